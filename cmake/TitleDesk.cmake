@@ -1,0 +1,97 @@
+# Shared helpers for the project's libraries, DLLs and tests.
+#
+#   td_core_library(name SOURCES ... [LIBS ...] [INCLUDES ...])
+#       platform-free static library, built in both configurations.
+#   td_dll(name SOURCES ... [DEF file] [RC files...] [LIBS ...] [INCLUDES ...])
+#       Windows DLL named exactly `name`.dll (no lib prefix), exports from a .def file.
+#       Only in the win64 configuration.
+#   td_win_library(name SOURCES ... [LIBS ...] [INCLUDES ...])
+#       static library that calls the platform, win64 only.
+#   td_program(name SOURCES ... [RC ...] [LIBS ...] [WIN32])
+#   td_test(name SOURCES ... [LIBS ...] [INCLUDES ...] [TIMEOUT s])
+#       GoogleTest program registered with CTest; under Wine in win64, natively in host.
+#
+# Every binary lands in ${TD_BIN_DIR} so that programs find their DLLs beside them.
+include_guard(GLOBAL)
+
+function(_td_parse prefix)
+  cmake_parse_arguments(PARSE_ARGV 1 A "WIN32" "DEF;TIMEOUT" "SOURCES;LIBS;INCLUDES;RC;PUBLIC_INCLUDES;DEFINES" )
+  foreach(v SOURCES LIBS INCLUDES RC DEF TIMEOUT WIN32 PUBLIC_INCLUDES DEFINES)
+    set(${prefix}_${v} "${A_${v}}" PARENT_SCOPE)
+  endforeach()
+endfunction()
+
+function(_td_common target)
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${TD_BIN_DIR}
+    LIBRARY_OUTPUT_DIRECTORY ${TD_BIN_DIR}
+    ARCHIVE_OUTPUT_DIRECTORY ${TD_LIB_DIR})
+  target_compile_definitions(${target} PRIVATE ${ARGN})
+endfunction()
+
+function(td_core_library name)
+  _td_parse(L ${ARGN})
+  add_library(${name} STATIC ${L_SOURCES})
+  _td_common(${name} ${L_DEFINES})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_include_directories(${name} PUBLIC ${L_PUBLIC_INCLUDES} PRIVATE ${L_INCLUDES})
+  target_link_libraries(${name} PUBLIC ${L_LIBS})
+endfunction()
+
+function(td_win_library name)
+  if(NOT TD_WIN64)
+    return()
+  endif()
+  td_core_library(${name} ${ARGN})
+endfunction()
+
+function(td_dll name)
+  if(NOT TD_WIN64)
+    return()
+  endif()
+  _td_parse(L ${ARGN})
+  add_library(${name} SHARED ${L_SOURCES} ${L_RC})
+  _td_common(${name} ${L_DEFINES})
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name} IMPORT_PREFIX "" IMPORT_SUFFIX ".dll.a")
+  if(L_DEF)
+    get_filename_component(def "${L_DEF}" ABSOLUTE)
+    target_sources(${name} PRIVATE ${def})
+  endif()
+  target_include_directories(${name} PUBLIC ${L_PUBLIC_INCLUDES} PRIVATE ${L_INCLUDES})
+  target_link_libraries(${name} PRIVATE ${L_LIBS})
+  add_dependencies(${name} td_runtime)
+endfunction()
+
+function(td_program name)
+  _td_parse(L ${ARGN})
+  if(L_WIN32 AND TD_WIN64)
+    add_executable(${name} WIN32 ${L_SOURCES} ${L_RC})
+  else()
+    add_executable(${name} ${L_SOURCES} ${L_RC})
+  endif()
+  _td_common(${name} ${L_DEFINES})
+  target_include_directories(${name} PRIVATE ${L_INCLUDES})
+  target_link_libraries(${name} PRIVATE ${L_LIBS})
+  if(TD_WIN64)
+    add_dependencies(${name} td_runtime)
+  endif()
+endfunction()
+
+function(td_test name)
+  _td_parse(L ${ARGN})
+  td_program(${name} SOURCES ${L_SOURCES} RC ${L_RC} LIBS ${L_LIBS} td_testsupport GTest::gtest_main GTest::gmock
+             INCLUDES ${L_INCLUDES} DEFINES ${L_DEFINES})
+  # One CTest entry per test program: a Wine process costs far more than a test case.
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  if(NOT L_TIMEOUT)
+    set(L_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${L_TIMEOUT}
+                       ENVIRONMENT "TD_SOURCE_DIR=${PROJECT_SOURCE_DIR};TD_BIN_DIR=${TD_BIN_DIR}")
+endfunction()
+
+# Header-only helpers for tests (temporary folders, DLLs by ordinal).
+if(NOT TARGET td_testsupport)
+  add_library(td_testsupport INTERFACE)
+  target_include_directories(td_testsupport INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../tools/testsupport)
+endif()
