@@ -1,0 +1,50 @@
+// tundra32: the user-interface toolkit's message box and string loading.
+// Window and module handles are passed as void* so that this header needs no
+// platform header; they are HWND and HINSTANCE on Windows.
+#pragma once
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Button results of TundraMessageBox (the system's own values).
+enum {
+    TUNDRA_ID_OK = 1,
+    TUNDRA_ID_CANCEL = 2,
+    TUNDRA_ID_YES = 6,
+    TUNDRA_ID_NO = 7,
+};
+
+// Ordinal 1. Shows a modal message box with the title and text over the owner
+// and returns the button pressed (1 = OK). The low 16 bits of the style word
+// give the buttons and icon in the system's message-box encoding (0 OK, 1 OK and
+// Cancel, 3 Yes/No/Cancel, 4 Yes/No; 0x10 error, 0x30 warning, 0x40 information);
+// the high bits are the toolkit's own and ignored. timeoutMs, when nonzero,
+// closes an unanswered box after that many milliseconds with its default answer
+// (OK, Cancel, or No for Yes/No). While an answer is scripted
+// (TundraScriptMessageBox or the environment variable TD_TUNDRA_ANSWER), the box
+// is not shown and the scripted answer is returned at once.
+int TundraMessageBox(void* owner, uint32_t style, uint32_t timeoutMs, const char* title,
+                     const char* text);
+
+// Ordinal 58. Loads string resource id of the module into buffer (size bytes,
+// always terminated when size > 0) and returns its length; 0 when the module is
+// not a loaded module or has no such string (buffer then holds "").
+// A null module means the program itself.
+int TundraLoadString(void* module, uint32_t id, char* buffer, int size);
+
+// Test support.
+// Ordinal 900: answer > 0 makes every later message box return it without being
+// shown; 0 shows real boxes again (unless TD_TUNDRA_ANSWER is set).
+void TundraScriptMessageBox(int answer);
+// Ordinal 901: the number of message boxes asked for since the last clear (shown
+// or scripted). With index in [0, count) it copies that box's title and text
+// into the buffers given (either may be null).
+int TundraMessageLog(int index, char* title, int titleSize, char* text, int textSize);
+// Ordinal 902: forgets the logged boxes.
+void TundraClearMessageLog(void);
+
+#ifdef __cplusplus
+}
+#endif
