@@ -1,0 +1,62 @@
+// wrenmix: the utility library. Memory blocks, 32-bit image objects, views,
+// pixel locking and simple image operations. Pixels are 32-bit words: blue in
+// bits 0-7, green 8-15, red 16-23, alpha 24-31.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// An image or a view. The second and third 32-bit words are the width and the
+// height; the rest is the library's own.
+struct WrenImage {
+    uint32_t kind;      // 1 image, 2 view
+    int32_t width;
+    int32_t height;
+    int32_t stride;     // bytes per row
+    uint32_t* pixels;   // row 0
+    int32_t ownsPixels;
+    int32_t locks;
+    struct WrenImage* parent;  // the image a view shares (NULL for an image)
+    int32_t originX, originY;  // a view's place in its image
+};
+
+// Filled by WrenImageLock: row y starts at base + y * stride bytes.
+struct WrenLockInfo {
+    int32_t width;
+    int32_t height;
+    uint8_t* base;
+    int32_t stride;
+};
+
+// Memory (ordinals 2, 4, 6, 7, 8, 9, 10).
+void* WrenAlloc(size_t bytes);                                // 8: zero-filled, NULL on failure
+void* WrenRealloc(void* block, size_t bytes);                  // 9: new bytes are zero
+void WrenFree(void* block);                                    // 10: NULL ignored
+void WrenCopy(void* destination, const void* source, size_t bytes);    // 2
+void WrenFill(void* destination, int value, size_t count);     // 4: bytes
+void WrenFill32(void* destination, uint32_t value, size_t count);      // 6: 32-bit words
+void WrenSwap(void* a, void* b, size_t bytes);                 // 7
+
+// Images.
+struct WrenImage* WrenImageCreate(int32_t width, int32_t height, int32_t depthCode);  // 104
+struct WrenImage* WrenImageWrap(void* pixels, int32_t width, int32_t height, int32_t rowBytes);  // 105
+void WrenImageFree(struct WrenImage* image);                   // 106: image or view
+void WrenImageClear(struct WrenImage* image);                  // 107
+void WrenImageFillPixel(struct WrenImage* image, uint32_t pixel);  // 108
+void WrenImageSetAlpha(struct WrenImage* image, int32_t alpha);    // 109: every pixel's alpha
+int WrenImageCopy(struct WrenImage* destination, const struct WrenImage* source);  // 110: same size only
+int WrenImageLock(struct WrenLockInfo* info, struct WrenImage* image, int32_t flags);  // 100
+void WrenImageUnlock(struct WrenLockInfo* info);               // 101
+struct WrenImage* WrenViewCreate(struct WrenImage* image);     // 123
+int WrenViewRestrictRect(struct WrenImage* view, const int32_t* rect);  // 124: left, top, right, bottom inclusive
+int WrenViewRestrict(struct WrenImage* view, int32_t x, int32_t y, int32_t width, int32_t height);  // 125
+void WrenImageDrawOver(const struct WrenImage* image, struct WrenImage* view);  // 116: blended by alpha
+void WrenImageFlipHorizontal(struct WrenImage* image);         // 119
+void WrenImageFlipVertical(struct WrenImage* image);           // 120
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,220 @@
+// Memory blocks and 32-bit image objects.
+#include "wrenmix.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Each block carries its size in front, so that reallocation can zero the tail.
+struct BlockHead {
+    size_t bytes;
+    size_t pad;
+};
+
+WrenImage* newImageObject() {
+    auto* im = static_cast<WrenImage*>(std::calloc(1, sizeof(WrenImage)));
+    return im;
+}
+
+uint32_t* rowOf(const WrenImage* im, int y) {
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(im->pixels) + ptrdiff_t(y) * im->stride);
+}
+
+}  // namespace
+
+extern "C" {
+
+void* WrenAlloc(size_t bytes) {
+    if (bytes > SIZE_MAX - sizeof(BlockHead)) return nullptr;
+    auto* h = static_cast<BlockHead*>(std::calloc(1, sizeof(BlockHead) + bytes));
+    if (!h) return nullptr;
+    h->bytes = bytes;
+    return h + 1;
+}
+
+void* WrenRealloc(void* block, size_t bytes) {
+    if (!block) return WrenAlloc(bytes);
+    if (bytes > SIZE_MAX - sizeof(BlockHead)) return nullptr;
+    BlockHead* h = static_cast<BlockHead*>(block) - 1;
+    size_t old = h->bytes;
+    auto* n = static_cast<BlockHead*>(std::realloc(h, sizeof(BlockHead) + bytes));
+    if (!n) return nullptr;
+    if (bytes > old) std::memset(reinterpret_cast<uint8_t*>(n + 1) + old, 0, bytes - old);
+    n->bytes = bytes;
+    return n + 1;
+}
+
+void WrenFree(void* block) {
+    if (block) std::free(static_cast<BlockHead*>(block) - 1);
+}
+
+void WrenCopy(void* destination, const void* source, size_t bytes) {
+    if (bytes) std::memmove(destination, source, bytes);
+}
+
+void WrenFill(void* destination, int value, size_t count) {
+    if (count) std::memset(destination, value, count);
+}
+
+void WrenFill32(void* destination, uint32_t value, size_t count) {
+    auto* d = static_cast<uint32_t*>(destination);
+    std::fill(d, d + count, value);
+}
+
+void WrenSwap(void* a, void* b, size_t bytes) {
+    auto* x = static_cast<uint8_t*>(a);
+    auto* y = static_cast<uint8_t*>(b);
+    for (size_t i = 0; i < bytes; ++i) std::swap(x[i], y[i]);
+}
+
+WrenImage* WrenImageCreate(int32_t width, int32_t height, int32_t) {
+    if (width <= 0 || height <= 0 || width > 65536 || height > 65536) return nullptr;
+    WrenImage* im = newImageObject();
+    if (!im) return nullptr;
+    im->pixels = static_cast<uint32_t*>(std::calloc(size_t(width) * size_t(height), 4));
+    if (!im->pixels) {
+        std::free(im);
+        return nullptr;
+    }
+    im->kind = 1;
+    im->width = width;
+    im->height = height;
+    im->stride = width * 4;
+    im->ownsPixels = 1;
+    return im;
+}
+
+WrenImage* WrenImageWrap(void* pixels, int32_t width, int32_t height, int32_t rowBytes) {
+    if (!pixels || width <= 0 || height <= 0 || rowBytes < width * 4) return nullptr;
+    WrenImage* im = newImageObject();
+    if (!im) return nullptr;
+    im->kind = 1;
+    im->width = width;
+    im->height = height;
+    im->stride = rowBytes;
+    im->pixels = static_cast<uint32_t*>(pixels);
+    return im;
+}
+
+void WrenImageFree(WrenImage* image) {
+    if (!image) return;
+    if (image->ownsPixels) std::free(image->pixels);
+    std::free(image);
+}
+
+void WrenImageClear(WrenImage* image) { WrenImageFillPixel(image, 0); }
+
+void WrenImageFillPixel(WrenImage* image, uint32_t pixel) {
+    if (!image) return;
+    for (int y = 0; y < image->height; ++y) WrenFill32(rowOf(image, y), pixel, size_t(image->width));
+}
+
+void WrenImageSetAlpha(WrenImage* image, int32_t alpha) {
+    if (!image) return;
+    uint32_t a = uint32_t(alpha & 255) << 24;
+    for (int y = 0; y < image->height; ++y) {
+        uint32_t* r = rowOf(image, y);
+        for (int x = 0; x < image->width; ++x) r[x] = (r[x] & 0x00FFFFFFu) | a;
+    }
+}
+
+int WrenImageCopy(WrenImage* destination, const WrenImage* source) {
+    if (!destination || !source || destination->width != source->width ||
+        destination->height != source->height)
+        return 0;
+    for (int y = 0; y < source->height; ++y)
+        std::memmove(rowOf(destination, y), rowOf(source, y), size_t(source->width) * 4);
+    return 1;
+}
+
+int WrenImageLock(WrenLockInfo* info, WrenImage* image, int32_t) {
+    if (!info) return 0;
+    std::memset(info, 0, sizeof *info);
+    if (!image || !image->pixels) return 0;
+    ++image->locks;
+    info->width = image->width;
+    info->height = image->height;
+    info->base = reinterpret_cast<uint8_t*>(image->pixels);
+    info->stride = image->stride;
+    return 1;
+}
+
+void WrenImageUnlock(WrenLockInfo* info) {
+    if (info) std::memset(info, 0, sizeof *info);
+}
+
+WrenImage* WrenViewCreate(WrenImage* image) {
+    if (!image) return nullptr;
+    WrenImage* base = image->parent ? image->parent : image;
+    WrenImage* v = newImageObject();
+    if (!v) return nullptr;
+    *v = *base;
+    v->kind = 2;
+    v->ownsPixels = 0;
+    v->locks = 0;
+    v->parent = base;
+    v->originX = v->originY = 0;
+    return v;
+}
+
+int WrenViewRestrict(WrenImage* view, int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (!view || !view->parent || width <= 0 || height <= 0) return 0;
+    const WrenImage* base = view->parent;
+    int64_t l = std::max<int64_t>(x, 0), t = std::max<int64_t>(y, 0);
+    int64_t r = std::min<int64_t>(int64_t(x) + width, base->width);
+    int64_t b = std::min<int64_t>(int64_t(y) + height, base->height);
+    if (l >= r || t >= b) return 0;
+    view->originX = int32_t(l);
+    view->originY = int32_t(t);
+    view->width = int32_t(r - l);
+    view->height = int32_t(b - t);
+    view->pixels = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(base->pixels) +
+                                               t * base->stride + l * 4);
+    return 1;
+}
+
+int WrenViewRestrictRect(WrenImage* view, const int32_t* rect) {
+    if (!rect) return 0;
+    return WrenViewRestrict(view, rect[0], rect[1], rect[2] - rect[0] + 1, rect[3] - rect[1] + 1);
+}
+
+void WrenImageDrawOver(const WrenImage* image, WrenImage* view) {
+    if (!image || !view) return;
+    int w = std::min(image->width, view->width), h = std::min(image->height, view->height);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* s = rowOf(image, y);
+        uint32_t* d = rowOf(view, y);
+        for (int x = 0; x < w; ++x) {
+            uint32_t a = s[x] >> 24;
+            if (a == 255) {
+                d[x] = s[x];
+                continue;
+            }
+            if (a == 0) continue;
+            uint32_t out = 0;
+            for (int sh = 0; sh < 24; sh += 8) {
+                uint32_t sc = (s[x] >> sh) & 255, dc = (d[x] >> sh) & 255;
+                out |= ((sc * a + dc * (255 - a) + 127) / 255) << sh;
+            }
+            uint32_t da = d[x] >> 24;
+            uint32_t oa = a + da - (a * da + 127) / 255;
+            d[x] = out | (oa << 24);
+        }
+    }
+}
+
+void WrenImageFlipHorizontal(WrenImage* image) {
+    if (!image) return;
+    for (int y = 0; y < image->height; ++y) std::reverse(rowOf(image, y), rowOf(image, y) + image->width);
+}
+
+void WrenImageFlipVertical(WrenImage* image) {
+    if (!image) return;
+    for (int a = 0, b = image->height - 1; a < b; ++a, --b)
+        std::swap_ranges(rowOf(image, a), rowOf(image, a) + image->width, rowOf(image, b));
+}
+
+}  // extern "C"

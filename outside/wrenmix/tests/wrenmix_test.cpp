@@ -1,0 +1,89 @@
+#include "wrenmix.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+TEST(WrenMemory, BlocksAreZeroedAndGrowZeroed) {
+    auto* p = static_cast<uint8_t*>(WrenAlloc(100));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(p[i], 0);
+    std::memset(p, 7, 100);
+    p = static_cast<uint8_t*>(WrenRealloc(p, 300));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[99], 7);
+    EXPECT_EQ(p[100], 0);
+    EXPECT_EQ(p[299], 0);
+    WrenFree(p);
+    WrenFree(nullptr);
+}
+
+TEST(WrenMemory, FillsAndSwaps) {
+    uint32_t w[4] = {};
+    WrenFill32(w, 0xDEADBEEFu, 3);
+    EXPECT_EQ(w[2], 0xDEADBEEFu);
+    EXPECT_EQ(w[3], 0u);
+    char a[4] = "abc", b[4] = "xyz";
+    WrenSwap(a, b, 3);
+    EXPECT_STREQ(a, "xyz");
+    EXPECT_STREQ(b, "abc");
+    WrenFill(a, 'q', 2);
+    EXPECT_STREQ(a, "qqz");
+}
+
+TEST(WrenImage, CreateLockViewAndFlip) {
+    WrenImage* im = WrenImageCreate(4, 3, 1);
+    ASSERT_NE(im, nullptr);
+    EXPECT_EQ(reinterpret_cast<int32_t*>(im)[1], 4);  // width and height are the 2nd and 3rd words
+    EXPECT_EQ(reinterpret_cast<int32_t*>(im)[2], 3);
+    WrenLockInfo li;
+    ASSERT_TRUE(WrenImageLock(&li, im, 0));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) reinterpret_cast<uint32_t*>(li.base + y * li.stride)[x] = uint32_t(y * 10 + x);
+    WrenImageUnlock(&li);
+
+    WrenImage* v = WrenViewCreate(im);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(WrenViewRestrict(v, 10, 10, 2, 2), 0);  // wholly outside
+    ASSERT_EQ(WrenViewRestrict(v, 3, 1, 5, 5), 1);    // clipped to the image
+    EXPECT_EQ(v->width, 1);
+    EXPECT_EQ(v->height, 2);
+    WrenImageFillPixel(v, 0xFF000000u);
+    EXPECT_EQ(im->pixels[1 * 4 + 3], 0xFF000000u);
+    EXPECT_EQ(im->pixels[1 * 4 + 2], 12u);
+    int32_t r[4] = {0, 0, 1, 0};
+    ASSERT_EQ(WrenViewRestrictRect(v, r), 1);
+    EXPECT_EQ(v->width, 2);
+    EXPECT_EQ(v->height, 1);
+    WrenImageFree(v);
+
+    WrenImageFlipHorizontal(im);
+    EXPECT_EQ(im->pixels[0], 3u);
+    WrenImageFlipVertical(im);
+    EXPECT_EQ(im->pixels[1], 22u);  // old row 2, reversed: the filled pixel first
+
+    WrenImage* same = WrenImageCreate(4, 3, 1);
+    WrenImage* other = WrenImageCreate(3, 3, 1);
+    EXPECT_EQ(WrenImageCopy(same, im), 1);
+    EXPECT_EQ(same->pixels[1], 22u);
+    EXPECT_EQ(WrenImageCopy(other, im), 0);
+    WrenImageFree(same);
+    WrenImageFree(other);
+    WrenImageFree(im);
+    EXPECT_EQ(WrenImageCreate(0, 5, 1), nullptr);
+}
+
+TEST(WrenImage, DrawOverBlendsByAlpha) {
+    WrenImage* src = WrenImageCreate(2, 1, 1);
+    WrenImage* dst = WrenImageCreate(2, 1, 1);
+    src->pixels[0] = 0xFF0000FFu;  // opaque blue
+    src->pixels[1] = 0x00FFFFFFu;  // fully transparent white
+    WrenImageFillPixel(dst, 0xFF00FF00u);
+    WrenImage* view = WrenViewCreate(dst);
+    WrenImageDrawOver(src, view);
+    EXPECT_EQ(dst->pixels[0], 0xFF0000FFu);
+    EXPECT_EQ(dst->pixels[1], 0xFF00FF00u);
+    WrenImageFree(view);
+    WrenImageFree(src);
+    WrenImageFree(dst);
+}
