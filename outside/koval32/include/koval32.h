@@ -1,0 +1,122 @@
+// koval32: image conversion between image descriptors.
+//
+// A conversion takes a source descriptor (ImageSourceRecord, 444 bytes) and a
+// target descriptor (ImageTargetRecord, 436 bytes). Both begin with the form tag
+// 0x00050000 and are zeroed before their fields are set. The records keep their
+// 32-bit layout: every address field is a 4-byte slot that holds a handle made by
+// kvPinPointer (0 = none), never a pointer.
+//
+// kvConvert (ordinal 18) does one of:
+//  - header read: source names a file (path), target NULL: the file's width and
+//    height are written into the source (offsets 332 and 334);
+//  - decode: source names a file, target describes 32-bit rows in memory
+//    (rowAddress, rowSpan, optional rect): rows rect.top .. rect.bottom - 1 of the
+//    file (or rows 0 .. rows - 1 without a rect) are written as 32-bit pixels
+//    (blue, green, red, alpha; alpha 255 where the file has none), the row
+//    rect.top at rowAddress and each next row rowSpan.stride bytes further;
+//  - encode: source describes 32-bit pixels in memory (pixels, rowSpan, width,
+//    height), target names a file (path at 20): the file is written in the format
+//    its extension names (.bmp, .tga, .png, .jpg/.jpeg). The file is written
+//    beside the destination and moved over it, so a failed write leaves an
+//    earlier file intact.
+// BMP (8, 24, 32 bits) and TGA (24, 32 bits, plain and run-length) are read and
+// written on every platform; PNG and JPEG need the Windows imaging component.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define KV_FORM_TAG 0x00050000u
+
+// Results of kvConvert.
+enum {
+    KV_OK = 0,
+    KV_ERR_ARGUMENT = 1,   // a record or a field of it is not usable
+    KV_ERR_OPEN = 2,       // the file cannot be opened or read
+    KV_ERR_FORMAT = 3,     // not a format or variant that is supported
+    KV_ERR_CORRUPT = 4,    // the file is truncated or its fields disagree with its size
+    KV_ERR_WRITE = 5,      // the destination cannot be written
+    KV_ERR_MEMORY = 6,
+};
+
+#pragma pack(push, 1)
+typedef struct ImageSourceRecord {
+    uint32_t form;          // 0: KV_FORM_TAG
+    uint32_t options;       // 4
+    char path[260];         // 8: file name, NUL-terminated
+    uint32_t globalBlock;   // 268: handle, 0 here
+    uint8_t reserved1[24];  // 272
+    uint32_t pixels;        // 296: handle of the first pixel (memory source)
+    uint32_t rowSpan;       // 300: handle of {int32 row stride in bytes, int32 rows}
+    uint8_t reserved2[24];  // 304
+    uint16_t x;             // 328: source rectangle
+    uint16_t y;             // 330
+    uint16_t width;         // 332
+    uint16_t height;        // 334
+    uint16_t bitsPerPixel;  // 336: 32 for a memory source
+    uint8_t reserved3[6];   // 338
+    uint16_t pixelFormat;   // 344: 0x0600
+    uint8_t reserved4[74];  // 346
+    uint32_t delivered;     // 420
+    uint8_t reserved5[20];  // 424
+} ImageSourceRecord;
+
+typedef struct ImageTargetRecord {
+    uint32_t form;          // 0: KV_FORM_TAG
+    uint16_t options;       // 4: for TGA, 0x8000 writes without run-length packets
+    uint16_t pixelFormat;   // 6: 0x0600 for 32-bit rows in memory
+    uint8_t reserved0[6];   // 8
+    uint16_t width;         // 14: pixels per row in memory
+    uint16_t rows;          // 16: rows to fill
+    uint16_t bitsPerPixel;  // 18: 32 in memory; 8, 24 or 32 for a BMP or TGA file
+    char path[264];         // 20: destination file, NUL-terminated
+    uint32_t rowAddress;    // 284: handle of the first row to fill
+    uint32_t rowSpan;       // 288: handle of {int32 row stride in bytes, int32 rows}
+    uint8_t reserved1[40];  // 292
+    uint8_t marker;         // 332
+    uint8_t reserved2[3];   // 333
+    uint32_t rect;          // 336: handle of {int32 left, top, right, bottom}
+    uint8_t reserved3[20];  // 340
+    uint16_t bandCount;     // 360
+    uint16_t bandKind;      // 362
+    uint8_t reserved4[64];  // 364
+    uint32_t flags;         // 428
+    uint32_t reserved5;     // 432
+} ImageTargetRecord;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(ImageSourceRecord) == 444, "source record size");
+static_assert(offsetof(ImageSourceRecord, path) == 8, "source path");
+static_assert(offsetof(ImageSourceRecord, pixels) == 296, "source pixels");
+static_assert(offsetof(ImageSourceRecord, width) == 332, "source width");
+static_assert(offsetof(ImageSourceRecord, height) == 334, "source height");
+static_assert(offsetof(ImageSourceRecord, pixelFormat) == 344, "source format");
+static_assert(offsetof(ImageSourceRecord, delivered) == 420, "source delivered");
+static_assert(sizeof(ImageTargetRecord) == 436, "target record size");
+static_assert(offsetof(ImageTargetRecord, width) == 14, "target width");
+static_assert(offsetof(ImageTargetRecord, path) == 20, "target path");
+static_assert(offsetof(ImageTargetRecord, rowAddress) == 284, "target rows");
+static_assert(offsetof(ImageTargetRecord, rowSpan) == 288, "target span");
+static_assert(offsetof(ImageTargetRecord, marker) == 332, "target marker");
+static_assert(offsetof(ImageTargetRecord, rect) == 336, "target rect");
+static_assert(offsetof(ImageTargetRecord, bandCount) == 360, "target bands");
+static_assert(offsetof(ImageTargetRecord, flags) == 428, "target flags");
+#endif
+
+// Ordinal 18: one conversion as described above; KV_OK or an error code.
+int kvConvert(ImageSourceRecord* source, const ImageTargetRecord* target);
+
+// Ordinal 60: a handle (never 0) for an address to be put in a record's address
+// slot; 0 for NULL or when the table is full. Ordinal 61 gives the address back
+// (NULL for an unknown handle); ordinal 62 ends the handle.
+uint32_t kvPinPointer(void* address);
+void* kvPointerOf(uint32_t handle);
+void kvUnpinPointer(uint32_t handle);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,369 @@
+#include "codec.h"
+
+#include "koval32.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <system_error>
+
+namespace kv {
+
+PlatformCodec g_platform{};
+
+namespace {
+
+uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t rd32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+void put16(std::vector<uint8_t>& v, uint32_t x) { v.push_back(uint8_t(x)); v.push_back(uint8_t(x >> 8)); }
+void put32(std::vector<uint8_t>& v, uint32_t x) { put16(v, x & 0xFFFF); put16(v, x >> 16); }
+
+// ---- BMP ----
+
+struct BmpInfo {
+    int width = 0, height = 0;  // height > 0
+    bool topDown = false;
+    int bits = 0;
+    bool alpha = false;         // the file declares an alpha channel
+    size_t pixelOffset = 0;
+    size_t stride = 0;
+    const uint8_t* palette = nullptr;
+    size_t paletteCount = 0;
+};
+
+int ParseBmp(const uint8_t* d, size_t size, BmpInfo& b) {
+    if (size < 14 + 40) return KV_ERR_CORRUPT;
+    uint32_t offBits = rd32(d + 10);
+    uint32_t hdr = rd32(d + 14);
+    if (hdr < 40 || hdr > size - 14) return KV_ERR_CORRUPT;
+    int32_t w = int32_t(rd32(d + 18)), h = int32_t(rd32(d + 22));
+    uint16_t planes = rd16(d + 26), bits = rd16(d + 28);
+    uint32_t comp = rd32(d + 30), clrUsed = rd32(d + 46);
+    if (planes != 1 || w <= 0 || h == 0 || h == INT32_MIN || w > 65535 || h > 65535 || h < -65535)
+        return KV_ERR_FORMAT;
+    if (bits != 8 && bits != 24 && bits != 32) return KV_ERR_FORMAT;
+    size_t masksAt = 14 + 40;  // masks that follow a 40-byte header
+    bool haveMasks = false;
+    uint32_t rm = 0, gm = 0, bm = 0, am = 0;
+    if (comp == 3 && bits == 32) {
+        if (hdr >= 52) masksAt = 14 + 40;  // masks live inside the longer header
+        else if (size < masksAt + 12) return KV_ERR_CORRUPT;
+        rm = rd32(d + masksAt); gm = rd32(d + masksAt + 4); bm = rd32(d + masksAt + 8);
+        if (rm != 0xFF0000 || gm != 0xFF00 || bm != 0xFF) return KV_ERR_FORMAT;
+        haveMasks = true;
+    } else if (comp != 0) {
+        return KV_ERR_FORMAT;
+    }
+    if (hdr >= 56) am = rd32(d + 14 + 52);
+    b.width = w;
+    b.topDown = h < 0;
+    b.height = h < 0 ? -h : h;
+    b.bits = bits;
+    b.alpha = bits == 32 && am == 0xFF000000u;
+    b.stride = ((size_t(w) * bits + 31) / 32) * 4;
+    if (bits == 8) {
+        size_t at = 14 + size_t(hdr);
+        size_t n = clrUsed ? clrUsed : 256;
+        if (n > 256) return KV_ERR_CORRUPT;
+        if (at + n * 4 > size) return KV_ERR_CORRUPT;
+        b.palette = d + at;
+        b.paletteCount = n;
+    }
+    (void)haveMasks;
+    b.pixelOffset = offBits;
+    if (offBits < 14 + hdr || offBits > size) return KV_ERR_CORRUPT;
+    if (uint64_t(b.stride) * uint64_t(b.height) > uint64_t(size - offBits)) return KV_ERR_CORRUPT;
+    return KV_OK;
+}
+
+int DecodeBmp(const uint8_t* d, size_t size, int first, int end, const RowTarget& t) {
+    BmpInfo b;
+    if (int r = ParseBmp(d, size, b)) return r;
+    int cols = std::min(b.width, t.width);
+    first = std::max(first, 0);
+    end = std::min(end, b.height);
+    for (int y = first; y < end; ++y) {
+        int fileRow = b.topDown ? y : b.height - 1 - y;
+        const uint8_t* s = d + b.pixelOffset + size_t(fileRow) * b.stride;
+        uint8_t* o = t.firstRow + ptrdiff_t(y - first) * t.stride;
+        for (int x = 0; x < cols; ++x, o += 4) {
+            if (b.bits == 8) {
+                unsigned i = s[x];
+                if (i >= b.paletteCount) return KV_ERR_CORRUPT;
+                const uint8_t* p = b.palette + i * 4;
+                o[0] = p[0]; o[1] = p[1]; o[2] = p[2]; o[3] = 255;
+            } else if (b.bits == 24) {
+                const uint8_t* p = s + x * 3;
+                o[0] = p[0]; o[1] = p[1]; o[2] = p[2]; o[3] = 255;
+            } else {
+                const uint8_t* p = s + x * 4;
+                o[0] = p[0]; o[1] = p[1]; o[2] = p[2]; o[3] = b.alpha ? p[3] : 255;
+            }
+        }
+    }
+    return KV_OK;
+}
+
+// ---- TGA ----
+
+struct TgaInfo {
+    int width = 0, height = 0, bits = 0;
+    bool rle = false, topDown = false, rightToLeft = false, alpha = false;
+    size_t dataOffset = 0;
+};
+
+int ParseTga(const uint8_t* d, size_t size, TgaInfo& t) {
+    if (size < 18) return KV_ERR_CORRUPT;
+    uint8_t idLen = d[0], cmapType = d[1], type = d[2];
+    if (type != 2 && type != 10) return KV_ERR_FORMAT;
+    if (cmapType > 1) return KV_ERR_FORMAT;
+    size_t cmapBytes = 0;
+    if (cmapType == 1) cmapBytes = size_t(rd16(d + 5)) * ((d[7] + 7) / 8);
+    t.width = rd16(d + 12);
+    t.height = rd16(d + 14);
+    t.bits = d[16];
+    uint8_t desc = d[17];
+    if (t.width == 0 || t.height == 0) return KV_ERR_FORMAT;
+    if (t.bits != 24 && t.bits != 32) return KV_ERR_FORMAT;
+    t.rle = type == 10;
+    t.topDown = (desc & 0x20) != 0;
+    t.rightToLeft = (desc & 0x10) != 0;
+    t.alpha = t.bits == 32 && (desc & 0x0F) != 0;
+    t.dataOffset = 18 + size_t(idLen) + cmapBytes;
+    if (t.dataOffset > size) return KV_ERR_CORRUPT;
+    if (!t.rle && uint64_t(t.width) * t.height * (t.bits / 8) > uint64_t(size - t.dataOffset))
+        return KV_ERR_CORRUPT;
+    return KV_OK;
+}
+
+inline void TgaPixel(const uint8_t* p, int bpp, bool alpha, uint8_t* o) {
+    o[0] = p[0]; o[1] = p[1]; o[2] = p[2];
+    o[3] = bpp == 4 && alpha ? p[3] : 255;
+}
+
+int DecodeTga(const uint8_t* d, size_t size, int first, int end, const RowTarget& t) {
+    TgaInfo g;
+    if (int r = ParseTga(d, size, g)) return r;
+    first = std::max(first, 0);
+    end = std::min(end, g.height);
+    if (first >= end) return KV_OK;
+    const int bpp = g.bits / 8;
+    const int cols = std::min(g.width, t.width);
+    // Image row y lies in file row y (top origin) or height - 1 - y.
+    auto fileRowOf = [&](int y) { return g.topDown ? y : g.height - 1 - y; };
+    auto store = [&](int fileRow, int fileCol, const uint8_t* p) {
+        int y = g.topDown ? fileRow : g.height - 1 - fileRow;
+        if (y < first || y >= end) return;
+        int x = g.rightToLeft ? g.width - 1 - fileCol : fileCol;
+        if (x >= cols) return;
+        TgaPixel(p, bpp, g.alpha, t.firstRow + ptrdiff_t(y - first) * t.stride + x * 4);
+    };
+    if (!g.rle) {
+        for (int y = first; y < end; ++y) {
+            int fr = fileRowOf(y);
+            const uint8_t* row = d + g.dataOffset + size_t(fr) * g.width * bpp;
+            for (int c = 0; c < g.width; ++c) store(fr, c, row + size_t(c) * bpp);
+        }
+        return KV_OK;
+    }
+    // Run-length packets may cross rows: walk the stream from the start up to the
+    // last file row needed.
+    int lastFileRow = std::max(fileRowOf(first), fileRowOf(end - 1));
+    uint64_t needed = uint64_t(lastFileRow + 1) * g.width;
+    uint64_t total = uint64_t(g.width) * g.height;
+    uint64_t n = 0;
+    size_t at = g.dataOffset;
+    while (n < needed) {
+        if (at >= size) return KV_ERR_CORRUPT;
+        uint8_t h = d[at++];
+        uint32_t count = (h & 0x7F) + 1u;
+        if (n + count > total) return KV_ERR_CORRUPT;
+        if (h & 0x80) {
+            if (at + bpp > size) return KV_ERR_CORRUPT;
+            const uint8_t* p = d + at;
+            at += bpp;
+            for (uint32_t i = 0; i < count; ++i, ++n) store(int(n / g.width), int(n % g.width), p);
+        } else {
+            if (uint64_t(at) + uint64_t(count) * bpp > size) return KV_ERR_CORRUPT;
+            for (uint32_t i = 0; i < count; ++i, ++n, at += bpp) store(int(n / g.width), int(n % g.width), d + at);
+        }
+    }
+    return KV_OK;
+}
+
+bool IsBmp(const uint8_t* d, size_t size) { return size >= 2 && d[0] == 'B' && d[1] == 'M'; }
+
+bool LooksLikeTga(const uint8_t* d, size_t size) {
+    return size >= 18 && (d[2] == 2 || d[2] == 10) && d[1] <= 1 && (d[16] == 24 || d[16] == 32);
+}
+
+}  // namespace
+
+int ProbeBmpTga(const uint8_t* data, size_t size, int& width, int& height) {
+    if (IsBmp(data, size)) {
+        BmpInfo b;
+        if (int r = ParseBmp(data, size, b)) return r;
+        width = b.width;
+        height = b.height;
+        return KV_OK;
+    }
+    if (LooksLikeTga(data, size)) {
+        TgaInfo t;
+        if (int r = ParseTga(data, size, t)) return r;
+        width = t.width;
+        height = t.height;
+        return KV_OK;
+    }
+    return KV_ERR_FORMAT;
+}
+
+int DecodeBmpTga(const uint8_t* data, size_t size, int first, int end, const RowTarget& t) {
+    if (!t.firstRow || t.width <= 0) return KV_ERR_ARGUMENT;
+    if (IsBmp(data, size)) return DecodeBmp(data, size, first, end, t);
+    if (LooksLikeTga(data, size)) return DecodeTga(data, size, first, end, t);
+    return KV_ERR_FORMAT;
+}
+
+int EncodeBmp(const PixelSource& s, int bits, std::vector<uint8_t>& out) {
+    if (!s.pixels || s.width <= 0 || s.height <= 0) return KV_ERR_ARGUMENT;
+    if (bits != 8 && bits != 24 && bits != 32) return KV_ERR_FORMAT;
+    std::map<uint32_t, uint8_t> palette;
+    if (bits == 8) {
+        for (int y = 0; y < s.height; ++y) {
+            const uint8_t* r = s.pixels + y * s.stride;
+            for (int x = 0; x < s.width; ++x) {
+                uint32_t c = rd32(r + x * 4) & 0xFFFFFF;
+                if (!palette.count(c)) {
+                    if (palette.size() == 256) return KV_ERR_FORMAT;
+                    palette.emplace(c, 0);
+                }
+            }
+        }
+        uint8_t i = 0;
+        for (auto& e : palette) e.second = i++;
+    }
+    const uint32_t hdr = bits == 32 ? 108 : 40;
+    const uint32_t palBytes = bits == 8 ? uint32_t(palette.size()) * 4 : 0;
+    const size_t stride = ((size_t(s.width) * bits + 31) / 32) * 4;
+    const uint32_t off = 14 + hdr + palBytes;
+    const uint64_t fileSize = off + uint64_t(stride) * s.height;
+    if (fileSize > 0xFFFFFFFFull) return KV_ERR_ARGUMENT;
+    out.clear();
+    out.reserve(size_t(fileSize));
+    out.push_back('B'); out.push_back('M');
+    put32(out, uint32_t(fileSize)); put32(out, 0); put32(out, off);
+    put32(out, hdr); put32(out, uint32_t(s.width)); put32(out, uint32_t(s.height));
+    put16(out, 1); put16(out, bits); put32(out, bits == 32 ? 3 : 0);
+    put32(out, uint32_t(stride * s.height)); put32(out, 2835); put32(out, 2835);
+    put32(out, palBytes / 4); put32(out, 0);
+    if (bits == 32) {
+        put32(out, 0xFF0000); put32(out, 0xFF00); put32(out, 0xFF); put32(out, 0xFF000000u);
+        put32(out, 0x73524742);  // colour space: sRGB
+        out.insert(out.end(), 48, 0);
+    }
+    for (auto& e : palette) put32(out, e.first);
+    for (int y = s.height - 1; y >= 0; --y) {
+        const uint8_t* r = s.pixels + y * s.stride;
+        size_t start = out.size();
+        for (int x = 0; x < s.width; ++x) {
+            const uint8_t* p = r + x * 4;
+            if (bits == 8) out.push_back(palette[rd32(p) & 0xFFFFFF]);
+            else {
+                out.push_back(p[0]); out.push_back(p[1]); out.push_back(p[2]);
+                if (bits == 32) out.push_back(p[3]);
+            }
+        }
+        out.resize(start + stride, 0);
+    }
+    return KV_OK;
+}
+
+int EncodeTga(const PixelSource& s, int bits, bool rle, std::vector<uint8_t>& out) {
+    if (!s.pixels || s.width <= 0 || s.height <= 0) return KV_ERR_ARGUMENT;
+    if (s.width > 65535 || s.height > 65535) return KV_ERR_ARGUMENT;
+    if (bits != 24 && bits != 32) return KV_ERR_FORMAT;
+    const int bpp = bits / 8;
+    out.assign(18, 0);
+    out[2] = rle ? 10 : 2;
+    out[12] = uint8_t(s.width); out[13] = uint8_t(s.width >> 8);
+    out[14] = uint8_t(s.height); out[15] = uint8_t(s.height >> 8);
+    out[16] = uint8_t(bits);
+    out[17] = uint8_t(0x20 | (bits == 32 ? 8 : 0));  // top-left origin
+    auto pix = [&](const uint8_t* p) { out.insert(out.end(), p, p + bpp); };
+    for (int y = 0; y < s.height; ++y) {
+        const uint8_t* r = s.pixels + y * s.stride;
+        if (!rle) {
+            for (int x = 0; x < s.width; ++x) pix(r + x * 4);
+            continue;
+        }
+        int x = 0;
+        while (x < s.width) {
+            auto same = [&](int a, int b) { return std::memcmp(r + a * 4, r + b * 4, bpp) == 0; };
+            int run = 1;
+            while (x + run < s.width && run < 128 && same(x, x + run)) ++run;
+            if (run >= 2) {
+                out.push_back(uint8_t(0x80 | (run - 1)));
+                pix(r + x * 4);
+                x += run;
+                continue;
+            }
+            int lit = 1;
+            while (x + lit < s.width && lit < 128 && !(x + lit + 1 < s.width && same(x + lit, x + lit + 1))) ++lit;
+            out.push_back(uint8_t(lit - 1));
+            for (int i = 0; i < lit; ++i) pix(r + (x + i) * 4);
+            x += lit;
+        }
+    }
+    return KV_OK;
+}
+
+int ReadWholeFile(const char* path, std::vector<uint8_t>& out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return KV_ERR_OPEN;
+    f.seekg(0, std::ios::end);
+    std::streamoff n = f.tellg();
+    if (n < 0) return KV_ERR_OPEN;
+    f.seekg(0);
+    out.resize(size_t(n));
+    if (n && !f.read(reinterpret_cast<char*>(out.data()), n)) return KV_ERR_OPEN;
+    return KV_OK;
+}
+
+int WriteFileReplacing(const char* path, const std::vector<uint8_t>& bytes) {
+    std::random_device rd;
+    std::string tmp = std::string(path) + ".tmp" + std::to_string(rd() % 1000000);
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        if (!f) return KV_ERR_WRITE;
+        f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        f.flush();
+        if (!f) {
+            f.close();
+            std::remove(tmp.c_str());
+            return KV_ERR_WRITE;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        std::remove(tmp.c_str());
+        return KV_ERR_WRITE;
+    }
+    return KV_OK;
+}
+
+std::string ExtensionOf(const char* path) {
+    std::string p = path ? path : "";
+    size_t dot = p.find_last_of('.');
+    size_t sep = p.find_last_of("/\\");
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return "";
+    std::string e = p.substr(dot + 1);
+    for (char& c : e) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return e;
+}
+
+}  // namespace kv

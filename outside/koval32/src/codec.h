@@ -1,0 +1,49 @@
+// Platform-free readers and writers of BMP and TGA files held in memory.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+struct RowTarget {
+    uint8_t* firstRow;  // where image row `first` goes
+    ptrdiff_t stride;   // bytes from one target row to the next
+    int width;          // pixels per target row (the copy takes the smaller width)
+};
+
+// Reads a BMP or TGA header: KV_OK with width and height, or an error code.
+int ProbeBmpTga(const uint8_t* data, size_t size, int& width, int& height);
+// Decodes image rows [first, end) (top to bottom) into the target; rows outside
+// the image are skipped. KV_FORMAT for a file that is neither BMP nor TGA.
+int DecodeBmpTga(const uint8_t* data, size_t size, int first, int end, const RowTarget& t);
+
+struct PixelSource {
+    const uint8_t* pixels;  // top row, 32-bit blue, green, red, alpha
+    ptrdiff_t stride;
+    int width, height;
+};
+
+// bits: 8 (palette of the image's colours; more than 256 colours fail), 24 or 32.
+int EncodeBmp(const PixelSource& s, int bits, std::vector<uint8_t>& out);
+// bits: 24 or 32; rle writes run-length packets (none crosses a row).
+int EncodeTga(const PixelSource& s, int bits, bool rle, std::vector<uint8_t>& out);
+
+// File helpers: whole-file read (KV_ERR_OPEN on failure) and a write through a
+// temporary file beside the destination, moved over it on success.
+int ReadWholeFile(const char* path, std::vector<uint8_t>& out);
+int WriteFileReplacing(const char* path, const std::vector<uint8_t>& bytes);
+// Lower-case extension without the dot ("" when none).
+std::string ExtensionOf(const char* path);
+
+// Decoders and encoders of other formats, supplied by the platform (Windows
+// imaging component); null where there are none.
+struct PlatformCodec {
+    int (*probe)(const char* path, int& width, int& height);
+    int (*decode)(const char* path, int first, int end, const RowTarget& t);
+    int (*encode)(const char* path, const std::string& ext, const PixelSource& s);
+};
+extern PlatformCodec g_platform;
+
+}  // namespace kv

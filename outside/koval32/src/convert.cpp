@@ -1,0 +1,123 @@
+// The conversion entry and the table of addresses behind the records' 4-byte
+// address slots.
+#include "codec.h"
+#include "koval32.h"
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+std::mutex g_pinLock;
+std::vector<void*> g_pins;      // handle h lives at g_pins[h - 1]
+std::vector<uint32_t> g_free;   // handles ready for reuse
+
+struct RowSpan {
+    int32_t stride;
+    int32_t rows;
+};
+struct Rect {
+    int32_t left, top, right, bottom;
+};
+
+bool TextFits(const char* text, size_t capacity) { return std::memchr(text, 0, capacity) != nullptr; }
+
+int ReadHeader(ImageSourceRecord* src) {
+    std::vector<uint8_t> file;
+    int w = 0, h = 0;
+    int r = kv::ReadWholeFile(src->path, file);
+    if (r == KV_OK) r = kv::ProbeBmpTga(file.data(), file.size(), w, h);
+    if (r == KV_ERR_FORMAT && kv::g_platform.probe) r = kv::g_platform.probe(src->path, w, h);
+    if (r != KV_OK) return r;
+    if (w <= 0 || h <= 0 || w > 65535 || h > 65535) return KV_ERR_FORMAT;
+    src->width = uint16_t(w);
+    src->height = uint16_t(h);
+    return KV_OK;
+}
+
+int DecodeInto(ImageSourceRecord* src, const ImageTargetRecord* dst) {
+    auto* row = static_cast<uint8_t*>(kvPointerOf(dst->rowAddress));
+    auto* span = static_cast<RowSpan*>(kvPointerOf(dst->rowSpan));
+    auto* rect = static_cast<Rect*>(kvPointerOf(dst->rect));
+    if (!row || !span || dst->bitsPerPixel != 32 || dst->width == 0) return KV_ERR_ARGUMENT;
+    int first = 0, end = dst->rows;
+    if (rect) {
+        first = rect->top;
+        end = rect->bottom;
+    }
+    if (first < 0 || end < first || end - first > dst->rows) return KV_ERR_ARGUMENT;
+    if (span->stride < int32_t(dst->width) * 4) return KV_ERR_ARGUMENT;
+    kv::RowTarget t{row, span->stride, dst->width};
+    std::vector<uint8_t> file;
+    int r = kv::ReadWholeFile(src->path, file);
+    if (r != KV_OK) return r;
+    r = kv::DecodeBmpTga(file.data(), file.size(), first, end, t);
+    if (r == KV_ERR_FORMAT && kv::g_platform.decode) r = kv::g_platform.decode(src->path, first, end, t);
+    return r;
+}
+
+int EncodeFrom(const ImageSourceRecord* src, const ImageTargetRecord* dst) {
+    auto* px = static_cast<const uint8_t*>(kvPointerOf(src->pixels));
+    auto* span = static_cast<const RowSpan*>(kvPointerOf(src->rowSpan));
+    if (!px || !span || src->width == 0 || src->height == 0) return KV_ERR_ARGUMENT;
+    if (src->bitsPerPixel != 0 && src->bitsPerPixel != 32) return KV_ERR_FORMAT;
+    if (span->stride < int32_t(src->width + src->x) * 4 || span->rows < int32_t(src->height + src->y))
+        return KV_ERR_ARGUMENT;
+    kv::PixelSource s{px + ptrdiff_t(src->y) * span->stride + src->x * 4, span->stride, src->width, src->height};
+    std::string ext = kv::ExtensionOf(dst->path);
+    std::vector<uint8_t> bytes;
+    int r;
+    if (ext == "bmp") {
+        r = kv::EncodeBmp(s, dst->bitsPerPixel ? dst->bitsPerPixel : 24, bytes);
+    } else if (ext == "tga") {
+        r = kv::EncodeTga(s, dst->bitsPerPixel ? dst->bitsPerPixel : 32, (dst->options & 0x8000) == 0, bytes);
+    } else {
+        return kv::g_platform.encode ? kv::g_platform.encode(dst->path, ext, s) : KV_ERR_FORMAT;
+    }
+    return r == KV_OK ? kv::WriteFileReplacing(dst->path, bytes) : r;
+}
+
+}  // namespace
+
+extern "C" {
+
+int kvConvert(ImageSourceRecord* src, const ImageTargetRecord* dst) {
+    if (!src || src->form != KV_FORM_TAG || (dst && dst->form != KV_FORM_TAG)) return KV_ERR_ARGUMENT;
+    if (!TextFits(src->path, sizeof src->path) || (dst && !TextFits(dst->path, sizeof dst->path)))
+        return KV_ERR_ARGUMENT;
+    bool fileSource = src->path[0] != 0 && src->pixels == 0;
+    if (fileSource && !dst) return ReadHeader(src);
+    if (fileSource && dst->rowAddress) return DecodeInto(src, dst);
+    if (!fileSource && src->pixels && dst && dst->path[0]) return EncodeFrom(src, dst);
+    return KV_ERR_ARGUMENT;
+}
+
+uint32_t kvPinPointer(void* address) {
+    if (!address) return 0;
+    std::lock_guard<std::mutex> g(g_pinLock);
+    if (!g_free.empty()) {
+        uint32_t h = g_free.back();
+        g_free.pop_back();
+        g_pins[h - 1] = address;
+        return h;
+    }
+    if (g_pins.size() >= 0x7FFFFFFF) return 0;
+    g_pins.push_back(address);
+    return uint32_t(g_pins.size());
+}
+
+void* kvPointerOf(uint32_t handle) {
+    std::lock_guard<std::mutex> g(g_pinLock);
+    if (handle == 0 || handle > g_pins.size()) return nullptr;
+    return g_pins[handle - 1];
+}
+
+void kvUnpinPointer(uint32_t handle) {
+    std::lock_guard<std::mutex> g(g_pinLock);
+    if (handle == 0 || handle > g_pins.size() || !g_pins[handle - 1]) return;
+    g_pins[handle - 1] = nullptr;
+    g_free.push_back(handle);
+}
+
+}  // extern "C"

@@ -1,0 +1,240 @@
+#include "koval32.h"
+#include "td_testsupport.h"
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Image {
+    int w, h;
+    std::vector<uint32_t> px;
+    Image(int w_, int h_) : w(w_), h(h_), px(size_t(w_) * h_) {}
+    uint32_t& at(int x, int y) { return px[size_t(y) * w + x]; }
+};
+
+// A pattern with runs (for run-length packets) and distinct colours.
+Image Pattern(int w, int h, bool alpha, int colours = 1 << 24) {
+    Image im(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t c = (x / 3 == 2) ? 0x00123456u : uint32_t((x * 7919 + y * 104729) % colours) * 0x010305u;
+            c &= 0xFFFFFF;
+            uint32_t a = alpha ? uint32_t((x + y * 3) & 0xFF) : 255u;
+            im.at(x, y) = c | (a << 24);
+        }
+    return im;
+}
+
+struct Pins {
+    std::vector<uint32_t> h;
+    uint32_t pin(void* p) { h.push_back(kvPinPointer(p)); return h.back(); }
+    ~Pins() { for (auto x : h) kvUnpinPointer(x); }
+};
+
+int Write(const Image& im, const std::string& path, int bits, uint16_t options = 0) {
+    ImageSourceRecord s{};
+    ImageTargetRecord t{};
+    Pins pins;
+    int32_t span[2] = {im.w * 4, im.h};
+    s.form = t.form = KV_FORM_TAG;
+    s.pixels = pins.pin(const_cast<uint32_t*>(im.px.data()));
+    s.rowSpan = pins.pin(span);
+    s.width = uint16_t(im.w);
+    s.height = uint16_t(im.h);
+    s.bitsPerPixel = 32;
+    s.pixelFormat = 0x0600;
+    t.bitsPerPixel = uint16_t(bits);
+    t.options = options;
+    std::strncpy(t.path, path.c_str(), sizeof t.path - 1);
+    return kvConvert(&s, &t);
+}
+
+int Header(const std::string& path, int& w, int& h) {
+    ImageSourceRecord s{};
+    s.form = KV_FORM_TAG;
+    std::strncpy(s.path, path.c_str(), sizeof s.path - 1);
+    int r = kvConvert(&s, nullptr);
+    w = s.width;
+    h = s.height;
+    return r;
+}
+
+// Reads rows [first, end) into an image of width w; the other rows stay 0xEEEEEEEE.
+int Read(const std::string& path, Image& into, int first, int end) {
+    std::fill(into.px.begin(), into.px.end(), 0xEEEEEEEEu);
+    ImageSourceRecord s{};
+    ImageTargetRecord t{};
+    Pins pins;
+    int32_t span[2] = {into.w * 4, end - first};
+    int32_t rect[4] = {0, first, into.w, end};
+    s.form = t.form = KV_FORM_TAG;
+    std::strncpy(s.path, path.c_str(), sizeof s.path - 1);
+    t.pixelFormat = 0x0600;
+    t.width = uint16_t(into.w);
+    t.rows = uint16_t(end - first);
+    t.bitsPerPixel = 32;
+    t.rowAddress = pins.pin(&into.at(0, first));
+    t.rowSpan = pins.pin(span);
+    t.marker = 255;
+    t.rect = pins.pin(rect);
+    t.flags = 0x00040000;
+    return kvConvert(&s, &t);
+}
+
+std::vector<uint8_t> Bytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+void Put(const std::string& path, const std::vector<uint8_t>& b) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+}  // namespace
+
+struct RoundTrip {
+    const char* ext;
+    int bits;
+    uint16_t options;
+    bool keepsAlpha;
+    int colours;
+};
+
+class KovalRoundTrip : public testing::TestWithParam<RoundTrip> {};
+
+TEST_P(KovalRoundTrip, WritesAndReadsBack) {
+    const RoundTrip& c = GetParam();
+    td_test::TempDir dir;
+    std::string path = dir.file(std::string("img.") + c.ext);
+    Image im = Pattern(37, 23, c.keepsAlpha, c.colours);
+    ASSERT_EQ(Write(im, path, c.bits, c.options), KV_OK);
+    int w = 0, h = 0;
+    ASSERT_EQ(Header(path, w, h), KV_OK);
+    EXPECT_EQ(w, 37);
+    EXPECT_EQ(h, 23);
+    Image back(37, 23);
+    ASSERT_EQ(Read(path, back, 0, 23), KV_OK);
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) {
+            uint32_t want = c.keepsAlpha ? im.at(x, y) : (im.at(x, y) | 0xFF000000u);
+            ASSERT_EQ(back.at(x, y), want) << x << "," << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, KovalRoundTrip,
+                         testing::Values(RoundTrip{"bmp", 8, 0, false, 200}, RoundTrip{"bmp", 24, 0, false, 1 << 24},
+                                         RoundTrip{"bmp", 32, 0, true, 1 << 24},
+                                         RoundTrip{"tga", 24, 0x8000, false, 1 << 24},
+                                         RoundTrip{"tga", 32, 0x8000, true, 1 << 24},
+                                         RoundTrip{"tga", 24, 0, false, 1 << 24},
+                                         RoundTrip{"tga", 32, 0, true, 1 << 24}));
+
+TEST(Koval, RowRangeLeavesOtherRowsAlone) {
+    td_test::TempDir dir;
+    Image im = Pattern(16, 40, false);
+    for (const char* name : {"a.bmp", "a.tga"}) {
+        std::string path = dir.file(name);
+        ASSERT_EQ(Write(im, path, 24), KV_OK);
+        Image back(16, 40);
+        ASSERT_EQ(Read(path, back, 10, 13), KV_OK);
+        EXPECT_EQ(back.at(0, 9), 0xEEEEEEEEu);
+        EXPECT_EQ(back.at(5, 10), im.at(5, 10));
+        EXPECT_EQ(back.at(15, 12), im.at(15, 12));
+        EXPECT_EQ(back.at(0, 13), 0xEEEEEEEEu);
+    }
+}
+
+TEST(Koval, TgaRunsCrossingRowsInBottomUpFile) {
+    // 3 x 2, 24 bits, run-length, bottom-left origin: one run of 4 pixels spans
+    // the bottom row and the start of the top row, then two literal pixels.
+    std::vector<uint8_t> f(18, 0);
+    f[2] = 10;
+    f[12] = 3;
+    f[14] = 2;
+    f[16] = 24;
+    const uint8_t run[] = {0x83, 1, 2, 3, 0x01, 4, 5, 6, 7, 8, 9};
+    f.insert(f.end(), run, run + sizeof run);
+    td_test::TempDir dir;
+    std::string path = dir.file("cross.tga");
+    Put(path, f);
+    Image back(3, 2);
+    ASSERT_EQ(Read(path, back, 0, 2), KV_OK);
+    // File row 0 is the bottom image row.
+    EXPECT_EQ(back.at(0, 1), 0xFF030201u);
+    EXPECT_EQ(back.at(2, 1), 0xFF030201u);
+    EXPECT_EQ(back.at(0, 0), 0xFF030201u);
+    EXPECT_EQ(back.at(1, 0), 0xFF060504u);
+    EXPECT_EQ(back.at(2, 0), 0xFF090807u);
+    Image top(3, 2);
+    ASSERT_EQ(Read(path, top, 0, 1), KV_OK);  // only the top row: the whole stream is walked
+    EXPECT_EQ(top.at(2, 0), 0xFF090807u);
+    EXPECT_EQ(top.at(0, 1), 0xEEEEEEEEu);
+}
+
+TEST(Koval, TruncatedAndBogusFilesAreRefused) {
+    td_test::TempDir dir;
+    Image im = Pattern(20, 10, true);
+    struct Case { const char* name; int bits; uint16_t options; };
+    for (Case c : {Case{"t.bmp", 24, 0}, Case{"t.tga", 32, 0x8000}, Case{"r.tga", 32, 0}}) {
+        std::string path = dir.file(c.name);
+        ASSERT_EQ(Write(im, path, c.bits, c.options), KV_OK);
+        auto b = Bytes(path);
+        b.resize(b.size() - 5);
+        Put(path, b);
+        Image back(20, 10);
+        EXPECT_EQ(Read(path, back, 0, 10), KV_ERR_CORRUPT) << c.name;
+    }
+    // A BMP whose pixel offset points past the end of the file.
+    std::string path = dir.file("off.bmp");
+    ASSERT_EQ(Write(im, path, 24), KV_OK);
+    auto b = Bytes(path);
+    b[10] = 0xFF; b[11] = 0xFF; b[12] = 0xFF; b[13] = 0x00;
+    Put(path, b);
+    int w, h;
+    EXPECT_EQ(Header(path, w, h), KV_ERR_CORRUPT);
+    Put(path, {'B', 'M', 1, 2});
+    EXPECT_EQ(Header(path, w, h), KV_ERR_CORRUPT);
+    Put(path, {1, 2, 3, 4, 5, 6});
+    EXPECT_NE(Header(path, w, h), KV_OK);
+    EXPECT_EQ(Header(dir.file("missing.bmp"), w, h), KV_ERR_OPEN);
+}
+
+TEST(Koval, EightBitNeedsAtMost256Colours) {
+    td_test::TempDir dir;
+    Image im = Pattern(40, 40, false);
+    EXPECT_EQ(Write(im, dir.file("many.bmp"), 8), KV_ERR_FORMAT);
+}
+
+TEST(Koval, FailedWriteKeepsTheEarlierFile) {
+    td_test::TempDir dir;
+    std::string path = dir.file("keep.bmp");
+    Image im = Pattern(8, 8, false);
+    ASSERT_EQ(Write(im, path, 24), KV_OK);
+    auto before = Bytes(path);
+    ASSERT_EQ(Write(Pattern(30, 30, false), path, 8), KV_ERR_FORMAT);
+    EXPECT_EQ(Bytes(path), before);
+    ASSERT_EQ(Write(Pattern(9, 9, false), path, 24), KV_OK);  // replaces an existing file
+    int w, h;
+    ASSERT_EQ(Header(path, w, h), KV_OK);
+    EXPECT_EQ(w, 9);
+}
+
+TEST(Koval, RecordsAreChecked) {
+    ImageSourceRecord s{};
+    EXPECT_EQ(kvConvert(nullptr, nullptr), KV_ERR_ARGUMENT);
+    EXPECT_EQ(kvConvert(&s, nullptr), KV_ERR_ARGUMENT);  // no form tag
+    s.form = KV_FORM_TAG;
+    std::memset(s.path, 'a', sizeof s.path);  // no terminating NUL
+    EXPECT_EQ(kvConvert(&s, nullptr), KV_ERR_ARGUMENT);
+    EXPECT_EQ(kvPinPointer(nullptr), 0u);
+    EXPECT_EQ(kvPointerOf(0), nullptr);
+    int x;
+    uint32_t h = kvPinPointer(&x);
+    EXPECT_EQ(kvPointerOf(h), &x);
+    kvUnpinPointer(h);
+    EXPECT_EQ(kvPointerOf(h), nullptr);
+}
