@@ -1,0 +1,132 @@
+// Off-screen surfaces as DIB sections in memory DCs, drawn through a bitmap pixel
+// format and a WGL context.
+#include <windows.h>
+
+#include <GL/gl.h>
+
+#include <cstring>
+#include <new>
+
+#include "../render/offscreen.h"
+
+namespace solidtype {
+
+struct OffscreenSurface::Impl {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ previous = nullptr;
+    std::uint8_t* bits = nullptr;
+    bool formatSet = false;
+    std::uint8_t empty[4] = {0, 0, 0, 0};  // the address of an image with no pixels
+
+    void Release() {
+        if (dc && previous) SelectObject(dc, previous);
+        if (bitmap) DeleteObject(bitmap);
+        if (dc) DeleteDC(dc);
+        dc = nullptr;
+        bitmap = nullptr;
+        previous = nullptr;
+        bits = nullptr;
+        formatSet = false;
+    }
+    ~Impl() { Release(); }
+};
+
+OffscreenSurface::OffscreenSurface() : impl_(std::make_unique<Impl>()) {}
+OffscreenSurface::~OffscreenSurface() = default;
+
+bool OffscreenSurface::Allocate(int width, int height) {
+    impl_->Release();
+    width_ = height_ = 0;
+    if (width < 0 || height < 0) return false;
+    if (width == 0 || height == 0) {
+        width_ = width;
+        height_ = height;
+        return true;
+    }
+    impl_->dc = CreateCompatibleDC(nullptr);
+    if (!impl_->dc) return false;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = height;  // positive: rows bottom first, as GL draws them
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    impl_->bitmap = CreateDIBSection(impl_->dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!impl_->bitmap || !bits) {
+        impl_->Release();
+        return false;
+    }
+    impl_->previous = SelectObject(impl_->dc, impl_->bitmap);
+    impl_->bits = static_cast<std::uint8_t*>(bits);
+    std::memset(impl_->bits, 0, std::size_t(width) * std::size_t(height) * 4);
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+std::uint8_t* OffscreenSurface::Pixels() const { return impl_->bits ? impl_->bits : impl_->empty; }
+
+struct GlPass::Impl {
+    HDC dc = nullptr;
+    HGLRC context = nullptr;
+};
+
+GlPass::GlPass(OffscreenSurface& surface) : impl_(std::make_unique<Impl>()) {
+    OffscreenSurface::Impl* s = surface.impl();
+    if (!s || !s->dc || !s->bits) return;
+    if (!s->formatSet) {
+        PIXELFORMATDESCRIPTOR pfd{};
+        pfd.nSize = sizeof pfd;
+        pfd.nVersion = 1;
+        pfd.dwFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_OPENGL;
+        pfd.iPixelType = PFD_TYPE_RGBA;
+        pfd.cColorBits = 32;
+        pfd.cAlphaBits = 8;
+        pfd.cDepthBits = 24;
+        pfd.iLayerType = PFD_MAIN_PLANE;
+        const int format = ChoosePixelFormat(s->dc, &pfd);
+        if (format == 0 || !SetPixelFormat(s->dc, format, &pfd)) return;
+        s->formatSet = true;
+    }
+    impl_->context = wglCreateContext(s->dc);
+    if (!impl_->context) return;
+    if (!wglMakeCurrent(s->dc, impl_->context)) return;
+    impl_->dc = s->dc;
+    current_ = true;
+}
+
+GlPass::~GlPass() {
+    if (current_) {
+        glFinish();
+        wglMakeCurrent(nullptr, nullptr);
+    }
+    if (impl_->context) wglDeleteContext(impl_->context);
+}
+
+// A 32-bit DIB keeps blue in byte 0 and red in byte 2.
+bool SurfaceRedInByte2() { return true; }
+
+bool PlatformWindowSize(void* window, int& width, int& height) {
+    RECT r;
+    if (!window || !GetWindowRect(static_cast<HWND>(window), &r)) return false;
+    width = r.right - r.left;
+    height = r.bottom - r.top;
+    return true;
+}
+
+// The operator sees an OK box; with SOLIDTYPE_QUIET set (unattended runs) the text
+// goes to the debugger output instead.
+void PlatformAlert(const char* text) {
+    char quiet[8] = {0};
+    const DWORD n = GetEnvironmentVariableA("SOLIDTYPE_QUIET", quiet, sizeof quiet);
+    if (n > 0 && n < sizeof quiet && std::strcmp(quiet, "0") != 0) {
+        OutputDebugStringA(text ? text : "");
+        return;
+    }
+    MessageBoxA(nullptr, text ? text : "", "solidtype", MB_OK);
+}
+
+}  // namespace solidtype
