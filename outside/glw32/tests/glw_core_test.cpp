@@ -1,0 +1,127 @@
+#include "glw_core.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> readAll(const std::string& path) {
+#ifdef _WIN32
+    std::string p = "Z:" + path;
+#else
+    std::string p = path;
+#endif
+    std::ifstream f(p, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+const char* kSansBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+const char* kSerifItalic = "/usr/share/fonts/truetype/liberation/LiberationSerif-Italic.ttf";
+
+TEST(GlwFaces, ReadsFamilyAndStyleOfRealFiles) {
+    struct Case { const char* path; const char* family; bool bold, italic; } cases[] = {
+        {kSansBold, "DejaVu Sans", true, false},
+        {kSerifItalic, "Liberation Serif", false, true},
+    };
+    for (auto& c : cases) {
+        auto data = readAll(c.path);
+        ASSERT_FALSE(data.empty()) << c.path;
+        bool ok = false;
+        auto faces = glw::ReadFaces(data.data(), data.size(), &ok);
+        ASSERT_TRUE(ok) << c.path;
+        ASSERT_EQ(faces.size(), 1u);
+        EXPECT_EQ(faces[0].family, c.family);
+        EXPECT_EQ(faces[0].bold, c.bold) << c.path;
+        EXPECT_EQ(faces[0].italic, c.italic) << c.path;
+    }
+}
+
+TEST(GlwFaces, DamagedFilesGiveNoFacesAndStayInside) {
+    auto data = readAll(kSansBold);
+    ASSERT_GT(data.size(), 4096u);
+    bool ok = true;
+    // Cut short: the table directory points past the end.
+    for (size_t n : {size_t(0), size_t(11), size_t(200), size_t(4096)}) {
+        std::vector<uint8_t> cut(data.begin(), data.begin() + n);
+        EXPECT_TRUE(glw::ReadFaces(cut.data(), cut.size(), &ok).empty()) << n;
+        EXPECT_FALSE(ok);
+    }
+    // A table count far larger than the file.
+    auto big = data;
+    big[4] = 0xFF;
+    big[5] = 0xFF;
+    EXPECT_TRUE(glw::ReadFaces(big.data(), big.size(), &ok).empty());
+    // A collection header whose face offsets lie outside.
+    std::vector<uint8_t> ttc = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 2, 0x7F, 0, 0, 0, 0, 0, 0, 16};
+    EXPECT_TRUE(glw::ReadFaces(ttc.data(), ttc.size(), &ok).empty());
+    EXPECT_FALSE(ok);
+    const char text[] = "not a font at all, just text";
+    EXPECT_TRUE(glw::ReadFaces(reinterpret_cast<const uint8_t*>(text), sizeof text, &ok).empty());
+}
+
+// Rows of runs back to a picture of '#' and '.'.
+std::vector<std::string> picture(const std::vector<uint16_t>& runs, int width, int rows) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    for (int y = 0; y < rows; ++y) {
+        std::string row;
+        bool fg = false;
+        while (int(row.size()) < width) {
+            EXPECT_LT(i, runs.size());
+            if (i >= runs.size()) return out;
+            row.append(runs[i++], fg ? '#' : '.');
+            fg = !fg;
+        }
+        EXPECT_EQ(int(row.size()), width);
+        out.push_back(row);
+    }
+    EXPECT_EQ(i, runs.size());
+    return out;
+}
+
+TEST(GlwRuns, BitmapRowsBecomeRunsStartingWithBackground) {
+    // 3 rows of width 10, each padded to 4 bytes.
+    const uint8_t bits[] = {
+        0xC0, 0x40, 0, 0,   // ##.......#   starts with ink
+        0x00, 0x00, 0, 0,   // ..........   empty
+        0x1F, 0xC0, 0, 0,   // ...#######   ends with ink
+    };
+    std::vector<uint16_t> runs;
+    ASSERT_TRUE(glw::BitmapToRuns(bits, sizeof bits, 10, 3, runs));
+    EXPECT_EQ(runs, (std::vector<uint16_t>{0, 2, 7, 1, 10, 3, 7}));
+    auto pic = picture(runs, 10, 3);
+    EXPECT_EQ(pic, (std::vector<std::string>{"##.......#", "..........", "...#######"}));
+}
+
+TEST(GlwRuns, ShortBitmapIsRefused) {
+    const uint8_t bits[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    std::vector<uint16_t> runs;
+    EXPECT_FALSE(glw::BitmapToRuns(bits, sizeof bits, 33, 1, runs));  // needs 8 bytes
+    EXPECT_FALSE(glw::BitmapToRuns(bits, sizeof bits, 8, 2, runs));
+    EXPECT_TRUE(runs.empty());
+    EXPECT_EQ(glw::BitmapStride(1), 4);
+    EXPECT_EQ(glw::BitmapStride(33), 8);
+}
+
+TEST(GlwChars, VerticalFormsBreaksAndAdvances) {
+    EXPECT_EQ(glw::VerticalFormOf(0x3001), 0xFE11u);
+    EXPECT_EQ(glw::VerticalFormOf(0xFF08), 0xFE35u);
+    EXPECT_EQ(glw::VerticalFormOf('A'), 0u);
+    EXPECT_TRUE(glw::BreaksAnywhere(0x4E00));
+    EXPECT_TRUE(glw::BreaksAnywhere(0x30A2));
+    EXPECT_FALSE(glw::BreaksAnywhere('a'));
+    EXPECT_FALSE(glw::BreaksAnywhere(0xE0));
+    EXPECT_EQ(glw::AdvanceForRecord(25), 96);
+    EXPECT_EQ(glw::AdvanceForRecord(100), 384);
+    EXPECT_EQ(glw::AdvanceForRecord(1), 4);  // 3.84 rounded
+    EXPECT_EQ(glw::AdvanceForRecord(100000), 32767);
+    EXPECT_TRUE(glw::NameEqualsNoCase("DejaVu Sans", "dejavu SANS"));
+    EXPECT_FALSE(glw::NameEqualsNoCase("DejaVu Sans", "DejaVu Sans Mono"));
+}
+
+}  // namespace

@@ -1,0 +1,298 @@
+#include "glw32.h"
+#include "td_testsupport.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The library over the installed font folder for one test.
+class GlwLibrary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lib_ = GlwOpenLibrary(GetModuleHandleA(nullptr), nullptr, 0, 0);
+        ASSERT_NE(lib_, 0u);
+        int n = GlwGetFontList(nullptr);
+        ASSERT_GT(n, 0);
+        list_.resize(size_t(n));
+        ASSERT_EQ(GlwGetFontList(list_.data()), n);
+    }
+    void TearDown() override {
+        if (lib_) {
+            EXPECT_EQ(GlwCloseLibrary(lib_), 0);
+        }
+    }
+    const GlwFontDescriptor* find(const char* name) const {
+        for (auto& d : list_)
+            if (std::strcmp(d.name, name) == 0) return &d;
+        return nullptr;
+    }
+    // Rows of a raster back to text, checking that every row adds up to the width.
+    static std::vector<std::string> rows(const GlwGlyph& g) {
+        std::vector<std::string> out;
+        uint32_t i = 0;
+        for (int y = g.rowTop; y < g.rowEnd; ++y) {
+            std::string r;
+            bool fg = false;
+            while (int(r.size()) < g.width && i < g.runCount) {
+                r.append(g.runs[i++], fg ? '#' : '.');
+                fg = !fg;
+            }
+            EXPECT_EQ(int(r.size()), g.width) << "row " << y;
+            out.push_back(r);
+        }
+        EXPECT_EQ(i, g.runCount);
+        return out;
+    }
+    uint32_t lib_ = 0;
+    std::vector<GlwFontDescriptor> list_;
+};
+
+TEST_F(GlwLibrary, ListsTheFolderFamiliesByNameWithCodesAndStyles) {
+    const GlwFontDescriptor* sans = find("DejaVu Sans");
+    const GlwFontDescriptor* lib = find("Liberation Sans");
+    ASSERT_TRUE(sans && lib);
+    EXPECT_EQ(sans->kind, GLW_KIND_LIBRARY);
+    EXPECT_EQ(sans->styles, GLW_STYLE_BOLD | GLW_STYLE_ITALIC);
+    EXPECT_EQ(sans->ascent + sans->descent, 2048);
+    EXPECT_GT(sans->ascent, sans->descent);
+    // Library fonts come first, in name order, coded 1, 2, ...; system fonts after them, uncoded.
+    bool system = false;
+    for (size_t i = 0; i < list_.size(); ++i) {
+        if (list_[i].kind == GLW_KIND_SYSTEM) {
+            system = true;
+            EXPECT_EQ(list_[i].code, 0);
+            continue;
+        }
+        EXPECT_FALSE(system) << list_[i].name << " after a system font";
+        EXPECT_EQ(list_[i].code, i + 1);
+        if (i > 0 && list_[i - 1].kind == GLW_KIND_LIBRARY) {
+            EXPECT_LT(_stricmp(list_[i - 1].name, list_[i].name), 0);
+        }
+    }
+    EXPECT_EQ(GlwGetFontStyles("dejavu sans"), GLW_STYLE_BOLD | GLW_STYLE_ITALIC);
+    EXPECT_EQ(GlwGetFontStyles("No Such Font"), 0);
+    char buf[128];
+    EXPECT_STREQ(GlwGetDisplayName("liberation SANS", 0, buf), "Liberation Sans");
+    EXPECT_STREQ(GlwGetDisplayName("No Such Font", 1, buf), "No Such Font");
+    GlwVersion v{};
+    EXPECT_GE(GlwGetVersion(0, 0, 9, &v), 1);
+    EXPECT_EQ(v.major, 2);
+}
+
+TEST_F(GlwLibrary, FontsOpenAtTheirSizeCodeWithTheirMetrics) {
+    struct Case { int size; int style; } cases[] = {{512, 0}, {100, GLW_STYLE_BOLD}, {2048, GLW_STYLE_ITALIC}, {5000, 0}};
+    for (auto& c : cases) {
+        uint32_t f = GlwOpenFont(lib_, "DejaVu Sans", c.size, c.style);
+        ASSERT_NE(f, 0u) << c.size;
+        GlwFontInfo info;
+        ASSERT_EQ(GlwGetFontInfo(f, &info), 1);
+        int size = c.size > 2048 ? 2048 : c.size;
+        EXPECT_EQ(info.sizeCode, size);
+        EXPECT_EQ(info.ascent + info.descent, size);
+        EXPECT_EQ(info.cellHeight, size);
+        EXPECT_EQ(info.outlineEm, 2048);
+        EXPECT_EQ(info.weight >= 700, (c.style & GLW_STYLE_BOLD) != 0);
+        uint8_t raw[148];
+        std::memcpy(raw, &info, sizeof raw);
+        int16_t asc;
+        int32_t em;
+        std::memcpy(&asc, raw + 132, 2);
+        std::memcpy(&em, raw + 136, 4);
+        EXPECT_EQ(asc, info.ascent);
+        EXPECT_EQ(em, 2048);
+        EXPECT_EQ(GlwCloseFont(lib_, f), 0);
+        EXPECT_EQ(GlwCloseFont(lib_, f), -1);
+    }
+    EXPECT_EQ(GlwOpenFont(lib_, "No Such Font", 512, 0), 0u);
+    EXPECT_EQ(GlwOpenFont(lib_, "DejaVu Sans", 0, 0), 0u);
+    EXPECT_EQ(GlwOpenFont(lib_ + 1, "DejaVu Sans", 512, 0), 0u);
+    uint32_t a = GlwOpenFont(lib_, "DejaVu Sans", 512, 0), b = GlwOpenFont(lib_, "DejaVu Sans", 1024, 0),
+             c = GlwOpenFont(lib_, "DejaVu Sans", 512, GLW_STYLE_BOLD);
+    EXPECT_EQ(GlwGetFontReference(lib_, a), GlwGetFontReference(lib_, b));
+    EXPECT_NE(GlwGetFontReference(lib_, a), GlwGetFontReference(lib_, c));
+    EXPECT_EQ(GlwGetFontReference(lib_, 0), 0u);
+    for (uint32_t h : {a, b, c}) GlwCloseFont(lib_, h);
+}
+
+TEST_F(GlwLibrary, GlyphRasterLiesInTheCellAndAddsUpPerRow) {
+    uint32_t f = GlwOpenFont(lib_, "DejaVu Sans", 512, 0);
+    ASSERT_NE(f, 0u);
+    GlwFontInfo info;
+    ASSERT_EQ(GlwGetFontInfo(f, &info), 1);
+    const GlwGlyph* out = nullptr;
+    const GlwGlyph* a = GlwGetGlyph(f, 'A', &out);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a, out);
+    EXPECT_EQ(a->flags & 1, 1);
+    EXPECT_GT(a->rowTop, 0);
+    EXPECT_LE(a->rowEnd, info.ascent + 1);  // stands on the baseline
+    EXPECT_GT(a->width, 100);
+    auto pic = rows(*a);
+    ASSERT_EQ(int(pic.size()), a->rowEnd - a->rowTop);
+    // The apex is narrow, the feet are wide.
+    EXPECT_LT(std::count(pic.front().begin(), pic.front().end(), '#'),
+              std::count(pic.back().begin(), pic.back().end(), '#'));
+    const GlwGlyph* g = GlwGetGlyph(f, 'g', nullptr);
+    ASSERT_TRUE(g);
+    EXPECT_GT(g->rowEnd, info.ascent + 20);  // descends below the baseline
+    rows(*g);
+    // Cached: the same record again, and metrics alone agree with it.
+    EXPECT_EQ(GlwGetGlyph(f, 'A', nullptr), a);
+    GlwGlyph m;
+    ASSERT_EQ(GlwGetGlyphMetrics(f, 'A', &m), 1);
+    EXPECT_EQ(m.advance, a->advance);
+    EXPECT_EQ(m.runs, nullptr);
+    // A space has an advance and no ink.
+    const GlwGlyph* sp = GlwGetGlyph(f, ' ', nullptr);
+    ASSERT_TRUE(sp);
+    EXPECT_GE(sp->rowTop, sp->rowEnd);
+    EXPECT_EQ(sp->runs, nullptr);
+    EXPECT_GT(sp->advance, 0);
+    // The advance is in 25/96 of a font unit.
+    GLYPHMETRICS gm;
+    EXPECT_EQ(GlwGetGlyphMetrics(0, 'A', &m), 0);
+    EXPECT_EQ(GlwGetGlyph(0, 'A', nullptr), nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT h = CreateFontA(512, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS, 0, 0, 0, "DejaVu Sans");
+    HGDIOBJ old = SelectObject(dc, h);
+    MAT2 id = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    ASSERT_NE(GetGlyphOutlineA(dc, 'A', GGO_METRICS, &gm, 0, nullptr, &id), GDI_ERROR);
+    EXPECT_NEAR(a->advance, gm.gmCellIncX * 96 / 25.0, 1.0);
+    SelectObject(dc, old);
+    DeleteObject(h);
+    DeleteDC(dc);
+    GlwCloseFont(lib_, f);
+}
+
+TEST_F(GlwLibrary, OutlineComesInTheNativeLayout) {
+    uint32_t f = GlwOpenFont(lib_, "DejaVu Sans", 512, 0);
+    ASSERT_NE(f, 0u);
+    GLYPHMETRICS gm{};
+    MAT2 id = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    int32_t need = GlwGlyphOutline(lib_, f, 'O', 0, &gm, 0, nullptr, &id);
+    ASSERT_GT(need, 0);
+    std::vector<uint8_t> buf(131072);
+    int32_t n = GlwGlyphOutline(lib_, f, 'O', 0, &gm, uint32_t(buf.size()), buf.data(), &id);
+    ASSERT_EQ(n, need);
+    // 'O' has two polygons (outer and inner), each of curves of type 1 or 2.
+    int polygons = 0, splines = 0;
+    int32_t off = 0;
+    while (off < n) {
+        ASSERT_LE(off + int32_t(sizeof(TTPOLYGONHEADER)), n);
+        TTPOLYGONHEADER hdr;
+        std::memcpy(&hdr, buf.data() + off, sizeof hdr);
+        EXPECT_EQ(hdr.dwType, 24u);
+        ASSERT_GT(hdr.cb, sizeof hdr);
+        ASSERT_LE(off + int32_t(hdr.cb), n);
+        int32_t c = off + int32_t(sizeof hdr);
+        while (c < off + int32_t(hdr.cb)) {
+            TTPOLYCURVE pc;
+            std::memcpy(&pc, buf.data() + c, 4);
+            EXPECT_TRUE(pc.wType == 1 || pc.wType == 2);
+            splines += pc.wType == 2;
+            c += 4 + pc.cpfx * int32_t(sizeof(POINTFX));
+        }
+        EXPECT_EQ(c, off + int32_t(hdr.cb));
+        off += int32_t(hdr.cb);
+        ++polygons;
+    }
+    EXPECT_EQ(polygons, 2);
+    EXPECT_GT(splines, 0);
+    // In design units: an 'O' of DejaVu Sans is about 0.7 em tall at em 2048.
+    EXPECT_GT(int(gm.gmBlackBoxY), 1300);
+    EXPECT_LT(int(gm.gmBlackBoxY), 1700);
+    EXPECT_EQ(GlwGlyphOutline(lib_, f, 'O', 0, &gm, 16, buf.data(), &id), -1);  // too small
+    EXPECT_EQ(GlwGlyphOutline(lib_, 0, 'O', 0, &gm, 16, buf.data(), &id), -1);
+    GlwCloseFont(lib_, f);
+}
+
+TEST_F(GlwLibrary, KerningCaseMappingVerticalFormsAndShaping) {
+    uint32_t f = GlwOpenFont(lib_, "Liberation Sans", 512, 0);
+    ASSERT_NE(f, 0u);
+    EXPECT_LT(GlwGetKerning(f, 'A', 'V'), 0);
+    EXPECT_EQ(GlwGetKerning(f, 'o', 'o'), 0);
+    EXPECT_EQ(GlwGetKerning(0, 'A', 'V'), 0);
+    EXPECT_EQ(GlwHasCaseMapping(f, 'a'), 1);
+    EXPECT_EQ(GlwHasCaseMapping(f, 0xE9), 1);  // e acute, byte of the code page
+    EXPECT_EQ(GlwHasCaseMapping(f, 'A'), 0);
+    EXPECT_EQ(GlwHasCaseMapping(f, '1'), 0);
+    EXPECT_EQ(GlwVerticalForm(f, 'A'), uint32_t('A'));
+    EXPECT_EQ(GlwIsBreakAnywhere(f, 0x4E00), 1);
+    EXPECT_EQ(GlwIsBreakAnywhere(f, 'x'), 0);
+
+    GlwRunBuffer run{};
+    run.glyphCount = 128;
+    int32_t w = GlwShapeRun(f, "AVA", 3, &run);
+    EXPECT_GT(w, 0);
+    EXPECT_EQ(run.glyphCount, 3);
+    EXPECT_EQ(run.carets[0], 0);
+    EXPECT_EQ(run.carets[3], w);
+    EXPECT_EQ(run.clusters[2], 2);
+    EXPECT_EQ(run.flags & 2, 0);
+    EXPECT_EQ(run.advances[0] + run.advances[1] + run.advances[2], w);
+    GlwRunBuffer none{};
+    EXPECT_EQ(GlwShapeRun(f, "A", 1, &none), 0);  // no capacity
+    none.glyphCount = 128;
+    EXPECT_EQ(GlwShapeRun(f, "A", 0, &none), 0);
+    GlwCloseFont(lib_, f);
+}
+
+TEST(GlwLibraryLife, OpensOnceClosesLastAndRefusesBadFolders) {
+    EXPECT_EQ(GlwOpenLibrary(nullptr, "Z:\\no\\such\\folder", 0, 0), 0u);
+    td_test::TempDir empty;
+    EXPECT_EQ(GlwOpenLibrary(nullptr, empty.path().string().c_str(), 0, 0), 0u);
+    EXPECT_EQ(GlwGetFontList(nullptr), 0);
+    // One font file as the folder: one family.
+    uint32_t a = GlwOpenLibrary(nullptr, "Z:\\usr\\share\\fonts\\truetype\\dejavu\\DejaVuSansMono.ttf", 0, 0);
+    ASSERT_NE(a, 0u);
+    GlwFontDescriptor d[64];
+    int n = GlwGetFontList(d);
+    ASSERT_GE(n, 1);
+    EXPECT_STREQ(d[0].name, "DejaVu Sans Mono");
+    EXPECT_EQ(d[0].styles, 0);
+    EXPECT_EQ(d[0].code, 1);
+    for (int i = 1; i < n; ++i) EXPECT_EQ(d[i].kind, GLW_KIND_SYSTEM);
+    uint32_t b = GlwOpenLibrary(nullptr, nullptr, 0, 0);
+    EXPECT_EQ(a, b);
+    uint32_t f = GlwOpenFont(a, "DejaVu Sans Mono", 256, 0);
+    ASSERT_NE(f, 0u);
+    EXPECT_EQ(GlwCloseLibrary(a), 0);
+    EXPECT_EQ(GlwGetFontList(nullptr), n);  // still open once
+    EXPECT_EQ(GlwCloseLibrary(b), 0);
+    EXPECT_EQ(GlwGetFontList(nullptr), 0);
+    GlwFontInfo info;
+    EXPECT_EQ(GlwGetFontInfo(f, &info), 0);  // closed with the library
+    EXPECT_EQ(GlwCloseLibrary(a), -1);
+}
+
+TEST(GlwLibraryDll, ExportsByOrdinal) {
+    td_test::Module m("glw32.dll");
+    ASSERT_TRUE(m);
+    struct { unsigned ord; const char* name; } exports[] = {
+        {3, "GlwOpenLibrary"}, {4, "GlwCloseLibrary"}, {5, "GlwGetVersion"}, {6, "GlwOpenFont"},
+        {7, "GlwCloseFont"}, {8, "GlwGetGlyph"}, {9, "GlwGetFontInfo"}, {10, "GlwGetGlyphMetrics"},
+        {11, "GlwGetFontList"}, {12, "GlwShapeRun"}, {14, "GlwGetFontStyles"}, {17, "GlwGetDisplayName"},
+        {27, "GlwGetKerning"}, {51, "GlwGlyphOutline"}, {52, "GlwGetFontReference"},
+        {53, "GlwIsBreakAnywhere"}, {61, "GlwVerticalForm"}, {62, "GlwHasCaseMapping"},
+    };
+    for (auto& e : exports) {
+        void* byOrd = m.ordinal<void*>(e.ord);
+        EXPECT_TRUE(byOrd) << e.ord;
+        EXPECT_EQ(byOrd, m.named<void*>(e.name)) << e.name;
+    }
+    auto open = m.ordinal<uint32_t (*)(void*, const char*, int32_t, int32_t)>(3);
+    auto count = m.ordinal<int32_t (*)(GlwFontDescriptor*)>(11);
+    auto close = m.ordinal<int32_t (*)(uint32_t)>(4);
+    uint32_t l = open(nullptr, nullptr, 0, 0);
+    ASSERT_NE(l, 0u);
+    EXPECT_GT(count(nullptr), 30 / 10);
+    EXPECT_EQ(close(l), 0);
+}
+
+}  // namespace
