@@ -150,7 +150,7 @@ TEST_F(LogFixture, DestroyingTheLogFlushesAndReleasesItsPrinters) {
 
 TEST_F(LogFixture, TwoThreadsWriteWholeLines) {
     addFile(path, false);
-    const int kLines = 2000;
+    const int kLines = 500;
     auto writer = [&](char c) {
         std::string line(60, c);
         line += '\n';

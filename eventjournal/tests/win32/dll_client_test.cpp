@@ -184,6 +184,25 @@ TEST(EventJournalDll, GlobalLogWithFormatterToAFile) {
     EXPECT_EQ(readBytes(path), "plain line\r\neventjournal_dll_tests formatted\r\n");
 }
 
+TEST(EventJournalDll, UnloadFlushesAndReleasesTheGlobalLogsPrinters) {
+    td_test::TempDir dir;
+    std::string path = dir.file("pending.log");
+    {
+        Journal j;
+        LogPrivInterface* log = j.globalPriv();
+        JournalPrinter* printer = j.filePrinter(path.c_str(), 0, 0);  // buffered
+        ASSERT_TRUE(log->addPrinter(printer));
+        printer->release();
+        LogInterface* plain = log;
+        plain->write("written at unload\n", 0);
+        EXPECT_EQ(readBytes(path), "");
+    }  // the library is unloaded here
+    EXPECT_EQ(readBytes(path), "written at unload\r\n");
+    Journal again;  // loaded afresh: a new global log without printers
+    ASSERT_NE(again.globalPriv(), nullptr);
+    EXPECT_TRUE(static_cast<LogInterface*>(again.globalPriv())->write("nowhere\n", 0));
+}
+
 TEST(EventJournalDll, ObjectsThroughTheirInterfaces) {
     Journal j;
     LogPrivInterface* log = j.createLog();
