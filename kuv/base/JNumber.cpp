@@ -89,7 +89,7 @@ JString* Int64Pair::toDecimalString() const {
     return new (std::nothrow) JString(buf);
 }
 
-double JInt128::doubleValue() {
+double JInt128Number::doubleValue() {
     uint8_t b[16];
     value.toBytes(b);
     double d;
@@ -97,7 +97,7 @@ double JInt128::doubleValue() {
     return d;
 }
 
-float JInt128::floatValue() {
+float JInt128Number::floatValue() {
     uint8_t b[16];
     value.toBytes(b);
     float f;

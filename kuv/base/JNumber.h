@@ -104,9 +104,9 @@ private:
     double value;
 };
 
-class JInt128 : public virtual JNumber {
+class JInt128Number : public virtual JNumber {
 public:
-    explicit JInt128(const HashCode& v) : value(v) {}
+    explicit JInt128Number(const HashCode& v) : value(v) {}
 
     virtual HashCode getValue() { return value; }
     virtual HashCode getValue2() { return value; }

@@ -1,32 +1,11 @@
 // Root of the base class library: counted objects with a 128-bit identity,
 // and the counted holder JPointer.
 #pragma once
+#include "JInt128.h"
 #include <cstdint>
 
 class JString;
 
-// A plain 128-bit value: four 32-bit words, w0 least significant.
-struct HashCode {
-    uint32_t w0 = 0, w1 = 0, w2 = 0, w3 = 0;
-
-    HashCode() = default;
-    explicit HashCode(uint32_t v) : w0(v) {}
-    HashCode(uint32_t a, uint32_t b, uint32_t c, uint32_t d) : w0(a), w1(b), w2(c), w3(d) {}
-
-    // The 16 bytes of a GUID as it lies in memory (Data1, Data2, Data3 little-endian, Data4).
-    static HashCode fromBytes(const uint8_t b[16]);
-    void toBytes(uint8_t b[16]) const;
-
-    bool operator==(const HashCode& o) const {
-        return w0 == o.w0 && w1 == o.w1 && w2 == o.w2 && w3 == o.w3;
-    }
-    bool operator!=(const HashCode& o) const { return !(*this == o); }
-
-    int toInt() const { return (w1 | w2 | w3) ? 2147483647 : static_cast<int>(w0); }
-    JString* toDecimalString() const;  // "%08u%08u%08u%08u", w3 first; new count
-    JString* toGuidString() const;     // registry form without braces; new count
-};
-static_assert(sizeof(HashCode) == 16, "HashCode is four 32-bit words");
 
 class JObject {
 public:

@@ -305,7 +305,7 @@ JObject* HashcodeFSM::returnValue() {
     b[4] = uint8_t(d2); b[5] = uint8_t(d2 >> 8);
     b[6] = uint8_t(d3); b[7] = uint8_t(d3 >> 8);
     for (int i = 0; i < 8; ++i) b[8 + i] = uint8_t(hex(16 + 2 * i, 2));
-    return new JInt128(HashCode::fromBytes(b));
+    return new JInt128Number(HashCode::fromBytes(b));
 }
 
 // ---- StreamTokenizer ----

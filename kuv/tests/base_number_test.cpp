@@ -65,15 +65,15 @@ TEST(JNumberConversions, Table) {
     EXPECT_EQ(half->doubleValue(), 0.5);
     EXPECT_EQ(half->floatValue2(), 0.5f);
 
-    JPointer<JNumber> five(new JInt128(HashCode(5)));
+    JPointer<JNumber> five(new JInt128Number(HashCode(5)));
     EXPECT_EQ(five->intValue(), 5);
-    JPointer<JNumber> big(new JInt128(HashCode(5, 1, 0, 0)));
+    JPointer<JNumber> big(new JInt128Number(HashCode(5, 1, 0, 0)));
     EXPECT_EQ(big->intValue(), 2147483647);
     EXPECT_EQ(big->shortValue(), 5);
     double one = 1.0;
     uint32_t w[2];
     memcpy(w, &one, 8);
-    JPointer<JNumber> bits(new JInt128(HashCode(w[0], w[1], 0, 0)));
+    JPointer<JNumber> bits(new JInt128Number(HashCode(w[0], w[1], 0, 0)));
     EXPECT_EQ(bits->doubleValue(), 1.0);
 
     EXPECT_EQ(Int64Pair(7, 0).toInt(), 7);

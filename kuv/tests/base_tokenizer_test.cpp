@@ -21,7 +21,7 @@ Token describe(StreamTokenizer& t, int kind) {
     if (auto* s = dynamic_cast<JString*>(v.get())) {
         r.text = s->getText() ? s->getText() : "";
         r.quoted = s->isQuoted();
-    } else if (auto* h = dynamic_cast<JInt128*>(v.get())) {
+    } else if (auto* h = dynamic_cast<JInt128Number*>(v.get())) {
         r.text = take(h->getValue().toGuidString());
     } else if (auto* i = dynamic_cast<JInteger*>(v.get())) {
         r.text = std::to_string(i->intValue());
