@@ -4,7 +4,9 @@
 #include "td_testsupport.h"
 #include <gtest/gtest.h>
 #include <cstring>
+#include <iterator>
 #include <thread>
+#include <vector>
 
 using namespace journal_test;
 using td_test::TempDir;
@@ -24,7 +26,96 @@ struct LogFixture : ::testing::Test {
     }
 };
 
+// A client's own printer that records what the log hands it.
+class RecordingPrinter final : public JournalPrinter {
+public:
+    struct Call {
+        std::string kind, text;
+        uint32_t flags;
+        JournalObject* attachment;
+        uint32_t code;
+        std::string text2;
+    };
+    std::vector<Call> calls;
+    int flushes = 0;
+    int32_t count = 1;
+
+    int32_t addRef() override { return ++count; }
+    bool release() override { return --count > 0; }  // lives on the test's stack
+    int32_t refCount() override { return count; }
+    int lock() override { return 1; }
+    int tryLock() override { return 1; }
+    bool unlock(int) override { return true; }
+    int flush() override { return ++flushes, 0; }
+    void setHighRange(unsigned char, unsigned char) override {}
+    void setLowRange(unsigned char, unsigned char) override {}
+    uint32_t setOptions(uint32_t v) override { return v; }
+    uint32_t addOptions(uint32_t v) override { return v; }
+    uint32_t options() override { return 0; }
+    int print(const char* t, uint32_t f) override { return add("print", t, f, nullptr, 0, nullptr); }
+    int printEx(const char* t, uint32_t f, JournalObject* a, uint32_t c, const char* t2) override {
+        return add("printEx", t, f, a, c, t2);
+    }
+    int printWide(const wchar_t* t, uint32_t f) override {
+        return add("printWide", narrow(t).c_str(), f, nullptr, 0, nullptr);
+    }
+    int printWideEx(const wchar_t* t, uint32_t f, JournalObject* a, uint32_t c,
+                    const wchar_t* t2) override {
+        return add("printWideEx", narrow(t).c_str(), f, a, c, t2 ? narrow(t2).c_str() : nullptr);
+    }
+
+private:
+    static std::string narrow(const wchar_t* w) {
+        std::string s;
+        for (; w && *w; ++w) s += static_cast<char>(*w);
+        return s;
+    }
+    int add(const char* kind, const char* t, uint32_t f, JournalObject* a, uint32_t c,
+            const char* t2) {
+        calls.push_back(Call{kind, t ? t : "(null)", f, a, c, t2 ? t2 : "(null)"});
+        return 1;
+    }
+};
+
 }  // namespace
+
+TEST_F(LogFixture, WhatEachWriteHandsThePrinters) {
+    RecordingPrinter rec;
+    ASSERT_TRUE(log->addPrinter(&rec));
+    EXPECT_EQ(rec.count, 2);
+    Ref<DataBlockWriteInterface> att(CreateDataBlock_Size(1));
+    JournalObject* a = att.get();
+    const uint32_t f = filterFlags(1, 2) | 0x1234;
+    log->write("w", f);
+    log->writeEx("x", f, a, 9, "second");
+    log->writeEx("y", f, nullptr, 9, "second");  // no attachment: the plain form
+    log->writeWide(L"ww", f);
+    log->writeWideEx(L"wx", f, a, 9, L"dropped");
+    log->writeWideEx(L"wy", f, nullptr, 9, L"dropped");
+    struct Expected { const char* kind; const char* text; JournalObject* att; uint32_t code; const char* text2; };
+    const Expected expected[] = {
+        {"print", "w", nullptr, 0, "(null)"},       {"printEx", "x", a, 9, "second"},
+        {"print", "y", nullptr, 0, "(null)"},       {"printWide", "ww", nullptr, 0, "(null)"},
+        {"printWideEx", "wx", a, 0, "(null)"},      {"printWide", "wy", nullptr, 0, "(null)"},
+    };
+    ASSERT_EQ(rec.calls.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const auto& c = rec.calls[i];
+        EXPECT_EQ(c.kind, expected[i].kind) << i;
+        EXPECT_EQ(c.text, expected[i].text) << i;
+        EXPECT_EQ(c.flags, f) << i;
+        EXPECT_EQ(c.attachment, expected[i].att) << i;
+        EXPECT_EQ(c.code, expected[i].code) << i;
+        EXPECT_EQ(c.text2, expected[i].text2) << i;
+    }
+    EXPECT_EQ(rec.flushes, 0);
+    log->write("f", filterFlags(32, 200));
+    log->writeWide(L"f", filterFlags(200, 32));
+    EXPECT_EQ(rec.flushes, 1);
+    EXPECT_TRUE(log->removePrinter(&rec));
+    EXPECT_EQ(rec.flushes, 2);  // removing flushes
+    EXPECT_EQ(rec.count, 1);
+}
 
 TEST_F(LogFixture, NoPrintersStillSucceeds) {
     EXPECT_TRUE(log->write("nowhere\n", 0));
