@@ -3,7 +3,9 @@
 #include "log.h"
 #include "td_testsupport.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <thread>
 #include <vector>
@@ -39,6 +41,7 @@ public:
     std::vector<Call> calls;
     int flushes = 0;
     int32_t count = 1;
+    std::function<void()> onPrint;  // runs inside each print
 
     int32_t addRef() override { return ++count; }
     bool release() override { return --count > 0; }  // lives on the test's stack
@@ -72,6 +75,7 @@ private:
     }
     int add(const char* kind, const char* t, uint32_t f, JournalObject* a, uint32_t c,
             const char* t2) {
+        if (onPrint) onPrint();
         calls.push_back(Call{kind, t ? t : "(null)", f, a, c, t2 ? t2 : "(null)"});
         return 1;
     }
@@ -115,6 +119,22 @@ TEST_F(LogFixture, WhatEachWriteHandsThePrinters) {
     EXPECT_TRUE(log->removePrinter(&rec));
     EXPECT_EQ(rec.flushes, 2);  // removing flushes
     EXPECT_EQ(rec.count, 1);
+}
+
+TEST_F(LogFixture, PrinterWritingBackIntoTheLogRunsOutOfBuffers) {
+    // Each print writes into the same log again, on the same thread (the log's
+    // lock is re-entrant); every level holds one of the 256 line buffers.
+    RecordingPrinter rec;
+    std::vector<bool> results;
+    rec.onPrint = [&] { results.push_back(log->write("again", 0)); };
+    log->addPrinter(&rec);
+    EXPECT_TRUE(log->write("first", 0));
+    ASSERT_EQ(results.size(), 256u);
+    EXPECT_FALSE(results.front());  // the innermost write found no buffer
+    EXPECT_EQ(std::count(results.begin(), results.end(), true), 255);
+    rec.onPrint = nullptr;
+    EXPECT_TRUE(log->write("buffers are back", 0));
+    log->removePrinter(&rec);
 }
 
 TEST_F(LogFixture, NoPrintersStillSucceeds) {
