@@ -1,0 +1,110 @@
+// Common implementation under every value object: identity and count through
+// the base library's JObject, observers through JObservable, the shared
+// conversions, comparisons and assignments.
+#pragma once
+#include "JNumber.h"
+#include "JObservable.h"
+#include "JString.h"
+#include "KUV.h"
+
+class KUV_Impl;
+class KUV_String_Impl;
+
+// Wraps one client observer as a counted observer of the base library.
+class KUV_Observer_Impl : public virtual KUV_Observer, public virtual JObserver {
+public:
+    explicit KUV_Observer_Impl(KUV_Observer* client);
+
+    virtual bool isWrapperOf(KUV_Observer_Impl* other);
+    virtual bool isWrapperOf(KUV_Observer* c);
+
+    void update(KUV* value) override;
+    void update(JObservable* source) override;
+
+private:
+    KUV_Observer* client;
+};
+
+class KUV_Impl : public virtual KUV, public virtual JObservable {
+public:
+    KUV_Impl();
+    explicit KUV_Impl(const JInt128& identity);
+    ~KUV_Impl() override;
+
+    // own operations
+    virtual void addObserver(KUV_Observer_Impl* wrapper);
+    virtual void addObserver(KUV_Observer* client);
+    virtual void deleteObserver(KUV_Observer_Impl* wrapper);
+    virtual void deleteObserver(KUV_Observer* client);
+    void deleteObservers() override;
+    int countObservers() override;
+
+    // KUVInterface_V1 (getType and getVersion are the type's)
+    bool isSameObject(KUV* other) override;
+    bool isSameObject(KUV* a, KUV* b) override;
+    bool isEqual(KUV* other) override;
+    bool isEqual(KUV* a, KUV* b) override;
+    bool assignValue(KUV* source, bool convert) override;
+    bool assignValue(KUV* target, KUV* source, bool convert) override;
+
+    // KUVInterface_RefCount_V1 (clone is the type's)
+    void addRef() override { JObject::addRef(); }
+    void release() override { JObject::release(); }
+    JInt128* getHashCode(JInt128* out) override;
+    using JObject::getHashCode;
+    int getRefCount() override { return 1; }
+
+    // KUVInterface_Casting_V1: the container defaults
+    bool asBoolean() override { return false; }
+    int asInt() override { return 0; }
+    int asIntVariant1() override { return asInt(); }
+    int asIntVariant2() override { return asInt(); }
+    int asIntVariant3() override { return asInt(); }
+    int asIntVariant4() override { return asInt(); }
+    int asIntVariant5() override { return asInt(); }
+    int asIntVariant6() override { return asInt(); }
+    int asIntVariant7() override { return asInt(); }
+    int asIntVariant8() override { return asInt(); }
+    int asIntVariant9() override { return asInt(); }
+    double asDouble() override { return 0.0; }
+    double asDoubleVariant1() override { return asDouble(); }
+    double asDoubleVariant2() override { return asDouble(); }
+    const char* asString() override { return nullptr; }
+    JInt128 asHashCode() override { return JInt128(); }
+    void freeString() override {}
+
+    // KUV: containers ignore assignments; the wider kinds pass on to double and int
+    KUV& assign(const GUID&) override { return *this; }
+    KUV& assign(const char*) override { return *this; }
+    KUV& assign(const long double& v) override { const double d = double(v); return assign(d); }
+    KUV& assign(const double&) override { return *this; }
+    KUV& assign(const long& v) override { const int i = int(v); return assign(i); }
+    KUV& assign(const unsigned& v) override { const int i = int(v); return assign(i); }
+    KUV& assign(const int&) override { return *this; }
+    KUV& assign(const bool&) override { return *this; }
+
+protected:
+    // Marks the value changed and tells every observer.
+    void changed();
+};
+
+// The library's value object behind a public pointer, or null.
+KUV_Impl* kuvImpl(KUV* v);
+
+// Conversions between value types (any value, null allowed, never changed).
+bool valueAsBoolean(KUV* v);
+int valueAsInt(KUV* v);
+double valueAsDouble(KUV* v);
+GUID valueAsGuid(KUV* v);
+KUV_String* valueAsString(KUV* v);   // new count, or null
+
+// Equality and assignment of the container types (arrays, structs, managers),
+// called by KUV_Impl with itself as the object on which members are compared.
+bool kuvContainerIsEqual(KUV_Impl* self, KUV* a, KUV* b);
+bool kuvContainerAssignValue(KUV_Impl* self, KUV* target, KUV* source, bool convert);
+
+// Helpers shared by the value types.
+JInt128 guidToInt128(const GUID& g);
+GUID int128ToGuid(const JInt128& h);
+int kuvTextToInt(const char* s);        // as atoi reads it, saturated to 32 bits; 0 for null
+double kuvTextToDouble(const char* s);  // as atof reads it; 0.0 for null
