@@ -1,0 +1,160 @@
+// Tiled and scaled images, and the interface's names.
+#include "fixture.h"
+
+#include <filesystem>
+
+using namespace VLX;
+using fvtest::PixelAt;
+
+class Tiled : public fvtest::Running {};
+
+TEST_F(Tiled, PlacesOneTileInTheMiddle) {
+    struct Case { int sw, sh, cw, ch, x, y; };
+    for (Case c : {Case{100, 50, 250, 150, 75, 50}, Case{300, 200, 100, 100, -100, -50}}) {
+        std::string src = File("tile" + std::to_string(c.sw) + ".bmp");
+        fvtest::WriteImage(src, c.sw, c.sh);
+        WrenImage* canvas = IMGetTiledImage(src.c_str(), c.cw, c.ch);
+        ASSERT_NE(canvas, nullptr);
+        EXPECT_EQ(canvas->width, c.cw);
+        for (int y = 0; y < c.ch; y += 7)
+            for (int x = 0; x < c.cw; x += 5) {
+                int sx = ((x - c.x) % c.sw + c.sw) % c.sw, sy = ((y - c.y) % c.sh + c.sh) % c.sh;
+                ASSERT_EQ(fvtest::Pixel(canvas, x, y), PixelAt(sx, sy)) << x << "," << y;
+            }
+        IMReturnImage(canvas);
+    }
+}
+
+TEST_F(Tiled, VariantsAndSections) {
+    std::string src = File("v.bmp");
+    fvtest::WriteImage(src, 40, 30);
+    WrenImage* a = IMGetTiledImage(src.c_str(), 100, 80);
+    EXPECT_EQ(IMGetTiledImage(src.c_str(), 100, 80), a);  // same name and size share one canvas
+    EXPECT_EQ(lib->group.tiled.VariantCount(), 1u);
+    // An empty rectangle matches the whole canvas: no new variant, and no view.
+    EXPECT_EQ(IMGetTiledImageSection(src.c_str(), 100, 80, 10, 10, 10, 40), nullptr);
+    EXPECT_EQ(lib->group.tiled.VariantCount(), 1u);
+    WrenImage* b = IMGetTiledImage(src.c_str(), 90, 80);
+    EXPECT_NE(b, a);
+    // A section: corners swapped and a negative top are put right before any row is made.
+    WrenImage* s = IMGetTiledImageSection(src.c_str(), 100, 80, 20, 25, 0, -5);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->width, 20);
+    EXPECT_EQ(s->height, 25);
+    EXPECT_EQ(lib->group.tiled.VariantCount(), 3u);
+    for (WrenImage* i : {a, a, b, s}) IMReturnImage(i);
+    EXPECT_EQ(lib->group.tiled.InUseSize(), 0u);
+    EXPECT_EQ(IMGetTiledImage(File("none.bmp").c_str(), 10, 10), nullptr);
+    EXPECT_EQ(IMGetTiledImage(src.c_str(), 0, 10), nullptr);
+}
+
+class Scaled : public fvtest::Running {};
+
+TEST_F(Scaled, HalvesA720By486Image) {
+    std::string src = File("big.tga");
+    fvtest::WriteImage(src, 720, 486);
+    WrenImage* im = IMGetScaledImage(src.c_str(), 360, 243);
+    ASSERT_NE(im, nullptr);
+    EXPECT_EQ(im->width, 360);
+    EXPECT_EQ(im->height, 243);
+    EXPECT_EQ(IMGetScaledImage(src.c_str(), 360, 243), im);
+    // Each target pixel is the mean of its 2 x 2 source block.
+    for (int y = 0; y < 243; y += 17)
+        for (int x = 0; x < 360; x += 13) {
+            uint32_t v = fvtest::Pixel(im, x, y);
+            uint32_t tl = PixelAt(2 * x, 2 * y), br = PixelAt(2 * x + 1, 2 * y + 1);
+            EXPECT_EQ(v >> 24, 0xFFu);
+            // blue carries x's low byte and green/red y: each the average of two values
+            EXPECT_EQ(v & 0xFF, (((tl & 0xFF) + (br & 0xFF) + 1) / 2)) << x << "," << y;
+        }
+    IMReturnImage(im);
+    IMReturnImage(im);
+    EXPECT_EQ(IMGetScaledImage(src.c_str(), 0, 243), nullptr);
+}
+
+TEST_F(Scaled, SectionScalesItsRectangleToTheWholeTarget) {
+    std::string src = File("s.bmp");
+    fvtest::WriteImage(src, 64, 64);
+    // The source rectangle (16, 16)-(48, 48) is scaled to the whole 64 x 64
+    // target, and the caller gets the same rectangle of that target: its pixel
+    // (0, 0) is target (16, 16), which comes from source (16 + 8, 16 + 8).
+    WrenImage* v = IMGetScaledImageSection(src.c_str(), 64, 64, 16, 16, 48, 48);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->width, 32);
+    EXPECT_EQ(fvtest::Pixel(v, 0, 0), PixelAt(24, 24));
+    EXPECT_EQ(fvtest::Pixel(v, 31, 31), PixelAt(39, 39));
+    IMReturnImage(v);
+}
+
+TEST(ScaleRows, IdentityCopiesAndUpscaleRepeats) {
+    std::vector<uint32_t> sp(5 * 4), tp(10 * 8);
+    for (int i = 0; i < 20; ++i) sp[i] = 0xFF000000u | uint32_t(i * 10);
+    WrenImage* s = WrenImageWrap(sp.data(), 5, 4, 20);
+    WrenImage* t = WrenImageWrap(tp.data(), 10, 8, 40);
+    ScaleRowsInto(t, 10, 8, s, 0, 0);
+    EXPECT_EQ(tp[0], sp[0]);
+    EXPECT_EQ(tp[1], sp[0]);
+    EXPECT_EQ(tp[10 + 2], sp[1]);
+    EXPECT_EQ(tp[7 * 10 + 9], sp[19]);
+    std::vector<uint32_t> same(20);
+    WrenImage* u = WrenImageWrap(same.data(), 5, 4, 20);
+    ScaleRowsInto(u, 5, 4, s, 0, 0);
+    EXPECT_EQ(same, sp);
+    ScaleRowsInto(nullptr, 5, 4, s, 0, 0);
+    for (WrenImage* i : {s, t, u}) WrenImageFree(i);
+}
+
+class Names : public fvtest::Running {};
+
+TEST_F(Names, NullNamesYieldNothing) {
+    EXPECT_EQ(IMGetImage(nullptr), nullptr);
+    EXPECT_EQ(IMGetImageSection(nullptr, 0, 0, 1, 1), nullptr);
+    EXPECT_EQ(IMGetTiledImage(nullptr, 1, 1), nullptr);
+    EXPECT_EQ(IMGetTiledImageSection(nullptr, 1, 1, 0, 0, 1, 1), nullptr);
+    EXPECT_EQ(IMGetScaledImage(nullptr, 1, 1), nullptr);
+    EXPECT_EQ(IMGetScaledImageSection(nullptr, 1, 1, 0, 0, 1, 1), nullptr);
+    EXPECT_EQ(IMGetImageWidth(nullptr), 0);
+    IMRefreshImage(nullptr);
+    IMMapFilename(nullptr, "x");
+}
+
+TEST_F(Names, RelativeAndAbsoluteSpellingsShareOneEntry) {
+    fvtest::WriteImage(dir.file("r.bmp"), 8, 8);
+    auto old = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    WrenImage* a = IMGetImage("r.bmp");
+    std::filesystem::current_path(old);
+    WrenImage* b = IMGetImage(File("r.bmp").c_str());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(lib->group.whole.EntryCount(), 1u);
+    IMReturnImage(a);
+    IMReturnImage(b);
+}
+
+TEST_F(Names, MappingIsFollowedOneLevel) {
+    fvtest::WriteImage(dir.file("m.bmp"), 9, 7);
+    IMMapFilename("logo", File("m.bmp").c_str());
+    EXPECT_EQ(IMGetImageWidth("logo"), 9);
+    WrenImage* im = IMGetImage("logo");
+    ASSERT_NE(im, nullptr);
+    EXPECT_EQ(im, IMGetImage(File("m.bmp").c_str()));
+    IMReturnImage(im);
+    IMReturnImage(im);
+    IMMapFilename("alias", "logo");  // "logo" is then a file name, not looked up again
+    EXPECT_EQ(IMGetImage("alias"), nullptr);
+    IMUnMapFilename("logo");
+    EXPECT_EQ(IMGetImageWidth("logo"), 0);
+    int w = -1, h = -1;
+    IMGetImageWidthAndHeight("logo", &w, &h);
+    EXPECT_EQ(w, -1);
+    IMGetImageWidthAndHeight(File("m.bmp").c_str(), &w, nullptr);
+    EXPECT_EQ(w, 9);
+}
+
+TEST_F(Names, StoreNamesAreKeptAsTheyAre) {
+    Name n = Name::FromText("STORE:folio/1");
+    lib->group.CanonicalizeImageName(n);
+    EXPECT_STREQ(n.Text(), "STORE:folio/1");
+    EXPECT_EQ(IMGetImage("STORE:folio/1"), nullptr);  // no store in this build
+}
