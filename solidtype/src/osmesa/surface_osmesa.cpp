@@ -31,24 +31,41 @@ bool OffscreenSurface::Allocate(int width, int height) {
 
 std::uint8_t* OffscreenSurface::Pixels() const { return impl_->bytes.get(); }
 
-struct GlPass::Impl {
-    OSMesaContext context = nullptr;
-};
+namespace {
 
-GlPass::GlPass(OffscreenSurface& surface) : impl_(std::make_unique<Impl>()) {
+// One context for the process, made current on each pass's buffer in turn: a new
+// context per pass would rebuild the rasteriser's shaders every time.
+struct SharedContext {
+    OSMesaContext context = nullptr;
+    ~SharedContext() {
+        if (context) OSMesaDestroyContext(context);
+    }
+    OSMesaContext get() {
+        if (!context) context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+        return context;
+    }
+};
+SharedContext g_context;
+
+}  // namespace
+
+struct GlPass::Impl {};
+
+GlPass::GlPass(OffscreenSurface& surface) {
     if (surface.Width() <= 0 || surface.Height() <= 0 || !surface.Pixels()) return;
-    impl_->context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
-    if (!impl_->context) return;
-    current_ = OSMesaMakeCurrent(impl_->context, surface.Pixels(), GL_UNSIGNED_BYTE, surface.Width(),
+    OSMesaContext context = g_context.get();
+    if (!context) return;
+    current_ = OSMesaMakeCurrent(context, surface.Pixels(), GL_UNSIGNED_BYTE, surface.Width(),
                                  surface.Height()) == GL_TRUE;
+    // Each pass starts from the default state and leaves it so.
+    if (current_) glPushAttrib(GL_ALL_ATTRIB_BITS);
 }
 
 GlPass::~GlPass() {
-    if (current_) glFinish();
-    if (impl_->context) {
-        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-        OSMesaDestroyContext(impl_->context);
-    }
+    if (!current_) return;
+    glPopAttrib();
+    glFinish();
+    OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
 }
 
 bool SurfaceRedInByte2() { return false; }

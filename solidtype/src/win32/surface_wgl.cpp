@@ -69,41 +69,58 @@ bool OffscreenSurface::Allocate(int width, int height) {
 
 std::uint8_t* OffscreenSurface::Pixels() const { return impl_->bits ? impl_->bits : impl_->empty; }
 
-struct GlPass::Impl {
-    HDC dc = nullptr;
-    HGLRC context = nullptr;
-};
+namespace {
 
-GlPass::GlPass(OffscreenSurface& surface) : impl_(std::make_unique<Impl>()) {
+PIXELFORMATDESCRIPTOR BitmapFormat() {
+    PIXELFORMATDESCRIPTOR pfd{};
+    pfd.nSize = sizeof pfd;
+    pfd.nVersion = 1;
+    pfd.dwFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_OPENGL;
+    pfd.iPixelType = PFD_TYPE_RGBA;
+    pfd.cColorBits = 32;
+    pfd.cAlphaBits = 8;
+    pfd.cDepthBits = 24;
+    pfd.iLayerType = PFD_MAIN_PLANE;
+    return pfd;
+}
+
+// One context for the process, made current on each pass's bitmap in turn (every
+// surface gets the same pixel format): a new context per pass would rebuild the
+// rasteriser's shaders every time.
+struct SharedContext {
+    int format = 0;
+    HGLRC context = nullptr;
+    ~SharedContext() {
+        if (context) wglDeleteContext(context);
+    }
+};
+SharedContext g_context;
+
+}  // namespace
+
+struct GlPass::Impl {};
+
+GlPass::GlPass(OffscreenSurface& surface) {
     OffscreenSurface::Impl* s = surface.impl();
     if (!s || !s->dc || !s->bits) return;
     if (!s->formatSet) {
-        PIXELFORMATDESCRIPTOR pfd{};
-        pfd.nSize = sizeof pfd;
-        pfd.nVersion = 1;
-        pfd.dwFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_OPENGL;
-        pfd.iPixelType = PFD_TYPE_RGBA;
-        pfd.cColorBits = 32;
-        pfd.cAlphaBits = 8;
-        pfd.cDepthBits = 24;
-        pfd.iLayerType = PFD_MAIN_PLANE;
-        const int format = ChoosePixelFormat(s->dc, &pfd);
-        if (format == 0 || !SetPixelFormat(s->dc, format, &pfd)) return;
+        const PIXELFORMATDESCRIPTOR pfd = BitmapFormat();
+        if (!g_context.format) g_context.format = ChoosePixelFormat(s->dc, &pfd);
+        if (!g_context.format || !SetPixelFormat(s->dc, g_context.format, &pfd)) return;
         s->formatSet = true;
     }
-    impl_->context = wglCreateContext(s->dc);
-    if (!impl_->context) return;
-    if (!wglMakeCurrent(s->dc, impl_->context)) return;
-    impl_->dc = s->dc;
+    if (!g_context.context) g_context.context = wglCreateContext(s->dc);
+    if (!g_context.context || !wglMakeCurrent(s->dc, g_context.context)) return;
     current_ = true;
+    // Each pass starts from the default state and leaves it so.
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
 }
 
 GlPass::~GlPass() {
-    if (current_) {
-        glFinish();
-        wglMakeCurrent(nullptr, nullptr);
-    }
-    if (impl_->context) wglDeleteContext(impl_->context);
+    if (!current_) return;
+    glPopAttrib();
+    glFinish();
+    wglMakeCurrent(nullptr, nullptr);
 }
 
 // A 32-bit DIB keeps blue in byte 0 and red in byte 2.
