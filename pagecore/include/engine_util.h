@@ -69,3 +69,13 @@ struct EngineFontHooks {
     const char* (*entryName)(int index);                                     // NULL when absent
 };
 EngineFontHooks& CgFontHooks();
+
+// Platform parts (in the DLL only).
+char* ConfigSettingsFilePath(void* module, char* buffer, size_t size);
+int DetectCaptureBoard();
+intptr_t FileCreate(const char* name, int access);
+intptr_t FileOpen(const char* name, int mode);
+int FileRead(intptr_t handle, void* buffer, int size);
+int FileWrite(intptr_t handle, const void* buffer, int size);
+int FileClose(intptr_t handle);
+long FileSeek(intptr_t handle, long offset, int origin);

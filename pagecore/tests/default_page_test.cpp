@@ -1,0 +1,244 @@
+#include "page_fixture.h"
+
+using namespace pagetest;
+
+class DefaultPage : public PageTest {};
+
+TEST_F(DefaultPage, FieldsOfTheDefaultPage) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    EXPECT_EQ(p->fileCode, 0xADE1);
+    EXPECT_EQ(p->slyVersion, 5);
+    EXPECT_EQ(p->pXPIXELS, 720);
+    EXPECT_EQ(p->pYLINES, 486);
+    EXPECT_EQ(p->pWINDOW[2], 719);
+    EXPECT_EQ(p->pWINDOW[3], 485);
+    EXPECT_TRUE(p->flags & LF_VALIDLOCALMODS);
+    EXPECT_TRUE(p->flags & LF_VALIDID);
+    EXPECT_EQ(p->backDrop, 3);
+    EXPECT_EQ(p->bkXVideo, 1);
+    EXPECT_EQ(p->bkDropColor[1].x, 255);
+    EXPECT_EQ(p->CRFlags, 1);
+    EXPECT_EQ(p->SEFirst, -1);
+    EXPECT_EQ(p->VLSFirst, -1);
+    EXPECT_EQ(p->TEStyleMRU[0], 8);
+    EXPECT_EQ(p->GEStyleMRU[7], 15);
+    EXPECT_FLOAT_EQ(p->pixelAspect, float((720.0 / 486) / (4.0 / 3)));
+    // Colours: base colours, then the style tables.
+    EXPECT_EQ(p->TEColor[1][2][20].r, 0x20);
+    EXPECT_EQ(p->GEColor[0][1][31].g, 0x5E);
+    EXPECT_EQ(p->TEColor[0][0][8].r, 0xF9);
+    EXPECT_EQ(p->TEColor[1][0][8].b, 0xFD);
+    EXPECT_EQ(p->TEColor[2][0][8].b, 0x78);
+    EXPECT_EQ(p->TEColor[0][2][11].x, 73);
+    EXPECT_EQ(p->GEColor[1][1][11].r, 0x3C);
+    EXPECT_EQ(p->GEColor[1][1][11].x, 73);
+    EXPECT_EQ(p->GEColor[0][2][11].r, 0x20);  // draw kind 2 keeps the base colour
+    // Style slots.
+    EXPECT_EQ(p->drawStyle[0].gCode, 9);
+    EXPECT_EQ(p->drawStyle[1].gPrimitive, 0x81);
+    EXPECT_EQ(p->drawStyle[20].gCode, 29);
+    EXPECT_EQ(p->textStyle[4].txFont, 92);
+    EXPECT_EQ(p->textStyle[4].txShdwType, 14);
+    EXPECT_EQ(p->textStyle[0].txEdgeType, 8);
+    EXPECT_EQ(TxCGroup(&p->textStyle[20]), 28);
+    EXPECT_EQ(p->textStyle[1].txWidth, int(90 * p->pixelAspect));
+    // Lists: per layer one placeholder graphic element and one empty text element.
+    EXPECT_EQ(LayoutGetUsedBytes(p), 5378 + 8 * 10 * (4 + 4 + 1));
+    for (int L = 0; L < 10; ++L) {
+        p->xLayer = int16_t(L);
+        GE_RECORD* ge = LayoutGetCurrentGE(p);
+        TE_RECORD* te = LayoutGetCurrentTE(p);
+        ASSERT_NE(ge, nullptr);
+        ASSERT_NE(te, nullptr);
+        EXPECT_EQ(ge->gCode, '?');
+        EXPECT_EQ(ge->gCrsr[0], 240);
+        EXPECT_EQ(ge->gSize[1], 97);
+        EXPECT_NE(ge->gID, 0);
+        EXPECT_EQ(te->txHeight, 40);
+        EXPECT_EQ(te->txBase, 120);
+        EXPECT_EQ(LayoutCountChars(p), 0);
+        EXPECT_EQ(LayoutLastGEIndex(p), 0);
+    }
+    EXPECT_EQ(LayoutVerifyCellCount(p), 0);
+    EXPECT_EQ(LayoutCheckIntegrity(p), 1);
+
+    Page bare(false);
+    EXPECT_EQ(bare.p->TXXFree, 0);
+    EXPECT_EQ(bare.p->TEFirst[3], -1);
+    LayoutEnsureLayerLists(bare.p, nullptr);
+    EXPECT_EQ(LayoutGetUsedBytes(bare.p), LayoutGetUsedBytes(p));
+}
+
+TEST_F(DefaultPage, FittingToALargerDisplay) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    // A page made at 720 x 576 ...
+    TE_RECORD* te = LayoutGetTEByIndex(p, 0);
+    te->txBase = 100;
+    te->txWidth = 30;
+    te->txHeight = 41;
+    GE_RECORD* ge = LayoutGetGEByIndex(p, 0);
+    ge->gCrsr[0] = 10;
+    ge->gCrsr[1] = 10;
+    ge->gSize[0] = 30;
+    ge->gSize[1] = 30;
+    ASSERT_EQ(GESetPrimitive(p, GE_POLYGON, nullptr, ge, 1), 1);
+    int16_t px = LayoutGetGEPoint(p, ge, 2, nullptr)->geX;
+    p->pWINDOW[2] = 719;
+    p->pWINDOW[3] = 575;
+    p->tabPos[1] = 180;
+    // ... loaded on a 1920 x 1080 display.
+    CgSettings().pageWidth = 1920;
+    CgSettings().pageHeight = 1080;
+    LayoutScaleToDisplay(p, 720, 576, 1.0, 0);
+    const double fx = 1920.0 / 720, fy = 1080.0 / 576;
+    EXPECT_EQ(te->txBase, int(100 * fy));
+    EXPECT_EQ(te->txHeight, int(41 * fy));
+    EXPECT_EQ(te->txWidth, int(30 * fx));
+    EXPECT_EQ(ge->gCrsr[0], int(10 * fx));
+    EXPECT_EQ(ge->gSize[1], int(30 * fy));
+    EXPECT_EQ(LayoutGetGEPoint(p, ge, 2, nullptr)->geX, int16_t(px * fx));
+    EXPECT_EQ(p->tabPos[1], int(180 * fx));
+    EXPECT_EQ(p->pWINDOW[2], 1919);
+    EXPECT_EQ(p->pWINDOW[3], 1079);
+    EXPECT_EQ(p->pXPIXELS, 1920);
+    EXPECT_EQ(p->pYLINES, 1080);
+
+    // With NoLayoutScale nothing is scaled and the page keeps its size.
+    Page other;
+    CgSettings().noLayoutScale = 1;
+    other.p->pXPIXELS = 720;
+    LayoutGetTEByIndex(other.p, 0)->txBase = 100;
+    LayoutScaleToDisplay(other.p, 720, 576, 1.0, 0);
+    EXPECT_EQ(LayoutGetTEByIndex(other.p, 0)->txBase, 100);
+    EXPECT_EQ(other.p->pXPIXELS, 720);
+}
+
+TEST_F(DefaultPage, IdsOfLoadedPages) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    int16_t keep = LayoutGetTEByIndex(p, 0)->txID;
+    LayoutAssignElementIds(p);
+    EXPECT_EQ(LayoutGetTEByIndex(p, 0)->txID, keep);
+    p->flags &= uint16_t(~LF_VALIDID);
+    LayoutGetTEByIndex(p, 0)->txID = 0;
+    LayoutGetGEByIndex(p, 0)->gID = 0;
+    LayoutAssignElementIds(p);
+    EXPECT_NE(LayoutGetTEByIndex(p, 0)->txID, 0);
+    EXPECT_NE(LayoutGetGEByIndex(p, 0)->gID, 0);
+    EXPECT_TRUE(p->flags & LF_VALIDID);
+}
+
+TEST_F(DefaultPage, SymbolCodesAndRevealText) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    LayoutSetCurTE(p, LayoutGetCurrentTE(p));
+    LayoutInsertChar(p, 0, 0xFF05, 10, 0, 0);
+    p->flags |= LF_DBCS;
+    LayoutConvertSymbolCodes(p);
+    EXPECT_EQ(LayoutGetTECharAt(p, 0), 0xE805);
+    p->flags &= uint16_t(~LF_DBCS);
+    CgSwitches().dbcsMode = 1;
+    LayoutConvertSymbolCodes(p);
+    EXPECT_EQ(LayoutGetTECharAt(p, 0), 0xFF05);
+    CgSwitches().dbcsMode = 0;
+
+    EXPECT_EQ(LayoutRevealLayerHasText(p), 0);
+    p->xLayer = 4;
+    LayoutGetTEByIndex(p, 0)->txFlags |= uint16_t(45 << 7);
+    p->xLayer = 2;
+    EXPECT_EQ(LayoutRevealLayerHasText(p), 1);
+    EXPECT_EQ(p->xLayer, 2);
+}
+
+TEST_F(DefaultPage, LegacyFontCodesUseTheFontTable) {
+    static const char* names[] = {"First Font", "Aachen-Bold"};
+    CgFontHooks().lookupIndex = [](LAYOUT_REC*, const char*, int16_t code) { return code == 1 ? 0 : -1; };
+    CgFontHooks().findIndexByName = [](const char* n) { return std::strcmp(n, "Aachen-Bold") == 0 ? 1 : -1; };
+    CgFontHooks().entryName = [](int i) { return i >= 0 && i < 2 ? names[i] : nullptr; };
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    LayoutGetTEByIndex(p, 0)->txFont = 10071;
+    p->xLayer = 1;
+    LayoutGetTEByIndex(p, 0)->txFont = 555;  // not in the legacy table
+    LayoutMapLegacyFontCodes(p);
+    p->xLayer = 0;
+    SE_RECORD* se = LayoutFindSERecord(p, SE_FONTNAME, LayoutGetTEByIndex(p, 0)->txFont, 0);
+    ASSERT_NE(se, nullptr);
+    EXPECT_STREQ(se->seString, "Aachen-Bold");
+    p->xLayer = 1;
+    se = LayoutFindSERecord(p, SE_FONTNAME, LayoutGetTEByIndex(p, 0)->txFont, 0);
+    ASSERT_NE(se, nullptr);
+    EXPECT_STREQ(se->seString, "First Font");
+    CgFontHooks() = EngineFontHooks{};
+    int n = 0;
+    while (kLegacyFontNames[n].code) ++n;
+    EXPECT_EQ(n, 259);
+}
+
+TEST_F(DefaultPage, RuntimeStateAndChecksum) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    int frame = 0, ani = 0;
+    LayoutSetFrameImage(p, &frame);
+    LayoutSetAniBlock(p, &ani);
+    LayoutSetCurTE(p, LayoutGetCurrentTE(p));
+    p->flags |= LF_NQL;
+    uint32_t crc = LayoutComputeCRC(p);
+
+    RuntimeStateBlock* saved = LayoutSaveRuntimeState(p);
+    ASSERT_NE(saved, nullptr);
+    LayoutClearRuntimeState(p);
+    EXPECT_EQ(LayoutGetWorkBlock(p), nullptr);
+    EXPECT_EQ(LayoutCurTE(p), nullptr);
+    EXPECT_FALSE(p->flags & LF_NQL);
+    EXPECT_EQ(LayoutComputeCRC(p), crc);  // run-time fields do not count
+    p->renderCRC = 99;
+    p->TXXFreeEnd = 3;
+    EXPECT_EQ(LayoutComputeCRC(p), crc);
+    p->pTYPE = 4;
+    uint32_t animCrc = LayoutComputeCRC(p);
+    p->pEFFARG = 17;
+    EXPECT_EQ(LayoutComputeCRC(p), animCrc);
+    p->pTYPE = 0;
+    p->hookWord = 1;
+    EXPECT_NE(LayoutComputeCRC(p), crc);
+    p->hookWord = 0;
+    p->pEFFARG = 0;
+
+    LayoutRestoreRuntimeState(saved, p, 1);
+    EXPECT_EQ(LayoutGetWorkBlock(p), pg.work.get());
+    EXPECT_EQ(LayoutGetFrameImage(p), &frame);
+    EXPECT_EQ(LayoutGetAniBlock(p), &ani);
+    EXPECT_TRUE(p->flags & LF_NQL);
+    EXPECT_EQ(LayoutCurTE(p), LayoutGetCurrentTE(p));
+    LayoutRestoreRuntimeState(nullptr, p, 0);
+    LayoutRestoreRuntimeState(LayoutSaveRuntimeState(p), nullptr, 0);  // only frees
+
+    EXPECT_EQ(LayoutCheckIntegrity(p), 1);
+    p->fileCode = 0xADE0;
+    EXPECT_EQ(LayoutCheckIntegrity(p), 0);
+    p->fileCode = 0xADE1;
+    p->TEFirst[9] = int16_t(p->TXXFree + 1);
+    EXPECT_EQ(LayoutCheckIntegrity(p), 0);
+    p->TEFirst[9] = -1;
+    EXPECT_EQ(LayoutCheckIntegrity(p), 1);
+    LayoutSetFrameImage(p, nullptr);
+    LayoutSetAniBlock(p, nullptr);
+}
+
+TEST(RuntimeHandles, StaleHandlesResolveToNothing) {
+    int a = 0, b = 0;
+    uint32_t h = RtHandleRegister(&a);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(RtHandleGet(h), &a);
+    RtHandleRelease(h);
+    EXPECT_EQ(RtHandleGet(h), nullptr);
+    uint32_t h2 = RtHandleRegister(&b);
+    EXPECT_NE(h2, h);  // the slot is reused under a new generation
+    EXPECT_EQ(RtHandleGet(h), nullptr);
+    EXPECT_EQ(RtHandleGet(0x7FFFFFFu), nullptr);
+    RtHandleRelease(h2);
+    EXPECT_EQ(RtHandleRegister(nullptr), 0u);
+}

@@ -1,0 +1,229 @@
+#include <algorithm>
+
+#include "page_fixture.h"
+
+using namespace pagetest;
+
+class Lists : public PageTest {};
+
+static TE_RECORD* current(LAYOUT_REC* p) {
+    TE_RECORD* te = LayoutGetCurrentTE(p);
+    LayoutSetCurTE(p, te);
+    return te;
+}
+
+TEST_F(Lists, CurrentElementAndIndices) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    TE_RECORD* first = LayoutGetTEByIndex(p, 0);
+    ASSERT_NE(LayoutNewTEAfter(p, first, 0), nullptr);
+    ASSERT_NE(LayoutNewTEAfter(p, nullptr, 1), nullptr);
+    EXPECT_EQ(LayoutLastTEIndex(p), 2);
+    p->TEIndex[0] = 7;
+    EXPECT_EQ(LayoutGetCurrentTE(p), first);
+    EXPECT_EQ(p->TEIndex[0], 0);
+    EXPECT_EQ(LayoutGetTEByIndex(p, -3), first);
+
+    Page empty(false);
+    EXPECT_EQ(LayoutGetCurrentTE(empty.p), nullptr);
+    EXPECT_EQ(LayoutLastTEIndex(empty.p), 0);
+    EXPECT_EQ(LayoutGEMaxIndex(empty.p), 0);
+    EXPECT_EQ(LayoutLastGEIndex(empty.p), -1);
+}
+
+TEST_F(Lists, CharactersAreInsertedClampedAndDeleted) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    current(p);
+    EXPECT_GE(LayoutInsertChar(p, 0, 'b', 10, 300, -500), 0);
+    EXPECT_GE(LayoutInsertChar(p, 0, 'a', 10, 0, 0), 0);
+    EXPECT_GE(LayoutInsertChar(p, 99, 'c', 10, 0, 0), 0);  // past the end: before the end-of-text cell
+    EXPECT_EQ(textOf(p, LayoutCurTE(p)), "abc");
+    TX_CHAR* b = LayoutGetTXCharPtr(p, 1);
+    EXPECT_EQ(b->txCAdj, 127);
+    EXPECT_EQ(b->txCKern, -127);
+    EXPECT_EQ(LayoutAdjustCharAdj(p, 1, 100), 127);
+    EXPECT_EQ(LayoutAdjustCharKern(p, 1, 300), 127);
+    LayoutSetCharAt(p, 0, 'A', 12, -200);
+    EXPECT_EQ(LayoutGetTECharAt(p, 0), 'A');
+    EXPECT_EQ(LayoutGetTXCharPtr(p, 0)->txCAdj, -127);
+    LayoutDeleteChar(p, 1);
+    EXPECT_EQ(textOf(p, LayoutCurTE(p)), "Ac");
+    LayoutDeleteChar(p, 2);  // the end-of-text cell stays
+    LayoutDeleteChar(p, 9);
+    EXPECT_EQ(LayoutCountChars(p), 2);
+    EXPECT_EQ(TEGetCharAt(p, nullptr, 0), 0);
+    EXPECT_EQ(sumAllCells(p), 32000);
+}
+
+TEST_F(Lists, PointsKeepAPolygonAndBoundTheFirst128) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    GE_RECORD* ge = LayoutGetCurrentGE(p);
+    LayoutSetCurGE(p, ge);
+    ge->gSize[0] = 10;
+    ge->gSize[1] = 10;
+    ASSERT_EQ(GESetPrimitive(p, GE_POLYGON, nullptr, ge, 1), 1);  // four points
+    LayoutDeleteGEPoint(p, 0);
+    EXPECT_EQ(LayoutGetGEPoint(p, ge, 2, nullptr) != nullptr, true);
+    EXPECT_EQ(LayoutGetGEPoint(p, ge, 3, nullptr), nullptr);
+    LayoutDeleteGEPoint(p, 0);  // a triangle stays a triangle
+    EXPECT_NE(LayoutGetGEPoint(p, ge, 2, nullptr), nullptr);
+
+    GE_POINT px;
+    ge->gCrsr[0] = 100;
+    ge->gCrsr[1] = 50;
+    LayoutGetGEPoint(p, ge, 0, &px);
+    GE_POINT* raw = LayoutGetGEPoint(p, ge, 0, nullptr);
+    EXPECT_EQ(px.geX, raw->geX / 16 + 100);
+
+    // 130 points: the bounds of the first 128, nothing rewritten.
+    while (LayoutGetGEPoint(p, ge, 129, nullptr) == nullptr) ASSERT_EQ(LayoutInsertGEPoint(p, ge, 0), 1);
+    for (int k = 0; k < 130; ++k) {
+        GE_POINT* pt = LayoutGetGEPoint(p, ge, k, nullptr);
+        pt->geX = int16_t(16 * k);
+        pt->geY = int16_t(16 * (k % 7));
+    }
+    EngineRect r;
+    ASSERT_NE(LayoutGetGEPointBounds(p, ge, -1, 0, 0, &r), nullptr);
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.right, 100 + 127);
+    EXPECT_EQ(r.bottom, 50 + 6);
+    EXPECT_EQ(LayoutGetGEPoint(p, ge, 5, nullptr)->geX, 16 * 5);
+}
+
+TEST_F(Lists, BoundsNormaliseAndMirror) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    GE_RECORD* ge = LayoutGetCurrentGE(p);
+    LayoutSetCurGE(p, ge);
+    ge->gSize[0] = 8;
+    ge->gSize[1] = 4;
+    ge->gCrsr[0] = 10;
+    ge->gCrsr[1] = 10;
+    ASSERT_EQ(GESetPrimitive(p, GE_POLYGON, nullptr, ge, 1), 1);  // (0,32) (64,63) (127,32) (64,0)
+    EngineRect r;
+    ASSERT_NE(LayoutGetGEPointBounds(p, ge, 0, -5, 0, &r), nullptr);  // point 0 moves 5 left
+    EXPECT_EQ(r.left, 5);
+    EXPECT_EQ(LayoutGetGEPoint(p, ge, 0, nullptr)->geX, 0);
+    EXPECT_EQ(LayoutGetGEPoint(p, ge, 1, nullptr)->geX, (14 - 5) * 16);
+    LayoutMirrorGEPoints(p, 1, 0);  // the leftmost point becomes the rightmost
+    int maxX = 0;
+    for (int k = 0; k < 4; ++k) maxX = std::max<int>(maxX, LayoutGetGEPoint(p, ge, k, nullptr)->geX);
+    EXPECT_EQ(LayoutGetGEPoint(p, ge, 0, nullptr)->geX, maxX);
+    EXPECT_GT(maxX, 0);
+}
+
+TEST_F(Lists, SplitThenNormaliseRemovesAnEqualRun) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    TE_RECORD* te = current(p);
+    typeText(p, "hello");
+    ASSERT_EQ(LayoutSplitAttrRun(p, 2), 1);
+    ASSERT_TRUE(te->txFlags & TX_XLINK);
+    TE_RECORD* run = LayoutRec<TE_RECORD>(p, te->txTEExt);
+    EXPECT_EQ(run->txFirst, 2);
+    EXPECT_EQ(run->txIndex, 1);
+    EXPECT_EQ(LayoutGetCharAttrRun(p, te, 2, 0), run);
+    EXPECT_EQ(LayoutGetCharAttrRun(p, te, 3, 0), te);
+    LayoutMergeAttrRuns(p, 0, 0, 0);
+    EXPECT_FALSE(te->txFlags & TX_XLINK);
+    EXPECT_EQ(LayoutVerifyCellCount(p), 0);  // the run was freed, not dropped
+}
+
+TEST_F(Lists, NineCharactersMoveOneCharacterPerPass) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    TE_RECORD* te = current(p);
+    typeText(p, "abcdefghi");
+    // Two equal runs 3-5 and 6-8 that differ from the element.
+    for (int start : {3, 6}) {
+        ASSERT_EQ(LayoutSplitAttrRun(p, start), 1);
+        int last = te->txTEExt;
+        while (LayoutRec<TE_RECORD>(p, last)->txTENext != -1) last = LayoutRec<TE_RECORD>(p, last)->txTENext;
+        TE_RECORD* r = LayoutRec<TE_RECORD>(p, last);
+        r->txIndex = 3;
+        r->txHeight = 99;
+    }
+    // Give both runs equal colours.
+    int a = te->txTEExt, b = LayoutRec<TE_RECORD>(p, a)->txTENext;
+    ColorRecordCopy(p, LayoutGetTEColorRecord(p, LayoutRec<TE_RECORD>(p, b)),
+                    LayoutGetTEColorRecord(p, LayoutRec<TE_RECORD>(p, a)));
+    LayoutMergeAttrRuns(p, 0, 0, 0);
+    a = te->txTEExt;
+    b = LayoutRec<TE_RECORD>(p, a)->txTENext;
+    EXPECT_EQ(LayoutRec<TE_RECORD>(p, a)->txFirst, 3);
+    EXPECT_EQ(LayoutRec<TE_RECORD>(p, a)->txIndex, 4);
+    EXPECT_EQ(LayoutRec<TE_RECORD>(p, b)->txFirst, 7);
+    EXPECT_EQ(LayoutRec<TE_RECORD>(p, b)->txIndex, 2);
+}
+
+TEST_F(Lists, ShiftNeverGoesNegative) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    TE_RECORD* te = current(p);
+    typeText(p, "abcdef");
+    LayoutSplitAttrRun(p, 1);
+    LayoutSplitAttrRun(p, 4);
+    te->txIndex = 2;  // caret after the first run's start, before the second
+    TEShiftAttrRuns(p, te, -20);
+    TE_RECORD* r1 = LayoutRec<TE_RECORD>(p, te->txTEExt);
+    TE_RECORD* r2 = LayoutRec<TE_RECORD>(p, r1->txTENext);
+    EXPECT_EQ(r1->txFirst, 1);
+    EXPECT_EQ(r1->txIndex, 0);  // count clamped
+    EXPECT_EQ(r2->txFirst, 0);  // start clamped
+    te->txIndex = 0;
+    TEShiftAttrRuns(p, te, 3);
+    EXPECT_EQ(r1->txFirst, 4);
+    EXPECT_EQ(r2->txFirst, 3);
+}
+
+TEST_F(Lists, MovingAndSortingElements) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    TE_RECORD* t0 = LayoutGetTEByIndex(p, 0);
+    t0->txBase = 300;
+    TE_RECORD* t1 = LayoutNewTEAfter(p, t0, 0);
+    t1->txBase = 100;
+    TE_RECORD* t2 = LayoutNewTEAfter(p, t1, 0);
+    t2->txBase = 200;
+    int16_t id300 = t0->txID;
+    p->TEIndex[0] = 0;  // the element at 300 is current
+    LayoutSortTEsByBaseline(p);
+    EXPECT_EQ(LayoutGetTEByIndex(p, 0)->txBase, 100);
+    EXPECT_EQ(LayoutGetTEByIndex(p, 1)->txBase, 200);
+    EXPECT_EQ(LayoutGetTEByIndex(p, 2)->txBase, 300);
+    EXPECT_EQ(p->TEIndex[0], 2);  // followed the current element
+    EXPECT_EQ(LayoutCurTE(p)->txID, id300);
+
+    LayoutMoveTEToLayer(p, 2, 0, 5);
+    EXPECT_EQ(LayoutLastTEIndex(p), 1);
+    p->xLayer = 5;
+    EXPECT_EQ(LayoutGetTEByIndex(p, 0)->txID, id300);
+    EXPECT_EQ(LayoutLastTEIndex(p), 1);
+    LayoutMoveGEToLayer(p, 0, 5, 11);  // no such layer: nothing
+    EXPECT_EQ(LayoutLastGEIndex(p), 0);
+}
+
+TEST_F(Lists, InsertedGraphicElementOwnsCopiedPoints) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    GE_RECORD* src = LayoutGetCurrentGE(p);
+    src->gSize[0] = 10;
+    src->gSize[1] = 10;
+    src->gCode = 3;
+    src->gFlags |= GE_CLOCK;
+    ASSERT_EQ(GESetPrimitive(p, GE_CURVE, nullptr, src, 1), 1);
+    ASSERT_EQ(LayoutInsertGE(p, 0, 1), 1);
+    GE_RECORD* ge = LayoutGetGEByIndex(p, 1);
+    EXPECT_EQ(GePrimitive(ge), GE_CURVE);
+    EXPECT_NE(ge->gPolypoints, src->gPolypoints);
+    EXPECT_NE(ge->gID, src->gID);
+    EXPECT_FALSE(ge->gFlags & GE_CLOCK);
+    COLOR_RECORD* cr = LayoutFindColorRecord(p, ge->gID);
+    ASSERT_NE(cr, nullptr);
+    EXPECT_EQ(std::memcmp(&cr->CRColor[0][0], &p->GEColor[0][0][2], 4), 0);  // from draw slot 3
+    EXPECT_EQ(sumAllCells(p), 32000);
+    LayoutDeleteGEAt(p, 1);
+    EXPECT_EQ(LayoutLastGEIndex(p), 0);
+}
