@@ -153,6 +153,215 @@ class KUV_guid : public virtual KUV, public virtual KUVInterface_guid_V1 {};
 class KUV_String : public virtual KUV, public virtual KUVInterface_String_V1 {};
 class KUV_MemBlock : public virtual KUV, public virtual KUVInterface_MemBlock_V1 {};
 
+// ---- containers ----
+
+class KUV_Array;
+class KUV_Struct;
+class KUV_IndexList;
+class StringEnumeration;
+
+class KUVInterface_Array_V1 {
+public:
+    virtual KUV* getVarRef(int index) = 0;   // a count for the caller
+    virtual KUV* getVar(int index) = 0;      // borrowed
+    virtual bool getVarAsBoolean(int index) = 0;
+    virtual int getVarAsInt(int index) = 0;
+    virtual double getVarAsDouble(int index) = 0;
+    virtual KUV_String* getVarAsString(int index) = 0;
+    virtual JInt128 getVarAsInt128(int index) = 0;
+    virtual void insertVar(int index, KUV* value) = 0;
+    virtual void replaceVar(int index, KUV* value) = 0;
+    virtual void setVar(int index, const char* value) = 0;
+    virtual void setVar(int index, GUID value) = 0;
+    virtual void setVar(int index, long double value) = 0;
+    virtual void setVar(int index, double value) = 0;
+    virtual void setVar(int index, long value) = 0;
+    virtual void setVar(int index, unsigned value) = 0;
+    virtual void setVar(int index, int value) = 0;
+    virtual void setVar(int index, bool value) = 0;
+    virtual void setVar(int index, KUV* value) = 0;
+    virtual void swapVars(int i, int j) = 0;
+    virtual int appendVar(const char* value) = 0;
+    virtual int appendVar(GUID value) = 0;
+    virtual int appendVar(long double value) = 0;
+    virtual int appendVar(double value) = 0;
+    virtual int appendVar(long value) = 0;
+    virtual int appendVar(unsigned value) = 0;
+    virtual int appendVar(int value) = 0;
+    virtual int appendVar(bool value) = 0;
+    virtual int appendVar(KUV* value) = 0;
+    virtual int appendVars(KUV_Array* other) = 0;
+    virtual void removeVar(int index) = 0;
+    virtual bool containsVar(KUV* value) = 0;
+    virtual int indexOfVar(KUV* value) = 0;
+    virtual int countVars() = 0;
+    virtual void removeAllVars() = 0;
+};
+
+class KUVInterface_Struct_V1 {
+public:
+    virtual KUV* getVarRef(const char* name) = 0;   // a count for the caller
+    virtual KUV* getVar(const char* name) = 0;      // borrowed
+    virtual bool getVarAsBoolean(const char* name) = 0;
+    virtual int getVarAsInt(const char* name) = 0;
+    virtual double getVarAsDouble(const char* name) = 0;
+    virtual KUV_String* getVarAsString(const char* name) = 0;
+    virtual JInt128 getVarAsInt128(const char* name) = 0;
+    virtual void addVar(const char* name, const char* value) = 0;
+    virtual void addVar(const char* name, GUID value) = 0;
+    virtual void addVar(const char* name, long double value) = 0;
+    virtual void addVar(const char* name, double value) = 0;
+    virtual void addVar(const char* name, long value) = 0;
+    virtual void addVar(const char* name, unsigned value) = 0;
+    virtual void addVar(const char* name, int value) = 0;
+    virtual void addVar(const char* name, bool value) = 0;
+    virtual void addVar(const char* name, KUV* value) = 0;
+    virtual int addVars(KUV_Struct* other) = 0;
+    virtual void removeVar(const char* name) = 0;
+    virtual void replaceVar(const char* name, KUV* value) = 0;
+    virtual void setVar(const char* name, const char* value) = 0;
+    virtual void setVar(const char* name, GUID value) = 0;
+    virtual void setVar(const char* name, long double value) = 0;
+    virtual void setVar(const char* name, double value) = 0;
+    virtual void setVar(const char* name, long value) = 0;
+    virtual void setVar(const char* name, unsigned value) = 0;
+    virtual void setVar(const char* name, int value) = 0;
+    virtual void setVar(const char* name, bool value) = 0;
+    virtual void setVar(const char* name, KUV* value) = 0;
+    virtual bool containsVar(const char* name) = 0;
+    virtual StringEnumeration* keys() = 0;   // a count for the caller
+    virtual void removeAllVars() = 0;
+    virtual int countVars() = 0;
+    virtual void renameVar(const char* oldName, const char* newName) = 0;
+};
+
+class KUVInterface_IndexList_V1 {
+public:
+    virtual void add(KUV* key, KUV* item) = 0;
+    virtual void addItem(KUV* item) = 0;
+    virtual void addAll(KUV_Array* keys, KUV_Array* items) = 0;
+    virtual void addAll(KUV_Struct* source) = 0;
+    virtual void addItems(KUV_Array* items) = 0;
+    virtual void removeKey(KUV* key) = 0;
+    virtual void removeItem(KUV* item) = 0;
+    virtual void removeKeyValue(const char* key) = 0;
+    virtual void removeKeyValue(GUID key) = 0;
+    virtual void removeKeyValue(long double key) = 0;
+    virtual void removeKeyValue(double key) = 0;
+    virtual void removeKeyValue(long key) = 0;
+    virtual void removeKeyValue(unsigned key) = 0;
+    virtual void removeKeyValue(int key) = 0;
+    virtual void removeKeyValue(bool key) = 0;
+    virtual void removeKeyValue(KUV* key) = 0;
+    virtual void removeAll() = 0;
+    virtual void setKey(KUV* item, KUV* newKey) = 0;
+    virtual void replaceKey(KUV* key, KUV* newKey) = 0;
+    virtual void renameKey(const char* oldValue, KUV* newValue) = 0;
+    virtual void renameKey(GUID oldValue, KUV* newValue) = 0;
+    virtual void renameKey(long double oldValue, KUV* newValue) = 0;
+    virtual void renameKey(double oldValue, KUV* newValue) = 0;
+    virtual void renameKey(long oldValue, KUV* newValue) = 0;
+    virtual void renameKey(unsigned oldValue, KUV* newValue) = 0;
+    virtual void renameKey(int oldValue, KUV* newValue) = 0;
+    virtual void renameKey(bool oldValue, KUV* newValue) = 0;
+    virtual void renameKey(KUV* oldValue, KUV* newValue) = 0;
+    virtual void setItem(KUV* key, KUV* newItem) = 0;
+    virtual bool containsKey(KUV* key) = 0;
+    virtual bool containsItem(KUV* item) = 0;
+    virtual bool containsKeyValue(const char* key) = 0;
+    virtual bool containsKeyValue(GUID key) = 0;
+    virtual bool containsKeyValue(long double key) = 0;
+    virtual bool containsKeyValue(double key) = 0;
+    virtual bool containsKeyValue(long key) = 0;
+    virtual bool containsKeyValue(unsigned key) = 0;
+    virtual bool containsKeyValue(int key) = 0;
+    virtual bool containsKeyValue(bool key) = 0;
+    virtual bool containsKeyValue(KUV* key) = 0;
+    virtual int countKeyValue(const char* key) = 0;
+    virtual int countKeyValue(GUID key) = 0;
+    virtual int countKeyValue(long double key) = 0;
+    virtual int countKeyValue(double key) = 0;
+    virtual int countKeyValue(long key) = 0;
+    virtual int countKeyValue(unsigned key) = 0;
+    virtual int countKeyValue(int key) = 0;
+    virtual int countKeyValue(bool key) = 0;
+    virtual int countKeyValue(KUV* key) = 0;
+    virtual KUV* getItemRef(KUV* key) = 0;   // a count for the caller
+    virtual KUV* getItem(KUV* key) = 0;      // borrowed
+    virtual bool getItemAsBoolean(KUV* key) = 0;
+    virtual int getItemAsInt(KUV* key) = 0;
+    virtual double getItemAsDouble(KUV* key) = 0;
+    virtual KUV_String* getItemAsString(KUV* key) = 0;
+    virtual JInt128 getItemAsInt128(KUV* key) = 0;
+    virtual KUV* getKeyRef(KUV* item) = 0;   // a count for the caller
+    virtual KUV* getKey(KUV* item) = 0;      // borrowed
+    virtual bool getKeyAsBoolean(KUV* item) = 0;
+    virtual int getKeyAsInt(KUV* item) = 0;
+    virtual double getKeyAsDouble(KUV* item) = 0;
+    virtual KUV_String* getKeyAsString(KUV* item) = 0;
+    virtual JInt128 getKeyAsInt128(KUV* item) = 0;
+    virtual KUV_Array* getKeys() = 0;    // the list's own array, a count for the caller
+    virtual KUV_Array* getItems() = 0;
+    virtual int count() = 0;
+};
+
+class KUVInterface_Selector_V1 {
+public:
+    virtual bool select(KUV* key) = 0;
+    virtual bool selectValue(KUV* value) = 0;
+    virtual bool clearSelection() = 0;
+    virtual bool selectNone() = 0;
+    virtual KUV* getSelected() = 0;
+    virtual KUV* getSelectedRef() = 0;
+    virtual KUV* getSelectedValue() = 0;
+    virtual KUV* getSelectedValueRef() = 0;
+    virtual bool isSelected(KUV* key) = 0;
+    virtual bool isSelectedValue(KUV* value) = 0;
+    virtual KUV_IndexList* getList() = 0;
+    virtual void setList(KUV_IndexList* list) = 0;
+};
+
+class KUVInterface_MultiSelector_V1 {
+public:
+    virtual bool select(KUV* key) = 0;
+    virtual bool selectValue(KUV* value) = 0;
+    virtual bool deselect(KUV* key) = 0;
+    virtual bool deselectValue(KUV* value) = 0;
+    virtual void clearSelection() = 0;
+    virtual void selectNone() = 0;
+    virtual KUV_Array* getSelection() = 0;
+    virtual KUV_Array* getSelectedValues() = 0;
+    virtual bool isSelected(KUV* key) = 0;
+    virtual bool isSelectedValue(KUV* value) = 0;
+    virtual KUV_IndexList* getList() = 0;
+    virtual void setList(KUV_IndexList* list) = 0;
+};
+
+class KUV_Array : public virtual KUV, public virtual KUV_Observable, public virtual KUVInterface_Array_V1 {};
+class KUV_Struct : public virtual KUV, public virtual KUV_Observable, public virtual KUVInterface_Struct_V1 {};
+class KUV_IndexList : public virtual KUV, public virtual KUV_Observable, public virtual KUVInterface_IndexList_V1 {};
+class KUV_Selector : public virtual KUV, public virtual KUV_Observable, public virtual KUVInterface_Selector_V1 {};
+class KUV_MultiSelector : public virtual KUV, public virtual KUV_Observable,
+                          public virtual KUVInterface_MultiSelector_V1 {};
+
+// The names of a struct's variables, and a small set of texts.
+class StringEnumerationInterface_V1 {
+public:
+    virtual bool hasMoreElements() = 0;
+    virtual const char* nextElement() = 0;   // borrowed text
+    virtual int size() = 0;
+    virtual void reset() = 0;
+    virtual bool contains(const char* text) = 0;
+    virtual void addAll(StringEnumeration* other) = 0;
+    virtual void add(const char* text) = 0;
+    virtual void addRef() = 0;
+    virtual void release() = 0;
+    virtual void getHashCode(JInt128* out) = 0;
+    virtual int getVersion() = 0;
+    virtual void remove(const char* text) = 0;
+};
+class StringEnumeration : public virtual StringEnumerationInterface_V1 {};
+
 // ---- exceptions, thrown by pointer and given back with DeleteKUVException ----
 
 class KUVInterface_Exception_V1 {
@@ -185,6 +394,15 @@ KUV_Double* CreateKUVDouble(double value);                    // ordinal 54
 KUV_Boolean* CreateKUVBoolean(bool value);                    // ordinal 55
 KUV_String* CreateKUVString(const char* text);                // ordinal 56
 KUV_MemBlock* CreateKUVMemBlock(unsigned size, const void* data);   // ordinal 57
+void DeleteStringEnumeration(StringEnumeration* e);           // ordinal 5
+KUV_Array* CreateKUVArray();                                  // ordinal 51
+KUV_Struct* CreateKUVStruct();                                // ordinal 52
+KUV_Selector* CreateKUVSelector(KUV_IndexList* list);         // ordinal 60
+KUV_MultiSelector* CreateKUVMultiSelector(KUV_IndexList* list);   // ordinal 61
 }
 KUV_guid* CreateKUVGuid(GUID value);   // ordinal 58
 KUV_guid* CreateKUVGuid();             // ordinal 59
+KUV_IndexList* CreateKUVIndexList(KUV_Array* keys, KUV_Array* items);   // ordinal 62
+KUV_IndexList* CreateKUVIndexList(KUV_Array* items);                    // ordinal 63
+KUV_IndexList* CreateKUVIndexList(KUV_Struct* source);                  // ordinal 64
+KUV_IndexList* CreateKUVIndexList();                                    // ordinal 65

@@ -90,6 +90,12 @@ protected:
 
 // The library's value object behind a public pointer, or null.
 KUV_Impl* kuvImpl(KUV* v);
+// A value as the base library's object (for the vectors that hold values), and back.
+inline JObject* kuvObject(KUV* v) {
+    KUV_Impl* i = kuvImpl(v);
+    return i ? static_cast<JObject*>(static_cast<JObservable*>(i)) : nullptr;
+}
+inline KUV* kuvFromObject(JObject* o) { return o ? dynamic_cast<KUV*>(o) : nullptr; }
 
 // Conversions between value types (any value, null allowed, never changed).
 bool valueAsBoolean(KUV* v);
@@ -102,6 +108,8 @@ KUV_String* valueAsString(KUV* v);   // new count, or null
 // called by KUV_Impl with itself as the object on which members are compared.
 bool kuvContainerIsEqual(KUV_Impl* self, KUV* a, KUV* b);
 bool kuvContainerAssignValue(KUV_Impl* self, KUV* target, KUV* source, bool convert);
+bool kuvManagerIsEqual(KUV* a, KUV* b);
+bool kuvManagerAssignValue(KUV_Impl* self, KUV* target, KUV* source, bool convert);
 
 // Helpers shared by the value types.
 JInt128 guidToInt128(const GUID& g);
