@@ -1,6 +1,7 @@
 #include "image_ops.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace solidtype {
@@ -43,40 +44,58 @@ void CombinePasses(std::uint8_t* colour, const std::uint8_t* mask, std::size_t p
     }
 }
 
-void Downsample4x(const std::uint8_t* src, std::uint8_t* dst, int width, int height) {
-    if (width <= 0 || height <= 0) return;
-    const std::size_t W = std::size_t(width) * 4;
-    std::vector<std::uint8_t> out(std::size_t(width) * height * 4);
-    auto sample = [&](std::size_t row, std::size_t col, unsigned sum[3], unsigned& k) {
-        const std::uint8_t* p = src + 4 * (row * W + col);
+namespace {
+
+struct Accum {
+    unsigned sum0 = 0, sum1 = 0, sum2 = 0, k = 0;
+    void add(const std::uint8_t* p) {
         if (p[3] != 0) {
-            sum[0] += p[0];
-            sum[1] += p[1];
-            sum[2] += p[2];
+            sum0 += p[0];
+            sum1 += p[1];
+            sum2 += p[2];
             ++k;
         }
-    };
+    }
+};
+
+}  // namespace
+
+void Downsample4x(const std::uint8_t* src, std::uint8_t* dst, int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    const std::size_t stride = std::size_t(width) * 16;  // bytes per row of samples
+    std::vector<std::uint8_t> out(std::size_t(width) * height * 4);
     for (int i = 0; i < height; ++i) {
-        const std::size_t r0 = std::size_t(i) * 4;
-        for (int j = 0; j < width; ++j) {
-            const std::size_t c0 = std::size_t(j) * 4;
-            unsigned sum[3] = {0, 0, 0};
-            unsigned k = 0;
-            for (std::size_t r = r0; r < r0 + 4; ++r)
-                for (std::size_t c = c0; c < c0 + 4; ++c) sample(r, c, sum, k);
-            for (std::size_t d = 0; d < 4; ++d) {
-                if (i > 0) sample(r0 - 1, c0 + d, sum, k);
-                if (i < height - 1) sample(r0 + 4, c0 + d, sum, k);
-                if (j > 0) sample(r0 + d, c0 - 1, sum, k);
-                if (j < width - 1) sample(r0 + d, c0 + 4, sum, k);
+        const std::uint8_t* rows[4];
+        for (int r = 0; r < 4; ++r) rows[r] = src + (std::size_t(i) * 4 + r) * stride;
+        const std::uint8_t* below = i > 0 ? rows[0] - stride : nullptr;
+        const std::uint8_t* above = i < height - 1 ? rows[3] + stride : nullptr;
+        std::uint8_t* o = &out[std::size_t(i) * width * 4];
+        for (int j = 0; j < width; ++j, o += 4) {
+            const std::size_t c0 = std::size_t(j) * 16;  // byte offset of the block's first column
+            Accum a;
+            for (int r = 0; r < 4; ++r) {
+                const std::uint8_t* p = rows[r] + c0;
+                a.add(p);
+                a.add(p + 4);
+                a.add(p + 8);
+                a.add(p + 12);
+                if (j > 0) a.add(p - 4);
+                if (j < width - 1) a.add(p + 16);
             }
-            std::uint8_t* o = &out[4 * (std::size_t(i) * width + j)];
-            if (k) {
-                o[0] = static_cast<std::uint8_t>(sum[0] / k);
-                o[1] = static_cast<std::uint8_t>(sum[1] / k);
-                o[2] = static_cast<std::uint8_t>(sum[2] / k);
+            for (const std::uint8_t* edge : {below, above}) {
+                if (!edge) continue;
+                const std::uint8_t* p = edge + c0;
+                a.add(p);
+                a.add(p + 4);
+                a.add(p + 8);
+                a.add(p + 12);
             }
-            o[3] = static_cast<std::uint8_t>(255 * k / 32);
+            if (a.k) {
+                o[0] = static_cast<std::uint8_t>(a.sum0 / a.k);
+                o[1] = static_cast<std::uint8_t>(a.sum1 / a.k);
+                o[2] = static_cast<std::uint8_t>(a.sum2 / a.k);
+            }
+            o[3] = static_cast<std::uint8_t>(255 * a.k / 32);
         }
     }
     std::memcpy(dst, out.data(), out.size());

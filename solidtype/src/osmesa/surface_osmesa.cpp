@@ -16,14 +16,14 @@ struct OffscreenSurface::Impl {
 OffscreenSurface::OffscreenSurface() : impl_(std::make_unique<Impl>()) {}
 OffscreenSurface::~OffscreenSurface() = default;
 
-bool OffscreenSurface::Allocate(int width, int height) {
+bool OffscreenSurface::Allocate(int width, int height, bool zero) {
     impl_->bytes.reset();
     width_ = height_ = 0;
     if (width < 0 || height < 0) return false;
     const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
     impl_->bytes.reset(new (std::nothrow) std::uint8_t[bytes ? bytes : 4]);
     if (!impl_->bytes) return false;
-    std::memset(impl_->bytes.get(), 0, bytes ? bytes : 4);
+    if (zero || !bytes) std::memset(impl_->bytes.get(), 0, bytes ? bytes : 4);
     width_ = width;
     height_ = height;
     return true;

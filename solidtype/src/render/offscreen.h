@@ -14,10 +14,11 @@ public:
     OffscreenSurface(const OffscreenSurface&) = delete;
     OffscreenSurface& operator=(const OffscreenSurface&) = delete;
 
-    // Gives the surface a zero-filled buffer of width x height 32-bit pixels, rows
-    // bottom first. A size of 0 gets a buffer with no pixels (but a valid address).
-    // False when the memory cannot be had.
-    bool Allocate(int width, int height);
+    // Gives the surface a buffer of width x height 32-bit pixels, rows bottom first,
+    // zero-filled unless the caller clears it itself (a pass that GL clears). A size
+    // of 0 gets a buffer with no pixels (but a valid address). False when the memory
+    // cannot be had.
+    bool Allocate(int width, int height, bool zero = true);
     std::uint8_t* Pixels() const;
     int Width() const { return width_; }
     int Height() const { return height_; }

@@ -32,6 +32,11 @@ void StoreColour(float out[4], int c1, int c2, int c3) {
     out[3] = 1.0f;
 }
 
+// A pass that cannot draw leaves its buffer transparent.
+void ClearSurface(OffscreenSurface& s) {
+    std::memset(s.Pixels(), 0, std::size_t(s.Width()) * std::size_t(s.Height()) * 4);
+}
+
 void SetMaterial(const float colour[4], float shininess) {
     float c[4];
     ToGl(colour, c);
@@ -120,7 +125,7 @@ void GlyphRenderer::SetupLights() {
 
 void GlyphRenderer::LitPass(int w, int h) {
     GlPass pass(*colour_);
-    if (!pass.Current()) return;
+    if (!pass.Current()) return ClearSurface(*colour_);
     float clear[4];
     ToGl(face_, clear);
     if (model_.inset) {
@@ -175,7 +180,7 @@ void GlyphRenderer::ComputeOffsets() {
 
 void GlyphRenderer::MaskPass(int w, int h) {
     GlPass pass(*mask_);
-    if (!pass.Current()) return;
+    if (!pass.Current()) return ClearSurface(*mask_);
     glClearColor(0, 0, 0, 0);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
@@ -203,7 +208,9 @@ std::uint8_t* GlyphRenderer::RenderGlyph() {
         if (!colour_->Allocate(width_, height_)) return RenderEmpty();
         return colour_->Pixels();
     }
-    if (!colour_->Allocate(int(sw), int(sh)) || !mask_->Allocate(int(sw), int(sh))) return RenderEmpty();
+    // Both passes clear their buffers through GL.
+    if (!colour_->Allocate(int(sw), int(sh), false) || !mask_->Allocate(int(sw), int(sh), false))
+        return RenderEmpty();
 
     LitPass(int(sw), int(sh));
     MaskPass(int(sw), int(sh));
@@ -231,13 +238,17 @@ std::uint8_t* GlyphRenderer::RenderSwatch(void* window) {
         }
     }
     swatch_ = std::make_unique<OffscreenSurface>();
-    if (!swatch_->Allocate(w, h)) {
+    const bool drawn = w <= kMaxSampleWidth && h <= kMaxSampleHeight;
+    if (!swatch_->Allocate(w, h, !drawn)) {
         swatch_->Allocate(0, 0);
         return swatch_->Pixels();
     }
-    if (w > kMaxSampleWidth || h > kMaxSampleHeight) return swatch_->Pixels();  // transparent
+    if (!drawn) return swatch_->Pixels();  // transparent
     GlPass pass(*swatch_);
-    if (!pass.Current()) return swatch_->Pixels();
+    if (!pass.Current()) {
+        ClearSurface(*swatch_);
+        return swatch_->Pixels();
+    }
 
     glClearColor(0, 0, 0, 0);
     glClearDepth(0.0);

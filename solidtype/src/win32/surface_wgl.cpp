@@ -35,7 +35,7 @@ struct OffscreenSurface::Impl {
 OffscreenSurface::OffscreenSurface() : impl_(std::make_unique<Impl>()) {}
 OffscreenSurface::~OffscreenSurface() = default;
 
-bool OffscreenSurface::Allocate(int width, int height) {
+bool OffscreenSurface::Allocate(int width, int height, bool zero) {
     impl_->Release();
     width_ = height_ = 0;
     if (width < 0 || height < 0) return false;
@@ -61,7 +61,7 @@ bool OffscreenSurface::Allocate(int width, int height) {
     }
     impl_->previous = SelectObject(impl_->dc, impl_->bitmap);
     impl_->bits = static_cast<std::uint8_t*>(bits);
-    std::memset(impl_->bits, 0, std::size_t(width) * std::size_t(height) * 4);
+    if (zero) std::memset(impl_->bits, 0, std::size_t(width) * std::size_t(height) * 4);
     width_ = width;
     height_ = height;
     return true;
