@@ -36,9 +36,23 @@ void TrimPass(Cache* const* caches, int count, int32_t limit) {
     }
 }
 
-CacheGroup::CacheGroup() : caches{&whole, &scaled, &tiled} {
-    g_group = this;
-    if (stop_.Valid() && wake_.Valid() && done_.Valid()) thread_.Start([this] { TrimLoop(); });
+CacheGroup::CacheGroup() : caches{&whole, &scaled, &tiled} { g_group = this; }
+
+// The thread is started by the first wake rather than at library load: a thread
+// made while the loader runs the library's start-up cannot begin before the
+// loader is done, and an unload in between would leave it to start in freed code.
+// Start waits until the thread runs its loop.
+void CacheGroup::EnsureThread() {
+    std::lock_guard<std::mutex> g(startLock_);
+    if (started_) return;
+    started_ = true;
+    if (!(stop_.Valid() && wake_.Valid() && done_.Valid() && running_.Valid())) return;
+    if (thread_.Start([this] { TrimLoop(); })) running_.Wait(5000);
+}
+
+void CacheGroup::Wake() {
+    EnsureThread();
+    wake_.Set();
 }
 
 CacheGroup::~CacheGroup() {
@@ -61,14 +75,16 @@ void CacheGroup::StopTrimming(uint32_t timeoutMs) {
         return;
     }
     if (done_.Wait(timeoutMs)) {
-        // Past its done event the thread only ends itself; give it a moment.
-        thread_.Join(timeoutMs);
+        // Past its done event the thread only ends itself. During an unload its
+        // end waits for the loader, so this wait is kept short.
+        thread_.Join(50);
     } else {
         thread_.Forget();
     }
 }
 
 void CacheGroup::TrimLoop() {
+    running_.Set();
     for (;;) {
         int r = platform::WaitStopOrWake(stop_, wake_);
         if (r == 0) break;

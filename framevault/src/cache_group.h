@@ -3,6 +3,7 @@
 #pragma once
 #include <atomic>
 #include <map>
+#include <mutex>
 
 #include "cache_size.h"
 #include "image_cache.h"
@@ -28,7 +29,8 @@ public:
     void CanonicalizeImageName(Name& name);
     void Map(const Name& name, const Name& fileName);
     void Unmap(const Name& name);
-    void Wake() { wake_.Set(); }
+    // Wakes the trimming thread, starting it first when it does not run yet.
+    void Wake();
     // Stops the trimming thread; waits at most timeoutMs for it to leave its
     // loop (not at all while the process is ending). Safe to call twice.
     void StopTrimming(uint32_t timeoutMs);
@@ -46,7 +48,11 @@ public:
 
 private:
     void TrimLoop();
+    void EnsureThread();
 
+    std::mutex startLock_;
+    bool started_ = false;
+    platform::Event running_{true};
     platform::Event stop_{true};
     platform::Event wake_{false};
     platform::Event done_{true};

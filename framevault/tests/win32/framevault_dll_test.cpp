@@ -1,0 +1,153 @@
+// framevault.dll as the page engine uses it: loaded by name, called by ordinal.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "koval32.h"
+#include "td_testsupport.h"
+#include "wrenmix.h"
+
+namespace {
+
+// The interface as an outside caller declares it.
+typedef void (*Provider)(const char*, void*, int, int, int, void*);
+using GetImage = void* (*)(const char*);
+using GetScaled = void* (*)(const char*, int, int);
+using ReturnImage = void (*)(void*);
+using SetCacheSize = unsigned (*)(unsigned);
+using GetCacheSize = unsigned (*)();
+using RegisterImage = int (*)(const char*, Provider, int, int, void*);
+using WidthAndHeight = void (*)(const char*, int*, int*);
+
+std::string Temp(const td_test::TempDir& d, const char* name) { return d.file(name); }
+
+void WriteBmp(const std::string& path, int w, int h) {
+    std::vector<uint32_t> px(size_t(w) * h);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | uint32_t(i);
+    int32_t span[2] = {w * 4, h};
+    ImageSourceRecord s{};
+    ImageTargetRecord t{};
+    s.form = t.form = KV_FORM_TAG;
+    s.pixels = kvPinPointer(px.data());
+    s.rowSpan = kvPinPointer(span);
+    s.width = uint16_t(w);
+    s.height = uint16_t(h);
+    s.bitsPerPixel = 32;
+    t.bitsPerPixel = 24;
+    std::strcpy(t.path, path.c_str());
+    ASSERT_EQ(kvConvert(&s, &t), KV_OK);
+    kvUnpinPointer(s.pixels);
+    kvUnpinPointer(s.rowSpan);
+}
+
+struct Calls {
+    int count = 0, first = -1, end = -1;
+    static void Fill(const char*, void* rows, int stride, int first, int end, void* user) {
+        auto* c = static_cast<Calls*>(user);
+        ++c->count;
+        c->first = first;
+        c->end = end;
+        for (int r = first; r < end; ++r) std::memset(static_cast<char*>(rows) + (r - first) * stride, 0x40, stride);
+    }
+};
+
+}  // namespace
+
+TEST(FramevaultDll, ExportsEveryOrdinalUnderItsName) {
+    td_test::Module m("framevault.dll");
+    ASSERT_TRUE(m);
+    const std::pair<unsigned, const char*> exports[] = {
+        {1, "IMGetImage"}, {2, "IMGetImageSection"}, {10, "IMGetTiledImage"}, {11, "IMGetTiledImageSection"},
+        {20, "IMGetScaledImage"}, {21, "IMGetScaledImageSection"}, {100, "IMReturnImage"}, {101, "IMRefreshImage"},
+        {200, "IMSetCacheSize"}, {201, "IMGetCacheSize"}, {300, "IMRegisterImage"}, {301, "IMUnregisterImage"},
+        {302, "IMImageIsRegistered"}, {400, "IMMapFilename"}, {401, "IMUnMapFilename"}, {500, "IMGetImageWidth"},
+        {501, "IMGetImageHeight"}, {502, "IMGetImageWidthAndHeight"}};
+    for (auto& e : exports) {
+        void* byOrdinal = m.ordinal<void*>(e.first);
+        EXPECT_NE(byOrdinal, nullptr) << e.second;
+        EXPECT_EQ(byOrdinal, m.named<void*>(e.second)) << e.second;
+    }
+}
+
+TEST(FramevaultDll, LendsFileAndProviderImages) {
+    td_test::TempDir dir;
+    std::string path = Temp(dir, "a.bmp");
+    WriteBmp(path, 40, 30);
+    td_test::Module m("framevault.dll"), wren("wrenmix.dll");
+    ASSERT_TRUE(m && wren);
+    auto get = m.ordinal<GetImage>(1);
+    auto scaled = m.ordinal<GetScaled>(20);
+    auto ret = m.ordinal<ReturnImage>(100);
+    auto setSize = m.ordinal<SetCacheSize>(200);
+    auto getSize = m.ordinal<GetCacheSize>(201);
+    auto reg = m.ordinal<RegisterImage>(300);
+    auto size = m.ordinal<WidthAndHeight>(502);
+    auto lock = wren.ordinal<int (*)(WrenLockInfo*, void*, int)>(100);
+    auto unlock = wren.ordinal<void (*)(WrenLockInfo*)>(101);
+    EXPECT_EQ(getSize(), 2048u);
+    EXPECT_EQ(setSize(10000), 10000u);
+
+    void* im = get(path.c_str());
+    ASSERT_NE(im, nullptr);
+    WrenLockInfo li{};
+    ASSERT_TRUE(lock(&li, im, 0));
+    EXPECT_EQ(li.width, 40);
+    EXPECT_EQ(reinterpret_cast<uint32_t*>(li.base + 29 * li.stride)[39], 0xFF000000u | (29 * 40 + 39));
+    unlock(&li);
+    ret(im);
+    ret(nullptr);
+
+    void* half = scaled(path.c_str(), 20, 15);
+    ASSERT_NE(half, nullptr);
+    ret(half);
+
+    Calls calls;
+    ASSERT_EQ(reg("engine:pic", Calls::Fill, 64, 48, &calls), 1);
+    int w = 0, h = 0;
+    size("engine:pic", &w, &h);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(calls.count, 0);
+    void* p = get("engine:pic");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(calls.count, 1);
+    EXPECT_EQ(calls.first, 0);
+    EXPECT_EQ(calls.end, 48);
+    ret(p);
+    int keep = 5;
+    size(Temp(dir, "missing.bmp").c_str(), &keep, &keep);
+    EXPECT_EQ(keep, 5);
+}
+
+TEST(FramevaultDll, UnloadsWhileTheTrimmingThreadRuns) {
+    td_test::TempDir dir;
+    std::string path = Temp(dir, "b.bmp");
+    WriteBmp(path, 300, 300);
+    for (int round = 0; round < 3; ++round) {
+        HMODULE h = LoadLibraryA("framevault.dll");
+        ASSERT_NE(h, nullptr);
+        auto get = reinterpret_cast<GetImage>(reinterpret_cast<void*>(GetProcAddress(h, MAKEINTRESOURCEA(1))));
+        auto ret = reinterpret_cast<ReturnImage>(reinterpret_cast<void*>(GetProcAddress(h, MAKEINTRESOURCEA(100))));
+        void* im = get(path.c_str());
+        ASSERT_NE(im, nullptr);
+        ret(im);  // wakes the thread
+        auto t0 = std::chrono::steady_clock::now();
+        EXPECT_TRUE(FreeLibrary(h));
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_LT(ms, 2500);
+    }
+}
+
+TEST(FramevaultDll, StaysLoadedUntilProcessExit) {
+    // Never freed: the process ends with the library and its thread in place,
+    // which must not wait for a thread that is already gone.
+    HMODULE h = LoadLibraryA("framevault.dll");
+    ASSERT_NE(h, nullptr);
+    auto ret = reinterpret_cast<ReturnImage>(reinterpret_cast<void*>(GetProcAddress(h, MAKEINTRESOURCEA(100))));
+    int dummy;
+    ret(&dummy);  // a pointer no cache owns: only wakes the thread
+}
