@@ -467,3 +467,66 @@ TEST_F(SolidExports, SwatchAndSwatchSampledFace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SolidExports, ManyCrossingHolesAreTessellatedWithoutABound) {
+    // An outer square with 30 horizontal and 30 vertical thin bars as holes: 3,600
+    // crossings for the tessellator, far more than the outline has points.
+    OutlineBuilder b;
+    b.rect(0, 0, 1000, 1000);
+    for (int i = 0; i < 30; ++i) {
+        const double at = 20 + 32 * i;
+        b.rect(at, 10, at + 8, 990, false);
+        b.rect(10, at, 990, at + 8, false);
+    }
+    font_.glyphs['#'] = Font::Glyph{b.bytes(), {}};
+    font_.glyphs['#'].metrics.gmptGlyphOrigin = {0, 1000};
+    font_.glyphs['#'].metrics.gmBlackBoxY = 1000;
+    Request r;
+    r.code = '#';
+    r.em = 1000;
+    r.style = 5;  // inset: the image is the outline, faces give the alpha
+    r.pixelWidth = r.pixelHeight = 480;  // about two units a pixel: bars 4 pixels wide
+    Image img = Run(r);
+    ASSERT_EQ(img.width, 480);
+    // Odd winding: a single bar is a hole, a crossing of two bars is filled again,
+    // the solid between bars is filled.
+    auto alphaAt = [&](double x, double y) { return img.at(int(y * 0.48), int(x * 0.48))[3]; };
+    EXPECT_EQ(alphaAt(24 + 32 * 10, 500 + 16), 0);          // inside one vertical bar
+    EXPECT_EQ(alphaAt(24 + 32 * 10, 24 + 32 * 10), 255);    // where two bars cross
+    EXPECT_EQ(alphaAt(40 + 32 * 10, 40 + 32 * 10), 255);    // between the bars
+}
+
+TEST_F(SolidExports, SwatchFaceTakesTheBrightestPixelWithShadedRims) {
+    Request r;
+    r.style = 64 + 3;  // front rim flat
+    Image img = Run(r);
+    const std::uint8_t* sw = static_cast<const std::uint8_t*>(api_.swatch(nullptr));
+    int best = -1, bestSum = -1;
+    for (int i = 0; i < 196; ++i) {
+        const int s = sw[4 * i] + sw[4 * i + 1] + sw[4 * i + 2];
+        if (s > bestSum) {
+            bestSum = s;
+            best = i;
+        }
+    }
+    const std::uint8_t* face = img.at(26, 26);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(face[c], sw[4 * best + c]) << c;
+}
+
+TEST_F(SolidExports, SlantedGlyphIsPlacedByItsShearedLowerLeftCorner) {
+    Request r;
+    Image upright = Run(r);
+    r.slant = 45;  // a shear of 1.0: the bottom edge moves a whole em to the left
+    Image slanted = Run(r);
+    EXPECT_GT(slanted.width, upright.width + 40);
+    EXPECT_EQ(slanted.height, upright.height);
+    // The sheared lower-left corner lies at the image's left edge.
+    EXPECT_LE(slanted.offsetX, 0);
+    EXPECT_GE(slanted.offsetX, -2);
+    EXPECT_EQ(slanted.at(2, 10)[3], 255);  // the bottom-left of the leaning square
+    EXPECT_EQ(slanted.at(slanted.height - 3, 10)[3], 0);  // empty above it
+}
+
+}  // namespace
