@@ -1,129 +1,11 @@
 // An outside client of KUV.dll: it declares the interfaces itself, loads the
 // library by name and reaches everything through the exports by ordinal.
+#include "client_decls.h"
 #include "td_testsupport.h"
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <cstring>
 #include <string>
-
-namespace client {
-struct JInt128 { uint32_t w[4]; };
-}  // namespace client
-using client::JInt128;
-
-class KUV;
-class KUV_Observer {
-public:
-    virtual void update(KUV* value) = 0;
-};
-class KUVInterface_V1 {
-public:
-    virtual int getType() = 0;
-    virtual int getVersion() = 0;
-    virtual bool isSameObject(KUV* other) = 0;
-    virtual bool isSameObject(KUV* a, KUV* b) = 0;
-    virtual bool isEqual(KUV* other) = 0;
-    virtual bool isEqual(KUV* a, KUV* b) = 0;
-    virtual bool assignValue(KUV* source, bool convert) = 0;
-    virtual bool assignValue(KUV* target, KUV* source, bool convert) = 0;
-};
-class KUVInterface_RefCount_V1 {
-public:
-    virtual void addRef() = 0;
-    virtual void release() = 0;
-    virtual JInt128* getHashCode(JInt128* out) = 0;
-    virtual KUV* clone() = 0;
-    virtual int getRefCount() = 0;
-};
-class KUVInterface_Casting_V1 {
-public:
-    virtual bool asBoolean() = 0;
-    virtual int asInt() = 0;
-    virtual int asIntVariant1() = 0;
-    virtual int asIntVariant2() = 0;
-    virtual int asIntVariant3() = 0;
-    virtual int asIntVariant4() = 0;
-    virtual int asIntVariant5() = 0;
-    virtual int asIntVariant6() = 0;
-    virtual int asIntVariant7() = 0;
-    virtual int asIntVariant8() = 0;
-    virtual int asIntVariant9() = 0;
-    virtual double asDouble() = 0;
-    virtual double asDoubleVariant1() = 0;
-    virtual double asDoubleVariant2() = 0;
-    virtual const char* asString() = 0;
-    virtual JInt128 asHashCode() = 0;
-    virtual void freeString() = 0;
-};
-class KUV_Casting : public virtual KUVInterface_Casting_V1 {};
-class KUV_RefCount : public virtual KUVInterface_RefCount_V1 {};
-class KUV : public virtual KUV_Casting, public virtual KUV_RefCount, public virtual KUVInterface_V1 {
-public:
-    virtual KUV& assign(const GUID& value) = 0;
-    virtual KUV& assign(const char* value) = 0;
-    virtual KUV& assign(const long double& value) = 0;
-    virtual KUV& assign(const double& value) = 0;
-    virtual KUV& assign(const long& value) = 0;
-    virtual KUV& assign(const unsigned& value) = 0;
-    virtual KUV& assign(const int& value) = 0;
-    virtual KUV& assign(const bool& value) = 0;
-};
-class KUVInterface_Int_V1 {
-public:
-    virtual int get() = 0;
-    virtual void set(int value) = 0;
-};
-class KUVInterface_Double_V1 {
-public:
-    virtual double get() = 0;
-    virtual void set(double value) = 0;
-};
-class KUVInterface_Boolean_V1 {
-public:
-    virtual bool get() = 0;
-    virtual void set(bool value) = 0;
-};
-class KUVInterface_guid_V1 {
-public:
-    virtual GUID get() = 0;
-    virtual void set(GUID value) = 0;
-    virtual JInt128 getAsInt128() = 0;
-};
-class KUVInterface_String_V1 {
-public:
-    virtual const char* get() = 0;
-    virtual void set(const char* text) = 0;
-    virtual int getLength() = 0;
-    virtual char charAt(int index) = 0;
-    virtual bool equalsText(const char* text) = 0;
-};
-class KUVInterface_MemBlock_V1 {
-public:
-    virtual void read(int offset, void* destination, int length) = 0;
-    virtual void write(int offset, const void* source, int length) = 0;
-    virtual void setSize(int size) = 0;
-    virtual int getSize() = 0;
-    virtual void* getData() = 0;
-    virtual void setData(int size, const void* data) = 0;
-};
-class KUV_Int : public virtual KUV, public virtual KUVInterface_Int_V1 {};
-class KUV_Double : public virtual KUV, public virtual KUVInterface_Double_V1 {};
-class KUV_Boolean : public virtual KUV, public virtual KUVInterface_Boolean_V1 {};
-class KUV_guid : public virtual KUV, public virtual KUVInterface_guid_V1 {};
-class KUV_String : public virtual KUV, public virtual KUVInterface_String_V1 {};
-class KUV_MemBlock : public virtual KUV, public virtual KUVInterface_MemBlock_V1 {};
-
-class KUVInterface_Exception_V1 {
-public:
-    virtual const char* getMessage() = 0;
-    virtual const char* getMessageText() = 0;
-    virtual void addRef() = 0;
-    virtual void release() = 0;
-    virtual int getRefCount() = 0;
-};
-class KUVException : public virtual KUVInterface_Exception_V1 {};
-class KUVArrayIndexOutOfBoundsException : public virtual KUVException {};
-class KUVMemBlockException : public virtual KUVException {};
 
 namespace {
 struct Dll {
@@ -137,6 +19,23 @@ struct Dll {
     KUV_MemBlock* (*CreateKUVMemBlock)(unsigned, const void*) = m.ordinal<KUV_MemBlock* (*)(unsigned, const void*)>(57);
     KUV_guid* (*CreateKUVGuidOf)(GUID) = m.ordinal<KUV_guid* (*)(GUID)>(58);
     KUV_guid* (*CreateKUVGuidZero)() = m.ordinal<KUV_guid* (*)()>(59);
+    void (*DeleteStringEnumeration)(StringEnumeration*) = m.ordinal<void (*)(StringEnumeration*)>(5);
+    KUV_Array* (*CreateKUVArray)() = m.ordinal<KUV_Array* (*)()>(51);
+    KUV_Struct* (*CreateKUVStruct)() = m.ordinal<KUV_Struct* (*)()>(52);
+    KUV_Selector* (*CreateKUVSelector)(KUV_IndexList*) = m.ordinal<KUV_Selector* (*)(KUV_IndexList*)>(60);
+    KUV_MultiSelector* (*CreateKUVMultiSelector)(KUV_IndexList*) =
+        m.ordinal<KUV_MultiSelector* (*)(KUV_IndexList*)>(61);
+    KUV_IndexList* (*CreateKUVIndexListPairs)(KUV_Array*, KUV_Array*) =
+        m.ordinal<KUV_IndexList* (*)(KUV_Array*, KUV_Array*)>(62);
+    KUV_IndexList* (*CreateKUVIndexListItems)(KUV_Array*) = m.ordinal<KUV_IndexList* (*)(KUV_Array*)>(63);
+    KUV_IndexList* (*CreateKUVIndexListStruct)(KUV_Struct*) = m.ordinal<KUV_IndexList* (*)(KUV_Struct*)>(64);
+    KUV_IndexList* (*CreateKUVIndexListEmpty)() = m.ordinal<KUV_IndexList* (*)()>(65);
+};
+
+class Counter : public KUV_Observer {
+public:
+    void update(KUV*) override { ++calls; }
+    int calls = 0;
 };
 }  // namespace
 
@@ -235,4 +134,72 @@ TEST(KUVClient, ExceptionsCrossTheBoundaryByPointer) {
     EXPECT_TRUE(caught);
     d.DeleteKUV(s);
     d.DeleteKUV(m);
+}
+
+TEST(KUVClient, ContainersThroughTheInterfaces) {
+    Dll d;
+    ASSERT_TRUE(d.m);
+    for (void* f : {(void*)d.DeleteStringEnumeration, (void*)d.CreateKUVArray, (void*)d.CreateKUVStruct,
+                    (void*)d.CreateKUVSelector, (void*)d.CreateKUVMultiSelector, (void*)d.CreateKUVIndexListPairs,
+                    (void*)d.CreateKUVIndexListItems, (void*)d.CreateKUVIndexListStruct, (void*)d.CreateKUVIndexListEmpty})
+        ASSERT_NE(f, nullptr);
+    EXPECT_EQ(d.m.named<void*>("CreateKUVStruct"), (void*)d.CreateKUVStruct);
+    EXPECT_EQ(d.m.named<void*>("DeleteStringEnumeration"), (void*)d.DeleteStringEnumeration);
+
+    KUV_Struct* s = d.CreateKUVStruct();
+    Counter c;
+    s->addObserver(&c);
+    s->addVar("width", 640);
+    s->addVar("b", "text");
+    s->addVar("B", 2.5);
+    s->setVar("width", 720);
+    EXPECT_EQ(s->getVarAsInt("width"), 720);
+    EXPECT_EQ(c.calls, 3);
+    StringEnumeration* e = s->keys();
+    std::string order;
+    while (e->hasMoreElements()) order += std::string(e->nextElement()) + ",";
+    EXPECT_EQ(order, "B,b,width,");
+    d.DeleteStringEnumeration(e);
+    bool caught = false;
+    try {
+        s->getVar("missing");
+    } catch (KUVNoSuchElementException* x) {
+        caught = true;
+        EXPECT_STREQ(x->getMessage(), "KUV_Struct_Impl. Cannot get variable - unknown variable name.");
+        d.DeleteKUVException(x);
+    }
+    EXPECT_TRUE(caught);
+
+    KUV_Array* a = d.CreateKUVArray();
+    EXPECT_EQ(a->appendVar(1), 0);
+    EXPECT_EQ(a->appendVar("two"), 1);
+    a->insertVar(0, static_cast<KUV*>(s));
+    EXPECT_EQ(a->countVars(), 3);
+    EXPECT_EQ(a->getVar(0)->getType(), 8);
+    KUV* copy = a->clone();
+    EXPECT_TRUE(a->isEqual(copy));
+    d.DeleteKUV(copy);
+
+    KUV_IndexList* l = d.CreateKUVIndexListStruct(s);
+    EXPECT_EQ(l->count(), 3);
+    KUV_Selector* sel = d.CreateKUVSelector(l);
+    KUV* width = s->getVar("width");
+    EXPECT_TRUE(sel->selectValue(width));
+    KUV* key = sel->getSelected();
+    EXPECT_STREQ(key->asString(), "width");
+    d.DeleteKUV(key);
+    KUV_MultiSelector* ms = d.CreateKUVMultiSelector(nullptr);
+    KUV_IndexList* own = ms->getList();
+    EXPECT_EQ(own->count(), 0);
+    KUV_IndexList* fromItems = d.CreateKUVIndexListItems(a);
+    EXPECT_EQ(fromItems->count(), 3);
+    KUV_IndexList* pairs = d.CreateKUVIndexListPairs(a, a);
+    EXPECT_EQ(pairs->count(), 3);
+    KUV_IndexList* empty = d.CreateKUVIndexListEmpty();
+    EXPECT_EQ(empty->getType(), 12);
+
+    for (KUV* v : {static_cast<KUV*>(s), static_cast<KUV*>(a), static_cast<KUV*>(l), static_cast<KUV*>(sel),
+                   static_cast<KUV*>(ms), static_cast<KUV*>(own), static_cast<KUV*>(fromItems),
+                   static_cast<KUV*>(pairs), static_cast<KUV*>(empty)})
+        d.DeleteKUV(v);
 }
