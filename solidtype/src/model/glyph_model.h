@@ -50,7 +50,6 @@ enum class RimShading : int { Own = 0, Flat = 1, Soft = 2 };
 
 class GlyphContour {
 public:
-    virtual ~GlyphContour() = default;
     // Reverses the point order and toggles the clockwise flag.
     virtual void ReverseContour();
 

@@ -529,4 +529,20 @@ TEST_F(SolidExports, SlantedGlyphIsPlacedByItsShearedLowerLeftCorner) {
     EXPECT_EQ(slanted.at(slanted.height - 3, 10)[3], 0);  // empty above it
 }
 
+#ifdef _WIN32
+TEST_F(SolidExports, SwatchTakesTheSizeOfAWindow) {
+    HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 30, 20, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    Request r;
+    Run(r);
+    const auto* sw = static_cast<const std::uint8_t*>(api_.swatch(window));
+    ASSERT_NE(sw, nullptr);
+    // 30 x 20 pixels: the last one lies past the pyramid's edge, the middle of the
+    // last row on it.
+    EXPECT_EQ(sw[4 * (30 * 20 - 1) + 3], 0);
+    EXPECT_EQ(sw[4 * (30 * 19 + 15) + 3], 255);
+    DestroyWindow(window);
+}
+#endif
+
 }  // namespace
