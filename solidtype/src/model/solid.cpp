@@ -213,9 +213,10 @@ void ComputeBounds(GlyphModel& model) {
 
 void DecodeRequest(GlyphModel& model, const GlyphRequest& r) {
     // Slant: degrees to a shear in whole steps of 1/128 of the pixel height.
-    const std::int64_t t = TruncToInt(r.slant);
-    const std::int64_t q = t * 128 / 45;
-    const std::int64_t m = (std::int64_t(r.pixelHeight) * q + 127) / 128;
+    // (128-bit: an absurd slant at a huge pixel height must not overflow.)
+    const __int128 t = TruncToInt(r.slant);
+    const __int128 q = t * 128 / 45;
+    const __int128 m = (__int128(r.pixelHeight) * q + 127) / 128;
     model.shearRatio = double(m) / r.pixelHeight;
 
     int style = r.style;

@@ -95,6 +95,16 @@ TEST(SolidDecode, SlantStyleAndExtrusion) {
         EXPECT_EQ(m.extrusionOffset, c.depth) << name;
         EXPECT_EQ(m.extrusionDepth, c.depth) << name;
     }
+    // Absurd values saturate instead of overflowing.
+    GlyphModel m;
+    Source s;
+    GlyphRequest r = Request(s, 0, 2000000000);
+    r.slant = 1e300;
+    r.pixelHeight = 2000000000;
+    r.emSize = 2000000000;
+    DecodeRequest(m, r);
+    EXPECT_NEAR(m.shearRatio, 2147483647.0 * 128 / 45 / 128, 1.0);
+    EXPECT_EQ(m.extrusionOffset, 2147483647);
 }
 
 TEST(SolidBuild, RaisedSquareIsMitredToTheGrownCorners) {
