@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <map>
 #include <random>
 #include <system_error>
@@ -35,7 +35,8 @@ struct BmpInfo {
     size_t paletteCount = 0;
 };
 
-int ParseBmp(const uint8_t* d, size_t size, BmpInfo& b) {
+// d holds `size` bytes of a file of fileSize bytes: header fields must lie in d.
+int ParseBmp(const uint8_t* d, size_t size, uint64_t fileSize, BmpInfo& b) {
     if (size < 14 + 40) return KV_ERR_CORRUPT;
     uint32_t offBits = rd32(d + 10);
     uint32_t hdr = rd32(d + 14);
@@ -75,14 +76,14 @@ int ParseBmp(const uint8_t* d, size_t size, BmpInfo& b) {
     }
     (void)haveMasks;
     b.pixelOffset = offBits;
-    if (offBits < 14 + hdr || offBits > size) return KV_ERR_CORRUPT;
-    if (uint64_t(b.stride) * uint64_t(b.height) > uint64_t(size - offBits)) return KV_ERR_CORRUPT;
+    if (offBits < 14 + hdr || offBits > fileSize) return KV_ERR_CORRUPT;
+    if (uint64_t(b.stride) * uint64_t(b.height) > fileSize - offBits) return KV_ERR_CORRUPT;
     return KV_OK;
 }
 
 int DecodeBmp(const uint8_t* d, size_t size, int first, int end, const RowTarget& t) {
     BmpInfo b;
-    if (int r = ParseBmp(d, size, b)) return r;
+    if (int r = ParseBmp(d, size, size, b)) return r;
     int cols = std::min(b.width, t.width);
     first = std::max(first, 0);
     end = std::min(end, b.height);
@@ -116,7 +117,7 @@ struct TgaInfo {
     size_t dataOffset = 0;
 };
 
-int ParseTga(const uint8_t* d, size_t size, TgaInfo& t) {
+int ParseTga(const uint8_t* d, size_t size, uint64_t fileSize, TgaInfo& t) {
     if (size < 18) return KV_ERR_CORRUPT;
     uint8_t idLen = d[0], cmapType = d[1], type = d[2];
     if (type != 2 && type != 10) return KV_ERR_FORMAT;
@@ -134,8 +135,8 @@ int ParseTga(const uint8_t* d, size_t size, TgaInfo& t) {
     t.rightToLeft = (desc & 0x10) != 0;
     t.alpha = t.bits == 32 && (desc & 0x0F) != 0;
     t.dataOffset = 18 + size_t(idLen) + cmapBytes;
-    if (t.dataOffset > size) return KV_ERR_CORRUPT;
-    if (!t.rle && uint64_t(t.width) * t.height * (t.bits / 8) > uint64_t(size - t.dataOffset))
+    if (t.dataOffset > fileSize) return KV_ERR_CORRUPT;
+    if (!t.rle && uint64_t(t.width) * t.height * (t.bits / 8) > fileSize - t.dataOffset)
         return KV_ERR_CORRUPT;
     return KV_OK;
 }
@@ -147,7 +148,7 @@ inline void TgaPixel(const uint8_t* p, int bpp, bool alpha, uint8_t* o) {
 
 int DecodeTga(const uint8_t* d, size_t size, int first, int end, const RowTarget& t) {
     TgaInfo g;
-    if (int r = ParseTga(d, size, g)) return r;
+    if (int r = ParseTga(d, size, size, g)) return r;
     first = std::max(first, 0);
     end = std::min(end, g.height);
     if (first >= end) return KV_OK;
@@ -164,9 +165,12 @@ int DecodeTga(const uint8_t* d, size_t size, int first, int end, const RowTarget
     };
     if (!g.rle) {
         for (int y = first; y < end; ++y) {
-            int fr = fileRowOf(y);
-            const uint8_t* row = d + g.dataOffset + size_t(fr) * g.width * bpp;
-            for (int c = 0; c < g.width; ++c) store(fr, c, row + size_t(c) * bpp);
+            const uint8_t* row = d + g.dataOffset + size_t(fileRowOf(y)) * g.width * bpp;
+            uint8_t* o = t.firstRow + ptrdiff_t(y - first) * t.stride;
+            for (int x = 0; x < cols; ++x, o += 4) {
+                int c = g.rightToLeft ? g.width - 1 - x : x;
+                TgaPixel(row + size_t(c) * bpp, bpp, g.alpha, o);
+            }
         }
         return KV_OK;
     }
@@ -201,19 +205,63 @@ bool LooksLikeTga(const uint8_t* d, size_t size) {
     return size >= 18 && (d[2] == 2 || d[2] == 10) && d[1] <= 1 && (d[16] == 24 || d[16] == 32);
 }
 
+uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+
 }  // namespace
 
-int ProbeBmpTga(const uint8_t* data, size_t size, int& width, int& height) {
+int ProbePngJpeg(const uint8_t* d, size_t size, int& width, int& height) {
+    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (size >= 24 && std::memcmp(d, png, 8) == 0) {
+        if (std::memcmp(d + 12, "IHDR", 4) != 0) return KV_ERR_CORRUPT;
+        uint32_t w = be32(d + 16), h = be32(d + 20);
+        if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return KV_ERR_CORRUPT;
+        width = int(w);
+        height = int(h);
+        return KV_OK;
+    }
+    if (size >= 4 && d[0] == 0xFF && d[1] == 0xD8) {
+        // Walk the marker segments to the first frame header.
+        size_t at = 2;
+        while (at + 4 <= size) {
+            if (d[at] != 0xFF) return KV_ERR_CORRUPT;
+            uint8_t m = d[at + 1];
+            if (m == 0xFF) {
+                ++at;
+                continue;
+            }
+            if (m == 0xD8 || (m >= 0xD0 && m <= 0xD7) || m == 0x01) {
+                at += 2;
+                continue;
+            }
+            uint16_t len = be16(d + at + 2);
+            if (len < 2) return KV_ERR_CORRUPT;
+            bool sof = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+            if (sof) {
+                if (at + 9 > size || len < 7) return KV_ERR_CORRUPT;
+                height = be16(d + at + 5);
+                width = be16(d + at + 7);
+                return width > 0 && height > 0 ? KV_OK : KV_ERR_FORMAT;
+            }
+            if (m == 0xD9 || m == 0xDA) return KV_ERR_CORRUPT;  // no frame header before the data
+            at += 2 + size_t(len);
+        }
+        return KV_ERR_FORMAT;  // not within the bytes read: left to the platform
+    }
+    return KV_ERR_FORMAT;
+}
+
+int ProbeBmpTga(const uint8_t* data, size_t size, uint64_t fileSize, int& width, int& height) {
     if (IsBmp(data, size)) {
         BmpInfo b;
-        if (int r = ParseBmp(data, size, b)) return r;
+        if (int r = ParseBmp(data, size, fileSize, b)) return r;
         width = b.width;
         height = b.height;
         return KV_OK;
     }
     if (LooksLikeTga(data, size)) {
         TgaInfo t;
-        if (int r = ParseTga(data, size, t)) return r;
+        if (int r = ParseTga(data, size, fileSize, t)) return r;
         width = t.width;
         height = t.height;
         return KV_OK;
@@ -321,28 +369,54 @@ int EncodeTga(const PixelSource& s, int bits, bool rle, std::vector<uint8_t>& ou
     return KV_OK;
 }
 
-int ReadWholeFile(const char* path, std::vector<uint8_t>& out) {
-    std::ifstream f(path, std::ios::binary);
+namespace {
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Size of an open file, -1 when it cannot be told.
+int64_t SizeOf(std::FILE* f) {
+    if (std::fseek(f, 0, SEEK_END) != 0) return -1;
+#ifdef _WIN32
+    int64_t n = _ftelli64(f);
+#else
+    int64_t n = ftello(f);
+#endif
+    std::rewind(f);
+    return n;
+}
+}  // namespace
+
+int ReadFilePrefix(const char* path, size_t maxBytes, std::vector<uint8_t>& out, uint64_t& fileSize) {
+    FilePtr f(std::fopen(path, "rb"));
     if (!f) return KV_ERR_OPEN;
-    f.seekg(0, std::ios::end);
-    std::streamoff n = f.tellg();
+    std::setvbuf(f.get(), nullptr, _IONBF, 0);
+    int64_t n = SizeOf(f.get());
     if (n < 0) return KV_ERR_OPEN;
-    f.seekg(0);
-    out.resize(size_t(n));
-    if (n && !f.read(reinterpret_cast<char*>(out.data()), n)) return KV_ERR_OPEN;
+    fileSize = uint64_t(n);
+    size_t want = size_t(std::min<uint64_t>(fileSize, maxBytes));
+    out.resize(want);
+    if (want && std::fread(out.data(), 1, want, f.get()) != want) return KV_ERR_OPEN;
     return KV_OK;
+}
+
+int ReadWholeFile(const char* path, std::vector<uint8_t>& out) {
+    uint64_t size = 0;
+    return ReadFilePrefix(path, SIZE_MAX, out, size);
 }
 
 int WriteFileReplacing(const char* path, const std::vector<uint8_t>& bytes) {
     std::random_device rd;
     std::string tmp = std::string(path) + ".tmp" + std::to_string(rd() % 1000000);
     {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        FilePtr f(std::fopen(tmp.c_str(), "wb"));
         if (!f) return KV_ERR_WRITE;
-        f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        f.flush();
-        if (!f) {
-            f.close();
+        std::setvbuf(f.get(), nullptr, _IONBF, 0);
+        bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+        ok = std::fflush(f.get()) == 0 && ok;
+        if (std::fclose(f.release()) != 0) ok = false;
+        if (!ok) {
             std::remove(tmp.c_str());
             return KV_ERR_WRITE;
         }

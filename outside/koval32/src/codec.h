@@ -14,7 +14,11 @@ struct RowTarget {
 };
 
 // Reads a BMP or TGA header: KV_OK with width and height, or an error code.
-int ProbeBmpTga(const uint8_t* data, size_t size, int& width, int& height);
+// data holds the first bytes of a file of fileSize bytes (all of the header).
+int ProbeBmpTga(const uint8_t* data, size_t size, uint64_t fileSize, int& width, int& height);
+// The size in a PNG or JPEG header, from the file's first bytes; KV_FORMAT for
+// other files (and a JPEG whose frame header lies further in).
+int ProbePngJpeg(const uint8_t* data, size_t size, int& width, int& height);
 // Decodes image rows [first, end) (top to bottom) into the target; rows outside
 // the image are skipped. KV_FORMAT for a file that is neither BMP nor TGA.
 int DecodeBmpTga(const uint8_t* data, size_t size, int first, int end, const RowTarget& t);
@@ -33,6 +37,8 @@ int EncodeTga(const PixelSource& s, int bits, bool rle, std::vector<uint8_t>& ou
 // File helpers: whole-file read (KV_ERR_OPEN on failure) and a write through a
 // temporary file beside the destination, moved over it on success.
 int ReadWholeFile(const char* path, std::vector<uint8_t>& out);
+// The first maxBytes of a file (all of a smaller one) and the file's real size.
+int ReadFilePrefix(const char* path, size_t maxBytes, std::vector<uint8_t>& out, uint64_t& fileSize);
 int WriteFileReplacing(const char* path, const std::vector<uint8_t>& bytes);
 // Lower-case extension without the dot ("" when none).
 std::string ExtensionOf(const char* path);

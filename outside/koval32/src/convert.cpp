@@ -24,10 +24,14 @@ struct Rect {
 bool TextFits(const char* text, size_t capacity) { return std::memchr(text, 0, capacity) != nullptr; }
 
 int ReadHeader(ImageSourceRecord* src) {
-    std::vector<uint8_t> file;
+    std::vector<uint8_t> head;
+    uint64_t fileSize = 0;
     int w = 0, h = 0;
-    int r = kv::ReadWholeFile(src->path, file);
-    if (r == KV_OK) r = kv::ProbeBmpTga(file.data(), file.size(), w, h);
+    // The headers (with a palette) lie in the first bytes; sizes are checked
+    // against the whole file's.
+    int r = kv::ReadFilePrefix(src->path, 64 * 1024, head, fileSize);
+    if (r == KV_OK) r = kv::ProbeBmpTga(head.data(), head.size(), fileSize, w, h);
+    if (r == KV_ERR_FORMAT) r = kv::ProbePngJpeg(head.data(), head.size(), w, h);
     if (r == KV_ERR_FORMAT && kv::g_platform.probe) r = kv::g_platform.probe(src->path, w, h);
     if (r != KV_OK) return r;
     if (w <= 0 || h <= 0 || w > 65535 || h > 65535) return KV_ERR_FORMAT;
@@ -49,10 +53,13 @@ int DecodeInto(ImageSourceRecord* src, const ImageTargetRecord* dst) {
     if (first < 0 || end < first || end - first > dst->rows) return KV_ERR_ARGUMENT;
     if (span->stride < int32_t(dst->width) * 4) return KV_ERR_ARGUMENT;
     kv::RowTarget t{row, span->stride, dst->width};
-    std::vector<uint8_t> file;
+    // The file's bytes go to a buffer this thread keeps: fresh memory costs a
+    // page fault a page, which for large images outweighs the reading.
+    thread_local std::vector<uint8_t> file;
     int r = kv::ReadWholeFile(src->path, file);
-    if (r != KV_OK) return r;
-    r = kv::DecodeBmpTga(file.data(), file.size(), first, end, t);
+    if (r == KV_OK) r = kv::DecodeBmpTga(file.data(), file.size(), first, end, t);
+    if (file.capacity() > (64u << 20)) std::vector<uint8_t>().swap(file);
+    if (r != KV_OK && r != KV_ERR_FORMAT) return r;
     if (r == KV_ERR_FORMAT && kv::g_platform.decode) r = kv::g_platform.decode(src->path, first, end, t);
     return r;
 }

@@ -200,6 +200,22 @@ TEST(Koval, TruncatedAndBogusFilesAreRefused) {
     EXPECT_EQ(Header(path, w, h), KV_ERR_CORRUPT);
     Put(path, {1, 2, 3, 4, 5, 6});
     EXPECT_NE(Header(path, w, h), KV_OK);
+    // PNG and JPEG sizes come from their headers.
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                0, 0, 0x07, 0x80, 0, 0, 0x04, 0x38};
+    Put(path, png);
+    ASSERT_EQ(Header(path, w, h), KV_OK);
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1080);
+    png[12] = 'X';
+    Put(path, png);
+    EXPECT_EQ(Header(path, w, h), KV_ERR_CORRUPT);
+    Put(path, {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0xFF, 0xC0, 0, 11, 8, 0x01, 0xE6, 0x02, 0xD0, 3});
+    ASSERT_EQ(Header(path, w, h), KV_OK);
+    EXPECT_EQ(w, 720);
+    EXPECT_EQ(h, 486);
+    Put(path, {0xFF, 0xD8, 0xFF, 0xDA, 0, 4, 0, 0});
+    EXPECT_EQ(Header(path, w, h), KV_ERR_CORRUPT);
     EXPECT_EQ(Header(dir.file("missing.bmp"), w, h), KV_ERR_OPEN);
 }
 
