@@ -31,7 +31,8 @@ bool kuvContainerIsEqual(KUV_Impl* self, KUV* a, KUV* b) {
             if (!y->containsVar(n.c_str()) || !self->isEqual(x->getVar(n.c_str()), y->getVar(n.c_str()))) return false;
         return true;
     }
-    default: return kuvManagerIsEqual(a, b);
+    case KUV_TYPE_MANAGER: return kuvManagerIsEqual(a, b);
+    default: return false;
     }
 }
 
@@ -56,10 +57,8 @@ bool kuvContainerAssignValue(KUV_Impl* self, KUV* target, KUV* source, bool conv
         }
         return true;
     }
-    default: return kuvManagerAssignValue(self, target, source, convert);
+    case KUV_TYPE_MANAGER: return kuvManagerAssignValue(self, target, source, convert);
+    default: return false;
     }
 }
 
-// Managers: not yet a type of this library.
-bool kuvManagerIsEqual(KUV*, KUV*) { return false; }
-bool kuvManagerAssignValue(KUV_Impl*, KUV*, KUV*, bool) { return false; }
