@@ -213,3 +213,49 @@ TEST_F(WholeCache, HeldImagesStayAndReturnsAreCounted) {
     EXPECT_TRUE(lib->group.whole.Return(held));
     EXPECT_EQ(f->Holds(), 0);
 }
+
+namespace {
+struct Reentrant {
+    int w = 0, h = 0, calls = 0;
+    static void Provider(const char* name, void* rows, int stride, int first, int end, void* user) {
+        auto* r = static_cast<Reentrant*>(user);
+        ++r->calls;
+        IMGetImageWidthAndHeight(name, &r->w, &r->h);  // back into the library, same thread
+        std::memset(rows, 0x11, size_t(stride) * size_t(end - first));
+    }
+};
+}  // namespace
+
+TEST_F(Registry, ProviderMayAskTheLibraryForItsOwnSize) {
+    Reentrant r;
+    ASSERT_EQ(IMRegisterImage("self", Reentrant::Provider, 12, 9, &r), 1);
+    WrenImage* im = IMGetImage("self");
+    ASSERT_NE(im, nullptr);
+    EXPECT_EQ(r.calls, 1);
+    EXPECT_EQ(r.w, 12);
+    EXPECT_EQ(r.h, 9);
+    IMReturnImage(im);
+}
+
+TEST_F(Registry, AWiderReRegistrationNeverWritesPastACachedImage) {
+    RowLog narrow, wide;
+    ASSERT_EQ(IMRegisterImage("grow", RowLog::Provider, 10, 10, &narrow), 1);
+    WrenImage* v = IMGetImageSection("grow", 0, 0, 10, 2);
+    ASSERT_NE(v, nullptr);
+    IMReturnImage(v);
+    IMUnregisterImage("grow");
+    ASSERT_EQ(IMRegisterImage("grow", RowLog::Provider, 40, 40, &wide), 1);
+    // The cached 10 x 10 image still stands; its missing rows are not asked of a
+    // provider that would write 40 pixels a row into it.
+    v = IMGetImageSection("grow", 0, 5, 10, 8);
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(wide.calls.empty());
+    IMReturnImage(v);
+    IMRefreshImage("grow");  // idle: its image goes, and the next Get takes the new size
+    WrenImage* im = IMGetImage("grow");
+    ASSERT_NE(im, nullptr);
+    EXPECT_EQ(im->width, 40);
+    ASSERT_EQ(wide.calls.size(), 1u);
+    EXPECT_EQ(wide.calls[0], std::make_pair(0, 40));
+    IMReturnImage(im);
+}

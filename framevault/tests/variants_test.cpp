@@ -48,6 +48,34 @@ TEST_F(Tiled, VariantsAndSections) {
     EXPECT_EQ(IMGetTiledImage(src.c_str(), 0, 10), nullptr);
 }
 
+TEST_F(Tiled, RefreshRendersHeldVariantsAgainAndDropsIdleOnes) {
+    std::string src = File("f.bmp");
+    fvtest::WriteImage(src, 10, 10);
+    WrenImage* held = IMGetTiledImage(src.c_str(), 30, 30);
+    IMReturnImage(IMGetTiledImage(src.c_str(), 20, 20));
+    ASSERT_NE(held, nullptr);
+    // The file changes: a held canvas shows the new pixels in place.
+    std::vector<uint32_t> px(100, 0xFF0000FFu);
+    int32_t span[2] = {40, 10};
+    ImageSourceRecord s{};
+    ImageTargetRecord t{};
+    s.form = t.form = KV_FORM_TAG;
+    s.pixels = kvPinPointer(px.data());
+    s.rowSpan = kvPinPointer(span);
+    s.width = s.height = 10;
+    s.bitsPerPixel = 32;
+    t.bitsPerPixel = 24;
+    std::strcpy(t.path, src.c_str());
+    ASSERT_EQ(kvConvert(&s, &t), KV_OK);
+    kvUnpinPointer(s.pixels);
+    kvUnpinPointer(s.rowSpan);
+    IMRefreshImage(src.c_str());
+    EXPECT_EQ(fvtest::Pixel(held, 3, 3), 0xFF0000FFu);
+    EXPECT_EQ(lib->group.tiled.IdleSize(), 0u);  // the idle 20 x 20 canvas went
+    EXPECT_EQ(lib->group.tiled.VariantCount(), 2u);
+    IMReturnImage(held);
+}
+
 class Scaled : public fvtest::Running {};
 
 TEST_F(Scaled, HalvesA720By486Image) {
