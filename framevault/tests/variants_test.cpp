@@ -132,6 +132,29 @@ TEST(ScaleRows, IdentityCopiesAndUpscaleRepeats) {
     for (WrenImage* i : {s, t, u}) WrenImageFree(i);
 }
 
+TEST(ScaleRows, AViewGetsTheSamePixelsAsTheWholeTarget) {
+    // 64 x 48 to 40 x 30 (a ratio of 1.6): the rows of a view placed at (7, 5)
+    // match that part of the whole target, and a flat source stays flat.
+    const int sw = 64, sh = 48, tw = 40, th = 30;
+    std::vector<uint32_t> sp(size_t(sw) * sh), whole(size_t(tw) * th), part(size_t(tw) * th);
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x) sp[size_t(y) * sw + x] = 0xFF000000u | uint32_t(x * 3) << 8 | uint32_t(y * 5);
+    WrenImage* s = WrenImageWrap(sp.data(), sw, sh, sw * 4);
+    WrenImage* t = WrenImageWrap(whole.data(), tw, th, tw * 4);
+    WrenImage* p = WrenImageWrap(part.data(), tw, th, tw * 4);
+    ScaleRowsInto(t, tw, th, s, 0, 0);
+    WrenImage* view = WrenViewCreate(p);
+    ASSERT_TRUE(WrenViewRestrict(view, 7, 5, 20, 15));
+    ScaleRowsInto(view, tw, th, s, 7, 5);
+    for (int y = 5; y < 20; ++y)
+        for (int x = 7; x < 27; ++x) ASSERT_EQ(part[size_t(y) * tw + x], whole[size_t(y) * tw + x]) << x << "," << y;
+    EXPECT_EQ(part[0], 0u);  // outside the view: untouched
+    std::fill(sp.begin(), sp.end(), 0x80402010u);
+    ScaleRowsInto(t, tw, th, s, 0, 0);
+    for (uint32_t v : whole) ASSERT_EQ(v, 0x80402010u);
+    for (WrenImage* i : {view, s, t, p}) WrenImageFree(i);
+}
+
 class Names : public fvtest::Running {};
 
 TEST_F(Names, NullNamesYieldNothing) {

@@ -254,3 +254,32 @@ TEST(Koval, RecordsAreChecked) {
     kvUnpinPointer(h);
     EXPECT_EQ(kvPointerOf(h), nullptr);
 }
+
+TEST(Koval, DamagedFilesNeverReadOutsideTheirBytes) {
+    // Every truncation and a spread of single-byte changes of small files of each
+    // kind: the reader answers with a result, and (under the sanitizers) touches
+    // no byte outside the file or the target.
+    td_test::TempDir dir;
+    Image im = Pattern(9, 7, true, 100);
+    struct Case { const char* name; int bits; uint16_t options; };
+    for (Case c : {Case{"d8.bmp", 8, 0}, Case{"d32.bmp", 32, 0}, Case{"dp.tga", 24, 0x8000}, Case{"dr.tga", 32, 0}}) {
+        std::string good = dir.file(c.name);
+        ASSERT_EQ(Write(im, good, c.bits, c.options), KV_OK);
+        const auto bytes = Bytes(good);
+        std::string bad = dir.file(std::string("bad_") + c.name);
+        Image back(9, 7);
+        for (size_t n = 0; n < bytes.size(); ++n) {
+            Put(bad, std::vector<uint8_t>(bytes.begin(), bytes.begin() + ptrdiff_t(n)));
+            int w, h;
+            Header(bad, w, h);
+            Read(bad, back, 0, 7);
+        }
+        for (size_t i = 0; i < bytes.size() && i < 200; ++i) {
+            auto b = bytes;
+            b[i] ^= uint8_t(0x80 | i);
+            Put(bad, b);
+            int w, h;
+            if (Header(bad, w, h) == KV_OK && w <= 9 && h <= 7) Read(bad, back, 0, h);
+        }
+    }
+}
