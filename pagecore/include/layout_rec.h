@@ -302,6 +302,7 @@ struct LayoutWorkBlock {
     void* queryList;
     int16_t selectedTag;
     PagePool* pagePool;
+    uint32_t fillColor;           // the flat colour of the element being drawn
 };
 
 // Cell access. Index i must lie in [0, LAYOUT_CELLS).

@@ -1,0 +1,277 @@
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "page_fixture.h"
+#include "row_store.h"
+
+using namespace pagetest;
+
+namespace {
+
+class Raster : public PageTest {
+protected:
+    void SetUp() override {
+        PageTest::SetUp();
+        BuildTintTable();
+        pg = std::make_unique<Page>();
+        pool = PagePoolCreate(2048000);
+        pg->work->pagePool = pool;
+        frame = WrenImageCreate(64, 32, 1);
+        LayoutSetFrameImage(pg->p, frame);
+        pg->p->pXPIXELS = 64;
+        pg->p->pYLINES = 32;
+    }
+    void TearDown() override {
+        LayoutSetFrameImage(pg->p, nullptr);
+        WrenImageFree(frame);
+        PagePoolDestroy(pool);
+        pg.reset();
+        PageTest::TearDown();
+    }
+    // Dense coverage of a store, row by row.
+    static std::vector<std::vector<int>> dense(const RowStore* s) {
+        std::vector<std::vector<int>> out;
+        const int16_t* w = s->runs();
+        int i = 0;
+        for (int r = s->firstRow; r <= s->lastRow; ++r) {
+            std::vector<int> row;
+            while (int(row.size()) < s->width) {
+                EXPECT_LT(i + 1, s->wordCount + 1);
+                for (int k = 0; k < w[i + 1]; ++k) row.push_back(w[i]);
+                i += 2;
+            }
+            EXPECT_EQ(int(row.size()), s->width) << "row " << r;  // lengths add up to the width
+            out.push_back(row);
+        }
+        return out;
+    }
+    RowStore* build(const std::vector<uint16_t>& rows, int width, int nRows, int hs, int vs, int slant = 0,
+                    int filter = 0) {
+        return RowStoreBuild(pg->p, rows.data(), 1, width, 0, nRows - 1, 0, slant, filter ? 1 : 0, 0, filter, hs, vs, 0);
+    }
+    uint32_t& px(int x, int y) { return frame->pixels[y * 64 + x]; }
+    std::unique_ptr<Page> pg;
+    PagePool* pool = nullptr;
+    WrenImage* frame = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Raster, CoverageScales) {
+    // One row: 4 background, 8 foreground, 4 background.
+    RowStore* s = build({4, 8, 4}, 16, 1, 4096, 4096);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->width, 16);
+    EXPECT_EQ(dense(s)[0], (std::vector<int>{0, 0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0}));
+    PagePoolFree(pool, s);
+
+    s = build({0, 8, 4, 4, 4}, 20, 1, 512, 4096);  // eight columns per pixel
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->width, 3);
+    EXPECT_EQ(dense(s)[0], (std::vector<int>{255, 128, 0}));
+    PagePoolFree(pool, s);
+
+    // Four rows make one; foreground in two of them gives 128.
+    s = build({0, 2, 0, 2, 2, 2}, 2, 4, 4096, 1024);  // rows: fg, fg, bg, bg
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->lastRow - s->firstRow + 1, 1);
+    EXPECT_EQ(dense(s)[0], (std::vector<int>{128, 128}));
+    PagePoolFree(pool, s);
+
+    EXPECT_EQ(build({0, 2}, 2, 1, 0, 4096), nullptr);
+    EXPECT_EQ(build({0, 2}, 2, 1, 4096, 0), nullptr);
+    s = build({0, 2}, 0, 1, 4096, 4096);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->lastRow, -1);
+    EXPECT_EQ(s->wordCount, 0);
+    PagePoolFree(pool, s);
+    EXPECT_EQ(pool->top, pool->base);
+}
+
+TEST_F(Raster, SlantLeansTheTopRight) {
+    std::vector<uint16_t> rows;
+    for (int r = 0; r < 128; ++r) rows.insert(rows.end(), {0, 1, 9});  // one pixel at column 0
+    for (int angle : {45, -45}) {
+        SCOPED_TRACE(angle);
+        RowStore* s = build(rows, 10, 128, 4096, 4096, angle);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->width, 10 + 127);
+        auto d = dense(s);
+        auto colOf = [](const std::vector<int>& row) { return int(std::find(row.begin(), row.end(), 255) - row.begin()); };
+        EXPECT_EQ(colOf(d.front()), angle > 0 ? 127 : 0);
+        // One column per row, down to (about) none: the walk spreads 127 steps over 128 rows.
+        if (angle > 0) EXPECT_LE(colOf(d.back()), 1);
+        else EXPECT_GE(colOf(d.back()), 126);
+        for (size_t r = 1; r < d.size(); ++r) EXPECT_LE(std::abs(colOf(d[r]) - colOf(d[r - 1])), 1);
+        PagePoolFree(pool, s);
+    }
+    EXPECT_EQ(SlantRowOffset(0, 127, 0, 45, 0), (-127 * 128) >> 7);
+    EXPECT_EQ(SlantRowOffset(0, 127, 0, 0, 5), 0);
+}
+
+TEST_F(Raster, VideoFilterGrowsTheStore) {
+    std::vector<uint16_t> rows = {2, 4, 2, 2, 4, 2, 2, 4, 2};
+    RowStore* plain = build(rows, 8, 3, 4096, 4096);
+    ASSERT_NE(plain, nullptr);
+    auto before = dense(plain);
+    int w0 = plain->width, first0 = plain->firstRow, last0 = plain->lastRow;
+    PagePoolFree(pool, plain);
+
+    RowStore* s = build(rows, 8, 3, 4096, 4096, 0, 64);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->width, w0 + 2);
+    EXPECT_EQ(s->firstRow, first0 - 1);
+    EXPECT_EQ(s->lastRow, last0 + 1);
+    EXPECT_EQ(s->xOrigin, -1);
+    auto d = dense(s);
+    EXPECT_EQ(d[2][4], 255);   // inside: three full values stay full
+    EXPECT_EQ(d[0][0], 0);     // the corner
+    EXPECT_GT(d[0][4], 0);     // the row above catches some
+    EXPECT_LT(d[0][4], 255);
+    PagePoolFree(pool, s);
+
+    s = build(rows, 8, 3, 4096, 4096, 0, 6);  // w becomes 0: unchanged
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->width, w0);
+    EXPECT_EQ(dense(s), before);
+    PagePoolFree(pool, s);
+}
+
+TEST_F(Raster, BlendRules) {
+    struct Case {
+        uint32_t dst, colour;
+        int level;
+        uint32_t want;
+    } cases[] = {
+        {0xFF123456u, 0xFF00FF00u, 255, 0xFF00FF00u},  // opaque colour
+        {0xFF123456u, 0xFF00FF00u, 0, 0xFF123456u},    // level 0
+        {0xFFFFFFFFu, 0x80000000u, 255, 0xFF7F7F7Fu},  // alpha 128 over white: halfway
+        {0x00000000u, 0x80102030u, 255, 0x80102030u},  // over transparent: the colour itself
+        {0xFFFFFFFFu, 0xFF000000u, 128, 0xFF7F7F7Fu},  // black over white at 128
+    };
+    for (const Case& c : cases) {
+        uint32_t row[3] = {c.dst, c.dst, c.dst};
+        SpanBlendColor(row, nullptr, c.colour, 1, 0, 1, c.level, 0, 0);
+        EXPECT_EQ(row[1], c.want) << std::hex << c.colour;
+        EXPECT_EQ(row[0], c.dst);
+        EXPECT_EQ(row[2], c.dst);
+    }
+    uint32_t row[2] = {0xFF112233u, 0xFF112233u};
+    SpanCut(row, 0, 1, 200);
+    EXPECT_EQ(row[0], 0x37112233u);  // alpha 55, colour kept
+    SpanCut(row, 1, 1, 255);
+    EXPECT_EQ(row[1], 0u);
+    uint8_t cov[2] = {255, 0};
+    uint32_t r2[2] = {0xFF445566u, 0xFF445566u};
+    SpanCutCoverage(r2, 0, 2, cov);
+    EXPECT_EQ(r2[0], 0x00445566u);
+    EXPECT_EQ(r2[1], 0xFF445566u);
+
+    // External keying: the source weight is the source alpha.
+    CgSettings().externalKeying = 1;
+    ConfigBuildBlendTables(0);
+    for (int d = 0; d < 256; d += 51) EXPECT_EQ(SourceWeightTable[100][d], 100);
+    CgSettings().externalKeying = 0;
+    ConfigBuildBlendTables(0);
+}
+
+TEST_F(Raster, TextureLevels) {
+    uint32_t tex[4] = {0x80112233u, 0x40445566u, 0xFF778899u, 0x00AABBCCu};
+    uint32_t row[4] = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
+    SpanBlendImage(row, nullptr, 0xFFFFFFFFu, tex, 0, 0, 4, 255, 0, 0, 0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(row[i], tex[i]);  // a plain copy, alpha included
+    uint32_t row2[4] = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
+    SpanBlendImage(row2, nullptr, 0xFFFFFFFFu, tex, 0, 0, 4, 254, 0, 0, 0);
+    EXPECT_EQ(row2[2] >> 24, 255u);
+    EXPECT_EQ(row2[3], 0xFF000000u);  // alpha 0 texel draws nothing
+    uint32_t expect0[1] = {0xFF000000u};
+    SpanBlendColor(expect0, nullptr, (tex[0] & 0xFFFFFF) | (uint32_t(MultiplyTable[254][0x80]) << 24), 0, 0, 1, 255, 0, 0);
+    EXPECT_EQ(row2[0], expect0[0]);
+    // Mode 0xE0 blends by the texture's alpha even at full level.
+    uint32_t row3[1] = {0xFF000000u};
+    SpanBlendImage(row3, nullptr, 0xFFFFFFFFu, tex, 0, 0, 1, 255, 0xE000, 0, 0);
+    EXPECT_NE(row3[0], tex[0]);
+    // A mid-grey tint leaves the texture as it is.
+    uint32_t row4[1] = {0x00000000u};
+    SpanBlendImage(row4, nullptr, 0xFF808080u, tex + 2, 0, 0, 1, 255, 0x880 | 0x100, 0, 0);
+    for (int sh = 0; sh < 24; sh += 8) EXPECT_NEAR(int((row4[0] >> sh) & 255), int((tex[2] >> sh) & 255), 1);
+}
+
+TEST_F(Raster, CompositingClipsAndReportsBadStores) {
+    RowStore* s = build({0, 4, 4, 0, 4, 4}, 8, 2, 4096, 4096);
+    ASSERT_NE(s, nullptr);
+    LayoutSetFillColor(pg->p, 0xFF0000FFu);
+    EngineRect tall{0, -100, 63, 500};  // taller than the image
+    RowStoreCompositeRows(pg->p, nullptr, StorePosition{10, 30}, 0, &tall, s, nullptr, nullptr, nullptr, 0);
+    // Rows 30 and 31 exist; the store's row 1 lands at y 31.
+    EXPECT_EQ(px(10, 30), 0xFF0000FFu);
+    EXPECT_EQ(px(13, 31), 0xFF0000FFu);
+    EXPECT_EQ(px(14, 31), 0u);
+    EXPECT_EQ(px(10, 29), 0u);
+    // Below the image: nothing written, nothing read outside.
+    RowStoreCompositeRows(pg->p, nullptr, StorePosition{10, 31}, 0, &tall, s, nullptr, nullptr, nullptr, 0);
+
+    static std::string diag;
+    diag.clear();
+    CgSetDiagnosticHandler([](const char* t) { diag += t; });
+    s->wordCount = 2;  // runs that end early
+    RowStoreCompositeRows(pg->p, nullptr, StorePosition{0, 0}, 0, nullptr, s, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(diag, "Bad data in rowstore\n");
+    CgSetDiagnosticHandler(nullptr);
+    PagePoolFree(pool, s);
+}
+
+TEST_F(Raster, WideStoresWithAPainterStayInTheirRow) {
+    // A store wider than 4,092 pixels with extra painter width.
+    WrenImage* wide = WrenImageCreate(5000, 2, 1);
+    LayoutSetFrameImage(pg->p, wide);
+    pg->p->pXPIXELS = 5000;
+    pg->p->pYLINES = 2;
+    std::vector<uint16_t> rows = {0, 4900};
+    RowStore* s = build(rows, 4900, 1, 4096, 4096);
+    ASSERT_NE(s, nullptr);
+    struct Grad {
+        static void paint(FillPainter*, uint32_t* out, int, int, int width) {
+            for (int x = 0; x < width; ++x) out[x] = 0xFF000000u | uint32_t(x & 255);
+        }
+    };
+    FillPainter painter{Grad::paint, nullptr};
+    RowStoreCompositeRows(pg->p, nullptr, StorePosition{0, 0}, 300, nullptr, s, &painter, nullptr, nullptr, 0);
+    EXPECT_EQ(wide->pixels[4500], 0xFF000000u | (4500 & 255));
+    PagePoolFree(pool, s);
+    LayoutSetFrameImage(pg->p, frame);
+    WrenImageFree(wide);
+}
+
+TEST_F(Raster, ShiftSpans) {
+    for (int x = 0; x < 20; ++x) px(x, 3) = uint32_t(x);
+    FrameImageShiftSpan(pg->p, 10, 3, 7, 1, 3);  // left
+    EXPECT_EQ(px(7, 3), 10u);
+    EXPECT_EQ(px(9, 3), 12u);
+    for (int x = 0; x < 20; ++x) px(x, 3) = uint32_t(x);
+    FrameImageShiftSpan(pg->p, 12, 3, 15, 1, 3);  // right: from the last pixel
+    EXPECT_EQ(px(15, 3), 12u);
+    EXPECT_EQ(px(13, 3), 10u);
+    FrameImageShiftSpan(pg->p, 62, 3, 65, 1, 3);  // destinations off the page are skipped
+    EXPECT_EQ(px(63, 3), 0u);  // from column 60, which held 0
+    FrameImageShiftSpan(pg->p, 0, 40, 5, 3, 3);   // rows outside the image: nothing
+}
+
+TEST_F(Raster, GraphicSpans) {
+    GE_RECORD ge{};
+    ge.gCode = 5;
+    ge.gCrsr[1] = 0;
+    ge.gSize[1] = 10;
+    SpanContext ctx{nullptr, nullptr, 0, 0, 0};
+    EngineRect bounds{0, 0, 63, 9}, clip{0, 0, 20, 31};
+    uint32_t* row0 = &px(0, 0);
+    GESpanFill(&ctx, 0xFF00FF00u, row0, &ge, 5, 40, 0, &bounds, 0, &clip);
+    EXPECT_EQ(px(21, 0), 0u);                 // clipped
+    EXPECT_EQ(px(5, 0) >> 24, 42u);           // the first row is softened
+    GESpanFill(&ctx, 0xFF00FF00u, &px(0, 5), &ge, 5, 40, 0, &bounds, 5, &clip);
+    EXPECT_EQ(px(5, 5), 0xFF00FF00u);
+    ge.gCode = 62;
+    GESpanFill(&ctx, 0xFF00FF00u, &px(0, 5), &ge, 5, 6, 0, &bounds, 5, &clip);
+    EXPECT_EQ(px(5, 5), 0u);
+}
