@@ -32,6 +32,15 @@ Rgba8 FaceFillFromSwatch(const std::uint8_t* swatch, std::size_t count, bool mea
     return f;
 }
 
+void CombinePasses(std::uint8_t* colour, const std::uint8_t* mask, std::size_t stridePixels, int width, int height,
+                   bool inset, Rgba8 face) {
+    if (width <= 0) return;
+    for (int r = 0; r < height; ++r) {
+        const std::size_t at = 4 * std::size_t(r) * stridePixels;
+        CombinePasses(colour + at, mask + at, std::size_t(width), inset, face);
+    }
+}
+
 void CombinePasses(std::uint8_t* colour, const std::uint8_t* mask, std::size_t pixels, bool inset, Rgba8 face) {
     for (std::size_t i = 0; i < pixels; ++i) {
         std::uint8_t* c = colour + 4 * i;
@@ -61,8 +70,12 @@ struct Accum {
 }  // namespace
 
 void Downsample4x(const std::uint8_t* src, std::uint8_t* dst, int width, int height) {
+    Downsample4x(src, std::size_t(width > 0 ? width : 0) * 4, dst, width, height);
+}
+
+void Downsample4x(const std::uint8_t* src, std::size_t srcStridePixels, std::uint8_t* dst, int width, int height) {
     if (width <= 0 || height <= 0) return;
-    const std::size_t stride = std::size_t(width) * 16;  // bytes per row of samples
+    const std::size_t stride = srcStridePixels * 4;  // bytes per row of samples
     std::vector<std::uint8_t> out(std::size_t(width) * height * 4);
     for (int i = 0; i < height; ++i) {
         const std::uint8_t* rows[4];

@@ -18,12 +18,19 @@ Rgba8 FaceFillFromSwatch(const std::uint8_t* swatch, std::size_t count, bool mea
 // Raised: where the mask's byte 0 is set the colour pixel becomes the face fill.
 // Inset: the colour pixel's alpha becomes the mask's byte 0.
 void CombinePasses(std::uint8_t* colour, const std::uint8_t* mask, std::size_t pixels, bool inset, Rgba8 face);
+// The same over the width x height pixels at the start of two images whose rows are
+// stridePixels apart.
+void CombinePasses(std::uint8_t* colour, const std::uint8_t* mask, std::size_t stridePixels, int width, int height,
+                   bool inset, Rgba8 face);
 
 // Reduces the (4 width) x (4 height) image in src to width x height pixels in dst:
 // each output pixel averages the covered samples of its 4 x 4 block and of the
 // neighbouring rows and columns around it (up to 32), alpha = 255 x covered / 32.
 // dst may be src.
 void Downsample4x(const std::uint8_t* src, std::uint8_t* dst, int width, int height);
+// The same from a sample image whose rows are srcStridePixels apart (at least
+// 4 x width).
+void Downsample4x(const std::uint8_t* src, std::size_t srcStridePixels, std::uint8_t* dst, int width, int height);
 
 // Projects as the GL does (column-major matrices); leaves x and y unchanged when
 // the clip w is 0.

@@ -79,13 +79,29 @@ void GlyphRenderer::AttachModel() {
 }
 
 void GlyphRenderer::ResetSurfaces() {
-    mask_ = std::make_unique<OffscreenSurface>();
     colour_ = std::make_unique<OffscreenSurface>();
     swatch_ = std::make_unique<OffscreenSurface>();
 }
 
+bool GlyphRenderer::EnsurePassSurfaces(int w, int h) {
+    const int haveW = passColour_ ? passColour_->Width() : 0;
+    const int haveH = passColour_ ? passColour_->Height() : 0;
+    if (w <= haveW && h <= haveH && passMask_) return true;
+    // Grow in steps of 256 samples, up to the largest buffer a pass may draw.
+    auto grow = [](int need, int have, int limit) {
+        const int rounded = (need + 255) / 256 * 256;
+        return std::min(std::max(rounded, have), limit);
+    };
+    const int newW = grow(w, haveW, kMaxSampleWidth), newH = grow(h, haveH, kMaxSampleHeight);
+    passColour_ = std::make_unique<OffscreenSurface>();
+    passMask_ = std::make_unique<OffscreenSurface>();
+    if (passColour_->Allocate(newW, newH, false) && passMask_->Allocate(newW, newH, false)) return true;
+    passColour_.reset();
+    passMask_.reset();
+    return false;
+}
+
 std::uint8_t* GlyphRenderer::RenderEmpty() {
-    mask_.reset();
     swatch_.reset();
     colour_ = std::make_unique<OffscreenSurface>();
     colour_->Allocate(0, 0);
@@ -97,6 +113,9 @@ void GlyphRenderer::SetupView(int w, int h) {
     GLint dims[2] = {w, h};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
     glViewport(0, 0, std::min(w, int(dims[0])), std::min(h, int(dims[1])));
+    // The buffers may be larger than this image: clear only its part.
+    glScissor(0, 0, w, h);
+    glEnable(GL_SCISSOR_TEST);
     const Bounds& b = model_.bounds;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -124,8 +143,8 @@ void GlyphRenderer::SetupLights() {
 }
 
 void GlyphRenderer::LitPass(int w, int h) {
-    GlPass pass(*colour_);
-    if (!pass.Current()) return ClearSurface(*colour_);
+    GlPass pass(*passColour_);
+    if (!pass.Current()) return ClearSurface(*passColour_);
     float clear[4];
     ToGl(face_, clear);
     if (model_.inset) {
@@ -179,8 +198,8 @@ void GlyphRenderer::ComputeOffsets() {
 }
 
 void GlyphRenderer::MaskPass(int w, int h) {
-    GlPass pass(*mask_);
-    if (!pass.Current()) return ClearSurface(*mask_);
+    GlPass pass(*passMask_);
+    if (!pass.Current()) return ClearSurface(*passMask_);
     glClearColor(0, 0, 0, 0);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
@@ -208,9 +227,7 @@ std::uint8_t* GlyphRenderer::RenderGlyph() {
         if (!colour_->Allocate(width_, height_)) return RenderEmpty();
         return colour_->Pixels();
     }
-    // Both passes clear their buffers through GL.
-    if (!colour_->Allocate(int(sw), int(sh), false) || !mask_->Allocate(int(sw), int(sh), false))
-        return RenderEmpty();
+    if (!EnsurePassSurfaces(int(sw), int(sh)) || !colour_->Allocate(width_, height_, false)) return RenderEmpty();
 
     LitPass(int(sw), int(sh));
     MaskPass(int(sw), int(sh));
@@ -222,10 +239,11 @@ std::uint8_t* GlyphRenderer::RenderGlyph() {
     } else {
         for (int c = 0; c < 3; ++c) fill.b[c] = static_cast<std::uint8_t>(TruncToInt(face_[c] * 255.0f));
     }
-    std::uint8_t* px = colour_->Pixels();
-    CombinePasses(px, mask_->Pixels(), std::size_t(sw) * std::size_t(sh), model_.inset, fill);
-    Downsample4x(px, px, width_, height_);
-    return px;
+    std::uint8_t* samples = passColour_->Pixels();
+    const std::size_t stride = std::size_t(passColour_->Width());
+    CombinePasses(samples, passMask_->Pixels(), stride, int(sw), int(sh), model_.inset, fill);
+    Downsample4x(samples, stride, colour_->Pixels(), width_, height_);
+    return colour_->Pixels();
 }
 
 std::uint8_t* GlyphRenderer::RenderSwatch(void* window) {

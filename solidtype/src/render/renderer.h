@@ -47,9 +47,14 @@ private:
     void SetupLights();
     void ComputeOffsets();
     void ResetSurfaces();
+    bool EnsurePassSurfaces(int w, int h);
 
     GlyphModel& model_;
-    std::unique_ptr<OffscreenSurface> mask_, colour_, swatch_;
+    // The image handed out (replaced by every render) and the swatch.
+    std::unique_ptr<OffscreenSurface> colour_, swatch_;
+    // The supersampled buffers of the two passes. They only grow, so that GL keeps
+    // drawing into buffers of one size; a pass draws into their lower-left w x h.
+    std::unique_ptr<OffscreenSurface> passColour_, passMask_;
     int width_ = 0, height_ = 0;
     float side_[4] = {0, 0, 0, 0};
     float face_[4] = {0, 0, 0, 0};
