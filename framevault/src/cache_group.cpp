@@ -52,7 +52,9 @@ void CacheGroup::EnsureThread() {
 
 void CacheGroup::Wake() {
     EnsureThread();
-    wake_.Set();
+    // Setting an event that is set already changes nothing; skipping the call
+    // saves a system call for each of a burst of returns.
+    if (!wakePending_.exchange(true)) wake_.Set();
 }
 
 CacheGroup::~CacheGroup() {
@@ -89,6 +91,7 @@ void CacheGroup::TrimLoop() {
         int r = platform::WaitStopOrWake(stop_, wake_);
         if (r == 0) break;
         if (r != 1) continue;
+        wakePending_ = false;  // returns from now on wake the thread again
         const int32_t limit = cacheSize.Effective();
         TrimPass(caches, 3, limit);
         ++trimPasses;

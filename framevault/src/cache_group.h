@@ -52,6 +52,7 @@ private:
 
     std::mutex startLock_;
     bool started_ = false;
+    std::atomic<bool> wakePending_{false};  // mirrors the wake event: set, not yet taken by the thread
     platform::Event running_{true};
     platform::Event stop_{true};
     platform::Event wake_{false};
