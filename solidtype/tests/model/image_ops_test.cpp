@@ -109,3 +109,24 @@ TEST(Project, OrthographicMapsTheBoundsOntoTheViewport) {
     ProjectPoint(1, 1, 1, mv, zero, vp, x, y);
     EXPECT_EQ(x, 7);  // clip w of 0 leaves the outputs
 }
+
+TEST(Downsample, StridedSourceIgnoresSamplesPastTheImage) {
+    // An 8 x 4 sample image inside rows of 12: the 4 extra columns are covered
+    // garbage that must not count, nor be touched by the combine.
+    auto img = Solid(12, 4, 0, 0, 0, 0);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 12; ++c) {
+            std::uint8_t* p = &img[4 * (r * 12 + c)];
+            if (c >= 8) {
+                p[0] = 99;
+                p[3] = 255;
+            }
+        }
+    const auto mask = Solid(12, 4, 200, 0, 0, 0);
+    CombinePasses(img.data(), mask.data(), 12, 8, 4, false, Rgba8{{40, 50, 60, 255}});
+    EXPECT_EQ(img[4 * 8], 99);  // past the image: untouched
+    std::vector<std::uint8_t> out(2 * 4);
+    Downsample4x(img.data(), 12, out.data(), 2, 1);
+    EXPECT_EQ(out[4 + 0], 40);
+    EXPECT_EQ(out[4 + 3], 255 * 20 / 32);  // the right pixel: its block and the left rim
+}
