@@ -669,7 +669,17 @@ bool MetaKuv_Impl::assignValues(KUV* target, KUV* source) {
     for (const std::string& n : t->shownNames()) {
         if (!s->containsVar(n.c_str())) return false;
         KUV* sv = s->lookupVar(n.c_str(), false);
-        if (!KUV_Impl::isEqual(t->lookupVar(n.c_str(), false), sv)) t->replaceVar(n.c_str(), sv);
+        if (KUV_Impl::isEqual(t->lookupVar(n.c_str(), false), sv)) continue;
+        bool isDefault = !(s->inner->containsVar(n.c_str()) && s->inner->getVar(n.c_str()));
+        if (!isDefault) {
+            t->replaceVar(n.c_str(), sv);
+            continue;
+        }
+        // A default is copied, never shared: the target may set it later.
+        KUV* copy = sv->clone();
+        if (!copy) return false;
+        t->replaceVar(n.c_str(), copy);
+        copy->release();
     }
     return true;
 }

@@ -340,4 +340,130 @@ public:
 class StringEnumeration : public virtual StringEnumerationInterface_V1 {};
 
 class KUVNoSuchElementException : public virtual KUVException {};
+class KUVNoSuchTypeException : public virtual KUVException {};
 class KUVRenameException : public virtual KUVException {};
+
+// ---- the object manager ----
+
+class KUVInterface_Manager_V1 {
+public:
+    virtual bool containsKuv(JInt128 identity) = 0;
+    virtual void addKuv(KUV* object) = 0;
+    virtual KUV* getKuv(JInt128 identity) = 0;    // a count for the caller
+    virtual KUV* peekKuv(JInt128 identity) = 0;   // borrowed
+    virtual void removeKuv(JInt128 identity) = 0;
+    virtual int removeAllKuvs() = 0;
+    virtual int countKuvs() = 0;
+    virtual KUV* createKuv(int type) = 0;
+    virtual KUV* createKuv(int type, JInt128 identity) = 0;
+};
+class KUV_Manager : public virtual KUV, public virtual KUV_Observable, public virtual KUVInterface_Manager_V1 {};
+
+// ---- type descriptions ----
+
+class MetaKuvDescriptor;
+
+class MetaKuvVarDescriptorInterface_V1 : public virtual KUVInterface_Struct_V1 {
+public:
+    virtual bool isRanged() = 0;
+    virtual bool isEnumerated() = 0;
+    virtual bool isValid(KUV* value) = 0;
+    virtual void setRange(KUV* min, KUV* max) = 0;
+    virtual void setRange(double min, double max) = 0;
+    virtual void setRange(int min, int max) = 0;
+    virtual KUV* getMin() = 0;   // a count for the caller
+    virtual KUV* getMax() = 0;
+    virtual bool isInRange(double value) = 0;
+    virtual bool isInRange(int value) = 0;
+    virtual bool isInRange(KUV* value) = 0;
+    virtual KUV_Array* getEnumeration() = 0;   // a count for the caller
+    virtual bool isInEnumeration(bool value) = 0;
+    virtual bool isInEnumeration(const char* value) = 0;
+    virtual bool isInEnumeration(double value) = 0;
+    virtual bool isInEnumeration(int value) = 0;
+    virtual bool isInEnumeration(KUV* value) = 0;
+    virtual void addEnumerationValue(bool value) = 0;
+    virtual void addEnumerationValue(const char* value) = 0;
+    virtual void addEnumerationValue(double value) = 0;
+    virtual void addEnumerationValue(int value) = 0;
+    virtual void addEnumerationValue(KUV* value) = 0;
+    virtual void removeEnumerationValue(bool value) = 0;
+    virtual void removeEnumerationValue(const char* value) = 0;
+    virtual void removeEnumerationValue(double value) = 0;
+    virtual void removeEnumerationValue(int value) = 0;
+    virtual void removeEnumerationValue(KUV* value) = 0;
+    virtual bool hasDefault() = 0;
+    virtual KUV* getDefault() = 0;   // a count for the caller
+    virtual void setDefault(bool value) = 0;
+    virtual void setDefault(const char* value) = 0;
+    virtual void setDefault(double value) = 0;
+    virtual void setDefault(int value) = 0;
+    virtual void setDefault(KUV* value) = 0;
+    virtual void removeDefault() = 0;
+    virtual bool containsPreadorn() = 0;
+    virtual const char* getPreadorn() = 0;
+    virtual void setPreadorn(const char* text) = 0;
+    virtual void setPreadorn(KUV* value) = 0;
+    virtual void removePreadorn() = 0;
+    virtual bool containsPostadorn() = 0;
+    virtual const char* getPostadorn() = 0;
+    virtual void setPostadorn(const char* text) = 0;
+    virtual void setPostadorn(KUV* value) = 0;
+    virtual void removePostadorn() = 0;
+    virtual bool hasWrapped() = 0;
+    virtual bool isWrapped() = 0;
+    virtual void setWrapped(bool value) = 0;
+    virtual void setWrapped(KUV* value) = 0;
+    virtual void removeWrapped() = 0;
+    virtual bool hasInterpolated() = 0;
+    virtual bool isInterpolated() = 0;
+    virtual void setInterpolated(bool value) = 0;
+    virtual void setInterpolated(KUV* value) = 0;
+    virtual void removeInterpolated() = 0;
+    virtual bool hasStepsize() = 0;
+    virtual double getStepsize() = 0;
+    virtual void setStepsize(double value) = 0;
+    virtual void setStepsize(int value) = 0;
+    virtual void setStepsize(KUV* value) = 0;
+    virtual void removeStepsize() = 0;
+    virtual int getVarType() = 0;
+    virtual void setVarType(int type) = 0;
+    virtual void addEnumerationList(KUV* value) = 0;
+    virtual void removeEnumerationList() = 0;
+    virtual void enumerationToRange() = 0;
+    virtual void rangeToEnumeration(KUV* extra) = 0;
+    virtual KUV_Struct* getStruct() = 0;   // the private struct, a count for the caller
+};
+class MetaKuvVarDescriptor : public virtual KUV_Struct, public virtual MetaKuvVarDescriptorInterface_V1 {};
+
+class MetaKuvDescriptorInterface_V1 : public virtual KUVInterface_Struct_V1 {
+public:
+    virtual void describeVar(const char* name, KUV* defaultValue, int type) = 0;
+    virtual void describeDoubleRange(const char* name, double min, double max, double defaultValue) = 0;
+    virtual void describeDoubleRange(const char* name, double min, double max) = 0;
+    virtual void describeIntRange(const char* name, int min, int max, int defaultValue) = 0;
+    virtual void describeIntRange(const char* name, int min, int max) = 0;
+    virtual void describeEnumeration(const char* name, KUV_Array* values, KUV* defaultValue) = 0;
+    virtual void describeEnumeration(const char* name, KUV_Array* values, int type) = 0;
+    virtual void describeStringEnumeration(const char* name, const char* const* texts, int count,
+                                           const char* defaultText) = 0;
+    virtual void describeStringEnumeration(const char* name, const char* const* texts, int count) = 0;
+    virtual void describeDoubleEnumeration(const char* name, const double* values, int count, double defaultValue) = 0;
+    virtual void describeDoubleEnumeration(const char* name, const double* values, int count) = 0;
+    virtual void describeIntEnumeration(const char* name, const int* values, int count, int defaultValue) = 0;
+    virtual void describeIntEnumeration(const char* name, const int* values, int count) = 0;
+    virtual KUV_Struct* getStruct() = 0;   // the private struct, a count for the caller
+};
+class MetaKuvDescriptor : public virtual KUV_Struct, public virtual MetaKuvDescriptorInterface_V1 {};
+
+class MetaKuvInterface_V1 : public virtual KUV_Struct {
+public:
+    virtual void resetVar(const char* name) = 0;
+    virtual void setDescriptor(MetaKuvDescriptor* descriptor) = 0;
+    virtual void replaceDescriptor(MetaKuvDescriptor* descriptor) = 0;
+    virtual MetaKuvDescriptor* getDescriptor() = 0;   // a count for the caller
+    virtual void removeDescriptor() = 0;
+    virtual KUV_Struct* getStruct() = 0;              // the inner struct, a count for the caller
+};
+class MetaKuv : public virtual KUV_Struct, public virtual MetaKuvInterface_V1 {};
+

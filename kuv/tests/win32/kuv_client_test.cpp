@@ -30,6 +30,10 @@ struct Dll {
     KUV_IndexList* (*CreateKUVIndexListItems)(KUV_Array*) = m.ordinal<KUV_IndexList* (*)(KUV_Array*)>(63);
     KUV_IndexList* (*CreateKUVIndexListStruct)(KUV_Struct*) = m.ordinal<KUV_IndexList* (*)(KUV_Struct*)>(64);
     KUV_IndexList* (*CreateKUVIndexListEmpty)() = m.ordinal<KUV_IndexList* (*)()>(65);
+    KUV_Manager* (*CreateKUVManager)() = m.ordinal<KUV_Manager* (*)()>(50);
+    MetaKuv* (*CreateMetaKuv)(MetaKuvDescriptor*) = m.ordinal<MetaKuv* (*)(MetaKuvDescriptor*)>(150);
+    MetaKuvDescriptor* (*CreateMetaKuvDescriptor)() = m.ordinal<MetaKuvDescriptor* (*)()>(151);
+    MetaKuvVarDescriptor* (*CreateMetaKuvVarDescriptor)() = m.ordinal<MetaKuvVarDescriptor* (*)()>(152);
 };
 
 class Counter : public KUV_Observer {
@@ -201,5 +205,62 @@ TEST(KUVClient, ContainersThroughTheInterfaces) {
     for (KUV* v : {static_cast<KUV*>(s), static_cast<KUV*>(a), static_cast<KUV*>(l), static_cast<KUV*>(sel),
                    static_cast<KUV*>(ms), static_cast<KUV*>(own), static_cast<KUV*>(fromItems),
                    static_cast<KUV*>(pairs), static_cast<KUV*>(empty)})
+        d.DeleteKUV(v);
+}
+
+TEST(KUVClient, TypeDescriptionsAndManager) {
+    Dll d;
+    ASSERT_TRUE(d.m);
+    ASSERT_NE(d.CreateMetaKuvDescriptor, nullptr);
+    EXPECT_EQ(d.m.named<void*>("CreateMetaKuv"), (void*)d.CreateMetaKuv);
+    EXPECT_EQ(d.m.named<void*>("CreateKUVManager"), (void*)d.CreateKUVManager);
+
+    // A filter plug-in describing and reading its parameters.
+    MetaKuvDescriptor* desc = d.CreateMetaKuvDescriptor();
+    desc->describeIntRange("radius", 1, 50, 4);
+    const char* modes[] = {"soft", "hard"};
+    desc->describeStringEnumeration("mode", modes, 2, "hard");
+    MetaKuv* params = d.CreateMetaKuv(desc);
+    EXPECT_EQ(params->getVarAsInt("radius"), 4);
+    KUV* mode = params->getVar("mode");
+    EXPECT_STREQ(mode->asString(), "hard");
+    MetaKuvVarDescriptor* mv = dynamic_cast<MetaKuvVarDescriptor*>(desc->getVar("mode"));
+    ASSERT_NE(mv, nullptr);
+    KUV_Array* choices = mv->getEnumeration();
+    EXPECT_EQ(choices->countVars(), 2);
+    d.DeleteKUV(choices);
+    bool caught = false;
+    try {
+        params->getVar("unknown");
+    } catch (KUVException* e) {
+        caught = true;
+        EXPECT_STREQ(e->getMessage(), "Variable not found and no descriptor.");
+        d.DeleteKUVException(e);
+    }
+    EXPECT_TRUE(caught);
+
+    MetaKuvVarDescriptor* vd = d.CreateMetaKuvVarDescriptor();
+    EXPECT_EQ(vd->getType(), 52);
+    EXPECT_FALSE(vd->isRanged());
+    EXPECT_DOUBLE_EQ(vd->getStepsize(), 1.0);
+
+    KUV_Manager* m = d.CreateKUVManager();
+    m->addKuv(params);
+    JInt128 id{};
+    params->getHashCode(&id);
+    EXPECT_TRUE(m->containsKuv(id));
+    KUV* made = m->createKuv(8, id);
+    EXPECT_EQ(made->getType(), 8);
+    caught = false;
+    try {
+        m->createKuv(13);
+    } catch (KUVNoSuchTypeException* e) {
+        caught = true;
+        EXPECT_STREQ(e->getMessage(), "createKuv: Unknown type.");
+        d.DeleteKUVException(e);
+    }
+    EXPECT_TRUE(caught);
+    for (KUV* v : {static_cast<KUV*>(made), static_cast<KUV*>(m), static_cast<KUV*>(vd), static_cast<KUV*>(params),
+                   static_cast<KUV*>(desc)})
         d.DeleteKUV(v);
 }
