@@ -2,10 +2,12 @@
 #include <windows.h>
 
 #include "engine_util.h"
+#include "row_store.h"
 
 namespace {
-void systemBeep() { MessageBeep(MB_OK); }
-const int g_beepInstalled = (CgSetBeepHandler(systemBeep), 0);
+void systemBeep() { MessageBeep(0xFFFFFFFFu); }
+void debuggerOutput(const char* text) { OutputDebugStringA(text); }
+const int g_installed = (CgSetBeepHandler(systemBeep), CgSetDiagnosticHandler(debuggerOutput), 0);
 }  // namespace
 
 intptr_t FileCreate(const char* name, int access) {

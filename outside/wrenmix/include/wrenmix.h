@@ -60,3 +60,18 @@ void WrenImageFlipVertical(struct WrenImage* image);           // 120
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+// Image operations (field is 0 or 1: the field kept as the reference).
+void WrenFieldAverage(struct WrenImage* image, int32_t field);      // 160: the other field averaged with it
+void WrenFieldRepeat(struct WrenImage* image, int32_t field);       // 161: the other field replaced by it
+void WrenFieldInterpolate(struct WrenImage* image, int32_t field);  // 162: the other field rebuilt between its rows
+void WrenFieldAdaptive(struct WrenImage* image, int32_t field);     // 163: interpolated where the fields disagree
+void WrenMonochrome(struct WrenImage* destination, const struct WrenImage* source);  // 305 (may be the same image)
+void WrenBlur(struct WrenImage* destination, const struct WrenImage* source);        // 310: 3 x 3 box
+void WrenSharpen(struct WrenImage* destination, const struct WrenImage* source);     // 311
+#ifdef __cplusplus
+}
+#endif
