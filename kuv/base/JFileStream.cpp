@@ -35,10 +35,12 @@ FileInputStream::~FileInputStream() {
 int FileInputStream::JRead() {
     if (mode < 0) return -1;
     if (mode == 2) {
-        if (source->eof()) return -1;
-        int c = source->get();
-        if (source->fail()) throw JIOException("FileInputStream::JRead(). Stream returned fail() flag.");
-        return c & 0xFF;
+        // Straight on the stream's buffer: the end of the text is the end of the
+        // stream (-1), not a failure, and positions stay valid after it.
+        std::streambuf* sb = source->rdbuf();
+        if (!sb) throw JIOException("FileInputStream::JRead(). Stream returned fail() flag.");
+        int c = sb->sbumpc();
+        return c == std::char_traits<char>::eof() ? -1 : (c & 0xFF);
     }
     unsigned char b;
     size_t got = std::fread(&b, 1, 1, file);
@@ -52,10 +54,10 @@ int FileInputStream::JRead(unsigned char* buffer, int offset, int n) {
     if (n < 1) return 0;
     if (mode < 0) return -1;
     if (mode == 2) {
-        if (source->eof()) return -1;
-        source->read(reinterpret_cast<char*>(buffer + offset), n);
-        if (source->fail()) throw JIOException("FileInputStream::JRead(). Stream returned fail() flag.");
-        return int(source->gcount());
+        std::streambuf* sb = source->rdbuf();
+        if (!sb) throw JIOException("FileInputStream::JRead(). Stream returned fail() flag.");
+        std::streamsize got = sb->sgetn(reinterpret_cast<char*>(buffer + offset), n);
+        return got <= 0 ? -1 : int(got);
     }
     if (std::feof(file)) return -1;
     size_t got = std::fread(buffer + offset, 1, size_t(n), file);
@@ -68,15 +70,15 @@ int FileInputStream::JSkip(int n) {
     if (n == 0) return 0;
     if (mode < 0) return -1;
     if (mode == 2) {
-        source->clear();
-        std::streamoff before = source->tellg();
-        source->seekg(0, std::ios_base::end);
-        std::streamoff end = source->tellg();
+        std::streambuf* sb = source->rdbuf();
+        if (!sb) return -1;
+        std::streamoff before = sb->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+        std::streamoff end = sb->pubseekoff(0, std::ios_base::end, std::ios_base::in);
         std::streamoff target = before + n;
         if (target > end) target = end;
         if (target < 0) target = 0;
-        source->seekg(target);
-        return int(std::streamoff(source->tellg()) - before);
+        sb->pubseekpos(target, std::ios_base::in);
+        return int(target - before);
     }
     long before = std::ftell(file);
     std::fseek(file, n, SEEK_CUR);
@@ -86,11 +88,11 @@ int FileInputStream::JSkip(int n) {
 int FileInputStream::JAvailable() {
     if (mode < 0) return -1;
     if (mode == 2) {
-        source->clear();
-        std::streamoff cur = source->tellg();
-        source->seekg(0, std::ios_base::end);
-        std::streamoff end = source->tellg();
-        source->seekg(cur);
+        std::streambuf* sb = source->rdbuf();
+        if (!sb) return -1;
+        std::streamoff cur = sb->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+        std::streamoff end = sb->pubseekoff(0, std::ios_base::end, std::ios_base::in);
+        sb->pubseekpos(cur, std::ios_base::in);
         return int(end - cur);
     }
     long cur = std::ftell(file);
@@ -118,9 +120,9 @@ void FileInputStream::JSeek(long position) {
     if (position < 0) throw JIOException("FileInputStream::JSeek(). Cannot seek to negative position.");
     if (mode < 0) return;
     if (mode == 2) {
-        if (source->eof()) source->clear();   // the end state (and the failed read that set it)
-        source->seekg(std::streamoff(position));
-        if (source->fail()) throw JIOException("FileInputStream::JSeek(). Stream returned fail() flag.");
+        std::streambuf* sb = source->rdbuf();
+        if (!sb || sb->pubseekpos(std::streamoff(position), std::ios_base::in) == std::streampos(std::streamoff(-1)))
+            throw JIOException("FileInputStream::JSeek(). Stream returned fail() flag.");
         return;
     }
     std::fseek(file, position, SEEK_SET);
@@ -129,7 +131,10 @@ void FileInputStream::JSeek(long position) {
 
 long FileInputStream::JTell() {
     if (mode < 0) return -1;
-    if (mode == 2) return long(std::streamoff(source->tellg()));
+    if (mode == 2) {
+        std::streambuf* sb = source->rdbuf();
+        return sb ? long(std::streamoff(sb->pubseekoff(0, std::ios_base::cur, std::ios_base::in))) : -1;
+    }
     return std::ftell(file);
 }
 

@@ -109,9 +109,16 @@ JObject* WhitespaceFSM::returnValue() {
 
 NumberFSM::NumberFSM() { reset(); }
 
+void NumberFSM::addDigit(uint32_t base, uint32_t d) {
+    integerValue = integerValue * base + d;
+    if (wideValue <= (uint64_t(1) << 40)) wideValue = wideValue * base + d;
+}
+
 int NumberFSM::reset() {
     state = 0;
     completed = false;
+    overflowed = false;
+    wideValue = 0;
     kind = 0;
     integerValue = 0;
     doubleValue = 0.0;
@@ -130,7 +137,7 @@ int NumberFSM::accept(int c) {
         if (c == '-') { negative = true; state = 1; return Accept; }
         if (c == '.') { point(); return Accept; }
         if (c == '0') { state = 2; return Accept; }
-        if (c >= '1' && c <= '9') { integerValue = uint32_t(c - '0'); state = 1; return Accept; }
+        if (c >= '1' && c <= '9') { addDigit(10, uint32_t(c - '0')); state = 1; return Accept; }
         return reject();
     case 1:
         if (c == '.') {
@@ -143,7 +150,7 @@ int NumberFSM::accept(int c) {
                 doubleValue += (c - '0') * scale;
                 scale *= 0.1;
             } else {
-                integerValue = integerValue * 10u + uint32_t(c - '0');
+                addDigit(10, uint32_t(c - '0'));
             }
             return Accept;
         }
@@ -152,11 +159,11 @@ int NumberFSM::accept(int c) {
     case 2:
         if (c == '.') { point(); return Accept; }
         if (c == 'x') { kind = 1; state = 3; return Accept; }
-        if (isDigit(c)) { integerValue = uint32_t(c - '0'); state = 1; return Accept; }
+        if (isDigit(c)) { addDigit(10, uint32_t(c - '0')); state = 1; return Accept; }
         if (isHexLetter(c)) return reject();
         return done();
     case 3:
-        if (isDigit(c) || isHexLetter(c)) { integerValue = integerValue * 16u + uint32_t(hexValue(c)); return Accept; }
+        if (isDigit(c) || isHexLetter(c)) { addDigit(16, uint32_t(hexValue(c))); return Accept; }
         return done();
     default: throw TokenizerException("Internal error in NumberFSM.");
     }
@@ -165,6 +172,8 @@ int NumberFSM::accept(int c) {
 JObject* NumberFSM::returnValue() {
     if (!completed) throw TokenizerException("Nothing to return.");
     if (kind == 2) return new JDouble(negative ? -doubleValue : doubleValue);
+    uint64_t limit = kind == 1 ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
+    overflowed = wideValue > limit;
     uint32_t v = negative ? 0u - integerValue : integerValue;
     return new JInteger(int32_t(v));
 }

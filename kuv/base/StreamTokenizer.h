@@ -55,11 +55,18 @@ public:
     int accept(int c) override;
     JObject* returnValue() override;
 
+    // Whether the last integer token left the 32 bits its value is kept in
+    // (decimal beyond the signed range, hexadecimal beyond 32 bits).
+    bool lastOverflowed() const { return overflowed; }
+
 private:
+    void addDigit(uint32_t base, uint32_t d);
     int32_t state;
     bool completed;
+    bool overflowed;
     int32_t kind;   // 0 decimal integer, 1 hexadecimal, 2 with a point
     uint32_t integerValue;   // wraps in 32 bits
+    uint64_t wideValue;      // the same digits, saturated in 64 bits
     double doubleValue;
     double scale;
     bool negative;

@@ -206,11 +206,16 @@ TEST(MemoryStreams, StringReader) {
     EXPECT_EQ(r->JRead(), 'a');
     r->JSeek(2);
     EXPECT_EQ(r->JRead(), 'c');
-    // The first read past the end reports the stream's failure, later ones the end.
-    EXPECT_EQ(thrownMessage<JIOException>([&] { r->JRead(); }), "FileInputStream::JRead(). Stream returned fail() flag.");
+    // The end of the text is the end of the stream, and positions stay valid there.
     EXPECT_EQ(r->JRead(), -1);
-    r->JSeek(1);   // seeking clears the end state
+    EXPECT_EQ(r->JRead(), -1);
+    EXPECT_EQ(r->JTell(), 3);
+    r->JSeek(1);
     EXPECT_EQ(r->JRead(), 'b');
+    unsigned char buf[8];
+    EXPECT_EQ(r->JRead(buf, 0, 8), 1);
+    EXPECT_EQ(r->JRead(buf, 0, 8), -1);
+    EXPECT_EQ(thrownMessage<JIOException>([&] { r->JSeek(9); }), "FileInputStream::JSeek(). Stream returned fail() flag.");
 
     JPointer<StringReader> part(new StringReader("abcdef", 2));
     EXPECT_EQ(part->JAvailable(), 2);

@@ -118,15 +118,17 @@ TEST(StreamTokenizerTokens, UnterminatedQuoteThrows) {
 }
 
 TEST(StreamTokenizerTokens, NeverReadsPastItsInput) {
-    // Over a memory reader the first read past the end reports the stream's failure,
-    // which passes through unchanged.
-    const char text[] = "ab";
-    JPointer<StringReader> r(new StringReader(text, -1));
+    // Over a memory reader limited to two bytes of a longer text, the word ends at
+    // the limit and nothing beyond it is read.
+    const char text[] = "abZZ";
+    JPointer<StringReader> r(new StringReader(text, 2));
     JPointer<StreamTokenizer> t(new StreamTokenizer(r.get()));
     t->addStandardMachines();
-    EXPECT_EQ(thrownMessage<JIOException>([&] { t->nextToken(); }),
-              "FileInputStream::JRead(). Stream returned fail() flag.");
+    EXPECT_EQ(t->nextToken(), 6);
+    JPointer<JObject> v(t->getTokenValue());
+    EXPECT_TRUE(dynamic_cast<JString*>(v.get())->equals("ab"));
     EXPECT_EQ(t->nextToken(), 0);
+    EXPECT_EQ(r->JTell(), 2);
 }
 
 TEST(TokenizerMachines, MisuseMessages) {
