@@ -92,3 +92,11 @@ int SectionLock::ReadCount(uint32_t thread) {
 }
 
 }  // namespace VLX
+
+namespace VLX {
+bool SectionLock::GateBusy() {
+    if (!gate_.try_lock()) return true;
+    gate_.unlock();
+    return false;
+}
+}  // namespace VLX

@@ -28,6 +28,7 @@ public:
     uint32_t Writer();
     int WriterCount();
     int ReadCount(uint32_t thread);
+    bool GateBusy();  // an acquirer waits past the gate
 
 private:
     friend class Section;

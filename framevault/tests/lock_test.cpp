@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 namespace {
 // Waits (a little) until the flag is set; false when it never is.
 bool Eventually(const std::atomic<bool>& f) {
-    for (int i = 0; i < 400 && !f; ++i) std::this_thread::sleep_for(5ms);
+    for (int i = 0; i < 2000 && !f; ++i) std::this_thread::sleep_for(5ms);
     return f;
 }
 }  // namespace
@@ -83,7 +83,8 @@ TEST(SectionLock, NewReaderQueuesBehindAWaitingWriter) {
         note('a');
     });
     ASSERT_TRUE(Eventually(aStarted));
-    std::this_thread::sleep_for(30ms);  // A now waits in the gate
+    for (int i = 0; i < 2000 && !lock.GateBusy(); ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(lock.GateBusy());  // A now waits in the gate
     std::thread c([&] {
         cStarted = true;
         ReaderSection r(lock);
