@@ -26,7 +26,7 @@ using WidthAndHeight = void (*)(const char*, int*, int*);
 
 std::string Temp(const td_test::TempDir& d, const char* name) { return d.file(name); }
 
-void WriteBmp(const std::string& path, int w, int h) {
+void WriteBmp(const std::string& path, int w, int h, int bits = 24) {
     std::vector<uint32_t> px(size_t(w) * h);
     for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | uint32_t(i);
     int32_t span[2] = {w * 4, h};
@@ -38,7 +38,7 @@ void WriteBmp(const std::string& path, int w, int h) {
     s.width = uint16_t(w);
     s.height = uint16_t(h);
     s.bitsPerPixel = 32;
-    t.bitsPerPixel = 24;
+    t.bitsPerPixel = uint16_t(bits);
     std::strcpy(t.path, path.c_str());
     ASSERT_EQ(kvConvert(&s, &t), KV_OK);
     kvUnpinPointer(s.pixels);
@@ -121,6 +121,38 @@ TEST(FramevaultDll, LendsFileAndProviderImages) {
     int keep = 5;
     size(Temp(dir, "missing.bmp").c_str(), &keep, &keep);
     EXPECT_EQ(keep, 5);
+}
+
+TEST(FramevaultDll, LoadsPngAndJpegFiles) {
+    td_test::TempDir dir;
+    std::string png = Temp(dir, "a.png"), jpg = Temp(dir, "a.jpg");
+    WriteBmp(png, 33, 21, 32);
+    WriteBmp(jpg, 33, 21, 32);
+    td_test::Module m("framevault.dll"), wren("wrenmix.dll");
+    auto get = m.ordinal<GetImage>(1);
+    auto section = m.ordinal<void* (*)(const char*, int, int, int, int)>(2);
+    auto ret = m.ordinal<ReturnImage>(100);
+    auto lock = wren.ordinal<int (*)(WrenLockInfo*, void*, int)>(100);
+    auto unlock = wren.ordinal<void (*)(WrenLockInfo*)>(101);
+    void* v = section(png.c_str(), 0, 10, 33, 21);  // rows 10 to 21 first
+    ASSERT_NE(v, nullptr);
+    void* im = get(png.c_str());
+    ASSERT_NE(im, nullptr);
+    WrenLockInfo li{};
+    ASSERT_TRUE(lock(&li, im, 0));
+    EXPECT_EQ(li.height, 21);
+    EXPECT_EQ(reinterpret_cast<uint32_t*>(li.base + 20 * li.stride)[32], 0xFF000000u | (20 * 33 + 32));
+    EXPECT_EQ(reinterpret_cast<uint32_t*>(li.base)[0], 0xFF000000u);
+    unlock(&li);
+    ret(v);
+    ret(im);
+    void* j = get(jpg.c_str());
+    ASSERT_NE(j, nullptr);
+    ASSERT_TRUE(lock(&li, j, 0));
+    EXPECT_EQ(li.width, 33);
+    EXPECT_EQ(reinterpret_cast<uint32_t*>(li.base)[0] >> 24, 0xFFu);
+    unlock(&li);
+    ret(j);
 }
 
 TEST(FramevaultDll, UnloadsWhileTheTrimmingThreadRuns) {
