@@ -54,6 +54,8 @@ void SpanBlendImage(uint32_t* row, const uint32_t* painterRow, uint32_t colour, 
                     int offset, int count, int level, int mode, int cutFirst, int mapping);
 void SpanBlendImageAlpha(uint32_t* row, const uint32_t* painterRow, uint32_t colour, const uint32_t* textureRow, int x,
                          int offset, int count, const uint8_t* coverage, int mode, int cutFirst, int mapping);
+// count pixels at d blended with colour s at effective alpha a (1 to 254).
+void SpanBlendFlatRun(uint32_t* d, int count, uint32_t s, uint32_t a);
 void SpanCut(uint32_t* row, int x, int count, int level);
 void SpanCutCoverage(uint32_t* row, int x, int count, const uint8_t* coverage);
 void RowFillPixels(uint32_t* row, int x, int count, uint32_t pixel);

@@ -9,6 +9,7 @@
 #include "engine_settings.h"
 #include "layout_runtime.h"
 #include "row_store.h"
+#include "raster/blend_inline.h"
 
 namespace {
 
@@ -427,6 +428,65 @@ void RowStoreCompositeRows(LAYOUT_REC* layout, const TE_RECORD* element, StorePo
             coverageRows += s->width;
             continue;
         }
+        // The flat colour over a row that lies wholly inside the clip: no clipping per run.
+        if (!tex && !pr && left >= clipL && left + s->width - 1 <= clipR) {
+            uint32_t* d = row + (left - ox);
+            const uint32_t ca = colour >> 24, opaque = colour | 0xFF000000u;
+            int x = 0;
+            while (x < s->width) {
+                if (idx + 1 >= words) {
+                    CgDiagnostic("Bad data in rowstore\n");
+                    CgBeep();
+                    WrenImageUnlock(&li);
+                    return;
+                }
+                int cov = w[idx], len = w[idx + 1];
+                idx += 2;
+                if (len <= 0) continue;
+                if (len > s->width - x) len = s->width - x;
+                if (cov > 0) {
+                    const uint32_t alpha = MultiplyTable[cov > 255 ? 255 : cov][ca];
+                    if (alpha == 255) fillInline(d + x, len, opaque);
+                    else if (len == 1) d[x] = blend(d[x], colour, alpha);
+                    else if (alpha) SpanBlendFlatRunInline(d + x, len, colour, alpha);
+                }
+                x += len;
+            }
+            continue;
+        }
+        // A plain texture (mode 0, no painter) over an unclipped row: copies at full
+        // level, one blend per pixel by the texel's alpha elsewhere.
+        const bool plainTexture = tex && !pr && ((mode >> 8) & 0xFF) == 0 && fill->textureIndex != 61;
+        if (plainTexture && left >= clipL && left + s->width - 1 <= clipR) {
+            uint32_t* d = row + (left - ox);
+            const int m = fill->mapping & 0x3000;
+            const uint32_t* t = (m == 0x1000 || m == 0x2000) ? tex : tex + (left - ox);
+            const uint32_t ca = colour >> 24;
+            int x = 0;
+            while (x < s->width) {
+                if (idx + 1 >= words) {
+                    CgDiagnostic("Bad data in rowstore\n");
+                    CgBeep();
+                    WrenImageUnlock(&li);
+                    return;
+                }
+                int cov = w[idx], len = w[idx + 1];
+                idx += 2;
+                if (len <= 0) continue;
+                if (len > s->width - x) len = s->width - x;
+                if (cov > 0) {
+                    const uint32_t base = MultiplyTable[cov > 255 ? 255 : cov][ca];
+                    if (base == 255) {
+                        std::memcpy(d + x, t + x, size_t(len) * 4);
+                    } else if (base) {
+                        const uint8_t* mrow = MultiplyTable[base];
+                        for (int i = x; i < x + len; ++i) d[i] = blend(d[i], t[i], mrow[t[i] >> 24]);
+                    }
+                }
+                x += len;
+            }
+            continue;
+        }
         int x = 0;
         while (x < s->width) {
             if (idx + 1 >= words) {
@@ -444,7 +504,12 @@ void RowStoreCompositeRows(LAYOUT_REC* layout, const TE_RECORD* element, StorePo
                 if (a <= b) {
                     int off = a - left;
                     int level = std::min(cov, 255);
-                    if (!tex) SpanBlendColor(row, pr, colour, a - ox, off, b - a + 1, level, 0, 0);
+                    if (!tex && !pr) {
+                        // The flat colour: a fill at full alpha, else one blend per distinct pixel.
+                        const uint32_t alpha = MultiplyTable[level][colour >> 24];
+                        if (alpha == 255) fillInline(row + (a - ox), b - a + 1, colour | 0xFF000000u);
+                        else if (alpha) SpanBlendFlatRunInline(row + (a - ox), b - a + 1, colour, alpha);
+                    } else if (!tex) SpanBlendColor(row, pr, colour, a - ox, off, b - a + 1, level, 0, 0);
                     else if (fill->textureIndex == 61 && fill->kind != 62) SpanCut(row, a - ox, b - a + 1, level);
                     else SpanBlendImage(row, pr, colour, tex, a - ox, off, b - a + 1, level, mode, cut, fill->mapping);
                 }

@@ -6,6 +6,7 @@
 #include "engine_settings.h"
 #include "layout_runtime.h"
 #include "row_store.h"
+#include "raster/blend_inline.h"
 
 uint8_t TintTable[256];
 
@@ -19,21 +20,6 @@ void BuildTintTable() {
 namespace {
 
 inline uint32_t alphaOf(uint32_t p) { return p >> 24; }
-
-// Blends source s with effective alpha a into d.
-inline uint32_t blend(uint32_t d, uint32_t s, uint32_t a) {
-    if (a == 0) return d;
-    const uint32_t da = d >> 24;
-    const uint32_t w = SourceWeightTable[a][da];
-    if (w == 255) return (s & 0x00FFFFFFu) | (a << 24);
-    uint32_t out = uint32_t(AlphaOverTable[a][da]) << 24;
-    for (int sh = 0; sh < 24; sh += 8) {
-        int dc = int((d >> sh) & 255), sc = int((s >> sh) & 255);
-        int c = dc + ((int(w) * (sc - dc) + 127) >> 8);  // arithmetic shift: floor
-        out |= uint32_t(c) << sh;
-    }
-    return out;
-}
 
 inline uint32_t shadePixel(uint32_t p, int shade) {
     if (shade <= 0 || shade > 128) return p;
@@ -152,17 +138,10 @@ void SpanBlendColor(uint32_t* row, const uint32_t* painter, uint32_t colour, int
         RowFillPixels(row, x, count, s | 0xFF000000u);
         return;
     }
-    uint32_t* d = row + x;
-    // Runs of equal destination pixels blend once.
-    uint32_t lastIn = ~d[0], lastOut = 0;
-    for (int i = 0; i < count; ++i) {
-        if (d[i] != lastIn) {
-            lastIn = d[i];
-            lastOut = blend(d[i], s, a);
-        }
-        d[i] = lastOut;
-    }
+    SpanBlendFlatRun(row + x, count, s, a);
 }
+
+void SpanBlendFlatRun(uint32_t* d, int count, uint32_t s, uint32_t a) { SpanBlendFlatRunInline(d, count, s, a); }
 
 void SpanBlendColorAlpha(uint32_t* row, const uint32_t* painter, uint32_t colour, int x, int offset, int count,
                          const uint8_t* coverage, int shade, int cutFirst) {

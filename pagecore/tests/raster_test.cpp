@@ -275,3 +275,36 @@ TEST_F(Raster, GraphicSpans) {
     GESpanFill(&ctx, 0xFF00FF00u, &px(0, 5), &ge, 5, 6, 0, &bounds, 5, &clip);
     EXPECT_EQ(px(5, 5), 0u);
 }
+
+TEST_F(Raster, UnclippedAndClippedRowsBlendAlike) {
+    // Soft-edged runs in several rows, a translucent colour and a texture with varied alpha.
+    std::vector<uint16_t> rows;
+    for (int r = 0; r < 6; ++r) rows.insert(rows.end(), {uint16_t(2 + r), 5, 3, 7, uint16_t(47 - r)});
+    // Encoding 1 rows are bi-level; a 2:1 horizontal scale makes edge coverages.
+    RowStore* s = build(rows, 64, 6, 2048, 4096);
+    ASSERT_NE(s, nullptr);
+    std::vector<uint32_t> tex(64 * 4);
+    for (size_t i = 0; i < tex.size(); ++i) tex[i] = (uint32_t(i * 37) << 24) | uint32_t(i * 2654435761u >> 8);
+    FillContext fc{};
+    fc.textureIndex = 1;
+    fc.texture.base = reinterpret_cast<uint8_t*>(tex.data());
+    fc.texture.width = 64;
+    fc.texture.height = 4;
+    fc.texture.stride = 64 * 4;
+    fc.preparedHeight = 4;
+    for (FillContext* fill : {static_cast<FillContext*>(nullptr), &fc}) {
+        for (uint32_t colour : {0xFF3366CCu, 0x80FFEEDDu}) {
+            LayoutSetFillColor(pg->p, colour);
+            WrenImageFillPixel(frame, 0x7F204060u);
+            EngineRect whole{0, 0, 63, 31};
+            RowStoreCompositeRows(pg->p, nullptr, StorePosition{0, 2}, 0, &whole, s, nullptr, fill, nullptr, 0);
+            std::vector<uint32_t> fast(frame->pixels, frame->pixels + 64 * 32);
+            WrenImageFillPixel(frame, 0x7F204060u);
+            EngineRect cut{1, 0, 63, 31};  // one column less: the clipping path
+            RowStoreCompositeRows(pg->p, nullptr, StorePosition{0, 2}, 0, &cut, s, nullptr, fill, nullptr, 0);
+            for (int y = 0; y < 32; ++y)
+                for (int x = 1; x < 64; ++x) ASSERT_EQ(px(x, y), fast[size_t(y) * 64 + x]) << x << "," << y;
+        }
+    }
+    PagePoolFree(pool, s);
+}
