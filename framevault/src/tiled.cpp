@@ -43,8 +43,7 @@ WrenImage* TiledImage::GetSection(Rect r) {
     if (r.top > r.bottom) std::swap(r.top, r.bottom);
     if (r.left > r.right) std::swap(r.left, r.right);
     ++holds_;
-    MakeRowsResident(r.top, r.bottom);
-    WrenImage* view = WrenViewCreate(image_);
+    WrenImage* view = MakeRowsResident(r.top, r.bottom) ? WrenViewCreate(image_) : nullptr;
     if (view && !WrenViewRestrict(view, r.left, r.top, r.right - r.left, r.bottom - r.top)) {
         WrenImageFree(view);
         view = nullptr;
@@ -65,7 +64,11 @@ WrenImage* TiledImage::Get() {
     EnsureCreated();
     if (!image_) return nullptr;
     ++holds_;
-    MakeRowsResident(0, height_);
+    if (!MakeRowsResident(0, height_)) {
+        // A canvas whose source failed is not served.
+        holds_ = std::max(holds_ - 1, 0);
+        return nullptr;
+    }
     lastUsed_ = platform::TickCount();
     return image_;
 }
@@ -142,7 +145,10 @@ uint32_t TiledImage::LastUsed() {
 void TiledImage::Reload() {
     WriterSection w(lock_);
     if (holds_ > 0 && image_) {
-        if (endRow_ > firstRow_) RenderRows(firstRow_, endRow_);
+        if (endRow_ > firstRow_ && !RenderRows(firstRow_, endRow_)) {
+            firstRow_ = kNoFirst;  // made again at the next Get
+            endRow_ = -1;
+        }
     } else if (holds_ <= 0) {
         Unload();
     }
@@ -175,19 +181,25 @@ void TiledImage::EnsureCreated() {
     if (sw != 0 && sh != 0) image_ = PoolCreateImage(width_, height_);
 }
 
-void TiledImage::MakeRowsResident(int first, int end) {
+bool TiledImage::MakeRowsResident(int first, int end) {
     WriterSection w(lock_);
     ClampRows(first, end, height_);
-    if (first >= end) return;
+    if (first >= end) return true;
+    bool ok = true;
     if (end > endRow_) {
         const int newFirst = std::min(firstRow_, first);
         endRow_ = end;
         firstRow_ = newFirst;
-        RenderRows(newFirst, end);
+        ok = RenderRows(newFirst, end);
     } else if (first < firstRow_) {
         firstRow_ = first;
-        RenderRows(first, endRow_);
+        ok = RenderRows(first, endRow_);
     }
+    if (!ok) {
+        firstRow_ = kNoFirst;
+        endRow_ = -1;
+    }
+    return ok;
 }
 
 WrenImage* TiledImage::BorrowSource() {
@@ -196,19 +208,20 @@ WrenImage* TiledImage::BorrowSource() {
                              sectionRect_.bottom);
 }
 
-void TiledImage::RenderRows(int first, int end) {
+bool TiledImage::RenderRows(int first, int end) {
     WriterSection w(lock_);
     EnsureCreated();
-    if (!image_) return;
+    if (!image_) return false;
     ClampRows(first, end, height_);
-    if (end <= first) return;
+    if (end <= first) return true;
     PoolCommitRows(image_, first, end);
     WrenLockInfo canvas{};
     if (!PoolLockImage(canvas, image_)) {
         PoolUnlockImage(canvas);
-        return;
+        return false;
     }
-    if (WrenImage* source = BorrowSource()) {
+    WrenImage* source = BorrowSource();
+    if (source) {
         int srcW = 0, srcH = 0;
         SourceFileSize(srcW, srcH);
         const int dstW = CorvaneImageWidth(image_), dstH = CorvaneImageHeight(image_);
@@ -222,21 +235,23 @@ void TiledImage::RenderRows(int first, int end) {
         IMReturnImage(source);
     }
     PoolUnlockImage(canvas);
+    return source != nullptr;
 }
 
-void ScaledImage::RenderRows(int first, int end) {
+bool ScaledImage::RenderRows(int first, int end) {
     WriterSection w(lock_);
     EnsureCreated();
-    if (!image_) return;
+    if (!image_) return false;
     ClampRows(first, end, height_);
-    if (end <= first) return;
+    if (end <= first) return true;
     PoolCommitRows(image_, first, end);
     WrenLockInfo canvas{};
     if (!PoolLockImage(canvas, image_)) {
         PoolUnlockImage(canvas);
-        return;
+        return false;
     }
-    if (WrenImage* source = BorrowSource()) {
+    WrenImage* source = BorrowSource();
+    if (source) {
         int srcW = 0, srcH = 0;
         SourceFileSize(srcW, srcH);
         const int dstW = CorvaneImageWidth(image_), dstH = CorvaneImageHeight(image_);
@@ -253,6 +268,7 @@ void ScaledImage::RenderRows(int first, int end) {
         IMReturnImage(source);
     }
     PoolUnlockImage(canvas);
+    return source != nullptr;
 }
 
 void ScaleRowsInto(WrenImage* view, int targetWidth, int targetHeight, WrenImage* source, int x0, int y0) {

@@ -48,8 +48,10 @@ public:
 
 protected:
     virtual void EnsureCreated();
-    virtual void MakeRowsResident(int first, int end);
-    virtual void RenderRows(int first, int end);
+    // Renders missing rows; false when the source could not be had (the rows
+    // then count as not rendered).
+    virtual bool MakeRowsResident(int first, int end);
+    virtual bool RenderRows(int first, int end);
     // The source borrowed for one render (whole or the section), or null.
     WrenImage* BorrowSource();
     void SourceFileSize(int& w, int& h);
@@ -72,7 +74,7 @@ public:
     ~ScaledImage() override = default;
 
 protected:
-    void RenderRows(int first, int end) override;
+    bool RenderRows(int first, int end) override;
 };
 
 // Resamples source into the view, whose row 0 is target row y0 of a target of

@@ -2,6 +2,7 @@
 #include "fixture.h"
 
 #include <filesystem>
+#include <fstream>
 
 using namespace VLX;
 using fvtest::PixelAt;
@@ -74,6 +75,30 @@ TEST_F(Tiled, RefreshRendersHeldVariantsAgainAndDropsIdleOnes) {
     EXPECT_EQ(lib->group.tiled.IdleSize(), 0u);  // the idle 20 x 20 canvas went
     EXPECT_EQ(lib->group.tiled.VariantCount(), 2u);
     IMReturnImage(held);
+}
+
+TEST_F(Tiled, ACanvasWhoseSourceFailsIsNotServed) {
+    // A run-length TGA with a sound header and rows cut short.
+    std::vector<uint8_t> tga(18, 0);
+    tga[2] = 10;
+    tga[12] = 4;
+    tga[14] = 4;
+    tga[16] = 24;
+    tga.insert(tga.end(), {0x83, 1, 2, 3});
+    std::string src = File("cut.tga");
+    std::ofstream(src, std::ios::binary).write(reinterpret_cast<const char*>(tga.data()), std::streamsize(tga.size()));
+    EXPECT_EQ(IMGetTiledImage(src.c_str(), 10, 10), nullptr);
+    EXPECT_EQ(IMGetScaledImage(src.c_str(), 2, 2), nullptr);
+    EXPECT_EQ(IMGetTiledImageSection(src.c_str(), 10, 10, 0, 0, 5, 5), nullptr);
+    EXPECT_EQ(lib->group.tiled.InUseSize(), 0u);
+    fvtest::WriteImage(src, 4, 4);
+    WrenImage* t = IMGetTiledImage(src.c_str(), 10, 10);
+    WrenImage* s = IMGetScaledImage(src.c_str(), 2, 2);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(fvtest::Pixel(t, 3, 3), PixelAt(0, 0));  // the middle tile starts at (3, 3)
+    IMReturnImage(t);
+    IMReturnImage(s);
 }
 
 class Scaled : public fvtest::Running {};
