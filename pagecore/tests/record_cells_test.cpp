@@ -322,3 +322,30 @@ TEST_F(CellPool, ElementIdsSkipMarkedOnes) {
     EXPECT_EQ(LayoutNewElementId(p), 0);  // wrapped: no id
     EXPECT_NE(LayoutNewElementId(p), 0);
 }
+
+TEST_F(CellPool, ShortCopiesChainTheirSpareCellsOnly) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    LayoutCompact(p);
+    const int used = p->TXXFree;
+    // A copy with no spare cells has an empty free list: nothing in use is handed out.
+    LayoutExtendCellPool(p, used);
+    EXPECT_EQ(p->TXXFree, -1);
+    EXPECT_EQ(p->TXXFreeEnd, -1);
+    EXPECT_EQ(LayoutAllocCells(p, 8), -1);
+    EXPECT_EQ(LayoutAllocCells(p, 8), -1);
+    // Two spare cells: both are used, then the list is empty and the tail hint cleared.
+    p->TXXFree = int16_t(used);
+    LayoutExtendCellPool(p, used + 2);
+    EXPECT_EQ(p->TXXFreeEnd, used + 1);
+    EXPECT_EQ(LayoutAllocCells(p, 8), used);
+    EXPECT_EQ(LayoutAllocCells(p, 8), used + 1);
+    EXPECT_EQ(p->TXXFree, -1);
+    EXPECT_EQ(p->TXXFreeEnd, -1);
+    EXPECT_EQ(LayoutAllocCells(p, 8), -1);
+    // Freeing into the empty list makes the freed cell head and tail.
+    LayoutFreeCells(p, used, 8);
+    EXPECT_EQ(p->TXXFree, used);
+    EXPECT_EQ(p->TXXFreeEnd, used);
+    EXPECT_EQ(LayoutCountFreeCells(p), 1);
+}

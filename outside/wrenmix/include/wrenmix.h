@@ -75,3 +75,22 @@ void WrenSharpen(struct WrenImage* destination, const struct WrenImage* source);
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+// Quadrilaterals are four points (x, y) in order around the shape: eight integers.
+// 128: non-zero when both are usable (convex, not degenerate); bounds receives
+// the second one's bounding rectangle (left, top, right, bottom, inclusive).
+int WrenQuadCheck(const int32_t* quadA, const int32_t* quadB, int32_t* bounds);
+// 129: draws the part of source inside sourceQuad onto destinationQuad of the
+// destination (projective mapping, nearest source pixel); non-zero on success.
+int WrenQuadWarp(struct WrenImage* destination, const struct WrenImage* source, const int32_t* sourceQuad,
+                 const int32_t* destinationQuad);
+// 995: hands a finished page image to the output hook (nothing without a hook).
+typedef void (*WrenOutputHook)(struct WrenImage* image, void* context);
+void WrenOutputImage(struct WrenImage* image);
+void WrenSetOutputHook(WrenOutputHook hook, void* context);  // 996
+#ifdef __cplusplus
+}
+#endif

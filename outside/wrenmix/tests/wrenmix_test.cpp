@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 TEST(WrenMemory, BlocksAreZeroedAndGrowZeroed) {
@@ -86,4 +87,64 @@ TEST(WrenImage, DrawOverBlendsByAlpha) {
     WrenImageFree(view);
     WrenImageFree(src);
     WrenImageFree(dst);
+}
+
+TEST(WrenImage, QuadChecksAndWarps) {
+    const int32_t square[8] = {0, 0, 4, 0, 4, 4, 0, 4};
+    const int32_t bow[8] = {0, 0, 4, 4, 4, 0, 0, 4};  // crossed: not usable
+    const int32_t flat[8] = {0, 0, 2, 0, 4, 0, 0, 0};
+    int32_t b[4];
+    EXPECT_EQ(WrenQuadCheck(square, bow, b), 0);
+    EXPECT_EQ(WrenQuadCheck(flat, square, b), 0);
+    const int32_t moved[8] = {2, 1, 6, 1, 6, 5, 2, 5};
+    ASSERT_EQ(WrenQuadCheck(square, moved, b), 1);
+    EXPECT_EQ(b[0], 2);
+    EXPECT_EQ(b[3], 5);
+    // A shift: the warp copies the source square to its new place.
+    WrenImage* src = WrenImageCreate(4, 4, 1);
+    for (int i = 0; i < 16; ++i) src->pixels[i] = 0xFF000000u | uint32_t(i);
+    WrenImage* dst = WrenImageCreate(8, 8, 1);
+    ASSERT_EQ(WrenQuadWarp(dst, src, square, moved), 1);
+    EXPECT_EQ(dst->pixels[1 * 8 + 2], src->pixels[0]);
+    EXPECT_EQ(dst->pixels[4 * 8 + 5], src->pixels[3 * 4 + 3]);
+    EXPECT_EQ(dst->pixels[0], 0u);
+    // A quad partly outside the destination is clipped.
+    const int32_t off[8] = {-2, -2, 20, -2, 20, 20, -2, 20};
+    EXPECT_EQ(WrenQuadWarp(dst, src, square, off), 1);
+    WrenImageFree(src);
+    WrenImageFree(dst);
+}
+
+TEST(WrenImage, OutputHook) {
+    static int seen = 0;
+    WrenImage* im = WrenImageCreate(2, 2, 1);
+    WrenOutputImage(im);  // no hook: nothing
+    int ctx = 10;
+    WrenSetOutputHook([](WrenImage* i, void* c) { seen += i->width + *static_cast<int*>(c); }, &ctx);
+    WrenOutputImage(im);
+    EXPECT_EQ(seen, 12);
+    WrenSetOutputHook(nullptr, nullptr);
+    WrenImageFree(im);
+}
+
+TEST(WrenImage, FieldOperations) {
+    WrenImage* im = WrenImageCreate(1, 4, 1);
+    uint32_t rows[4] = {0xFF000010u, 0xFF000090u, 0xFF000030u, 0xFF0000F0u};
+    auto reset = [&] { std::copy(rows, rows + 4, im->pixels); };
+    reset();
+    WrenFieldRepeat(im, 0);
+    EXPECT_EQ(im->pixels[1], rows[0]);
+    EXPECT_EQ(im->pixels[3], rows[2]);
+    EXPECT_EQ(im->pixels[2], rows[2]);
+    reset();
+    WrenFieldInterpolate(im, 0);
+    EXPECT_EQ(im->pixels[1] & 255, (0x10u + 0x30u + 1) / 2);
+    reset();
+    WrenFieldAverage(im, 1);
+    EXPECT_EQ(im->pixels[2] & 255, (0x30u + 0x90u + 1) / 2);
+    EXPECT_EQ(im->pixels[1], rows[1]);
+    reset();
+    WrenFieldAdaptive(im, 0);  // row 1 disagrees with its neighbours: interpolated
+    EXPECT_EQ(im->pixels[1] & 255, (0x10u + 0x30u + 1) / 2);
+    WrenImageFree(im);
 }
