@@ -4,6 +4,7 @@
 #pragma once
 #include "JInt128.h"
 #include <cstdint>
+#include <cstdio>
 
 #ifdef _WIN32
 #include <guiddef.h>
@@ -486,6 +487,82 @@ public:
 };
 class MetaKuv : public virtual KUV_Struct, public virtual MetaKuvInterface_V1 {};
 
+// ---- streams of values ----
+
+class KUVInterface_InputStream_V1 {
+public:
+    virtual KUV* readKuv() = 0;   // a count for the caller
+    virtual int readBytes(void* buffer, int offset, int length) = 0;
+    virtual int readByte() = 0;
+    virtual int skip(int n) = 0;
+    virtual int available() = 0;
+    virtual void close() = 0;
+    virtual void mark(int limit) = 0;
+    virtual void reset() = 0;
+    virtual bool markSupported() = 0;
+    virtual void seek(long position) = 0;
+    virtual long tell() = 0;
+    virtual char readInt8() = 0;
+    virtual short readInt16() = 0;
+    virtual int readInt32() = 0;
+    virtual long long readInt64() = 0;
+    virtual JInt128 readInt128() = 0;
+    virtual const char* readString() = 0;   // kept by the stream until the next readString
+    virtual double readDouble() = 0;
+    virtual void addRef() = 0;
+    virtual void release() = 0;
+    virtual JInt128* getHashCode(JInt128* out) = 0;
+    virtual int getVersion() = 0;
+};
+
+class KUVInterface_OutputStream_V1 {
+public:
+    virtual void writeKuv(KUV* value) = 0;
+    virtual void writeBytes(const void* buffer, int offset, int length) = 0;
+    virtual void writeByte(int byte) = 0;
+    virtual void flush() = 0;
+    virtual void seek(long position) = 0;
+    virtual long tell() = 0;
+    virtual void close() = 0;
+    virtual void writeInt8(char value) = 0;
+    virtual void writeInt16(short value) = 0;
+    virtual void writeInt32(int value) = 0;
+    virtual void writeInt64(long long value) = 0;
+    virtual void writeInt128(JInt128 value) = 0;
+    virtual void writeString(const char* text) = 0;
+    virtual void writeDouble(double value) = 0;
+    virtual void addRef() = 0;
+    virtual void release() = 0;
+    virtual JInt128* getHashCode(JInt128* out) = 0;
+    virtual int getVersion() = 0;
+};
+
+class KUVStringInputStreamInterface_V1 {
+public:
+    virtual const char* getText() = 0;
+    virtual int getTextLength() = 0;
+};
+
+class KUVStringOutputStreamInterface_V1 {
+public:
+    virtual const char* getText() = 0;
+    virtual int getTextLength() = 0;
+};
+
+class KUVTextOutputStreamInterface_V1 {
+public:
+    virtual void setDumpMemBlocks(bool on) = 0;
+};
+
+class KUVInputStream : public virtual KUVInterface_InputStream_V1 {};
+class KUVOutputStream : public virtual KUVInterface_OutputStream_V1 {};
+class KUVBinaryInputStream : public virtual KUVInputStream {};
+class KUVTextInputStream : public virtual KUVInputStream {};
+class KUVStringInputStream : public virtual KUVInputStream, public virtual KUVStringInputStreamInterface_V1 {};
+class KUVBinaryOutputStream : public virtual KUVOutputStream {};
+class KUVTextOutputStream : public virtual KUVOutputStream, public virtual KUVTextOutputStreamInterface_V1 {};
+class KUVStringOutputStream : public virtual KUVOutputStream, public virtual KUVStringOutputStreamInterface_V1 {};
+
 // ---- exceptions, thrown by pointer and given back with DeleteKUVException ----
 
 class KUVInterface_Exception_V1 {
@@ -527,6 +604,8 @@ KUV_Manager* CreateKUVManager();                              // ordinal 50
 MetaKuv* CreateMetaKuv(MetaKuvDescriptor* descriptor);        // ordinal 150
 MetaKuvDescriptor* CreateMetaKuvDescriptor();                 // ordinal 151
 MetaKuvVarDescriptor* CreateMetaKuvVarDescriptor();           // ordinal 152
+void DeleteKUVInputStream(KUVInputStream* stream);            // ordinal 2
+void DeleteKUVOutputStream(KUVOutputStream* stream);          // ordinal 3
 }
 KUV_guid* CreateKUVGuid(GUID value);   // ordinal 58
 KUV_guid* CreateKUVGuid();             // ordinal 59
@@ -534,3 +613,13 @@ KUV_IndexList* CreateKUVIndexList(KUV_Array* keys, KUV_Array* items);   // ordin
 KUV_IndexList* CreateKUVIndexList(KUV_Array* items);                    // ordinal 63
 KUV_IndexList* CreateKUVIndexList(KUV_Struct* source);                  // ordinal 64
 KUV_IndexList* CreateKUVIndexList();                                    // ordinal 65
+KUVBinaryInputStream* CreateKUVBinaryInputStream(FILE* file);           // ordinal 100
+KUVBinaryInputStream* CreateKUVBinaryInputStream(const char* path);     // ordinal 101
+KUVBinaryOutputStream* CreateKUVBinaryOutputStream(FILE* file);         // ordinal 102
+KUVBinaryOutputStream* CreateKUVBinaryOutputStream(const char* path);   // ordinal 103
+KUVTextInputStream* CreateKUVTextInputStream(FILE* file);               // ordinal 104
+KUVTextInputStream* CreateKUVTextInputStream(const char* path);         // ordinal 105
+KUVTextOutputStream* CreateKUVTextOutputStream(FILE* file);             // ordinal 106
+KUVTextOutputStream* CreateKUVTextOutputStream(const char* path, bool append);   // ordinal 107
+KUVStringInputStream* CreateKUVStringInputStream(const char* text, int length);  // ordinal 108
+KUVStringOutputStream* CreateKUVStringOutputStream();                   // ordinal 109

@@ -9,11 +9,15 @@ KUV_Manager_Impl::KUV_Manager_Impl(const JInt128& identity) : JObject(identity),
 
 KUV* KUV_Manager_Impl::clone() {
     KUV_Manager_Impl* c = new (std::nothrow) KUV_Manager_Impl();
-    if (c) c->registry = new JVector(registry.get());   // the same objects, one more count each
+    if (c) {
+        c->registry = new JVector(registry.get());   // the same objects, one more count each
+        c->index = index;
+    }
     return c;
 }
 
 int KUV_Manager_Impl::find(const JInt128& identity) {
+    if (index.find(identity) == index.end()) return -1;
     for (int i = 0; i < registry->size(); ++i)
         if (registry->elementAtRef(i)->getHashCode() == identity) return i;
     return -1;
@@ -22,9 +26,11 @@ int KUV_Manager_Impl::find(const JInt128& identity) {
 void KUV_Manager_Impl::addKuv(KUV* object) {
     JObject* o = kuvObject(object);
     if (!o) return;
-    int i = find(o->getHashCode());
-    if (i < 0) registry->addElement(o);
-    else registry->setElementAt(o, i);   // replaced in place; the same object keeps its count
+    JInt128 id = o->getHashCode();
+    auto it = index.find(id);
+    if (it == index.end()) registry->addElement(o);
+    else registry->setElementAt(o, find(id));   // replaced in place; the same object keeps its count
+    index[id] = o;
     changed();
 }
 
@@ -35,20 +41,22 @@ KUV* KUV_Manager_Impl::getKuv(JInt128 identity) {
 }
 
 KUV* KUV_Manager_Impl::peekKuv(JInt128 identity) {
-    int i = find(identity);
-    if (i < 0) kuvThrow<KUVNoSuchElementException_Impl>("getKuv: no such element");
-    return kuvFromObject(registry->elementAtRef(i));
+    auto it = index.find(identity);
+    if (it == index.end()) kuvThrow<KUVNoSuchElementException_Impl>("getKuv: no such element");
+    return kuvFromObject(it->second);
 }
 
 void KUV_Manager_Impl::removeKuv(JInt128 identity) {
     int i = find(identity);
     if (i < 0) kuvThrow<KUVNoSuchElementException_Impl>("removeKuv: KUV not found.");
+    index.erase(identity);
     registry->removeElementAt(i);
     changed();
 }
 
 int KUV_Manager_Impl::removeAllKuvs() {
     int n = registry->size();
+    index.clear();
     registry->removeAllElements();
     return n;
 }

@@ -2,6 +2,7 @@
 // descriptors and structs bound to a type descriptor.
 #pragma once
 #include "KUV_Containers.h"
+#include <unordered_map>
 #include <vector>
 
 class KUV_Manager_Impl : public virtual KUV_Manager, public virtual KUV_Impl {
@@ -14,7 +15,7 @@ public:
     KUV* clone() override;
     KUV_OBSERVABLE_BY_IMPL
 
-    bool containsKuv(JInt128 identity) override { return find(identity) >= 0; }
+    bool containsKuv(JInt128 identity) override { return index.count(identity) != 0; }
     void addKuv(KUV* object) override;
     KUV* getKuv(JInt128 identity) override;
     KUV* peekKuv(JInt128 identity) override;
@@ -28,8 +29,14 @@ public:
     virtual JEnumeration* elements();
 
 private:
-    int find(const JInt128& identity);
-    JPointer<JVector> registry;
+    struct IdHash {
+        size_t operator()(const JInt128& h) const {
+            return size_t(h.w0) ^ (size_t(h.w1) * 0x9E3779B1u) ^ (size_t(h.w2) << 7) ^ (size_t(h.w3) * 31u);
+        }
+    };
+    int find(const JInt128& identity);   // position in the registry, -1 when absent
+    JPointer<JVector> registry;          // registration order; one count per entry
+    std::unordered_map<JInt128, JObject*, IdHash> index;   // identity -> entry, beside the registry
 };
 
 // Makes a new empty value of a type code, with a fresh or a given identity;

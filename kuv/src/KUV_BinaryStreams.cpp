@@ -1,0 +1,320 @@
+#include "KUV_Scalars.h"
+#include "KUV_Streams.h"
+#include <new>
+
+namespace {
+const char kClosed[] = "The stream is closed.";
+const char kTooLong[] = "KUV record length exceeds the input.";
+const char kTooDeep[] = "KUV records nested too deeply.";
+const char kEndsEarly[] = "KUV record ends before its payload.";
+const uint32_t kBackReference = 0x7FFFFFFF;
+
+bool writable(int type) {
+    return type == KUV_TYPE_INT || type == KUV_TYPE_BOOLEAN || type == KUV_TYPE_DOUBLE || type == KUV_TYPE_MEMBLOCK ||
+           type == KUV_TYPE_STRING || type == KUV_TYPE_ARRAY || type == KUV_TYPE_STRUCT;
+}
+
+std::vector<std::string> namesOf(KUV_Struct* s) {
+    std::vector<std::string> r;
+    StringEnumeration* e = s->keys();
+    while (e->hasMoreElements()) r.emplace_back(e->nextElement());
+    e->release();
+    return r;
+}
+}  // namespace
+
+// ---- binary input ----
+
+KUVBinaryInputStream_Impl::KUVBinaryInputStream_Impl(JInputStream* file)
+    : in(new BinaryDataInput(file, 1)), registry(new KUV_Manager_Impl()) {
+    in->setByteOrder(1);
+}
+
+KUVBinaryInputStream_Impl::~KUVBinaryInputStream_Impl() {
+    registry.release();
+    in.release();
+}
+
+BinaryDataInput* KUVBinaryInputStream_Impl::data() {
+    if (closed) kuvThrow<KUVIOException_Impl>(kClosed);
+    return in.get();
+}
+
+int KUVBinaryInputStream_Impl::readBytes(void* b, int o, int n) {
+    return kuvConvertIO([&] { return data()->JRead(static_cast<unsigned char*>(b), o, n); });
+}
+int KUVBinaryInputStream_Impl::readByte() { return kuvConvertIO([&] { return data()->JRead(); }); }
+int KUVBinaryInputStream_Impl::skip(int n) { return kuvConvertIO([&] { return data()->JSkip(n); }); }
+int KUVBinaryInputStream_Impl::available() { return kuvConvertIO([&] { return data()->JAvailable(); }); }
+void KUVBinaryInputStream_Impl::close() {
+    if (closed) return;
+    closed = true;
+    kuvConvertIO([&] { in->JClose(); });
+}
+void KUVBinaryInputStream_Impl::mark(int limit) { kuvConvertIO([&] { data()->JMark(limit); }); }
+void KUVBinaryInputStream_Impl::reset() { kuvConvertIO([&] { data()->JReset(); }); }
+bool KUVBinaryInputStream_Impl::markSupported() { return kuvConvertIO([&] { return data()->JMarkSupported(); }); }
+void KUVBinaryInputStream_Impl::seek(long p) { kuvConvertIO([&] { data()->JSeek(p); }); }
+long KUVBinaryInputStream_Impl::tell() { return closed ? -1 : in->JTell(); }
+char KUVBinaryInputStream_Impl::readInt8() { return kuvConvertIO([&] { return char(data()->JRead8()); }); }
+short KUVBinaryInputStream_Impl::readInt16() { return kuvConvertIO([&] { return short(data()->JRead16()); }); }
+int KUVBinaryInputStream_Impl::readInt32() { return kuvConvertIO([&] { return data()->JRead32(); }); }
+long long KUVBinaryInputStream_Impl::readInt64() {
+    return kuvConvertIO([&] { return static_cast<long long>(data()->JRead64().toUint64()); });   // all 64 bits
+}
+JInt128 KUVBinaryInputStream_Impl::readInt128() { return kuvConvertIO([&] { return data()->JRead128(); }); }
+const char* KUVBinaryInputStream_Impl::readString() {
+    kuvConvertIO([&] { lastText = data()->JReadString(); });
+    return lastText->getText();
+}
+double KUVBinaryInputStream_Impl::readDouble() { return kuvConvertIO([&] { return data()->JReadDouble(); }); }
+
+KUV* KUVBinaryInputStream_Impl::readKuv() {
+    return kuvConvertIO([&] {
+        BinaryDataInput* d = data();
+        long here = d->JTell();
+        int avail = d->JAvailable();
+        inputEnd = here >= 0 && avail >= 0 ? int64_t(here) + avail : INT64_MAX;
+        return readRecord(0);
+    });
+}
+
+void KUVBinaryInputStream_Impl::checkLength(uint64_t length) {
+    int64_t here = in->JTell();
+    uint64_t remaining = here >= 0 && inputEnd >= here ? uint64_t(inputEnd - here) : 0;
+    if (length > remaining || length > limits.maxLength) kuvThrow<KUVIOException_Impl>(kTooLong);
+}
+
+void KUVBinaryInputStream_Impl::readExact(void* target, uint64_t n) {
+    if (n == 0) return;
+    int got = in->JRead(static_cast<unsigned char*>(target), 0, int(n));
+    if (got != int(n)) kuvThrow<KUVEOFException_Impl>(kEndsEarly);
+}
+
+KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
+    lastText = in->JReadString();
+    if (!lastText->equals("KUV")) kuvThrow<KUVIOException_Impl>("Error reading KUV header.");
+    JInt128 id = in->JRead128();
+    uint32_t type = uint32_t(in->JRead32());
+    if (type == kBackReference) {
+        if (!registry->containsKuv(id)) kuvThrow<KUVIOException_Impl>("Error in KUV hash code.");
+        return registry->getKuv(id);
+    }
+    in->JRead16();   // the version is not used
+    uint64_t length = in->JRead64().toUint64();
+    checkLength(length);
+
+    JPointer<KUV_Impl> made;
+    switch (type) {
+    case KUV_TYPE_INT: {
+        uint8_t b[4] = {0, 0, 0, 0};   // a shorter payload gives the low bytes
+        readExact(b, length < 4 ? length : 4);
+        if (length > 4) in->JSkip(int(length - 4));
+        made = new KUV_Int_Impl(id, int(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24));
+        break;
+    }
+    case KUV_TYPE_BOOLEAN: {
+        uint8_t b = 0;
+        readExact(&b, length < 1 ? length : 1);
+        if (length > 1) in->JSkip(int(length - 1));
+        made = new KUV_Boolean_Impl(id, b != 0);
+        break;
+    }
+    case KUV_TYPE_DOUBLE: {
+        uint8_t b[8] = {};
+        readExact(b, length < 8 ? length : 8);
+        if (length > 8) in->JSkip(int(length - 8));
+        uint64_t u = 0;
+        for (int i = 7; i >= 0; --i) u = u << 8 | b[i];
+        double v;
+        std::memcpy(&v, &u, 8);
+        made = new KUV_Double_Impl(id, v);
+        break;
+    }
+    case KUV_TYPE_STRING: {
+        char* buf = static_cast<char*>(std::calloc(size_t(length) + 1, 1));
+        if (!buf) kuvThrow<KUVOutOfMemoryException_Impl>("Out of memory!");
+        try {
+            readExact(buf, length);
+        } catch (...) {
+            std::free(buf);
+            throw;
+        }
+        made = new KUV_String_Impl(id, buf);
+        std::free(buf);
+        break;
+    }
+    case KUV_TYPE_ARRAY:
+    case KUV_TYPE_STRUCT: {
+        if (depth >= limits.maxDepth) kuvThrow<KUVIOException_Impl>(kTooDeep);
+        int64_t end = int64_t(in->JTell()) + int64_t(length);
+        // Registered before its members, so a member may refer back to it.
+        if (type == KUV_TYPE_ARRAY) {
+            KUV_Array_Impl* a = new KUV_Array_Impl(id);
+            made = a;
+            registry->addKuv(a);
+            while (in->JTell() < end) {
+                JPointer<KUV_Impl> e(kuvImpl(readRecord(depth + 1)));
+                a->appendVar(e.get());
+            }
+        } else {
+            KUV_Struct_Impl* s = new KUV_Struct_Impl(id);
+            made = s;
+            registry->addKuv(s);
+            while (in->JTell() < end) {
+                lastText = in->JReadString();
+                std::string name = lastText->getText();
+                JPointer<KUV_Impl> v(kuvImpl(readRecord(depth + 1)));
+                s->addVar(name.c_str(), static_cast<KUV*>(v.get()));
+            }
+        }
+        made->addRef();
+        return made.detach();
+    }
+    default: {   // memory blocks, and every code without a layout
+        KUV_MemBlock_Impl* m = new KUV_MemBlock_Impl(id, int(length));
+        made = m;
+        readExact(m->getData(), length);
+        break;
+    }
+    }
+    registry->addKuv(made.get());
+    return made.detach();
+}
+
+// ---- binary output ----
+
+KUVBinaryOutputStream_Impl::KUVBinaryOutputStream_Impl(JOutputStream* file)
+    : out(new BinaryDataOutput(file, 1)), registry(new KUV_Manager_Impl()) {
+    out->setByteOrder(1);
+}
+
+KUVBinaryOutputStream_Impl::~KUVBinaryOutputStream_Impl() {
+    registry.release();
+    out.release();
+}
+
+BinaryDataOutput* KUVBinaryOutputStream_Impl::data() {
+    if (closed) kuvThrow<KUVIOException_Impl>(kClosed);
+    return out.get();
+}
+
+void KUVBinaryOutputStream_Impl::writeBytes(const void* b, int o, int n) {
+    kuvConvertIO([&] { data()->JWrite(static_cast<const unsigned char*>(b), o, n); });
+}
+void KUVBinaryOutputStream_Impl::writeByte(int b) { kuvConvertIO([&] { data()->JWrite(b); }); }
+void KUVBinaryOutputStream_Impl::flush() { kuvConvertIO([&] { data()->JFlush(); }); }
+void KUVBinaryOutputStream_Impl::seek(long p) { kuvConvertIO([&] { data()->JSeek(p); }); }
+long KUVBinaryOutputStream_Impl::tell() { return closed ? -1 : out->JTell(); }
+void KUVBinaryOutputStream_Impl::close() {
+    if (closed) return;
+    closed = true;
+    kuvConvertIO([&] { out->JClose(); });
+}
+void KUVBinaryOutputStream_Impl::writeInt8(char v) { kuvConvertIO([&] { data()->JWrite8(v); }); }
+void KUVBinaryOutputStream_Impl::writeInt16(short v) { kuvConvertIO([&] { data()->JWrite16(v); }); }
+void KUVBinaryOutputStream_Impl::writeInt32(int v) { kuvConvertIO([&] { data()->JWrite32(v); }); }
+void KUVBinaryOutputStream_Impl::writeInt64(long long v) {
+    kuvConvertIO([&] { data()->JWrite64(Int64Pair::fromUint64(uint64_t(v))); });
+}
+void KUVBinaryOutputStream_Impl::writeInt128(JInt128 v) { kuvConvertIO([&] { data()->JWrite128(v); }); }
+void KUVBinaryOutputStream_Impl::writeString(const char* t) { kuvConvertIO([&] { data()->JWriteString(t); }); }
+void KUVBinaryOutputStream_Impl::writeDouble(double v) { kuvConvertIO([&] { data()->JWriteDouble(v); }); }
+
+// The whole tree is checked before a byte is written: every value must have a
+// layout and every struct member a value.
+void KUVBinaryOutputStream_Impl::check(KUV* value, std::vector<JInt128>& seen) {
+    JInt128 id;
+    value->getHashCode(&id);
+    if (registry->containsKuv(id)) return;   // a back-reference
+    for (const JInt128& s : seen)
+        if (s == id) return;
+    int type = value->getType();
+    if (!writable(type)) kuvThrow<KUVIOException_Impl>("General KUV exception.");
+    if (type != KUV_TYPE_ARRAY && type != KUV_TYPE_STRUCT) return;
+    seen.push_back(id);
+    if (type == KUV_TYPE_ARRAY) {
+        auto* a = dynamic_cast<KUV_Array*>(value);
+        for (int i = 0; i < a->countVars(); ++i) check(a->getVar(i), seen);
+    } else {
+        auto* s = dynamic_cast<KUV_Struct*>(value);
+        for (const std::string& n : namesOf(s)) {
+            KUV* v = s->getVar(n.c_str());
+            if (!v) kuvThrow<KUVIOException_Impl>("General KUV exception.");
+            check(v, seen);
+        }
+    }
+}
+
+void KUVBinaryOutputStream_Impl::writeKuv(KUV* value) {
+    if (!value) return;
+    BinaryDataOutput* d = data();
+    std::vector<JInt128> seen;
+    check(value, seen);
+    (void)d;
+    kuvConvertIO([&] { writeRecord(value); });
+}
+
+void KUVBinaryOutputStream_Impl::writeRecord(KUV* value) {
+    out->JWriteString("KUV");
+    JInt128 id;
+    value->getHashCode(&id);
+    out->JWrite128(id);
+    if (registry->containsKuv(id)) {
+        out->JWrite32(int(kBackReference));
+        return;
+    }
+    registry->addKuv(value);
+    int type = value->getType();
+    out->JWrite32(type);
+    out->JWrite16(short(value->getVersion()));
+    switch (type) {
+    case KUV_TYPE_INT:
+        out->JWrite64(Int64Pair(4));
+        out->JWrite32(valueAsInt(value));
+        break;
+    case KUV_TYPE_BOOLEAN:
+        out->JWrite64(Int64Pair(1));
+        out->JWrite8(valueAsBoolean(value) ? 1 : 0);
+        break;
+    case KUV_TYPE_DOUBLE:
+        out->JWrite64(Int64Pair(8));
+        out->JWriteDouble(valueAsDouble(value));
+        break;
+    case KUV_TYPE_MEMBLOCK: {
+        auto* m = dynamic_cast<KUV_MemBlock*>(value);
+        int n = m->getSize();
+        out->JWrite64(Int64Pair(uint32_t(n)));
+        if (n > 0) out->JWrite(static_cast<const unsigned char*>(m->getData()), 0, n);
+        break;
+    }
+    case KUV_TYPE_STRING: {
+        auto* s = dynamic_cast<KUV_String*>(value);
+        int n = s->getLength();   // 0 for a string without text
+        out->JWrite64(Int64Pair(uint32_t(n)));
+        if (n > 0) out->JWrite(reinterpret_cast<const unsigned char*>(s->get()), 0, n);
+        break;
+    }
+    case KUV_TYPE_ARRAY:
+    case KUV_TYPE_STRUCT: {
+        long p = out->JTell();
+        out->JWrite64(Int64Pair(0));
+        if (type == KUV_TYPE_ARRAY) {
+            auto* a = dynamic_cast<KUV_Array*>(value);
+            for (int i = 0; i < a->countVars(); ++i) writeRecord(a->getVar(i));
+        } else {
+            auto* s = dynamic_cast<KUV_Struct*>(value);
+            for (const std::string& n : namesOf(s)) {
+                out->JWrite(reinterpret_cast<const unsigned char*>(n.c_str()), 0, int(n.size() + 1));
+                writeRecord(s->getVar(n.c_str()));
+            }
+        }
+        long e = out->JTell();
+        out->JSeek(p);
+        out->JWrite64(Int64Pair::fromUint64(uint64_t(e - p - 8)));
+        out->JSeek(e);
+        break;
+    }
+    default: kuvThrow<KUVIOException_Impl>("General KUV exception.");
+    }
+}

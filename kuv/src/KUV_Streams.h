@@ -1,0 +1,296 @@
+// Streams of values: the common bases, the binary streams with the binary form,
+// the text writer and reader, and the text-file and string streams over them.
+#pragma once
+#include "JFileStream.h"
+#include "KUVException_Impl.h"
+#include <cstring>
+#include "KUV_Meta.h"
+#include "StreamTokenizer.h"
+
+// Runs f, turning the base library's stream exceptions into the library's own,
+// thrown by pointer with the same message.
+template <class F>
+auto kuvConvertIO(F f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (JNullPointerException& e) {
+        kuvThrow<KUVNullPointerException_Impl>(e.messageText());
+    } catch (JEOFException& e) {
+        kuvThrow<KUVEOFException_Impl>(e.messageText());
+    } catch (JIOException& e) {
+        kuvThrow<KUVIOException_Impl>(e.messageText());
+    }
+}
+
+class KUVInputStream_Impl : public virtual KUVInputStream, public virtual JObject {
+public:
+    void addRef() override { JObject::addRef(); }
+    void release() override { JObject::release(); }
+    JInt128* getHashCode(JInt128* out) override {
+        if (out) *out = hashCode;
+        return out;
+    }
+    using JObject::getHashCode;
+    int getVersion() override { return 1; }
+    int getRefCount() override { return 1; }
+};
+
+class KUVOutputStream_Impl : public virtual KUVOutputStream, public virtual JObject {
+public:
+    void addRef() override { JObject::addRef(); }
+    void release() override { JObject::release(); }
+    JInt128* getHashCode(JInt128* out) override {
+        if (out) *out = hashCode;
+        return out;
+    }
+    using JObject::getHashCode;
+    int getVersion() override { return 1; }
+    int getRefCount() override { return 1; }
+};
+
+// Limits on what a reader accepts from outside input.
+struct KUVReadLimits {
+    int maxDepth = 256;                      // nesting of containers
+    uint64_t maxLength = 0x7FFFFFF0u;        // bytes of one record's payload
+};
+
+class KUVBinaryInputStream_Impl : public virtual KUVBinaryInputStream, public virtual KUVInputStream_Impl {
+public:
+    explicit KUVBinaryInputStream_Impl(JInputStream* file);
+    ~KUVBinaryInputStream_Impl() override;
+
+    KUV* readKuv() override;
+    int readBytes(void* buffer, int offset, int length) override;
+    int readByte() override;
+    int skip(int n) override;
+    int available() override;
+    void close() override;
+    void mark(int limit) override;
+    void reset() override;
+    bool markSupported() override;
+    void seek(long position) override;
+    long tell() override;
+    char readInt8() override;
+    short readInt16() override;
+    int readInt32() override;
+    long long readInt64() override;
+    JInt128 readInt128() override;
+    const char* readString() override;
+    double readDouble() override;
+
+    KUVReadLimits limits;
+
+private:
+    BinaryDataInput* data();   // the data input; throws after close
+    KUV* readRecord(int depth);
+    void readExact(void* target, uint64_t n);
+    void checkLength(uint64_t length);
+    JPointer<BinaryDataInput> in;
+    JPointer<KUV_Manager_Impl> registry;
+    JPointer<JString> lastText;
+    int64_t inputEnd = 0;
+    bool closed = false;
+};
+
+class KUVBinaryOutputStream_Impl : public virtual KUVBinaryOutputStream, public virtual KUVOutputStream_Impl {
+public:
+    explicit KUVBinaryOutputStream_Impl(JOutputStream* file);
+    ~KUVBinaryOutputStream_Impl() override;
+
+    void writeKuv(KUV* value) override;
+    void writeBytes(const void* buffer, int offset, int length) override;
+    void writeByte(int byte) override;
+    void flush() override;
+    void seek(long position) override;
+    long tell() override;
+    void close() override;
+    void writeInt8(char value) override;
+    void writeInt16(short value) override;
+    void writeInt32(int value) override;
+    void writeInt64(long long value) override;
+    void writeInt128(JInt128 value) override;
+    void writeString(const char* text) override;
+    void writeDouble(double value) override;
+
+private:
+    BinaryDataOutput* data();
+    void check(KUV* value, std::vector<JInt128>& seen);
+    void writeRecord(KUV* value);
+    JPointer<BinaryDataOutput> out;
+    JPointer<KUV_Manager_Impl> registry;
+    bool closed = false;
+};
+
+// The text form's writer.
+class KUVASCIIOutputStream_Impl : public virtual KUVOutputStream_Impl {
+public:
+    explicit KUVASCIIOutputStream_Impl(JDataOutput* output);
+    ~KUVASCIIOutputStream_Impl() override;
+
+    virtual void writeValue(KUV* value, int indent, bool indentFirst, int typeHint);
+    virtual void setDumpMemBlocks(bool on) { dumpMemBlocks = on; }
+
+    void writeKuv(KUV* value) override;
+    void writeBytes(const void* buffer, int offset, int length) override;
+    void writeByte(int byte) override;
+    void flush() override;
+    void seek(long position) override;
+    long tell() override;
+    void close() override;
+    void writeInt8(char value) override;
+    void writeInt16(short value) override;
+    void writeInt32(int value) override;
+    void writeInt64(long long value) override;
+    void writeInt128(JInt128 value) override;
+    void writeString(const char* text) override;
+    void writeDouble(double value) override;
+
+private:
+    void check(KUV* value, std::vector<KUV*>& path);
+    void put(const char* text);
+    void put(char c) { pending.push_back(c); }
+    void tabs(int indent) { pending.append(size_t(indent / 4), '\t'); }
+    void flushPending();
+    JDataOutput* data();
+    JPointer<JDataOutput> output;
+    std::string pending;   // the text of the value being written, handed on whole
+    bool dumpMemBlocks = false;
+    bool closed = false;
+};
+
+// The text form's reader.
+class KUVASCIIInputStream_Impl : public virtual KUVInputStream_Impl {
+public:
+    explicit KUVASCIIInputStream_Impl(JDataInput* input);
+    ~KUVASCIIInputStream_Impl() override;
+
+    virtual int peekToken();
+    [[noreturn]] virtual void syntaxError();
+    virtual KUV* readArrayBody();
+    virtual KUV* readStructBody();
+    virtual KUV* readValue();
+
+    KUV* readKuv() override;
+    int readBytes(void* buffer, int offset, int length) override;
+    int readByte() override;
+    int skip(int n) override;
+    int available() override;
+    void close() override;
+    void mark(int limit) override;
+    void reset() override;
+    bool markSupported() override;
+    void seek(long position) override;
+    long tell() override;
+    char readInt8() override;
+    short readInt16() override;
+    int readInt32() override;
+    long long readInt64() override;
+    JInt128 readInt128() override;
+    const char* readString() override;
+    double readDouble() override;
+
+    KUVReadLimits limits;
+
+private:
+    JDataInput* data();
+    int nextToken();            // the tokenizer's next token; integers beyond 32 bits are refused
+    int nextSignificant();      // skips whitespace, comments and line breaks (counting them)
+    int readChar();             // one character of the input itself
+    void unreadChar(int c);
+    KUV* create(int type);
+    KUV* typeStep(KUV* structValue);
+    JObject* tokenValue();      // a count for the caller
+    bool hashCodeAt(long start);
+    JPointer<JObject> hashToken;
+    JPointer<JDataInput> input;
+    JPointer<KUV_Manager_Impl> manager;
+    JPointer<StreamTokenizer> tokenizer;
+    JPointer<NumberFSM> numbers;
+    JPointer<JVector> definedNames;
+    JPointer<JVector> definedTexts;
+    JPointer<JString> lastText;
+    int lastKind = 0;
+    int line = 1;
+    int depth = 0;
+    bool closed = false;
+};
+
+class KUVTextInputStream_Impl : public virtual KUVTextInputStream, public virtual KUVInputStream_Impl {
+public:
+    KUVTextInputStream_Impl(JInputStream* source);
+    virtual KUV* readValue() { return reader->readValue(); }
+#define KUV_FORWARD_INPUT                                                                              \
+    KUV* readKuv() override { return reader->readKuv(); }                                              \
+    int readBytes(void* b, int o, int n) override { return reader->readBytes(b, o, n); }               \
+    int readByte() override { return reader->readByte(); }                                             \
+    int skip(int n) override { return reader->skip(n); }                                               \
+    int available() override { return reader->available(); }                                          \
+    void close() override { reader->close(); }                                                         \
+    void mark(int limit) override { reader->mark(limit); }                                             \
+    void reset() override { reader->reset(); }                                                         \
+    bool markSupported() override { return reader->markSupported(); }                                 \
+    void seek(long p) override { reader->seek(p); }                                                    \
+    long tell() override { return reader->tell(); }                                                    \
+    char readInt8() override { return reader->readInt8(); }                                            \
+    short readInt16() override { return reader->readInt16(); }                                         \
+    int readInt32() override { return reader->readInt32(); }                                           \
+    long long readInt64() override { return reader->readInt64(); }                                    \
+    JInt128 readInt128() override { return reader->readInt128(); }                                     \
+    const char* readString() override { return reader->readString(); }                                 \
+    double readDouble() override { return reader->readDouble(); }
+    KUV_FORWARD_INPUT
+
+private:
+    JPointer<KUVASCIIInputStream_Impl> reader;
+};
+
+class KUVStringInputStream_Impl : public virtual KUVStringInputStream, public virtual KUVInputStream_Impl {
+public:
+    KUVStringInputStream_Impl(const char* text, int length);
+    virtual KUV* readValue() { return reader->readValue(); }
+    KUV_FORWARD_INPUT
+    const char* getText() override { return text; }
+    int getTextLength() override { return text ? int(strlen(text)) : 0; }
+
+private:
+    const char* text;
+    JPointer<KUVASCIIInputStream_Impl> reader;
+};
+
+class KUVTextOutputStream_Impl : public virtual KUVTextOutputStream, public virtual KUVOutputStream_Impl {
+public:
+    explicit KUVTextOutputStream_Impl(JOutputStream* file);
+#define KUV_FORWARD_OUTPUT                                                                             \
+    void writeKuv(KUV* v) override { writer->writeKuv(v); }                                            \
+    void writeBytes(const void* b, int o, int n) override { writer->writeBytes(b, o, n); }             \
+    void writeByte(int b) override { writer->writeByte(b); }                                           \
+    void flush() override { writer->flush(); }                                                         \
+    void seek(long p) override { writer->seek(p); }                                                    \
+    long tell() override { return writer->tell(); }                                                    \
+    void close() override { writer->close(); }                                                         \
+    void writeInt8(char v) override { writer->writeInt8(v); }                                          \
+    void writeInt16(short v) override { writer->writeInt16(v); }                                       \
+    void writeInt32(int v) override { writer->writeInt32(v); }                                         \
+    void writeInt64(long long v) override { writer->writeInt64(v); }                                   \
+    void writeInt128(JInt128 v) override { writer->writeInt128(v); }                                   \
+    void writeString(const char* t) override { writer->writeString(t); }                               \
+    void writeDouble(double v) override { writer->writeDouble(v); }
+    KUV_FORWARD_OUTPUT
+    void setDumpMemBlocks(bool on) override { writer->setDumpMemBlocks(on); }
+
+private:
+    JPointer<KUVASCIIOutputStream_Impl> writer;
+};
+
+class KUVStringOutputStream_Impl : public virtual KUVStringOutputStream, public virtual KUVOutputStream_Impl {
+public:
+    KUVStringOutputStream_Impl();
+    KUV_FORWARD_OUTPUT
+    const char* getText() override { return strings->getBuffer(); }
+    int getTextLength() override { return strings->getBufferSize(); }
+    virtual void setDumpMemBlocks(bool on) { writer->setDumpMemBlocks(on); }
+
+private:
+    JPointer<StringWriter> strings;
+    JPointer<KUVASCIIOutputStream_Impl> writer;
+};
