@@ -31,6 +31,7 @@ void WrenScalerSourceRect(WrenScaler* scaler, int32_t* rect);
 // Ordinal 51: positions the scaler at target pixel (x, y) for runs of width pixels.
 void WrenScalerStart(WrenScaler* scaler, int32_t x, int32_t y, int32_t width);
 // Ordinal 52: the input line, room for the run's source columns (32-bit pixels).
+// A row that the last step did not consume must be given again unchanged.
 uint32_t* WrenScalerInput(WrenScaler* scaler);
 // Ordinal 53: takes the input line as the current source row; writes the
 // current target row's run at targetRow when it is complete. reserved is 0.

@@ -30,21 +30,24 @@ int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) 
 int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
 void Horizontal(Scaler& s) {
+    // Two channels at a time, 32 bits apart: a channel's sum is at most
+    // 255 x sw, which stays inside its 32-bit lane.
     const uint32_t* in = s.input.data();
     for (int32_t i = 0; i < s.runWidth; ++i) {
-        uint64_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
+        uint64_t br = 0, ga = 0;
         const int64_t* w = &s.weight[size_t(s.offset[i])];
         const uint32_t* p = in + s.first[i];
         for (int32_t k = 0; k < s.count[i]; ++k) {
-            uint32_t v = p[k];
-            uint64_t wk = uint64_t(w[k]);
-            c0 += (v & 255) * wk;
-            c1 += ((v >> 8) & 255) * wk;
-            c2 += ((v >> 16) & 255) * wk;
-            c3 += (v >> 24) * wk;
+            const uint32_t v = p[k];
+            const uint64_t wk = uint64_t(w[k]);
+            br += ((v & 0xFFu) | (uint64_t(v & 0xFF0000u) << 16)) * wk;
+            ga += (((v >> 8) & 0xFFu) | (uint64_t(v >> 24) << 32)) * wk;
         }
         uint64_t* h = &s.hrow[size_t(i) * 4];
-        h[0] = c0; h[1] = c1; h[2] = c2; h[3] = c3;
+        h[0] = br & 0xFFFFFFFFu;
+        h[1] = ga & 0xFFFFFFFFu;
+        h[2] = br >> 32;
+        h[3] = ga >> 32;
     }
 }
 
@@ -112,9 +115,9 @@ void WrenScalerStart(WrenScaler* p, int32_t x, int32_t y, int32_t width) {
 
 uint32_t* WrenScalerInput(WrenScaler* p) {
     if (!p) return nullptr;
-    Scaler& s = *static_cast<Scaler*>(p);
-    s.hrowOf = -1;  // the caller refills the line: sums are made again
-    return s.input.data();
+    // A row that the last step did not consume comes again unchanged, so its
+    // horizontal sums are kept until the scaler moves to the next row.
+    return static_cast<Scaler*>(p)->input.data();
 }
 
 void WrenScalerStep(uint32_t* targetRow, int32_t, WrenScaler* p) {
@@ -138,13 +141,18 @@ void WrenScalerStep(uint32_t* targetRow, int32_t, WrenScaler* p) {
         for (size_t i = 0; i < s.acc.size(); ++i) s.acc[i] += s.hrow[i] * uint64_t(w);
     }
     if (r1 >= b) {
-        const uint64_t norm = uint64_t(s.sw) * uint64_t(s.sh), half = norm / 2;
+        // Sums are below 2^53, so a multiply by the reciprocal in double rounds
+        // as the integer division would (a division per channel is the slow part).
+        const uint64_t norm = uint64_t(s.sw) * uint64_t(s.sh);
+        const double half = double(norm / 2), inv = 1.0 / double(norm);
+        auto q = [&](uint64_t c) {
+            uint32_t v = uint32_t((double(c) + half) * inv);
+            return v > 255 ? 255u : v;
+        };
         if (targetRow) {
             for (int32_t i = 0; i < s.runWidth; ++i) {
                 const uint64_t* c = &s.acc[size_t(i) * 4];
-                uint32_t v = uint32_t((c[0] + half) / norm) | (uint32_t((c[1] + half) / norm) << 8) |
-                             (uint32_t((c[2] + half) / norm) << 16) | (uint32_t((c[3] + half) / norm) << 24);
-                targetRow[i] = v;
+                targetRow[i] = q(c[0]) | (q(c[1]) << 8) | (q(c[2]) << 16) | (q(c[3]) << 24);
             }
         }
         std::fill(s.acc.begin(), s.acc.end(), 0);
