@@ -18,6 +18,11 @@ void BuildTintTable() {
 }
 
 namespace {
+// The table depends on nothing: ready before any render.
+const int g_tintBuilt = (BuildTintTable(), 0);
+}  // namespace
+
+namespace {
 
 inline uint32_t alphaOf(uint32_t p) { return p >> 24; }
 
