@@ -168,8 +168,7 @@ KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
                 s->addVar(name.c_str(), static_cast<KUV*>(v.get()));
             }
         }
-        made->addRef();
-        return made.detach();
+        return made.detach();   // the creator's count goes to the caller
     }
     default: {   // memory blocks, and every code without a layout
         KUV_MemBlock_Impl* m = new KUV_MemBlock_Impl(id, int(length));

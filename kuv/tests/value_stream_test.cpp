@@ -1,0 +1,313 @@
+#include "KUV_Streams.h"
+#include "td_testsupport.h"
+#include "value_util.h"
+#include <gtest/gtest.h>
+#include <fstream>
+
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+Bytes fileBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(f)), {});
+}
+
+void putFile(const std::string& path, const Bytes& b) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+Bytes idBytes(KUV* v) {
+    JInt128 h;
+    v->getHashCode(&h);
+    uint8_t b[16];
+    h.toBytes(b);
+    return Bytes(b, b + 16);
+}
+
+void append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+void le(Bytes& to, uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) to.push_back(uint8_t(v >> (8 * i)));
+}
+Bytes record(const Bytes& id, uint32_t type, const Bytes& payload, uint64_t length = UINT64_MAX) {
+    Bytes r = {'K', 'U', 'V', 0};
+    append(r, id);
+    le(r, type, 4);
+    le(r, 1, 2);
+    le(r, length == UINT64_MAX ? payload.size() : length, 8);
+    append(r, payload);
+    return r;
+}
+const Bytes kId(16, 0xAB);
+
+// Writes values with one binary output stream and answers the file's bytes.
+template <class F>
+Bytes written(const td_test::TempDir& dir, F f) {
+    std::string p = dir.file("out.kuv");
+    KUVBinaryOutputStream* out = CreateKUVBinaryOutputStream(p.c_str());
+    f(out);
+    DeleteKUVOutputStream(out);
+    return fileBytes(p);
+}
+
+KUVBinaryInputStream* readerOf(const td_test::TempDir& dir, const Bytes& b) {
+    std::string p = dir.file("in.kuv");
+    putFile(p, b);
+    return CreateKUVBinaryInputStream(p.c_str());
+}
+}  // namespace
+
+TEST(BinaryForm, ByteExactRecords) {
+    td_test::TempDir dir;
+    struct Case { const char* name; std::function<KUV*()> make; size_t size; Bytes tail; } cases[] = {
+        {"Int 5", [] { return static_cast<KUV*>(CreateKUVInt(5)); }, 38, {5, 0, 0, 0}},
+        {"Int -1", [] { return static_cast<KUV*>(CreateKUVInt(-1)); }, 38, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"Boolean", [] { return static_cast<KUV*>(CreateKUVBoolean(true)); }, 35, {1}},
+        {"Double 0.5", [] { return static_cast<KUV*>(CreateKUVDouble(0.5)); }, 42, {0, 0, 0, 0, 0, 0, 0xE0, 0x3F}},
+        {"abc", [] { return static_cast<KUV*>(CreateKUVString("abc")); }, 37, {3, 0, 0, 0, 0, 0, 0, 0, 'a', 'b', 'c'}},
+        {"no text", [] { return static_cast<KUV*>(CreateKUVString(nullptr)); }, 34, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"block", [] { return static_cast<KUV*>(CreateKUVMemBlock(3, "\x01\x02\x03")); }, 37, {3, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Held<KUV> v(c.make());
+        Bytes b = written(dir, [&](KUVBinaryOutputStream* o) {
+            o->writeKuv(v.get());
+            EXPECT_EQ(o->tell(), long(c.size));
+        });
+        ASSERT_EQ(b.size(), c.size);
+        EXPECT_EQ(Bytes(b.begin(), b.begin() + 4), (Bytes{'K', 'U', 'V', 0}));
+        EXPECT_EQ(Bytes(b.begin() + 4, b.begin() + 20), idBytes(v.get()));
+        EXPECT_EQ(b[20], uint8_t(v->getType()));
+        EXPECT_EQ(Bytes(b.end() - long(c.tail.size()), b.end()), c.tail);
+    }
+}
+
+TEST(BinaryForm, StructExampleAndBackReference) {
+    td_test::TempDir dir;
+    Held<KUV_Struct> s(CreateKUVStruct());
+    s->addVar("x", 5);
+    Bytes b = written(dir, [&](KUVBinaryOutputStream* o) {
+        o->writeKuv(s.get());
+        o->writeKuv(s.get());
+        o->writeKuv(nullptr);
+    });
+    Bytes want = record(idBytes(s.get()), 8, {});
+    want.resize(want.size() - 8);
+    le(want, 40, 8);
+    want.push_back('x');
+    want.push_back(0);
+    append(want, record(idBytes(s->getVar("x")), 1, {5, 0, 0, 0}));
+    ASSERT_EQ(want.size(), 74u);
+    Bytes back = {'K', 'U', 'V', 0};
+    append(back, idBytes(s.get()));
+    le(back, 0x7FFFFFFF, 4);
+    append(want, back);
+    EXPECT_EQ(b, want);
+
+    KUVBinaryInputStream* in = readerOf(dir, b);
+    KUV* first = in->readKuv();
+    KUV* second = in->readKuv();
+    EXPECT_TRUE(first->isSameObject(s.get()));
+    EXPECT_TRUE(first == second);
+    EXPECT_EQ(dynamic_cast<KUV_Struct*>(first)->getVarAsInt("x"), 5);
+    EXPECT_TRUE(dynamic_cast<KUV_Struct*>(first)->getVar("x")->isSameObject(s->getVar("x")));
+    EXPECT_EQ(kuvThrown<KUVEOFException>([&] { in->readKuv(); }), "BinaryDataInput::JReadString(). EOF reached.");
+    DeleteKUV(first);
+    DeleteKUV(second);
+    DeleteKUVInputStream(in);
+}
+
+TEST(BinaryForm, SharedAndSelfContainingObjectsRoundTrip) {
+    td_test::TempDir dir;
+    Held<KUV_Array> a(CreateKUVArray());
+    Held<KUV> i(CreateKUVInt(7));
+    a->appendVar(i.get());
+    a->appendVar(i.get());
+    Held<KUV_Struct> self(CreateKUVStruct());
+    self->addVar("me", static_cast<KUV*>(self.get()));
+    self->addVar("n", 1);
+    Bytes b = written(dir, [&](KUVBinaryOutputStream* o) {
+        o->writeKuv(a.get());
+        o->writeKuv(self.get());
+    });
+    self->removeVar("me");   // break the cycle the test made
+    KUVBinaryInputStream* in = readerOf(dir, b);
+    KUV* ra = in->readKuv();
+    auto* arr = dynamic_cast<KUV_Array*>(ra);
+    ASSERT_EQ(arr->countVars(), 2);
+    EXPECT_TRUE(arr->getVar(0) == arr->getVar(1));
+    EXPECT_EQ(arr->getVarAsInt(1), 7);
+    KUV* rs = in->readKuv();
+    auto* st = dynamic_cast<KUV_Struct*>(rs);
+    ASSERT_NE(st, nullptr);
+    EXPECT_TRUE(st->getVar("me") == rs);
+    EXPECT_EQ(st->getVarAsInt("n"), 1);
+    st->removeVar("me");
+    DeleteKUV(rs);
+    DeleteKUV(ra);
+    DeleteKUVInputStream(in);
+}
+
+TEST(BinaryForm, WriterChecksTheTreeFirst) {
+    td_test::TempDir dir;
+    Held<KUV_Struct> s(CreateKUVStruct());
+    s->addVar("a", 1);
+    s->addVar("b", static_cast<KUV*>(nullptr));
+    Held<KUV_Struct> t(CreateKUVStruct());
+    Held<KUV> sel(CreateKUVSelector(nullptr));
+    t->addVar("a", 1);
+    t->addVar("sel", sel.get());
+    Held<KUV> guid(CreateKUVGuid());
+    Bytes b = written(dir, [&](KUVBinaryOutputStream* o) {
+        EXPECT_EQ(kuvThrown<KUVIOException>([&] { o->writeKuv(s.get()); }), "General KUV exception.");
+        EXPECT_EQ(kuvThrown<KUVIOException>([&] { o->writeKuv(t.get()); }), "General KUV exception.");
+        EXPECT_EQ(kuvThrown<KUVIOException>([&] { o->writeKuv(guid.get()); }), "General KUV exception.");
+        EXPECT_EQ(o->tell(), 0);
+    });
+    EXPECT_TRUE(b.empty());
+}
+
+TEST(BinaryForm, MalformedInput) {
+    td_test::TempDir dir;
+    Bytes badMagic = {'K', 'U', 'X', 0, 1, 2, 3};
+    Bytes backFirst = {'K', 'U', 'V', 0};
+    append(backFirst, kId);
+    le(backFirst, 0x7FFFFFFF, 4);
+    Bytes shortPayload = record(kId, 6, {'a', 'b'}, 5);
+    Bytes oversized = record(kId, 6, {'a'}, 0xFFFFFFFFull);
+    Bytes huge = record(kId, 5, {}, 1ull << 40);
+    Bytes shortHeader = {'K', 'U', 'V', 0, 1, 2};
+    struct Case { const char* name; Bytes input; std::string message; } cases[] = {
+        {"bad magic", badMagic, "Error reading KUV header."},
+        {"back-reference first", backFirst, "Error in KUV hash code."},
+        {"payload cut short", shortPayload, "KUV record length exceeds the input."},
+        {"string length 2^32-1", oversized, "KUV record length exceeds the input."},
+        {"length beyond 32 bits", huge, "KUV record length exceeds the input."},
+        {"header cut short", shortHeader, "<eof>"},
+        {"empty stream", {}, "<eof>"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KUVBinaryInputStream* in = readerOf(dir, c.input);
+        std::string got;
+        try {
+            KUV* v = in->readKuv();
+            DeleteKUV(v);
+            got = "<nothing thrown>";
+        } catch (KUVEOFException* e) {
+            got = "<eof>";
+            DeleteKUVException(e);
+        } catch (KUVException* e) {
+            got = e->getMessage();
+            DeleteKUVException(e);
+        }
+        EXPECT_EQ(got, c.message);
+        if (c.input == badMagic) EXPECT_EQ(in->tell(), 4);
+        DeleteKUVInputStream(in);
+    }
+}
+
+TEST(BinaryForm, LenientRecordsAndEmptyPayloads) {
+    td_test::TempDir dir;
+    Bytes in;
+    append(in, record(kId, 1, {5, 0, 0, 0, 9, 9}));   // Int with length 6
+    Bytes id2(16, 0x02), id3(16, 0x03), id4(16, 0x04), id5(16, 0x05), id6(16, 0x06);
+    append(in, record(id2, 4, {1, 2, 3}));           // GUID has no layout: a memory block
+    append(in, record(id3, 99, {7}));                // an unknown code likewise
+    append(in, record(id4, 6, {}));                  // zero-length payloads: empty values
+    append(in, record(id5, 8, {}));
+    append(in, record(id6, 1, {}));
+    KUVBinaryInputStream* s = readerOf(dir, in);
+    Held<KUV> i(s->readKuv());
+    EXPECT_EQ(i->asInt(), 5);
+    EXPECT_EQ(idBytes(i.get()), kId);
+    Held<KUV> g(s->readKuv());
+    ASSERT_EQ(g->getType(), KUV_TYPE_MEMBLOCK);
+    auto* gb = dynamic_cast<KUV_MemBlock*>(g.get());
+    EXPECT_EQ(gb->getSize(), 3);
+    EXPECT_EQ(0, memcmp(gb->getData(), "\x01\x02\x03", 3));
+    EXPECT_EQ(idBytes(g.get()), id2);
+    Held<KUV> u(s->readKuv());
+    EXPECT_EQ(u->getType(), KUV_TYPE_MEMBLOCK);
+    Held<KUV> str(s->readKuv());
+    EXPECT_EQ(str->getType(), KUV_TYPE_STRING);
+    EXPECT_STREQ(str->asString(), "");
+    Held<KUV> st(s->readKuv());
+    EXPECT_EQ(dynamic_cast<KUV_Struct*>(st.get())->countVars(), 0);
+    Held<KUV> zero(s->readKuv());
+    EXPECT_EQ(zero->asInt(), 0);
+    EXPECT_EQ(kuvThrown<KUVEOFException>([&] { s->readKuv(); }), "BinaryDataInput::JReadString(). EOF reached.");
+    DeleteKUVInputStream(s);
+}
+
+TEST(BinaryForm, DeepNestingIsRefused) {
+    td_test::TempDir dir;
+    // 300 arrays, each the only member of the one around it.
+    Bytes inner = record(Bytes(16, 0x01), 1, {1, 0, 0, 0});
+    for (int d = 0; d < 300; ++d) {
+        Bytes id(16, 0);
+        id[0] = uint8_t(d);
+        id[1] = uint8_t(d >> 8);
+        id[2] = 0x77;
+        inner = record(id, 7, inner);
+    }
+    KUVBinaryInputStream* s = readerOf(dir, inner);
+    EXPECT_EQ(kuvThrown<KUVIOException>([&] { s->readKuv(); }), "KUV records nested too deeply.");
+    DeleteKUVInputStream(s);
+}
+
+TEST(BinaryStreams, TypedOperationsAndClose) {
+    td_test::TempDir dir;
+    Bytes b = written(dir, [&](KUVBinaryOutputStream* o) {
+        o->writeInt16(0x1234);
+        o->writeString(nullptr);
+        o->writeString("");
+        o->writeString("ab");
+        o->writeByte('c');
+        o->writeInt64(0x0000000500000007ll);
+        EXPECT_EQ(kuvThrown<KUVNullPointerException>([&] { o->writeBytes(nullptr, 0, 1); }),
+                  "FileOutputStream::JWrite(uchar*,int,int). Buffer=NULL");
+        o->close();
+        EXPECT_EQ(kuvThrown<KUVIOException>([&] { o->writeInt32(1); }), "The stream is closed.");
+    });
+    EXPECT_EQ(b, (Bytes{0x34, 0x12, 0, 'a', 'b', 0, 'c', 7, 0, 0, 0, 5, 0, 0, 0}));
+    KUVBinaryInputStream* in = readerOf(dir, b);
+    EXPECT_EQ(in->readInt16(), 0x1234);
+    EXPECT_STREQ(in->readString(), "");
+    EXPECT_STREQ(in->readString(), "ab");
+    EXPECT_EQ(in->readByte(), 'c');
+    EXPECT_EQ(in->readInt64(), 0x0000000500000007ll);   // all 64 bits
+    EXPECT_EQ(in->readByte(), -1);
+    EXPECT_EQ(kuvThrown<KUVEOFException>([&] { in->readInt32(); }), "BinaryDataInput::JRead32(). EOF reached.");
+    EXPECT_EQ(in->getVersion(), 1);
+    in->addRef();
+    DeleteKUVInputStream(in);   // survives one deletion
+    in->close();
+    EXPECT_EQ(kuvThrown<KUVIOException>([&] { in->readKuv(); }), "The stream is closed.");
+    in->release();
+
+    EXPECT_EQ(kuvThrown<KUVIOException>([&] { CreateKUVBinaryInputStream(dir.file("missing").c_str()); }),
+              "FileInputStream. Cannot open file.");
+    EXPECT_EQ(kuvThrown<KUVIOException>([&] { CreateKUVBinaryInputStream(static_cast<const char*>(nullptr)); }),
+              "FileInputStream. Cannot open file.");
+    EXPECT_EQ(kuvThrown<KUVIOException>([&] { CreateKUVTextInputStream(static_cast<FILE*>(nullptr)); }),
+              "FileInputStream. Cannot open file.");
+    DeleteKUVInputStream(nullptr);
+    DeleteKUVOutputStream(nullptr);
+}
+
+TEST(BinaryStreams, BorrowedFileStaysOpen) {
+    td_test::TempDir dir;
+    std::string p = dir.file("f.kuv");
+    FILE* f = fopen(p.c_str(), "w+b");
+    ASSERT_NE(f, nullptr);
+    KUVBinaryOutputStream* out = CreateKUVBinaryOutputStream(f);
+    Held<KUV> v(CreateKUVInt(3));
+    out->writeKuv(v.get());
+    DeleteKUVOutputStream(out);
+    fputc('!', f);
+    fclose(f);
+    Bytes b = fileBytes(p);
+    ASSERT_EQ(b.size(), 39u);
+    EXPECT_EQ(b.back(), '!');
+}
