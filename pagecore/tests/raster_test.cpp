@@ -308,3 +308,14 @@ TEST_F(Raster, UnclippedAndClippedRowsBlendAlike) {
     }
     PagePoolFree(pool, s);
 }
+
+TEST_F(Raster, HighQualityNoticeIsShownOncePerProcess) {
+    std::vector<uint16_t> rows = {0, 2, 0, 2};
+    for (int k = 0; k < 3; ++k) {
+        RowStore* s = RowStoreBuild(pg->p, rows.data(), 1, 2, 0, 1, 0, 0, 0, 1, 0, 4096, 4096, 0);
+        ASSERT_NE(s, nullptr);  // the glyph is built normally
+        EXPECT_EQ(s->lastRow - s->firstRow + 1, 2);
+        PagePoolFree(pool, s);
+    }
+    EXPECT_EQ(countOf(0), 1);
+}
