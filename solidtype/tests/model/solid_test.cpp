@@ -257,3 +257,39 @@ TEST(SolidGeometry, LineIntersectionCases) {
     EXPECT_EQ(TruncToInt(-2.9), -2);
     EXPECT_EQ(TruncToInt(std::nan("")), 0);
 }
+
+TEST(SolidBuild, MitreAndSmoothingWindowsFollowTheTurnAtACorner) {
+    // The corner at point 1 turns right by `right` degrees (negative: left). It is
+    // mitred when the back edges of its two quads meet in one point, and smoothed
+    // when the two quads share the normal along their common edge.
+    struct Case {
+        double right;
+        bool inset, mitred, smooth;
+    };
+    const Case cases[] = {
+        {17, false, true, true},   {19, false, true, false}, {90, false, true, false},
+        {-44, false, true, true},  {-46, false, false, false},
+        {44, true, true, true},    {46, true, false, false}, {-17, true, true, true},
+        {-19, true, true, false},  {-90, true, true, false},
+    };
+    for (const auto& c : cases) {
+        const double dir = (90 - c.right) * kPi / 180;
+        GlyphContour contour;
+        contour.points = {{0, 0, 0}, {0, 100, 0}, {100 * std::cos(dir), 100 + 100 * std::sin(dir), 0},
+                          {300, -200, 0}};
+        std::vector<WallStrip> strips;
+        if (c.inset)
+            BuildInsetWalls(contour, strips, 10, 10);
+        else
+            BuildRaisedWalls(contour, strips, 10, 10);
+        ASSERT_EQ(strips.size(), 1u);
+        const auto& q = strips[0].quads;
+        ASSERT_EQ(q.size(), 4u);
+        const std::string name = std::string(c.inset ? "inset" : "raised") + " turning right " +
+                                 std::to_string(c.right);
+        const bool mitred = q[0].corner[2].x == q[1].corner[3].x && q[0].corner[2].y == q[1].corner[3].y;
+        EXPECT_EQ(mitred, c.mitred) << name;
+        EXPECT_EQ(q[0].normal[1] == q[1].normal[0], c.smooth) << name;
+        EXPECT_EQ(q[0].normal[2] == q[1].normal[3], c.smooth) << name;
+    }
+}

@@ -546,3 +546,151 @@ TEST_F(SolidExports, SwatchTakesTheSizeOfAWindow) {
 #endif
 
 }  // namespace
+
+namespace {
+
+TEST_F(SolidExports, TooLargeToCacheKeepsTheRequestForTheNextRender) {
+    Request r;
+    r.style = 5;
+    r.pixelWidth = r.pixelHeight = 150;  // 90,000 bytes: not cached, the key stays
+    Image first = Run(r);
+    ASSERT_EQ(first.width, 150);
+    const int before = font_.calls;
+    Image again = Run(r, nullptr, false);  // no setter in between
+    EXPECT_EQ(font_.calls, before + 1);    // rendered again from the same request
+    EXPECT_EQ(again.width, 150);
+    EXPECT_EQ(again.height, 150);
+    EXPECT_EQ(again.pixels, first.pixels);
+}
+
+TEST_F(SolidExports, OnlyStoringRendersAdvanceTheRoundRobin) {
+    Request r;
+    r.pixelWidth = r.pixelHeight = 8;
+    font_.serveAny = true;
+    font_.fallback = font_.glyphs['S'];
+    for (unsigned i = 0; i < 99; ++i) {
+        r.code = 3000 + i;
+        ASSERT_TRUE(Misses(r)) << i;
+    }
+    // Refused renders cache nothing and empty no slot: a zeroed request, and an
+    // outline the callback cannot give.
+    Run(r, nullptr, false);
+    font_.serveAny = false;
+    Request missing = r;
+    missing.code = 'Q';
+    EXPECT_TRUE(Misses(missing));
+    font_.serveAny = true;
+    r.code = 3000;
+    EXPECT_FALSE(Misses(r));  // the oldest entry is still held
+
+    // An image of 90,000 bytes is not stored but empties the next slot all the same.
+    Request big = r;
+    big.code = 'S';
+    big.style = 5;
+    big.pixelWidth = big.pixelHeight = 150;
+    EXPECT_TRUE(Misses(big));
+    r.code = 3001;
+    EXPECT_FALSE(Misses(r));
+    r.code = 3000;
+    EXPECT_TRUE(Misses(r));
+}
+
+TEST_F(SolidExports, GettersDescribeTheLastImageUntilTheNextRender) {
+    // A later request does not change what the getters say before its render.
+    auto expectLast = [&](const Image& last) {
+        api_.setGlyph(&font_, salt_ + 1, 100, &Serve, 'H', 0, 30, 30, 0, 0);
+        EXPECT_EQ(api_.width(), last.width);
+        EXPECT_EQ(api_.height(), last.height);
+        EXPECT_EQ(api_.offsetX(), last.offsetX);
+        EXPECT_EQ(api_.offsetY(), last.offsetY);
+    };
+    Request r;
+    Image first = Run(r);
+    Request other;
+    other.code = 'P';  // another size and other offsets
+    other.style = 5;
+    Image miss = Run(other);
+    ASSERT_NE(miss.width, first.width);
+    ASSERT_NE(miss.offsetX, first.offsetX);
+    expectLast(miss);
+    // A hit after another glyph's miss: the cached entry's size and offsets, not
+    // those the renderer and the model kept from the miss.
+    Image hit = Run(r);
+    EXPECT_EQ(hit.width, first.width);
+    EXPECT_EQ(hit.height, first.height);
+    EXPECT_EQ(hit.offsetX, first.offsetX);
+    EXPECT_EQ(hit.offsetY, first.offsetY);
+    EXPECT_EQ(hit.pixels, first.pixels);
+    expectLast(hit);
+}
+
+TEST_F(SolidExports, LightAnglesMoveTheLightAcrossTheWalls) {
+    // A positive angle B lights the right wall, a positive angle A the top wall.
+    struct Case {
+        int a, b;
+        int brightRow, brightCol, darkRow, darkCol;
+    };
+    const Case cases[] = {
+        {0, 60, 26, 51, 26, 0},   // right over left
+        {0, -60, 26, 0, 26, 51},  // left over right
+        {60, 0, 51, 26, 0, 26},   // top over bottom
+        {-60, 0, 0, 26, 51, 26},  // bottom over top
+    };
+    for (const auto& c : cases) {
+        Request r;
+        r.light0[0] = 30;
+        r.light0[1] = c.a;
+        r.light0[2] = c.b;
+        r.light1[0] = 0;
+        Image img = Run(r);
+        ASSERT_EQ(img.width, 52);
+        const std::uint8_t* bright = img.at(c.brightRow, c.brightCol);
+        const std::uint8_t* dark = img.at(c.darkRow, c.darkCol);
+        EXPECT_GT(bright[0], dark[0] + 40) << "A " << c.a << " B " << c.b;
+        EXPECT_EQ(bright[3], dark[3]);
+    }
+}
+
+TEST_F(SolidExports, ShininessShapesTheWallsButNotTheSwatch) {
+    Request r;
+    r.side[2] = 100;  // a darker wall, so the highlight does not saturate
+    auto render = [&](int shininess) {
+        api_.setGlyph(&font_, r.fontIdentity + salt_, r.em, &Serve, int(r.code), r.extrusion, r.pixelHeight,
+                      r.pixelWidth, r.slant, r.style);
+        api_.sideColour(r.side[0], r.side[1], r.side[2]);
+        api_.faceColour(r.face[0], r.face[1], r.face[2]);
+        api_.light1(r.light1[0], r.light1[1], r.light1[2]);
+        api_.light0(r.light0[0], r.light0[1], r.light0[2]);
+        api_.shininess(shininess);
+        return Run(r, nullptr, false);
+    };
+    auto swatch = [&] {
+        const auto* p = static_cast<const std::uint8_t*>(api_.swatch(nullptr));
+        return std::vector<std::uint8_t>(p, p + 14 * 14 * 4);
+    };
+    Image soft = render(5);
+    const auto swatchSoft = swatch();
+    Image sharp = render(120);
+    const auto swatchSharp = swatch();
+    EXPECT_NE(soft.pixels, sharp.pixels);
+    EXPECT_EQ(swatchSoft, swatchSharp);  // always drawn with shininess 5
+    api_.shininess(5);
+}
+
+TEST_F(SolidExports, RequestsWithoutCallbackOrWidthAreSafe) {
+    EXPECT_EQ(api_.setGlyph(&font_, salt_, 100, nullptr, 'S', 0, 50, 50, 0, 0), 1);
+    const void* p = api_.render();
+    EXPECT_NE(p, nullptr);
+    EXPECT_EQ(api_.width(), 0);
+    EXPECT_EQ(api_.height(), 0);
+
+    for (int width : {0, -50}) {
+        Request r;
+        r.pixelWidth = width;
+        Image img = Run(r);
+        EXPECT_EQ(img.width, 0) << width;
+        EXPECT_EQ(img.height, 52) << width;
+    }
+}
+
+}  // namespace
