@@ -4,6 +4,11 @@
 #include "td_testsupport.h"
 #include <gtest/gtest.h>
 #include <thread>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 using namespace journal_test;
 using td_test::TempDir;
@@ -13,6 +18,45 @@ namespace {
 struct PrinterTest : ::testing::Test {
     TempDir dir;
     std::string path = dir.file("print.log");
+};
+
+// Sends what the process writes to one of its standard streams into a file for the
+// life of a scope.
+class StreamToFile {
+public:
+    StreamToFile(FILE* stream, const std::string& path) : stream_(stream) {
+        std::fflush(stream_);
+        saved_ = dupFd(fileNo(stream_));
+        FILE* f = std::fopen(path.c_str(), "w");
+        if (f) {
+            dup2Fd(fileNo(f), fileNo(stream_));
+            std::fclose(f);
+        }
+    }
+    ~StreamToFile() {
+        std::fflush(stream_);
+        if (saved_ >= 0) {
+            dup2Fd(saved_, fileNo(stream_));
+            closeFd(saved_);
+        }
+    }
+    StreamToFile(const StreamToFile&) = delete;
+    StreamToFile& operator=(const StreamToFile&) = delete;
+
+private:
+#ifdef _WIN32
+    static int fileNo(FILE* f) { return _fileno(f); }
+    static int dupFd(int fd) { return _dup(fd); }
+    static int dup2Fd(int a, int b) { return _dup2(a, b); }
+    static int closeFd(int fd) { return _close(fd); }
+#else
+    static int fileNo(FILE* f) { return fileno(f); }
+    static int dupFd(int fd) { return dup(fd); }
+    static int dup2Fd(int a, int b) { return dup2(a, b); }
+    static int closeFd(int fd) { return close(fd); }
+#endif
+    FILE* stream_;
+    int saved_ = -1;
 };
 
 }  // namespace
@@ -141,11 +185,44 @@ TEST_F(PrinterTest, FacadeAndSinkShareOneLock) {
     static_cast<JournalObject*>(p)->release();
 }
 
-TEST(StandardStreams, StayOpenAfterTheLastClientReference) {
+TEST_F(PrinterTest, StandardPrintersWriteEachLineToTheirStreamAtOnce) {
+    struct Case {
+        const char* name;
+        JournalPrinter* (*create)();
+        FILE* stream;
+    };
+    const Case cases[] = {{"stdout", CreateStdOutPrinter, stdout}, {"stderr", CreateStdErrPrinter, stderr}};
+    for (const Case& c : cases) {
+        const std::string file = dir.file(std::string(c.name) + ".txt");
+        {
+            StreamToFile capture(c.stream, file);
+            Ref<LogPrivInterface> log(CreateLog());
+            JournalPrinter* p = c.create();
+            ASSERT_NE(p, nullptr) << c.name;
+            EXPECT_TRUE(log->addPrinter(p));
+            p->release();
+            EXPECT_TRUE(log->write("one line\n", 0));
+            EXPECT_EQ(readText(file), "one line\n") << c.name;  // unbuffered
+            log->writeWide(L"wide line\n", 0);
+        }  // the log's end releases the printer; the library still holds it
+        EXPECT_EQ(readText(file), "one line\nwide line\n") << c.name;
+    }
+}
+
+TEST_F(PrinterTest, StandardStreamsStayOpenAfterTheLastClientReference) {
     JournalPrinter* out = CreateStdOutPrinter();
     ASSERT_NE(out, nullptr);
     out->release();
-    // Still usable through the library's own reference.
-    EXPECT_EQ(out->print("", 0), 0);
-    EXPECT_EQ(out->flush(), 0);
+    // Still usable through the library's own reference, and the stream is open.
+    const std::string file = dir.file("after.txt");
+    {
+        StreamToFile capture(stdout, file);
+        EXPECT_GT(out->print("still open\n", 0), 0);
+        EXPECT_EQ(out->flush(), 0);
+    }
+    EXPECT_EQ(readText(file), "still open\n");
+    JournalPrinter* again = CreateStdOutPrinter();
+    EXPECT_EQ(again, out);
+    EXPECT_EQ(again->refCount(), 2);
+    again->release();
 }
