@@ -12,6 +12,14 @@ namespace {
 inline uint32_t blend(uint32_t d, uint32_t s, uint32_t a) {
     if (a == 0) return d;
     const uint32_t da = d >> 24;
+    if (da == 255) {
+        // Over an opaque pixel the tables give w = a and alpha 255.
+        if (a == 255) return s | 0xFF000000u;
+        const uint32_t iw = 256 - a;
+        const uint32_t rb = ((iw * (d & 0x00FF00FFu) + a * (s & 0x00FF00FFu) + 0x007F007Fu) >> 8) & 0x00FF00FFu;
+        const uint32_t g = ((iw * ((d >> 8) & 0xFFu) + a * ((s >> 8) & 0xFFu) + 0x7Fu) >> 8) & 0xFFu;
+        return rb | (g << 8) | 0xFF000000u;
+    }
     const uint32_t w = SourceWeightTable[a][da];
     if (w == 255) return (s & 0x00FFFFFFu) | (a << 24);
     const uint32_t iw = 256 - w;

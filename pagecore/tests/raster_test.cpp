@@ -319,3 +319,29 @@ TEST_F(Raster, HighQualityNoticeIsShownOncePerProcess) {
     }
     EXPECT_EQ(countOf(0), 1);
 }
+
+TEST_F(Raster, BlendMatchesTheTableRuleEverywhere) {
+    // The rule as written: w from the source-weight table, floor per channel, alpha from the alpha table.
+    auto reference = [](uint32_t d, uint32_t s, uint32_t a) {
+        if (a == 0) return d;
+        uint32_t da = d >> 24, w = SourceWeightTable[a][da];
+        if (w == 255) return (s & 0xFFFFFFu) | (a << 24);
+        uint32_t out = uint32_t(AlphaOverTable[a][da]) << 24;
+        for (int sh = 0; sh < 24; sh += 8) {
+            int dc = (d >> sh) & 255, sc = (s >> sh) & 255;
+            int v = w * (sc - dc) + 127;
+            int fl = v >= 0 ? v / 256 : -((-v + 255) / 256);
+            out |= uint32_t(dc + fl) << sh;
+        }
+        return out;
+    };
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int k = 0; k < 200000; ++k) {
+        uint32_t d = next(), s = next() | 0xFF000000u, level = next() % 256;
+        if (k % 2) d |= 0xFF000000u;  // half over opaque pixels
+        uint32_t row[1] = {d};
+        SpanBlendColor(row, nullptr, s, 0, 0, 1, int(level), 0, 0);
+        ASSERT_EQ(row[0], reference(d, s, MultiplyTable[level][255])) << std::hex << d << " " << s << " " << level;
+    }
+}
