@@ -134,7 +134,7 @@ int NumberFSM::accept(int c) {
     switch (state) {
     case -1: throw TokenizerException("FSM has to be reset.");
     case 0:
-        if (c == '-') { negative = true; state = 1; return Accept; }
+        if (c == '-') { negative = true; state = 4; return Accept; }
         if (c == '.') { point(); return Accept; }
         if (c == '0') { state = 2; return Accept; }
         if (c >= '1' && c <= '9') { addDigit(10, uint32_t(c - '0')); state = 1; return Accept; }
@@ -164,6 +164,12 @@ int NumberFSM::accept(int c) {
         return done();
     case 3:
         if (isDigit(c) || isHexLetter(c)) { addDigit(16, uint32_t(hexValue(c))); return Accept; }
+        return done();
+    case 4:   // after the minus sign: "-0x" starts a negative hexadecimal number
+        if (c == '.') { point(); return Accept; }
+        if (c == '0') { state = 2; return Accept; }
+        if (c >= '1' && c <= '9') { addDigit(10, uint32_t(c - '0')); state = 1; return Accept; }
+        if (isHexLetter(c)) return reject();
         return done();
     default: throw TokenizerException("Internal error in NumberFSM.");
     }

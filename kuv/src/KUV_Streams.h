@@ -267,7 +267,6 @@ public:
     void flush() override { writer->flush(); }                                                         \
     void seek(long p) override { writer->seek(p); }                                                    \
     long tell() override { return writer->tell(); }                                                    \
-    void close() override { writer->close(); }                                                         \
     void writeInt8(char v) override { writer->writeInt8(v); }                                          \
     void writeInt16(short v) override { writer->writeInt16(v); }                                       \
     void writeInt32(int v) override { writer->writeInt32(v); }                                         \
@@ -276,6 +275,7 @@ public:
     void writeString(const char* t) override { writer->writeString(t); }                               \
     void writeDouble(double v) override { writer->writeDouble(v); }
     KUV_FORWARD_OUTPUT
+    void close() override { writer->close(); }
     void setDumpMemBlocks(bool on) override { writer->setDumpMemBlocks(on); }
 
 private:
@@ -286,6 +286,8 @@ class KUVStringOutputStream_Impl : public virtual KUVStringOutputStream, public 
 public:
     KUVStringOutputStream_Impl();
     KUV_FORWARD_OUTPUT
+    // Keeps the text; later writes are ignored without an error.
+    void close() override { strings->JClose(); }
     const char* getText() override { return strings->getBuffer(); }
     int getTextLength() override { return strings->getBufferSize(); }
     virtual void setDumpMemBlocks(bool on) { writer->setDumpMemBlocks(on); }
