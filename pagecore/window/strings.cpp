@@ -36,6 +36,11 @@ void* CgSetModuleInstanceOnce(void* instance) {
 char* CgLoadString(void* instance, uint32_t id, char* buffer) {
     char* out = buffer ? buffer : g_shared;
     void* module = instance ? instance : CgModuleInstance();
-    if (TundraLoadString(module, id, out, CG_STRING_BYTES) <= 0) std::strcpy(out, "<Load Error>");
+    if (TundraLoadString(module, id, out, CG_STRING_BYTES) > 0) return out;
+    // The engine's own texts live in this module even when the host handed
+    // its own instance to the engine start.
+    if (!instance && module != ownModule() && TundraLoadString(ownModule(), id, out, CG_STRING_BYTES) > 0)
+        return out;
+    std::strcpy(out, "<Load Error>");
     return out;
 }

@@ -10,7 +10,8 @@ void* CgModuleInstance();
 // (NULL is ignored). Returns the instance in use.
 void* CgSetModuleInstanceOnce(void* instance);
 
-// Loads string id of the module (NULL: the engine's module) into buffer, which
+// Loads string id of the module (NULL: the engine's module instance, then the
+// engine DLL itself) into buffer, which
 // holds CG_STRING_BYTES bytes, or into one shared buffer when buffer is NULL
 // (valid until the next such call). A string that cannot be loaded gives
 // "<Load Error>". Returns the text.
