@@ -16,6 +16,10 @@ bool writable(int type) {
 
 std::vector<std::string> namesOf(KUV_Struct* s) {
     std::vector<std::string> r;
+    if (auto* impl = dynamic_cast<KUV_Struct_Impl*>(s)) {   // the library's own struct: straight from its table
+        impl->forEachVar([&](const std::string& n, KUV*) { r.push_back(n); });
+        return r;
+    }
     StringEnumeration* e = s->keys();
     while (e->hasMoreElements()) r.emplace_back(e->nextElement());
     e->release();
@@ -92,8 +96,12 @@ void KUVBinaryInputStream_Impl::readExact(void* target, uint64_t n) {
 }
 
 KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
-    lastText = in->JReadString();
-    if (!lastText->equals("KUV")) kuvThrow<KUVIOException_Impl>("Error reading KUV header.");
+    // The magic: "KUV" and its zero byte. Nothing at all left is the end of the
+    // stream; anything else is a bad header.
+    unsigned char magic[4];
+    int got = in->JRead(magic, 0, 4);
+    if (got <= 0) kuvThrow<KUVEOFException_Impl>("BinaryDataInput::JReadString(). EOF reached.");
+    if (got != 4 || std::memcmp(magic, "KUV", 4) != 0) kuvThrow<KUVIOException_Impl>("Error reading KUV header.");
     JInt128 id = in->JRead128();
     uint32_t type = uint32_t(in->JRead32());
     if (type == kBackReference) {
@@ -222,16 +230,14 @@ void KUVBinaryOutputStream_Impl::writeDouble(double v) { kuvConvertIO([&] { data
 
 // The whole tree is checked before a byte is written: every value must have a
 // layout and every struct member a value.
-void KUVBinaryOutputStream_Impl::check(KUV* value, std::vector<JInt128>& seen) {
+void KUVBinaryOutputStream_Impl::check(KUV* value, std::unordered_set<JInt128, KUVIdHash>& seen) {
     JInt128 id;
     value->getHashCode(&id);
-    if (registry->containsKuv(id)) return;   // a back-reference
-    for (const JInt128& s : seen)
-        if (s == id) return;
+    if (registry->containsKuv(id) || seen.count(id)) return;   // a back-reference
     int type = value->getType();
     if (!writable(type)) kuvThrow<KUVIOException_Impl>("General KUV exception.");
     if (type != KUV_TYPE_ARRAY && type != KUV_TYPE_STRUCT) return;
-    seen.push_back(id);
+    seen.insert(id);
     if (type == KUV_TYPE_ARRAY) {
         auto* a = dynamic_cast<KUV_Array*>(value);
         for (int i = 0; i < a->countVars(); ++i) check(a->getVar(i), seen);
@@ -248,7 +254,7 @@ void KUVBinaryOutputStream_Impl::check(KUV* value, std::vector<JInt128>& seen) {
 void KUVBinaryOutputStream_Impl::writeKuv(KUV* value) {
     if (!value) return;
     BinaryDataOutput* d = data();
-    std::vector<JInt128> seen;
+    std::unordered_set<JInt128, KUVIdHash> seen;
     check(value, seen);
     (void)d;
     kuvConvertIO([&] { writeRecord(value); });

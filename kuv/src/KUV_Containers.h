@@ -112,6 +112,12 @@ public:
     int countVars() override { return int(vars.size()); }
     void renameVar(const char* oldName, const char* newName) override;
 
+    // Calls f(name, value) for every variable in table order (no copies made).
+    template <class F>
+    void forEachVar(F f) const {
+        for (const auto& v : vars) f(v.first, v.second);
+    }
+
 private:
     void addFrom(const char* name, KUV* temporary);
     void setFrom(const char* name, KUV* temporary);

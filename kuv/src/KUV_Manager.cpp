@@ -3,9 +3,9 @@
 #include "KUV_Scalars.h"
 #include <new>
 
-KUV_Manager_Impl::KUV_Manager_Impl() : registry(new JVector(10, 10)) {}
+KUV_Manager_Impl::KUV_Manager_Impl() : registry(new JVector(10, 0)) {}
 
-KUV_Manager_Impl::KUV_Manager_Impl(const JInt128& identity) : JObject(identity), registry(new JVector(10, 10)) {}
+KUV_Manager_Impl::KUV_Manager_Impl(const JInt128& identity) : JObject(identity), registry(new JVector(10, 0)) {}
 
 KUV* KUV_Manager_Impl::clone() {
     KUV_Manager_Impl* c = new (std::nothrow) KUV_Manager_Impl();

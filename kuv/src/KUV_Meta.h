@@ -3,7 +3,14 @@
 #pragma once
 #include "KUV_Containers.h"
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
+
+struct KUVIdHash {
+    size_t operator()(const JInt128& h) const {
+        return size_t(h.w0) ^ (size_t(h.w1) * 0x9E3779B1u) ^ (size_t(h.w2) << 7) ^ (size_t(h.w3) * 31u);
+    }
+};
 
 class KUV_Manager_Impl : public virtual KUV_Manager, public virtual KUV_Impl {
 public:
@@ -29,14 +36,9 @@ public:
     virtual JEnumeration* elements();
 
 private:
-    struct IdHash {
-        size_t operator()(const JInt128& h) const {
-            return size_t(h.w0) ^ (size_t(h.w1) * 0x9E3779B1u) ^ (size_t(h.w2) << 7) ^ (size_t(h.w3) * 31u);
-        }
-    };
     int find(const JInt128& identity);   // position in the registry, -1 when absent
     JPointer<JVector> registry;          // registration order; one count per entry
-    std::unordered_map<JInt128, JObject*, IdHash> index;   // identity -> entry, beside the registry
+    std::unordered_map<JInt128, JObject*, KUVIdHash> index;   // identity -> entry, beside the registry
 };
 
 // Makes a new empty value of a type code, with a fresh or a given identity;

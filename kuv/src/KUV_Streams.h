@@ -114,7 +114,7 @@ public:
 
 private:
     BinaryDataOutput* data();
-    void check(KUV* value, std::vector<JInt128>& seen);
+    void check(KUV* value, std::unordered_set<JInt128, KUVIdHash>& seen);
     void writeRecord(KUV* value);
     JPointer<BinaryDataOutput> out;
     JPointer<KUV_Manager_Impl> registry;

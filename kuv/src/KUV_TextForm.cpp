@@ -8,6 +8,10 @@ const char kClosed[] = "The stream is closed.";
 
 std::vector<std::string> namesOf(KUV_Struct* s) {
     std::vector<std::string> r;
+    if (auto* impl = dynamic_cast<KUV_Struct_Impl*>(s)) {   // the library's own struct: straight from its table
+        impl->forEachVar([&](const std::string& n, KUV*) { r.push_back(n); });
+        return r;
+    }
     StringEnumeration* e = s->keys();
     while (e->hasMoreElements()) r.emplace_back(e->nextElement());
     e->release();
