@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <cstdio>
 
 namespace client {
 struct JInt128 { uint32_t w[4]; };
@@ -341,6 +342,8 @@ class StringEnumeration : public virtual StringEnumerationInterface_V1 {};
 
 class KUVNoSuchElementException : public virtual KUVException {};
 class KUVNoSuchTypeException : public virtual KUVException {};
+class KUVIOException : public virtual KUVException {};
+class KUVEOFException : public virtual KUVException {};
 class KUVRenameException : public virtual KUVException {};
 
 // ---- the object manager ----
@@ -466,4 +469,81 @@ public:
     virtual KUV_Struct* getStruct() = 0;              // the inner struct, a count for the caller
 };
 class MetaKuv : public virtual KUV_Struct, public virtual MetaKuvInterface_V1 {};
+
+
+// ---- streams of values ----
+
+class KUVInterface_InputStream_V1 {
+public:
+    virtual KUV* readKuv() = 0;   // a count for the caller
+    virtual int readBytes(void* buffer, int offset, int length) = 0;
+    virtual int readByte() = 0;
+    virtual int skip(int n) = 0;
+    virtual int available() = 0;
+    virtual void close() = 0;
+    virtual void mark(int limit) = 0;
+    virtual void reset() = 0;
+    virtual bool markSupported() = 0;
+    virtual void seek(long position) = 0;
+    virtual long tell() = 0;
+    virtual char readInt8() = 0;
+    virtual short readInt16() = 0;
+    virtual int readInt32() = 0;
+    virtual long long readInt64() = 0;
+    virtual JInt128 readInt128() = 0;
+    virtual const char* readString() = 0;   // kept by the stream until the next readString
+    virtual double readDouble() = 0;
+    virtual void addRef() = 0;
+    virtual void release() = 0;
+    virtual JInt128* getHashCode(JInt128* out) = 0;
+    virtual int getVersion() = 0;
+};
+
+class KUVInterface_OutputStream_V1 {
+public:
+    virtual void writeKuv(KUV* value) = 0;
+    virtual void writeBytes(const void* buffer, int offset, int length) = 0;
+    virtual void writeByte(int byte) = 0;
+    virtual void flush() = 0;
+    virtual void seek(long position) = 0;
+    virtual long tell() = 0;
+    virtual void close() = 0;
+    virtual void writeInt8(char value) = 0;
+    virtual void writeInt16(short value) = 0;
+    virtual void writeInt32(int value) = 0;
+    virtual void writeInt64(long long value) = 0;
+    virtual void writeInt128(JInt128 value) = 0;
+    virtual void writeString(const char* text) = 0;
+    virtual void writeDouble(double value) = 0;
+    virtual void addRef() = 0;
+    virtual void release() = 0;
+    virtual JInt128* getHashCode(JInt128* out) = 0;
+    virtual int getVersion() = 0;
+};
+
+class KUVStringInputStreamInterface_V1 {
+public:
+    virtual const char* getText() = 0;
+    virtual int getTextLength() = 0;
+};
+
+class KUVStringOutputStreamInterface_V1 {
+public:
+    virtual const char* getText() = 0;
+    virtual int getTextLength() = 0;
+};
+
+class KUVTextOutputStreamInterface_V1 {
+public:
+    virtual void setDumpMemBlocks(bool on) = 0;
+};
+
+class KUVInputStream : public virtual KUVInterface_InputStream_V1 {};
+class KUVOutputStream : public virtual KUVInterface_OutputStream_V1 {};
+class KUVBinaryInputStream : public virtual KUVInputStream {};
+class KUVTextInputStream : public virtual KUVInputStream {};
+class KUVStringInputStream : public virtual KUVInputStream, public virtual KUVStringInputStreamInterface_V1 {};
+class KUVBinaryOutputStream : public virtual KUVOutputStream {};
+class KUVTextOutputStream : public virtual KUVOutputStream, public virtual KUVTextOutputStreamInterface_V1 {};
+class KUVStringOutputStream : public virtual KUVOutputStream, public virtual KUVStringOutputStreamInterface_V1 {};
 

@@ -34,6 +34,18 @@ struct Dll {
     MetaKuv* (*CreateMetaKuv)(MetaKuvDescriptor*) = m.ordinal<MetaKuv* (*)(MetaKuvDescriptor*)>(150);
     MetaKuvDescriptor* (*CreateMetaKuvDescriptor)() = m.ordinal<MetaKuvDescriptor* (*)()>(151);
     MetaKuvVarDescriptor* (*CreateMetaKuvVarDescriptor)() = m.ordinal<MetaKuvVarDescriptor* (*)()>(152);
+    void (*DeleteKUVInputStream)(KUVInputStream*) = m.ordinal<void (*)(KUVInputStream*)>(2);
+    void (*DeleteKUVOutputStream)(KUVOutputStream*) = m.ordinal<void (*)(KUVOutputStream*)>(3);
+    KUVBinaryInputStream* (*BinaryInFile)(FILE*) = m.ordinal<KUVBinaryInputStream* (*)(FILE*)>(100);
+    KUVBinaryInputStream* (*BinaryInPath)(const char*) = m.ordinal<KUVBinaryInputStream* (*)(const char*)>(101);
+    KUVBinaryOutputStream* (*BinaryOutFile)(FILE*) = m.ordinal<KUVBinaryOutputStream* (*)(FILE*)>(102);
+    KUVBinaryOutputStream* (*BinaryOutPath)(const char*) = m.ordinal<KUVBinaryOutputStream* (*)(const char*)>(103);
+    KUVTextInputStream* (*TextInFile)(FILE*) = m.ordinal<KUVTextInputStream* (*)(FILE*)>(104);
+    KUVTextInputStream* (*TextInPath)(const char*) = m.ordinal<KUVTextInputStream* (*)(const char*)>(105);
+    KUVTextOutputStream* (*TextOutFile)(FILE*) = m.ordinal<KUVTextOutputStream* (*)(FILE*)>(106);
+    KUVTextOutputStream* (*TextOutPath)(const char*, bool) = m.ordinal<KUVTextOutputStream* (*)(const char*, bool)>(107);
+    KUVStringInputStream* (*StringIn)(const char*, int) = m.ordinal<KUVStringInputStream* (*)(const char*, int)>(108);
+    KUVStringOutputStream* (*StringOut)() = m.ordinal<KUVStringOutputStream* (*)()>(109);
 };
 
 class Counter : public KUV_Observer {
@@ -263,4 +275,80 @@ TEST(KUVClient, TypeDescriptionsAndManager) {
     for (KUV* v : {static_cast<KUV*>(made), static_cast<KUV*>(m), static_cast<KUV*>(vd), static_cast<KUV*>(params),
                    static_cast<KUV*>(desc)})
         d.DeleteKUV(v);
+}
+
+TEST(KUVClient, StreamsThroughTheExports) {
+    Dll d;
+    ASSERT_TRUE(d.m);
+    for (void* f : {(void*)d.DeleteKUVInputStream, (void*)d.DeleteKUVOutputStream, (void*)d.BinaryInFile,
+                    (void*)d.BinaryInPath, (void*)d.BinaryOutFile, (void*)d.BinaryOutPath, (void*)d.TextInFile,
+                    (void*)d.TextInPath, (void*)d.TextOutFile, (void*)d.TextOutPath, (void*)d.StringIn, (void*)d.StringOut})
+        ASSERT_NE(f, nullptr);
+    EXPECT_EQ(d.m.named<void*>("DeleteKUVInputStream"), (void*)d.DeleteKUVInputStream);
+    td_test::TempDir dir;
+    std::string bin = dir.file("tree.kuv"), txt = dir.file("tree.txt");
+
+    KUV_Struct* s = d.CreateKUVStruct();
+    s->addVar("x", 5);
+    s->addVar("name", "title");
+    // A FILE of this program's C runtime goes across to the library.
+    FILE* f = fopen(bin.c_str(), "w+b");
+    ASSERT_NE(f, nullptr);
+    KUVBinaryOutputStream* bo = d.BinaryOutFile(f);
+    bo->writeKuv(s);
+    bo->writeKuv(s);
+    EXPECT_EQ(bo->getVersion(), 1);
+    d.DeleteKUVOutputStream(bo);
+    fclose(f);
+    KUVBinaryInputStream* bi = d.BinaryInPath(bin.c_str());
+    KUV* first = bi->readKuv();
+    KUV* second = bi->readKuv();
+    EXPECT_TRUE(first->isSameObject(s));
+    EXPECT_TRUE(first == second);
+    bool eof = false;
+    try {
+        bi->readKuv();
+    } catch (KUVEOFException* e) {
+        eof = true;
+        d.DeleteKUVException(e);
+    }
+    EXPECT_TRUE(eof);
+    d.DeleteKUV(first);
+    d.DeleteKUV(second);
+    d.DeleteKUVInputStream(bi);
+
+    KUVTextOutputStream* to = d.TextOutPath(txt.c_str(), false);
+    to->writeKuv(s);
+    d.DeleteKUVOutputStream(to);
+    FILE* tf = fopen(txt.c_str(), "rb");
+    KUVTextInputStream* ti = d.TextInFile(tf);
+    KUV* back = ti->readKuv();
+    EXPECT_TRUE(s->isEqual(back));
+    d.DeleteKUV(back);
+    d.DeleteKUVInputStream(ti);
+    fclose(tf);
+
+    KUVStringOutputStream* so = d.StringOut();
+    EXPECT_EQ(so->getText(), nullptr);
+    so->writeKuv(s);
+    EXPECT_STREQ(so->getText(), "{\n\tname = \"title\"\n\tx = 5\n}\n");
+    KUVStringInputStream* si = d.StringIn(so->getText(), -1);
+    KUV* again = si->readKuv();
+    EXPECT_TRUE(s->isEqual(again));
+    d.DeleteKUV(again);
+    d.DeleteKUVInputStream(si);
+    d.DeleteKUVOutputStream(so);
+
+    bool refused = false;
+    try {
+        d.BinaryInPath(dir.file("missing.kuv").c_str());
+    } catch (KUVIOException* e) {
+        refused = true;
+        EXPECT_STREQ(e->getMessage(), "FileInputStream. Cannot open file.");
+        d.DeleteKUVException(e);
+    }
+    EXPECT_TRUE(refused);
+    d.DeleteKUVInputStream(nullptr);
+    d.DeleteKUVOutputStream(nullptr);
+    d.DeleteKUV(s);
 }
