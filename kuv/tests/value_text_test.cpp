@@ -232,6 +232,14 @@ TEST(TextReader, ReadsTheWritersFormsBack) {
     DeleteKUVInputStream(in);
 }
 
+TEST(TextReader, DeepNestingIsRefused) {
+    EXPECT_EQ(outcome(std::string(300, '[') + std::string(300, ']')), "KUV records nested too deeply.");
+    EXPECT_EQ(outcome(std::string(100, '[') + std::string(100, ']')), "array 1");
+    std::string structs;
+    for (int i = 0; i < 300; ++i) structs += "{a=";
+    EXPECT_EQ(outcome(structs), "KUV records nested too deeply.");
+}
+
 TEST(TextReader, TypedReads) {
     const char text[] = " 42 4.2 abc \"a b\" 42";
     KUVStringInputStream* in = CreateKUVStringInputStream(text, -1);
