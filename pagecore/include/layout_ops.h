@@ -87,6 +87,11 @@ void LayoutMergeAttrRuns(LAYOUT_REC* page, int mode, int from, int to);
 int LayoutAttrRunsEqual(LAYOUT_REC* page, TE_RECORD* te, TE_RECORD* runA, TE_RECORD* runB);
 void TEShiftAttrRuns(LAYOUT_REC* page, TE_RECORD* te, int delta);
 void TECopyAttributes(TE_RECORD* destination, const TE_RECORD* source);
+// The line's start x plus an estimate of the width of its first count characters.
+int TEEstimateWidth(LAYOUT_REC* page, TE_RECORD* te, int count);
+// The x of a character from the text model (set by it; without one lines start at 0).
+typedef int (*LayoutCharPositionHook)(LAYOUT_REC* page, TE_RECORD* te, int charIndex);
+void LayoutSetCharPositionHook(LayoutCharPositionHook hook);
 GE_RECORD* GECopyStyleBytes(GE_RECORD* destination, const GE_RECORD* source);
 
 // ---- Colour, string and extension records ----

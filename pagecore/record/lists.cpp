@@ -778,6 +778,34 @@ void TEShiftAttrRuns(LAYOUT_REC* p, TE_RECORD* te, int delta) {
     });
 }
 
+namespace {
+LayoutCharPositionHook g_charPosition = nullptr;
+}
+void LayoutSetCharPositionHook(LayoutCharPositionHook hook) { g_charPosition = hook; }
+
+int TEEstimateWidth(LAYOUT_REC* p, TE_RECORD* te, int count) {
+    if (!te) return 0;
+    int x;
+    GE_RECORD* ge = LayoutCurGE(p);
+    if ((te->txFlags & TX_GOTEXT) && ge) x = ge->gCrsr[1];  // as the editor has it: the second coordinate
+    else x = g_charPosition ? g_charPosition(p, te, 0) : 0;
+    const int16_t saved = te->txIndex;
+    int i = 0;
+    walk(p, te->txFirst, 1, [&](int c) {
+        uint16_t code = LayoutRec<TX_CHAR>(p, c)->txChar;
+        if (code == 0 || i >= count) return false;
+        te->txIndex = int16_t(i);
+        if (code != 9) {
+            const TE_RECORD* run = LayoutGetCharAttrRun(p, te, -1, 0);
+            x += int((run->txKern + 100) * run->txHeight * 0.01);
+        }
+        ++i;
+        return true;
+    });
+    te->txIndex = saved;
+    return x;
+}
+
 void TECopyAttributes(TE_RECORD* d, const TE_RECORD* s) {
     d->txFont = FontCodeCombine(s->txFont, d->txFont);
     d->txWidth = s->txWidth;

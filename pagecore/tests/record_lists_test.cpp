@@ -227,3 +227,22 @@ TEST_F(Lists, InsertedGraphicElementOwnsCopiedPoints) {
     LayoutDeleteGEAt(p, 1);
     EXPECT_EQ(LayoutLastGEIndex(p), 0);
 }
+
+TEST_F(Lists, WidthEstimate) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    TE_RECORD* te = current(p);
+    typeText(p, "ab\tcd");
+    te->txHeight = 40;
+    te->txKern = 10;  // 110 % of the height per character
+    te->txIndex = 3;
+    EXPECT_EQ(TEEstimateWidth(p, te, 2), 2 * 44);
+    EXPECT_EQ(TEEstimateWidth(p, te, 99), 4 * 44);  // the tab counts nothing
+    EXPECT_EQ(te->txIndex, 3);
+    LayoutSplitAttrRun(p, 3);
+    LayoutRec<TE_RECORD>(p, te->txTEExt)->txHeight = 20;
+    EXPECT_EQ(TEEstimateWidth(p, te, 99), 3 * 44 + 22);
+    LayoutSetCharPositionHook([](LAYOUT_REC*, TE_RECORD*, int) { return 100; });
+    EXPECT_EQ(TEEstimateWidth(p, te, 1), 144);
+    LayoutSetCharPositionHook(nullptr);
+}
