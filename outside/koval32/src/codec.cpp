@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <map>
 #include <random>
 #include <system_error>
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace kv {
 
@@ -375,16 +379,17 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Size of an open file, -1 when it cannot be told.
+// Size of an open regular file; -1 when it cannot be told or the name is not
+// a regular file (a directory, a device), whose reported sizes mean nothing.
 int64_t SizeOf(std::FILE* f) {
-    if (std::fseek(f, 0, SEEK_END) != 0) return -1;
 #ifdef _WIN32
-    int64_t n = _ftelli64(f);
+    struct _stat64 st;
+    if (_fstat64(_fileno(f), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) return -1;
 #else
-    int64_t n = ftello(f);
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
 #endif
-    std::rewind(f);
-    return n;
+    return int64_t(st.st_size);
 }
 }  // namespace
 
@@ -396,7 +401,14 @@ int ReadFilePrefix(const char* path, size_t maxBytes, std::vector<uint8_t>& out,
     if (n < 0) return KV_ERR_OPEN;
     fileSize = uint64_t(n);
     size_t want = size_t(std::min<uint64_t>(fileSize, maxBytes));
-    out.resize(want);
+    // A size that no buffer can hold (a huge file, or a directory whose size
+    // reads as the largest offset) is refused, not thrown.
+    try {
+        out.resize(want);
+    } catch (const std::exception&) {
+        out.clear();
+        return KV_ERR_MEMORY;
+    }
     if (want && std::fread(out.data(), 1, want, f.get()) != want) return KV_ERR_OPEN;
     return KV_OK;
 }

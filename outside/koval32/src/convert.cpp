@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace {
@@ -94,9 +95,13 @@ int kvConvert(ImageSourceRecord* src, const ImageTargetRecord* dst) {
     if (!TextFits(src->path, sizeof src->path) || (dst && !TextFits(dst->path, sizeof dst->path)))
         return KV_ERR_ARGUMENT;
     bool fileSource = src->path[0] != 0 && src->pixels == 0;
-    if (fileSource && !dst) return ReadHeader(src);
-    if (fileSource && dst->rowAddress) return DecodeInto(src, dst);
-    if (!fileSource && src->pixels && dst && dst->path[0]) return EncodeFrom(src, dst);
+    try {
+        if (fileSource && !dst) return ReadHeader(src);
+        if (fileSource && dst->rowAddress) return DecodeInto(src, dst);
+        if (!fileSource && src->pixels && dst && dst->path[0]) return EncodeFrom(src, dst);
+    } catch (const std::bad_alloc&) {
+        return KV_ERR_MEMORY;  // buffers of a very large image
+    }
     return KV_ERR_ARGUMENT;
 }
 

@@ -283,3 +283,98 @@ TEST(Koval, DamagedFilesNeverReadOutsideTheirBytes) {
         }
     }
 }
+
+namespace {
+void Set32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+// A TGA header of w x h pixels at 24 bits (type 2 plain, 10 run-length) and the given data.
+std::vector<uint8_t> Tga(int type, int w, int h, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> f(18 + data.size(), 0);
+    f[2] = uint8_t(type);
+    f[12] = uint8_t(w); f[13] = uint8_t(w >> 8);
+    f[14] = uint8_t(h); f[15] = uint8_t(h >> 8);
+    f[16] = 24;
+    std::copy(data.begin(), data.end(), f.begin() + 18);
+    return f;
+}
+}  // namespace
+
+TEST(Koval, DamagedHeadersAndStreams) {
+    // Each damaged file, the result of the size query and of reading its first
+    // rows into a 4 x 3 target. Reads never touch bytes outside the file or the
+    // target (the host build runs this under the address sanitizer).
+    td_test::TempDir dir;
+    std::string path = dir.file("damaged.bmp");  // read by contents, not by name
+    ASSERT_EQ(Write(Pattern(9, 7, false), path, 24), KV_OK);
+    const auto bmp24 = Bytes(path);
+    ASSERT_EQ(Write(Pattern(9, 7, false, 100), path, 8), KV_OK);
+    const auto bmp8 = Bytes(path);
+    const auto cut = [](std::vector<uint8_t> b, size_t n) { b.resize(n); return b; };
+    const auto with = [](std::vector<uint8_t> b, size_t at, uint32_t v) { Set32(b, at, v); return b; };
+    std::vector<uint8_t> px(3 * 6 * 3, 7);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int header, read;  // -1: whatever the platform's own decoder says
+    };
+    const Case cases[] = {
+        {"bmp header size beyond the file", with(bmp24, 14, 0x7FFFFFF0u), KV_ERR_CORRUPT, KV_ERR_CORRUPT},
+        {"bmp header size too small", with(bmp24, 14, 12), KV_ERR_CORRUPT, KV_ERR_CORRUPT},
+        {"bmp pixels start inside the header", with(bmp24, 10, 20), KV_ERR_CORRUPT, KV_ERR_CORRUPT},
+        {"bmp pixels start past the end", with(bmp24, 10, uint32_t(bmp24.size() + 1)), KV_ERR_CORRUPT, KV_ERR_CORRUPT},
+        {"bmp more rows than the file holds", with(bmp24, 22, 1000), KV_ERR_CORRUPT, KV_ERR_CORRUPT},
+        {"bmp 65535 x 65535 in a small file", with(with(bmp24, 18, 65535), 22, 65535), KV_ERR_CORRUPT, KV_ERR_CORRUPT},
+        {"bmp top-down 65535 rows", with(bmp24, 22, uint32_t(-65535)), KV_ERR_CORRUPT, KV_ERR_CORRUPT},
+        {"bmp height of -2^31", with(bmp24, 22, 0x80000000u), -1, -1},
+        {"bmp cut inside its header", cut(bmp24, 40), KV_ERR_CORRUPT, KV_ERR_CORRUPT},
+        {"bmp bit fields cut off", cut(with(with(bmp24, 28, 32), 30, 3), 60), KV_ERR_CORRUPT, KV_ERR_CORRUPT},
+        {"bmp palette of 257 colours", with(bmp8, 46, 257), KV_ERR_CORRUPT, KV_ERR_CORRUPT},
+        {"bmp palette cut off", cut(bmp8, 54 + 40), KV_ERR_CORRUPT, KV_ERR_CORRUPT},
+        {"bmp pixel beyond its palette", with(bmp8, 46, 1), KV_OK, KV_ERR_CORRUPT},
+        {"tga id field beyond the file", [&] { auto f = Tga(2, 3, 6, px); f[0] = 255; return cut(f, 40); }(),
+         KV_ERR_CORRUPT, KV_ERR_CORRUPT},
+        {"tga colour map beyond the file",
+         [&] { auto f = Tga(2, 3, 6, px); f[1] = 1; f[5] = 0xFF; f[6] = 0xFF; f[7] = 32; return f; }(), KV_ERR_CORRUPT,
+         KV_ERR_CORRUPT},
+        {"tga plain pixels cut short", cut(Tga(2, 3, 6, px), 18 + 20), KV_ERR_CORRUPT, KV_ERR_CORRUPT},
+        {"tga 65535 x 65535 plain", Tga(2, 65535, 65535, px), KV_ERR_CORRUPT, KV_ERR_CORRUPT},
+        {"tga run packet without its pixel", Tga(10, 3, 6, {0x85}), KV_OK, KV_ERR_CORRUPT},
+        {"tga raw packet cut short", Tga(10, 3, 6, {0x05, 1, 2, 3}), KV_OK, KV_ERR_CORRUPT},
+        {"tga run past the last pixel", Tga(10, 3, 6, {0x92, 1, 2, 3}), KV_OK, KV_ERR_CORRUPT},
+        {"tga 65535 x 65535 run-length, few bytes", Tga(10, 65535, 65535, {0xFF, 1, 2, 3}), KV_OK, KV_ERR_CORRUPT},
+        {"jpeg segment shorter than its length field", {0xFF, 0xD8, 0xFF, 0xE0, 0, 1, 0, 0}, KV_ERR_CORRUPT, -1},
+        {"jpeg frame header cut off", {0xFF, 0xD8, 0xFF, 0xC0, 0, 17, 8, 0}, KV_ERR_CORRUPT, -1},
+    };
+    for (const Case& c : cases) {
+        Put(path, c.bytes);
+        int w = 0, h = 0;
+        const int header = Header(path, w, h);
+        if (c.header >= 0) {
+            EXPECT_EQ(header, c.header) << c.what;
+        }
+        Image back(4, 3);
+        const int read = Read(path, back, 0, 3);
+        if (c.read >= 0) {
+            EXPECT_EQ(read, c.read) << c.what;
+        }
+#ifndef _WIN32
+        // Without a platform decoder, nothing that was refused is served.
+        if (c.header < 0) {
+            EXPECT_NE(header, KV_OK) << c.what;
+        }
+        if (c.read < 0) {
+            EXPECT_NE(read, KV_OK) << c.what;
+        }
+#endif
+    }
+}
+
+TEST(Koval, ADirectoryIsRefusedNotThrown) {
+    // A directory may open as a file whose size reads as the largest offset.
+    td_test::TempDir dir;
+    int w, h;
+    EXPECT_NE(Header(dir.path().string(), w, h), KV_OK);
+    Image back(4, 3);
+    EXPECT_NE(Read(dir.path().string(), back, 0, 3), KV_OK);
+}
