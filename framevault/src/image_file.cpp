@@ -60,10 +60,7 @@ int QueryImageHeight(const Name& name) {
 
 bool LoadImageRows(const Name& name, const WrenLockInfo& info, int first, int end) {
     end = std::max(first + 1, end);
-    if (IsRegistered(name)) {
-        ImageRegistry::Current()->FetchRows(name, &info, first, end);
-        return true;
-    }
+    if (IsRegistered(name)) return ImageRegistry::Current()->FetchRows(name, &info, first, end);
     if (first < 0 || end > info.height || info.width > 0xFFFF || end - first > 0xFFFF) return false;
     ImageSourceRecord s;
     FillSource(s, name);
@@ -311,7 +308,7 @@ bool ImageFile::LoadRows(int first, int end) {
     first = std::clamp(first, 0, image_->height);
     end = std::clamp(end, 0, image_->height);
     if (end <= first) return true;
-    PoolCommitRows(image_, first, end);
+    if (!PoolCommitRows(image_, first, end)) return false;
     WrenLockInfo info{};
     if (!PoolLockImage(info, image_)) {
         PoolUnlockImage(info);

@@ -20,7 +20,7 @@ void QueryImageSize(const Name& name, int* width, int* height);
 int QueryImageWidth(const Name& name);
 int QueryImageHeight(const Name& name);
 // Fills rows [first, max(first + 1, end)) of the locked image; false when the
-// store loader reports a failure.
+// store loader reports a failure or the provider could not be asked.
 bool LoadImageRows(const Name& name, const WrenLockInfo& info, int first, int end);
 
 class ImageFile {

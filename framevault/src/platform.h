@@ -11,8 +11,11 @@ namespace VLX::platform {
 
 // Address space reserved without memory behind it; null on failure.
 void* Reserve(size_t bytes);
-// Makes [address, address + bytes) usable (reads as zero until written).
+// Makes [address, address + bytes) usable (reads as zero until written); false
+// when the system has no memory for it.
 bool Commit(void* address, size_t bytes);
+// Makes every later Commit fail, as when memory is exhausted (for tests).
+void SetCommitFailureForTest(bool fail);
 // Gives the memory back but keeps the reservation.
 void Decommit(void* address, size_t bytes);
 // Ends a reservation made by Reserve.

@@ -67,15 +67,15 @@ WrenImage* PoolCreateImage(int width, int height) {
     return image;
 }
 
-void PoolCommitRows(WrenImage* image, int first, int end) {
-    if (!image) return;
+bool PoolCommitRows(WrenImage* image, int first, int end) {
+    if (!image) return false;
     if (first > end) std::swap(first, end);
     first = std::clamp(first, 0, image->height);
     end = std::clamp(end, 0, image->height);
-    if (end == first) return;
+    if (end == first) return true;
     std::lock_guard<std::mutex> g(g_lock);
     PoolTag* tag = TagOf(image);
-    if (!tag) return;
+    if (!tag) return true;  // not pool memory: the image's owner made it usable
     const size_t page = platform::PageSize();
     const size_t from = size_t(image->stride) * size_t(first), to = size_t(image->stride) * size_t(end);
     size_t p0 = from / page, p1 = std::min((to + page - 1) / page, tag->pages.size());
@@ -86,11 +86,12 @@ void PoolCommitRows(WrenImage* image, int first, int end) {
         while (q < p1 && !tag->pages[q]) ++q;
         if (q > p0) {
             size_t len = std::min(q * page, tag->bytes) - p0 * page;
-            if (platform::Commit(static_cast<char*>(tag->base) + p0 * page, len))
-                for (size_t i = p0; i < q; ++i) tag->pages[i] = true;
+            if (!platform::Commit(static_cast<char*>(tag->base) + p0 * page, len)) return false;
+            for (size_t i = p0; i < q; ++i) tag->pages[i] = true;
         }
         p0 = q;
     }
+    return true;
 }
 
 void PoolReleaseImage(WrenImage* image) {

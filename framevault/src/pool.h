@@ -12,8 +12,9 @@ namespace VLX {
 WrenImage* PoolCreateImage(int width, int height);
 // Commits rows [first, end) (the range is put in order and clamped to the
 // image); committed rows stay until release, new rows read as zero. Images that
-// are not the pool's are left alone.
-void PoolCommitRows(WrenImage* image, int first, int end);
+// are not the pool's are left alone. False when the system refused memory for
+// some of the rows: those rows must not be written.
+bool PoolCommitRows(WrenImage* image, int first, int end);
 // Frees the image object; pool memory goes back to the system as well.
 void PoolReleaseImage(WrenImage* image);
 // True when the image's memory belongs to the pool.

@@ -37,14 +37,15 @@ void ImageRegistry::GetSize(const Name& name, int* width, int* height) {
     if (height) *height = h;
 }
 
-void ImageRegistry::FetchRows(const Name& name, const WrenLockInfo* info, int firstRow, int endRow) {
+bool ImageRegistry::FetchRows(const Name& name, const WrenLockInfo* info, int firstRow, int endRow) {
     WriterSection w(lock_);
-    if (!info || !IsRegistered(name)) return;
+    if (!info || !IsRegistered(name)) return false;
     const RegisteredImage& e = images_.find(name)->second;
     uint8_t* rows = info->base ? info->base + ptrdiff_t(firstRow) * info->stride : nullptr;
     // The provider writes its registered width: never more than the image holds.
-    if (e.provider && rows && e.width <= info->width && endRow <= info->height)
-        e.provider(name.Text(), rows, info->stride, firstRow, endRow, e.userData);
+    if (!e.provider || !rows || e.width > info->width || endRow > info->height) return false;
+    e.provider(name.Text(), rows, info->stride, firstRow, endRow, e.userData);
+    return true;
 }
 
 }  // namespace VLX

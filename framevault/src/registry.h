@@ -22,8 +22,10 @@ public:
     bool IsRegistered(const Name& name);
     // Width and height of a registered name; 0 for both otherwise.
     void GetSize(const Name& name, int* width, int* height);
-    // Calls the provider for rows [firstRow, endRow) of the locked image.
-    void FetchRows(const Name& name, const WrenLockInfo* info, int firstRow, int endRow);
+    // Calls the provider for rows [firstRow, endRow) of the locked image; false
+    // when it could not be called (the name is no longer registered, or its
+    // registered size no longer fits the image), so the rows are not filled.
+    bool FetchRows(const Name& name, const WrenLockInfo* info, int firstRow, int endRow);
 
     // The process-wide registry (null before the library starts or after it ends).
     static ImageRegistry* Current();

@@ -214,7 +214,7 @@ bool TiledImage::RenderRows(int first, int end) {
     if (!image_) return false;
     ClampRows(first, end, height_);
     if (end <= first) return true;
-    PoolCommitRows(image_, first, end);
+    if (!PoolCommitRows(image_, first, end)) return false;
     WrenLockInfo canvas{};
     if (!PoolLockImage(canvas, image_)) {
         PoolUnlockImage(canvas);
@@ -244,7 +244,7 @@ bool ScaledImage::RenderRows(int first, int end) {
     if (!image_) return false;
     ClampRows(first, end, height_);
     if (end <= first) return true;
-    PoolCommitRows(image_, first, end);
+    if (!PoolCommitRows(image_, first, end)) return false;
     WrenLockInfo canvas{};
     if (!PoolLockImage(canvas, image_)) {
         PoolUnlockImage(canvas);

@@ -42,6 +42,32 @@ inline void WriteImage(const std::string& path, int w, int h, int bits = 24) {
     ASSERT_EQ(r, KV_OK) << path;
 }
 
+// Writes a w x h file of one colour.
+inline void WriteFlat(const std::string& path, int w, int h, uint32_t colour, int bits = 24) {
+    std::vector<uint32_t> px(size_t(w) * h, colour);
+    int32_t span[2] = {w * 4, h};
+    ImageSourceRecord s{};
+    ImageTargetRecord t{};
+    s.form = t.form = KV_FORM_TAG;
+    s.pixels = kvPinPointer(px.data());
+    s.rowSpan = kvPinPointer(span);
+    s.width = uint16_t(w);
+    s.height = uint16_t(h);
+    s.bitsPerPixel = 32;
+    t.bitsPerPixel = uint16_t(bits);
+    std::strncpy(t.path, path.c_str(), sizeof t.path - 1);
+    int r = kvConvert(&s, &t);
+    kvUnpinPointer(s.pixels);
+    kvUnpinPointer(s.rowSpan);
+    ASSERT_EQ(r, KV_OK) << path;
+}
+
+// Makes memory commits fail while it lives.
+struct NoMemory {
+    NoMemory() { VLX::platform::SetCommitFailureForTest(true); }
+    ~NoMemory() { VLX::platform::SetCommitFailureForTest(false); }
+};
+
 inline uint32_t Pixel(WrenImage* im, int x, int y) {
     WrenLockInfo li{};
     EXPECT_TRUE(WrenImageLock(&li, im, 0));

@@ -136,6 +136,7 @@ TEST_F(Files, LoadsBmpAndTgaAndRefusesAFailedRead) {
     std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(tga.data()), std::streamsize(tga.size()));
     EXPECT_EQ(IMGetImageWidth(cut.c_str()), 4);
     EXPECT_EQ(IMGetImage(cut.c_str()), nullptr);
+    EXPECT_EQ(IMGetImageSection(cut.c_str(), 0, 0, 4, 2), nullptr);
     ImageFile* entry = lib->group.whole.Find(Name::FromText(cut.c_str()));
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->Holds(), 0);
@@ -147,6 +148,48 @@ TEST_F(Files, LoadsBmpAndTgaAndRefusesAFailedRead) {
     ASSERT_NE(im, nullptr);
     EXPECT_EQ(fvtest::Pixel(im, 3, 3), fvtest::PixelAt(3, 3));
     IMReturnImage(im);
+}
+
+TEST_F(Files, RowsWithoutMemoryAreNeitherWrittenNorServed) {
+    std::string p = File("mem.bmp");
+    fvtest::WriteImage(p, 64, 64);
+    {
+        fvtest::NoMemory none;  // the pixel pages cannot be had
+        EXPECT_EQ(IMGetImage(p.c_str()), nullptr);
+        EXPECT_EQ(IMGetImageSection(p.c_str(), 0, 10, 64, 20), nullptr);
+        EXPECT_EQ(IMGetTiledImage(p.c_str(), 30, 30), nullptr);
+        EXPECT_EQ(IMGetScaledImage(p.c_str(), 30, 30), nullptr);
+    }
+    ImageFile* entry = lib->group.whole.Find(Name::FromText(p.c_str()));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Holds(), 0);
+    EXPECT_EQ(entry->ResidentSize(), 0u);
+    WrenImage* im = IMGetImage(p.c_str());  // memory again: the rows are read now
+    ASSERT_NE(im, nullptr);
+    EXPECT_EQ(fvtest::Pixel(im, 63, 63), fvtest::PixelAt(63, 63));
+    IMReturnImage(im);
+    WrenImage* t = IMGetTiledImage(p.c_str(), 30, 30);
+    ASSERT_NE(t, nullptr);
+    IMReturnImage(t);
+}
+
+TEST_F(Files, ANameLongerThanTheRecordReachesTheLoaderCut) {
+    // A file whose full path is exactly 259 bytes, and a name that continues it.
+    std::string dirPath = File("");
+    while (!dirPath.empty() && (dirPath.back() == '/' || dirPath.back() == '\\')) dirPath.pop_back();
+    const char sep = dirPath.find('\\') != std::string::npos ? '\\' : '/';
+    ASSERT_LT(dirPath.size(), 200u);
+    std::string full = dirPath + sep + std::string(259 - dirPath.size() - 1 - 4, 'n') + ".bmp";
+    ASSERT_EQ(full.size(), 259u);
+    fvtest::WriteImage(full, 7, 5);
+    const Name longer = Name::FromText((full + "-and-what-follows").c_str());
+    EXPECT_EQ(QueryImageWidth(longer), 7);
+    EXPECT_EQ(QueryImageHeight(longer), 5);
+    ImageFile f(longer);
+    WrenImage* im = f.Get();
+    ASSERT_NE(im, nullptr);
+    EXPECT_EQ(fvtest::Pixel(im, 6, 4), fvtest::PixelAt(6, 4));
+    f.Return(im);
 }
 
 TEST_F(Files, MissingFileHasAnEmptyEntry) {
@@ -191,6 +234,25 @@ TEST_F(WholeCache, FreeIdleTakesTheLeastRecentlyUsedFirst) {
     EXPECT_EQ(lib->group.whole.EntryCount(), 2u);
     EXPECT_EQ(lib->group.whole.FreeIdle(1000), 32u);  // at least the idle total: all go
     EXPECT_EQ(lib->group.whole.EntryCount(), 0u);
+}
+
+TEST_F(WholeCache, RefreshReadsAHeldImageAgainInPlace) {
+    std::string p = File("re.bmp");
+    fvtest::WriteImage(p, 16, 12);
+    WrenImage* held = IMGetImage(p.c_str());
+    ASSERT_NE(held, nullptr);
+    fvtest::WriteFlat(p, 16, 12, 0xFF336699u);
+    EXPECT_EQ(fvtest::Pixel(held, 5, 5), fvtest::PixelAt(5, 5));  // nothing read until asked
+    IMRefreshImage(p.c_str());
+    EXPECT_EQ(fvtest::Pixel(held, 5, 5), 0xFF336699u);
+    EXPECT_EQ(fvtest::Pixel(held, 15, 11), 0xFF336699u);
+    EXPECT_EQ(IMGetImage(p.c_str()), held);  // the same object for its holders
+    ImageFile* f = lib->group.whole.Find(Name::FromText(p.c_str()));
+    EXPECT_EQ(f->Holds(), 2);
+    IMReturnImage(held);
+    IMReturnImage(held);
+    IMRefreshImage(p.c_str());  // idle now: its pixels go until the next Get
+    EXPECT_EQ(f->Image(), nullptr);
 }
 
 TEST_F(WholeCache, HeldImagesStayAndReturnsAreCounted) {
@@ -246,11 +308,14 @@ TEST_F(Registry, AWiderReRegistrationNeverWritesPastACachedImage) {
     IMUnregisterImage("grow");
     ASSERT_EQ(IMRegisterImage("grow", RowLog::Provider, 40, 40, &wide), 1);
     // The cached 10 x 10 image still stands; its missing rows are not asked of a
-    // provider that would write 40 pixels a row into it.
-    v = IMGetImageSection("grow", 0, 5, 10, 8);
-    ASSERT_NE(v, nullptr);
+    // provider that would write 40 pixels a row into it, and rows that nobody
+    // filled are not served as an image.
+    EXPECT_EQ(IMGetImageSection("grow", 0, 5, 10, 8), nullptr);
     EXPECT_TRUE(wide.calls.empty());
-    IMReturnImage(v);
+    ImageFile* entry = lib->group.whole.Find(Name::FromText("grow"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Holds(), 0);
+    EXPECT_LE(entry->EndRow(), entry->FirstRow());  // a failed span leaves nothing resident
     IMRefreshImage("grow");  // idle: its image goes, and the next Get takes the new size
     WrenImage* im = IMGetImage("grow");
     ASSERT_NE(im, nullptr);

@@ -56,3 +56,16 @@ TEST(Pool, ReleasingAnotherImageOnlyFreesTheObject) {
     EXPECT_EQ(PoolCreateImage(0, 10), nullptr);
     EXPECT_EQ(PoolCreateImage(10, -1), nullptr);
 }
+
+TEST(Pool, ACommitTheSystemRefusesIsReported) {
+    WrenImage* im = PoolCreateImage(1024, 16);
+    ASSERT_NE(im, nullptr);
+    platform::SetCommitFailureForTest(true);
+    EXPECT_FALSE(PoolCommitRows(im, 0, 4));
+    platform::SetCommitFailureForTest(false);
+    EXPECT_EQ(PoolCommittedBytes(im), 0u);  // nothing counts as usable
+    EXPECT_TRUE(PoolCommitRows(im, 0, 4));
+    EXPECT_TRUE(PoolCommitRows(im, 3, 3));  // an empty range needs nothing
+    EXPECT_GE(PoolCommittedBytes(im), 4u * 4096);
+    PoolReleaseImage(im);
+}

@@ -46,7 +46,43 @@ TEST_F(Tiled, VariantsAndSections) {
     for (WrenImage* i : {a, a, b, s}) IMReturnImage(i);
     EXPECT_EQ(lib->group.tiled.InUseSize(), 0u);
     EXPECT_EQ(IMGetTiledImage(File("none.bmp").c_str(), 10, 10), nullptr);
+    EXPECT_EQ(lib->group.tiled.VariantCount(), 4u);  // the missing source's variant stays, with no canvas
     EXPECT_EQ(IMGetTiledImage(src.c_str(), 0, 10), nullptr);
+    EXPECT_EQ(lib->group.tiled.VariantCount(), 4u);
+}
+
+namespace {
+uint32_t g_tick = 0;
+uint32_t Tick() { return g_tick; }
+}  // namespace
+
+TEST_F(Tiled, FreeIdleTakesTheLeastRecentlyUsedCanvasFirst) {
+    std::string src = File("lru.bmp");
+    fvtest::WriteImage(src, 10, 10);
+    platform::SetTickSourceForTest(Tick);
+    // Canvases of 16, 20 and 24 KB, last used at ticks 100, 300 and 200.
+    const int heights[3] = {64, 80, 96};
+    const uint32_t ticks[3] = {100, 300, 200};
+    for (int i = 0; i < 3; ++i) {
+        g_tick = ticks[i];
+        WrenImage* c = IMGetTiledImage(src.c_str(), 64, heights[i]);
+        ASSERT_NE(c, nullptr);
+        IMReturnImage(c);
+    }
+    platform::SetTickSourceForTest(nullptr);
+    const Name n = Name::FromText(src.c_str());
+    auto cached = [&](int h) { return lib->group.tiled.Find(VariantKey{n, 64, h, {0, 0, 0, 0}}) != nullptr; };
+    EXPECT_EQ(lib->group.tiled.IdleSize(), 60u);
+    EXPECT_EQ(lib->group.tiled.FreeIdle(0), 0u);
+    EXPECT_EQ(lib->group.tiled.FreeIdle(1), 16u);  // the canvas of tick 100 only
+    EXPECT_FALSE(cached(64));
+    EXPECT_TRUE(cached(80));
+    EXPECT_TRUE(cached(96));
+    EXPECT_EQ(lib->group.tiled.FreeIdle(17), 24u);  // then tick 200
+    EXPECT_TRUE(cached(80));
+    EXPECT_FALSE(cached(96));
+    EXPECT_EQ(lib->group.tiled.FreeIdle(1000), 20u);
+    EXPECT_EQ(lib->group.tiled.VariantCount(), 0u);
 }
 
 TEST_F(Tiled, RefreshRendersHeldVariantsAgainAndDropsIdleOnes) {

@@ -19,7 +19,11 @@ void* Reserve(size_t bytes) {
     void* p = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     return p == MAP_FAILED ? nullptr : p;
 }
-bool Commit(void* address, size_t bytes) { return mprotect(address, bytes, PROT_READ | PROT_WRITE) == 0; }
+static std::atomic<bool> g_commitFails{false};
+bool Commit(void* address, size_t bytes) {
+    return !g_commitFails && mprotect(address, bytes, PROT_READ | PROT_WRITE) == 0;
+}
+void SetCommitFailureForTest(bool fail) { g_commitFails = fail; }
 void Decommit(void* address, size_t bytes) {
     madvise(address, bytes, MADV_DONTNEED);
     mprotect(address, bytes, PROT_NONE);

@@ -8,7 +8,11 @@
 namespace VLX::platform {
 
 void* Reserve(size_t bytes) { return VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_READWRITE); }
-bool Commit(void* address, size_t bytes) { return VirtualAlloc(address, bytes, MEM_COMMIT, PAGE_READWRITE) != nullptr; }
+static std::atomic<bool> g_commitFails{false};
+bool Commit(void* address, size_t bytes) {
+    return !g_commitFails && VirtualAlloc(address, bytes, MEM_COMMIT, PAGE_READWRITE) != nullptr;
+}
+void SetCommitFailureForTest(bool fail) { g_commitFails = fail; }
 void Decommit(void* address, size_t bytes) { VirtualFree(address, bytes, MEM_DECOMMIT); }
 void ReleaseReservation(void* address, size_t) { VirtualFree(address, 0, MEM_RELEASE); }
 size_t PageSize() {
