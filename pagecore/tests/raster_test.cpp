@@ -345,3 +345,42 @@ TEST_F(Raster, BlendMatchesTheTableRuleEverywhere) {
         ASSERT_EQ(row[0], reference(d, s, MultiplyTable[level][255])) << std::hex << d << " " << s << " " << level;
     }
 }
+
+TEST_F(Raster, FilterNeverWritesPastItsCapacity) {
+    // Alternating coverage: every filtered pixel is a run of its own (two words).
+    const int width = 10, rows = 1;
+    std::vector<int16_t> runs;
+    for (int x = 0; x < width; ++x) runs.insert(runs.end(), {int16_t(x % 2 ? 255 : 0), 1});
+    const int perRow = 2 * (width + 2);
+    for (int capacity = perRow * (rows + 2) - 3; capacity <= perRow * (rows + 2); ++capacity) {
+        std::vector<int16_t> out(static_cast<size_t>(capacity));  // exactly the capacity: a write past it is caught
+        int n = CoverageFilterRows(runs.data(), width, rows, out.data(), capacity, 64);
+        EXPECT_LE(n, capacity);
+        if (capacity == perRow * (rows + 2)) EXPECT_GT(n, 0);
+    }
+}
+
+TEST_F(Raster, GraphicSpansWithTextures) {
+    std::vector<uint32_t> tex(64 * 2);
+    for (size_t i = 0; i < tex.size(); ++i) tex[i] = 0xFF000000u | uint32_t(i);
+    FillContext fc{};
+    fc.textureIndex = 3;
+    fc.texture.base = reinterpret_cast<uint8_t*>(tex.data());
+    fc.texture.width = 64;
+    fc.texture.height = 2;
+    fc.texture.stride = 64 * 4;
+    fc.preparedHeight = 2;
+    SpanContext ctx{nullptr, &fc, 0, 0, 1};
+    GE_RECORD ge{};
+    EngineRect bounds{0, 0, 63, 31}, clip{0, 0, 63, 31};
+    ge.gCode = 0;  // the texture at full level, rows counted from the origin
+    GESpanFill(&ctx, 0xFFFFFFFFu, &px(0, 3), &ge, 0, 9, 0, &bounds, 3, &clip);
+    EXPECT_EQ(px(4, 3), tex[64 + 4]);  // texture row 3 mod 2
+    ge.gCode = 7;  // a draw style with a texture: tinted blend at full level (soft edges off)
+    GESpanFill(&ctx, 0xFF808080u, &px(0, 4), &ge, 0, 9, 0, &bounds, 4, &clip);
+    EXPECT_EQ(px(4, 4) >> 24, 255u);
+    ge.gCode = 63;  // nothing
+    uint32_t before = px(20, 5);
+    GESpanFill(&ctx, 0xFFFFFFFFu, &px(0, 5), &ge, 20, 30, 0, &bounds, 5, &clip);
+    EXPECT_EQ(px(20, 5), before);
+}
