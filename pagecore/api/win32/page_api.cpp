@@ -8,6 +8,7 @@
 #include "layout_runtime.h"
 #include "outside/font_library.h"
 #include "page_pool.h"
+#include "row_store.h"
 #include "window/fonttable.h"
 #include "window/report.h"
 #include "window/strings.h"
@@ -224,6 +225,7 @@ LAYOUT_REC* PageApiInitialize(void* instance, uint32_t hostOptions, int32_t crea
     g_started = true;
     void* module = CgSetModuleInstanceOnce(instance);
     ConfigLoadSettings(1);
+    BuildTintTable();
     g_switches.pageTypes = CgSettings().noClock ? 0x3F & ~(1 << kClockType) : 0x3F;
 
     LAYOUT_REC* page = nullptr;

@@ -7,6 +7,7 @@
 #include "../../window/report.cpp"
 #include "../../window/strings.cpp"
 
+#include "row_store.h"
 #include "td_testsupport.h"
 #include "tundra32.h"
 
@@ -24,10 +25,12 @@ struct TestPage {
         page->fileCode = LAYOUT_FILE_CODE;
         LayoutInitCellPool(page);
         block = static_cast<LayoutWorkBlock*>(CgMemAlloc(sizeof(LayoutWorkBlock)));
+        block->pagePool = PagePoolCreate(2048000);
         LayoutSetWorkBlock(page, block);
     }
     ~TestPage() {
         FontReleaseSelection(block);
+        PagePoolDestroy(block->pagePool);
         LayoutSetWorkBlock(page, nullptr);
         CgMemFree(block);
         CgMemFree(page);
@@ -226,6 +229,46 @@ TEST_F(FontTable, SelectionOpensTheSizeCodeOfTheElementAndKeepsItsMetrics) {
     // An unknown code reads entry 0; a NULL page selects nothing.
     ASSERT_EQ(FontSelectForElement(p.page, 0x7123, te), 1);
     EXPECT_EQ(FontSelectForElement(nullptr, code, te), 0);
+}
+
+TEST_F(FontTable, SelectedFontsGlyphRasterBuildsARowStore) {
+    ASSERT_EQ(FontLibraryOpen(nullptr, nullptr, 1), 1);
+    int sans = indexOf("DejaVu Sans");
+    ASSERT_GE(sans, 0);
+    TestPage p;
+    TE_RECORD* te = p.newTE();
+    te->txHeight = 40;
+    ASSERT_EQ(FontSelectForElement(p.page, int16_t(CgFontTable()[sans].code), te), 1);
+    uint32_t font = FontHandleFromSlot(p.block->fontHandle);
+    const FontGlyphMetrics* g = FontLibGetGlyph(font, 'H', nullptr);
+    ASSERT_TRUE(g && g->runs);
+    ASSERT_EQ(g->flags & 1, 1);
+    // The cell is ascent + descent font units for txHeight pixels.
+    int scale = 40 * 4096 / (p.block->fontAscent + p.block->fontDescent + 1);
+    RowStore* rs = RowStoreBuild(p.page, g->runs, 1, g->width, g->lower, g->upper - 1, 0, 0, 0, 0, 0, scale,
+                                 scale, 0);
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->width, (g->width * scale + 4095) / 4096);
+    // An 'H' of a 40-pixel line: DejaVu's cap height (0.73 em of a 1.16 em
+    // cell) gives about 25 rows of ink standing on the baseline (row 0 is the
+    // top of the cell, the baseline lies at ascent x scale).
+    int baseline = p.block->fontAscent * scale / 4096;
+    EXPECT_NEAR(rs->lastRow, baseline, 1);
+    EXPECT_NEAR(rs->lastRow - rs->firstRow + 1, 25, 2);
+    // Every row's runs add up to the width, and the stems are fully covered.
+    const int16_t* w = rs->runs();
+    int full = 0;
+    for (int y = rs->firstRow; y <= rs->lastRow; ++y) {
+        int x = 0;
+        while (x < rs->width) {
+            full += w[0] == 255 ? w[1] : 0;
+            x += w[1];
+            w += 2;
+        }
+        EXPECT_EQ(x, rs->width) << y;
+    }
+    EXPECT_GT(full, 2 * (rs->lastRow - rs->firstRow));
+    PagePoolFree(p.block->pagePool, rs);
 }
 
 TEST_F(FontTable, FontThatCannotBeOpenedMarksTheElementDirty) {
