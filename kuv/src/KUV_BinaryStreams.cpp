@@ -79,7 +79,23 @@ KUV* KUVBinaryInputStream_Impl::readKuv() {
         long here = d->JTell();
         int avail = d->JAvailable();
         inputEnd = here >= 0 && avail >= 0 ? int64_t(here) + avail : INT64_MAX;
-        return readRecord(0);
+        started.clear();
+        try {
+            return readRecord(0);
+        } catch (...) {
+            // Nothing made by a failed read reaches the caller: its containers are
+            // emptied (which breaks any cycle among them) and unregistered.
+            for (const JInt128& id : started) {
+                if (!registry->containsKuv(id)) continue;
+                KUV* c = registry->peekKuv(id);
+                if (auto* a = dynamic_cast<KUV_Array*>(c)) a->removeAllVars();
+                else if (auto* st = dynamic_cast<KUV_Struct*>(c)) st->removeAllVars();
+            }
+            for (const JInt128& id : started)
+                if (registry->containsKuv(id)) registry->removeKuv(id);
+            started.clear();
+            throw;
+        }
     });
 }
 
@@ -157,24 +173,31 @@ KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
         if (depth >= limits.maxDepth) kuvThrow<KUVIOException_Impl>(kTooDeep);
         int64_t end = int64_t(in->JTell()) + int64_t(length);
         // Registered before its members, so a member may refer back to it.
-        if (type == KUV_TYPE_ARRAY) {
-            KUV_Array_Impl* a = new KUV_Array_Impl(id);
-            made = a;
-            registry->addKuv(a);
+        KUV_Array_Impl* a = nullptr;
+        KUV_Struct_Impl* s = nullptr;
+        if (type == KUV_TYPE_ARRAY) made = a = new KUV_Array_Impl(id);
+        else made = s = new KUV_Struct_Impl(id);
+        registry->addKuv(made.get());
+        started.push_back(id);
+        try {
             while (in->JTell() < end) {
-                JPointer<KUV_Impl> e(kuvImpl(readRecord(depth + 1)));
-                a->appendVar(e.get());
+                if (a) {
+                    JPointer<KUV_Impl> e(kuvImpl(readRecord(depth + 1)));
+                    a->appendVar(e.get());
+                } else {
+                    lastText = in->JReadString();
+                    std::string name = lastText->getText();
+                    JPointer<KUV_Impl> v(kuvImpl(readRecord(depth + 1)));
+                    s->addVar(name.c_str(), static_cast<KUV*>(v.get()));
+                }
             }
-        } else {
-            KUV_Struct_Impl* s = new KUV_Struct_Impl(id);
-            made = s;
-            registry->addKuv(s);
-            while (in->JTell() < end) {
-                lastText = in->JReadString();
-                std::string name = lastText->getText();
-                JPointer<KUV_Impl> v(kuvImpl(readRecord(depth + 1)));
-                s->addVar(name.c_str(), static_cast<KUV*>(v.get()));
-            }
+        } catch (...) {
+            // The container is dropped: its members go first, so that one that
+            // refers back to it holds it no longer.
+            if (a) a->removeAllVars();
+            else s->removeAllVars();
+            if (registry->containsKuv(id)) registry->removeKuv(id);
+            throw;
         }
         return made.detach();   // the creator's count goes to the caller
     }

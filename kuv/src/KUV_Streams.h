@@ -88,6 +88,7 @@ private:
     JPointer<BinaryDataInput> in;
     JPointer<KUV_Manager_Impl> registry;
     JPointer<JString> lastText;
+    std::vector<JInt128> started;   // containers begun by the current readKuv
     int64_t inputEnd = 0;
     bool closed = false;
 };
