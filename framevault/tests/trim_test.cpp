@@ -1,6 +1,8 @@
 // Cache-size requests and the trimming pass.
 #include "fixture.h"
 
+#include <atomic>
+#include <random>
 #include <thread>
 
 using namespace VLX;
@@ -106,4 +108,64 @@ TEST_F(Sizes, TheThreadTrimsIdleImagesAfterAReturn) {
     IMReturnImage(nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(lib->group.trimPasses.load(), settled);
+}
+
+TEST_F(Sizes, CallersOnManyThreadsWhileTheThreadTrims) {
+    // Four threads get, section, tile, scale, refresh and return images of six
+    // files and a provider while the caches run over the default size, so the
+    // trimming thread frees idle images all along. Every image lent shows its
+    // own pixels, and nothing is lost or freed while held.
+    std::vector<std::string> names;
+    for (int i = 0; i < 6; ++i) {
+        names.push_back(File("c" + std::to_string(i) + ".bmp"));
+        fvtest::WriteImage(names.back(), 200 + 8 * i, 180);
+    }
+    fvtest::RowLog log;
+    ASSERT_EQ(IMRegisterImage("made", fvtest::RowLog::Provider, 150, 300, &log), 1);
+    std::atomic<int> bad{0};
+    auto worker = [&](unsigned seed) {
+        std::mt19937 rng(seed);
+        std::vector<WrenImage*> held;
+        for (int n = 0; n < 150; ++n) {
+            const std::string& name = names[rng() % names.size()];
+            WrenImage* im = nullptr;
+            switch (rng() % 6) {
+                case 0:
+                    im = IMGetImage(name.c_str());
+                    if (!im || fvtest::Pixel(im, 150, 170) != fvtest::PixelAt(150, 170)) ++bad;
+                    break;
+                case 1:
+                    im = IMGetImageSection(name.c_str(), 10, 40, 60, 90);
+                    if (!im || fvtest::Pixel(im, 5, 5) != fvtest::PixelAt(15, 45)) ++bad;
+                    break;
+                case 2:
+                    im = IMGetTiledImage(name.c_str(), 300, 200);
+                    if (!im || im->width != 300) ++bad;
+                    break;
+                case 3:
+                    im = IMGetScaledImage(name.c_str(), 100 + int(rng() % 3), 90);
+                    if (!im || im->height != 90) ++bad;
+                    break;
+                case 4:
+                    im = IMGetImageSection("made", 0, 200, 150, 260);
+                    if (!im || fvtest::Pixel(im, 3, 10) != 210u) ++bad;
+                    break;
+                default:
+                    IMRefreshImage(name.c_str());
+                    break;
+            }
+            if (im) held.push_back(im);
+            while (held.size() > 3 || (!held.empty() && rng() % 2)) {
+                IMReturnImage(held.front());
+                held.erase(held.begin());
+            }
+        }
+        for (WrenImage* im : held) IMReturnImage(im);
+    };
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < 4; ++t) threads.emplace_back(worker, 17 + t);
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_GT(lib->group.trimPasses.load(), 0);
+    EXPECT_EQ(lib->group.whole.InUseSize() + lib->group.tiled.InUseSize() + lib->group.scaled.InUseSize(), 0u);
 }

@@ -183,3 +183,56 @@ TEST(FramevaultDll, StaysLoadedUntilProcessExit) {
     int dummy;
     ret(&dummy);  // a pointer no cache owns: only wakes the thread
 }
+
+TEST(FramevaultDll, OutsideLayersAnswerAtTheOrdinalsItCalls) {
+    struct Export { const char* dll; unsigned ordinal; const char* name; };
+    const Export exports[] = {
+        {"vlxtext.dll", 1, "vtAddRef"}, {"vlxtext.dll", 2, "vtRelease"}, {"vlxtext.dll", 102, "vtFromText"},
+        {"vlxtext.dll", 103, "vtCopyContents"}, {"vlxtext.dll", 202, "vtFromText2"},
+        {"vlxtext.dll", 203, "vtCopyContents2"}, {"depotshim.dll", 1, "DepotLoadImage"},
+        {"depotshim.dll", 3, "DepotIsStoreName"}, {"corvane.dll", 381, "CorvaneImageWidth"},
+        {"corvane.dll", 382, "CorvaneImageHeight"}, {"corvane.dll", 540, "CorvaneTileFill"},
+        {"wrenmix.dll", 37, "WrenScalerSourceRect"}, {"wrenmix.dll", 50, "WrenScalerCreate"},
+        {"wrenmix.dll", 51, "WrenScalerStart"}, {"wrenmix.dll", 52, "WrenScalerInput"},
+        {"wrenmix.dll", 53, "WrenScalerStep"}, {"wrenmix.dll", 54, "WrenScalerFree"},
+        {"wrenmix.dll", 100, "WrenImageLock"}, {"wrenmix.dll", 101, "WrenImageUnlock"},
+        {"wrenmix.dll", 105, "WrenImageWrap"}, {"wrenmix.dll", 106, "WrenImageFree"},
+        {"wrenmix.dll", 123, "WrenViewCreate"}, {"koval32.dll", 18, "kvConvert"}};
+    for (const Export& e : exports) {
+        td_test::Module m(e.dll);
+        ASSERT_TRUE(m) << e.dll;
+        void* byOrdinal = m.ordinal<void*>(e.ordinal);
+        EXPECT_NE(byOrdinal, nullptr) << e.dll << " " << e.ordinal;
+        EXPECT_EQ(byOrdinal, m.named<void*>(e.name)) << e.dll << " " << e.name;
+    }
+    // The line scaler through its ordinals, as the scaled images drive it: a
+    // 4 x 2 source to 2 x 1, each target pixel the mean of a 2 x 2 block.
+    td_test::Module wren("wrenmix.dll");
+    struct Words { int32_t produced, consumed; };
+    auto create = wren.ordinal<Words* (*)(int32_t, int32_t, int32_t, int32_t)>(50);
+    auto sourceRect = wren.ordinal<void (*)(Words*, int32_t*)>(37);
+    auto start = wren.ordinal<void (*)(Words*, int32_t, int32_t, int32_t)>(51);
+    auto input = wren.ordinal<uint32_t* (*)(Words*)>(52);
+    auto step = wren.ordinal<void (*)(uint32_t*, int32_t, Words*)>(53);
+    auto release = wren.ordinal<void (*)(Words*)>(54);
+    const uint32_t source[2][4] = {{0x10, 0x30, 0x100, 0x300}, {0x20, 0x40, 0x300, 0x500}};
+    Words* s = create(4, 2, 2, 1);
+    ASSERT_NE(s, nullptr);
+    int32_t rect[4] = {0, 0, 2, 1};
+    sourceRect(s, rect);
+    EXPECT_EQ(rect[2], 4);
+    EXPECT_EQ(rect[3], 2);
+    start(s, 0, 0, 2);
+    uint32_t target[2] = {0, 0};
+    int row = 0, steps = 0;
+    while (steps++ < 10) {
+        std::memcpy(input(s), source[row], sizeof source[row]);
+        step(target, 0, s);
+        if (s->consumed) ++row;
+        if (s->produced) break;
+    }
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(target[0], 0x28u);
+    EXPECT_EQ(target[1], 0x300u);
+    release(s);
+}
