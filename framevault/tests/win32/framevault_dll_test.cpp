@@ -170,7 +170,9 @@ TEST(FramevaultDll, UnloadsWhileTheTrimmingThreadRuns) {
         auto t0 = std::chrono::steady_clock::now();
         EXPECT_TRUE(FreeLibrary(h));
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-        EXPECT_LT(ms, 2500);
+        // The thread answers the stop at once; a wait that ran out (2 s) would
+        // mean it never left its loop and may still run in the freed library.
+        EXPECT_LT(ms, 1000);
     }
 }
 
