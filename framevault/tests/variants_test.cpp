@@ -216,6 +216,23 @@ TEST(ScaleRows, AViewGetsTheSamePixelsAsTheWholeTarget) {
     for (WrenImage* i : {view, s, t, p}) WrenImageFree(i);
 }
 
+TEST(ScaleRows, AVeryWideSourceKeepsItsChannelsApart) {
+    // Past about 16.8 million columns a channel's sum of white pixels no longer
+    // fits 32 bits; the sums must not run into the next channel.
+    const int sw = 16843010;
+    std::vector<uint32_t> sp(size_t(sw), 0xFFFFFFFFu), tp(3, 0);
+    sp[0] = 0xFF000000u;  // one black pixel: a sum just short of white in the first target pixel
+    WrenImage* s = WrenImageWrap(sp.data(), sw, 1, sw * 4);
+    WrenImage* t = WrenImageWrap(tp.data(), 3, 1, 12);
+    ASSERT_NE(s, nullptr);
+    ScaleRowsInto(t, 3, 1, s, 0, 0);
+    EXPECT_EQ(tp[0], 0xFFFFFFFFu);  // 1 of 5.6 million pixels black still rounds to white
+    EXPECT_EQ(tp[1], 0xFFFFFFFFu);
+    EXPECT_EQ(tp[2], 0xFFFFFFFFu);
+    WrenImageFree(s);
+    WrenImageFree(t);
+}
+
 class Names : public fvtest::Running {};
 
 TEST_F(Names, NullNamesYieldNothing) {

@@ -29,7 +29,27 @@ struct Scaler : WrenScaler {
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
+// Widest source whose channel sums (at most 255 x sw) fit a 32-bit lane.
+constexpr int64_t kPackedWidth = 0xFFFFFFFFll / 255;
+
+void HorizontalWide(Scaler& s) {
+    const uint32_t* in = s.input.data();
+    for (int32_t i = 0; i < s.runWidth; ++i) {
+        uint64_t c[4] = {0, 0, 0, 0};
+        const int64_t* w = &s.weight[size_t(s.offset[i])];
+        const uint32_t* p = in + s.first[i];
+        for (int32_t k = 0; k < s.count[i]; ++k)
+            for (int ch = 0; ch < 4; ++ch) c[ch] += uint64_t((p[k] >> (8 * ch)) & 0xFFu) * uint64_t(w[k]);
+        uint64_t* h = &s.hrow[size_t(i) * 4];
+        for (int ch = 0; ch < 4; ++ch) h[ch] = c[ch];
+    }
+}
+
 void Horizontal(Scaler& s) {
+    if (s.sw > kPackedWidth) {
+        HorizontalWide(s);
+        return;
+    }
     // Two channels at a time, 32 bits apart: a channel's sum is at most
     // 255 x sw, which stays inside its 32-bit lane.
     const uint32_t* in = s.input.data();
@@ -91,24 +111,31 @@ void WrenScalerStart(WrenScaler* p, int32_t x, int32_t y, int32_t width) {
     s.ty = std::clamp<int64_t>(y, 0, s.th);
     s.sy = std::min<int64_t>(FloorDiv(s.ty * s.sh, s.th), s.sh - 1);
     s.srcLeft = std::min<int64_t>(FloorDiv(int64_t(x) * s.sw, s.tw), s.sw);
-    s.first.assign(size_t(width), 0);
-    s.count.assign(size_t(width), 0);
-    s.offset.assign(size_t(width), 0);
-    s.weight.clear();
-    for (int32_t i = 0; i < width; ++i) {
-        int64_t a = int64_t(x + i) * s.sw, b = a + s.sw;  // target column in 1/tw units
-        int64_t c0 = a / s.tw, c1 = std::min<int64_t>(CeilDiv(b, s.tw), s.sw);
-        s.first[i] = int32_t(c0 - s.srcLeft);
-        s.offset[i] = int32_t(s.weight.size());
-        for (int64_t c = c0; c < c1; ++c) {
-            int64_t w = std::min(b, (c + 1) * s.tw) - std::max(a, c * s.tw);
-            if (w > 0) s.weight.push_back(w);
-            else if (c == c0) ++s.first[i];
+    try {
+        s.first.assign(size_t(width), 0);
+        s.count.assign(size_t(width), 0);
+        s.offset.assign(size_t(width), 0);
+        s.weight.clear();
+        for (int32_t i = 0; i < width; ++i) {
+            int64_t a = int64_t(x + i) * s.sw, b = a + s.sw;  // target column in 1/tw units
+            int64_t c0 = a / s.tw, c1 = std::min<int64_t>(CeilDiv(b, s.tw), s.sw);
+            s.first[i] = int32_t(c0 - s.srcLeft);
+            s.offset[i] = int32_t(s.weight.size());
+            for (int64_t c = c0; c < c1; ++c) {
+                int64_t w = std::min(b, (c + 1) * s.tw) - std::max(a, c * s.tw);
+                if (w > 0) s.weight.push_back(w);
+                else if (c == c0) ++s.first[i];
+            }
+            s.count[i] = int32_t(s.weight.size()) - s.offset[i];
         }
-        s.count[i] = int32_t(s.weight.size()) - s.offset[i];
+        s.hrow.assign(size_t(width) * 4, 0);
+        s.acc.assign(size_t(width) * 4, 0);
+    } catch (const std::bad_alloc&) {
+        // No memory for a run this wide: the run is empty and steps write nothing.
+        s.runWidth = 0;
+        s.hrow.clear();
+        s.acc.clear();
     }
-    s.hrow.assign(size_t(width) * 4, 0);
-    s.acc.assign(size_t(width) * 4, 0);
     s.hrowOf = -1;
     s.produced = s.consumed = 0;
 }
