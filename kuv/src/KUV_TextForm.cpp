@@ -494,6 +494,7 @@ KUV* KUVASCIIInputStream_Impl::readValue() {
         return readValue();
     }
     syntaxError();
+    return nullptr;
 }
 
 KUV* KUVASCIIInputStream_Impl::readArrayBody() {

@@ -202,7 +202,9 @@ TEST(BinaryForm, MalformedInput) {
             DeleteKUVException(e);
         }
         EXPECT_EQ(got, c.message);
-        if (c.input == badMagic) EXPECT_EQ(in->tell(), 4);
+        if (c.input == badMagic) {
+            EXPECT_EQ(in->tell(), 4);
+        }
         DeleteKUVInputStream(in);
     }
 }

@@ -40,13 +40,10 @@ template <class E, class F>
 std::string kuvThrown(F f) {
     try {
         f();
-    } catch (E* e) {
+    } catch (KUVException* e) {
         std::string m = e->getMessage();
         if (m != e->getMessageText()) m += " <message slots differ>";
-        DeleteKUVException(e);
-        return m;
-    } catch (KUVException* e) {
-        std::string m = std::string("<other kind> ") + e->getMessage();
+        if (!dynamic_cast<E*>(e)) m = "<other kind> " + m;
         DeleteKUVException(e);
         return m;
     } catch (...) {
