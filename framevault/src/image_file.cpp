@@ -104,8 +104,11 @@ WrenImage* ImageFile::Get() {
     if (!image_ || IsStale()) return nullptr;
     ++holds_;
     if (!MakeRowsResident(0, image_->height)) {
-        // Failed rows are not served: the caller gets no image.
+        // Failed rows are not served: the caller gets no image. Nothing counts as
+        // resident now, so memory committed for the rows would be seen by no
+        // trimming: an image that nobody holds gives it back at once.
         holds_ = std::max(holds_ - 1, 0);
+        if (holds_ == 0) Unload();
         return nullptr;
     }
     lastUsed_ = platform::TickCount();
@@ -119,8 +122,8 @@ WrenImage* ImageFile::GetSection(Rect r) {
     WriterSection w(lock_);
     if (!image_ || IsStale()) return nullptr;
     ++holds_;
-    WrenImage* view = nullptr;
-    if (MakeRowsResident(r.top, r.bottom)) view = TakeView();
+    const bool loaded = MakeRowsResident(r.top, r.bottom);
+    WrenImage* view = loaded ? TakeView() : nullptr;
     if (view && !WrenViewRestrict(view, r.left, r.top, r.right - r.left, r.bottom - r.top)) {
         // An empty rectangle, or one outside the image: no section.
         ParkView(view);
@@ -132,6 +135,7 @@ WrenImage* ImageFile::GetSection(Rect r) {
         if (WrenImageLock(&info, view, 0)) WrenImageUnlock(&info);
     } else {
         holds_ = std::max(holds_ - 1, 0);
+        if (!loaded && holds_ == 0) Unload();  // as for a failed Get: the memory goes back
     }
     lastUsed_ = platform::TickCount();
     return view;

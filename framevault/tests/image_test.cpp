@@ -142,8 +142,18 @@ TEST_F(Files, LoadsBmpAndTgaAndRefusesAFailedRead) {
     EXPECT_EQ(entry->Holds(), 0);
     EXPECT_EQ(entry->ResidentSize(), 0u);
     EXPECT_LE(entry->EndRow(), entry->FirstRow());  // nothing resident
-    // Once the file is whole, the next Get reads it.
+    EXPECT_EQ(entry->Image(), nullptr);  // and the memory of the rows went back
+    // A held image keeps its memory when a later read fails.
+    WrenImage* top = IMGetImageSection(cut.c_str(), 0, 3, 4, 4);  // the file's first row is whole
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(IMGetImage(cut.c_str()), nullptr);
+    EXPECT_EQ(entry->Image(), top->parent);
+    EXPECT_EQ(entry->Holds(), 1);
+    IMReturnImage(top);
+    // Once the file is whole, the next Get after a refresh reads it (the row
+    // that was read stays as it was until then).
     fvtest::WriteImage(cut, 4, 4, 24);
+    IMRefreshImage(cut.c_str());
     WrenImage* im = IMGetImage(cut.c_str());
     ASSERT_NE(im, nullptr);
     EXPECT_EQ(fvtest::Pixel(im, 3, 3), fvtest::PixelAt(3, 3));
