@@ -79,6 +79,7 @@ KUV* KUVBinaryInputStream_Impl::readKuv() {
         long here = d->JTell();
         int avail = d->JAvailable();
         inputEnd = here >= 0 && avail >= 0 ? int64_t(here) + avail : INT64_MAX;
+        position = here >= 0 ? here : 0;
         started.clear();
         try {
             return readRecord(0);
@@ -100,7 +101,7 @@ KUV* KUVBinaryInputStream_Impl::readKuv() {
 }
 
 void KUVBinaryInputStream_Impl::checkLength(uint64_t length) {
-    int64_t here = in->JTell();
+    int64_t here = position;
     uint64_t remaining = here >= 0 && inputEnd >= here ? uint64_t(inputEnd - here) : 0;
     if (length > remaining || length > limits.maxLength) kuvThrow<KUVIOException_Impl>(kTooLong);
 }
@@ -108,7 +109,14 @@ void KUVBinaryInputStream_Impl::checkLength(uint64_t length) {
 void KUVBinaryInputStream_Impl::readExact(void* target, uint64_t n) {
     if (n == 0) return;
     int got = in->JRead(static_cast<unsigned char*>(target), 0, int(n));
+    if (got > 0) position += got;
     if (got != int(n)) kuvThrow<KUVEOFException_Impl>(kEndsEarly);
+}
+
+void KUVBinaryInputStream_Impl::skipPayload(uint64_t n) {
+    int skipped = in->JSkip(int(n));
+    if (skipped > 0) position += skipped;
+    if (uint64_t(skipped < 0 ? 0 : skipped) != n) kuvThrow<KUVEOFException_Impl>(kEndsEarly);
 }
 
 KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
@@ -116,16 +124,19 @@ KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
     // stream; anything else is a bad header.
     unsigned char magic[4];
     int got = in->JRead(magic, 0, 4);
+    if (got > 0) position += got;
     if (got <= 0) kuvThrow<KUVEOFException_Impl>("BinaryDataInput::JReadString(). EOF reached.");
     if (got != 4 || std::memcmp(magic, "KUV", 4) != 0) kuvThrow<KUVIOException_Impl>("Error reading KUV header.");
     JInt128 id = in->JRead128();
     uint32_t type = uint32_t(in->JRead32());
+    position += 20;
     if (type == kBackReference) {
         if (!registry->containsKuv(id)) kuvThrow<KUVIOException_Impl>("Error in KUV hash code.");
         return registry->getKuv(id);
     }
     in->JRead16();   // the version is not used
     uint64_t length = in->JRead64().toUint64();
+    position += 10;
     checkLength(length);
 
     JPointer<KUV_Impl> made;
@@ -133,21 +144,21 @@ KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
     case KUV_TYPE_INT: {
         uint8_t b[4] = {0, 0, 0, 0};   // a shorter payload gives the low bytes
         readExact(b, length < 4 ? length : 4);
-        if (length > 4) in->JSkip(int(length - 4));
+        if (length > 4) skipPayload(length - 4);
         made = new KUV_Int_Impl(id, int(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24));
         break;
     }
     case KUV_TYPE_BOOLEAN: {
         uint8_t b = 0;
         readExact(&b, length < 1 ? length : 1);
-        if (length > 1) in->JSkip(int(length - 1));
+        if (length > 1) skipPayload(length - 1);
         made = new KUV_Boolean_Impl(id, b != 0);
         break;
     }
     case KUV_TYPE_DOUBLE: {
         uint8_t b[8] = {};
         readExact(b, length < 8 ? length : 8);
-        if (length > 8) in->JSkip(int(length - 8));
+        if (length > 8) skipPayload(length - 8);
         uint64_t u = 0;
         for (int i = 7; i >= 0; --i) u = u << 8 | b[i];
         double v;
@@ -171,7 +182,7 @@ KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
     case KUV_TYPE_ARRAY:
     case KUV_TYPE_STRUCT: {
         if (depth >= limits.maxDepth) kuvThrow<KUVIOException_Impl>(kTooDeep);
-        int64_t end = int64_t(in->JTell()) + int64_t(length);
+        int64_t end = position + int64_t(length);
         // Registered before its members, so a member may refer back to it.
         KUV_Array_Impl* a = nullptr;
         KUV_Struct_Impl* s = nullptr;
@@ -180,13 +191,14 @@ KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
         registry->addKuv(made.get());
         started.push_back(id);
         try {
-            while (in->JTell() < end) {
+            while (position < end) {
                 if (a) {
                     JPointer<KUV_Impl> e(kuvImpl(readRecord(depth + 1)));
                     a->appendVar(e.get());
                 } else {
                     lastText = in->JReadString();
                     std::string name = lastText->getText();
+                    position += int64_t(name.size()) + 1;
                     JPointer<KUV_Impl> v(kuvImpl(readRecord(depth + 1)));
                     s->addVar(name.c_str(), static_cast<KUV*>(v.get()));
                 }
@@ -276,71 +288,90 @@ void KUVBinaryOutputStream_Impl::check(KUV* value, std::unordered_set<JInt128, K
 
 void KUVBinaryOutputStream_Impl::writeKuv(KUV* value) {
     if (!value) return;
-    BinaryDataOutput* d = data();
+    data();
     std::unordered_set<JInt128, KUVIdHash> seen;
     check(value, seen);
-    (void)d;
-    kuvConvertIO([&] { writeRecord(value); });
+    // The record is made in memory, lengths filled in there, and handed on in
+    // one block: the bytes are those of writing field by field and seeking back.
+    buffer.clear();
+    writeRecord(value);
+    kuvConvertIO([&] {
+        if (!buffer.empty()) out->JWrite(buffer.data(), 0, int(buffer.size()));
+    });
+    buffer.clear();
+}
+
+void KUVBinaryOutputStream_Impl::put(uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) buffer.push_back(uint8_t(v >> (8 * i)));
+}
+
+void KUVBinaryOutputStream_Impl::putBytes(const void* p, size_t n) {
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    buffer.insert(buffer.end(), b, b + n);
 }
 
 void KUVBinaryOutputStream_Impl::writeRecord(KUV* value) {
-    out->JWriteString("KUV");
+    putBytes("KUV", 4);
     JInt128 id;
     value->getHashCode(&id);
-    out->JWrite128(id);
+    uint8_t idb[16];
+    id.toBytes(idb);
+    putBytes(idb, 16);
     if (registry->containsKuv(id)) {
-        out->JWrite32(int(kBackReference));
+        put(kBackReference, 4);
         return;
     }
     registry->addKuv(value);
     int type = value->getType();
-    out->JWrite32(type);
-    out->JWrite16(short(value->getVersion()));
+    put(uint32_t(type), 4);
+    put(uint16_t(value->getVersion()), 2);
     switch (type) {
     case KUV_TYPE_INT:
-        out->JWrite64(Int64Pair(4));
-        out->JWrite32(valueAsInt(value));
+        put(4, 8);
+        put(uint32_t(valueAsInt(value)), 4);
         break;
     case KUV_TYPE_BOOLEAN:
-        out->JWrite64(Int64Pair(1));
-        out->JWrite8(valueAsBoolean(value) ? 1 : 0);
+        put(1, 8);
+        put(valueAsBoolean(value) ? 1 : 0, 1);
         break;
-    case KUV_TYPE_DOUBLE:
-        out->JWrite64(Int64Pair(8));
-        out->JWriteDouble(valueAsDouble(value));
+    case KUV_TYPE_DOUBLE: {
+        double d = valueAsDouble(value);
+        uint64_t u;
+        std::memcpy(&u, &d, 8);
+        put(8, 8);
+        put(u, 8);
         break;
+    }
     case KUV_TYPE_MEMBLOCK: {
         auto* m = dynamic_cast<KUV_MemBlock*>(value);
         int n = m->getSize();
-        out->JWrite64(Int64Pair(uint32_t(n)));
-        if (n > 0) out->JWrite(static_cast<const unsigned char*>(m->getData()), 0, n);
+        put(uint32_t(n), 8);
+        if (n > 0) putBytes(m->getData(), size_t(n));
         break;
     }
     case KUV_TYPE_STRING: {
         auto* s = dynamic_cast<KUV_String*>(value);
         int n = s->getLength();   // 0 for a string without text
-        out->JWrite64(Int64Pair(uint32_t(n)));
-        if (n > 0) out->JWrite(reinterpret_cast<const unsigned char*>(s->get()), 0, n);
+        put(uint32_t(n), 8);
+        if (n > 0) putBytes(s->get(), size_t(n));
         break;
     }
     case KUV_TYPE_ARRAY:
     case KUV_TYPE_STRUCT: {
-        long p = out->JTell();
-        out->JWrite64(Int64Pair(0));
+        size_t p = buffer.size();
+        put(0, 8);
         if (type == KUV_TYPE_ARRAY) {
             auto* a = dynamic_cast<KUV_Array*>(value);
             for (int i = 0; i < a->countVars(); ++i) writeRecord(a->getVar(i));
         } else {
             auto* s = dynamic_cast<KUV_Struct*>(value);
             for (const std::string& n : namesOf(s)) {
-                out->JWrite(reinterpret_cast<const unsigned char*>(n.c_str()), 0, int(n.size() + 1));
+                putBytes(n.c_str(), n.size() + 1);
                 writeRecord(s->getVar(n.c_str()));
             }
         }
-        long e = out->JTell();
-        out->JSeek(p);
-        out->JWrite64(Int64Pair::fromUint64(uint64_t(e - p - 8)));
-        out->JSeek(e);
+        uint64_t length = buffer.size() - p - 8;
+        for (int i = 0; i < 8; ++i) buffer[p + size_t(i)] = uint8_t(length >> (8 * i));
         break;
     }
     default: kuvThrow<KUVIOException_Impl>("General KUV exception.");

@@ -84,12 +84,14 @@ private:
     BinaryDataInput* data();   // the data input; throws after close
     KUV* readRecord(int depth);
     void readExact(void* target, uint64_t n);
+    void skipPayload(uint64_t n);
     void checkLength(uint64_t length);
     JPointer<BinaryDataInput> in;
     JPointer<KUV_Manager_Impl> registry;
     JPointer<JString> lastText;
     std::vector<JInt128> started;   // containers begun by the current readKuv
     int64_t inputEnd = 0;
+    int64_t position = 0;           // of the input, counted as the reader takes bytes
     bool closed = false;
 };
 
@@ -117,6 +119,9 @@ private:
     BinaryDataOutput* data();
     void check(KUV* value, std::unordered_set<JInt128, KUVIdHash>& seen);
     void writeRecord(KUV* value);
+    void put(uint64_t v, int n);   // n bytes, little-endian
+    void putBytes(const void* p, size_t n);
+    std::vector<uint8_t> buffer;   // the record being made
     JPointer<BinaryDataOutput> out;
     JPointer<KUV_Manager_Impl> registry;
     bool closed = false;
