@@ -300,7 +300,8 @@ int FontSelectForElement(LAYOUT_REC* page, int16_t code, const TE_RECORD* te) {
     if ((style & 2) && !(FontLibGetFontStyles(name) & 2)) style &= ~2;
 
     Selection sel = selectionOf(w);
-    if ((sel.code != code || sel.size != size || sel.style != style) && g_valid) {
+    bool same = sel.code == code && sel.size == size && sel.style == style && w->fontHandle;
+    if (!same && g_valid) {
         uint32_t lib = FontLibraryHandle();
         if (uint32_t old = FontHandleFromSlot(w->fontHandle)) FontLibCloseFont(lib, old);
         w->fontHandle = nullptr;
