@@ -106,8 +106,15 @@ TEST_F(Sizes, TheThreadTrimsIdleImagesAfterAReturn) {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     int settled = lib->group.trimPasses;
     IMReturnImage(nullptr);
+    IMSetCacheSize(4096);  // a new limit waits for the next return
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(lib->group.trimPasses.load(), settled);
+    // A pointer that no cache owns still wakes the thread.
+    int stray = 0;
+    IMReturnImage(reinterpret_cast<WrenImage*>(&stray));
+    for (int i = 0; i < 400 && lib->group.trimPasses == settled; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GT(lib->group.trimPasses.load(), settled);
 }
 
 TEST_F(Sizes, CallersOnManyThreadsWhileTheThreadTrims) {
