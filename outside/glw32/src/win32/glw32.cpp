@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace {
 constexpr int kMaxSize = 2048;
 constexpr DWORD kMaxFileBytes = 64u << 20;
 constexpr uint32_t kLibraryTag = 0x474C0000u;  // library handles: tag | serial
+constexpr size_t kSharedCacheBytes = 32u << 20;  // rasters kept across font handles
 
 struct Family {
     std::string name;
@@ -46,8 +48,14 @@ struct Font {
     int ascent = 0, descent = 0;
     bool kerningRead = false;
     std::unordered_map<uint32_t, int> kerning;
-    std::map<uint32_t, std::unique_ptr<CachedGlyph>> glyphs;
+    std::map<uint32_t, std::shared_ptr<CachedGlyph>> glyphs;
 };
+
+// Rasters by family, size code, style and code, kept for the fonts opened
+// later with the same request (the engine opens and closes fonts as the text
+// it draws changes). Emptied whole when it grows past its limit; the fonts
+// keep the glyphs they have handed out.
+using GlyphKey = std::tuple<size_t, int, int32_t, uint32_t>;
 
 struct Library {
     uint32_t handle = 0;
@@ -57,6 +65,8 @@ struct Library {
     std::vector<Family> families;
     std::map<uint32_t, std::unique_ptr<Font>> fonts;
     uint32_t nextFont = 1;
+    std::map<GlyphKey, std::shared_ptr<CachedGlyph>> shared;
+    size_t sharedBytes = 0;
 };
 
 std::recursive_mutex g_lock;
@@ -502,8 +512,13 @@ const GlwGlyph* GlwGetGlyph(uint32_t handle, uint32_t code, const GlwGlyph** out
     Font* f = font(handle);
     if (!f) return nullptr;
     auto it = f->glyphs.find(code);
+    GlyphKey key{f->family, f->sizeCode, f->style, code};
     if (it == f->glyphs.end()) {
-        auto c = std::make_unique<CachedGlyph>();
+        auto sh = g_lib->shared.find(key);
+        if (sh != g_lib->shared.end()) it = f->glyphs.emplace(code, sh->second).first;
+    }
+    if (it == f->glyphs.end()) {
+        auto c = std::make_shared<CachedGlyph>();
         GLYPHMETRICS gm;
         bool ink = false;
         if (!measure(*f, code, c->rec, gm, ink)) return nullptr;
@@ -528,6 +543,13 @@ const GlwGlyph* GlwGetGlyph(uint32_t handle, uint32_t code, const GlwGlyph** out
         }
         c->rec.runCount = uint32_t(c->runs.size());
         c->rec.runs = c->runs.empty() ? nullptr : c->runs.data();
+        size_t bytes = sizeof(CachedGlyph) + c->runs.size() * sizeof(uint16_t);
+        if (g_lib->sharedBytes + bytes > kSharedCacheBytes) {
+            g_lib->shared.clear();
+            g_lib->sharedBytes = 0;
+        }
+        g_lib->shared[key] = c;
+        g_lib->sharedBytes += bytes;
         it = f->glyphs.emplace(code, std::move(c)).first;
     }
     if (out) *out = &it->second->rec;

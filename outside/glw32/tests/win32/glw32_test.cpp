@@ -158,6 +158,19 @@ TEST_F(GlwLibrary, GlyphRasterLiesInTheCellAndAddsUpPerRow) {
     GLYPHMETRICS gm;
     EXPECT_EQ(GlwGetGlyphMetrics(0, 'A', &m), 0);
     EXPECT_EQ(GlwGetGlyph(0, 'A', nullptr), nullptr);
+    // A font opened again with the same request is served the kept raster;
+    // another size is drawn anew.
+    std::vector<uint16_t> runsA(a->runs, a->runs + a->runCount);
+    GlwCloseFont(lib_, f);
+    f = GlwOpenFont(lib_, "DejaVu Sans", 512, 0);
+    const GlwGlyph* again = GlwGetGlyph(f, 'A', nullptr);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(std::vector<uint16_t>(again->runs, again->runs + again->runCount), runsA);
+    uint32_t other = GlwOpenFont(lib_, "DejaVu Sans", 256, 0);
+    const GlwGlyph* small = GlwGetGlyph(other, 'A', nullptr);
+    ASSERT_TRUE(small);
+    EXPECT_LT(small->rowEnd - small->rowTop, again->rowEnd - again->rowTop);
+    GlwCloseFont(lib_, other);
     HDC dc = CreateCompatibleDC(nullptr);
     HFONT h = CreateFontA(512, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS, 0, 0, 0, "DejaVu Sans");
     HGDIOBJ old = SelectObject(dc, h);
