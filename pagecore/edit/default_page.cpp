@@ -7,6 +7,7 @@
 
 #include "engine_settings.h"
 #include "layout_ops.h"
+#include "record/layout_internal.h"
 
 namespace {
 
@@ -74,30 +75,28 @@ TE_RECORD textStyle(int i, int slot, float aspect) {
     return t;
 }
 
+// The walks below go through the record layer's bounded walk: they stop at an
+// index outside the pool and at a cycle, so a damaged page cannot hold them.
+template <class F> void forEachGE(LAYOUT_REC* p, int layer, F&& fn) {
+    lay::walk(p, p->GEFirst[layer], 4, [&](int i) { fn(LayoutRec<GE_RECORD>(p, i)); return true; });
+}
 template <class F> void forEachTextList(LAYOUT_REC* p, F&& fn) {
     for (int L = 0; L < LAYOUT_LAYERS; ++L) {
         p->xLayer = int16_t(L);
         fn(p->TEFirst[L]);
-        for (GE_RECORD* ge = LayoutNextGE(p, nullptr); ge; ge = LayoutNextGE(p, ge))
+        forEachGE(p, L, [&](GE_RECORD* ge) {
             if (GeHasText(ge)) fn(ge->TEFirst);
+        });
     }
 }
-
-// Text elements of a list (bounded walk through the record layer).
 template <class F> void forEachTE(LAYOUT_REC* p, int head, F&& fn) {
-    int i = head;
-    for (int n = 0; i >= 0 && i <= LAYOUT_CELLS - 4 && n < LAYOUT_CELLS; ++n) {
-        auto* te = LayoutRec<TE_RECORD>(p, i);
-        i = te->txTENext;
-        fn(te);
-    }
+    lay::walk(p, head, 4, [&](int i) { fn(LayoutRec<TE_RECORD>(p, i)); return true; });
 }
 template <class F> void forEachRun(LAYOUT_REC* p, TE_RECORD* te, F&& fn) {
-    if (!(te->txFlags & TX_XLINK)) return;
-    forEachTE(p, te->txTEExt, fn);
+    forEachTE(p, lay::RunHead(te), fn);
 }
 template <class F> void forEachChar(LAYOUT_REC* p, TE_RECORD* te, F&& fn) {
-    for (TX_CHAR* c = TENextTXChar(p, te, nullptr); c; c = TENextTXChar(p, te, c)) fn(c);
+    lay::walk(p, te->txFirst, 1, [&](int i) { fn(LayoutRec<TX_CHAR>(p, i)); return true; });
 }
 
 }  // namespace
@@ -287,11 +286,11 @@ void LayoutAssignElementIds(LAYOUT_REC* p) {
         for (int L = 0; L < LAYOUT_LAYERS; ++L) {
             p->xLayer = int16_t(L);
             textList(p->TEFirst[L]);
-            for (GE_RECORD* ge = LayoutNextGE(p, nullptr); ge; ge = LayoutNextGE(p, ge)) {
+            forEachGE(p, L, [&](GE_RECORD* ge) {
                 ge->gID = LayoutNewElementId(p);
                 ge->gFlags = uint8_t(ge->gFlags & ~(GE_LOCALMOD | GE_CLOCK));
                 if (GeHasText(ge)) textList(ge->TEFirst);
-            }
+            });
         }
         p->xLayer = saved;
     }
@@ -325,7 +324,7 @@ int LayoutRevealLayerHasText(LAYOUT_REC* p) {
 static int16_t scaled(int v, double f) { return int16_t(int(v * f)); }
 
 static void scaleText(LAYOUT_REC* p, int head, double fx, double fy) {
-    std::vector<int> seen;
+    std::vector<uint8_t> seen(LAYOUT_CELLS, 0);  // runs already scaled
     auto one = [&](TE_RECORD* t) {
         t->txBase = scaled(t->txBase, fy);
         t->txHeight = scaled(t->txHeight, fy);
@@ -337,9 +336,8 @@ static void scaleText(LAYOUT_REC* p, int head, double fx, double fy) {
         one(te);
         forEachRun(p, te, [&](TE_RECORD* run) {
             int i = LayoutCellIndexOf(p, run);
-            for (int s : seen)
-                if (s == i) return;  // a run is scaled once
-            seen.push_back(i);
+            if (seen[size_t(i)]) return;  // a run is scaled once
+            seen[size_t(i)] = 1;
             one(run);
         });
     });
@@ -372,21 +370,20 @@ void LayoutScaleToDisplay(LAYOUT_REC* p, int w, int h, double, int) {
         for (int L = 0; L < LAYOUT_LAYERS; ++L) {
             p->xLayer = int16_t(L);
             scaleText(p, p->TEFirst[L], fx, fy);
-            for (GE_RECORD* ge = LayoutNextGE(p, nullptr); ge; ge = LayoutNextGE(p, ge)) {
+            forEachGE(p, L, [&](GE_RECORD* ge) {
                 ge->gCrsr[0] = scaled(ge->gCrsr[0], fx);
                 ge->gCrsr[1] = scaled(ge->gCrsr[1], fy);
                 ge->gSize[0] = scaled(ge->gSize[0], fx);
                 ge->gSize[1] = scaled(ge->gSize[1], fy);
                 if (GeHasPoints(ge))
-                    for (int k = 0;; ++k) {
-                        GE_POINT* pt = LayoutGetGEPoint(p, ge, k, nullptr);
-                        if (!pt || k >= LAYOUT_CELLS) break;
+                    lay::walk(p, ge->gPolypoints, 1, [&](int i) {
+                        auto* pt = LayoutRec<GE_POINT>(p, i);
                         pt->geX = scaled(pt->geX, fx);
                         pt->geY = scaled(pt->geY, fy);
-                        if (pt->gePNext == -1) break;
-                    }
+                        return true;
+                    });
                 if (GeHasText(ge)) scaleText(p, ge->TEFirst, fx, fy);
-            }
+            });
         }
         for (auto& t : p->textStyle) {
             t.txHeight = scaled(t.txHeight, fy);

@@ -31,7 +31,7 @@ void LayoutInitCellPool(LAYOUT_REC* page);
 typedef void (*LayoutPendingEditHook)(LAYOUT_REC* page, int swap);
 void LayoutSetPendingEditHook(LayoutPendingEditHook hook);
 
-// ---- Element lists (Part of the record layer) ----
+// ---- Element lists ----
 TE_RECORD* LayoutNextTE(LAYOUT_REC* page, TE_RECORD* te);
 GE_RECORD* LayoutNextGE(LAYOUT_REC* page, GE_RECORD* ge);
 TX_CHAR* LayoutNextTXChar(LAYOUT_REC* page, TX_CHAR* ch);

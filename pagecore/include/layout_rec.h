@@ -263,6 +263,52 @@ static_assert(offsetof(LAYOUT_REC, TXXFreeEnd) == 5338 && offsetof(LAYOUT_REC, _
               offsetof(LAYOUT_REC, SEFirst) == 5374 && offsetof(LAYOUT_REC, TXXFree) == 5376 &&
               offsetof(LAYOUT_REC, cells) == LAYOUT_HEADER_BYTES);
 
+static_assert(offsetof(LAYOUT_REC, fileCode) == 0 && offsetof(LAYOUT_REC, slyVersion) == 2 &&
+              offsetof(LAYOUT_REC, hookWord) == 4 && offsetof(LAYOUT_REC, pXPIXELS) == 6 &&
+              offsetof(LAYOUT_REC, pYLINES) == 8 && offsetof(LAYOUT_REC, pTYPE) == 10 &&
+              offsetof(LAYOUT_REC, pLAYOUT) == 12 && offsetof(LAYOUT_REC, pFLAGS) == 26 &&
+              offsetof(LAYOUT_REC, pEFFARG) == 28 && offsetof(LAYOUT_REC, backDropPat) == 31 &&
+              offsetof(LAYOUT_REC, bkDropColor) == 32 && offsetof(LAYOUT_REC, bkDropWhere) == 40 &&
+              offsetof(LAYOUT_REC, reserved44) == 44 && offsetof(LAYOUT_REC, reserved50) == 50 &&
+              offsetof(LAYOUT_REC, bkDropColorKind) == 56 && offsetof(LAYOUT_REC, bkDropColorCycle) == 57 &&
+              offsetof(LAYOUT_REC, bkFilter) == 58 && offsetof(LAYOUT_REC, pInputMode) == 59 &&
+              offsetof(LAYOUT_REC, layerTextDirBits) == 60);
+static_assert(offsetof(LAYOUT_REC, reserved2406) == 2406 && offsetof(LAYOUT_REC, reserved5206) == 5206 &&
+              offsetof(LAYOUT_REC, GEStyleMRU) == 5224 && offsetof(LAYOUT_REC, reserved5232) == 5232 &&
+              offsetof(LAYOUT_REC, reserved5244) == 5244);
+// Sizes of the header's tables and of the run-time slots (4 bytes each).
+static_assert(sizeof(LAYOUT_REC::GEColor) == 768 && sizeof(LAYOUT_REC::GEWhere) == 384 &&
+              sizeof(LAYOUT_REC::GETMapIndex) == 192 && sizeof(LAYOUT_REC::GECAngle) == 192 &&
+              sizeof(LAYOUT_REC::drawStyle) == 768 && sizeof(LAYOUT_REC::TEColor) == 1152 &&
+              sizeof(LAYOUT_REC::TEWhere) == 576 && sizeof(LAYOUT_REC::TECAngle) == 192 &&
+              sizeof(LAYOUT_REC::textStyle) == 768 && sizeof(LAYOUT_REC::newseditTable) == 64 &&
+              sizeof(LAYOUT_REC::aniFlags) == 10 && sizeof(LAYOUT_REC::cells) == 256000);
+static_assert(sizeof(LAYOUT_REC::pInfo) == 4 && sizeof(LAYOUT_REC::curTE) == 4 && sizeof(LAYOUT_REC::curGE) == 4 &&
+              sizeof(LAYOUT_REC::frameImage) == 4 && sizeof(LAYOUT_REC::rtBlock) == 4 &&
+              sizeof(LAYOUT_REC::aniBlock) == 4 && sizeof(LAYOUT_REC::pixelAspect) == 4);
+// The records of the cell pool, field by field.
+static_assert(offsetof(TE_RECORD, txWidth) == 2 && offsetof(TE_RECORD, txHeight) == 4 &&
+              offsetof(TE_RECORD, txGroupByte) == 6 && offsetof(TE_RECORD, txLeading) == 7 &&
+              offsetof(TE_RECORD, txShadow) == 8 && offsetof(TE_RECORD, txShdwType) == 9 &&
+              offsetof(TE_RECORD, txShdwDir) == 10 && offsetof(TE_RECORD, txEdge) == 11 &&
+              offsetof(TE_RECORD, txEdgeType) == 12 && offsetof(TE_RECORD, txKern) == 13 &&
+              offsetof(TE_RECORD, txSCaps) == 14 && offsetof(TE_RECORD, txSlant) == 15 &&
+              offsetof(TE_RECORD, txTEExt) == 20 && offsetof(TE_RECORD, txBase) == 22 &&
+              offsetof(TE_RECORD, txTLXPos) == 24 && offsetof(TE_RECORD, txIndex) == 26);
+static_assert(offsetof(GE_RECORD, gCode) == 1 && offsetof(GE_RECORD, gBevl) == 2 &&
+              offsetof(GE_RECORD, gBevlType) == 3 && offsetof(GE_RECORD, gShdw) == 4 &&
+              offsetof(GE_RECORD, gShdwType) == 5 && offsetof(GE_RECORD, gShdwDir) == 6 &&
+              offsetof(GE_RECORD, gFlags) == 7 && offsetof(GE_RECORD, gID) == 10 &&
+              offsetof(GE_RECORD, TEIndex) == 14 && offsetof(GE_RECORD, gUnused) == 16 &&
+              offsetof(GE_RECORD, gSize) == 26);
+static_assert(offsetof(TX_CHAR, txCWidth) == 2 && offsetof(TX_CHAR, txCAdj) == 4 &&
+              offsetof(TX_CHAR, txCKern) == 5 && offsetof(TX_CHAR, txCNext) == 6);
+static_assert(offsetof(GE_POINT, geY) == 2 && offsetof(GE_POINT, geFlags) == 4 && offsetof(GE_POINT, gePNext) == 6);
+static_assert(offsetof(COLOR_RECORD, CRID) == 2 && offsetof(COLOR_RECORD, CRColor) == 4 &&
+              offsetof(COLOR_RECORD, CRSpare) == 54);
+static_assert(offsetof(SE_RECORD, seClass) == 75 && offsetof(SE_RECORD, seLink) == 78);
+static_assert(offsetof(VLSHeader, size) == 2 && offsetof(VLSHeader, vCode) == 4);
+
 // Bits of LAYOUT_REC::flags.
 enum : uint16_t {
     LF_LOCKSTEP = 1u << 0,

@@ -160,23 +160,30 @@ struct Compactor {
     void setOutLink(int i, int cells, int16_t v) { std::memcpy(out[i] + cells * 8 - 2, &v, 2); }
     template <class T> T* outRec(int i) { return reinterpret_cast<T*>(out[i]); }
 
-    // An attached text list: each element followed by its characters, then its runs.
+    // An attached text list: each element directly followed by its characters,
+    // then its runs, before the next element.
     int copyAttachedText(int head) {
-        int newHead = copyList(head, 4);
-        walkOut(newHead, 4, [&](int ni) {
+        int newHead = -1, prevNew = -1, steps = 0;
+        std::vector<int> visited;
+        for (int i = head; i != -1 && fits(i, 4) && steps < kMaxSteps; ++steps) {
+            if (onPath[i] || used + 4 > LAYOUT_CELLS) break;
+            onPath[i] = 1;
+            visited.push_back(i);
+            int next = getLink(p, i, 4);
+            int ni = used;
+            std::memcpy(out[ni], p->cells[i], 32);
+            used += 4;
             auto* te = outRec<TE_RECORD>(ni);
-            te->txFirst = int16_t(copyList(te->txFirst, 1));
-            te->txTEExt = int16_t(copyList(RunHead(te), 4));
-        });
-        return newHead;
-    }
-    template <class F> void walkOut(int head, int cells, F&& fn) {
-        for (int i = head, n = 0; i != -1 && n < kMaxSteps; ++n) {
-            int16_t next;
-            std::memcpy(&next, out[i] + cells * 8 - 2, 2);
-            fn(i);
+            te->txTENext = -1;
+            te->txFirst = int16_t(copyList(LayoutRec<TE_RECORD>(p, i)->txFirst, 1));
+            te->txTEExt = int16_t(copyList(RunHead(LayoutRec<TE_RECORD>(p, i)), 4));
+            if (prevNew == -1) newHead = ni;
+            else outRec<TE_RECORD>(prevNew)->txTENext = int16_t(ni);
+            prevNew = ni;
             i = next;
         }
+        for (int v : visited) onPath[v] = 0;
+        return newHead;
     }
 
     int copyVls() {
@@ -458,7 +465,7 @@ void LayoutPurgeOrphanRecords(LAYOUT_REC* p) {
             walk(p, p->CRFirst, 8, [&](int i) {
                 auto* cr = LayoutRec<COLOR_RECORD>(p, i);
                 if (marked(cr->CRID)) return true;
-                LayoutDeleteColorRecord(p, cr->CRID);
+                deleteRecord(p, &p->CRFirst, 8, i);
                 again = true;
                 return false;
             });
@@ -469,7 +476,7 @@ void LayoutPurgeOrphanRecords(LAYOUT_REC* p) {
         walk(p, p->SEFirst, 10, [&](int i) {
             auto* se = LayoutRec<SE_RECORD>(p, i);
             if (se->seClass != SE_TAGNAME || marked(se->seCode)) return true;
-            LayoutFindSERecord(p, SE_TAGNAME, se->seCode, 2);
+            deleteRecord(p, &p->SEFirst, 10, i);
             again = true;
             return false;
         });
@@ -481,7 +488,7 @@ void LayoutPurgeOrphanRecords(LAYOUT_REC* p) {
             bool orphan = (v->vClass == VLS_ELEMENT_DATA && !marked(v->vCode)) ||
                           (v->vClass == VLS_STYLE && w->idTable[uint16_t(v->vCode)] != 2);
             if (!orphan) return true;
-            LayoutFindVLSRecord(p, v->vClass, v->vCode, 2, 0);
+            deleteVls(p, i);  // by its place: a record of size 0 is found too
             again = true;
             return false;
         });

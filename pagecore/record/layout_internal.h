@@ -108,6 +108,12 @@ template <class F> int walkVls(LAYOUT_REC* p, F&& fn) {
     return n;
 }
 
+// Unlink one record (found by its cell index) from a list and free it alone;
+// nothing when the list does not reach it. An extension record of size 0 is
+// only unlinked.
+void deleteRecord(LAYOUT_REC* p, int16_t* head, int cells, int target);
+void deleteVls(LAYOUT_REC* p, int target);
+
 inline void msg(int id, const char* text, const char* caption, int owner) {
     CgShowEngineMessage(id, text, caption, owner);
 }

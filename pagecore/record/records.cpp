@@ -8,11 +8,11 @@
 using namespace lay;
 
 namespace {
-
 bool slotOk(int s) { return s >= 0 && s < 32; }
+}  // namespace
 
 // Unlinks and frees one record of a list whose link is the record's last word.
-void deleteRecord(LAYOUT_REC* p, int16_t* head, int cells, int target) {
+void lay::deleteRecord(LAYOUT_REC* p, int16_t* head, int cells, int target) {
     int pred = -1;
     bool found = false;
     walk(p, *head, cells, [&](int i) {
@@ -28,7 +28,7 @@ void deleteRecord(LAYOUT_REC* p, int16_t* head, int cells, int target) {
     LayoutFreeCells(p, target, cells * 8);
 }
 
-void deleteVls(LAYOUT_REC* p, int target) {
+void lay::deleteVls(LAYOUT_REC* p, int target) {
     int pred = -1;
     bool found = false;
     walkVls(p, [&](int i) {
@@ -48,6 +48,7 @@ void deleteVls(LAYOUT_REC* p, int target) {
     }
 }
 
+namespace {
 int16_t styleCodeTE(const TE_RECORD* te) { return int16_t(-(TxCGroup(te) + 1)); }
 int16_t styleCodeGE(const GE_RECORD* ge) { return int16_t(-(ge->gCode + 33)); }
 

@@ -188,9 +188,9 @@ int ConfigReadSettingsFrom(SettingsSource& src, int mode) {
     if (TextStartsWithNoCase(v.c_str(), "NTSC")) s.scanMode = 0;
     else if (TextStartsWithNoCase(v.c_str(), "PAL")) s.scanMode = 1;
     v = word(C, "Aspect", "4:3");
-    if (v == "4:3") { s.aspectX = 4; s.aspectY = 3; }
-    else if (v == "16:9") { s.aspectX = 16; s.aspectY = 9; }
-    else if (v == "14:9") { s.aspectX = 14; s.aspectY = 9; }
+    if (TextStartsWithNoCase(v.c_str(), "4:3")) { s.aspectX = 4; s.aspectY = 3; }
+    else if (TextStartsWithNoCase(v.c_str(), "16:9")) { s.aspectX = 16; s.aspectY = 9; }
+    else if (TextStartsWithNoCase(v.c_str(), "14:9")) { s.aspectX = 14; s.aspectY = 9; }
     s.outputGamma = std::atof(word(C, "OuputGamma", "1.0").c_str());
     s.noLayoutScale = src.getInt(C, "NoLayoutScale", 0);
     s.boardAccessDisable = src.getInt(C, "BoardAccessDisable", 0);

@@ -242,3 +242,40 @@ TEST(RuntimeHandles, StaleHandlesResolveToNothing) {
     RtHandleRelease(h2);
     EXPECT_EQ(RtHandleRegister(nullptr), 0u);
 }
+
+TEST_F(DefaultPage, DamagedListsDoNotHoldTheLoadedPageSteps) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    // A character list, a graphic list, a point list and a run chain that loop.
+    LayoutSetCurTE(p, LayoutGetCurrentTE(p));
+    typeText(p, "ab");
+    TX_CHAR* b = LayoutGetTXCharPtr(p, 1);
+    b->txCNext = pg.idx(LayoutGetTXCharPtr(p, 0));
+    GE_RECORD* ge = LayoutGetGEByIndex(p, 0);
+    ge->gSize[0] = ge->gSize[1] = 8;
+    ASSERT_EQ(GESetPrimitive(p, GE_POLYGON, nullptr, ge, 1), 1);
+    GE_POINT* last = LayoutGetGEPoint(p, ge, 3, nullptr);
+    last->gePNext = ge->gPolypoints;
+    ge->gGENext = pg.idx(ge);
+    p->xLayer = 1;
+    TE_RECORD* te = LayoutGetTEByIndex(p, 0);
+    LayoutSetCurTE(p, te);
+    typeText(p, "xyz");
+    ASSERT_EQ(LayoutSplitAttrRun(p, 1), 1);
+    LayoutRec<TE_RECORD>(p, te->txTEExt)->txTENext = te->txTEExt;
+    p->xLayer = 0;
+    p->flags |= LF_DBCS;
+    p->flags &= uint16_t(~LF_VALIDID);
+    CgSettings().pageWidth = 1920;
+    CgSettings().pageHeight = 1080;
+    CgFontHooks().lookupIndex = [](LAYOUT_REC*, const char*, int16_t) { return -1; };
+    CgFontHooks().entryName = [](int) -> const char* { return "Only Font"; };
+    // Every step of fitting a loaded page ends.
+    LayoutScaleToDisplay(p, 720, 486, 1.0, 0);
+    LayoutConvertSymbolCodes(p);
+    EXPECT_EQ(LayoutRevealLayerHasText(p), 0);
+    CgFontHooks() = EngineFontHooks{};
+    EXPECT_EQ(p->pXPIXELS, 1920);
+    EXPECT_EQ(ge->gCrsr[0], int(240 * 1920.0 / 720));  // scaled once
+    EXPECT_LE(LayoutGetUsedBytes(p), LAYOUT_REC_BYTES);
+}

@@ -137,12 +137,27 @@ TEST_F(CellPool, CompactionKeepsOrderAndSplitsSharedLists) {
     box->TEFirst = int16_t(bt);
     LayoutSetCurTE(p, LayoutRec<TE_RECORD>(p, bt));
     typeText(p, "xy");
+    ASSERT_EQ(LayoutSplitAttrRun(p, 0), 1);
+    // A second attached element with characters and a run of its own: each
+    // attached element is followed by its characters and runs before the next.
+    int bt2 = LayoutAllocCells(p, 32);
+    LayoutInitDefaultTE(p, LayoutRec<TE_RECORD>(p, bt2));
+    LayoutRec<TE_RECORD>(p, bt2)->txTENext = -1;
+    LayoutInitTEChars(p, LayoutRec<TE_RECORD>(p, bt2));
+    LayoutRec<TE_RECORD>(p, bt)->txTENext = int16_t(bt2);
+    LayoutSetCurTE(p, LayoutRec<TE_RECORD>(p, bt2));
+    typeText(p, "zw");
+    ASSERT_EQ(LayoutSplitAttrRun(p, 1), 1);
+    // Layer 1's second text element (sharing the first one's end cell) is current.
+    ASSERT_NE(LayoutNewTEAfter(p, LayoutGetTEByIndex(p, 0), 0), nullptr);
+    p->TEIndex[1] = 1;
     p->GEIndex[1] = 1;
     LayoutSetCurGE(p, LayoutGetCurrentGE(p));
     LayoutSetCurTE(p, LayoutGetCurrentTE(p));
+    const int16_t curTEId = LayoutCurTE(p)->txID, curGEId = LayoutCurGE(p)->gID;
     uint8_t clock[CLOCK_FORMAT_BYTES];
     LayoutGetClockFormat(p, clock);  // a string record
-    EXPECT_EQ(sumAllCells(p), 32000 + 4);  // the shared characters count twice
+    EXPECT_EQ(sumAllCells(p), 32000 + 4 + 1);  // the shared characters count twice
 
     int used = LayoutCompact(p);
     EXPECT_EQ(used, 5378 + 8 * p->TXXFree);
@@ -150,7 +165,10 @@ TEST_F(CellPool, CompactionKeepsOrderAndSplitsSharedLists) {
     expectCanonical(p, pg.work.get());
     EXPECT_EQ(sumAllCells(p), 32000);
     EXPECT_EQ(LayoutCurGE(p)->gPrimitive & 15, GE_TEXTBOX);
+    EXPECT_EQ(LayoutCurGE(p)->gID, curGEId);
+    EXPECT_EQ(LayoutCurTE(p)->txID, curTEId);
     EXPECT_EQ(textOf(p, LayoutRec<TE_RECORD>(p, LayoutCurGE(p)->TEFirst)), "xy");
+    EXPECT_EQ(textOf(p, LayoutRec<TE_RECORD>(p, LayoutRec<TE_RECORD>(p, LayoutCurGE(p)->TEFirst)->txTENext)), "zw");
 
     p->xLayer = 0;
     TE_RECORD* a = LayoutGetTEByIndex(p, 0);

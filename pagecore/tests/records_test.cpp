@@ -223,3 +223,18 @@ TEST_F(Records, OrphanSweepRemovesUnownedRecords) {
     EXPECT_EQ(LayoutFindVLSRecord(p, VLS_STYLE, te->txID, 0, 0), nullptr);
     EXPECT_EQ(sumAllCells(p), 32000);
 }
+
+TEST_F(Records, OrphansOfSizeZeroAreSweptAndTheSweepEnds) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    LayoutFindVLSRecord(p, VLS_ELEMENT_DATA, 12348, 1, 4)->size = 0;
+    LayoutFindVLSRecord(p, VLS_STYLE, 12349, 1, 4)->size = 0;
+    LayoutFindVLSRecord(p, VLS_ELEMENT_DATA, 12350, 1, 4);
+    LayoutPurgeOrphanRecords(p);
+    EXPECT_EQ(p->VLSFirst, -1);
+    // Compaction sweeps as well and takes back the cells the emptied records held.
+    LayoutFindVLSRecord(p, VLS_ELEMENT_DATA, 12351, 1, 4)->size = 0;
+    LayoutCompact(p);
+    EXPECT_EQ(p->VLSFirst, -1);
+    EXPECT_EQ(sumAllCells(p), 32000);
+}

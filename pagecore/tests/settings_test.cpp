@@ -189,3 +189,16 @@ TEST_F(Settings, DefaultTabsAndClip) {
     x = 800;
     EXPECT_EQ(ViewClipToVisible(p, &x, &y, &w, &h), 0);
 }
+
+TEST_F(Settings, UnknownWordsKeepThePreviousValue) {
+    IniTextSource first("[Configuration]\nScanMode=PAL\nAspect=16:9\n");
+    ASSERT_EQ(ConfigReadSettingsFrom(first, 1), 1);
+    EXPECT_EQ(CgSettings().scanMode, 1);
+    EXPECT_EQ(CgSettings().aspectX, 16);
+    EXPECT_NEAR(CgSettings().pixelAspect, (720.0 / 486) / (16.0 / 9), 1e-12);
+    IniTextSource reread("[Configuration]\nScanMode=SECAM\nAspect=5:4\n");
+    ASSERT_EQ(ConfigReadSettingsFrom(reread, 0), 1);
+    EXPECT_EQ(CgSettings().scanMode, 1);
+    EXPECT_EQ(CgSettings().aspectX, 16);
+    EXPECT_EQ(CgSettings().aspectY, 9);
+}
