@@ -5,6 +5,7 @@
 // of the same coverage. Prints megapixels per second of frame area.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -73,15 +74,23 @@ std::vector<Band> buildBands(int width, int height) {
     return bands;
 }
 
+// TD_BENCH_ITERATIONS=n runs each measurement exactly n times (for instruction
+// counts under a profiler); otherwise each runs for half a second.
+int fixedIterations() {
+    const char* v = std::getenv("TD_BENCH_ITERATIONS");
+    return v ? std::atoi(v) : 0;
+}
+
 template <class F> double mpixPerSecond(int width, int height, F&& fn) {
     int iterations = 0;
+    const int fixed = fixedIterations();
     auto start = Clock::now();
     double seconds = 0;
     do {
         fn();
         ++iterations;
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    } while (seconds < 0.5 || iterations < 3);
+    } while (fixed > 0 ? iterations < fixed : (seconds < 0.5 || iterations < 3));
     return double(width) * height * iterations / seconds / 1e6;
 }
 

@@ -107,3 +107,6 @@ void GESpanFill(SpanContext* ctx, uint32_t colour, uint32_t* row, const GE_RECOR
 typedef void (*EngineDiagnosticHandler)(const char* text);
 void CgSetDiagnosticHandler(EngineDiagnosticHandler handler);
 void CgDiagnostic(const char* text);
+// The engine lock the high-quality notice is shown under (the DLL installs it;
+// without one a lock of the row store's own serves).
+void RowStoreSetEngineLock(void (*enter)(), void (*leave)());

@@ -14,6 +14,10 @@
 namespace {
 
 EngineDiagnosticHandler g_diagnostic = nullptr;
+void (*g_lockEnter)() = nullptr;
+void (*g_lockLeave)() = nullptr;
+std::mutex g_noticeMutex;  // stands in for the engine lock where none is installed
+bool g_noticeShown = false;
 constexpr int kHeaderBytes = int(sizeof(RowStore));
 
 PagePool* poolOf(LAYOUT_REC* layout) {
@@ -85,6 +89,10 @@ int slantSteps(int degrees) {
 }  // namespace
 
 void CgSetDiagnosticHandler(EngineDiagnosticHandler handler) { g_diagnostic = handler; }
+void RowStoreSetEngineLock(void (*enter)(), void (*leave)()) {
+    g_lockEnter = enter;
+    g_lockLeave = leave;
+}
 void CgDiagnostic(const char* text) {
     if (g_diagnostic) g_diagnostic(text);
 }
@@ -203,10 +211,17 @@ RowStore* RowStoreBuild(LAYOUT_REC* layout, const void* input, int encoding, int
     }
     const bool filterBit = (layout->flags & LF_BIT10) != 0;  // bit 2 of the byte at 5215
     if (highQualityWanted && !filterBit && lastIn > firstIn && encoding != 2) {
-        static std::once_flag shown;
-        std::call_once(shown, [] {
+        // Shown once per process, inside the engine lock, which is left again at once.
+        void (*enter)() = g_lockEnter;
+        void (*leave)() = g_lockLeave;
+        if (enter && leave) enter();
+        else g_noticeMutex.lock();
+        if (!g_noticeShown) {
+            g_noticeShown = true;
             CgShowEngineMessage(0, "HQ Processing temporarily disabled", "pagecore.dll", MSG_OWNER_ANY);
-        });
+        }
+        if (enter && leave) leave();
+        else g_noticeMutex.unlock();
     }
     if (hScale <= 0 || vScale <= 0 || lastIn < firstIn) {
         PagePoolFree(pool, s);
@@ -352,6 +367,105 @@ void RowStoreVideoFilter(PagePool* pool, RowStore* s, int filterOn, int amount) 
 }
 
 // ---- compositing ----
+namespace {
+
+void badStore(WrenLockInfo* li) {
+    CgDiagnostic("Bad data in rowstore\n");
+    CgBeep();
+    WrenImageUnlock(li);
+}
+
+// The fill colour, spread for blending over opaque pixels.
+struct FlatSource {
+    uint32_t colour, opaque, ca;
+    uint64_t spread;
+    explicit FlatSource(uint32_t c) : colour(c), opaque(c | 0xFF000000u), ca(c >> 24), spread(spreadPixel(c)) {}
+    // The blend rule at alpha a (1 to 254); as = a x spread + kLaneRound.
+    uint32_t over(uint32_t d, uint32_t a, uint64_t as) const {
+        if ((d >> 24) != 255) return blend(d, colour, a);
+        return mixSpread(d, as, a) | 0xFF000000u;
+    }
+};
+
+inline void fillShort(uint32_t* d, int len, uint32_t v) {
+    if (len <= 16) {
+        for (int i = 0; i < len; ++i) d[i] = v;
+    } else {
+        WrenFill32(d, v, size_t(len));
+    }
+}
+
+inline void copyShort(uint32_t* d, const uint32_t* t, int len) {
+    if (len <= 16) {
+        for (int i = 0; i < len; ++i) d[i] = t[i];
+    } else {
+        std::memcpy(d, t, size_t(len) * 4);
+    }
+}
+
+// Walks the runs of one row of width pixels at d, calling run(d, cov, len) for
+// each run of coverage above 0 (lengths below 1 are passed over, the last run
+// ends at the row's end); false when no whole pair is left. The row position
+// advances by the run lengths as they stand, so that no clamp lies on the path
+// from one run to the next.
+template <class Run>
+inline bool walkRow(uint32_t* d, int width, const int16_t*& p, const int16_t* last, Run&& run) {
+    uint32_t* const end = d + width;
+    for (;;) {
+        if (p >= last) return false;
+        const int cov = p[0], len = p[1];
+        p += 2;
+        if (len <= 0) continue;
+        if (len >= end - d) {
+            if (cov > 0) run(d, cov, int(end - d));
+            return true;
+        }
+        if (cov > 0) run(d, cov, len);
+        d += len;
+    }
+}
+
+// One unclipped row in the flat colour. last: the runs' last word.
+bool flatRow(uint32_t* row, int width, const int16_t*& p, const int16_t* last, const FlatSource& f) {
+    return walkRow(row, width, p, last, [&f](uint32_t* d, int cov, int len) {
+        const uint32_t a = MultiplyTable[cov > 255 ? 255 : cov][f.ca];
+        if (a == 255) {
+            fillShort(d, len, f.opaque);
+        } else if (a) {
+            const uint64_t as = a * f.spread + kLaneRound;
+            if (len == 1) {
+                *d = f.over(*d, a, as);
+            } else {
+                uint32_t lastIn = ~d[0], lastOut = 0;
+                for (int i = 0; i < len; ++i) {
+                    if (d[i] != lastIn) {
+                        lastIn = d[i];
+                        lastOut = f.over(lastIn, a, as);
+                    }
+                    d[i] = lastOut;
+                }
+            }
+        }
+    });
+}
+
+// One unclipped row of a plain texture (t: the texel under the row's first pixel).
+bool plainTextureRow(uint32_t* row, const uint32_t* t, int width, const int16_t*& p, const int16_t* last,
+                     uint32_t ca) {
+    return walkRow(row, width, p, last, [row, t, ca](uint32_t* d, int cov, int len) {
+        const uint32_t base = MultiplyTable[cov > 255 ? 255 : cov][ca];
+        const uint32_t* tx = t + (d - row);
+        if (base == 255) {
+            copyShort(d, tx, len);
+        } else if (base) {
+            const uint8_t* mrow = MultiplyTable[base];
+            for (int i = 0; i < len; ++i) d[i] = blend(d[i], tx[i], mrow[tx[i] >> 24]);
+        }
+    });
+}
+
+}  // namespace
+
 void RowStoreCompositeRows(LAYOUT_REC* layout, const TE_RECORD* element, StorePosition pos, int extraWidth,
                            const EngineRect* clipIn, const RowStore* s, FillPainter* painter, FillContext* fill,
                            const uint8_t* coverageRows, int painterRowOffset) {
@@ -390,6 +504,7 @@ void RowStoreCompositeRows(LAYOUT_REC* layout, const TE_RECORD* element, StorePo
     const int16_t* w = s->runs();
     const int words = s->wordCount;
     int idx = 0;
+    const FlatSource flatSrc(colour);
     const int clipL = std::max(clip.left, ox), clipR = std::min(clip.right, ox + li.width - 1);
     for (int r = s->firstRow; r <= s->lastRow; ++r) {
         if (idx > ROWSTORE_MAX_WORDS) break;
@@ -428,62 +543,30 @@ void RowStoreCompositeRows(LAYOUT_REC* layout, const TE_RECORD* element, StorePo
             coverageRows += s->width;
             continue;
         }
-        // The flat colour over a row that lies wholly inside the clip: no clipping per run.
-        if (!tex && !pr && left >= clipL && left + s->width - 1 <= clipR) {
-            uint32_t* d = row + (left - ox);
-            const uint32_t ca = colour >> 24, opaque = colour | 0xFF000000u;
-            int x = 0;
-            while (x < s->width) {
-                if (idx + 1 >= words) {
-                    CgDiagnostic("Bad data in rowstore\n");
-                    CgBeep();
-                    WrenImageUnlock(&li);
-                    return;
-                }
-                int cov = w[idx], len = w[idx + 1];
-                idx += 2;
-                if (len <= 0) continue;
-                if (len > s->width - x) len = s->width - x;
-                if (cov > 0) {
-                    const uint32_t alpha = MultiplyTable[cov > 255 ? 255 : cov][ca];
-                    if (alpha == 255) fillInline(d + x, len, opaque);
-                    else if (len == 1) d[x] = blend(d[x], colour, alpha);
-                    else if (alpha) SpanBlendFlatRunInline(d + x, len, colour, alpha);
-                }
-                x += len;
+        // Rows that lie wholly inside the clip: no clipping per run.
+        const bool unclipped = left >= clipL && left + s->width - 1 <= clipR;
+        if (!tex && !pr && unclipped) {
+            const int16_t* p = w + idx;
+            const bool ok = flatRow(row + (left - ox), s->width, p, w + words - 1, flatSrc);
+            idx = int(p - w);
+            if (!ok) {
+                badStore(&li);
+                return;
             }
             continue;
         }
-        // A plain texture (mode 0, no painter) over an unclipped row: copies at full
-        // level, one blend per pixel by the texel's alpha elsewhere.
+        // A plain texture (mode 0, no painter): copies at full level, one blend
+        // per pixel by the texel's alpha elsewhere.
         const bool plainTexture = tex && !pr && ((mode >> 8) & 0xFF) == 0 && fill->textureIndex != 61;
-        if (plainTexture && left >= clipL && left + s->width - 1 <= clipR) {
-            uint32_t* d = row + (left - ox);
+        if (plainTexture && unclipped) {
             const int m = fill->mapping & 0x3000;
             const uint32_t* t = (m == 0x1000 || m == 0x2000) ? tex : tex + (left - ox);
-            const uint32_t ca = colour >> 24;
-            int x = 0;
-            while (x < s->width) {
-                if (idx + 1 >= words) {
-                    CgDiagnostic("Bad data in rowstore\n");
-                    CgBeep();
-                    WrenImageUnlock(&li);
-                    return;
-                }
-                int cov = w[idx], len = w[idx + 1];
-                idx += 2;
-                if (len <= 0) continue;
-                if (len > s->width - x) len = s->width - x;
-                if (cov > 0) {
-                    const uint32_t base = MultiplyTable[cov > 255 ? 255 : cov][ca];
-                    if (base == 255) {
-                        std::memcpy(d + x, t + x, size_t(len) * 4);
-                    } else if (base) {
-                        const uint8_t* mrow = MultiplyTable[base];
-                        for (int i = x; i < x + len; ++i) d[i] = blend(d[i], t[i], mrow[t[i] >> 24]);
-                    }
-                }
-                x += len;
+            const int16_t* p = w + idx;
+            const bool ok = plainTextureRow(row + (left - ox), t, s->width, p, w + words - 1, colour >> 24);
+            idx = int(p - w);
+            if (!ok) {
+                badStore(&li);
+                return;
             }
             continue;
         }

@@ -225,11 +225,12 @@ void FrameImageShiftSpan(LAYOUT_REC* layout, int fromX, int firstRow, int toX, i
         int fy = firstRow + r - oy;
         if (fy < 0 || fy >= li.height) continue;
         uint32_t* row = reinterpret_cast<uint32_t*>(li.base + ptrdiff_t(fy) * li.stride);
+        // Page columns; the frame image holds them from the render origin on.
+        auto inFrame = [&](int c) { return c >= 0 && c < pageW && c - ox >= 0 && c - ox < li.width; };
         for (int i = 0; i < count; ++i) {
             int dst = toX + step * i, src = fromX + step * i;
-            if (dst < 0 || dst >= pageW || dst >= li.width) continue;
-            uint32_t v = (src >= 0 && src < pageW && src < li.width) ? row[src] : 0;
-            row[dst] = v;
+            if (!inFrame(dst)) continue;
+            row[dst - ox] = inFrame(src) ? row[src - ox] : 0;
         }
     }
     WrenImageUnlock(&li);

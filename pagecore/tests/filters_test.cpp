@@ -25,6 +25,9 @@ TEST_F(Filters, VideoLegalLimiter) {
     EXPECT_EQ(red[0] >> 24, 0x7Fu);              // alpha kept
     EXPECT_LT((red[0] >> 16) & 255, 255u);       // red pulled in toward its luma
     EXPECT_GT(red[0] & 255, 0u);                 // blue raised toward it
+    // By hand: Y 2449, C1 4882, C2 1731 of 8192; s = 0.54054 / 0.63230 = 0.85488 toward
+    // y = 0.2989: red trunc(0.89826 x 255 + 0.5) = 229, green and blue 11.
+    EXPECT_EQ(red[0], 0x7FE50B0Bu);
     uint32_t first = red[0];
     VideoLegalizeRow(red + 1, 1);                // the cached result
     EXPECT_EQ(red[1], first);
@@ -47,6 +50,16 @@ TEST_F(Filters, DitherExtremesAndAlphaZero) {
             EXPECT_EQ(c & 7, c >> 5) << i;  // five bits, repeated into the low three
         }
     }
+    WrenImageFree(im);
+}
+
+TEST_F(Filters, DitherCarriesHalfTheErrorAlongAndDown) {
+    // Mid grey 128 in every channel; values worked by hand from the diffusion rule.
+    WrenImage* im = WrenImageCreate(3, 2, 1);
+    for (int i = 0; i < 6; ++i) im->pixels[i] = 0xFF808080u;
+    ImageApplyColorFilter(im, 0x8000);
+    const uint32_t want[6] = {0xFF848484u, 0xFF7B7B7Bu, 0xFF7B7B7Bu, 0xFF7B7B7Bu, 0xFF7B7B7Bu, 0xFF848484u};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(im->pixels[i], want[i]) << i;
     WrenImageFree(im);
 }
 

@@ -1,4 +1,6 @@
+#include <cstring>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -256,6 +258,17 @@ TEST_F(Raster, ShiftSpans) {
     FrameImageShiftSpan(pg->p, 62, 3, 65, 1, 3);  // destinations off the page are skipped
     EXPECT_EQ(px(63, 3), 0u);  // from column 60, which held 0
     FrameImageShiftSpan(pg->p, 0, 40, 5, 3, 3);   // rows outside the image: nothing
+    // Columns and rows are page positions; the frame image starts at the render origin.
+    pg->work->renderOrigin[0] = 5;
+    pg->work->renderOrigin[1] = 2;
+    for (int x = 0; x < 20; ++x) px(x, 1) = uint32_t(x);
+    FrameImageShiftSpan(pg->p, 15, 3, 12, 1, 3);  // page 15..17 to 12..14: frame 10..12 to 7..9
+    EXPECT_EQ(px(7, 1), 10u);
+    EXPECT_EQ(px(9, 1), 12u);
+    EXPECT_EQ(px(12, 1), 12u);
+    FrameImageShiftSpan(pg->p, 6, 3, 3, 1, 3);    // page 3, 4 lie left of the frame: skipped
+    EXPECT_EQ(px(0, 1), 3u);                      // page 5 took page 8 (frame 3)
+    pg->work->renderOrigin[0] = pg->work->renderOrigin[1] = 0;
 }
 
 TEST_F(Raster, GraphicSpans) {
@@ -309,7 +322,18 @@ TEST_F(Raster, UnclippedAndClippedRowsBlendAlike) {
     PagePoolFree(pool, s);
 }
 
+namespace {
+int g_lockDepth = 0, g_lockEnters = 0, g_noticeDepth = -1;
+}  // namespace
+
 TEST_F(Raster, HighQualityNoticeIsShownOncePerProcess) {
+    // The notice is shown under the engine lock, and the lock is left every time.
+    g_lockDepth = g_lockEnters = 0;
+    RowStoreSetEngineLock([] { ++g_lockDepth, ++g_lockEnters; }, [] { --g_lockDepth; });
+    CgSetMessageHandler([](int id, const char* text, const char* caption, int owner) {
+        g_noticeDepth = g_lockDepth;
+        collect(id, text, caption, owner);
+    });
     std::vector<uint16_t> rows = {0, 2, 0, 2};
     for (int k = 0; k < 3; ++k) {
         RowStore* s = RowStoreBuild(pg->p, rows.data(), 1, 2, 0, 1, 0, 0, 0, 1, 0, 4096, 4096, 0);
@@ -318,23 +342,30 @@ TEST_F(Raster, HighQualityNoticeIsShownOncePerProcess) {
         PagePoolFree(pool, s);
     }
     EXPECT_EQ(countOf(0), 1);
+    EXPECT_EQ(g_noticeDepth, 1);
+    EXPECT_EQ(g_lockEnters, 3);
+    EXPECT_EQ(g_lockDepth, 0);
+    RowStoreSetEngineLock(nullptr, nullptr);
+}
+
+// The blend rule as written: w from the source-weight table, floor per channel,
+// alpha from the alpha table.
+uint32_t referenceBlend(uint32_t d, uint32_t s, uint32_t a) {
+    if (a == 0) return d;
+    uint32_t da = d >> 24, w = SourceWeightTable[a][da];
+    if (w == 255) return (s & 0xFFFFFFu) | (a << 24);
+    uint32_t out = uint32_t(AlphaOverTable[a][da]) << 24;
+    for (int sh = 0; sh < 24; sh += 8) {
+        int dc = (d >> sh) & 255, sc = (s >> sh) & 255;
+        int v = w * (sc - dc) + 127;
+        int fl = v >= 0 ? v / 256 : -((-v + 255) / 256);
+        out |= uint32_t(dc + fl) << sh;
+    }
+    return out;
 }
 
 TEST_F(Raster, BlendMatchesTheTableRuleEverywhere) {
-    // The rule as written: w from the source-weight table, floor per channel, alpha from the alpha table.
-    auto reference = [](uint32_t d, uint32_t s, uint32_t a) {
-        if (a == 0) return d;
-        uint32_t da = d >> 24, w = SourceWeightTable[a][da];
-        if (w == 255) return (s & 0xFFFFFFu) | (a << 24);
-        uint32_t out = uint32_t(AlphaOverTable[a][da]) << 24;
-        for (int sh = 0; sh < 24; sh += 8) {
-            int dc = (d >> sh) & 255, sc = (s >> sh) & 255;
-            int v = w * (sc - dc) + 127;
-            int fl = v >= 0 ? v / 256 : -((-v + 255) / 256);
-            out |= uint32_t(dc + fl) << sh;
-        }
-        return out;
-    };
+    auto reference = referenceBlend;
     uint32_t seed = 12345;
     auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
     for (int k = 0; k < 200000; ++k) {
@@ -356,7 +387,9 @@ TEST_F(Raster, FilterNeverWritesPastItsCapacity) {
         std::vector<int16_t> out(static_cast<size_t>(capacity));  // exactly the capacity: a write past it is caught
         int n = CoverageFilterRows(runs.data(), width, rows, out.data(), capacity, 64);
         EXPECT_LE(n, capacity);
-        if (capacity == perRow * (rows + 2)) EXPECT_GT(n, 0);
+        if (capacity == perRow * (rows + 2)) {
+            EXPECT_GT(n, 0);
+        }
     }
 }
 
@@ -383,4 +416,73 @@ TEST_F(Raster, GraphicSpansWithTextures) {
     uint32_t before = px(20, 5);
     GESpanFill(&ctx, 0xFFFFFFFFu, &px(0, 5), &ge, 20, 30, 0, &bounds, 5, &clip);
     EXPECT_EQ(px(20, 5), before);
+}
+
+TEST_F(Raster, CompositedStoresMatchThePixelRule) {
+    // Random stores (coverage 0, 255 and between, runs of any length), random
+    // frames of any alpha, flat colours and a plain texture: every pixel as the
+    // rule gives it, computed one pixel at a time.
+    std::mt19937 gen(987654321u);
+    auto next = [&] { return uint32_t(gen()); };
+    auto pick = [&](const std::vector<uint32_t>& v) {
+        const size_t k = next() % v.size();
+        return v[k];
+    };
+    std::vector<uint32_t> tex(64 * 4);
+    FillContext fc{};
+    fc.textureIndex = 1;
+    fc.texture.base = reinterpret_cast<uint8_t*>(tex.data());
+    fc.texture.width = 64;
+    fc.texture.height = 4;
+    fc.texture.stride = 64 * 4;
+    fc.preparedHeight = 4;
+    for (int round = 0; round < 80; ++round) {
+        SCOPED_TRACE(round);
+        const int width = 1 + int(next() % 64), rows = 1 + int(next() % 6);
+        std::vector<int16_t> words;
+        std::vector<uint8_t> cover;
+        for (int r = 0; r < rows; ++r)
+            for (int x = 0; x < width;) {
+                int len = std::min(width - x, 1 + int(next() % (next() % 2 ? 3 : 20)));
+                int cov = int(pick({0, 0, 255, 255, 1, 64, 128, 192, 254, next() % 256}));
+                words.insert(words.end(), {int16_t(cov), int16_t(len)});
+                cover.insert(cover.end(), size_t(len), uint8_t(cov));
+                x += len;
+            }
+        std::vector<uint8_t> bytes(sizeof(RowStore) + words.size() * 2);
+        auto* s = reinterpret_cast<RowStore*>(bytes.data());
+        RowStoreInit(s);
+        s->lastRow = rows - 1;
+        s->width = width;
+        s->wordCount = int32_t(words.size());
+        std::memcpy(s->runs(), words.data(), words.size() * 2);
+        for (uint32_t& t : tex) t = (pick({0xFF, 0, 0x80, next() >> 24}) << 24) | (next() & 0xFFFFFF);
+        const uint32_t colour = (pick({0xFF, 0xFF, 0x80, 0, next() >> 24}) << 24) | (next() & 0xFFFFFF);
+        const bool textured = next() % 2;
+        std::vector<uint32_t> before(64 * 32);
+        for (uint32_t& p : before) p = (pick({0xFF, 0xFF, 0, 0x40, next() >> 24}) << 24) | (next() & 0xFFFFFF);
+        std::copy(before.begin(), before.end(), frame->pixels);
+        LayoutSetFillColor(pg->p, colour);
+        const int px0 = int(next() % uint32_t(65 - width)), py0 = int(next() % uint32_t(33 - rows));
+        RowStoreCompositeRows(pg->p, nullptr, StorePosition{px0, py0}, 0, nullptr, s, nullptr,
+                              textured ? &fc : nullptr, nullptr, 0);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x) {
+                uint32_t want = before[size_t(y) * 64 + x];
+                const int r = y - py0, c = x - px0;
+                if (r >= 0 && r < rows && c >= 0 && c < width) {
+                    const uint32_t cov = cover[size_t(r) * width + c];
+                    const uint32_t base = MultiplyTable[cov][colour >> 24];
+                    if (!textured) {
+                        want = referenceBlend(want, colour, base);
+                    } else if (cov && base == 255) {
+                        want = tex[size_t(r % 4) * 64 + x];  // full level: the texel as it is
+                    } else if (cov) {
+                        const uint32_t t = tex[size_t(r % 4) * 64 + x];
+                        want = referenceBlend(want, t, MultiplyTable[base][t >> 24]);
+                    }
+                }
+                ASSERT_EQ(px(x, y), want) << x << "," << y << std::hex << " colour " << colour;
+            }
+    }
 }
