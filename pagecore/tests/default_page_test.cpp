@@ -162,7 +162,12 @@ TEST_F(DefaultPage, LegacyFontCodesUseTheFontTable) {
     LayoutGetTEByIndex(p, 0)->txFont = 10071;
     p->xLayer = 1;
     LayoutGetTEByIndex(p, 0)->txFont = 555;  // not in the legacy table
+    p->xLayer = 2;
+    LayoutGetTEByIndex(p, 0)->txFont = 102;  // a legacy font that is not installed
     LayoutMapLegacyFontCodes(p);
+    p->xLayer = 2;
+    EXPECT_STREQ(LayoutFindSERecord(p, SE_FONTNAME, LayoutGetTEByIndex(p, 0)->txFont, 0)->seString, "First Font");
+    EXPECT_TRUE(LayoutGetTEByIndex(p, 0)->txFlags & TX_DIRTY);
     p->xLayer = 0;
     SE_RECORD* se = LayoutFindSERecord(p, SE_FONTNAME, LayoutGetTEByIndex(p, 0)->txFont, 0);
     ASSERT_NE(se, nullptr);
@@ -206,6 +211,15 @@ TEST_F(DefaultPage, RuntimeStateAndChecksum) {
     EXPECT_NE(LayoutComputeCRC(p), crc);
     p->hookWord = 0;
     p->pEFFARG = 0;
+    // Only the used bytes count: a free cell does not, the last used one does.
+    const int used = p->TXXFree;
+    p->cells[used][0] ^= 0x5A;
+    EXPECT_EQ(LayoutComputeCRC(p), crc);
+    p->cells[used][0] ^= 0x5A;
+    p->cells[used - 1][0] ^= 0x80;
+    EXPECT_NE(LayoutComputeCRC(p), crc);
+    p->cells[used - 1][0] ^= 0x80;
+    EXPECT_EQ(LayoutComputeCRC(p), crc);
 
     LayoutRestoreRuntimeState(saved, p, 1);
     EXPECT_EQ(LayoutGetWorkBlock(p), pg.work.get());

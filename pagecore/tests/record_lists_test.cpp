@@ -246,3 +246,80 @@ TEST_F(Lists, WidthEstimate) {
     EXPECT_EQ(TEEstimateWidth(p, te, 1), 144);
     LayoutSetCharPositionHook(nullptr);
 }
+
+TEST_F(Lists, ClonesGoInFrontAndShareTheirLists) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    TE_RECORD* te = current(p);
+    typeText(p, "ab");
+    te->txBase = 77;
+    te->txFlags |= TX_XLINK;  // a run chain the clone must not take over
+    te->txTEExt = -1;
+    TxSetLocalMod(te, true);
+    int16_t oldId = te->txID;
+    ASSERT_EQ(LayoutCloneTEAt(p, 0), 1);
+    TE_RECORD* copy = LayoutGetTEByIndex(p, 0);
+    TE_RECORD* orig = LayoutGetTEByIndex(p, 1);
+    EXPECT_EQ(orig->txID, oldId);  // the copied element moved one place back
+    EXPECT_NE(copy->txID, oldId);
+    EXPECT_EQ(copy->txBase, 77);
+    EXPECT_FALSE(copy->txFlags & TX_XLINK);
+    EXPECT_FALSE(TxLocalMod(copy));
+    EXPECT_EQ(copy->txFirst, orig->txFirst);  // shared characters
+    EXPECT_NE(LayoutFindColorRecord(p, copy->txID), nullptr);
+
+    GE_RECORD* ge = LayoutGetGEByIndex(p, 0);
+    ge->gSize[0] = ge->gSize[1] = 8;
+    ASSERT_EQ(GESetPrimitive(p, GE_POLYGON, nullptr, ge, 1), 1);
+    ge->gFlags |= GE_CLOCK;
+    int16_t gid = ge->gID;
+    CgSwitches().geLocalModDefault = 1;
+    ASSERT_EQ(LayoutCloneGEAt(p, 0), 1);
+    CgSwitches().geLocalModDefault = 0;
+    GE_RECORD* gcopy = LayoutGetGEByIndex(p, 0);
+    EXPECT_EQ(LayoutGetGEByIndex(p, 1)->gID, gid);
+    EXPECT_NE(gcopy->gID, gid);
+    EXPECT_FALSE(gcopy->gFlags & GE_CLOCK);
+    EXPECT_TRUE(gcopy->gFlags & GE_LOCALMOD);
+    EXPECT_EQ(gcopy->gPolypoints, LayoutGetGEByIndex(p, 1)->gPolypoints);  // shared points
+    EXPECT_EQ(LayoutCloneGEAt(p, 5), 0);
+    // Compaction splits what the clones share.
+    LayoutCompact(p);
+    EXPECT_NE(LayoutGetTEByIndex(p, 0)->txFirst, LayoutGetTEByIndex(p, 1)->txFirst);
+    EXPECT_NE(LayoutGetGEByIndex(p, 0)->gPolypoints, LayoutGetGEByIndex(p, 1)->gPolypoints);
+    EXPECT_EQ(textOf(p, LayoutGetTEByIndex(p, 0)), "ab");
+    EXPECT_EQ(sumAllCells(p), 32000);
+}
+
+TEST_F(Lists, AttributeCopiesKeepIdsLinksAndAngle) {
+    TE_RECORD src{}, dst{};
+    src.txFont = 5;
+    src.txHeight = 60;
+    src.txGroupByte = 0x80 | 12;  // locally changed, slot 12
+    src.txSCaps = 0x80 | 30;      // new style, small caps 30
+    src.txFlags = uint16_t(TX_ITALIC | TX_UNDERLINE | TX_XLINK | (9 << 7));
+    dst.txID = 44;
+    dst.txFirst = 3;
+    dst.txTENext = 8;
+    dst.txFlags = uint16_t(TX_GOTEXT | (2 << 7));
+    TECopyAttributes(&dst, &src);
+    EXPECT_EQ(dst.txFont, 5);
+    EXPECT_EQ(dst.txHeight, 60);
+    EXPECT_EQ(TxCGroup(&dst), 12);
+    EXPECT_FALSE(TxLocalMod(&dst));  // its own
+    EXPECT_EQ(dst.txSCaps, 0x80 | 30);
+    EXPECT_EQ(dst.txFlags, uint16_t(TX_ITALIC | TX_UNDERLINE | TX_GOTEXT | TX_DIRTY | (2 << 7)));
+    EXPECT_EQ(dst.txID, 44);
+    EXPECT_EQ(dst.txFirst, 3);
+    EXPECT_EQ(dst.txTENext, 8);
+
+    GE_RECORD gs{}, gd{};
+    for (int i = 0; i < 7; ++i) reinterpret_cast<uint8_t*>(&gs)[i] = uint8_t(i + 1);
+    gs.gFlags = GE_HASSTYLE | GE_CLOCK;
+    gd.gFlags = GE_LOCALMOD;
+    gd.gID = 9;
+    GECopyStyleBytes(&gd, &gs);
+    EXPECT_EQ(gd.gBevlType, 4);
+    EXPECT_EQ(gd.gFlags, GE_LOCALMOD | GE_HASSTYLE);
+    EXPECT_EQ(gd.gID, 9);
+}

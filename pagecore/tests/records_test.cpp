@@ -238,3 +238,118 @@ TEST_F(Records, OrphansOfSizeZeroAreSweptAndTheSweepEnds) {
     EXPECT_EQ(p->VLSFirst, -1);
     EXPECT_EQ(sumAllCells(p), 32000);
 }
+
+TEST_F(Records, DrawStyleStoreAndLoadCarryPointsAndColours) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    GE_RECORD* ge = LayoutGetGEByIndex(p, 0);
+    ge->gSize[0] = 40;
+    ge->gSize[1] = 20;
+    ASSERT_EQ(GESetPrimitive(p, GE_POLYGON, nullptr, ge, 1), 1);
+    ge->gCode = 10;  // stored slot: drawStyle[1]
+    ge->gBevl = 5;
+    COLOR_RECORD* cr = LayoutGetGEColorRecord(p, ge);
+    ASSERT_NE(cr, nullptr);
+    cr->CRColor[0][0] = RGBX{1, 2, 3, 0};
+    LayoutStoreDrawStyle(p, ge, 0);
+    GE_RECORD& t = p->drawStyle[1];
+    EXPECT_EQ(GePrimitive(&t), GE_POLYGON);
+    EXPECT_EQ(t.gBevl, 5);
+    EXPECT_EQ(t.gSize[0], 40);
+    ASSERT_NE(t.gPolypoints, -1);
+    EXPECT_NE(t.gPolypoints, ge->gPolypoints);  // points of its own
+    EXPECT_EQ(p->GEColor[0][0][9].g, 2);
+    EXPECT_EQ(sumAllCells(p), 32000);
+
+    // A plain element of twice the size takes the slot: primitive, points scaled
+    // to its size, style bytes and colours; its drawing option bits stay.
+    ASSERT_EQ(LayoutAllocGEAfter(p, 0), 1);
+    GE_RECORD* other = LayoutGetGEByIndex(p, 1);
+    other->gPrimitive = 0x21;
+    other->gCode = 10;
+    other->gBevl = 0;
+    other->gSize[0] = 80;
+    other->gSize[1] = 40;
+    LayoutLoadDrawStyle(p, other, 0);
+    EXPECT_EQ(other->gPrimitive, 0x20 | GE_POLYGON);
+    EXPECT_EQ(other->gBevl, 5);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(LayoutGetGEPoint(p, other, k, nullptr)->geX, 2 * LayoutGetGEPoint(p, &t, k, nullptr)->geX) << k;
+    COLOR_RECORD* oc = LayoutFindColorRecord(p, other->gID);
+    ASSERT_NE(oc, nullptr);
+    EXPECT_EQ(oc->CRColor[0][0].b, 3);
+    EXPECT_EQ(sumAllCells(p), 32000);
+
+    // A free slot is left alone unless forced.
+    p->_freeStylesGE |= 1u << 9;
+    other->gBevl = 1;
+    LayoutLoadDrawStyle(p, other, 0);
+    EXPECT_EQ(other->gBevl, 1);
+    LayoutLoadDrawStyle(p, other, 1);
+    EXPECT_EQ(other->gBevl, 5);
+}
+
+TEST_F(Records, ParameterBlockFollowsTheLanguageSetting) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    LayoutWorkBlock* w = pg.work.get();
+    w->paramBlock[0] = 7;
+    w->paramBlock[67] = 9;
+    LayoutStoreParamBlock(p);  // languages off: nothing stored
+    EXPECT_EQ(LayoutFindSERecord(p, SE_PARAMBLOCK, 0, 0), nullptr);
+    CgSettings().enableMultipleLanguages = 1;
+    LayoutCompact(p);  // compaction stores the block
+    SE_RECORD* se = LayoutFindSERecord(p, SE_PARAMBLOCK, 0, 0);
+    ASSERT_NE(se, nullptr);
+    EXPECT_EQ(uint8_t(se->seString[67]), 9);
+    std::memset(w->paramBlock, 0, sizeof w->paramBlock);
+    LayoutLoadParamBlock(p);
+    EXPECT_EQ(w->paramBlock[0], 7);
+    CgSettings().enableMultipleLanguages = 0;
+    LayoutLoadParamBlock(p);
+    EXPECT_EQ(w->paramBlock[0], 0);
+}
+
+TEST_F(Records, LegacyStringsBecomeExtensionRecords) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    std::strcpy(LayoutFindSERecord(p, 0, 0, 1)->seString, "backdrop.tga");
+    std::strcpy(LayoutFindSERecord(p, 2, 3, 1)->seString, "logo");
+    LayoutFindSERecord(p, SE_TAGNAME, LayoutGetTEByIndex(p, 0)->txID, 1);
+    LayoutConvertLegacyStrings(p);
+    EXPECT_EQ(LayoutFindSERecord(p, 0, 0, 0), nullptr);
+    EXPECT_EQ(LayoutFindSERecord(p, 2, 3, 0), nullptr);
+    EXPECT_NE(LayoutFindSERecord(p, SE_TAGNAME, LayoutGetTEByIndex(p, 0)->txID, 0), nullptr);
+    VLSHeader* v = LayoutFindVLSRecord(p, 0, 0, 0, 0);
+    ASSERT_NE(v, nullptr);
+    EXPECT_STREQ(reinterpret_cast<char*>(v->data), "backdrop.tga");
+    EXPECT_EQ(v->size, VlsCellsFor(13));
+    LayoutFindVLSRecord(p, VLS_ELEMENT_DATA, LayoutGetTEByIndex(p, 0)->txID, 1, 4);  // not a name
+    char names[64];
+    int n = LayoutListVLSNames(p, names, sizeof names);
+    ASSERT_EQ(n, 13 + 5 + 1);
+    EXPECT_EQ(std::string(names, size_t(n)), std::string("backdrop.tga\0logo\0\0", 19));  // list order
+    EXPECT_EQ(sumAllCells(p), 32000);  // converted and compacted
+
+    Page empty(false);
+    EXPECT_EQ(LayoutListVLSNames(empty.p, names, sizeof names), 0);
+}
+
+TEST_F(Records, FreeFontCodesReuseUnusedNames) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    CgSwitches().fontCount = 4;
+    LayoutGetTEByIndex(p, 0)->txFont = LayoutFontIdByName(p, "Used");  // -1
+    int16_t spare = LayoutFontIdByName(p, "Dropped");                   // -2, then no text uses it
+    EXPECT_EQ(spare, -2);
+    EXPECT_EQ(LayoutFindFreeFontCode(p), -2);
+    EXPECT_EQ(LayoutFontIdByName(p, "Another"), -2);
+    EXPECT_STREQ(LayoutFindSERecord(p, SE_FONTNAME, -2, 0)->seString, "Another");
+    EXPECT_EQ(LayoutFontCodeInUse(p, nullptr, -1), -1);
+    EXPECT_EQ(LayoutFontCodeInUse(p, nullptr, -2), 0);
+    // A name longer than a record keeps its first 74 characters and its end.
+    std::string longName(100, 'n');
+    int16_t c = LayoutFontIdByName(p, longName.c_str());
+    ASSERT_LT(c, 0);
+    EXPECT_EQ(std::strlen(LayoutFindSERecord(p, SE_FONTNAME, c, 0)->seString), 74u);
+}
