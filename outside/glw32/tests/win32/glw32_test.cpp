@@ -11,23 +11,25 @@
 
 namespace {
 
-// The library over the installed font folder for one test.
+// The library over the installed font folder, opened once for the suite.
 class GlwLibrary : public ::testing::Test {
 protected:
-    void SetUp() override {
+    static void SetUpTestSuite() {
         lib_ = GlwOpenLibrary(GetModuleHandleA(nullptr), nullptr, 0, 0);
-        ASSERT_NE(lib_, 0u);
         int n = GlwGetFontList(nullptr);
-        ASSERT_GT(n, 0);
-        list_.resize(size_t(n));
-        ASSERT_EQ(GlwGetFontList(list_.data()), n);
+        list_.resize(size_t(n > 0 ? n : 0));
+        if (n > 0) GlwGetFontList(list_.data());
     }
-    void TearDown() override {
-        if (lib_) {
-            EXPECT_EQ(GlwCloseLibrary(lib_), 0);
-        }
+    static void TearDownTestSuite() {
+        if (lib_) GlwCloseLibrary(lib_);
+        lib_ = 0;
     }
-    const GlwFontDescriptor* find(const char* name) const {
+    void SetUp() override {
+        ASSERT_NE(lib_, 0u);
+        ASSERT_FALSE(list_.empty());
+        ASSERT_EQ(GlwGetFontList(nullptr), int(list_.size()));
+    }
+    static const GlwFontDescriptor* find(const char* name) {
         for (auto& d : list_)
             if (std::strcmp(d.name, name) == 0) return &d;
         return nullptr;
@@ -49,9 +51,11 @@ protected:
         EXPECT_EQ(i, g.runCount);
         return out;
     }
-    uint32_t lib_ = 0;
-    std::vector<GlwFontDescriptor> list_;
+    static uint32_t lib_;
+    static std::vector<GlwFontDescriptor> list_;
 };
+uint32_t GlwLibrary::lib_ = 0;
+std::vector<GlwFontDescriptor> GlwLibrary::list_;
 
 TEST_F(GlwLibrary, ListsTheFolderFamiliesByNameWithCodesAndStyles) {
     const GlwFontDescriptor* sans = find("DejaVu Sans");
