@@ -295,6 +295,12 @@ TEST_F(CellPool, RandomBytesNeverLeaveTheBlock) {
         LayoutRemapFonts(p);
         LayoutPurgeOrphanRecords(p);
         LayoutComputeCRC(p);
+        // The steps a loaded page goes through.
+        p->flags = uint16_t(p->flags & ~LF_VALIDID) | LF_DBCS;
+        LayoutScaleToDisplay(p, 360, 243, 1.0, 0);
+        LayoutEnsureLayerLists(p, nullptr);
+        LayoutSortTEsByBaseline(p);
+        LayoutRevealLayerHasText(p);
         EXPECT_LE(LayoutGetUsedBytes(p), LAYOUT_REC_BYTES);
     }
 }
@@ -366,4 +372,25 @@ TEST_F(CellPool, ShortCopiesChainTheirSpareCellsOnly) {
     EXPECT_EQ(p->TXXFree, used);
     EXPECT_EQ(p->TXXFreeEnd, used);
     EXPECT_EQ(LayoutCountFreeCells(p), 1);
+}
+
+TEST_F(CellPool, FreedRunsGoToTheTailOrOnNqlPagesBackToTheHead) {
+    for (bool nql : {false, true}) {
+        SCOPED_TRACE(nql);
+        Page pg(false);
+        LAYOUT_REC* p = pg.p;
+        if (nql) p->flags |= LF_NQL;
+        ASSERT_EQ(LayoutAllocCells(p, 32), 0);
+        ASSERT_EQ(p->TXXFree, 4);
+        LayoutFreeCells(p, 0, 32);
+        if (nql) {
+            EXPECT_EQ(p->TXXFree, 0);  // the run sat right before the head
+            EXPECT_EQ(LayoutAllocCells(p, 32), 0);
+        } else {
+            EXPECT_EQ(p->TXXFree, 4);
+            EXPECT_EQ(p->TXXFreeEnd, 3);
+            EXPECT_EQ(LayoutAllocCells(p, 8), 4);
+        }
+        EXPECT_EQ(LayoutCountFreeCells(p) + (nql ? 4 : 1), 32000);
+    }
 }

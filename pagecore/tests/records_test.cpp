@@ -353,3 +353,35 @@ TEST_F(Records, FreeFontCodesReuseUnusedNames) {
     ASSERT_LT(c, 0);
     EXPECT_EQ(std::strlen(LayoutFindSERecord(p, SE_FONTNAME, c, 0)->seString), 74u);
 }
+
+TEST_F(Records, TextStylesCarryTheirExtendedStyle) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    TE_RECORD* te = LayoutGetTEByIndex(p, 0);
+    TxSetCGroup(te, 10);
+    TE_RECORD& t = p->textStyle[10 - 8];
+    t.txSCaps |= TX_NEWSTYLE;
+    uint8_t style[STYLE_REC_BYTES] = {};
+    style[0] = 3;
+    style[151] = 0x5C;
+    VLSHeader* slotRec = LayoutFindVLSRecord(p, VLS_STYLE, -11, 1, STYLE_REC_BYTES);
+    ASSERT_NE(slotRec, nullptr);
+    std::memcpy(slotRec->data, style, sizeof style);
+    LayoutLoadTextStyle(p, te, 0, 7);
+    EXPECT_TRUE(TxNewStyle(te));
+    VLSHeader* own = LayoutFindVLSRecord(p, VLS_STYLE, te->txID, 0, 0);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->data[151], 0x5C);
+    EXPECT_EQ(LayoutCheckStyleRec(p, te, nullptr), 3);
+    // Storing copies the element's record back under the slot's code.
+    own->data[151] = 0x11;
+    LayoutStoreTextStyle(p, te, 0);
+    EXPECT_EQ(LayoutFindVLSRecord(p, VLS_STYLE, -11, 0, 0)->data[151], 0x11);
+    EXPECT_EQ(countOf(2836) + countOf(2835), 0);
+    // The element's record survives compaction (its id is marked with 2); the
+    // slot's record too, as the template has the extended style.
+    const int16_t id = te->txID;
+    LayoutCompact(p);
+    EXPECT_NE(LayoutFindVLSRecord(p, VLS_STYLE, id, 0, 0), nullptr);
+    EXPECT_NE(LayoutFindVLSRecord(p, VLS_STYLE, -11, 0, 0), nullptr);
+}
