@@ -107,13 +107,19 @@ int ViewClipToVisible(LAYOUT_REC* page, int32_t* x, int32_t* y, int32_t* w, int3
         vw = im->width;
         vh = im->height;
     }
-    int32_t right = ox + vw - 1, bottom = oy + vh - 1;
+    // In 64 bits: rectangles from callers may lie anywhere in the 32-bit range.
+    const int64_t right = int64_t(ox) + vw - 1, bottom = int64_t(oy) + vh - 1;
     if (*w <= 0 || *h <= 0) return 0;
-    if (*x > right || *y > bottom || *x + *w - 1 < ox || *y + *h - 1 < oy) return 0;
-    if (*x < ox) { *w -= ox - *x; *x = ox; }
-    if (*y < oy) { *h -= oy - *y; *y = oy; }
-    if (*x + *w - 1 > right) *w = right - *x + 1;
-    if (*y + *h - 1 > bottom) *h = bottom - *y + 1;
+    int64_t l = *x, t = *y, r = int64_t(*x) + *w - 1, b = int64_t(*y) + *h - 1;
+    if (l > right || t > bottom || r < ox || b < oy) return 0;
+    l = std::max<int64_t>(l, ox);
+    t = std::max<int64_t>(t, oy);
+    r = std::min(r, right);
+    b = std::min(b, bottom);
+    *x = int32_t(l);
+    *y = int32_t(t);
+    *w = int32_t(r - l + 1);
+    *h = int32_t(b - t + 1);
     return 1;
 }
 

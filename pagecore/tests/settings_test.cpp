@@ -188,6 +188,15 @@ TEST_F(Settings, DefaultTabsAndClip) {
     EXPECT_EQ(w, 20);
     x = 800;
     EXPECT_EQ(ViewClipToVisible(p, &x, &y, &w, &h), 0);
+    // Far-off rectangles: no overflow, the visible part or nothing.
+    x = -2000000000;
+    w = 2000000100;
+    EXPECT_EQ(ViewClipToVisible(p, &x, &y, &w, &h), 1);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(w, 100);
+    x = 2147483000;
+    w = 2000;
+    EXPECT_EQ(ViewClipToVisible(p, &x, &y, &w, &h), 0);
 }
 
 TEST_F(Settings, UnknownWordsKeepThePreviousValue) {

@@ -88,7 +88,7 @@ WrenImage* WrenImageCreate(int32_t width, int32_t height, int32_t) {
 }
 
 WrenImage* WrenImageWrap(void* pixels, int32_t width, int32_t height, int32_t rowBytes) {
-    if (!pixels || width <= 0 || height <= 0 || rowBytes < width * 4) return nullptr;
+    if (!pixels || width <= 0 || height <= 0 || int64_t(rowBytes) < int64_t(width) * 4) return nullptr;
     WrenImage* im = newImageObject();
     if (!im) return nullptr;
     im->kind = 1;

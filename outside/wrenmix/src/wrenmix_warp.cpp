@@ -62,9 +62,10 @@ bool apply(const H& h, double x, double y, double* ox, double* oy) {
 bool usable(const int32_t* q) {
     int sign = 0;
     for (int i = 0; i < 4; ++i) {
-        int64_t ax = q[2 * ((i + 1) % 4)] - q[2 * i], ay = q[2 * ((i + 1) % 4) + 1] - q[2 * i + 1];
-        int64_t bx = q[2 * ((i + 2) % 4)] - q[2 * ((i + 1) % 4)], by = q[2 * ((i + 2) % 4) + 1] - q[2 * ((i + 1) % 4) + 1];
-        int64_t c = ax * by - ay * bx;
+        auto at = [&](int k) { return int64_t(q[k % 8]); };
+        int64_t ax = at(2 * (i + 1)) - at(2 * i), ay = at(2 * (i + 1) + 1) - at(2 * i + 1);
+        int64_t bx = at(2 * (i + 2)) - at(2 * (i + 1)), by = at(2 * (i + 2) + 1) - at(2 * (i + 1) + 1);
+        __int128 c = __int128(ax) * by - __int128(ay) * bx;  // differences reach 33 bits
         if (c == 0) return false;
         int s = c > 0 ? 1 : -1;
         if (sign && s != sign) return false;

@@ -148,3 +148,19 @@ TEST(WrenImage, FieldOperations) {
     EXPECT_EQ(im->pixels[1] & 255, (0x10u + 0x30u + 1) / 2);
     WrenImageFree(im);
 }
+
+TEST(WrenImage, WrapChecksTheRowSize) {
+    uint32_t px[8] = {};
+    EXPECT_EQ(WrenImageWrap(px, 0x40000000, 1, 16), nullptr);  // rows far wider than the stride
+    EXPECT_EQ(WrenImageWrap(px, 4, 2, 12), nullptr);
+    WrenImage* im = WrenImageWrap(px, 4, 2, 16);
+    ASSERT_NE(im, nullptr);
+    WrenImageFillPixel(im, 7);
+    EXPECT_EQ(px[7], 7u);
+    WrenImageFree(im);  // the caller keeps the pixels
+    EXPECT_EQ(px[0], 7u);
+    const int32_t huge[8] = {-2147483647, -2147483647, 2147483647, -2147483647,
+                             2147483647, 2147483647, -2147483647, 2147483647};
+    int32_t b[4];
+    EXPECT_EQ(WrenQuadCheck(huge, huge, b), 1);  // convex, whatever the range
+}
