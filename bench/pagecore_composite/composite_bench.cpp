@@ -3,6 +3,7 @@
 // 1920 x 1080 and 720 x 486, and compares with memcpy of the same frame and
 // (host build) pixman's OVER of the same colour or texture through an a8 mask
 // of the same coverage. Prints megapixels per second of frame area.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -75,23 +76,29 @@ std::vector<Band> buildBands(int width, int height) {
 }
 
 // TD_BENCH_ITERATIONS=n runs each measurement exactly n times (for instruction
-// counts under a profiler); otherwise each runs for half a second.
+// counts under a profiler). Otherwise each is timed in seven trials of at least
+// a tenth of a second and the best trial counts, which keeps the figures steady
+// on a shared machine.
 int fixedIterations() {
     const char* v = std::getenv("TD_BENCH_ITERATIONS");
     return v ? std::atoi(v) : 0;
 }
 
 template <class F> double mpixPerSecond(int width, int height, F&& fn) {
-    int iterations = 0;
     const int fixed = fixedIterations();
-    auto start = Clock::now();
-    double seconds = 0;
-    do {
-        fn();
-        ++iterations;
-        seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    } while (fixed > 0 ? iterations < fixed : (seconds < 0.5 || iterations < 3));
-    return double(width) * height * iterations / seconds / 1e6;
+    double best = 0;
+    for (int trial = 0; trial < (fixed > 0 ? 1 : 7); ++trial) {
+        int iterations = 0;
+        auto start = Clock::now();
+        double seconds = 0;
+        do {
+            fn();
+            ++iterations;
+            seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        } while (fixed > 0 ? iterations < fixed : (seconds < 0.1 || iterations < 2));
+        best = std::max(best, double(width) * height * iterations / seconds / 1e6);
+    }
+    return best;
 }
 
 void runSize(int width, int height) {

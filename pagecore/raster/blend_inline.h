@@ -4,6 +4,13 @@
 
 #include "engine_settings.h"
 
+// Per-run bodies of the row walkers are inlined into their loops.
+#if defined(__GNUC__)
+#define RASTER_INLINE __attribute__((always_inline))
+#else
+#define RASTER_INLINE
+#endif
+
 namespace {
 
 // The four channels of a pixel in the four 16-bit lanes of a 64-bit word

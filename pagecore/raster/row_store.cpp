@@ -375,15 +375,32 @@ void badStore(WrenLockInfo* li) {
     WrenImageUnlock(li);
 }
 
-// The fill colour, spread for blending over opaque pixels.
+// The fill colour, spread for blending over opaque pixels, and the last blend
+// done at each alpha: text over a flat backdrop blends the same pixel again and
+// again. The entries belong to one composite (one colour) by their generation.
+struct BlendMemo {
+    uint64_t generation;
+    uint32_t in, out;
+};
+thread_local BlendMemo t_memo[256];
+thread_local uint64_t t_memoGeneration = 0;
+
 struct FlatSource {
     uint32_t colour, opaque, ca;
-    uint64_t spread;
-    explicit FlatSource(uint32_t c) : colour(c), opaque(c | 0xFF000000u), ca(c >> 24), spread(spreadPixel(c)) {}
+    uint64_t spread, generation;
+    explicit FlatSource(uint32_t c)
+        : colour(c), opaque(c | 0xFF000000u), ca(c >> 24), spread(spreadPixel(c)), generation(++t_memoGeneration) {}
     // The blend rule at alpha a (1 to 254); as = a x spread + kLaneRound.
     uint32_t over(uint32_t d, uint32_t a, uint64_t as) const {
         if ((d >> 24) != 255) return blend(d, colour, a);
         return mixSpread(d, as, a) | 0xFF000000u;
+    }
+    uint32_t overMemo(uint32_t d, uint32_t a) const {
+        BlendMemo& m = t_memo[a];
+        if (m.generation == generation && m.in == d) return m.out;
+        const uint32_t out = over(d, a, a * spread + kLaneRound);
+        m = BlendMemo{generation, d, out};
+        return out;
     }
 };
 
@@ -427,15 +444,15 @@ inline bool walkRow(uint32_t* d, int width, const int16_t*& p, const int16_t* la
 
 // One unclipped row in the flat colour. last: the runs' last word.
 bool flatRow(uint32_t* row, int width, const int16_t*& p, const int16_t* last, const FlatSource& f) {
-    return walkRow(row, width, p, last, [&f](uint32_t* d, int cov, int len) {
+    return walkRow(row, width, p, last, [&f](uint32_t* d, int cov, int len) RASTER_INLINE {
         const uint32_t a = MultiplyTable[cov > 255 ? 255 : cov][f.ca];
         if (a == 255) {
             fillShort(d, len, f.opaque);
         } else if (a) {
-            const uint64_t as = a * f.spread + kLaneRound;
             if (len == 1) {
-                *d = f.over(*d, a, as);
+                *d = f.overMemo(*d, a);
             } else {
+                const uint64_t as = a * f.spread + kLaneRound;
                 uint32_t lastIn = ~d[0], lastOut = 0;
                 for (int i = 0; i < len; ++i) {
                     if (d[i] != lastIn) {
@@ -452,7 +469,7 @@ bool flatRow(uint32_t* row, int width, const int16_t*& p, const int16_t* last, c
 // One unclipped row of a plain texture (t: the texel under the row's first pixel).
 bool plainTextureRow(uint32_t* row, const uint32_t* t, int width, const int16_t*& p, const int16_t* last,
                      uint32_t ca) {
-    return walkRow(row, width, p, last, [row, t, ca](uint32_t* d, int cov, int len) {
+    return walkRow(row, width, p, last, [row, t, ca](uint32_t* d, int cov, int len) RASTER_INLINE {
         const uint32_t base = MultiplyTable[cov > 255 ? 255 : cov][ca];
         const uint32_t* tx = t + (d - row);
         if (base == 255) {

@@ -73,6 +73,27 @@ TEST_P(Pool, CommitThresholdIsExact) {
     EXPECT_GE(pool->freeCommitted, page);
 }
 
+TEST_P(Pool, FreeingKeepsOneToTwoPagesCommitted) {
+    // Half a page commits one page more; freeing it leaves two pages free, which stay.
+    void* half = PagePoolAlloc(pool, page / 2);
+    ASSERT_NE(half, nullptr);
+    EXPECT_EQ(pool->committed, 2 * page);
+    PagePoolFree(pool, half);
+    EXPECT_EQ(pool->committed, 2 * page);
+    EXPECT_EQ(pool->freeCommitted, 2 * page);
+    // A block of one page: freeing it frees three, and all but the first go back.
+    void* one = PagePoolAlloc(pool, page - 12);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(pool->committed, 2 * page);  // exactly one page stays free above it
+    void* more = PagePoolAlloc(pool, 0);
+    EXPECT_EQ(pool->committed, 3 * page);
+    PagePoolFree(pool, more);
+    PagePoolFree(pool, one);
+    EXPECT_EQ(pool->committed, page);
+    EXPECT_EQ(pool->freeCommitted, page);
+    EXPECT_EQ(pool->top, pool->base);
+}
+
 TEST_P(Pool, OverReservationFailsAndPoolStaysUsable) {
     EXPECT_EQ(PagePoolAlloc(pool, 3000000), nullptr);
     EXPECT_EQ(pool->top, pool->base);
