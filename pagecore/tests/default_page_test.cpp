@@ -293,3 +293,81 @@ TEST_F(DefaultPage, DamagedListsDoNotHoldTheLoadedPageSteps) {
     EXPECT_EQ(ge->gCrsr[0], int(240 * 1920.0 / 720));  // scaled once
     EXPECT_LE(LayoutGetUsedBytes(p), LAYOUT_REC_BYTES);
 }
+
+TEST_F(DefaultPage, DefaultStyleSlotsAndColours) {
+    Page pg(false);
+    LAYOUT_REC* p = pg.p;
+    struct Draw {
+        uint8_t prim, code;
+        int8_t bevel, bevelType;
+    } draw[8] = {{0x01, 9, 4, 1},  {0x81, 10, 8, 0}, {0x81, 11, 10, 1}, {0x06, 12, 13, 0},
+                 {0x08, 13, 10, 1}, {0x08, 14, 8, 1}, {0x08, 15, 8, 1},  {0x08, 16, 8, 1}};
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        const GE_RECORD& g = p->drawStyle[i];
+        EXPECT_EQ(g.gPrimitive, draw[i].prim);
+        EXPECT_EQ(g.gCode, draw[i].code);
+        EXPECT_EQ(g.gBevl, draw[i].bevel);
+        EXPECT_EQ(g.gBevlType, draw[i].bevelType);
+        EXPECT_EQ(g.gShdwDir, 7);
+    }
+    struct Text {
+        int16_t font, height;
+        int8_t leading, shadow, shadowType;
+        uint8_t edgeByte;
+    } text[8] = {{3, 50, 8, 4, 0, 8},  {52, 90, 8, 5, 0, 0}, {182, 65, 8, 4, 1, 0}, {192, 60, 8, 2, 0, 0},
+                 {92, 60, 8, 9, 14, 0}, {120, 55, 8, 0, 0, 0}, {200, 65, 8, 0, 0, 0}, {3, 58, 8, 4, 0, 0}};
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        const TE_RECORD& t = p->textStyle[i];
+        EXPECT_EQ(t.txFont, text[i].font);
+        EXPECT_EQ(t.txHeight, text[i].height);
+        EXPECT_EQ(t.txLeading, text[i].leading);
+        EXPECT_EQ(t.txShadow, text[i].shadow);
+        EXPECT_EQ(t.txShdwType, text[i].shadowType);
+        EXPECT_EQ(t.txEdgeType, text[i].edgeByte);
+        EXPECT_EQ(t.txShdwDir, 7);
+        EXPECT_EQ(TxCGroup(&t), 8 + i);
+        EXPECT_EQ(t.txWidth, int16_t(t.txHeight * p->pixelAspect));
+    }
+    // Slots 16 and up repeat the first default with their own numbers.
+    EXPECT_EQ(p->drawStyle[23].gCode, 32);
+    EXPECT_EQ(p->drawStyle[23].gBevl, 4);
+    EXPECT_EQ(p->textStyle[23].txHeight, 50);
+    EXPECT_EQ(TxCGroup(&p->textStyle[23]), 31);
+    // Colour spot values: {row, part, slot, r, g, b, xpar}.
+    struct Colour {
+        int row, part, slot;
+        uint8_t r, g, b, x;
+    };
+    const Colour te[] = {{0, 0, 1, 0xDD, 0xB0, 0x0A, 0}, {1, 0, 15, 0x17, 0x53, 0x61, 0}, {0, 1, 9, 0x0A, 0x0A, 0x0A, 0},
+                         {1, 1, 9, 0x36, 0xD0, 0x8F, 0}, {2, 1, 14, 0xFF, 0x1C, 0x7F, 0}, {1, 1, 15, 0x2B, 0x2B, 0x03, 0},
+                         {0, 2, 4, 0xD9, 0xF0, 0xFE, 0}, {1, 2, 12, 0, 0, 0, 120}, {0, 2, 20, 0x20, 0x20, 0x20, 0},
+                         {2, 0, 13, 0xB7, 0xCA, 0xA3, 0}};
+    for (const Colour& c : te) {
+        SCOPED_TRACE(testing::Message() << "text " << c.row << "," << c.part << "," << c.slot);
+        const RGBX& v = p->TEColor[c.row][c.part][c.slot];
+        EXPECT_EQ(v.r, c.r);
+        EXPECT_EQ(v.g, c.g);
+        EXPECT_EQ(v.b, c.b);
+        EXPECT_EQ(v.x, c.x);
+    }
+    const Colour ge[] = {{0, 0, 0, 0x85, 0x85, 0x85, 0}, {0, 1, 8, 0xB2, 0x61, 0x9B, 0}, {1, 0, 8, 0x4E, 0xC5, 0x9B, 0},
+                         {1, 0, 10, 0xEC, 0x24, 0x23, 0}, {0, 0, 11, 0x1E, 0x28, 0x32, 73}, {0, 2, 3, 0x20, 0x20, 0x20, 0},
+                         {1, 1, 15, 0x95, 0x6D, 0x35, 0}, {0, 1, 16, 0x40, 0x5E, 0x5E, 0}};
+    for (const Colour& c : ge) {
+        SCOPED_TRACE(testing::Message() << "draw " << c.row << "," << c.part << "," << c.slot);
+        const RGBX& v = p->GEColor[c.row][c.part][c.slot];
+        EXPECT_EQ(v.r, c.r);
+        EXPECT_EQ(v.g, c.g);
+        EXPECT_EQ(v.b, c.b);
+        EXPECT_EQ(v.x, c.x);
+    }
+    EXPECT_EQ(p->hookWord, 0);
+    EXPECT_EQ(p->pTYPE, 0);
+    EXPECT_EQ(p->backDropPat, 0);
+    EXPECT_EQ(p->pWINDOW[0], 0);
+    EXPECT_EQ(p->pWINDOW[1], 0);
+    EXPECT_EQ(p->bkDropColor[0].r, 0);
+    EXPECT_EQ(p->bkDropColor[0].x, 255);
+}
