@@ -99,7 +99,8 @@ SE_RECORD* LayoutFindSERecord(LAYOUT_REC* p, int seClass, int16_t code, int mode
 
 VLSHeader* LayoutFindVLSRecord(LAYOUT_REC* p, int vClass, int16_t code, int mode, int dataSize) {
     if (mode < 0 || mode > 2) return nullptr;
-    int want = VlsCellsFor(std::max(dataSize, 0));
+    if (mode == 1 && dataSize > LAYOUT_CELLS * LAYOUT_CELL_BYTES) return nullptr;  // larger than the pool
+    int want = VlsCellsFor(std::clamp(dataSize, 0, LAYOUT_CELLS * LAYOUT_CELL_BYTES));
     int found = -1;
     walkVls(p, [&](int i) {
         auto* v = LayoutRec<VLSHeader>(p, i);

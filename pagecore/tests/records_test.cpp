@@ -48,6 +48,10 @@ TEST_F(Records, ExtensionRecordSizes) {
     EXPECT_EQ(LayoutFindVLSRecord(p, VLS_STYLE, 80, 1, STYLE_REC_BYTES), nullptr);
     p->flags &= uint16_t(~LF_READONLY);
 
+    // A size beyond the pool is refused, not wrapped around.
+    EXPECT_EQ(LayoutFindVLSRecord(p, 32, 6, 1, 0x7FFFFFF8), nullptr);
+    EXPECT_EQ(LayoutFindVLSRecord(p, 32, 6, 1, 8 * 31480), nullptr);
+
     // A record of size 0 is passed over, not replaced.
     VLSHeader* zero = makeVls(p, 32, 5, 2);
     zero->size = 0;
