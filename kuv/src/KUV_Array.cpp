@@ -7,7 +7,7 @@ namespace {
 const char kOutOfBounds[] = "Array index out of bounds.";
 }  // namespace
 
-KUV_Array_Impl* kuvArrayImpl(KUV* v) { return v ? dynamic_cast<KUV_Array_Impl*>(v) : nullptr; }
+KUV_Array_Impl* kuvArrayImpl(KUV* v) { return kuvCachedCast<KUV_Array_Impl>(v); }
 
 // A string target cannot take the value of a block or a container: refused
 // rather than assigned from a missing text.
@@ -19,9 +19,9 @@ void kuvCheckTextForm(KUV* target, KUV* value) {
     kuvThrow<KUVNoSuchTypeException_Impl>("Can't set the value when types are not equal!");
 }
 
-KUV_Array_Impl::KUV_Array_Impl() : elements(new JVector(5, 5)) {}
+KUV_Array_Impl::KUV_Array_Impl() : elements(new JVector(5, 0)) {}
 
-KUV_Array_Impl::KUV_Array_Impl(const JInt128& identity) : JObject(identity), elements(new JVector(5, 5)) {}
+KUV_Array_Impl::KUV_Array_Impl(const JInt128& identity) : JObject(identity), elements(new JVector(5, 0)) {}
 
 KUV* KUV_Array_Impl::clone() {
     JPointer<KUV_Array_Impl> copy(new KUV_Array_Impl());

@@ -16,7 +16,7 @@ bool writable(int type) {
 
 std::vector<std::string> namesOf(KUV_Struct* s) {
     std::vector<std::string> r;
-    if (auto* impl = dynamic_cast<KUV_Struct_Impl*>(s)) {   // the library's own struct: straight from its table
+    if (auto* impl = kuvCachedCast<KUV_Struct_Impl>(s)) {   // the library's own struct: straight from its table
         impl->forEachVar([&](const std::string& n, KUV*) { r.push_back(n); });
         return r;
     }
@@ -30,7 +30,7 @@ std::vector<std::string> namesOf(KUV_Struct* s) {
 // ---- binary input ----
 
 KUVBinaryInputStream_Impl::KUVBinaryInputStream_Impl(JInputStream* file)
-    : in(new BinaryDataInput(file, 1)), registry(new KUV_Manager_Impl()) {
+    : in(new BinaryDataInput(file, 1)), source(file), registry(new KUV_Manager_Impl()) {
     in->setByteOrder(1);
 }
 
@@ -81,9 +81,18 @@ KUV* KUVBinaryInputStream_Impl::readKuv() {
         inputEnd = here >= 0 && avail >= 0 ? int64_t(here) + avail : INT64_MAX;
         position = here >= 0 ? here : 0;
         started.clear();
+        canSeekBack = here >= 0 && avail >= 0 && source && source->JSeekSupported();
+        aheadPos = aheadEnd = 0;
+        aheadLimit = 0;
         try {
-            return readRecord(0);
+            KUV* v = readRecord(0);
+            giveBack();
+            return v;
         } catch (...) {
+            try {
+                giveBack();
+            } catch (...) {
+            }
             // Nothing made by a failed read reaches the caller: its containers are
             // emptied (which breaks any cycle among them) and unregistered.
             for (const JInt128& id : started) {
@@ -106,14 +115,95 @@ void KUVBinaryInputStream_Impl::checkLength(uint64_t length) {
     if (length > remaining || length > limits.maxLength) kuvThrow<KUVIOException_Impl>(kTooLong);
 }
 
+namespace {
+const int kAheadSize = 64 * 1024;
+}
+
+int KUVBinaryInputStream_Impl::take(void* target, int n) {
+    if (n < 1) return 0;
+    uint8_t* t = static_cast<uint8_t*>(target);
+    int done = 0;
+    while (done < n) {
+        if (aheadPos == aheadEnd) {
+            int left = n - done;
+            int64_t room = aheadLimit - position;
+            if (room < left || left >= kAheadSize) {   // straight from the input
+                int got = in->JRead(t, done, left);
+                if (got > 0) {
+                    done += got;
+                    position += got;
+                }
+                break;
+            }
+            if (ahead.empty()) ahead.resize(kAheadSize);
+            int got = in->JRead(ahead.data(), 0, int(room < kAheadSize ? room : kAheadSize));
+            aheadPos = 0;
+            aheadEnd = got > 0 ? size_t(got) : 0;
+            if (got <= 0) break;
+        }
+        size_t k = aheadEnd - aheadPos;
+        if (k > size_t(n - done)) k = size_t(n - done);
+        std::memcpy(t + done, ahead.data() + aheadPos, k);
+        aheadPos += k;
+        done += int(k);
+        position += int64_t(k);
+    }
+    return done == 0 ? -1 : done;
+}
+
+void KUVBinaryInputStream_Impl::field(void* target, int n, const char* endMessage) {
+    if (take(target, n) != n) kuvThrow<KUVEOFException_Impl>(endMessage);
+}
+
+// A member name: the bytes up to a zero byte, or up to the end of the input
+// when at least one byte came.
+void KUVBinaryInputStream_Impl::readName(std::string& name) {
+    name.clear();
+    bool any = false;
+    for (;;) {
+        if (aheadPos == aheadEnd) {
+            unsigned char c;
+            if (take(&c, 1) <= 0) {
+                if (!any) kuvThrow<KUVEOFException_Impl>("BinaryDataInput::JReadString(). EOF reached.");
+                return;
+            }
+            any = true;
+            if (c == 0) return;
+            name.push_back(char(c));
+            continue;
+        }
+        const uint8_t* b = ahead.data() + aheadPos;
+        size_t k = aheadEnd - aheadPos;
+        const void* zero = std::memchr(b, 0, k);
+        size_t m = zero ? size_t(static_cast<const uint8_t*>(zero) - b) : k;
+        name.append(reinterpret_cast<const char*>(b), m);
+        any = true;
+        size_t used = zero ? m + 1 : m;
+        aheadPos += used;
+        position += int64_t(used);
+        if (zero) return;
+    }
+}
+
+void KUVBinaryInputStream_Impl::giveBack() {
+    bool unread = aheadPos != aheadEnd;
+    aheadPos = aheadEnd = 0;
+    aheadLimit = 0;
+    if (unread) in->JSeek(long(position));
+}
+
 void KUVBinaryInputStream_Impl::readExact(void* target, uint64_t n) {
     if (n == 0) return;
-    int got = in->JRead(static_cast<unsigned char*>(target), 0, int(n));
-    if (got > 0) position += got;
-    if (got != int(n)) kuvThrow<KUVEOFException_Impl>(kEndsEarly);
+    if (take(target, int(n)) != int(n)) kuvThrow<KUVEOFException_Impl>(kEndsEarly);
 }
 
 void KUVBinaryInputStream_Impl::skipPayload(uint64_t n) {
+    size_t k = aheadEnd - aheadPos;
+    if (k > n) k = size_t(n);
+    aheadPos += k;
+    position += int64_t(k);
+    n -= k;
+    if (n == 0) return;
     int skipped = in->JSkip(int(n));
     if (skipped > 0) position += skipped;
     if (uint64_t(skipped < 0 ? 0 : skipped) != n) kuvThrow<KUVEOFException_Impl>(kEndsEarly);
@@ -122,21 +212,24 @@ void KUVBinaryInputStream_Impl::skipPayload(uint64_t n) {
 KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
     // The magic: "KUV" and its zero byte. Nothing at all left is the end of the
     // stream; anything else is a bad header.
-    unsigned char magic[4];
-    int got = in->JRead(magic, 0, 4);
-    if (got > 0) position += got;
+    unsigned char head[4];
+    int got = take(head, 4);
     if (got <= 0) kuvThrow<KUVEOFException_Impl>("BinaryDataInput::JReadString(). EOF reached.");
-    if (got != 4 || std::memcmp(magic, "KUV", 4) != 0) kuvThrow<KUVIOException_Impl>("Error reading KUV header.");
-    JInt128 id = in->JRead128();
-    uint32_t type = uint32_t(in->JRead32());
-    position += 20;
+    if (got != 4 || std::memcmp(head, "KUV", 4) != 0) kuvThrow<KUVIOException_Impl>("Error reading KUV header.");
+    unsigned char idBytes[16];
+    field(idBytes, 16, "BinaryDataInput::JRead128(). EOF reached.");
+    JInt128 id = HashCode::fromBytes(idBytes);
+    field(head, 4, "BinaryDataInput::JRead32(). EOF reached.");
+    uint32_t type = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
     if (type == kBackReference) {
         if (!registry->containsKuv(id)) kuvThrow<KUVIOException_Impl>("Error in KUV hash code.");
         return registry->getKuv(id);
     }
-    in->JRead16();   // the version is not used
-    uint64_t length = in->JRead64().toUint64();
-    position += 10;
+    field(head, 2, "BinaryDataInput::JRead16(). EOF reached.");   // the version is not used
+    unsigned char lengthBytes[8];
+    field(lengthBytes, 8, "BinaryDataInput::JRead64(). EOF reached.");
+    uint64_t length = 0;
+    for (int i = 7; i >= 0; --i) length = length << 8 | lengthBytes[i];
     checkLength(length);
 
     JPointer<KUV_Impl> made;
@@ -183,6 +276,7 @@ KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
     case KUV_TYPE_STRUCT: {
         if (depth >= limits.maxDepth) kuvThrow<KUVIOException_Impl>(kTooDeep);
         int64_t end = position + int64_t(length);
+        if (depth == 0 && canSeekBack) aheadLimit = end;   // length is checked against the input's size
         // Registered before its members, so a member may refer back to it.
         KUV_Array_Impl* a = nullptr;
         KUV_Struct_Impl* s = nullptr;
@@ -190,15 +284,14 @@ KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
         else made = s = new KUV_Struct_Impl(id);
         registry->addKuv(made.get());
         started.push_back(id);
+        std::string name;
         try {
             while (position < end) {
                 if (a) {
                     JPointer<KUV_Impl> e(kuvImpl(readRecord(depth + 1)));
                     a->appendVar(e.get());
                 } else {
-                    lastText = in->JReadString();
-                    std::string name = lastText->getText();
-                    position += int64_t(name.size()) + 1;
+                    readName(name);
                     JPointer<KUV_Impl> v(kuvImpl(readRecord(depth + 1)));
                     s->addVar(name.c_str(), static_cast<KUV*>(v.get()));
                 }
@@ -274,10 +367,17 @@ void KUVBinaryOutputStream_Impl::check(KUV* value, std::unordered_set<JInt128, K
     if (type != KUV_TYPE_ARRAY && type != KUV_TYPE_STRUCT) return;
     seen.insert(id);
     if (type == KUV_TYPE_ARRAY) {
-        auto* a = dynamic_cast<KUV_Array*>(value);
+        auto* a = kuvAs<KUV_Array_Impl, KUV_Array>(value);
         for (int i = 0; i < a->countVars(); ++i) check(a->getVar(i), seen);
     } else {
-        auto* s = dynamic_cast<KUV_Struct*>(value);
+        auto* s = kuvAs<KUV_Struct_Impl, KUV_Struct>(value);
+        if (auto* impl = kuvCachedCast<KUV_Struct_Impl>(value)) {   // the library's own: its table, no look-ups
+            impl->forEachVar([&](const std::string&, KUV* v) {
+                if (!v) kuvThrow<KUVIOException_Impl>("General KUV exception.");
+                check(v, seen);
+            });
+            return;
+        }
         for (const std::string& n : namesOf(s)) {
             KUV* v = s->getVar(n.c_str());
             if (!v) kuvThrow<KUVIOException_Impl>("General KUV exception.");
@@ -302,7 +402,9 @@ void KUVBinaryOutputStream_Impl::writeKuv(KUV* value) {
 }
 
 void KUVBinaryOutputStream_Impl::put(uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) buffer.push_back(uint8_t(v >> (8 * i)));
+    size_t at = buffer.size();
+    buffer.resize(at + size_t(n));
+    for (int i = 0; i < n; ++i) buffer[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
 
 void KUVBinaryOutputStream_Impl::putBytes(const void* p, size_t n) {
@@ -343,14 +445,14 @@ void KUVBinaryOutputStream_Impl::writeRecord(KUV* value) {
         break;
     }
     case KUV_TYPE_MEMBLOCK: {
-        auto* m = dynamic_cast<KUV_MemBlock*>(value);
+        auto* m = kuvAs<KUV_MemBlock_Impl, KUV_MemBlock>(value);
         int n = m->getSize();
         put(uint32_t(n), 8);
         if (n > 0) putBytes(m->getData(), size_t(n));
         break;
     }
     case KUV_TYPE_STRING: {
-        auto* s = dynamic_cast<KUV_String*>(value);
+        auto* s = kuvAs<KUV_String_Impl, KUV_String>(value);
         int n = s->getLength();   // 0 for a string without text
         put(uint32_t(n), 8);
         if (n > 0) putBytes(s->get(), size_t(n));
@@ -361,11 +463,16 @@ void KUVBinaryOutputStream_Impl::writeRecord(KUV* value) {
         size_t p = buffer.size();
         put(0, 8);
         if (type == KUV_TYPE_ARRAY) {
-            auto* a = dynamic_cast<KUV_Array*>(value);
+            auto* a = kuvAs<KUV_Array_Impl, KUV_Array>(value);
             for (int i = 0; i < a->countVars(); ++i) writeRecord(a->getVar(i));
         } else {
-            auto* s = dynamic_cast<KUV_Struct*>(value);
-            for (const std::string& n : namesOf(s)) {
+            auto* s = kuvAs<KUV_Struct_Impl, KUV_Struct>(value);
+            if (auto* impl = kuvCachedCast<KUV_Struct_Impl>(value)) {
+                impl->forEachVar([&](const std::string& n, KUV* v) {
+                    putBytes(n.c_str(), n.size() + 1);
+                    writeRecord(v);
+                });
+            } else for (const std::string& n : namesOf(s)) {
                 putBytes(n.c_str(), n.size() + 1);
                 writeRecord(s->getVar(n.c_str()));
             }

@@ -89,8 +89,6 @@ JInt128* KUV_Impl::getHashCode(JInt128* out) {
     return out;
 }
 
-KUV_Impl* kuvImpl(KUV* v) { return v ? dynamic_cast<KUV_Impl*>(v) : nullptr; }
-
 bool KUV_Impl::isSameObject(KUV* other) {
     KUV_Impl* o = kuvImpl(other);
     return o && JObject::equals(static_cast<JObservable*>(o));
@@ -141,20 +139,17 @@ int kuvTextToInt(const char* s) {
 double kuvTextToDouble(const char* s) { return s ? std::strtod(s, nullptr) : 0.0; }
 
 namespace {
-template <class T>
-T* as(KUV* v) { return dynamic_cast<T*>(v); }
-
 GUID guidOfInt(int v) { return int128ToGuid(JInt128(uint32_t(v))); }
 }  // namespace
 
 bool valueAsBoolean(KUV* v) {
     if (!v) return false;
     switch (v->getType()) {
-    case KUV_TYPE_INT: return as<KUV_Int>(v)->get() != 0;
-    case KUV_TYPE_BOOLEAN: return as<KUV_Boolean>(v)->get();
-    case KUV_TYPE_DOUBLE: return std::fabs(as<KUV_Double>(v)->get()) >= 1.0;
-    case KUV_TYPE_GUID: return guidToInt128(as<KUV_guid>(v)->get()) != JInt128();
-    case KUV_TYPE_STRING: return as<KUV_String>(v)->get() != nullptr;
+    case KUV_TYPE_INT: return kuvAs<KUV_Int_Impl, KUV_Int>(v)->get() != 0;
+    case KUV_TYPE_BOOLEAN: return kuvAs<KUV_Boolean_Impl, KUV_Boolean>(v)->get();
+    case KUV_TYPE_DOUBLE: return std::fabs(kuvAs<KUV_Double_Impl, KUV_Double>(v)->get()) >= 1.0;
+    case KUV_TYPE_GUID: return guidToInt128(kuvAs<KUV_guid_Impl, KUV_guid>(v)->get()) != JInt128();
+    case KUV_TYPE_STRING: return kuvAs<KUV_String_Impl, KUV_String>(v)->get() != nullptr;
     default: return false;
     }
 }
@@ -162,11 +157,11 @@ bool valueAsBoolean(KUV* v) {
 int valueAsInt(KUV* v) {
     if (!v) return 0;
     switch (v->getType()) {
-    case KUV_TYPE_INT: return as<KUV_Int>(v)->get();
-    case KUV_TYPE_BOOLEAN: return as<KUV_Boolean>(v)->get() ? 1 : 0;
-    case KUV_TYPE_DOUBLE: return kuvTruncToInt(as<KUV_Double>(v)->get());
-    case KUV_TYPE_GUID: return guidToInt128(as<KUV_guid>(v)->get()).toInt();
-    case KUV_TYPE_STRING: return kuvTextToInt(as<KUV_String>(v)->get());
+    case KUV_TYPE_INT: return kuvAs<KUV_Int_Impl, KUV_Int>(v)->get();
+    case KUV_TYPE_BOOLEAN: return kuvAs<KUV_Boolean_Impl, KUV_Boolean>(v)->get() ? 1 : 0;
+    case KUV_TYPE_DOUBLE: return kuvTruncToInt(kuvAs<KUV_Double_Impl, KUV_Double>(v)->get());
+    case KUV_TYPE_GUID: return guidToInt128(kuvAs<KUV_guid_Impl, KUV_guid>(v)->get()).toInt();
+    case KUV_TYPE_STRING: return kuvTextToInt(kuvAs<KUV_String_Impl, KUV_String>(v)->get());
     default: return 0;
     }
 }
@@ -174,17 +169,17 @@ int valueAsInt(KUV* v) {
 double valueAsDouble(KUV* v) {
     if (!v) return 0.0;
     switch (v->getType()) {
-    case KUV_TYPE_INT: return as<KUV_Int>(v)->get();
-    case KUV_TYPE_BOOLEAN: return as<KUV_Boolean>(v)->get() ? 1.0 : 0.0;
-    case KUV_TYPE_DOUBLE: return as<KUV_Double>(v)->get();
-    case KUV_TYPE_GUID: return guidToInt128(as<KUV_guid>(v)->get()).toInt();
-    case KUV_TYPE_STRING: return kuvTextToDouble(as<KUV_String>(v)->get());
+    case KUV_TYPE_INT: return kuvAs<KUV_Int_Impl, KUV_Int>(v)->get();
+    case KUV_TYPE_BOOLEAN: return kuvAs<KUV_Boolean_Impl, KUV_Boolean>(v)->get() ? 1.0 : 0.0;
+    case KUV_TYPE_DOUBLE: return kuvAs<KUV_Double_Impl, KUV_Double>(v)->get();
+    case KUV_TYPE_GUID: return guidToInt128(kuvAs<KUV_guid_Impl, KUV_guid>(v)->get()).toInt();
+    case KUV_TYPE_STRING: return kuvTextToDouble(kuvAs<KUV_String_Impl, KUV_String>(v)->get());
     default: return 0.0;
     }
 }
 
 GUID valueAsGuid(KUV* v) {
-    if (v && v->getType() == KUV_TYPE_GUID) return as<KUV_guid>(v)->get();
+    if (v && v->getType() == KUV_TYPE_GUID) return kuvAs<KUV_guid_Impl, KUV_guid>(v)->get();
     switch (v ? v->getType() : 0) {
     case KUV_TYPE_INT:
     case KUV_TYPE_BOOLEAN:
@@ -199,14 +194,14 @@ KUV_String* valueAsString(KUV* v) {
     char buf[1100];
     switch (v->getType()) {
     case KUV_TYPE_STRING: {
-        KUV_String* s = as<KUV_String>(v);
+        KUV_String* s = kuvAs<KUV_String_Impl, KUV_String>(v);
         s->addRef();
         return s;
     }
-    case KUV_TYPE_INT: kuvFormatInt(buf, sizeof buf, as<KUV_Int>(v)->get()); break;
-    case KUV_TYPE_BOOLEAN: std::strcpy(buf, as<KUV_Boolean>(v)->get() ? "true" : "false"); break;
-    case KUV_TYPE_DOUBLE: kuvFormatDouble(buf, sizeof buf, as<KUV_Double>(v)->get()); break;
-    case KUV_TYPE_GUID: kuvFormatGuid(buf, sizeof buf, as<KUV_guid>(v)->get()); break;
+    case KUV_TYPE_INT: kuvFormatInt(buf, sizeof buf, kuvAs<KUV_Int_Impl, KUV_Int>(v)->get()); break;
+    case KUV_TYPE_BOOLEAN: std::strcpy(buf, kuvAs<KUV_Boolean_Impl, KUV_Boolean>(v)->get() ? "true" : "false"); break;
+    case KUV_TYPE_DOUBLE: kuvFormatDouble(buf, sizeof buf, kuvAs<KUV_Double_Impl, KUV_Double>(v)->get()); break;
+    case KUV_TYPE_GUID: kuvFormatGuid(buf, sizeof buf, kuvAs<KUV_guid_Impl, KUV_guid>(v)->get()); break;
     default: return nullptr;
     }
     return new (std::nothrow) KUV_String_Impl(buf);
@@ -228,13 +223,13 @@ bool KUV_Impl::isEqual(KUV* a, KUV* b) {
     }
     case KUV_TYPE_GUID: return guidToInt128(valueAsGuid(a)) == guidToInt128(valueAsGuid(b));
     case KUV_TYPE_MEMBLOCK: {
-        KUV_MemBlock* x = as<KUV_MemBlock>(a);
-        KUV_MemBlock* y = as<KUV_MemBlock>(b);
+        KUV_MemBlock* x = kuvAs<KUV_MemBlock_Impl, KUV_MemBlock>(a);
+        KUV_MemBlock* y = kuvAs<KUV_MemBlock_Impl, KUV_MemBlock>(b);
         return x->getSize() == y->getSize() && x->getData() == y->getData();
     }
     case KUV_TYPE_STRING: {
-        const char* x = as<KUV_String>(a)->get();
-        const char* y = as<KUV_String>(b)->get();
+        const char* x = kuvAs<KUV_String_Impl, KUV_String>(a)->get();
+        const char* y = kuvAs<KUV_String_Impl, KUV_String>(b)->get();
         if (!x || !y) return x == y;   // two strings without text are equal
         return std::strcmp(x, y) == 0;
     }
@@ -250,31 +245,31 @@ bool KUV_Impl::assignValue(KUV* target, KUV* source, bool convert) {
     switch (type) {
     case KUV_TYPE_INT:
         if (!same && !convert) return false;
-        as<KUV_Int>(target)->set(valueAsInt(source));
+        kuvAs<KUV_Int_Impl, KUV_Int>(target)->set(valueAsInt(source));
         return true;
     case KUV_TYPE_BOOLEAN:
         if (!same && !convert) return false;
-        as<KUV_Boolean>(target)->set(valueAsBoolean(source));
+        kuvAs<KUV_Boolean_Impl, KUV_Boolean>(target)->set(valueAsBoolean(source));
         return true;
     case KUV_TYPE_DOUBLE:
         if (!same && !convert) return false;
-        as<KUV_Double>(target)->set(valueAsDouble(source));
+        kuvAs<KUV_Double_Impl, KUV_Double>(target)->set(valueAsDouble(source));
         return true;
     case KUV_TYPE_GUID:
         if (!same && !convert) return false;
-        as<KUV_guid>(target)->set(valueAsGuid(source));
+        kuvAs<KUV_guid_Impl, KUV_guid>(target)->set(valueAsGuid(source));
         return true;
     case KUV_TYPE_MEMBLOCK: {
         if (!same) return false;
-        KUV_MemBlock* s = as<KUV_MemBlock>(source);
-        as<KUV_MemBlock>(target)->setData(s->getSize(), s->getData());
+        KUV_MemBlock* s = kuvAs<KUV_MemBlock_Impl, KUV_MemBlock>(source);
+        kuvAs<KUV_MemBlock_Impl, KUV_MemBlock>(target)->setData(s->getSize(), s->getData());
         return true;
     }
     case KUV_TYPE_STRING: {
         if (!same && !convert) return false;
         KUV_String* text = valueAsString(source);
         if (!text) return false;
-        as<KUV_String>(target)->set(text->get());
+        kuvAs<KUV_String_Impl, KUV_String>(target)->set(text->get());
         text->release();
         return true;
     }

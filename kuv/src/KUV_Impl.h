@@ -6,6 +6,46 @@
 #include "JObservable.h"
 #include "JString.h"
 #include "KUV.h"
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+// dynamic_cast remembered per thread by the object's vtable. The vtable an
+// object's subobject points at fixes both its most-derived class and where the
+// subobject lies in it, so it fixes the offset a cast adds (or that the cast
+// fails). Casts across the values' virtual bases walk the class tree each time
+// and cost hundreds of instructions; a remembered one is a look-up. Only for
+// casts to or from the library's own classes: their vtables live as long as
+// the library does, so an entry never outlives its table.
+template <class To, class From>
+To* kuvCachedCast(From* p) {
+    static_assert(std::is_polymorphic_v<From>, "a cast by vtable needs a polymorphic source");
+    if (!p) return nullptr;
+    constexpr std::ptrdiff_t kFails = PTRDIFF_MIN;
+    struct Entry {
+        const void* table;
+        std::ptrdiff_t delta;
+    };
+    static thread_local Entry cache[64];
+    const void* table = *reinterpret_cast<const void* const*>(p);
+    uint64_t t = uint64_t(reinterpret_cast<std::uintptr_t>(table));
+    Entry& e = cache[(t * 0x9E3779B97F4A7C15ull) >> 58];
+    if (e.table != table) {
+        To* r = dynamic_cast<To*>(p);
+        e.delta = r ? reinterpret_cast<const char*>(r) - reinterpret_cast<const char*>(p) : kFails;
+        e.table = table;
+    }
+    if (e.delta == kFails) return nullptr;
+    return reinterpret_cast<To*>(reinterpret_cast<char*>(p) + e.delta);
+}
+
+// A public value interface of v: through the library's own class Impl when v
+// is one (a remembered cast), else by dynamic_cast.
+template <class Impl, class Public>
+Public* kuvAs(KUV* v) {
+    if (Impl* i = kuvCachedCast<Impl>(v)) return i;
+    return v ? dynamic_cast<Public*>(v) : nullptr;
+}
 
 class KUV_Impl;
 class KUV_String_Impl;
@@ -89,13 +129,13 @@ protected:
 };
 
 // The library's value object behind a public pointer, or null.
-KUV_Impl* kuvImpl(KUV* v);
+inline KUV_Impl* kuvImpl(KUV* v) { return kuvCachedCast<KUV_Impl>(v); }
 // A value as the base library's object (for the vectors that hold values), and back.
 inline JObject* kuvObject(KUV* v) {
     KUV_Impl* i = kuvImpl(v);
     return i ? static_cast<JObject*>(static_cast<JObservable*>(i)) : nullptr;
 }
-inline KUV* kuvFromObject(JObject* o) { return o ? dynamic_cast<KUV*>(o) : nullptr; }
+inline KUV* kuvFromObject(JObject* o) { return kuvCachedCast<KUV>(o); }
 
 // Conversions between value types (any value, null allowed, never changed).
 bool valueAsBoolean(KUV* v);

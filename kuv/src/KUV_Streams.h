@@ -86,7 +86,19 @@ private:
     void readExact(void* target, uint64_t n);
     void skipPayload(uint64_t n);
     void checkLength(uint64_t length);
+    // Reading inside one top-level container goes through a read-ahead block
+    // when the input can seek back: what was taken beyond the value is given
+    // back when readKuv ends, so the input stands where a byte-wise read leaves it.
+    int take(void* target, int n);   // up to n bytes, -1 for none (as JRead)
+    void field(void* target, int n, const char* endMessage);
+    void readName(std::string& name);
+    void giveBack();
     JPointer<BinaryDataInput> in;
+    JInputStream* source;            // the input under `in`, held by it
+    std::vector<uint8_t> ahead;
+    size_t aheadPos = 0, aheadEnd = 0;
+    int64_t aheadLimit = 0;          // read-ahead never passes this position
+    bool canSeekBack = false;
     JPointer<KUV_Manager_Impl> registry;
     JPointer<JString> lastText;
     std::vector<JInt128> started;   // containers begun by the current readKuv

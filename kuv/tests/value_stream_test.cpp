@@ -2,7 +2,9 @@
 #include "td_testsupport.h"
 #include "value_util.h"
 #include <gtest/gtest.h>
+#include <cstring>
 #include <fstream>
+#include <random>
 
 using Bytes = std::vector<unsigned char>;
 
@@ -312,4 +314,91 @@ TEST(BinaryStreams, BorrowedFileStaysOpen) {
     Bytes b = fileBytes(p);
     ASSERT_EQ(b.size(), 39u);
     EXPECT_EQ(b.back(), '!');
+}
+
+namespace {
+// A random tree of every written kind: nested containers, long and short
+// texts (one longer than the reader's read-ahead block), blocks and names.
+KUV* randomValue(std::mt19937& rng, int depth) {
+    int kind = int(rng() % (depth < 4 ? 8 : 5));
+    switch (kind) {
+    case 0: return CreateKUVInt(int(rng()));
+    case 1: return CreateKUVBoolean(rng() % 2 != 0);
+    case 2: return CreateKUVDouble(double(int(rng())) / 7.0);
+    case 3: {
+        std::string s(rng() % 50 == 0 ? 70000 + rng() % 100 : rng() % 40, 'a');
+        for (char& c : s) c = char('a' + rng() % 26);
+        return CreateKUVString(s.c_str());
+    }
+    case 4: {
+        std::vector<unsigned char> b(rng() % 30);
+        for (auto& c : b) c = uint8_t(rng());
+        return CreateKUVMemBlock(unsigned(b.size()), b.data());
+    }
+    case 5:
+    case 6: {
+        KUV_Array* a = CreateKUVArray();
+        for (int i = int(rng() % 12); i > 0; --i) {
+            KUV* e = randomValue(rng, depth + 1);
+            a->appendVar(e);
+            DeleteKUV(e);
+        }
+        return a;
+    }
+    default: {
+        KUV_Struct* s = CreateKUVStruct();
+        for (int i = int(rng() % 12); i > 0; --i) {
+            KUV* e = randomValue(rng, depth + 1);
+            s->addVar(("m" + std::to_string(rng() % 1000)).c_str(), e);
+            DeleteKUV(e);
+        }
+        return s;
+    }
+    }
+}
+}  // namespace
+
+// Several large trees back to back, each followed by a raw number: the stream
+// stands just after each tree, where the raw read goes on, and what was read
+// (identities included) writes the same bytes again.
+TEST(BinaryForm, RandomTreesRoundTripAndLeaveTheStreamAfterThem) {
+    td_test::TempDir dir;
+    std::mt19937 rng(20261216);
+    std::vector<KUV*> trees;
+    for (int t = 0; t < 3; ++t) {
+        KUV_Array* top = CreateKUVArray();
+        for (int i = 0; i < 300; ++i) {
+            KUV* e = randomValue(rng, 1);
+            top->appendVar(e);
+            DeleteKUV(e);
+        }
+        trees.push_back(top);
+    }
+    std::vector<long> ends;
+    Bytes b = written(dir, [&](KUVBinaryOutputStream* o) {
+        for (auto& t : trees) {
+            o->writeKuv(t);
+            ends.push_back(o->tell());
+            o->writeInt32(int(ends.size()));
+        }
+    });
+    ASSERT_GT(b.size(), size_t(64 * 1024));
+    KUVBinaryInputStream* in = readerOf(dir, b);
+    std::vector<KUV*> back;
+    for (size_t t = 0; t < trees.size(); ++t) {
+        back.push_back(in->readKuv());
+        ASSERT_NE(back.back(), nullptr);
+        EXPECT_EQ(in->tell(), ends[t]);
+        EXPECT_EQ(in->readInt32(), int(t + 1));
+    }
+    DeleteKUVInputStream(in);
+    Bytes again = written(dir, [&](KUVBinaryOutputStream* o) {
+        for (size_t t = 0; t < back.size(); ++t) {
+            o->writeKuv(back[t]);
+            o->writeInt32(int(t + 1));
+        }
+    });
+    EXPECT_TRUE(again == b);
+    for (KUV* t : back) DeleteKUV(t);
+    for (KUV* t : trees) DeleteKUV(t);
 }
