@@ -427,18 +427,19 @@ inline void copyShort(uint32_t* d, const uint32_t* t, int len) {
 // from one run to the next.
 template <class Run>
 inline bool walkRow(uint32_t* d, int width, const int16_t*& p, const int16_t* last, Run&& run) {
-    uint32_t* const end = d + width;
+    int rest = width;
     for (;;) {
         if (p >= last) return false;
         const int cov = p[0], len = p[1];
         p += 2;
         if (len <= 0) continue;
-        if (len >= end - d) {
-            if (cov > 0) run(d, cov, int(end - d));
+        if (len >= rest) {
+            if (cov > 0) run(d, cov, rest);
             return true;
         }
         if (cov > 0) run(d, cov, len);
         d += len;
+        rest -= len;
     }
 }
 
