@@ -122,6 +122,12 @@ const int kAheadSize = 64 * 1024;
 int KUVBinaryInputStream_Impl::take(void* target, int n) {
     if (n < 1) return 0;
     uint8_t* t = static_cast<uint8_t*>(target);
+    if (aheadEnd - aheadPos >= size_t(n)) {   // the common case: all of it read ahead
+        std::memcpy(t, ahead.data() + aheadPos, size_t(n));
+        aheadPos += size_t(n);
+        position += n;
+        return n;
+    }
     int done = 0;
     while (done < n) {
         if (aheadPos == aheadEnd) {
@@ -359,13 +365,14 @@ void KUVBinaryOutputStream_Impl::writeDouble(double v) { kuvConvertIO([&] { data
 // The whole tree is checked before a byte is written: every value must have a
 // layout and every struct member a value.
 void KUVBinaryOutputStream_Impl::check(KUV* value, std::unordered_set<JInt128, KUVIdHash>& seen) {
-    JInt128 id;
-    value->getHashCode(&id);
-    if (registry->containsKuv(id) || seen.count(id)) return;   // a back-reference
+    // Only values already written or seen are back-references, and those all
+    // have a layout: a value without one is refused whether or not it recurs.
     int type = value->getType();
     if (!writable(type)) kuvThrow<KUVIOException_Impl>("General KUV exception.");
     if (type != KUV_TYPE_ARRAY && type != KUV_TYPE_STRUCT) return;
-    seen.insert(id);
+    JInt128 id;
+    value->getHashCode(&id);
+    if (registry->containsKuv(id) || !seen.insert(id).second) return;   // a back-reference
     if (type == KUV_TYPE_ARRAY) {
         auto* a = kuvAs<KUV_Array_Impl, KUV_Array>(value);
         for (int i = 0; i < a->countVars(); ++i) check(a->getVar(i), seen);
@@ -402,9 +409,9 @@ void KUVBinaryOutputStream_Impl::writeKuv(KUV* value) {
 }
 
 void KUVBinaryOutputStream_Impl::put(uint64_t v, int n) {
-    size_t at = buffer.size();
-    buffer.resize(at + size_t(n));
-    for (int i = 0; i < n; ++i) buffer[at + size_t(i)] = uint8_t(v >> (8 * i));
+    uint8_t b[8];
+    for (int i = 0; i < n && i < 8; ++i) b[i] = uint8_t(v >> (8 * i));
+    buffer.insert(buffer.end(), b, b + (n < 8 ? n : 8));
 }
 
 void KUVBinaryOutputStream_Impl::putBytes(const void* p, size_t n) {

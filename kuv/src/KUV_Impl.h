@@ -26,17 +26,23 @@ To* kuvCachedCast(From* p) {
         const void* table;
         std::ptrdiff_t delta;
     };
-    static thread_local Entry cache[64];
+    static thread_local Entry cache[32][2];   // two ways: the newer first
     const void* table = *reinterpret_cast<const void* const*>(p);
     uint64_t t = uint64_t(reinterpret_cast<std::uintptr_t>(table));
-    Entry& e = cache[(t * 0x9E3779B97F4A7C15ull) >> 58];
-    if (e.table != table) {
+    Entry* set = cache[(t * 0x9E3779B97F4A7C15ull) >> 59];
+    std::ptrdiff_t delta;
+    if (set[0].table == table) {
+        delta = set[0].delta;
+    } else if (set[1].table == table) {
+        delta = set[1].delta;
+    } else {
         To* r = dynamic_cast<To*>(p);
-        e.delta = r ? reinterpret_cast<const char*>(r) - reinterpret_cast<const char*>(p) : kFails;
-        e.table = table;
+        delta = r ? reinterpret_cast<const char*>(r) - reinterpret_cast<const char*>(p) : kFails;
+        set[1] = set[0];
+        set[0] = Entry{table, delta};
     }
-    if (e.delta == kFails) return nullptr;
-    return reinterpret_cast<To*>(reinterpret_cast<char*>(p) + e.delta);
+    if (delta == kFails) return nullptr;
+    return reinterpret_cast<To*>(reinterpret_cast<char*>(p) + delta);
 }
 
 // A public value interface of v: through the library's own class Impl when v

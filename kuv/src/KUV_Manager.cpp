@@ -27,10 +27,18 @@ void KUV_Manager_Impl::addKuv(KUV* object) {
     JObject* o = kuvObject(object);
     if (!o) return;
     JInt128 id = o->getHashCode();
-    auto it = index.find(id);
-    if (it == index.end()) registry->addElement(o);
-    else registry->setElementAt(o, find(id));   // replaced in place; the same object keeps its count
-    index[id] = o;
+    auto [it, added] = index.try_emplace(id, o);
+    if (added) {
+        try {
+            registry->addElement(o);
+        } catch (...) {
+            index.erase(it);
+            throw;
+        }
+    } else {
+        registry->setElementAt(o, find(id));   // replaced in place; the same object keeps its count
+        it->second = o;
+    }
     changed();
 }
 
