@@ -98,6 +98,12 @@ TEST_F(Filters, FrameTo24BitRows) {
     std::vector<uint8_t> small(3 * 3 * 3, 0);
     ImageRowsToRGB24(white.data(), small.data(), 8, 8, 3, 3, 9);
     for (uint8_t v : small) EXPECT_EQ(v, 247);
+    // Without memory for the column sums a scaled copy writes nothing.
+    std::vector<uint8_t> untouched(3 * 3 * 3, 0xAB);
+    CgMemFailAtLeast(1);
+    ImageRowsToRGB24(white.data(), untouched.data(), 8, 8, 3, 3, 9);
+    CgMemFailAtLeast(0);
+    for (uint8_t v : untouched) EXPECT_EQ(v, 0xAB);
     // Halving averages 2 x 2 blocks.
     uint32_t quad[16];
     for (int y = 0; y < 4; ++y)
