@@ -18,7 +18,6 @@ struct WrenImage {
     int32_t stride;     // bytes per row
     uint32_t* pixels;   // row 0
     int32_t ownsPixels;
-    int32_t locks;
     struct WrenImage* parent;  // the image a view shares (NULL for an image)
     int32_t originX, originY;  // a view's place in its image
 };

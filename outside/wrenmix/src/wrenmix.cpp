@@ -134,7 +134,6 @@ int WrenImageLock(WrenLockInfo* info, WrenImage* image, int32_t) {
     if (!info) return 0;
     std::memset(info, 0, sizeof *info);
     if (!image || !image->pixels) return 0;
-    ++image->locks;
     info->width = image->width;
     info->height = image->height;
     info->base = reinterpret_cast<uint8_t*>(image->pixels);
@@ -154,7 +153,6 @@ WrenImage* WrenViewCreate(WrenImage* image) {
     *v = *base;
     v->kind = 2;
     v->ownsPixels = 0;
-    v->locks = 0;
     v->parent = base;
     v->originX = v->originY = 0;
     return v;
