@@ -2,7 +2,9 @@
 // kind of stream. A creation export answers null when the stream cannot be had,
 // and refuses a null path, file or text.
 #include "KUV_Streams.h"
+#include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 const char kNoFile[] = "FileInputStream. Cannot open file.";
@@ -12,6 +14,89 @@ JInputStream* openIn(const char* path) {
     if (!path) kuvThrow<KUVIOException_Impl>(kNoFile);
     JPointer<JString> p(new JString(path));
     return kuvConvertIO([&] { return static_cast<JInputStream*>(new FileInputStream(p.get())); });
+}
+
+// An owned file read in blocks. The text reader looks at every token and seeks
+// back before it; within a block that is no call on the file. Positions,
+// reads, skips and the end of the file are those of the file itself.
+class BlockFileInput : public virtual JInputStream {
+public:
+    explicit BlockFileInput(JInputStream* file) : block(kBlock) { in.share(file); }
+
+    int JRead() override {
+        if (closed || (!inBlock() && !load())) return -1;
+        return block[size_t(pos++ - start)];
+    }
+    int JRead(unsigned char* b, int o, int n) override {
+        if (!b) throw JNullPointerException("FileInputStream::JRead(uchar*,int,int). Buffer=NULL");
+        if (n < 1) return 0;
+        if (closed) return -1;
+        int done = 0;
+        while (done < n) {
+            if (!inBlock() && !load()) break;
+            int64_t k = start + int64_t(count) - pos;
+            if (k > n - done) k = n - done;
+            std::memcpy(b + o + done, block.data() + (pos - start), size_t(k));
+            done += int(k);
+            pos += k;
+        }
+        return done == 0 ? -1 : done;
+    }
+    int JSkip(int n) override {
+        if (n == 0) return 0;
+        if (closed) return -1;
+        in->JSeek(long(pos));
+        int k = in->JSkip(n);
+        pos = in->JTell();
+        return k;
+    }
+    int JAvailable() override {
+        if (closed) return -1;
+        in->JSeek(long(pos));
+        return in->JAvailable();
+    }
+    void JClose() override {
+        closed = true;
+        count = 0;
+        in->JClose();
+    }
+    void JMark(int) override { mark = closed ? -1 : pos; }
+    void JReset() override {
+        if (mark >= 0 && !closed) pos = mark;
+    }
+    bool JMarkSupported() override { return in->JMarkSupported(); }
+    bool JSeekSupported() override { return true; }
+    void JSeek(long p) override {
+        if (p < 0 || closed) {
+            in->JSeek(p);   // the file's own refusal of a negative position
+            return;
+        }
+        pos = p;
+    }
+    long JTell() override { return closed ? -1 : long(pos); }
+
+private:
+    static constexpr int kBlock = 64 * 1024;
+    bool inBlock() const { return pos >= start && pos < start + int64_t(count); }
+    bool load() {
+        count = 0;
+        start = pos;
+        in->JSeek(long(pos));
+        int got = in->JRead(block.data(), 0, kBlock);
+        if (got <= 0) return false;
+        count = size_t(got);
+        return true;
+    }
+    JPointer<JInputStream> in;
+    std::vector<unsigned char> block;
+    int64_t start = 0, pos = 0, mark = -1;
+    size_t count = 0;
+    bool closed = false;
+};
+
+JInputStream* openTextIn(const char* path) {
+    JPointer<JInputStream> file(openIn(path));
+    return new BlockFileInput(file.get());
 }
 
 JOutputStream* openOut(const char* path, bool append) {
@@ -72,7 +157,7 @@ KUVBinaryOutputStream* CreateKUVBinaryOutputStream(const char* path) {
     return over<KUVBinaryOutputStream_Impl>(openOut(path, false));
 }
 KUVTextInputStream* CreateKUVTextInputStream(FILE* file) { return over<KUVTextInputStream_Impl>(borrowIn(file)); }
-KUVTextInputStream* CreateKUVTextInputStream(const char* path) { return over<KUVTextInputStream_Impl>(openIn(path)); }
+KUVTextInputStream* CreateKUVTextInputStream(const char* path) { return over<KUVTextInputStream_Impl>(openTextIn(path)); }
 KUVTextOutputStream* CreateKUVTextOutputStream(FILE* file) { return over<KUVTextOutputStream_Impl>(borrowOut(file)); }
 KUVTextOutputStream* CreateKUVTextOutputStream(const char* path, bool append) {
     return over<KUVTextOutputStream_Impl>(openOut(path, append));

@@ -318,3 +318,48 @@ TEST(TextFileStreams, AppendAndRoundTrip) {
     EXPECT_EQ(kuvThrown<KUVIOException>([&] { CreateKUVTextInputStream(dir.file("none").c_str()); }),
               "FileInputStream. Cannot open file.");
 }
+
+// A text file opened by path is read in blocks; read through a borrowed FILE
+// (no blocks) the same text gives the same values, positions and ends.
+TEST(TextForm, FileByPathReadsAsTheFileItself) {
+    td_test::TempDir dir;
+    std::string path = dir.file("values.txt");
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {   // longer than one block
+        Held<KUV_Struct> s(CreateKUVStruct());
+        s->addVar("n", i);
+        s->addVar("s", ("element " + std::to_string(i)).c_str());
+        text += textOf(s.get()) + "\n";
+    }
+    Held<KUV_Array> a(CreateKUVArray());
+    a->appendVar(1);
+    a->appendVar(2);
+    Held<KUV> seven(CreateKUVInt(7));
+    text += textOf(a.get()) + " " + textOf(seven.get()) + " @";
+    std::ofstream(path, std::ios::binary) << text;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    KUVTextInputStream* byPath = CreateKUVTextInputStream(path.c_str());
+    KUVTextInputStream* byFile = CreateKUVTextInputStream(f);
+    for (int i = 0; i < 3002; ++i) {
+        Held<KUV> a(byPath->readKuv()), b(byFile->readKuv());
+        ASSERT_TRUE(a.get() && b.get()) << i;
+        ASSERT_EQ(textOf(a.get()), textOf(b.get())) << i;
+        ASSERT_EQ(byPath->tell(), byFile->tell()) << i;
+    }
+    auto failure = [](KUVTextInputStream* s) {
+        try {
+            DeleteKUV(s->readKuv());
+        } catch (KUVException* e) {
+            std::string m = e->getMessage() ? e->getMessage() : "";
+            e->release();
+            return m;
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(failure(byPath), failure(byFile));
+    EXPECT_EQ(byPath->tell(), byFile->tell());
+    DeleteKUVInputStream(byPath);
+    DeleteKUVInputStream(byFile);
+    std::fclose(f);
+}
