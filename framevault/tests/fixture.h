@@ -19,12 +19,8 @@ namespace fvtest {
 
 inline uint32_t PixelAt(int x, int y) { return 0xFF000000u | uint32_t((y & 0xFFF) << 12 | (x & 0xFFF)); }
 
-// Writes a width x height file whose pixel (x, y) is PixelAt(x, y) (24-bit BMP or
-// TGA keep all of it only below 4096; the tests stay below).
-inline void WriteImage(const std::string& path, int w, int h, int bits = 24) {
-    std::vector<uint32_t> px(size_t(w) * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) px[size_t(y) * w + x] = PixelAt(x, y);
+// Writes 32-bit pixels px (w x h, top row first) as an image file of the given depth.
+inline void WritePixels(const std::string& path, std::vector<uint32_t>& px, int w, int h, int bits) {
     int32_t span[2] = {w * 4, h};
     ImageSourceRecord s{};
     ImageTargetRecord t{};
@@ -42,24 +38,19 @@ inline void WriteImage(const std::string& path, int w, int h, int bits = 24) {
     ASSERT_EQ(r, KV_OK) << path;
 }
 
+// Writes a width x height file whose pixel (x, y) is PixelAt(x, y) (24-bit BMP or
+// TGA keep all of it only below 4096; the tests stay below).
+inline void WriteImage(const std::string& path, int w, int h, int bits = 24) {
+    std::vector<uint32_t> px(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) px[size_t(y) * w + x] = PixelAt(x, y);
+    WritePixels(path, px, w, h, bits);
+}
+
 // Writes a w x h file of one colour.
 inline void WriteFlat(const std::string& path, int w, int h, uint32_t colour, int bits = 24) {
     std::vector<uint32_t> px(size_t(w) * h, colour);
-    int32_t span[2] = {w * 4, h};
-    ImageSourceRecord s{};
-    ImageTargetRecord t{};
-    s.form = t.form = KV_FORM_TAG;
-    s.pixels = kvPinPointer(px.data());
-    s.rowSpan = kvPinPointer(span);
-    s.width = uint16_t(w);
-    s.height = uint16_t(h);
-    s.bitsPerPixel = 32;
-    t.bitsPerPixel = uint16_t(bits);
-    std::strncpy(t.path, path.c_str(), sizeof t.path - 1);
-    int r = kvConvert(&s, &t);
-    kvUnpinPointer(s.pixels);
-    kvUnpinPointer(s.rowSpan);
-    ASSERT_EQ(r, KV_OK) << path;
+    WritePixels(path, px, w, h, bits);
 }
 
 // Makes memory commits fail while it lives.
