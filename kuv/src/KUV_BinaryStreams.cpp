@@ -80,7 +80,6 @@ KUV* KUVBinaryInputStream_Impl::readKuv() {
         int avail = d->JAvailable();
         inputEnd = here >= 0 && avail >= 0 ? int64_t(here) + avail : INT64_MAX;
         position = here >= 0 ? here : 0;
-        started.clear();
         canSeekBack = here >= 0 && avail >= 0 && source && source->JSeekSupported();
         aheadPos = aheadEnd = 0;
         aheadLimit = 0;
@@ -93,17 +92,8 @@ KUV* KUVBinaryInputStream_Impl::readKuv() {
                 giveBack();
             } catch (...) {
             }
-            // Nothing made by a failed read reaches the caller: its containers are
-            // emptied (which breaks any cycle among them) and unregistered.
-            for (const JInt128& id : started) {
-                if (!registry->containsKuv(id)) continue;
-                KUV* c = registry->peekKuv(id);
-                if (auto* a = dynamic_cast<KUV_Array*>(c)) a->removeAllVars();
-                else if (auto* st = dynamic_cast<KUV_Struct*>(c)) st->removeAllVars();
-            }
-            for (const JInt128& id : started)
-                if (registry->containsKuv(id)) registry->removeKuv(id);
-            started.clear();
+            // The containers begun by the failed record were never registered and
+            // go with their last reference; the objects completed before stay.
             throw;
         }
     });
@@ -283,33 +273,25 @@ KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
         if (depth >= limits.maxDepth) kuvThrow<KUVIOException_Impl>(kTooDeep);
         int64_t end = position + int64_t(length);
         if (depth == 0 && canSeekBack) aheadLimit = end;   // length is checked against the input's size
-        // Registered before its members, so a member may refer back to it.
+        // Registered only once complete: a member that refers back to this
+        // container, or to one around it, names an identity not yet held and is
+        // refused, so a read never builds a cycle of counts.
         KUV_Array_Impl* a = nullptr;
         KUV_Struct_Impl* s = nullptr;
         if (type == KUV_TYPE_ARRAY) made = a = new KUV_Array_Impl(id);
         else made = s = new KUV_Struct_Impl(id);
-        registry->addKuv(made.get());
-        started.push_back(id);
         std::string name;
-        try {
-            while (position < end) {
-                if (a) {
-                    JPointer<KUV_Impl> e(kuvImpl(readRecord(depth + 1)));
-                    a->appendVar(e.get());
-                } else {
-                    readName(name);
-                    JPointer<KUV_Impl> v(kuvImpl(readRecord(depth + 1)));
-                    s->addVar(name.c_str(), static_cast<KUV*>(v.get()));
-                }
+        while (position < end) {
+            if (a) {
+                JPointer<KUV_Impl> e(kuvImpl(readRecord(depth + 1)));
+                a->appendVar(e.get());
+            } else {
+                readName(name);
+                JPointer<KUV_Impl> v(kuvImpl(readRecord(depth + 1)));
+                s->addVar(name.c_str(), static_cast<KUV*>(v.get()));
             }
-        } catch (...) {
-            // The container is dropped: its members go first, so that one that
-            // refers back to it holds it no longer.
-            if (a) a->removeAllVars();
-            else s->removeAllVars();
-            if (registry->containsKuv(id)) registry->removeKuv(id);
-            throw;
         }
+        registry->addKuv(made.get());
         return made.detach();   // the creator's count goes to the caller
     }
     default: {   // memory blocks, and every code without a layout

@@ -101,7 +101,6 @@ private:
     bool canSeekBack = false;
     JPointer<KUV_Manager_Impl> registry;
     JPointer<JString> lastText;
-    std::vector<JInt128> started;   // containers begun by the current readKuv
     int64_t inputEnd = 0;
     int64_t position = 0;           // of the input, counted as the reader takes bytes
     bool closed = false;

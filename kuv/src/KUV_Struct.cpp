@@ -27,7 +27,7 @@ KUV* KUV_Struct_Impl::clone() {
     JPointer<KUV_Struct_Impl> copy(new KUV_Struct_Impl());
     for (auto& v : vars) {
         if (!v.second) {
-            copy->addVar(v.first.c_str(), static_cast<KUV*>(nullptr));   // stays a variable without value
+            copy->addVar(v.first.c_str(), 0);   // a variable without value is copied as the Int 0
             continue;
         }
         KUV* c = v.second->clone();

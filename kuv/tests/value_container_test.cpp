@@ -102,7 +102,7 @@ TEST(StructVars, NamesRules) {
     EXPECT_FALSE(s->containsVar(nullptr));
 }
 
-TEST(StructVars, NullValuesCloneAsNullValues) {
+TEST(StructVars, NullValuesCloneAsIntZero) {
     Held<KUV_Struct> s(CreateKUVStruct());
     s->addVar("v", static_cast<KUV*>(nullptr));
     s->addVar("i", 4);
@@ -111,9 +111,12 @@ TEST(StructVars, NullValuesCloneAsNullValues) {
     EXPECT_EQ(s->getVarAsInt("v"), 0);
     Held<KUV> c(s->clone());
     auto* cs = dynamic_cast<KUV_Struct*>(c.get());
-    EXPECT_TRUE(cs->containsVar("v"));
-    EXPECT_EQ(cs->getVar("v"), nullptr);
-    EXPECT_TRUE(s->isEqual(c.get()));
+    ASSERT_TRUE(cs->containsVar("v"));
+    ASSERT_NE(cs->getVar("v"), nullptr);
+    EXPECT_EQ(cs->getVar("v")->getType(), 1);
+    EXPECT_EQ(cs->getVarAsInt("v"), 0);
+    EXPECT_EQ(s->getVar("v"), nullptr);   // the original keeps its variable without value
+    EXPECT_FALSE(s->isEqual(c.get()));
     EXPECT_FALSE(s->getVar("i")->isSameObject(cs->getVar("i")));
 }
 

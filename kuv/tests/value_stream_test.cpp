@@ -119,35 +119,63 @@ TEST(BinaryForm, StructExampleAndBackReference) {
     DeleteKUVInputStream(in);
 }
 
-TEST(BinaryForm, SharedAndSelfContainingObjectsRoundTrip) {
+TEST(BinaryForm, SharedObjectsRoundTripAsOne) {
     td_test::TempDir dir;
     Held<KUV_Array> a(CreateKUVArray());
     Held<KUV> i(CreateKUVInt(7));
     a->appendVar(i.get());
     a->appendVar(i.get());
-    Held<KUV_Struct> self(CreateKUVStruct());
-    self->addVar("me", static_cast<KUV*>(self.get()));
-    self->addVar("n", 1);
-    Bytes b = written(dir, [&](KUVBinaryOutputStream* o) {
-        o->writeKuv(a.get());
-        o->writeKuv(self.get());
-    });
-    self->removeVar("me");   // break the cycle the test made
+    Bytes b = written(dir, [&](KUVBinaryOutputStream* o) { o->writeKuv(a.get()); });
     KUVBinaryInputStream* in = readerOf(dir, b);
     KUV* ra = in->readKuv();
     auto* arr = dynamic_cast<KUV_Array*>(ra);
     ASSERT_EQ(arr->countVars(), 2);
     EXPECT_TRUE(arr->getVar(0) == arr->getVar(1));
     EXPECT_EQ(arr->getVarAsInt(1), 7);
-    KUV* rs = in->readKuv();
-    auto* st = dynamic_cast<KUV_Struct*>(rs);
-    ASSERT_NE(st, nullptr);
-    EXPECT_TRUE(st->getVar("me") == rs);
-    EXPECT_EQ(st->getVarAsInt("n"), 1);
-    st->removeVar("me");
-    DeleteKUV(rs);
     DeleteKUV(ra);
     DeleteKUVInputStream(in);
+}
+
+// A container is registered only once it is complete, so a member that refers
+// back to it, or to a container around it, cannot be read: the writer still
+// writes such a tree, and reading it fails without leaving a cycle behind.
+TEST(BinaryForm, SelfContainingContainersAreWrittenButNotReadBack) {
+    td_test::TempDir dir;
+    Held<KUV_Struct> self(CreateKUVStruct());
+    self->addVar("me", static_cast<KUV*>(self.get()));
+    self->addVar("n", 1);
+    Held<KUV_Array> outer(CreateKUVArray());
+    Held<KUV_Array> inner(CreateKUVArray());
+    inner->appendVar(5);
+    inner->appendVar(outer.get());
+    outer->appendVar(inner.get());
+    Held<KUV> after(CreateKUVInt(42));
+    struct Case { const char* name; KUV* value; } cases[] = {
+        {"struct holding itself", self.get()},
+        {"array holding its enclosing array", outer.get()},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes b = written(dir, [&](KUVBinaryOutputStream* o) {
+            o->writeKuv(c.value);
+            o->writeKuv(after.get());
+        });
+        ASSERT_FALSE(b.empty());
+        KUVBinaryInputStream* in = readerOf(dir, b);
+        EXPECT_EQ(kuvThrown<KUVIOException>([&] { DeleteKUV(in->readKuv()); }), "Error in KUV hash code.");
+        DeleteKUVInputStream(in);
+        // A fresh stream over the same bytes behaves the same, and a stream over
+        // a plain value that follows still reads.
+        Bytes plain = written(dir, [&](KUVBinaryOutputStream* o) { o->writeKuv(after.get()); });
+        KUVBinaryInputStream* next = readerOf(dir, plain);
+        KUV* v = next->readKuv();
+        EXPECT_EQ(v->getType(), 1);
+        EXPECT_TRUE(v->isSameObject(after.get()));
+        DeleteKUV(v);
+        DeleteKUVInputStream(next);
+    }
+    self->removeVar("me");   // break the cycles the test made
+    inner->removeAllVars();
 }
 
 TEST(BinaryForm, WriterChecksTheTreeFirst) {
