@@ -1,0 +1,230 @@
+// componentprobe.dll: a component of our own for the bridge's tests.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "probe.h"
+#include "probe_res.h"
+
+namespace {
+
+std::recursive_mutex g_mutex;
+std::vector<ProbeLogEntry> g_log;
+std::map<uint32_t, intptr_t> g_answers;
+std::map<uint32_t, intptr_t> g_stepAnswers;
+std::vector<ExchangeFormatDescriptor> g_formats;
+std::vector<unsigned char> g_give = {'p', 'r', 'o', 'b', 'e'};
+std::vector<unsigned char> g_received;
+std::set<void*> g_live;
+std::map<ComponentInstance*, ComponentInstance*> g_partners;
+HMODULE g_module = nullptr;
+
+// With TD_PROBE_LOG set, every code is also appended to that file, so that a
+// test can read what a process that has ended got.
+void logToFile(const char* line) {
+    char path[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA("TD_PROBE_LOG", path, sizeof path);
+    if (n == 0 || n >= sizeof path) return;
+    HANDLE f = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    DWORD written;
+    WriteFile(f, line, static_cast<DWORD>(std::strlen(line)), &written, nullptr);
+    CloseHandle(f);
+}
+
+intptr_t exchange(ComponentInstance*, uint32_t flags, void* data) {
+    if (!data) return 0;
+    ComponentExchangeRecord r;
+    ExchangeRecordRead(data, &r);
+    const bool receiver = flags & EXCHANGE_STEP_RECEIVER;
+    const uint32_t medium = r.format.medium;
+    intptr_t answer = 1;
+    if (flags & EXCHANGE_STEP_PREPARE) {
+        if (r.size == 0) r.size = g_give.size();
+    }
+    if (flags & EXCHANGE_STEP_CREATE) {
+        if (!r.data) {
+            if ((medium != EXCHANGE_MEDIUM_MEMORY && medium != EXCHANGE_MEDIUM_POINTER) || r.size == 0) {
+                answer = 0;
+            } else {
+                void* block = std::calloc(1, r.size);
+                if (!block) {
+                    answer = 0;
+                } else {
+                    g_live.insert(block);
+                    r.data = block;
+                }
+            }
+        }
+    }
+    if ((flags & EXCHANGE_STEP_TRANSFER) && answer) {
+        if (!r.data) {
+            answer = 0;
+        } else if (receiver) {
+            const unsigned char* p = static_cast<const unsigned char*>(r.data);
+            g_received.assign(p, p + r.size);
+        } else {
+            size_t n = r.size < g_give.size() ? r.size : g_give.size();
+            std::memcpy(r.data, g_give.data(), n);
+        }
+    }
+    if (flags & EXCHANGE_STEP_RELEASE) {
+        if (r.data && g_live.erase(r.data)) {
+            std::free(r.data);
+            r.data = nullptr;
+        }
+    }
+    ExchangeRecordWrite(data, &r);
+    return answer;
+}
+
+intptr_t attach(ComponentInstance* self, ComponentInstance* partner) {
+    g_partners[self] = partner;
+    if (!g_formats.empty()) {
+        // The list lives as long as the probe: one copy per attach, kept.
+        auto* list = new ExchangeFormatDescriptor[g_formats.size()];
+        std::memcpy(list, g_formats.data(), g_formats.size() * sizeof *list);
+        self->formats = list;
+        self->formatCount = static_cast<uint32_t>(g_formats.size());
+    }
+    self->menu = LoadMenuA(g_module, MAKEINTRESOURCEA(PROBE_RES_ID));
+    self->accelerators = LoadAcceleratorsA(g_module, MAKEINTRESOURCEA(PROBE_RES_ID));
+    self->icon = LoadIconA(g_module, MAKEINTRESOURCEA(PROBE_RES_ID));
+    return 1;
+}
+
+intptr_t openView(ComponentInstance* self, void* data) {
+    if (!data) return 0;
+    HWND* windows = static_cast<HWND*>(data);
+    HWND child = CreateWindowExA(0, "STATIC", "probe view", WS_CHILD | WS_VISIBLE, 0, 0, 32, 32, windows[1],
+                                 nullptr, g_module, nullptr);
+    if (!child) return 0;
+    self->mainWindow = child;
+    return 1;
+}
+
+}  // namespace
+
+extern "C" intptr_t ProbeNotify(ComponentInstance* self, ComponentInstance* partner,
+                                                      uint32_t code, uint32_t flags, void* data) {
+    std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    ProbeLogEntry e{};
+    e.self = self;
+    e.partner = partner;
+    e.code = code;
+    e.flags = flags;
+    e.data = data;
+    if (code == CN_EXCHANGE && data) {
+        ComponentExchangeRecord r;
+        ExchangeRecordRead(data, &r);
+        e.words[0] = reinterpret_cast<uintptr_t>(r.data);
+        e.words[1] = r.size;
+        e.words[2] = r.extra;
+        e.words[3] = reinterpret_cast<uintptr_t>(r.spec);
+        e.currentLayout = ExchangeRecordIsCurrent(data);
+        e.medium = r.format.medium;
+    } else if (code == CN_OPEN_VIEW && data) {
+        e.words[0] = reinterpret_cast<uintptr_t>(static_cast<void**>(data)[0]);
+        e.words[1] = reinterpret_cast<uintptr_t>(static_cast<void**>(data)[1]);
+    }
+    g_log.push_back(e);
+    char line[64];
+    std::snprintf(line, sizeof line, "%u %u\n", code, flags);
+    logToFile(line);
+
+    if (code == CN_EXCHANGE) {
+        auto s = g_stepAnswers.find(flags);
+        if (s != g_stepAnswers.end()) return s->second;
+    } else {
+        auto a = g_answers.find(code);
+        if (a != g_answers.end()) {
+            if (code == CN_ATTACH && a->second) attach(self, partner);
+            return a->second;
+        }
+    }
+    switch (code) {
+    case CN_ATTACH: return attach(self, partner);
+    case CN_OPEN_VIEW: return openView(self, data);
+    case CN_EXCHANGE: return exchange(self, flags, data);
+    default: return 1;
+    }
+}
+
+extern "C" int ProbeLogCount() {
+    std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    return static_cast<int>(g_log.size());
+}
+
+extern "C" int ProbeLogGet(int index, ProbeLogEntry* out) {
+    std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    if (index < 0 || index >= static_cast<int>(g_log.size()) || !out) return 0;
+    *out = g_log[index];
+    return 1;
+}
+
+extern "C" void ProbeClear() {
+    std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    g_log.clear();
+    g_answers.clear();
+    g_stepAnswers.clear();
+    g_formats.clear();
+    g_received.clear();
+    g_give.assign({'p', 'r', 'o', 'b', 'e'});
+}
+
+extern "C" void ProbeSetAnswer(uint32_t code, intptr_t answer) {
+    std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    g_answers[code] = answer;
+}
+
+extern "C" void ProbeSetStepAnswer(uint32_t flags, intptr_t answer) {
+    std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    g_stepAnswers[flags] = answer;
+}
+
+extern "C" void ProbeSetFormats(const ExchangeFormatDescriptor* list, uint32_t count) {
+    std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    g_formats.assign(list, list + count);
+}
+
+extern "C" void ProbeSetGive(const void* bytes, uint32_t size) {
+    std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    const unsigned char* p = static_cast<const unsigned char*>(bytes);
+    g_give.assign(p, p + size);
+}
+
+extern "C" uint32_t ProbeReceived(void* buf, uint32_t size) {
+    std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    uint32_t n = static_cast<uint32_t>(g_received.size());
+    if (buf) std::memcpy(buf, g_received.data(), n < size ? n : size);
+    return n;
+}
+
+extern "C" int ProbeLiveBlocks() {
+    std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    return static_cast<int>(g_live.size());
+}
+
+extern "C" intptr_t ProbeSendHost(ComponentInstance* self, uint32_t code, uint32_t flags,
+                                                        void* data) {
+    ComponentInstance* host = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_mutex);
+        auto p = g_partners.find(self);
+        if (p != g_partners.end()) host = p->second;
+    }
+    return ComponentSend(host, self, code, flags, data);
+}
+
+BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) g_module = module;
+    if (reason == DLL_PROCESS_DETACH) logToFile("detach\n");
+    return TRUE;
+}

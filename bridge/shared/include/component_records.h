@@ -1,0 +1,41 @@
+// The component records built into the bridge, and the loader (Windows only).
+#pragma once
+#include "component.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+    COMPONENT_ANIMATION = 0,  // effects (FX family)
+    COMPONENT_EMBLEMKIT = 1,  // logo (EMB family)
+    COMPONENT_PAINT = 2,      // paint (EMB family, alternative)
+    COMPONENT_DVE = 3,        // DVE family
+    COMPONENT_BUILT_IN_COUNT = 4,
+};
+
+// The records as built (flags 0, Version 0); callers copy them into their own
+// static records. The DVE record's private data points at DVE private block.
+extern const struct ComponentRecord ComponentBuiltInRecords[COMPONENT_BUILT_IN_COUNT];
+extern const uint32_t ComponentDvePrivateBlock[8];
+
+// The registry apps key (under HKEY_CLASSES_ROOT) and the shell open key that
+// gives the install folder.
+#define COMPONENT_APPS_KEY "Brightfjord\\JRX4.0\\apps"
+#define COMPONENT_SHELL_OPEN_KEY "VelmoraFileType\\shell\\open\\command"
+
+#ifdef _WIN32
+// Finds the component's library (install folder, registry), loads it and fills
+// the instance. Without an instance only the record is filled. 1 on success.
+int ComponentLoad(struct ComponentRecord* record, struct ComponentInstance* instance, void* hostModule);
+// Frees the library and the allocated private data; clears the module handle.
+void ComponentUnload(struct ComponentRecord* record);
+// The install folder from the shell open command, ending in its separator;
+// 0 when the key is missing or the folder does not fit in size.
+// cutAtPercent: the link's form, which cuts an unquoted command at its first " %1".
+int ComponentInstallFolder(char* folder, size_t size, int cutAtPercent);
+#endif
+
+#ifdef __cplusplus
+}
+#endif

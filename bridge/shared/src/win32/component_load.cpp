@@ -1,0 +1,267 @@
+// Finding, loading and unloading a component's library.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "component_records.h"
+#include "tundra32.h"
+
+namespace {
+
+// Copies text into a field of size bytes; false (field unchanged) when it does not fit.
+bool copyBounded(char* field, size_t size, const char* text) {
+    size_t n = std::strlen(text);
+    if (n >= size) return false;
+    std::memcpy(field, text, n + 1);
+    return true;
+}
+
+// a + b into out (size bytes); false when the result would not fit.
+bool joinBounded(char* out, size_t size, const char* a, const char* b) {
+    size_t na = std::strlen(a), nb = std::strlen(b);
+    if (na + nb >= size) return false;
+    std::memmove(out, a, na);
+    std::memcpy(out + na, b, nb + 1);
+    return true;
+}
+
+const char* baseName(const char* path) {
+    const char* b1 = std::strrchr(path, '\\');
+    const char* b2 = std::strrchr(path, '/');
+    const char* b = b1 > b2 ? b1 : b2;
+    return b ? b + 1 : path;
+}
+
+// The folder part of a path, with its separator ("" when it has none).
+void folderOf(const char* path, char* out, size_t size) {
+    size_t n = static_cast<size_t>(baseName(path) - path);
+    if (n >= size) n = 0;
+    std::memcpy(out, path, n);
+    out[n] = 0;
+}
+
+bool isStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+
+// A registry string into a field: read with its real size and terminated inside
+// the field; a missing, non-text or overlong value leaves the field unchanged.
+void readString(HKEY key, const char* name, char* field, size_t size) {
+    DWORD type = 0, cb = 0;
+    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &cb) != ERROR_SUCCESS) return;
+    if (!isStringType(type) || cb > 0x10000) return;
+    char* buf = static_cast<char*>(std::malloc(cb + 1));
+    if (!buf) return;
+    DWORD got = cb;
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &got) == ERROR_SUCCESS &&
+        got <= cb) {
+        buf[got] = 0;
+        copyBounded(field, size, buf);  // stops at the first zero
+    }
+    std::free(buf);
+}
+
+// A 32-bit number: only a 4-byte value that is not text.
+void readNumber(HKEY key, const char* name, uint32_t* field) {
+    DWORD type = 0, cb = 0;
+    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &cb) != ERROR_SUCCESS) return;
+    if (cb != 4 || isStringType(type)) return;
+    uint32_t v = 0;
+    DWORD got = 4;
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &got) == ERROR_SUCCESS &&
+        got == 4)
+        *field = v;
+}
+
+void readPrivateData(HKEY key, ComponentRecord* r) {
+    DWORD type = 0, cb = 0;
+    if (RegQueryValueExA(key, "PrivateData", nullptr, &type, nullptr, &cb) != ERROR_SUCCESS) return;
+    if (type == REG_DWORD || type == REG_DWORD_BIG_ENDIAN) {
+        if (cb != 4) return;
+        uint32_t v = 0;
+        DWORD got = 4;
+        if (RegQueryValueExA(key, "PrivateData", nullptr, &type, reinterpret_cast<BYTE*>(&v), &got) !=
+                ERROR_SUCCESS ||
+            got != 4)
+            return;
+        if (r->flags & COMPONENT_FLAG_PRIVATE_ALLOCATED) {
+            std::free(reinterpret_cast<void*>(r->privateData.value));
+            r->flags &= ~COMPONENT_FLAG_PRIVATE_ALLOCATED;
+        }
+        r->privateData.type = type;
+        r->privateData.value = v;
+        return;
+    }
+    if (cb == 0) return;
+    void* mem = std::malloc(cb);
+    if (!mem) return;
+    DWORD got = cb;
+    if (RegQueryValueExA(key, "PrivateData", nullptr, &type, static_cast<BYTE*>(mem), &got) != ERROR_SUCCESS) {
+        std::free(mem);
+        return;
+    }
+    if (r->flags & COMPONENT_FLAG_PRIVATE_ALLOCATED) std::free(reinterpret_cast<void*>(r->privateData.value));
+    r->privateData.type = type;
+    r->privateData.value = reinterpret_cast<uintptr_t>(mem);
+    r->flags |= COMPONENT_FLAG_PRIVATE_ALLOCATED;
+}
+
+// Steps 2 and 4: the library's base name in the install folder.
+bool fromInstallFolder(ComponentRecord* r) {
+    const char* base = baseName(r->Path);
+    if (base != r->Path && !(r->flags & COMPONENT_FLAG_INSTALL_ALWAYS)) return false;
+    char dir[MAX_PATH];
+    if (!ComponentInstallFolder(dir, sizeof dir, 0)) return false;
+    char joined[COMPONENT_PATH_SIZE];
+    if (!joinBounded(joined, sizeof joined, dir, base)) return false;
+    std::memcpy(r->Path, joined, std::strlen(joined) + 1);
+    return true;
+}
+
+bool fromRegistry(ComponentRecord* r) {
+    HKEY apps = nullptr, sub = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, COMPONENT_APPS_KEY, 0, KEY_READ, &apps) != ERROR_SUCCESS) return false;
+    LONG rc = RegOpenKeyExA(apps, r->name, 0, KEY_READ, &sub);
+    RegCloseKey(apps);
+    if (rc != ERROR_SUCCESS) return false;
+    readNumber(sub, "Flags", &r->flags);
+    readNumber(sub, "Version", &r->Version);
+    readNumber(sub, "Type", &r->Type);
+    readNumber(sub, "Id", &r->Id);
+    readString(sub, "Path", r->Path, sizeof r->Path);
+    readString(sub, "NotifyFunc", r->NotifyFunc, sizeof r->NotifyFunc);
+    readPrivateData(sub, r);
+    RegCloseKey(sub);
+    return true;
+}
+
+void report(const ComponentRecord* r, const char* text) {
+    if (r->flags & COMPONENT_FLAG_REPORT)
+        TundraMessageBox(nullptr, MB_OK | MB_ICONWARNING | MB_TASKMODAL, 0, r->name, text);
+}
+
+}  // namespace
+
+extern "C" int ComponentInstallFolder(char* folder, size_t size, int cutAtPercent) {
+    if (!folder || size == 0) return 0;
+    folder[0] = 0;
+    char cmd[MAX_PATH + 1] = {};
+    LONG cb = MAX_PATH;
+    if (RegQueryValueA(HKEY_CLASSES_ROOT, COMPONENT_SHELL_OPEN_KEY, cmd, &cb) != ERROR_SUCCESS) return 0;
+    cmd[MAX_PATH] = 0;
+    // The program path: between the first pair of quotes, else the old unquoted form.
+    char* program = cmd;
+    if (cmd[0] == '"') {
+        program = cmd + 1;
+        char* close = std::strchr(program, '"');
+        if (close) *close = 0;
+    } else if (cutAtPercent) {
+        char* pct = std::strstr(cmd, " %1");
+        if (pct) *pct = 0;
+    }
+    const char* base = baseName(program);
+    size_t n = static_cast<size_t>(base - program);
+    if (n == 0 || n >= size) return 0;
+    std::memcpy(folder, program, n);
+    folder[n] = 0;
+    return 1;
+}
+
+extern "C" int ComponentLoad(ComponentRecord* r, ComponentInstance* instance, void* hostModule) {
+    if (!r) return 0;
+    r->Path[COMPONENT_PATH_SIZE - 1] = 0;
+    r->NotifyFunc[COMPONENT_NOTIFY_NAME_SIZE - 1] = 0;
+    r->name[COMPONENT_NAME_SIZE - 1] = 0;
+
+    bool found = false;
+    if (r->flags & COMPONENT_FLAG_INSTALL_FIRST) found = fromInstallFolder(r);
+    if (!found && (r->flags & COMPONENT_FLAG_REGISTRY)) found = fromRegistry(r);
+    if (!found && (r->flags & COMPONENT_FLAG_INSTALL_FALLBACK)) found = fromInstallFolder(r);
+    if (!instance) return found ? 1 : 0;
+    if (!(r->Type & 1u)) return 0;
+
+    char savedDir[MAX_PATH];
+    DWORD savedLen = GetCurrentDirectoryA(sizeof savedDir, savedDir);
+    bool haveSaved = savedLen > 0 && savedLen < sizeof savedDir;
+
+    // Relative paths are taken from the host program's folder.
+    char full[MAX_PATH] = {};
+    DWORD n = GetFullPathNameA(r->Path, sizeof full, full, nullptr);
+    bool haveFull = n > 0 && n < sizeof full;
+    if (haveFull && std::strcmp(full, r->Path) != 0) {
+        char hostFile[MAX_PATH], hostDir[MAX_PATH];
+        DWORD hn = GetModuleFileNameA(static_cast<HMODULE>(hostModule), hostFile, sizeof hostFile);
+        if (hn > 0 && hn < sizeof hostFile) {
+            folderOf(hostFile, hostDir, sizeof hostDir);
+            if (hostDir[0] && SetCurrentDirectoryA(hostDir)) {
+                n = GetFullPathNameA(r->Path, sizeof full, full, nullptr);
+                haveFull = n > 0 && n < sizeof full;
+            }
+        }
+    }
+
+    HMODULE module = nullptr;
+    DWORD error = 0;
+    const char* loadedFrom = nullptr;
+    char found2[MAX_PATH] = {};
+    if (haveFull) {
+        char dir[MAX_PATH];
+        folderOf(full, dir, sizeof dir);
+        if (dir[0]) SetCurrentDirectoryA(dir);
+        module = LoadLibraryA(full);
+        if (module) loadedFrom = full;
+    }
+    if (!module) {
+        error = GetLastError();
+        const char* file = baseName(r->Path);
+        DWORD sn = file[0] ? SearchPathA(nullptr, file, nullptr, sizeof found2, found2, nullptr) : 0;
+        if (sn > 0 && sn < sizeof found2) {
+            char dir[MAX_PATH];
+            folderOf(found2, dir, sizeof dir);
+            if (dir[0]) SetCurrentDirectoryA(dir);
+            module = LoadLibraryA(found2);
+            if (module) loadedFrom = found2;
+        }
+    }
+    if (!module) {
+        module = LoadLibraryA(r->Path);
+        if (!module) error = GetLastError();
+    }
+    if (module && loadedFrom && (r->flags & COMPONENT_FLAG_WRITE_BACK))
+        copyBounded(r->Path, sizeof r->Path, loadedFrom);
+    if (haveSaved) SetCurrentDirectoryA(savedDir);
+
+    char text[COMPONENT_PATH_SIZE + COMPONENT_NAME_SIZE * 2 + 64];
+    if (!module) {
+        std::snprintf(text, sizeof text, "Could not load %s (%s);  Error %ld", r->name, r->Path,
+                      static_cast<long>(error));
+        report(r, text);
+        return 0;
+    }
+    r->module = module;
+    instance->module = module;
+    FARPROC entry = r->NotifyFunc[0] ? GetProcAddress(module, r->NotifyFunc) : nullptr;
+    if (!entry) {
+        error = GetLastError();
+        std::snprintf(text, sizeof text, "Could not find %s in %s (%s);  Error %ld", r->NotifyFunc, r->name,
+                      r->Path, static_cast<long>(error));
+        report(r, text);
+        return 0;
+    }
+    instance->notify = reinterpret_cast<ComponentNotify>(reinterpret_cast<void*>(entry));
+    if (instance->id == 0) instance->id = r->Id;
+    if (instance->name[0] == 0) std::memcpy(instance->name, r->name, sizeof instance->name);
+    if (!instance->privateData) instance->privateData = &r->privateData;
+    return 1;
+}
+
+extern "C" void ComponentUnload(ComponentRecord* r) {
+    if (!r) return;
+    if (r->module) FreeLibrary(static_cast<HMODULE>(r->module));
+    r->module = nullptr;
+    if (r->flags & COMPONENT_FLAG_PRIVATE_ALLOCATED) {
+        std::free(reinterpret_cast<void*>(r->privateData.value));
+        r->privateData.value = 0;
+        r->flags &= ~COMPONENT_FLAG_PRIVATE_ALLOCATED;
+    }
+}
