@@ -168,7 +168,7 @@ TEST(CorvanePainter, PatternMotifsAtCellTwo) {
 }
 
 TEST(CorvanePainter, PatternCellsAspectAndAlpha) {
-    // Falling diagonals at units 7: cells 16 pixels high, 8 wide at aspect 2.
+    // Units 7: cells 16 pixels high, 8 wide at aspect 2.
     std::vector<uint32_t> px(32 * 32, 0xFF000000u);
     WrenImage* im = WrenImageWrap(px.data(), 32, 32, 128);
     CorvanePaintPattern(im, 1, 7, 0xFFFFFFFFu, 0x00FFFFFFu, 2.0);  // off: fully transparent, leaves the image
