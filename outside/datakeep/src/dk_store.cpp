@@ -1,0 +1,643 @@
+#include "dk_store.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "datakeep.h"
+#include "dk_crc.h"
+
+namespace dk {
+namespace {
+
+std::atomic<bool> g_buffering{true};
+
+constexpr int64_t kCompactMinDead = 1 << 20;
+constexpr size_t kSmallFrame = 64 * 1024;  // read whole in one call
+constexpr size_t kChunk = 1 << 20;         // streaming reads and compaction writes
+constexpr size_t kKeepBuffer = 4u << 20;   // larger frame buffers are let go after use
+constexpr size_t kScanWindow = 64 * 1024;  // open reads frame heads through this window
+constexpr size_t kCheckBlock = 4u << 20;    // the check reads the file in blocks of this size
+
+uint32_t headCrc(const FrameHead& h) { return crc32Update(0, &h, kHeadCrcBytes); }
+
+bool headValid(const FrameHead& h) {
+    if (h.magic != kFrameMagic || headCrc(h) != h.headCrc) return false;
+    if (h.nameLength < 1 || h.nameLength > kMaxNameBytes || h.dataLength > kMaxData) return false;
+    switch (h.op) {
+    case kOpPut: return true;
+    case kOpDelete: return h.dataLength == 8;
+    case kOpTable: return h.dataLength == 0 && h.table != 0;
+    default: return false;
+    }
+}
+
+FileHeader makeHeader(int kind) {
+    FileHeader h{};
+    std::memcpy(h.magic, kFileMagic, 4);
+    h.version = kFormatVersion;
+    h.keyKind = static_cast<uint16_t>(kind);
+    h.headerSize = sizeof(FileHeader);
+    h.stamp = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    h.crc = crc32Update(0, &h, offsetof(FileHeader, crc));
+    return h;
+}
+
+// Checks a header read from a file: 0, or the open's error code.
+int headerError(const FileHeader& h) {
+    if (std::memcmp(h.magic, kFileMagic, 4) != 0) return DK_ERR_NOT_DATAKEEP;
+    if (h.version > kFormatVersion) return DK_ERR_NEWER;
+    if (h.crc != crc32Update(0, &h, offsetof(FileHeader, crc)) || h.version == 0 ||
+        h.headerSize != sizeof(FileHeader) || h.keyKind > kKeyDual)
+        return DK_ERR_HEADER;
+    return 0;
+}
+
+std::string nameOf(const char* p, size_t n) { return std::string(p, strnlen(p, n)); }
+
+}  // namespace
+
+void setBuffering(bool on) { g_buffering = on; }
+bool buffering() { return g_buffering; }
+
+Store::Store(FileSystem& fs, std::string path, std::unique_ptr<File> file)
+    : fs_(fs), path_(std::move(path)), file_(std::move(file)) {
+    tables_[0];
+}
+
+Store::~Store() = default;
+
+int Store::open(FileSystem& fs, const std::string& path, int kindIfNew, std::unique_ptr<Store>* out) {
+    OpenResult r = OpenResult::Failed;
+    std::unique_ptr<File> f = fs.open(path, true, &r);
+    if (!f) {
+        switch (r) {
+        case OpenResult::Locked: return DK_ERR_LOCKED;
+        case OpenResult::CannotCreate: return DK_ERR_CREATE;
+        default: return DK_ERR_OPEN;
+        }
+    }
+    // Only the holder of the file may clear what an interrupted compaction left.
+    std::string tmp = path + ".dk~";
+    if (fs.exists(tmp)) fs.remove(tmp);
+
+    std::unique_ptr<Store> s;
+    try {
+        s.reset(new Store(fs, path, std::move(f)));
+    } catch (const std::bad_alloc&) {
+        return DK_ERR_ALLOC;
+    }
+    s->size_ = s->file_->size();
+    if (s->size_ < 0) return DK_ERR_OPEN;
+    if (s->size_ == 0) {
+        if (kindIfNew < kKeyNumber || kindIfNew > kKeyDual) kindIfNew = kKeyNumber;
+        FileHeader h = makeHeader(kindIfNew);
+        if (!s->file_->append(&h, sizeof h) || !s->file_->flush()) {
+            s->file_->truncate(0);
+            return DK_ERR_CREATE;
+        }
+        s->kind_ = kindIfNew;
+        s->size_ = s->validEnd_ = sizeof h;
+    } else {
+        FileHeader h{};
+        size_t have = static_cast<size_t>(std::min<int64_t>(s->size_, sizeof h));
+        if (!s->file_->readAt(0, &h, have)) return DK_ERR_HEADER;
+        if (have < 4 || std::memcmp(h.magic, kFileMagic, 4) != 0) return DK_ERR_NOT_DATAKEEP;
+        if (have < sizeof h) return DK_ERR_HEADER;
+        if (int e = headerError(h)) return e;
+        s->kind_ = h.keyKind;
+        try {
+            if (int e = s->scan()) return e;
+        } catch (const std::bad_alloc&) {
+            return DK_ERR_ALLOC;
+        }
+    }
+    *out = std::move(s);
+    return 0;
+}
+
+int Store::scan() {
+    std::vector<Scanned> frames;
+    std::vector<uint8_t> window;
+    int64_t winStart = 0;
+    int64_t off = sizeof(FileHeader);
+    uint64_t lastSeq = 0;
+    while (size_ - off >= static_cast<int64_t>(sizeof(FrameHead))) {
+        // Head, name and a delete's target: at most 40 + 260 + 8 bytes, read through a window.
+        int64_t want = std::min<int64_t>(sizeof(FrameHead) + kMaxNameBytes + 8, size_ - off);
+        if (window.empty() || off < winStart || off + want > winStart + static_cast<int64_t>(window.size())) {
+            size_t n = static_cast<size_t>(std::min<int64_t>(kScanWindow, size_ - off));
+            window.resize(n);
+            if (!file_->readAt(off, window.data(), n)) return DK_ERR_OPEN;
+            winStart = off;
+        }
+        const uint8_t* p = window.data() + (off - winStart);
+        Scanned s{};
+        std::memcpy(&s.head, p, sizeof s.head);
+        const FrameHead& h = s.head;
+        if (!headValid(h) || h.sequence <= lastSeq) break;
+        int64_t end = off + static_cast<int64_t>(sizeof h) + h.nameLength + h.dataLength;
+        if (end > size_) break;
+        s.offset = off;
+        s.name = nameOf(reinterpret_cast<const char*>(p + sizeof h), h.nameLength);
+        if (h.op == kOpDelete) std::memcpy(&s.target, p + sizeof h + h.nameLength, 8);
+        frames.push_back(std::move(s));
+        lastSeq = h.sequence;
+        off = end;
+    }
+    // A process that died while writing can have left only the last frame torn
+    // inside its data: verify that one whole.
+    if (!frames.empty()) {
+        const Scanned& l = frames.back();
+        Entry e;
+        e.offset = l.offset;
+        e.sequence = l.head.sequence;
+        e.nameLength = l.head.nameLength;
+        e.size = l.head.dataLength;
+        if (!verifyFrame(e, nullptr, 0)) frames.pop_back();
+    }
+    validEnd_ = frames.empty() ? static_cast<int64_t>(sizeof(FileHeader))
+                               : frames.back().offset + static_cast<int64_t>(sizeof(FrameHead)) +
+                                     frames.back().head.nameLength + frames.back().head.dataLength;
+    live_.reserve(frames.size());
+    for (const Scanned& s : frames) {
+        if (!applyFrame(s)) {
+            // A frame that names an unknown table ends the usable part like a bad head.
+            validEnd_ = s.offset;
+            break;
+        }
+        lastSequence_ = s.head.sequence;
+    }
+    return 0;
+}
+
+bool Store::applyFrame(const Scanned& s) {
+    const FrameHead& h = s.head;
+    if (h.op == kOpTable) {
+        if (tables_.count(h.table)) return true;  // a repeated definition changes nothing
+        Table& t = tables_[h.table];
+        t.name = s.name;
+        t.frame.offset = s.offset;
+        t.frame.sequence = h.sequence;
+        t.frame.nameLength = h.nameLength;
+        t.frame.table = h.table;
+        t.frame.name = s.name;
+        liveBytes_ += static_cast<int64_t>(t.frame.frameBytes());
+        return true;
+    }
+    if (!tables_.count(h.table)) return false;
+    if (h.op == kOpDelete) {
+        auto it = live_.find(s.target);
+        if (it != live_.end() && it->second.table == h.table) {
+            Entry old = it->second;
+            unindex(old);
+        }
+        return true;
+    }
+    Entry e;
+    e.offset = s.offset;
+    e.sequence = h.sequence;
+    e.number = h.number;
+    e.size = h.dataLength;
+    e.nameLength = h.nameLength;
+    e.table = h.table;
+    e.name = s.name;
+    const Entry* old = kind_ == kKeyName ? findName(h.table, e.name) : findNumber(h.table, e.number);
+    if (old) {
+        Entry o = *old;
+        unindex(o);
+    }
+    indexPut(e);
+    return true;
+}
+
+void Store::indexPut(const Entry& e) {
+    Table& t = tables_[e.table];
+    t.byNumber.emplace(e.number, e.sequence);
+    t.byName.emplace(e.name, e.sequence);
+    liveBytes_ += static_cast<int64_t>(e.frameBytes());
+    live_.emplace(e.sequence, e);
+}
+
+void Store::unindex(const Entry& e) {
+    Table& t = tables_[e.table];
+    t.byNumber.erase({e.number, e.sequence});
+    t.byName.erase({e.name, e.sequence});
+    liveBytes_ -= static_cast<int64_t>(e.frameBytes());
+    live_.erase(e.sequence);
+}
+
+const Store::Table* Store::table(int id) const {
+    auto it = tables_.find(id);
+    return it == tables_.end() ? nullptr : &it->second;
+}
+
+int Store::findTable(const std::string& name) const {
+    for (const auto& [id, t] : tables_)
+        if (id != 0 && t.name == name) return id;
+    return -1;
+}
+
+int Store::createTable(const std::string& name) {
+    if (name.size() >= kMaxNameBytes) return -1;
+    int id = findTable(name);
+    if (id >= 0) return id;
+    id = tables_.empty() ? 1 : tables_.rbegin()->first + 1;
+    if (id > 0xFFFF) return -1;
+    uint64_t seq = 0;
+    int64_t at = validEnd_;
+    if (!appendFrame(kOpTable, static_cast<uint16_t>(id), 0, name, nullptr, 0, &seq)) return -1;
+    Table& t = tables_[id];
+    t.name = name;
+    t.frame.offset = at;
+    t.frame.sequence = seq;
+    t.frame.nameLength = static_cast<uint32_t>(name.size() + 1);
+    t.frame.table = static_cast<uint16_t>(id);
+    t.frame.name = name;
+    liveBytes_ += static_cast<int64_t>(t.frame.frameBytes());
+    return id;
+}
+
+const Entry* Store::newest(const std::set<std::pair<int32_t, uint64_t>>& s, int32_t number) const {
+    auto it = s.upper_bound({number, UINT64_MAX});
+    if (it == s.begin()) return nullptr;
+    --it;
+    if (it->first != number) return nullptr;
+    return &live_.at(it->second);
+}
+
+const Entry* Store::findNumber(int table, int32_t number) const {
+    const Table* t = this->table(table);
+    return t ? newest(t->byNumber, number) : nullptr;
+}
+
+const Entry* Store::findName(int table, const std::string& name) const {
+    const Table* t = this->table(table);
+    if (!t) return nullptr;
+    auto it = t->byName.upper_bound({name, UINT64_MAX});
+    if (it == t->byName.begin()) return nullptr;
+    --it;
+    if (it->first != name) return nullptr;
+    return &live_.at(it->second);
+}
+
+const Entry* Store::first(int table) const { return next(table, Cursor{}); }
+
+const Entry* Store::next(int table, const Cursor& after) const {
+    const Table* t = this->table(table);
+    if (!t) return nullptr;
+    if (kind_ == kKeyName) {
+        auto it = after.started ? t->byName.upper_bound({after.name, UINT64_MAX}) : t->byName.begin();
+        return it == t->byName.end() ? nullptr : &live_.at(it->second);
+    }
+    auto it = after.started ? t->byNumber.upper_bound({after.number, UINT64_MAX}) : t->byNumber.begin();
+    if (it == t->byNumber.end()) return nullptr;
+    return newest(t->byNumber, it->first);
+}
+
+void Store::advance(Cursor& c, const Entry& e) {
+    c.started = true;
+    c.number = e.number;
+    c.name = e.name;
+}
+
+bool Store::nextNumber(int table, int32_t number, int32_t* out) const {
+    const Table* t = this->table(table);
+    if (!t) return false;
+    auto it = t->byNumber.upper_bound({number, UINT64_MAX});
+    if (it == t->byNumber.end()) return false;
+    *out = it->first;
+    return true;
+}
+
+size_t Store::count(int table) const {
+    const Table* t = this->table(table);
+    // byName holds one element per live record in every key kind.
+    return t ? t->byName.size() : 0;
+}
+
+int64_t Store::deadBytes() const {
+    return size_ - static_cast<int64_t>(sizeof(FileHeader)) - liveBytes_;
+}
+
+void Store::setFault(int mode, int count) {
+    if (mode == DK_FAULT_RENAME) {
+        failRename_ = true;
+        return;
+    }
+    faultMode_ = mode == DK_FAULT_FAIL || mode == DK_FAULT_CRASH ? mode : 0;
+    faultCount_ = std::max(count, 1);
+    if (mode == DK_FAULT_NONE) failRename_ = false;
+}
+
+bool Store::appendFrame(uint8_t op, uint16_t table, int32_t number, const std::string& name, const void* data,
+                        uint32_t size, uint64_t* sequence) {
+    if (crashed_ || !file_) return false;
+    int fault = 0;
+    if (faultMode_ && --faultCount_ == 0) {
+        fault = faultMode_;
+        faultMode_ = 0;
+    }
+    if (fault == DK_FAULT_FAIL) return false;
+    if (size_ > validEnd_) {
+        if (!file_->truncate(validEnd_)) return false;
+        size_ = validEnd_;
+    }
+    FrameHead h{};
+    h.magic = kFrameMagic;
+    h.op = op;
+    h.table = table;
+    h.number = number;
+    h.nameLength = static_cast<uint32_t>(name.size() + 1);
+    h.dataLength = size;
+    h.sequence = lastSequence_ + 1;
+    size_t total = sizeof h + h.nameLength + size;
+    try {
+        frame_.resize(total);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    uint8_t* p = frame_.data();
+    std::memcpy(p + sizeof h, name.c_str(), h.nameLength);
+    if (size) std::memcpy(p + sizeof h + h.nameLength, data, size);
+    std::memcpy(p, &h, sizeof h);
+    uint32_t crc = crc32Update(0, p, kCrcHeadBytes);
+    h.crc = crc32Update(crc, p + sizeof h, h.nameLength + size);
+    h.headCrc = headCrc(h);
+    std::memcpy(p, &h, sizeof h);
+
+    bool ok;
+    if (fault == DK_FAULT_CRASH) {
+        file_->append(p, total / 2);
+        size_ = file_->size();
+        crashed_ = true;
+        ok = false;
+    } else {
+        ok = file_->append(p, total) && (g_buffering || file_->flush());
+        if (!ok) {
+            // Nothing of a failed write may stay: cut it now, or at the next write.
+            if (file_->truncate(validEnd_)) size_ = validEnd_;
+            else size_ = std::max<int64_t>(file_->size(), validEnd_ + 1);
+        }
+    }
+    if (frame_.capacity() > kKeepBuffer) std::vector<uint8_t>().swap(frame_);
+    if (!ok) return false;
+    validEnd_ += static_cast<int64_t>(total);
+    size_ = validEnd_;
+    lastSequence_ = h.sequence;
+    *sequence = h.sequence;
+    return true;
+}
+
+bool Store::put(int table, int32_t number, const std::string& name, const void* data, uint32_t size) {
+    if (!this->table(table) || name.size() >= kMaxNameBytes || size > kMaxData || (size && !data)) return false;
+    int64_t at = validEnd_;
+    uint64_t seq = 0;
+    if (!appendFrame(kOpPut, static_cast<uint16_t>(table), number, name, data, size, &seq)) return false;
+    const Entry* old = kind_ == kKeyName ? findName(table, name) : findNumber(table, number);
+    if (old) {
+        Entry o = *old;
+        unindex(o);
+    }
+    Entry e;
+    e.offset = at;
+    e.sequence = seq;
+    e.number = number;
+    e.size = size;
+    e.nameLength = static_cast<uint32_t>(name.size() + 1);
+    e.table = static_cast<uint16_t>(table);
+    e.name = name;
+    indexPut(e);
+    return true;
+}
+
+bool Store::erase(const Entry& victim) {
+    Entry e = victim;  // victim lives in the index
+    uint64_t seq = 0;
+    if (!appendFrame(kOpDelete, e.table, e.number, e.name, &e.sequence, 8, &seq)) return false;
+    unindex(e);
+    return true;
+}
+
+// Reads the frame of e and verifies its head and CRC; copies at most capacity data
+// bytes to dst (none when dst is null).
+bool Store::verifyFrame(const Entry& e, void* dst, size_t capacity) {
+    if (crashed_ || !file_) return false;
+    size_t total = static_cast<size_t>(e.frameBytes());
+    if (e.offset + static_cast<int64_t>(total) > size_) return false;
+    const uint8_t* head;
+    const uint8_t* name;
+    uint32_t crc;
+    FrameHead h;
+    auto headOk = [&](const uint8_t* p) {
+        std::memcpy(&h, p, sizeof h);
+        return headValid(h) && h.sequence == e.sequence && h.nameLength == e.nameLength && h.dataLength == e.size;
+    };
+    try {
+        if (total <= kSmallFrame) {
+            scratch_.resize(total);
+            if (!file_->readAt(e.offset, scratch_.data(), total)) return false;
+            head = scratch_.data();
+            if (!headOk(head)) return false;
+            crc = crc32Update(crc32Update(0, head, kCrcHeadBytes), head + sizeof h, e.nameLength + e.size);
+            if (crc != h.crc) return false;
+            name = head + sizeof h;
+            if (name[e.nameLength - 1] != 0) return false;
+            if (dst && capacity) std::memcpy(dst, name + e.nameLength, std::min<size_t>(capacity, e.size));
+            return true;
+        }
+        uint8_t hn[sizeof(FrameHead) + kMaxNameBytes];
+        if (!file_->readAt(e.offset, hn, sizeof h + e.nameLength)) return false;
+        if (!headOk(hn) || hn[sizeof h + e.nameLength - 1] != 0) return false;
+        crc = crc32Update(crc32Update(0, hn, kCrcHeadBytes), hn + sizeof h, e.nameLength);
+        int64_t at = e.offset + static_cast<int64_t>(sizeof h) + e.nameLength;
+        size_t direct = dst ? std::min<size_t>(capacity, e.size) : 0;
+        if (direct) {
+            if (!file_->readAt(at, dst, direct)) return false;
+            crc = crc32Update(crc, dst, direct);
+        }
+        size_t rest = e.size - direct;
+        at += static_cast<int64_t>(direct);
+        if (rest) scratch_.resize(std::min(rest, kChunk));
+        while (rest) {
+            size_t n = std::min(rest, scratch_.size());
+            if (!file_->readAt(at, scratch_.data(), n)) return false;
+            crc = crc32Update(crc, scratch_.data(), n);
+            at += static_cast<int64_t>(n);
+            rest -= n;
+        }
+        if (crc != h.crc) {
+            if (direct) std::memset(dst, 0, direct);
+            return false;
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool Store::read(const Entry& e, void* buffer, size_t capacity) {
+    bool ok = verifyFrame(e, buffer, capacity);
+    if (scratch_.capacity() > kKeepBuffer) std::vector<uint8_t>().swap(scratch_);
+    return ok;
+}
+
+void* Store::readBlock(const Entry& e) {
+    void* b = std::malloc(e.size ? e.size : 1);
+    if (!b) return nullptr;
+    if (!read(e, b, e.size)) {
+        std::free(b);
+        return nullptr;
+    }
+    return b;
+}
+
+bool Store::check() {
+    if (crashed_ || !file_) return false;
+    FileHeader fh{};
+    if (size_ < static_cast<int64_t>(sizeof fh) || !file_->readAt(0, &fh, sizeof fh) || headerError(fh) != 0)
+        return false;
+    if (validEnd_ != size_ || file_->size() != size_) return false;
+    // Every frame in file order, read in large blocks; a frame larger than a block is
+    // verified on its own.
+    std::vector<uint8_t> block;
+    int64_t blockStart = 0;
+    auto inBlock = [&](int64_t from, int64_t to) {
+        return !block.empty() && from >= blockStart && to <= blockStart + static_cast<int64_t>(block.size());
+    };
+    auto refill = [&](int64_t at) {
+        size_t n = static_cast<size_t>(std::min<int64_t>(kCheckBlock, size_ - at));
+        block.resize(n);
+        blockStart = at;
+        return file_->readAt(at, block.data(), n);
+    };
+    bool ok = true;
+    int64_t off = sizeof(FileHeader);
+    try {
+        while (ok && off < size_) {
+            if (size_ - off < static_cast<int64_t>(sizeof(FrameHead))) {
+                ok = false;
+                break;
+            }
+            if (!inBlock(off, off + static_cast<int64_t>(sizeof(FrameHead))) && !refill(off)) {
+                ok = false;
+                break;
+            }
+            FrameHead h;
+            std::memcpy(&h, block.data() + (off - blockStart), sizeof h);
+            if (!headValid(h)) {
+                ok = false;
+                break;
+            }
+            Entry e;
+            e.offset = off;
+            e.sequence = h.sequence;
+            e.nameLength = h.nameLength;
+            e.size = h.dataLength;
+            int64_t end = off + static_cast<int64_t>(e.frameBytes());
+            if (end > size_) {
+                ok = false;
+            } else if (e.frameBytes() > kCheckBlock) {
+                ok = verifyFrame(e, nullptr, 0);
+            } else {
+                if (!inBlock(off, end) && !refill(off)) {
+                    ok = false;
+                    break;
+                }
+                const uint8_t* p = block.data() + (off - blockStart);
+                uint32_t crc = crc32Update(crc32Update(0, p, kCrcHeadBytes), p + sizeof h, h.nameLength + h.dataLength);
+                ok = crc == h.crc && p[sizeof h + h.nameLength - 1] == 0;
+            }
+            off = end;
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    if (scratch_.capacity() > kKeepBuffer) std::vector<uint8_t>().swap(scratch_);
+    return ok && off == size_;
+}
+
+bool Store::compact() {
+    std::string tmp = path_ + ".dk~";
+    fs_.remove(tmp);
+    OpenResult r;
+    std::unique_ptr<File> out = fs_.open(tmp, true, &r);
+    if (!out) return false;
+    bool ok = true;
+    try {
+        // Every live frame in its order, copied as it stands (a damaged one stays damaged).
+        std::vector<const Entry*> frames;
+        frames.reserve(live_.size() + tables_.size());
+        for (const auto& [id, t] : tables_)
+            if (id != 0) frames.push_back(&t.frame);
+        for (const auto& [seq, e] : live_) frames.push_back(&e);
+        std::sort(frames.begin(), frames.end(),
+                  [](const Entry* a, const Entry* b) { return a->sequence < b->sequence; });
+        std::vector<uint8_t> buf;
+        FileHeader h = makeHeader(kind_);
+        buf.insert(buf.end(), reinterpret_cast<const uint8_t*>(&h), reinterpret_cast<const uint8_t*>(&h + 1));
+        for (const Entry* e : frames) {
+            size_t n = static_cast<size_t>(e->frameBytes());
+            if (buf.size() + n > kChunk && !buf.empty()) {
+                ok = out->append(buf.data(), buf.size());
+                buf.clear();
+                if (!ok) break;
+            }
+            if (n > kChunk) {
+                // A large record goes through in pieces.
+                std::vector<uint8_t> piece(kChunk);
+                int64_t at = e->offset;
+                while (ok && n) {
+                    size_t k = std::min(n, kChunk);
+                    ok = file_->readAt(at, piece.data(), k) && out->append(piece.data(), k);
+                    at += static_cast<int64_t>(k);
+                    n -= k;
+                }
+                if (!ok) break;
+                continue;
+            }
+            size_t at = buf.size();
+            buf.resize(at + n);
+            if (!file_->readAt(e->offset, buf.data() + at, n)) {
+                ok = false;
+                break;
+            }
+        }
+        if (ok && !buf.empty()) ok = out->append(buf.data(), buf.size());
+        ok = ok && out->flush();
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    out.reset();
+    if (!ok) {
+        fs_.remove(tmp);
+        return false;
+    }
+    file_.reset();
+    if (failRename_) return false;  // as if the process died here: the file stays as it was
+    if (!fs_.rename(tmp, path_)) {
+        fs_.remove(tmp);
+        return false;
+    }
+    return true;
+}
+
+void Store::close() {
+    if (!file_) return;
+    if (crashed_) {
+        file_.reset();
+        return;
+    }
+    if (size_ > validEnd_ && file_->truncate(validEnd_)) size_ = validEnd_;
+    int64_t dead = deadBytes();
+    if (dead > size_ / 2 && dead > kCompactMinDead && compact()) return;
+    if (file_) {
+        file_->flush();
+        file_.reset();
+    }
+}
+
+}  // namespace dk

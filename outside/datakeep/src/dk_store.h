@@ -1,0 +1,143 @@
+// One open datakeep file: its index in memory over the file seam. Platform-free.
+//
+// Writes and deletes append one frame in one write call; the index changes only
+// after that call returned complete. Open scans the frame heads and stops at the
+// first frame that is short, runs past the end or has a bad magic, length or head
+// CRC (the last frame's whole CRC is verified too, since only it can be torn by a
+// process that died while writing): that tail is unused, makes the check fail and
+// is cut off by the next write or by close. Reads verify the frame's CRC; a damaged
+// record reads as missing.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "dk_files.h"
+#include "dk_format.h"
+
+namespace dk {
+
+enum KeyKind : int { kKeyNumber = 0, kKeyName = 1, kKeyDual = 2 };
+
+// Process-wide: false flushes every write before it returns.
+void setBuffering(bool on);
+bool buffering();
+
+struct Entry {
+    int64_t offset = 0;   // of the frame head
+    uint64_t sequence = 0;
+    int32_t number = 0;
+    uint32_t size = 0;    // data bytes
+    uint32_t nameLength = 0;
+    uint16_t table = 0;
+    std::string name;
+    uint64_t frameBytes() const { return sizeof(FrameHead) + nameLength + size; }
+};
+
+// Where a walk stands: after the record of this number (or name in files keyed by name).
+struct Cursor {
+    bool started = false;
+    int32_t number = 0;
+    std::string name;
+};
+
+class Store {
+public:
+    // Opens path, making it with kindIfNew when it is missing or empty. Returns 0 and
+    // the store, or a DK_ERR_* code. A temporary file of an interrupted compaction
+    // beside it is deleted.
+    static int open(FileSystem& fs, const std::string& path, int kindIfNew, std::unique_ptr<Store>* out);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    int keyKind() const { return kind_; }
+    const std::string& path() const { return path_; }
+    bool crashed() const { return crashed_; }
+
+    // Tables: 0 is the file's own record set.
+    int findTable(const std::string& name) const;
+    int createTable(const std::string& name);  // its id, or -1
+
+    const Entry* findNumber(int table, int32_t number) const;
+    const Entry* findName(int table, const std::string& name) const;
+    // Walk order: ascending number (files keyed by name: ascending name).
+    const Entry* first(int table) const;
+    const Entry* next(int table, const Cursor& after) const;
+    static void advance(Cursor& c, const Entry& e);
+    // The next greater number in use after number.
+    bool nextNumber(int table, int32_t number, int32_t* out) const;
+    size_t count(int table) const;
+
+    // Writes a record, replacing the one of the same key (number, or name in files
+    // keyed by name). false leaves the file's records as they were.
+    bool put(int table, int32_t number, const std::string& name, const void* data, uint32_t size);
+    bool erase(const Entry& e);
+
+    // Reads the record, verified; copies at most capacity bytes. false when damaged.
+    bool read(const Entry& e, void* buffer, size_t capacity);
+    // The record as a malloc'd block (at least one byte), verified; null when damaged
+    // or out of memory.
+    void* readBlock(const Entry& e);
+
+    bool check();
+
+    // Cuts a torn tail, flushes and compacts when dead bytes exceed half the file and
+    // 1 MiB. After a simulated crash only closes the file.
+    void close();
+
+    // Test faults (see DkTestFault).
+    void setFault(int mode, int count);
+
+    // Figures for tests and benchmarks.
+    int64_t fileSize() const { return size_; }
+    int64_t deadBytes() const;
+
+private:
+    Store(FileSystem& fs, std::string path, std::unique_ptr<File> file);
+    struct Table {
+        std::string name;
+        Entry frame;  // its defining frame (none for table 0)
+        std::set<std::pair<int32_t, uint64_t>> byNumber;
+        std::set<std::pair<std::string, uint64_t>> byName;
+    };
+    struct Scanned {
+        FrameHead head;
+        int64_t offset;
+        std::string name;
+        uint64_t target;  // of a delete
+    };
+    int scan();
+    bool applyFrame(const Scanned& s);
+    void indexPut(const Entry& e);
+    void unindex(const Entry& e);
+    const Entry* newest(const std::set<std::pair<int32_t, uint64_t>>& s, int32_t number) const;
+    bool appendFrame(uint8_t op, uint16_t table, int32_t number, const std::string& name, const void* data,
+                     uint32_t size, uint64_t* sequence);
+    bool verifyFrame(const Entry& e, void* dst, size_t capacity);
+    bool compact();
+    const Table* table(int id) const;
+
+    FileSystem& fs_;
+    std::string path_;
+    std::unique_ptr<File> file_;
+    int kind_ = kKeyNumber;
+    int64_t size_ = 0;      // bytes in the file
+    int64_t validEnd_ = 0;  // end of the last whole frame
+    int64_t liveBytes_ = 0; // frames of live records and of tables
+    uint64_t lastSequence_ = 0;
+    std::map<int, Table> tables_;
+    std::unordered_map<uint64_t, Entry> live_;
+    std::vector<uint8_t> frame_;    // the frame being written
+    std::vector<uint8_t> scratch_;  // reads
+    bool crashed_ = false;
+    int faultMode_ = 0;
+    int faultCount_ = 0;
+    bool failRename_ = false;
+};
+
+}  // namespace dk
