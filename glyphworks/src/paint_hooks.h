@@ -1,0 +1,18 @@
+// What the surface needs of the painters and the compositors.
+#pragma once
+#include <cstdint>
+
+#include "model.h"
+
+namespace glyphworks {
+
+// The colour index given to SetSoftShadowColor (0 for any other painter).
+uint8_t SoftShadowIndex(Painter* painter);
+// Makes the maps of the painters that need one, once the fragments are drawn.
+void BuildPainterMaps(CharacterGeometry& geometry);
+// Composites every record from 1 on into the layer image.
+void CompositeAssembly(GlyphSurface* surface);
+// Frees the compositor's lists.
+void ReleaseAssemblyLists(GlyphSurface* surface);
+
+}  // namespace glyphworks

@@ -1,0 +1,160 @@
+// The outline object: native outline records read within their stated sizes,
+// flattened, cleaned, oriented, nested into parts and triangulated.
+#include "contourworks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "outline_parse.h"
+#include "tessellate.h"
+
+namespace contourworks {
+
+namespace {
+
+constexpr std::int32_t kLargestOutline = 16 * 1024 * 1024;
+
+class Outline final : public ContourOutline {
+public:
+    int32_t BuildFromCallback(void* fontReference, int32_t /*fontValue*/, int32_t fontInformation,
+                              ContourOutlineCallback callback, uint32_t code, int32_t steps) override {
+        Clear();
+        unitsPerEm_ = fontInformation;
+        if (!callback) return status_ = CONTOUR_CALLBACK_FAILED;
+        // Identity transform, 16.16 fixed.
+        static const std::uint8_t kIdentity[16] = {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+        std::uint8_t glyphMetrics[20] = {};
+        const int32_t need = callback(fontReference, code, glyphMetrics, 0, nullptr, kIdentity);
+        if (need <= 0 || need > kLargestOutline) return status_ = CONTOUR_MALFORMED;
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(need));
+        const int32_t got = callback(fontReference, code, glyphMetrics, static_cast<uint32_t>(need), buffer.data(),
+                                     kIdentity);
+        if (got <= 0 || got > need) return status_ = CONTOUR_MALFORMED;
+        std::int16_t incX, incY;
+        std::memcpy(&incX, glyphMetrics + 16, 2);
+        std::memcpy(&incY, glyphMetrics + 18, 2);
+        advanceX_ = incX;
+        advanceY_ = incY;
+        return Make(buffer.data(), static_cast<std::size_t>(got), steps);
+    }
+
+    int32_t Build(const void* source, uint32_t /*code*/, int32_t b, int32_t steps) override {
+        Clear();
+        unitsPerEm_ = b;
+        const auto* s = static_cast<const ContourOutlineSource*>(source);
+        if (!s || !s->buffer || s->byteCount <= 0) return status_ = CONTOUR_MALFORMED;
+        return Make(static_cast<const std::uint8_t*>(s->buffer), static_cast<std::size_t>(s->byteCount), steps);
+    }
+
+    void Unused() override {}
+    const OutlineMetrics* metrics() override { return &metrics_; }
+    int32_t partCount() override { return static_cast<int32_t>(parts_.size()); }
+    const OutlinePart* part(int32_t i) override {
+        return Valid(i) ? reinterpret_cast<const OutlinePart*>(parts_[i].header.data()) : nullptr;
+    }
+    const OutlineVertex* vertices(int32_t i) override { return Valid(i) ? parts_[i].vertices.data() : nullptr; }
+    const OutlineVertex* holePoints(int32_t i, int32_t j) override {
+        if (!Valid(i) || j < 0 || j >= static_cast<int32_t>(parts_[i].holeFirst.size())) return nullptr;
+        return parts_[i].vertices.data() + parts_[i].holeFirst[j];
+    }
+    const uint32_t* indices(int32_t i) override { return Valid(i) ? parts_[i].indices.data() : nullptr; }
+    int32_t indexCount(int32_t i) override {
+        return Valid(i) ? static_cast<int32_t>(parts_[i].indices.size()) : 0;
+    }
+    double unitsPerEm() override { return unitsPerEm_; }
+    int32_t status() override { return status_; }
+
+private:
+    struct StoredPart {
+        std::vector<std::int32_t> header;  // the OutlinePart record with its hole entries
+        std::vector<OutlineVertex> vertices;
+        std::vector<std::int32_t> holeFirst;
+        std::vector<uint32_t> indices;
+    };
+
+    bool Valid(int32_t i) const { return i >= 0 && i < static_cast<int32_t>(parts_.size()); }
+
+    void Clear() {
+        parts_.clear();
+        metrics_ = OutlineMetrics{};
+        advanceX_ = advanceY_ = 0;
+        status_ = CONTOUR_OK;
+    }
+
+    int32_t Make(const std::uint8_t* data, std::size_t bytes, int32_t steps) {
+        std::vector<Contour> contours;
+        if (!ParseNativeOutline(data, bytes, steps, contours)) return status_ = CONTOUR_MALFORMED;
+        std::vector<PartContours> nested = NestContours(std::move(contours));
+        for (const PartContours& p : nested) {
+            StoredPart sp;
+            for (const Point& q : p.outer) sp.vertices.push_back({q.x, q.y, 0.0});
+            for (const auto& hole : p.holes) {
+                sp.holeFirst.push_back(static_cast<std::int32_t>(sp.vertices.size()));
+                for (const Point& q : hole) sp.vertices.push_back({q.x, q.y, 0.0});
+            }
+            std::vector<Point> extra;
+            if (!Tessellate(p, sp.indices, extra)) {
+                parts_.clear();
+                return status_ = CONTOUR_TESSELLATOR_ERROR;
+            }
+            for (const Point& q : extra) sp.vertices.push_back({q.x, q.y, 0.0});
+            sp.header.assign(5 + 2 * std::max<std::size_t>(1, p.holes.size()), 0);
+            sp.header[0] = static_cast<std::int32_t>(sp.vertices.size());
+            sp.header[1] = static_cast<std::int32_t>(sp.indices.size());
+            sp.header[2] = static_cast<std::int32_t>(p.outer.size());
+            sp.header[4] = static_cast<std::int32_t>(p.holes.size());
+            for (std::size_t j = 0; j < p.holes.size(); ++j) {
+                sp.header[5 + 2 * j] = static_cast<std::int32_t>(p.holes[j].size());
+                sp.header[6 + 2 * j] = sp.holeFirst[j];
+            }
+            parts_.push_back(std::move(sp));
+        }
+        // Ink box over every kept contour point.
+        bool any = false;
+        for (const auto& sp : parts_) {
+            const std::size_t contourEnd = ContourEnd(sp);
+            for (std::size_t k = 0; k < contourEnd; ++k) {
+                const OutlineVertex& v = sp.vertices[k];
+                if (!any) {
+                    metrics_.xMin = metrics_.xMax = v.x;
+                    metrics_.yMin = metrics_.yMax = v.y;
+                    any = true;
+                }
+                metrics_.xMin = std::min(metrics_.xMin, v.x);
+                metrics_.xMax = std::max(metrics_.xMax, v.x);
+                metrics_.yMin = std::min(metrics_.yMin, v.y);
+                metrics_.yMax = std::max(metrics_.yMax, v.y);
+            }
+        }
+        metrics_.advanceX = advanceX_;
+        metrics_.advanceY = advanceY_;
+        metrics_.height = static_cast<uint32_t>(std::lround(metrics_.yMax - metrics_.yMin));
+        metrics_.refX = static_cast<int32_t>(std::lround(metrics_.xMin));
+        metrics_.refY = static_cast<int32_t>(std::lround(metrics_.yMax));
+        return status_ = CONTOUR_OK;
+    }
+
+    static std::size_t ContourEnd(const StoredPart& sp) {
+        std::size_t end = static_cast<std::size_t>(sp.header[2]);
+        for (std::size_t j = 0; j < sp.holeFirst.size(); ++j)
+            end = static_cast<std::size_t>(sp.holeFirst[j] + sp.header[5 + 2 * j]);
+        return end;
+    }
+
+    std::vector<StoredPart> parts_;
+    OutlineMetrics metrics_{};
+    double advanceX_ = 0, advanceY_ = 0;
+    double unitsPerEm_ = 0;
+    int32_t status_ = CONTOUR_MALFORMED;
+};
+
+}  // namespace
+
+}  // namespace contourworks
+
+extern "C" ContourOutline* ContourCreate() { return new (std::nothrow) contourworks::Outline(); }
+
+extern "C" void ContourRelease(ContourOutline* outline) { delete static_cast<contourworks::Outline*>(outline); }

@@ -1,0 +1,371 @@
+// The rasteriser behind quv.h: GL-like matrices and a fixed-point triangle
+// scan with a top-left rule, into sample masks and value maps.
+#include "quv.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace {
+
+using Mat = double[16];
+
+void Identity(double* m) {
+    for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0 : 0.0;
+}
+
+// r = a * b, column order.
+void Multiply(const double* a, const double* b, double* r) {
+    double t[16];
+    for (int c = 0; c < 4; ++c)
+        for (int row = 0; row < 4; ++row) {
+            double s = 0;
+            for (int k = 0; k < 4; ++k) s += a[k * 4 + row] * b[c * 4 + k];
+            t[c * 4 + row] = s;
+        }
+    std::memcpy(r, t, sizeof t);
+}
+
+void Transform(const double* m, const double in[4], double out[4]) {
+    for (int row = 0; row < 4; ++row)
+        out[row] = m[row] * in[0] + m[4 + row] * in[1] + m[8 + row] * in[2] + m[12 + row] * in[3];
+}
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
+    std::int64_t q = a / b;
+    if ((a % b) != 0 && a < 0) --q;
+    return q;
+}
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
+
+constexpr double kSub = 256.0;       // fixed-point steps per sample
+constexpr double kLimit = 1048576.0;  // beyond this many samples a triangle is clipped first
+
+struct Win {
+    double x, y;
+    double value;  // value-map draws only
+};
+
+// Where a triangle goes.
+enum class Target { Mask, Value };
+enum class Combine { Replace, Max, Min };
+
+class Rasterizer final : public QuvRasterizer {
+public:
+    Rasterizer() {
+        Identity(modelView_);
+        Identity(projection_);
+    }
+
+    int Begin(void* samples, void* pixelBase, int32_t width, int32_t height, int32_t flags) override {
+        pixelBase_ = pixelBase;
+        flags_ = flags;
+        samples_ = nullptr;
+        if (!samples || width <= 0 || height <= 0 || width % 4 != 0 || height % 4 != 0) {
+            width_ = height_ = 0;
+            return 0;
+        }
+        width_ = width;
+        height_ = height;
+        samples_ = static_cast<std::uint16_t*>(samples);
+        std::memset(samples_, 0, static_cast<std::size_t>(width / 4) * static_cast<std::size_t>(height / 4) * 8);
+        return 1;
+    }
+    void SetValueTarget(uint8_t* map) override { valueMap_ = map; }
+    void MultMatrix(const double* m) override { Multiply(Current(), m, Current()); }
+    void Viewport(int32_t x, int32_t y, int32_t width, int32_t height) override {
+        viewport_[0] = x;
+        viewport_[1] = y;
+        viewport_[2] = width;
+        viewport_[3] = height;
+    }
+    void MatrixMode(uint32_t mode) override {
+        if (mode == QUV_MODELVIEW || mode == QUV_PROJECTION) mode_ = mode;
+    }
+    void LoadIdentity() override { Identity(Current()); }
+    void Translate(double x, double y, double z) override {
+        double t[16];
+        Identity(t);
+        t[12] = x;
+        t[13] = y;
+        t[14] = z;
+        Multiply(Current(), t, Current());
+    }
+    void Scale(double x, double y, double z) override {
+        double t[16];
+        Identity(t);
+        t[0] = x;
+        t[5] = y;
+        t[10] = z;
+        Multiply(Current(), t, Current());
+    }
+    void End() override { samples_ = nullptr; }
+    void VertexPointer(int32_t size, uint32_t type, int32_t stride, const void* vertices) override {
+        if (type != QUV_DOUBLE || (size != 2 && size != 3)) {
+            vertices_ = nullptr;
+            return;
+        }
+        vertices_ = static_cast<const std::uint8_t*>(vertices);
+        stride_ = stride > 0 ? stride : size * 8;
+    }
+    void DrawElements(uint32_t mode, int32_t count, uint32_t type, const void* indices) override {
+        DrawIndexed(mode, count, type, indices, Target::Mask, 0);
+    }
+    void VertexAt(const double* point) override { StripVertex(point[0], point[1], Kind::Plain); }
+    void Vertex(double x, double y) override { StripVertex(x, y, Kind::Plain); }
+    void OuterRampVertex(double x, double y) override { StripVertex(x, y, Kind::Outer); }
+    void EndStrip() override { inStrip_ = false; }
+    void BeginStrip() override {
+        inStrip_ = true;
+        have_ = 0;
+        havePrev_ = false;
+    }
+    void SetColour(uint8_t colour) override { colour_ = colour; }
+    void SetStyleValues(float a, float b) override {
+        styleA_ = a;
+        styleB_ = b;
+    }
+    int Project(double x, double y, double z, const double* model, const double* projection,
+                const int32_t* viewport, double* wx, double* wy, double* wz) override {
+        const double* mv = model ? model : modelView_;
+        const double* pr = projection ? projection : projection_;
+        const int32_t* vp = viewport ? viewport : viewport_;
+        double in[4] = {x, y, z, 1.0}, eye[4], clip[4];
+        Transform(mv, in, eye);
+        Transform(pr, eye, clip);
+        if (clip[3] == 0.0) return 0;
+        const double nx = clip[0] / clip[3], ny = clip[1] / clip[3], nz = clip[2] / clip[3];
+        if (wx) *wx = vp[0] + vp[2] * (nx + 1) / 2;
+        if (wy) *wy = vp[1] + vp[3] * (ny + 1) / 2;
+        if (wz) *wz = (nz + 1) / 2;
+        return 1;
+    }
+    void InnerRampVertex(double x, double y) override { StripVertex(x, y, Kind::Inner); }
+    void DrawElementsValue(uint32_t mode, int32_t count, uint32_t type, const void* indices,
+                           uint8_t value) override {
+        DrawIndexed(mode, count, type, indices, Target::Value, value);
+    }
+
+private:
+    enum class Kind { Plain, Outer, Inner };
+    struct StripPoint {
+        double ox, oy;  // object coordinates, to tell A = B
+        Win w;
+    };
+
+    double* Current() { return mode_ == QUV_PROJECTION ? projection_ : modelView_; }
+
+    bool ToWindow(double x, double y, Win& out) {
+        double wz = 0;
+        if (!Project(x, y, 0.0, nullptr, nullptr, nullptr, &out.x, &out.y, &wz)) return false;
+        return std::isfinite(out.x) && std::isfinite(out.y);
+    }
+
+    void DrawIndexed(uint32_t mode, int32_t count, uint32_t type, const void* indices, Target target,
+                     uint8_t value) {
+        if (mode != QUV_TRIANGLES || type != QUV_UNSIGNED_INT || !indices || !vertices_ || count < 3) return;
+        const auto* idx = static_cast<const std::uint32_t*>(indices);
+        for (int32_t i = 0; i + 2 < count; i += 3) {
+            Win w[3];
+            bool ok = true;
+            for (int k = 0; k < 3 && ok; ++k) {
+                const auto* v = reinterpret_cast<const double*>(vertices_ + static_cast<std::size_t>(idx[i + k]) * stride_);
+                ok = ToWindow(v[0], v[1], w[k]);
+                w[k].value = value;
+            }
+            if (ok) Triangle(w[0], w[1], w[2], target, Combine::Replace);
+        }
+    }
+
+    void StripVertex(double x, double y, Kind kind) {
+        if (!inStrip_) return;
+        StripPoint& p = cur_[have_];
+        p.ox = x;
+        p.oy = y;
+        if (!ToWindow(x, y, p.w)) p.w = {NAN, NAN, 0};
+        const bool first = have_ == 0;
+        p.w.value = kind == Kind::Outer ? (first ? 245 : 10) : kind == Kind::Inner ? (first ? 10 : 245) : 0;
+        if (++have_ < 2) return;
+        have_ = 0;
+        if (havePrev_) {
+            const Target target = kind == Kind::Plain ? Target::Mask : Target::Value;
+            const Combine combine = kind == Kind::Outer ? Combine::Max : kind == Kind::Inner ? Combine::Min
+                                                                                            : Combine::Replace;
+            const StripPoint &a = prev_[0], &a2 = prev_[1], &b = cur_[0], &b2 = cur_[1];
+            if (a.ox == b.ox && a.oy == b.oy) {
+                Triangle(a.w, a2.w, b2.w, target, combine);
+            } else {
+                Triangle(a.w, a2.w, b.w, target, combine);
+                Triangle(a2.w, b2.w, b.w, target, combine);
+            }
+        }
+        prev_[0] = cur_[0];
+        prev_[1] = cur_[1];
+        havePrev_ = true;
+    }
+
+    void Triangle(const Win& a, const Win& b, const Win& c, Target target, Combine combine) {
+        for (const Win* w : {&a, &b, &c})
+            if (!std::isfinite(w->x) || !std::isfinite(w->y)) return;
+        auto reaches = [](const Win& w) { return std::fabs(w.x) > kLimit || std::fabs(w.y) > kLimit; };
+        if (reaches(a) || reaches(b) || reaches(c)) {
+            ClipAndFill(a, b, c, target, combine);
+            return;
+        }
+        Fill(a, b, c, target, combine);
+    }
+
+    // Clips a far-reaching triangle to a band around the buffer and fills the
+    // convex remainder as a fan.
+    void ClipAndFill(const Win& a, const Win& b, const Win& c, Target target, Combine combine) {
+        Win poly[16], next[16];
+        int n = 3;
+        poly[0] = a;
+        poly[1] = b;
+        poly[2] = c;
+        const double lo = -64.0, hiX = width_ + 64.0, hiY = height_ + 64.0;
+        for (int side = 0; side < 4 && n > 0; ++side) {
+            auto inside = [&](const Win& p) {
+                switch (side) {
+                    case 0: return p.x >= lo;
+                    case 1: return p.x <= hiX;
+                    case 2: return p.y >= lo;
+                    default: return p.y <= hiY;
+                }
+            };
+            auto cross = [&](const Win& p, const Win& q) {
+                double t;
+                switch (side) {
+                    case 0: t = (lo - p.x) / (q.x - p.x); break;
+                    case 1: t = (hiX - p.x) / (q.x - p.x); break;
+                    case 2: t = (lo - p.y) / (q.y - p.y); break;
+                    default: t = (hiY - p.y) / (q.y - p.y); break;
+                }
+                return Win{p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, p.value + (q.value - p.value) * t};
+            };
+            int m = 0;
+            for (int i = 0; i < n; ++i) {
+                const Win& p = poly[i];
+                const Win& q = poly[(i + 1) % n];
+                const bool pin = inside(p), qin = inside(q);
+                if (pin) next[m++] = p;
+                if (pin != qin) next[m++] = cross(p, q);
+            }
+            n = m;
+            std::copy(next, next + n, poly);
+        }
+        for (int i = 1; i + 1 < n; ++i) Fill(poly[0], poly[i], poly[i + 1], target, combine);
+    }
+
+    void Fill(Win a, Win b, Win c, Target target, Combine combine) {
+        if (width_ <= 0 || height_ <= 0) return;
+        if (target == Target::Mask && !samples_) return;
+        if (target == Target::Value && !valueMap_) return;
+        std::int64_t x[3] = {std::llround(a.x * kSub), std::llround(b.x * kSub), std::llround(c.x * kSub)};
+        std::int64_t y[3] = {std::llround(a.y * kSub), std::llround(b.y * kSub), std::llround(c.y * kSub)};
+        double v[3] = {a.value, b.value, c.value};
+        std::int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+        if (area == 0) return;
+        if (area < 0) {
+            std::swap(x[1], x[2]);
+            std::swap(y[1], y[2]);
+            std::swap(v[1], v[2]);
+            area = -area;
+        }
+        // Grid of sample centres (mask) or pixel centres (value map), fixed point.
+        const std::int64_t step = target == Target::Mask ? 256 : 1024;
+        const std::int64_t half = step / 2;
+        const int cols = target == Target::Mask ? width_ : width_ / 4;
+        const int rows = target == Target::Mask ? height_ : height_ / 4;
+        // Edge k runs from vertex k to k + 1; E_k(p) = dx * (py - y0) - dy * (px - x0) > 0 inside.
+        std::int64_t ex[3], ey[3], bias[3];
+        for (int k = 0; k < 3; ++k) {
+            const int k1 = (k + 1) % 3;
+            ex[k] = x[k1] - x[k];
+            ey[k] = y[k1] - y[k];
+            const bool topLeft = ey[k] > 0 || (ey[k] == 0 && ex[k] < 0);
+            bias[k] = topLeft ? 0 : 1;
+        }
+        const std::int64_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
+        const std::int64_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
+        const std::int64_t r0 = std::max<std::int64_t>(0, CeilDiv(minY - half, step));
+        const std::int64_t r1 = std::min<std::int64_t>(rows - 1, FloorDiv(maxY - half, step));
+        const std::int64_t c0 = std::max<std::int64_t>(0, CeilDiv(minX - half, step));
+        const std::int64_t c1 = std::min<std::int64_t>(cols - 1, FloorDiv(maxX - half, step));
+        if (r0 > r1 || c0 > c1) return;
+        for (std::int64_t row = r0; row <= r1; ++row) {
+            const std::int64_t py = row * step + half;
+            std::int64_t lo = c0, hi = c1;
+            std::int64_t e0[3];
+            for (int k = 0; k < 3 && lo <= hi; ++k) {
+                // E_k at column col: base - ey * step * col, with px = col * step + half.
+                const std::int64_t base = ex[k] * (py - y[k]) - ey[k] * (half - x[k]) - bias[k];
+                e0[k] = base;
+                const std::int64_t a = -ey[k] * step;
+                if (a > 0) lo = std::max(lo, CeilDiv(-base, a));
+                else if (a < 0) hi = std::min(hi, FloorDiv(base, -a));
+                else if (base < 0) lo = hi + 1;
+            }
+            if (lo > hi) continue;
+            if (target == Target::Mask) {
+                MaskSpan(static_cast<int>(row), static_cast<int>(lo), static_cast<int>(hi));
+            } else {
+                std::uint8_t* line = valueMap_ + static_cast<std::size_t>(row) * static_cast<std::size_t>(cols);
+                for (std::int64_t col = lo; col <= hi; ++col) {
+                    // Barycentric weights from the unbiased edge values.
+                    double w[3];
+                    for (int k = 0; k < 3; ++k)
+                        w[k] = static_cast<double>(e0[k] + bias[k] - ey[k] * step * col);
+                    // Edge k is opposite vertex (k + 2) % 3.
+                    const double val = (w[1] * v[0] + w[2] * v[1] + w[0] * v[2]) / static_cast<double>(area);
+                    const int iv = std::clamp(static_cast<int>(std::lround(val)), 0, 255);
+                    std::uint8_t& dst = line[col];
+                    if (combine == Combine::Max) dst = static_cast<std::uint8_t>(std::max<int>(dst, iv));
+                    else if (combine == Combine::Min) dst = static_cast<std::uint8_t>(std::min<int>(dst, iv));
+                    else dst = static_cast<std::uint8_t>(iv);
+                }
+            }
+        }
+    }
+
+    void MaskSpan(int sy, int lo, int hi) {
+        const int m = (colour_ + 1) & 15;
+        std::uint16_t* rowWords = samples_ + static_cast<std::size_t>(sy >> 2) * static_cast<std::size_t>(width_ / 4) * 4 + (sy & 3);
+        for (int sx = lo; sx <= hi; ++sx) {
+            std::uint16_t& word = rowWords[static_cast<std::size_t>(sx >> 2) * 4];
+            const int shift = 12 - 4 * (sx & 3);
+            int f = (word >> shift) & 15;
+            if (colour_ == 255) f = 0;
+            else if (colour_ & 0x10) f |= m;
+            else if (colour_ & 0x20) f &= m;
+            else f = m;
+            word = static_cast<std::uint16_t>((word & ~(15 << shift)) | (f << shift));
+        }
+    }
+
+    double modelView_[16];
+    double projection_[16];
+    uint32_t mode_ = QUV_MODELVIEW;
+    int32_t viewport_[4] = {0, 0, 0, 0};
+    std::uint16_t* samples_ = nullptr;
+    void* pixelBase_ = nullptr;
+    int32_t flags_ = 0;
+    int width_ = 0, height_ = 0;
+    std::uint8_t* valueMap_ = nullptr;
+    const std::uint8_t* vertices_ = nullptr;
+    int stride_ = 16;
+    std::uint8_t colour_ = 0;
+    float styleA_ = 0, styleB_ = 0;
+    bool inStrip_ = false;
+    int have_ = 0;
+    bool havePrev_ = false;
+    StripPoint cur_[2]{}, prev_[2]{};
+};
+
+}  // namespace
+
+extern "C" QuvRasterizer* QuvCreate() { return new (std::nothrow) Rasterizer(); }
+
+extern "C" void QuvDestroy(QuvRasterizer* rasterizer) { delete static_cast<Rasterizer*>(rasterizer); }

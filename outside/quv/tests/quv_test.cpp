@@ -1,0 +1,293 @@
+#include "quv.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+// A sample mask buffer of w x h samples with guard bytes on both sides.
+struct MaskBuffer {
+    MaskBuffer(int w, int h) : w(w), h(h), bytes(std::size_t(w / 4) * (h / 4) * 8 + 2 * kGuard, 0xA5) {}
+    static constexpr std::size_t kGuard = 64;
+    void* data() { return bytes.data() + kGuard; }
+    int at(int sx, int sy) const {
+        const auto* words = reinterpret_cast<const std::uint16_t*>(bytes.data() + kGuard);
+        std::uint16_t word = words[(std::size_t(sy / 4) * (w / 4) + sx / 4) * 4 + sy % 4];
+        return (word >> (12 - 4 * (sx % 4))) & 15;
+    }
+    bool guardsIntact() const {
+        for (std::size_t i = 0; i < kGuard; ++i)
+            if (bytes[i] != 0xA5 || bytes[bytes.size() - 1 - i] != 0xA5) return false;
+        return true;
+    }
+    int w, h;
+    std::vector<std::uint8_t> bytes;
+};
+
+// A rasteriser whose window coordinates equal object coordinates (samples).
+struct Identity {
+    explicit Identity(int w, int h) : r(QuvCreate()) {
+        r->Viewport(0, 0, w, h);
+        r->MatrixMode(QUV_PROJECTION);
+        r->LoadIdentity();
+        r->Translate(-1, -1, 0);
+        r->Scale(2.0 / w, 2.0 / h, 1);
+        r->MatrixMode(QUV_MODELVIEW);
+        r->LoadIdentity();
+    }
+    ~Identity() { QuvDestroy(r); }
+    QuvRasterizer* r;
+};
+
+void DrawTriangles(QuvRasterizer* r, const std::vector<double>& xy, const std::vector<std::uint32_t>& idx) {
+    std::vector<double> rec;
+    for (std::size_t i = 0; i < xy.size(); i += 2) rec.insert(rec.end(), {xy[i], xy[i + 1], 0.0});
+    r->VertexPointer(2, QUV_DOUBLE, 24, rec.data());
+    r->DrawElements(QUV_TRIANGLES, int(idx.size()), QUV_UNSIGNED_INT, idx.data());
+}
+
+bool Inside(double ax, double ay, double bx, double by, double cx, double cy, double px, double py) {
+    auto e = [](double x0, double y0, double x1, double y1, double x, double y) {
+        return (x1 - x0) * (y - y0) - (y1 - y0) * (x - x0);
+    };
+    double e0 = e(ax, ay, bx, by, px, py), e1 = e(bx, by, cx, cy, px, py), e2 = e(cx, cy, ax, ay, px, py);
+    return (e0 > 0 && e1 > 0 && e2 > 0) || (e0 < 0 && e1 < 0 && e2 < 0);
+}
+
+TEST(QuvCoverage, TriangleCoversExactlyTheSamplesWithCentresInside) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> d(-3.0, 35.0);
+    for (int trial = 0; trial < 200; ++trial) {
+        MaskBuffer buf(32, 32);
+        Identity q(32, 32);
+        ASSERT_EQ(q.r->Begin(buf.data(), nullptr, 32, 32, 1), 1);
+        q.r->SetColour(4);  // mask 5
+        double p[6];
+        for (double& v : p) v = d(rng);
+        DrawTriangles(q.r, {p[0], p[1], p[2], p[3], p[4], p[5]}, {0, 1, 2});
+        q.r->End();
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const double cx = x + 0.5, cy = y + 0.5;
+                // Points too near an edge are decided by the snapping and the tie rule.
+                auto dist = [&](double x0, double y0, double x1, double y1) {
+                    double l = std::hypot(x1 - x0, y1 - y0);
+                    return l == 0 ? 0 : std::fabs((x1 - x0) * (cy - y0) - (y1 - y0) * (cx - x0)) / l;
+                };
+                if (std::min({dist(p[0], p[1], p[2], p[3]), dist(p[2], p[3], p[4], p[5]), dist(p[4], p[5], p[0], p[1])}) < 0.01)
+                    continue;
+                EXPECT_EQ(buf.at(x, y), Inside(p[0], p[1], p[2], p[3], p[4], p[5], cx, cy) ? 5 : 0)
+                    << "trial " << trial << " sample " << x << "," << y;
+            }
+        ASSERT_TRUE(buf.guardsIntact());
+    }
+}
+
+TEST(QuvCoverage, SharedEdgeCoversEachSampleOnce) {
+    // Edges through sample centres, horizontal, vertical and diagonal.
+    const std::vector<std::vector<double>> quads = {
+        {2.5, 2.5, 13.5, 2.5, 13.5, 13.5, 2.5, 13.5},
+        {0, 0, 16, 3.5, 10.5, 16, 1, 9.5},
+        {4.5, 0.5, 15.5, 7.5, 4.5, 15.5, 0.5, 7.5},
+    };
+    for (const auto& qd : quads) {
+        MaskBuffer buf(16, 16);
+        Identity q(16, 16);
+        ASSERT_EQ(q.r->Begin(buf.data(), nullptr, 16, 16, 1), 1);
+        q.r->SetColour(0);  // mask 1
+        DrawTriangles(q.r, qd, {0, 1, 2});
+        q.r->SetColour(0x11);  // OR mask 2
+        DrawTriangles(q.r, qd, {0, 2, 3});
+        q.r->End();
+        int ones = 0, twos = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                EXPECT_NE(buf.at(x, y), 3) << x << "," << y;
+                ones += buf.at(x, y) == 1;
+                twos += buf.at(x, y) == 2;
+            }
+        EXPECT_GT(ones, 0);
+        EXPECT_GT(twos, 0);
+    }
+}
+
+TEST(QuvColour, ReplaceOrAndAndClear) {
+    struct Case {
+        std::uint8_t first, second;
+        int expect;
+    } cases[] = {
+        {2, 4, 5},            // replace
+        {2, 0x11, 3 | 2},     // OR of mask 2 into 3
+        {6, 0x22, 7 & 3},     // AND of mask 3 into 7
+        {6, 0x31, 7 | 2},     // both bits: OR wins
+        {6, 255, 0},          // 255 clears
+        {14, 15, 0},          // index 15 is mask 0
+    };
+    for (const Case& c : cases) {
+        MaskBuffer buf(8, 8);
+        Identity q(8, 8);
+        ASSERT_EQ(q.r->Begin(buf.data(), nullptr, 8, 8, 1), 1);
+        q.r->SetColour(c.first);
+        DrawTriangles(q.r, {0, 0, 8, 0, 8, 8, 0, 8}, {0, 1, 2, 0, 2, 3});
+        q.r->SetColour(c.second);
+        DrawTriangles(q.r, {0, 0, 4, 0, 4, 8, 0, 8}, {0, 1, 2, 0, 2, 3});
+        q.r->End();
+        EXPECT_EQ(buf.at(1, 1), c.expect) << int(c.first) << " then " << int(c.second);
+        EXPECT_EQ(buf.at(6, 6), (c.first + 1) & 15);
+    }
+}
+
+TEST(QuvBounds, TrianglesOutsideWriteNothingPastTheBuffer) {
+    const std::vector<std::vector<double>> tris = {
+        {-100, -100, 200, -50, -50, 300},         // covers the whole buffer
+        {-1e12, 5, 1e12, 6, 0, 1e12},             // far-reaching, clipped
+        {40, 40, 80, 40, 40, 80},                 // wholly outside
+        {-20, 10, -5, 0, -5, 20},                 // left of the buffer
+        {NAN, 0, 1, 1, 2, 0},                     // not a number: skipped
+    };
+    for (const auto& t : tris) {
+        MaskBuffer buf(12, 8);
+        Identity q(12, 8);
+        ASSERT_EQ(q.r->Begin(buf.data(), nullptr, 12, 8, 1), 1);
+        q.r->SetColour(8);
+        DrawTriangles(q.r, t, {0, 1, 2});
+        q.r->End();
+        EXPECT_TRUE(buf.guardsIntact());
+    }
+    MaskBuffer whole(12, 8);
+    Identity q(12, 8);
+    q.r->Begin(whole.data(), nullptr, 12, 8, 1);
+    q.r->SetColour(8);
+    DrawTriangles(q.r, tris[0], {0, 1, 2});
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x) EXPECT_EQ(whole.at(x, y), 9);
+}
+
+TEST(QuvBegin, ClearsTheBufferAndRefusesSizesThatAreNotMultiplesOfFour) {
+    MaskBuffer buf(8, 8);
+    std::memset(buf.data(), 0xFF, 32);
+    Identity q(8, 8);
+    EXPECT_EQ(q.r->Begin(buf.data(), nullptr, 8, 8, 1), 1);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(buf.at(x, y), 0);
+    for (auto [w, h] : {std::pair{6, 8}, {8, 0}, {-4, 8}, {8, 10}}) {
+        MaskBuffer other(8, 8);
+        std::vector<std::uint8_t> before = other.bytes;
+        EXPECT_EQ(q.r->Begin(other.data(), nullptr, w, h, 1), 0) << w << "x" << h;
+        q.r->SetColour(0);
+        DrawTriangles(q.r, {0, 0, 8, 0, 0, 8}, {0, 1, 2});
+        EXPECT_EQ(other.bytes, before);
+    }
+    EXPECT_EQ(q.r->Begin(nullptr, nullptr, 8, 8, 1), 0);
+}
+
+// gluProject written out: window = viewport of (P * M * v) / w.
+TEST(QuvProject, FollowsTheMatricesAndViewportAsGluProject) {
+    QuvRasterizer* r = QuvCreate();
+    r->Viewport(3, 5, 40, 24);
+    r->MatrixMode(QUV_PROJECTION);
+    r->LoadIdentity();
+    r->Translate(0.25, -0.5, 0);
+    r->Scale(0.5, -0.25, 0);
+    r->MatrixMode(QUV_MODELVIEW);
+    r->LoadIdentity();
+    r->Scale(2, 3, 1);
+    const double shear[16] = {1, 0.5, 0, 0, 0.2, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    r->MultMatrix(shear);
+    double wx, wy, wz;
+    ASSERT_EQ(r->Project(1.5, -2.0, 0, nullptr, nullptr, nullptr, &wx, &wy, &wz), 1);
+    // Model-view: x' = 2 (x + 0.2 y), y' = 3 (0.5 x + y).
+    const double mx = 2 * (1.5 + 0.2 * -2.0), my = 3 * (0.5 * 1.5 - 2.0);
+    const double nx = 0.25 + 0.5 * mx, ny = -0.5 - 0.25 * my;
+    EXPECT_DOUBLE_EQ(wx, 3 + 40 * (nx + 1) / 2);
+    EXPECT_DOUBLE_EQ(wy, 5 + 24 * (ny + 1) / 2);
+    EXPECT_DOUBLE_EQ(wz, 0.5);
+    // Matrices given explicitly replace the current ones.
+    const double id[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const int32_t vp[4] = {0, 0, 10, 10};
+    ASSERT_EQ(r->Project(0.5, 0.5, 0, id, id, vp, &wx, &wy, &wz), 1);
+    EXPECT_DOUBLE_EQ(wx, 7.5);
+    EXPECT_DOUBLE_EQ(wy, 7.5);
+    const double zeroW[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+    EXPECT_EQ(r->Project(1, 1, 0, id, zeroW, vp, &wx, &wy, &wz), 0);
+    QuvDestroy(r);
+}
+
+TEST(QuvStrip, PairsFillQuadrilateralsAndAPairAtOnePointFillsOneTriangle) {
+    MaskBuffer buf(16, 16);
+    Identity q(16, 16);
+    q.r->Begin(buf.data(), nullptr, 16, 16, 1);
+    q.r->SetColour(1);  // mask 2
+    q.r->BeginStrip();
+    q.r->Vertex(2, 2);
+    q.r->Vertex(2, 6);
+    q.r->Vertex(10, 2);
+    q.r->Vertex(10, 6);
+    q.r->EndStrip();
+    // Pairs (A, A') and (A, B'): the wedge A, A', B'.
+    q.r->SetColour(2);  // mask 3
+    const double a[2] = {4, 10};
+    q.r->BeginStrip();
+    q.r->VertexAt(a);
+    q.r->Vertex(4, 15);
+    q.r->VertexAt(a);
+    q.r->Vertex(12, 10);
+    q.r->EndStrip();
+    q.r->End();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const double cx = x + 0.5, cy = y + 0.5;
+            int expect = 0;
+            if (cx > 2 && cx < 10 && cy > 2 && cy < 6) expect = 2;
+            if (Inside(4, 10, 4, 15, 12, 10, cx, cy)) expect = 3;
+            EXPECT_EQ(buf.at(x, y), expect) << x << "," << y;
+        }
+}
+
+TEST(QuvValues, RampsAcrossABandAndElementValues) {
+    MaskBuffer buf(32, 8);  // value map 8 x 2
+    Identity q(32, 8);
+    q.r->Begin(buf.data(), nullptr, 32, 8, 1);
+    q.r->End();
+    std::vector<std::uint8_t> outer(16, 100), inner(16, 100);
+    // A band from x = 0 (contour, first of each pair) to x = 32 across the map.
+    auto band = [&](void (QuvRasterizer::*vertex)(double, double)) {
+        q.r->BeginStrip();
+        (q.r->*vertex)(0, 0);
+        (q.r->*vertex)(32, 0);
+        (q.r->*vertex)(0, 8);
+        (q.r->*vertex)(32, 8);
+        q.r->EndStrip();
+    };
+    q.r->SetValueTarget(outer.data());
+    band(&QuvRasterizer::OuterRampVertex);
+    q.r->SetValueTarget(inner.data());
+    band(&QuvRasterizer::InnerRampVertex);
+    for (int px = 0; px < 8; ++px) {
+        const double t = (4 * px + 2) / 32.0;
+        const int outerValue = int(std::lround(245 + (10 - 245) * t));
+        const int innerValue = int(std::lround(10 + (245 - 10) * t));
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_NEAR(outer[row * 8 + px], std::max(100, outerValue), 1) << px;
+            EXPECT_NEAR(inner[row * 8 + px], std::min(100, innerValue), 1) << px;
+        }
+    }
+    // DrawElementsValue writes its value over whatever is there.
+    q.r->SetValueTarget(outer.data());
+    std::vector<double> rec = {0, 0, 0, 32, 0, 0, 32, 8, 0, 0, 8, 0};
+    std::uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
+    q.r->VertexPointer(2, QUV_DOUBLE, 24, rec.data());
+    q.r->DrawElementsValue(QUV_TRIANGLES, 6, QUV_UNSIGNED_INT, idx, 7);
+    for (std::uint8_t v : outer) EXPECT_EQ(v, 7);
+    // Style values change no coverage.
+    q.r->SetStyleValues(3.0f, -2.0f);
+    q.r->DrawElementsValue(QUV_TRIANGLES, 6, QUV_UNSIGNED_INT, idx, 9);
+    for (std::uint8_t v : outer) EXPECT_EQ(v, 9);
+}
+
+}  // namespace
