@@ -1,6 +1,7 @@
 // pushkit's load and unload: classes, versions, the loader's registry and the
 // life of the global atoms across processes.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,25 @@ namespace {
 typedef int(WINAPI* VersionFn)(uint32_t);
 typedef int(WINAPI* RegisterYourselfFn)(HMODULE);
 typedef const char* (*LogFn)();
+
+// Whether a process other than this one has pushkit.dll loaded (tests run in parallel).
+bool otherProcessHasPushkit() {
+    HANDLE procs = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (procs == INVALID_HANDLE_VALUE) return false;
+    bool found = false;
+    PROCESSENTRY32 pe{sizeof pe};
+    for (BOOL ok = Process32First(procs, &pe); ok && !found; ok = Process32Next(procs, &pe)) {
+        if (pe.th32ProcessID == GetCurrentProcessId()) continue;
+        HANDLE mods = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pe.th32ProcessID);
+        if (mods == INVALID_HANDLE_VALUE) continue;
+        MODULEENTRY32 me{sizeof me};
+        for (BOOL m = Module32First(mods, &me); m; m = Module32Next(mods, &me))
+            if (lstrcmpiA(me.szModule, "pushkit.dll") == 0) { found = true; break; }
+        CloseHandle(mods);
+    }
+    CloseHandle(procs);
+    return found;
+}
 
 const char kProp[] = "CCBtn-Quillmarsh-32";
 const char kFont[] = "FontAtom for CCBtn - Quillmarsh";
@@ -94,7 +114,7 @@ TEST(PushkitLibrary, LoadFailsWhenTheClassCannotBeRegistered) {
 
 // The atoms live while any process has the library loaded.
 TEST(PushkitLibrary, AtomsLiveAsLongAsSomeProcessHasTheLibrary) {
-    if (GlobalFindAtomA(kProp)) GTEST_SKIP() << "another process has pushkit loaded";
+    if (GlobalFindAtomA(kProp) || otherProcessHasPushkit()) GTEST_SKIP() << "another process has pushkit loaded";
     HMODULE m = LoadLibraryA("pushkit.dll");
     ASSERT_NE(m, nullptr);
     EXPECT_NE(GlobalFindAtomA(kProp), 0);
@@ -125,12 +145,13 @@ TEST(PushkitLibrary, AtomsLiveAsLongAsSomeProcessHasTheLibrary) {
     DWORD code = 99;
     GetExitCodeProcess(pi.hProcess, &code);
     EXPECT_EQ(code, 0u);
-    EXPECT_EQ(GlobalFindAtomA(kProp), 0);
-    EXPECT_EQ(GlobalFindAtomA(kFont), 0);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
     CloseHandle(ready);
     CloseHandle(quit);
+    if (GlobalFindAtomA(kProp) && otherProcessHasPushkit()) GTEST_SKIP() << "another process loaded pushkit meanwhile";
+    EXPECT_EQ(GlobalFindAtomA(kProp), 0);
+    EXPECT_EQ(GlobalFindAtomA(kFont), 0);
 }
 
 }  // namespace
