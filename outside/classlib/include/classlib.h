@@ -1,0 +1,4 @@
+// classlib: the application class library (umbrella header).
+#pragma once
+#include "classlib/afxcore.h"
+#include "classlib/afxwin.h"
