@@ -130,6 +130,12 @@ extern "C" intptr_t ProbeNotify(ComponentInstance* self, ComponentInstance* part
         e.words[3] = reinterpret_cast<uintptr_t>(r.spec);
         e.currentLayout = ExchangeRecordIsCurrent(data);
         e.medium = r.format.medium;
+        e.format = r.format.format;
+        if (r.format.format == 0x2C80000Cu && r.size) std::memcpy(e.request, reinterpret_cast<void*>(r.size), 40);
+        if (r.data && r.format.medium == EXCHANGE_MEDIUM_MEMORY && (flags & EXCHANGE_STEP_RECEIVER))
+            std::memcpy(e.head, r.data, r.size < sizeof e.head ? r.size : sizeof e.head);
+    } else if (code == CN_VIDEO_REQUEST && data) {
+        std::memcpy(e.head, data, 8);
     } else if (code == CN_OPEN_VIEW && data) {
         e.words[0] = reinterpret_cast<uintptr_t>(static_cast<void**>(data)[0]);
         e.words[1] = reinterpret_cast<uintptr_t>(static_cast<void**>(data)[1]);

@@ -19,6 +19,12 @@ struct ProbeLogEntry {
     uintptr_t words[4];  // 2036: record data, size, extra, spec; 2027: the two windows
     int currentLayout;   // 2036: the record was in the current layout
     uint32_t medium;     // 2036: the record's medium
+    uint32_t format;     // 2036: the record's format
+    // 2036 with the effects render request's format (0x2C80000C): the ten words
+    // of the request whose address the size word holds.
+    uint32_t request[10];
+    // 2036: the first bytes of the data (memory blocks), 2223: the first words.
+    uint8_t head[16];
 };
 
 typedef int (*ProbeLogCountFn)(void);

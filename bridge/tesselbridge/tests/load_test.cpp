@@ -10,6 +10,7 @@
 
 #include "component_records.h"
 #include "probe.h"
+#include "probe_testing.h"
 #include "td_testsupport.h"
 #include "tundra32.h"
 
@@ -17,55 +18,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string binFile(const char* name) {
-    char buf[MAX_PATH];
-    DWORD n = GetEnvironmentVariableA("TD_BIN_DIR", buf, sizeof buf);
-    std::string dir;
-    if (n > 0 && n < sizeof buf) {
-        dir = buf;
-    } else {
-        GetModuleFileNameA(nullptr, buf, sizeof buf);
-        dir = fs::path(buf).parent_path().string();
-    }
-    return (fs::path(dir) / name).string();
-}
+using probe_testing::binFile;
+using probe_testing::ShellKey;
 
 std::string currentDir() {
     char buf[MAX_PATH];
     GetCurrentDirectoryA(sizeof buf, buf);
     return buf;
 }
-
-// Test programs share the Wine prefix: the shell key is changed only under a
-// named mutex and put back as it was.
-class ShellKey {
-public:
-    explicit ShellKey(const std::string& command) {
-        mutex_ = CreateMutexA(nullptr, FALSE, "titledesk-test-shell-open-key");
-        WaitForSingleObject(mutex_, INFINITE);
-        char old[MAX_PATH + 1] = {};
-        LONG cb = MAX_PATH;
-        had_ = RegQueryValueA(HKEY_CLASSES_ROOT, COMPONENT_SHELL_OPEN_KEY, old, &cb) == ERROR_SUCCESS;
-        old_ = old;
-        set(command);
-    }
-    ~ShellKey() {
-        if (had_)
-            set(old_);
-        else
-            RegDeleteKeyA(HKEY_CLASSES_ROOT, COMPONENT_SHELL_OPEN_KEY);
-        ReleaseMutex(mutex_);
-        CloseHandle(mutex_);
-    }
-    static void set(const std::string& v) {
-        RegSetValueA(HKEY_CLASSES_ROOT, COMPONENT_SHELL_OPEN_KEY, REG_SZ, v.c_str(), static_cast<DWORD>(v.size()));
-    }
-
-private:
-    HANDLE mutex_;
-    bool had_;
-    std::string old_;
-};
 
 // One record subkey of the apps key, with a name of its own, removed afterwards.
 class AppsRecord {
