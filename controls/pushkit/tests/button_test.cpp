@@ -259,20 +259,26 @@ TEST_F(ButtonTest, VerboseNotificationsCarryModifiers) {
     EXPECT_NE(std::find(c.begin(), c.end(), static_cast<UINT>(CCBN_RDOWN)), c.end());
 }
 
-TEST_F(ButtonTest, PopupOpensAfterRestAndQuicklyOnTheNext) {
-    HWND b1 = button("0`2`171`one`1D0`first tip`", 0x6000, 21, {10, 10, 90, 40});
-    HWND b2 = button("0`2`171`two`1D0`second tip`", 0x6000, 22, {100, 10, 180, 40});
-    SetForegroundWindow(parent_);
-    SetActiveWindow(parent_);
-    if (GetActiveWindow() != parent_) GTEST_SKIP() << "no active window under this driver";
+// Popups need this thread's window active and the pointer over the button; other
+// programs on the desktop may take either away, so both are set before each step.
+static bool pointAt(HWND parent, HWND b) {
+    SetForegroundWindow(parent);
+    SetActiveWindow(parent);
     RECT r;
-    GetWindowRect(b1, &r);
+    GetWindowRect(b, &r);
     SetCursorPos(r.left + 5, r.top + 5);
     POINT p;
     GetCursorPos(&p);
-    if (p.x != r.left + 5) GTEST_SKIP() << "the pointer cannot be placed under this driver";
+    return GetActiveWindow() == parent && p.x == r.left + 5 && p.y == r.top + 5;
+}
+
+TEST_F(ButtonTest, PopupOpensAfterRestAndQuicklyOnTheNext) {
+    HWND b1 = button("0`2`171`one`1D0`first tip`", 0x6000, 21, {10, 10, 90, 40});
+    HWND b2 = button("0`2`171`two`1D0`second tip`", 0x6000, 22, {100, 10, 180, 40});
+    if (!pointAt(parent_, b1)) GTEST_SKIP() << "no active window or pointer under this driver";
     mouse(b1, WM_MOUSEMOVE, 5, 5);
     EXPECT_EQ(rec(b1)->popup, nullptr);
+    pointAt(parent_, b1);
     SendMessageA(b1, WM_TIMER, 503, 0);  // the 900 ms rest, by hand
     HWND pop = rec(b1)->popup;
     ASSERT_NE(pop, nullptr);
@@ -284,8 +290,7 @@ TEST_F(ButtonTest, PopupOpensAfterRestAndQuicklyOnTheNext) {
     mouse(b1, WM_MOUSEMOVE, 300, 5);
     EXPECT_EQ(rec(b1)->popup, nullptr);
     EXPECT_FALSE(IsWindow(pop));
-    GetWindowRect(b2, &r);
-    SetCursorPos(r.left + 5, r.top + 5);
+    pointAt(parent_, b2);
     DWORD t0 = GetTickCount();
     mouse(b2, WM_MOUSEMOVE, 5, 5);
     while (!rec(b2)->popup && GetTickCount() - t0 < 350) pumpFor(10);
@@ -293,10 +298,12 @@ TEST_F(ButtonTest, PopupOpensAfterRestAndQuicklyOnTheNext) {
     // Popups disabled for this button stay closed; the permission counter overrides.
     mouse(b2, WM_MOUSEMOVE, 300, 5);
     SendMessageA(b2, CCBM_POPUP, 2, 0);
+    pointAt(parent_, b2);
     mouse(b2, WM_MOUSEMOVE, 5, 5);
     SendMessageA(b2, WM_TIMER, 503, 0);
     EXPECT_EQ(rec(b2)->popup, nullptr);
     SendMessageA(b2, CCBM_POPUP, 3, 0x8000);
+    pointAt(parent_, b2);
     EXPECT_EQ(SendMessageA(b2, CCBM_POPUP, 1, 0), 1);
     EXPECT_NE(rec(b2)->popup, nullptr);
     SendMessageA(b2, CCBM_POPUP, 0, 0);
