@@ -41,7 +41,7 @@ int main() {
     const int W = 1920, H = 1080;
     std::printf("relaylib decoder, page %d x %d\n", W, H);
     Image still = textLike(W, H, 42);
-    auto stillPart = rendered(200, still, W, H, 7);
+    auto stillPart = rendered(200, still, W, H, 7, nullptr, true);
     std::printf("  still: %zu bytes coded (%.2f bytes per pixel)\n", stillPart.size(), double(stillPart.size()) / (W * H));
 
     Crawl c;
@@ -53,7 +53,7 @@ int main() {
     c.stripHeight = strip;
     c.defaultPos = 0;
     Image crawlImg = textLike(W, segs * strip, 43);
-    auto crawlPart = rendered(202, crawlImg, W, segs * strip, 8, &c);
+    auto crawlPart = rendered(202, crawlImg, W, segs * strip, 8, &c, true);
 
     PageFields pf;
     pf.width = W;

@@ -60,50 +60,62 @@ bool RowDecoder::DecodeKeep(uint32_t* out) { return row<1>(out); }
 bool RowDecoder::Skip() { return row<2>(nullptr); }
 
 // Mode 0 writes every pixel, 1 leaves the pixels of colour-0 runs, 2 writes nothing.
+// While at least 11 bytes remain (a slot byte and the operands of both its codes)
+// the codes are taken without bounds checks; the rest of the data is read checked.
 template <int Mode>
 bool RowDecoder::row(uint32_t* out) {
     const int w = width_;
     int top = top_;
     if (top < w) top = kHistoryReset;
-    uint32_t* h = hist_;
+    uint32_t* const h = hist_;
     uint32_t cur = cur_;
     const uint8_t* s = src_;
     const uint8_t* const e = end_;
     int x = 0;
-    while (x < w) {
-        if (s >= e) return false;
-        const uint32_t slot = *s++;
-        for (int half = 0; half < 2 && x < w; ++half) {
-            const uint32_t code = half == 0 ? slot >> 4 : slot & 15u;
-            if (code < 14) {
-                cur = h[top + code];
-                if (Mode != 2) out[x] = cur;
-                ++x;
-            } else if (code == 14) {
-                if (s >= e) return false;
-                const uint32_t k = *s++;
-                if (k & 0x80u) {
-                    int n = static_cast<int>(runs_[k & 0x7Fu]);
-                    if (n > w - x) n = w - x;
-                    if (Mode == 0 || (Mode == 1 && cur != 0)) std::fill_n(out + x, n, cur);
-                    x += n;
-                } else {
-                    const uint32_t v = h[top + 14 + k];
-                    h[top + 14 + k] = h[top + 15 + k];
-                    h[--top] = v;
-                    cur = v;
-                    if (Mode != 2) out[x] = cur;
-                    ++x;
-                }
+    // One code; false when the data ends inside it (checked form only).
+    auto code = [&](uint32_t c, bool checked) __attribute__((always_inline)) -> bool {
+        if (c < 14) {
+            cur = h[top + c];
+            if (Mode != 2) out[x] = cur;
+            ++x;
+            return true;
+        }
+        if (c == 14) {
+            if (checked && s >= e) return false;
+            const uint32_t k = *s++;
+            if (k & 0x80u) {
+                int n = static_cast<int>(runs_[k & 0x7Fu]);
+                if (n > w - x) n = w - x;
+                if (Mode == 0 || (Mode == 1 && cur != 0)) std::fill_n(out + x, n, cur);
+                x += n;
             } else {
-                if (e - s < 4) return false;
-                cur = u32(s);
-                s += 4;
-                h[--top] = cur;
+                const uint32_t v = h[top + 14 + k];
+                h[top + 14 + k] = h[top + 15 + k];
+                h[--top] = v;
+                cur = v;
                 if (Mode != 2) out[x] = cur;
                 ++x;
             }
+            return true;
         }
+        if (checked && e - s < 4) return false;
+        cur = u32(s);
+        s += 4;
+        h[--top] = cur;
+        if (Mode != 2) out[x] = cur;
+        ++x;
+        return true;
+    };
+    while (x < w && e - s >= 11) {
+        const uint32_t slot = *s++;
+        code(slot >> 4, false);
+        if (x < w) code(slot & 15u, false);
+    }
+    while (x < w) {
+        if (s >= e) return false;
+        const uint32_t slot = *s++;
+        if (!code(slot >> 4, true)) return false;
+        if (x < w && !code(slot & 15u, true)) return false;
     }
     top_ = top;
     cur_ = cur;
@@ -306,16 +318,23 @@ const ProductTable& products() {
 // The 63-step weights of one axis: output i covers source units [i*src, (i+1)*src)
 // where each source cell counts dst units; a cell's share is its overlap x 63 / src,
 // the last share takes what remains of the 63.
-void buildTaps(int64_t srcCells, int64_t dstCells, int64_t shiftUnits, std::vector<int>& first,
-               std::vector<std::vector<uint8_t>>& weights) {
-    first.resize(size_t(dstCells));
-    weights.assign(size_t(dstCells), {});
+struct Taps {
+    std::vector<int> first;      // first source cell of each output
+    std::vector<int> offset;     // start of its weights in w (count = offset[i+1] - offset[i])
+    std::vector<uint8_t> w;
+    int maxCount = 0;
+};
+
+void buildTaps(int64_t srcCells, int64_t dstCells, int64_t shiftUnits, Taps& t) {
+    t.first.resize(size_t(dstCells));
+    t.offset.assign(size_t(dstCells) + 1, 0);
+    t.w.clear();
     for (int64_t i = 0; i < dstCells; ++i) {
         int64_t u0 = i * srcCells + shiftUnits, u1 = u0 + srcCells;
         int64_t s = u0 / dstCells;
-        first[size_t(i)] = static_cast<int>(s);
+        t.first[size_t(i)] = static_cast<int>(s);
+        t.offset[size_t(i)] = static_cast<int>(t.w.size());
         int used = 0;
-        auto& w = weights[size_t(i)];
         for (; s * dstCells < u1; ++s) {
             int64_t lo = s * dstCells > u0 ? s * dstCells : u0;
             int64_t hi = (s + 1) * dstCells < u1 ? (s + 1) * dstCells : u1;
@@ -323,9 +342,12 @@ void buildTaps(int64_t srcCells, int64_t dstCells, int64_t shiftUnits, std::vect
             int share = last ? 63 - used : static_cast<int>((hi - lo) * 63 / srcCells);
             if (share < 0) share = 0;
             used += share;
-            w.push_back(static_cast<uint8_t>(share));
+            t.w.push_back(static_cast<uint8_t>(share));
         }
+        int n = static_cast<int>(t.w.size()) - t.offset[size_t(i)];
+        if (n > t.maxCount) t.maxCount = n;
     }
+    t.offset[size_t(dstCells)] = static_cast<int>(t.w.size());
 }
 
 // Sums of 63 x 63 weights back to 0-255: scaled by 257 and divided by 249 x 4096,
@@ -350,48 +372,61 @@ bool resample(const std::vector<uint32_t>& src, int W, int H, int srcAlloc, doub
         }
         return true;
     }
-    std::vector<int> vFirst, hFirst;
-    std::vector<std::vector<uint8_t>> vW, hW;
-    buildTaps(H, BH, shiftUnits, vFirst, vW);
-    buildTaps(W, BW, 0, hFirst, hW);
+    Taps v, hz;
+    buildTaps(H, BH, shiftUnits, v);
+    buildTaps(W, BW, 0, hz);
     const ProductTable& P = products();
-    std::vector<uint32_t> acc(static_cast<size_t>(W) * 4);
+    // Source rows reduced horizontally (through the product table), kept in a ring
+    // long enough for one output row's taps: each source row is reduced once.
+    const int ring = v.maxCount + 1;
+    std::vector<uint32_t> reduced(size_t(ring) * BW * 4);
+    std::vector<int> ringRow(size_t(ring), INT32_MIN);
+    auto reducedRow = [&](int sy) -> const uint32_t* {
+        int slot = sy % ring;
+        uint32_t* r = reduced.data() + size_t(slot) * BW * 4;
+        if (ringRow[size_t(slot)] == sy) return r;
+        ringRow[size_t(slot)] = sy;
+        const uint32_t* row = src.data() + size_t(sy) * W;
+        for (int ox = 0; ox < BW; ++ox) {
+            const int f = hz.first[size_t(ox)];
+            const int o0 = hz.offset[size_t(ox)], o1 = hz.offset[size_t(ox) + 1];
+            uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+            for (int k = o0; k < o1; ++k) {
+                int sx = f + (k - o0);
+                if (sx >= W) break;
+                const uint16_t* pw = P.v[hz.w[size_t(k)]];
+                uint32_t p = row[sx];
+                s0 += pw[p & 0xFF];
+                s1 += pw[(p >> 8) & 0xFF];
+                s2 += pw[(p >> 16) & 0xFF];
+                s3 += pw[p >> 24];
+            }
+            r[4 * ox] = s0;
+            r[4 * ox + 1] = s1;
+            r[4 * ox + 2] = s2;
+            r[4 * ox + 3] = s3;
+        }
+        return r;
+    };
+    std::vector<uint32_t> acc(size_t(BW) * 4);
     std::vector<uint32_t> out(static_cast<size_t>(BW));
     for (int oy = 0; oy < BH; ++oy) {
         if (odd && !(oy & 1)) continue;
         if (even && !odd && (oy & 1)) continue;
         std::fill(acc.begin(), acc.end(), 0u);
-        const auto& wv = vW[size_t(oy)];
-        for (size_t k = 0; k < wv.size(); ++k) {
-            int sy = vFirst[size_t(oy)] + static_cast<int>(k);
-            if (sy < 0 || sy >= srcAlloc || wv[k] == 0) continue;
-            const uint16_t* pw = P.v[wv[k]];
-            const uint32_t* row = src.data() + size_t(sy) * W;
+        const int f = v.first[size_t(oy)];
+        const int o0 = v.offset[size_t(oy)], o1 = v.offset[size_t(oy) + 1];
+        for (int k = o0; k < o1; ++k) {
+            int sy = f + (k - o0);
+            uint32_t w = v.w[size_t(k)];
+            if (sy < 0 || sy >= srcAlloc || w == 0) continue;
+            const uint32_t* r = reducedRow(sy);
             uint32_t* a = acc.data();
-            for (int x = 0; x < W; ++x) {
-                uint32_t p = row[x];
-                a[0] += pw[p & 0xFF];
-                a[1] += pw[(p >> 8) & 0xFF];
-                a[2] += pw[(p >> 16) & 0xFF];
-                a[3] += pw[p >> 24];
-                a += 4;
-            }
+            for (int i = 0; i < BW * 4; ++i) a[i] += r[i] * w;
         }
-        for (int ox = 0; ox < BW; ++ox) {
-            const auto& wh = hW[size_t(ox)];
-            uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-            for (size_t k = 0; k < wh.size(); ++k) {
-                int sx = hFirst[size_t(ox)] + static_cast<int>(k);
-                if (sx < 0 || sx >= W) continue;
-                const uint32_t* a = acc.data() + size_t(sx) * 4;
-                uint32_t w = wh[k];
-                s0 += a[0] * w;
-                s1 += a[1] * w;
-                s2 += a[2] * w;
-                s3 += a[3] * w;
-            }
-            out[size_t(ox)] = normalise(s0) | (normalise(s1) << 8) | (normalise(s2) << 16) | (normalise(s3) << 24);
-        }
+        const uint32_t* a = acc.data();
+        for (int ox = 0; ox < BW; ++ox, a += 4)
+            out[size_t(ox)] = normalise(a[0]) | (normalise(a[1]) << 8) | (normalise(a[2]) << 16) | (normalise(a[3]) << 24);
         put(dst.row(oy), out.data(), BW, dst.composite);
     }
     return true;
@@ -427,7 +462,9 @@ int Render(const PageInfo* page, const uint8_t* rendered, size_t len, const Targ
         std::vector<uint32_t> scratch(size_t(info.rowWidth) + 1);
         Canvas direct{reinterpret_cast<uint8_t*>(t.pixels), BW, BH, BH, static_cast<ptrdiff_t>(pitch), t.height < 0,
                       (flags & kComposite) != 0};
-        std::vector<uint32_t> buf;
+        // The temporary picture is kept between calls (the link is used from one
+        // thread at a time), so that a new picture costs a clear, not fresh pages.
+        static thread_local std::vector<uint32_t> buf;
         Canvas c = direct;
         if (temp) {
             buf.assign(size_t(W) * (size_t(H) + 128), 0u);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace relay_test {
@@ -22,7 +23,12 @@ inline void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 
 class Encoder {
 public:
-    explicit Encoder(uint32_t seed, int width) : rng_(seed), width_(width) { hist_.assign(4097, 0); }
+    // writerLike: the choices the page engine's writer makes (runs for repeats,
+    // then near, far, new) instead of random valid ones.
+    explicit Encoder(uint32_t seed, int width, bool writerLike = false)
+        : rng_(seed), width_(width), writerLike_(writerLike) {
+        hist_.assign(4097, 0);
+    }
 
     // Codes one row of width pixels, appending to out.
     void row(const uint32_t* px, std::vector<uint8_t>& out) {
@@ -52,6 +58,7 @@ public:
             choices.push_back(2);  // new colour is always valid
             if (runLen >= 4) choices.push_back(3), choices.push_back(3);
             int c = choices[rng_() % choices.size()];
+            if (writerLike_) c = runLen >= 4 ? 3 : nearPos >= 0 ? 0 : farPos >= 0 ? 1 : 2;
             if (c == 0) {
                 nibble(uint8_t(nearPos), {});
                 cur_ = p;
@@ -77,7 +84,15 @@ public:
                 if (runLen >= 128) runs.push_back({0x83, 128});
                 int n = 4 + int(rng_() % uint32_t((runLen < 127 ? runLen : 127) - 3));
                 runs.push_back({uint8_t(0x80 + n), n});
-                auto r = runs[rng_() % runs.size()];
+                auto r = writerLike_ ? runs.front() : runs[rng_() % runs.size()];
+                if (writerLike_ && x + runLen != w) {
+                    // The largest piece that fits.
+                    int m = runLen;
+                    r = m >= 512 ? std::make_pair(uint8_t(0x81), 512)
+                        : m >= 256 ? std::make_pair(uint8_t(0x82), 256)
+                        : m >= 128 ? std::make_pair(uint8_t(0x83), 128)
+                                   : std::make_pair(uint8_t(0x80 + m), m);
+                }
                 nibble(14, {r.first});
                 x += r.first == 0x80 ? w - x : r.second;
             }
@@ -102,6 +117,7 @@ private:
 
     std::mt19937 rng_;
     int width_;
+    bool writerLike_;
     std::vector<uint32_t> hist_;
     int top_ = 3954;
     uint32_t cur_ = 0;
@@ -139,13 +155,13 @@ struct Crawl {
 
 // A rendered part: header, rows and (crawls) the segment tables after the rows.
 inline std::vector<uint8_t> rendered(int kind, const Image& img, int w, int h, uint32_t seed,
-                                     const Crawl* crawl = nullptr) {
+                                     const Crawl* crawl = nullptr, bool writerLike = false) {
     std::vector<uint8_t> b(50, 0);
     put16(b, 0, 0xBDEF);
     put16(b, 2, uint32_t(kind));
     put16(b, 8, uint32_t(w));
     put16(b, 10, uint32_t(h));
-    Encoder enc(seed, w);
+    Encoder enc(seed, w, writerLike);
     for (int y = 0; y < h; ++y) enc.row(img.data() + size_t(y) * w, b);
     if (crawl) {
         size_t table = b.size();
