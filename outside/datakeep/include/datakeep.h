@@ -10,9 +10,10 @@
 // Record operations take (handle, key, name): with a key the record of that number
 // is meant, and a read fills a non-null name buffer (DK_NAME_SIZE bytes) with its
 // name; with a null key the record is found by the name given. A write stores the
-// name given (null: empty). Blocks returned by the reads are malloc'd; DkFree (36)
-// gives them back, and other layers may hand out malloc'd blocks that their callers
-// give back through it.
+// name given (null: empty). Blocks returned by the reads are blocks of the C
+// runtime's malloc; DkFree (36) gives them back (it keeps a few large ones for later
+// reads), and other layers may hand out malloc'd blocks that their callers give back
+// through it.
 #pragma once
 #include <stdint.h>
 
@@ -62,7 +63,7 @@ int DkReadFirst(int handle, const int32_t* key, char* name, void* buffer, int32_
 // damaged or of 0 bytes.
 void* DkRead(int handle, const int32_t* key, char* name, int32_t* size);
 void* DkReadWhole(int handle, const int32_t* key, char* name, int32_t* size);
-// Ordinal 36: frees a block of the reads (null is ignored).
+// Ordinal 36: frees a block of the reads or any malloc'd block (null is ignored).
 void DkFree(void* block);
 
 // Ordinal 5: the first record's number and name (either out may be null); non-zero

@@ -1,5 +1,7 @@
 // The library's operations: a table of 128 handles over open stores. A file handle
 // and the table handles opened from it share one store and its lock.
+#include <malloc.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -92,6 +94,70 @@ private:
     std::unique_lock<std::mutex> lock_;
 };
 
+// Blocks handed back through DkFree are kept for the next reads of a similar size:
+// fresh large blocks cost a page fault per page on first touch, which under Wine is
+// many times the cost of reading the record into them. Every block is still a
+// malloc block of the C runtime, freed with free() when it leaves the pool.
+constexpr size_t kPoolMin = 64 * 1024, kPoolMax = 4u << 20, kPoolBlocks = 8;
+std::mutex g_poolMutex;
+void* g_pool[kPoolBlocks];
+size_t g_poolSize[kPoolBlocks];
+
+size_t usableSize(void* p) {
+#ifdef _WIN32
+    return _msize(p);
+#else
+    return malloc_usable_size(p);
+#endif
+}
+
+void* allocBlock(size_t n) {
+    if (n == 0) n = 1;
+    if (n >= kPoolMin && n <= kPoolMax) {
+        std::lock_guard<std::mutex> g(g_poolMutex);
+        for (size_t i = 0; i < kPoolBlocks; ++i)
+            if (g_pool[i] && g_poolSize[i] >= n && g_poolSize[i] <= n + n / 2) {
+                void* p = g_pool[i];
+                g_pool[i] = nullptr;
+                return p;
+            }
+    }
+    return std::malloc(n);
+}
+
+void freeBlock(void* p) {
+    if (!p) return;
+    size_t n = usableSize(p);
+    if (n >= kPoolMin && n <= kPoolMax) {
+        std::lock_guard<std::mutex> g(g_poolMutex);
+        size_t slot = kPoolBlocks;
+        for (size_t i = 0; i < kPoolBlocks && slot == kPoolBlocks; ++i)
+            if (!g_pool[i]) slot = i;
+        if (slot == kPoolBlocks) {
+            // Full: the oldest-placed first slot goes.
+            std::free(g_pool[0]);
+            std::memmove(g_pool, g_pool + 1, sizeof(void*) * (kPoolBlocks - 1));
+            std::memmove(g_poolSize, g_poolSize + 1, sizeof(size_t) * (kPoolBlocks - 1));
+            slot = kPoolBlocks - 1;
+        }
+        g_pool[slot] = p;
+        g_poolSize[slot] = n;
+        return;
+    }
+    std::free(p);
+}
+
+// The record as a block (at least one byte), verified; null when damaged.
+void* readBlock(dk::Store& s, const dk::Entry& e) {
+    void* b = allocBlock(e.size);
+    if (!b) return nullptr;
+    if (!s.read(e, b, e.size)) {
+        freeBlock(b);
+        return nullptr;
+    }
+    return b;
+}
+
 bool validName(const char* name) { return !name || strnlen(name, dk::kMaxNameBytes) < dk::kMaxNameBytes; }
 
 const dk::Entry* find(Use& u, const int32_t* key, const char* name) {
@@ -113,7 +179,7 @@ void* walkFrom(int handle, bool restart, int32_t* number, char* name, int32_t* s
     while (const dk::Entry* e = u.store().next(u.table(), u.slot().cursor)) {
         dk::Entry found = *e;
         dk::Store::advance(u.slot().cursor, found);
-        void* block = u.store().readBlock(found);
+        void* block = readBlock(u.store(), found);
         if (!block) continue;
         if (number) *number = found.number;
         putName(name, found);
@@ -213,7 +279,7 @@ void* DkRead(int handle, const int32_t* key, char* name, int32_t* size) {
     const dk::Entry* e = find(u, key, name);
     if (!e || e->size == 0) return nullptr;
     dk::Entry found = *e;
-    void* block = u.store().readBlock(found);
+    void* block = readBlock(u.store(), found);
     if (!block) return nullptr;
     if (key) putName(name, found);
     if (size) *size = static_cast<int32_t>(found.size);
@@ -224,7 +290,7 @@ void* DkReadWhole(int handle, const int32_t* key, char* name, int32_t* size) {
     return DkRead(handle, key, name, size);
 }
 
-void DkFree(void* block) { std::free(block); }
+void DkFree(void* block) { freeBlock(block); }
 
 int DkFirstKeys(int handle, int32_t* number, char* name, int, int) {
     Use u(handle);
