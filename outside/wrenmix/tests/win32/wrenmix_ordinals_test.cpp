@@ -25,7 +25,7 @@ TEST(WrenmixOrdinals, MemoryAndImagesByOrdinal) {
     auto restrict = m.ordinal<int (*)(WrenImage*, int32_t, int32_t, int32_t, int32_t)>(125);
     ASSERT_TRUE(alloc && release && copy && fill && fill32 && swap && create && freeImage && fillPixel && lock &&
                 unlock && view && restrict);
-    for (int ord : {105, 107, 109, 110, 116, 119, 120, 124, 128, 129, 160, 161, 162, 163, 305, 310, 311, 995})
+    for (int ord : {13, 14, 105, 107, 109, 110, 116, 119, 120, 124, 128, 129, 160, 161, 162, 163, 253, 255, 257, 305, 310, 311, 995})
         EXPECT_NE(m.ordinal<void (*)()>(ord), nullptr) << ord;
 
     auto* block = static_cast<uint8_t*>(alloc(64));
