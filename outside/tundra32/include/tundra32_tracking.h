@@ -1,0 +1,50 @@
+// tundra32: list filling from string resources and the modal pointer-tracking loop.
+#pragma once
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Ordinal 171. Fills a list box or combo box with the strings first to last of the
+// module that owns the window, then selects the given index. Returns the count added.
+int TundraFillListFromStrings(void* window, uint32_t first, uint32_t last, int selection);
+
+struct TundraTrackingRecord;
+// Called for each position the pointer moves to, with the window under the pointer.
+typedef int (*TundraTrackMove)(void* windowUnderPointer, void* unused, TundraTrackingRecord* record);
+
+// The record of the tracking loop, in the field order the callers rely on. The loop
+// reads the cursor, the flags and the move callback and writes the pointer's screen
+// position; the other fields belong to the caller (zero when the loop starts).
+struct TundraTrackingRecord {
+    uint32_t reserved0;
+    uint32_t reserved4;
+    void* cursor;                 // shown during tracking
+    uint32_t reserved12;
+    uint32_t flags;
+    TundraTrackMove move;
+    uint32_t reserved24;
+    int32_t x;                    // pointer position in screen coordinates
+    int32_t y;
+    uint8_t loop[20];             // the loop's own use
+    uint32_t lastColour;          // the caller's fields
+    uint32_t currentColour;
+    void* clientCallback;
+    void* clientData;
+    void* screenDC;
+};
+
+// Ordinal 201. Captures the mouse, shows the record's cursor and calls the move
+// callback with the window under the pointer for each position moved to, until a
+// left click (result 1) or Escape (result 0).
+int TundraTrackPointer(TundraTrackingRecord* record);
+
+// Test support, ordinal 910: the next tracking loops visit the given screen points
+// (count pairs of x, y) and then end as by a click (endsWithClick non-zero) or by
+// Escape, without capturing the mouse. count < 0 clears the script.
+void TundraScriptTracking(const int32_t* points, int count, int endsWithClick);
+
+#ifdef __cplusplus
+}
+#endif

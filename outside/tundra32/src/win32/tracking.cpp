@@ -1,0 +1,125 @@
+// List filling from string resources and the pointer-tracking loop.
+#include "tundra32_tracking.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+std::mutex g_scriptMutex;
+bool g_scripted = false;
+std::vector<POINT> g_points;
+int g_endsWithClick = 1;
+
+void Visit(TundraTrackingRecord* r, POINT p) {
+    r->x = p.x;
+    r->y = p.y;
+    if (r->move) r->move(WindowFromPoint(p), nullptr, r);
+}
+
+LRESULT CALLBACK SinkProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+
+}  // namespace
+
+extern "C" int TundraFillListFromStrings(void* window, uint32_t first, uint32_t last, int selection) {
+    HWND w = static_cast<HWND>(window);
+    if (!w || last < first) return 0;
+    char cls[32] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    bool combo = _stricmp(cls, "ComboBox") == 0;
+    UINT reset = combo ? CB_RESETCONTENT : LB_RESETCONTENT;
+    UINT add = combo ? CB_ADDSTRING : LB_ADDSTRING;
+    UINT select = combo ? CB_SETCURSEL : LB_SETCURSEL;
+    HINSTANCE owner = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(w, GWLP_HINSTANCE));
+    SendMessageA(w, reset, 0, 0);
+    int added = 0;
+    for (uint32_t id = first; id <= last; ++id) {
+        char text[256] = {};
+        LoadStringA(owner, id, text, sizeof text);
+        SendMessageA(w, add, 0, LPARAM(text));
+        ++added;
+    }
+    SendMessageA(w, select, WPARAM(selection), 0);
+    return added;
+}
+
+extern "C" int TundraTrackPointer(TundraTrackingRecord* r) {
+    if (!r) return 0;
+    {
+        std::lock_guard<std::mutex> lock(g_scriptMutex);
+        if (g_scripted) {
+            std::vector<POINT> points = g_points;
+            int ends = g_endsWithClick;
+            g_scripted = false;
+            g_points.clear();
+            for (POINT p : points) Visit(r, p);
+            return ends ? 1 : 0;
+        }
+    }
+    // A hidden window of our own holds the capture while the user moves the pointer.
+    static ATOM cls = 0;
+    HINSTANCE self = GetModuleHandleA("tundra32.dll");
+    if (!cls) {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = SinkProc;
+        wc.hInstance = self;
+        wc.lpszClassName = "TundraTrackingSink";
+        cls = RegisterClassA(&wc);
+    }
+    HWND sink = CreateWindowExA(WS_EX_TOOLWINDOW, "TundraTrackingSink", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                self, nullptr);
+    if (!sink) return 0;
+    SetCapture(sink);
+    HCURSOR before = SetCursor(static_cast<HCURSOR>(r->cursor));
+    POINT last = {INT32_MIN, INT32_MIN};
+    int result = 0;
+    MSG msg;
+    bool running = true;
+    while (running && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        switch (msg.message) {
+        case WM_MOUSEMOVE: {
+            POINT p;
+            GetCursorPos(&p);
+            if (p.x != last.x || p.y != last.y) {
+                last = p;
+                Visit(r, p);
+            }
+            SetCursor(static_cast<HCURSOR>(r->cursor));
+            break;
+        }
+        case WM_LBUTTONDOWN:
+            result = 1;
+            running = false;
+            break;
+        case WM_KEYDOWN:
+            if (msg.wParam == VK_ESCAPE) running = false;
+            break;
+        case WM_CAPTURECHANGED:
+            running = false;
+            break;
+        default:
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        if (GetCapture() != sink) running = false;
+    }
+    ReleaseCapture();
+    SetCursor(before);
+    DestroyWindow(sink);
+    return result;
+}
+
+extern "C" void TundraScriptTracking(const int32_t* points, int count, int endsWithClick) {
+    std::lock_guard<std::mutex> lock(g_scriptMutex);
+    g_points.clear();
+    if (count < 0) {
+        g_scripted = false;
+        return;
+    }
+    for (int i = 0; i < count; ++i) g_points.push_back(POINT{points[2 * i], points[2 * i + 1]});
+    g_endsWithClick = endsWithClick;
+    g_scripted = true;
+}
