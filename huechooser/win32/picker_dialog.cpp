@@ -16,6 +16,8 @@ namespace {
 
 HWND Item(HWND d, int id) { return GetDlgItem(d, id); }
 
+const char kReleaseControls[] = "huechooser-release-controls";
+
 PickerState* StateOf(HWND d) { return reinterpret_cast<PickerState*>(GetWindowLongPtrA(d, DWLP_USER)); }
 
 int Mode(const PickerState& st) { return int(st.flags & PICK_MODE_MASK); }
@@ -515,8 +517,10 @@ extern "C" INT_PTR CALLBACK huechooserDlg(HWND d, UINT msg, WPARAM wp, LPARAM lp
         SetWindowLongPtrA(d, DWLP_USER, LONG_PTR(st));
         for (void* w : {st->swatch, st->legalIndicator, st->legalButton})
             if (w) SendMessageA(static_cast<HWND>(w), kButtonSendTo, 0, LPARAM(d));
-        st->absolute = IsDlgButtonChecked(d, kAbs) == BST_CHECKED ? 1 : 0;
-        if (!Item(d, kAbs)) st->absolute = 1;
+        // "Abs" starts selected.
+        if (Item(d, kAbs) && IsDlgButtonChecked(d, kAbs) != BST_CHECKED && IsDlgButtonChecked(d, kRel) != BST_CHECKED)
+            CheckRadioButton(d, kAbs, kRel, kAbs);
+        st->absolute = !Item(d, kAbs) || IsDlgButtonChecked(d, kAbs) == BST_CHECKED ? 1 : 0;
         for (int id : {kFieldWindow, kSliderWindow}) {
             HWND w = Item(d, id);
             if (!w) continue;
@@ -532,6 +536,10 @@ extern "C" INT_PTR CALLBACK huechooserDlg(HWND d, UINT msg, WPARAM wp, LPARAM lp
         PickerInitDialog(d, *st);
         g_module.reference = Current(*st);
         g_module.haveReference = true;
+        return 0;
+    }
+    if (msg == WM_NCDESTROY && RemovePropA(d, kReleaseControls)) {
+        PickerUnloadCustomControls();
         return 0;
     }
     PickerState* st = StateOf(d);
@@ -606,9 +614,15 @@ extern "C" INT_PTR CALLBACK huechooserDlg(HWND d, UINT msg, WPARAM wp, LPARAM lp
     case WM_DESTROY:
         if (Mode(*st) != PICK_MODAL) {
             Notify(*st, 2);
+            // The child controls are destroyed after this message, and their window
+            // procedures live in the control libraries: those are released once the
+            // dialog is gone (WM_NCDESTROY).
+            bool controls = (st->stateBits & 0x4000) != 0;
+            st->stateBits &= ~0x4000;
             DestroyPickerState(*st);
             delete st;
             SetWindowLongPtrA(d, DWLP_USER, 0);
+            if (controls) SetPropA(d, kReleaseControls, HANDLE(1));
         }
         return 0;
     default:

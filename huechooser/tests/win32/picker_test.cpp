@@ -14,7 +14,25 @@
 namespace {
 
 std::vector<int> g_codes;                 // notification codes the owner received
-std::function<void(HWND)> g_onIdle;       // run once against a modal picker
+std::function<void(HWND)> g_onIdle;       // run once against a modal picker, from a timer
+
+// The picker dialog owned by the window. A timer rather than WM_ENTERIDLE drives it:
+// the modal loop takes one more message after an idle notice that ends the dialog,
+// and that would be the picker's last notification.
+HWND PickerOf(HWND owner) {
+    struct Find { HWND owner, found; } f = {owner, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM lp) -> BOOL {
+        auto* f = reinterpret_cast<Find*>(lp);
+        char cls[16] = {};
+        GetClassNameA(w, cls, sizeof cls);
+        if (GetWindow(w, GW_OWNER) == f->owner && std::string(cls) == "#32770") {
+            f->found = w;
+            return FALSE;
+        }
+        return TRUE;
+    }, LPARAM(&f));
+    return f.found;
+}
 UINT g_query = 0;
 COLORREF g_answer = RGB(12, 34, 56);
 int g_queries = 0;
@@ -24,11 +42,14 @@ LRESULT CALLBACK OwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
         if (LOWORD(wp) == 77) g_codes.push_back(HIWORD(wp));
         return 0;
-    case WM_ENTERIDLE:
-        if (wp == MSGF_DIALOGBOX && g_onIdle) {
+    case WM_TIMER:
+        if (wp == 1 && g_onIdle) {
+            HWND d = PickerOf(w);
+            if (!d) return 0;   // not open yet
+            KillTimer(w, 1);
             auto f = std::move(g_onIdle);
             g_onIdle = nullptr;
-            f(reinterpret_cast<HWND>(lp));
+            f(d);
         }
         return 0;
     }
@@ -88,6 +109,14 @@ protected:
         DestroyWindow(owner_);
         Pump();
     }
+    INT_PTR Modal(uint32_t flags, std::function<void(HWND)> script, const PickColorOptions* o = nullptr) {
+        g_onIdle = std::move(script);
+        SetTimer(owner_, 1, 5, nullptr);
+        INT_PTR r = PickColor(owner_, 77, &colour_, o, flags);
+        KillTimer(owner_, 1);
+        Pump();
+        return r;
+    }
     HWND Open(uint32_t flags, const PickColorOptions* o = nullptr) {
         HWND d = reinterpret_cast<HWND>(PickColor(owner_, 77, &colour_, o, flags));
         Pump();
@@ -110,7 +139,7 @@ TEST_F(Picker, ExportsAndVersions) {
 
 TEST_F(Picker, ModalCancelRestoresAndTheNextPickerStartsWhereThisOneEnded) {
     int channel = 0;
-    g_onIdle = [&](HWND d) {
+    INT_PTR r = Modal(0, [&](HWND d) {
         channel = int(Result(d, PICKM_GETCHANNEL));
         SendMessageA(d, PICKM_SETCOLOUR, 0, RGB(1, 2, 3));
         EXPECT_EQ(colour_, RGB(1, 2, 3));
@@ -118,26 +147,27 @@ TEST_F(Picker, ModalCancelRestoresAndTheNextPickerStartsWhereThisOneEnded) {
         SendMessageA(d, PICKM_SELECTCHANNEL, 5, 0);   // G
         EXPECT_EQ(Result(d, PICKM_GETCHANNEL), 5);
         Click(d, IDCANCEL);
-    };
-    EXPECT_EQ(PickColor(owner_, 77, &colour_, nullptr, 0), 0);
+    });
+    EXPECT_EQ(r, 0);
     EXPECT_EQ(channel, 4) << "R the first time in this process";
     EXPECT_EQ(colour_, RGB(200, 100, 50)) << "Cancel restores the caller's colour";
-    Pump();
     EXPECT_EQ(g_codes, std::vector<int>{2});
 
     for (uint32_t flags : {0u, 12u}) {   // 0 and 10-15 take the last channel
-        g_onIdle = [&](HWND d) {
+        g_codes.clear();
+        r = Modal(flags, [&](HWND d) {
             channel = int(Result(d, PICKM_GETCHANNEL));
             Click(d, IDOK);
-        };
-        EXPECT_EQ(PickColor(owner_, 77, &colour_, nullptr, flags), 1);
+        });
+        EXPECT_EQ(r, 1);
         EXPECT_EQ(channel, 5) << flags;
+        EXPECT_EQ(g_codes, std::vector<int>{1});
     }
-    g_onIdle = [&](HWND d) {
+    r = Modal(0x10 | 7, [&](HWND d) {
         channel = int(Result(d, PICKM_GETCHANNEL));
-        Click(d, IDOK);
-    };
-    EXPECT_EQ(PickColor(owner_, 77, &colour_, nullptr, 0x10 | 7), 1);
+        SendMessageA(d, WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(r, 0) << "closing the window ends with 0";
     EXPECT_EQ(channel, 7) << "channel bits 1-9 choose it";
 }
 
@@ -170,6 +200,7 @@ TEST_F(Picker, ModelessPickersNotifyAndKeepTheLastColour) {
     Pump();
     EXPECT_EQ(g_codes, (std::vector<int>{8, 5, 4}));
     DestroyWindow(live);
+    Pump();
     g_codes.clear();
     HWND quiet = Open(PICK_MODELESS | PICK_NO_NOTIFY | 4);
     SendMessageA(quiet, 0x470, 26111, MAKELPARAM(10, 10));
@@ -185,10 +216,11 @@ TEST_F(Picker, ChannelsPositionersAndRelativeValues) {
     EXPECT_EQ(SendMessageA(d, PICKM_SELECTCHANNEL, 0, 0), 0);
     EXPECT_EQ(SendMessageA(d, PICKM_SELECTCHANNEL, 10, 0), 0);
     EXPECT_EQ(Result(d, PICKM_GETCHANNEL), 4);
+    Pump();
     g_codes.clear();
     Click(d, 26123);   // R again: nothing happens
     Pump();
-    EXPECT_TRUE(g_codes.empty());
+    EXPECT_TRUE(g_codes.empty()) << testing::PrintToString(g_codes);
 
     HWND red = GetDlgItem(d, 26215);
     ASSERT_NE(red, nullptr);
@@ -209,9 +241,9 @@ TEST_F(Picker, ChannelsPositionersAndRelativeValues) {
 
     // Relative display: the positioner shows the change since opening; 0 restores.
     Click(d, 26141);
-    double shown = 0;
+    double shown = -1;
     SendMessageA(red, 0x520, 0x900, LPARAM(&shown));
-    EXPECT_EQ(int(shown), 10 - 200);
+    EXPECT_EQ(int(shown), 0) << "10 - 200, within the positioner's range";
     SendMessageA(red, 0x521, 0x1000, 0);
     SendMessageA(d, WM_COMMAND, MAKEWPARAM(26215, 4), LPARAM(red));
     EXPECT_EQ(GetRValue(colour_), 200);
@@ -291,9 +323,9 @@ TEST_F(Picker, EmbeddedCompactPickersFitTheirOwnersPage) {
 }
 
 TEST_F(Picker, TheEyedropperAsksWindowsOfThisProcess) {
-    HWND target = CreateWindowA("TdAnswering", "", WS_POPUP | WS_VISIBLE, 300, 300, 50, 50, nullptr, nullptr,
+    HWND target = CreateWindowA("TdAnswering", "", WS_POPUP | WS_VISIBLE, 20, 20, 50, 50, nullptr, nullptr,
                                 GetModuleHandleA(nullptr), nullptr);
-    HWND plain = CreateWindowA("TdPickerOwner", "", WS_POPUP | WS_VISIBLE, 400, 300, 50, 50, nullptr, nullptr,
+    HWND plain = CreateWindowA("TdPickerOwner", "", WS_POPUP | WS_VISIBLE, 80, 20, 15, 50, nullptr, nullptr,
                                GetModuleHandleA(nullptr), nullptr);
     HWND d = Open(PICK_MODELESS | PICK_EYEDROPPER | 4);
     ASSERT_NE(d, nullptr);
@@ -305,7 +337,7 @@ TEST_F(Picker, TheEyedropperAsksWindowsOfThisProcess) {
     EXPECT_EQ(colour_, RGB(200, 100, 50));
     EXPECT_EQ(g_codes, (std::vector<int>{8, 4}));
     // Over the answering window: its colour, asked at every point but delivered once.
-    int32_t pts[] = {310, 310, 312, 311, 320, 330};
+    int32_t pts[] = {30, 30, 32, 31, 40, 50};
     g_queries = 0;
     TundraScriptTracking(pts, 3, 1);
     Click(d, 26160);
@@ -314,7 +346,7 @@ TEST_F(Picker, TheEyedropperAsksWindowsOfThisProcess) {
     // Over a window that does not answer, where the null display reads no pixel:
     // the colour is left as it was instead of turning white.
     SendMessageA(d, PICKM_SETCOLOUR, 0, RGB(5, 6, 7));
-    int32_t quiet[] = {410, 310};
+    int32_t quiet[] = {85, 30};
     TundraScriptTracking(quiet, 1, 1);
     Click(d, 26160);
     EXPECT_EQ(colour_, RGB(5, 6, 7));
