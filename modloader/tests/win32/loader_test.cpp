@@ -379,3 +379,30 @@ TEST_F(Loader, FailedLoadsShowTheirErrorText) {
 }
 
 }  // namespace
+
+namespace {
+
+// An installing program asks the button library to register itself with the loader.
+TEST_F(Loader, PushkitRegistersItselfThroughTheLoader) {
+    HMODULE pushkit = LoadLibraryA("pushkit.dll");
+    ASSERT_NE(pushkit, nullptr);
+    auto yourself = reinterpret_cast<int(WINAPI*)(HMODULE)>(
+        reinterpret_cast<void*>(GetProcAddress(pushkit, "REGRegisterYourself")));
+    ASSERT_NE(yourself, nullptr);
+    names_ = {"pushkit", "CCBtn", "CCWnd"};
+    EXPECT_EQ(yourself(lib_.handle()), 1);
+    std::string path = PathOf(pushkit);
+    for (const char* name : {"pushkit", "CCBtn", "CCWnd"}) {
+        std::string key = std::string(kUser) + "\\dll32\\" + name;
+        EXPECT_EQ(ReadDefault(HKEY_CURRENT_USER, key + "\\version"), "241074a") << name;
+        EXPECT_TRUE(fs::equivalent(ReadDefault(HKEY_CURRENT_USER, key + "\\path"), path)) << name;
+    }
+    // Registered, it loads by name through the registry, and its CheckVersion answers.
+    SetFlag("Usemodloader", "TRUE");
+    HMODULE m = Load("CCBtn", 0x241074A);
+    EXPECT_EQ(m, pushkit);
+    EXPECT_TRUE(g_boxes.empty());
+    FreeLibrary(pushkit);
+}
+
+}  // namespace
