@@ -32,7 +32,9 @@ enum {
 const struct { uint32_t attr; const char* name; } kAttrs[] = {
     {1, "Text"},         {2, "Bitmap"},       {3, "Brush"},        {4, "Text Colour"},   {9, "Bitmap Colour"},
     {6, "Brush Colour"}, {5, "Bkgnd Colour"}, {15, "2nd Bk Colour"}, {7, "Text Position"}, {8, "Bmp Position"},
+    {11, "Font"},
 };
+const int kAttrCount = static_cast<int>(std::size(kAttrs));
 const char* const kHatches[] = {"HS_HORIZONTAL", "HS_VERTICAL", "HS_FDIAGONAL", "HS_BDIAGONAL", "HS_CROSS", "HS_DIAGCROSS"};
 
 // Pane controls by attribute kind.
@@ -40,6 +42,7 @@ const int kTextPane[] = {ID_TEXT, 401, 402};
 const int kBitmapPane[] = {410, 411, 412, 413, 414, 415, 416, 471, 472, 473, 474};
 const int kBrushPane[] = {420, 421};
 const int kColourPane[] = {430, 431, 432, 433, 434, 435, 436, 437, 438, 439, 440, 475};
+const int kFontPane[] = {482, 483, 490, 491, 492, 493, 494, 495, 496};
 const int kPositionPane[] = {450, 451, 452, 453, 454, 455, 456, 457, 458, 459, 460, 461, 462, 463, 464, 465, 466, 476, 477};
 
 const COLORREF kGrey = RGB(0xC0, 0xC0, 0xC0);
@@ -74,7 +77,7 @@ bool parseInt(const std::string& s, uint32_t* out) {
 
 int currentAttrIndex(HWND d) {
     LRESULT i = SendDlgItemMessageA(d, ID_ATTRS, LB_GETCURSEL, 0, 0);
-    return i < 0 || i >= 10 ? 0 : static_cast<int>(i);
+    return i < 0 || i >= kAttrCount ? 0 : static_cast<int>(i);
 }
 
 void showPane(HWND d) {
@@ -88,6 +91,7 @@ void showPane(HWND d) {
     bool colour = attr == 4 || attr == 9 || attr == 6 || attr == 5 || attr == 15;
     show(kColourPane, std::size(kColourPane), colour);
     show(kPositionPane, std::size(kPositionPane), attr == 7 || attr == 8);
+    show(kFontPane, std::size(kFontPane), attr == 11);
     bool effects = attr == 4 || attr == 9;
     for (int id : {437, 438, 475}) ShowWindow(GetDlgItem(d, id), colour && effects ? SW_SHOWNA : SW_HIDE);
     for (int id : {439, 440}) ShowWindow(GetDlgItem(d, id), attr == 15 ? SW_SHOWNA : SW_HIDE);
@@ -173,6 +177,24 @@ bool paneToPair(HWND d, ListPair* p) {
         p->code = states | 3;
         p->value = n;
         return true;
+    }
+    case 11: {
+        // A font text: size, flags and weight in hexadecimal, then the face.
+        uint32_t pt = std::clamp(GetDlgItemInt(d, 490, nullptr, FALSE), 1u, 255u);
+        uint32_t weight = std::min(GetDlgItemInt(d, 491, nullptr, FALSE), 1000u) / 10 * 10;
+        uint32_t v = pt | (weight << 16);
+        if (IsDlgButtonChecked(d, 493)) v |= 0x100;
+        if (IsDlgButtonChecked(d, 495)) v |= 0x200;
+        if (IsDlgButtonChecked(d, 494)) v |= 0x400;
+        if (IsDlgButtonChecked(d, 492)) v |= 0x800;
+        std::string face = itemText(d, 496);
+        if (face.size() > 31) face.resize(31);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%lX %s", static_cast<unsigned long>(v), face.c_str());
+        p->code = states | 0x10B;
+        p->isString = true;
+        p->str = buf;
+        return !face.empty();
     }
     case 7:
     case 8: {
@@ -327,12 +349,23 @@ void load(HWND d, Work* w) {
 
 void loadPairIntoPane(HWND d, const ListPair& p) {
     uint32_t attr = p.code & 0xF;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < kAttrCount; ++i)
         if (kAttrs[i].attr == attr) SendDlgItemMessageA(d, ID_ATTRS, LB_SETCURSEL, i, 0);
     CheckDlgButton(d, ID_STATE_UP, (p.code & cc::PC_STATE_UP) ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(d, ID_STATE_SELD, (p.code & cc::PC_STATE_SELD) ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(d, ID_STATE_GRAY, (p.code & cc::PC_STATE_GRAY) ? BST_CHECKED : BST_UNCHECKED);
     switch (attr) {
+    case 11: {
+        cc::FontText f = cc::DecodeFontText(p.isString ? p.str.c_str() : "");
+        SetDlgItemInt(d, 490, static_cast<UINT>(f.points), FALSE);
+        SetDlgItemInt(d, 491, static_cast<UINT>(f.weight), FALSE);
+        CheckDlgButton(d, 492, f.bold ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(d, 493, f.italic ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(d, 494, f.underline ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(d, 495, f.strikeOut ? BST_CHECKED : BST_UNCHECKED);
+        SetDlgItemTextA(d, 496, f.face);
+        break;
+    }
     case 1:
         CheckRadioButton(d, 401, 402, p.isString ? 401 : 402);
         if (p.isString) SetDlgItemTextA(d, ID_TEXT, p.str.c_str());

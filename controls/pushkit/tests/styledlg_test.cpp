@@ -217,3 +217,22 @@ TEST_F(StyleDialogs, PositionerDialogWritesItsList) {
     EXPECT_NE(t.find("30`F`"), std::string::npos) << t;
     EXPECT_EQ(r.flStyle & 0xFFFF, 0x1000u);
 }
+
+TEST_F(StyleDialogs, FontPaneAppliesAFontText) {
+    CCSTYLEA r = record("0`2`171`CCBtn", 0x5000D001);
+    std::string face;
+    EXPECT_NE(run(pushkit_, "CCBtn Styles", &r, [&](HWND d) {
+        SendDlgItemMessageA(d, 101, LB_SETCURSEL, 10, 0);
+        command(d, 101, LBN_SELCHANGE);
+        SetDlgItemInt(d, 490, 8, FALSE);
+        CheckDlgButton(d, 492, BST_CHECKED);
+        SetDlgItemTextA(d, 496, "Arial");
+        command(d, 111);
+        HFONT f = reinterpret_cast<HFONT>(SendDlgItemMessageA(d, 99, WM_GETFONT, 0, 0));
+        LOGFONTA lf{};
+        if (f && GetObjectA(f, sizeof lf, &lf)) face = lf.lfFaceName;
+        command(d, IDOK);
+    }), 0);
+    EXPECT_EQ(face, "Arial");
+    EXPECT_STREQ(r.szText, "0`241`171`CCBtn`17B`808 Arial");
+}
