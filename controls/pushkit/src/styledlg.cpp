@@ -20,6 +20,7 @@ const CCSTYLEFLAGA* StyleFlags();
 namespace {
 
 using cc::ListPair;
+const DWORD CCPS_OUTOFVIEW_STYLE = 0x800;  // a positioner that moves itself out of view
 
 enum {
     ID_TEST = 99, ID_ATTRS = 101, ID_STATE_UP = 102, ID_STATE_SELD = 103, ID_STATE_GRAY = 104,
@@ -39,7 +40,15 @@ const char* const kHatches[] = {"HS_HORIZONTAL", "HS_VERTICAL", "HS_FDIAGONAL", 
 
 // Pane controls by attribute kind.
 const int kTextPane[] = {ID_TEXT, 401, 402};
-const int kBitmapPane[] = {410, 411, 412, 413, 414, 415, 416, 471, 472, 473, 474};
+const int kBitmapPane[] = {410, 411, 412, 601, 611, 621, 631, 641, 471, 472, 473, 474};
+// Positioners for the glyph index and the grid, each with its edit at id + 1.
+const struct { int id; const char* text; } kSliders[] = {
+    {600, "0`270`30`1`171`nx`150`1`160`16`170`1`180`1"},
+    {610, "0`270`30`1`171`ny`150`1`160`16`170`1`180`1"},
+    {620, "0`270`30`1`171`x`150`0`160`15`170`0`180`1"},
+    {630, "0`270`30`1`171`y`150`0`160`15`170`0`180`1"},
+    {640, "0`270`30`1`171`glyph`150`1`160`29`170`1`180`1"},
+};
 const int kBrushPane[] = {420, 421};
 const int kColourPane[] = {430, 431, 432, 433, 434, 435, 436, 437, 438, 439, 440, 475};
 const int kFontPane[] = {482, 483, 490, 491, 492, 493, 494, 495, 496};
@@ -144,7 +153,7 @@ bool paneToPair(HWND d, ListPair* p) {
     case 2: {
         std::string v = itemText(d, 412);
         if (IsDlgButtonChecked(d, 410)) {
-            if (!parseInt(v, &n)) return false;
+            if (!parseInt(itemText(d, 641), &n)) return false;
             p->code = states | 0x402;
             p->value = n & 0xFFFF;
             return true;
@@ -156,10 +165,10 @@ bool paneToPair(HWND d, ListPair* p) {
             return !v.empty();
         }
         uint32_t nx = 1, ny = 1, x = 0, y = 0;
-        parseInt(itemText(d, 413), &nx);
-        parseInt(itemText(d, 414), &ny);
-        parseInt(itemText(d, 415), &x);
-        parseInt(itemText(d, 416), &y);
+        parseInt(itemText(d, 601), &nx);
+        parseInt(itemText(d, 611), &ny);
+        parseInt(itemText(d, 621), &x);
+        parseInt(itemText(d, 631), &y);
         nx = nx ? nx : 1;
         ny = ny ? ny : 1;
         p->code = states | 2;
@@ -376,11 +385,16 @@ void loadPairIntoPane(HWND d, const ListPair& p) {
         if (p.isString) SetDlgItemTextA(d, 412, p.str.c_str());
         else {
             cc::BitmapValue b = cc::DecodeBitmap(p.value);
-            SetDlgItemInt(d, 412, b.id, FALSE);
-            SetDlgItemInt(d, 413, b.columns, FALSE);
-            SetDlgItemInt(d, 414, b.rows, FALSE);
-            SetDlgItemInt(d, 415, b.column, FALSE);
-            SetDlgItemInt(d, 416, b.row, FALSE);
+            auto put = [&](int editId, unsigned v) {
+                SetDlgItemInt(d, editId, v, FALSE);
+                // The positioner takes the edit's text as its value.
+                SendMessageA(d, WM_COMMAND, MAKEWPARAM(editId, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(d, editId)));
+            };
+            put((p.code & 0x400) ? 641 : 412, b.id);
+            put(601, b.columns);
+            put(611, b.rows);
+            put(621, b.column);
+            put(631, b.row);
         }
         break;
     case 3:
@@ -499,6 +513,25 @@ extern "C" INT_PTR CALLBACK CCStyleDlgProc(HWND d, UINT msg, WPARAM wp, LPARAM l
         WNDPROC old = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(lb, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LBWndProc)));
         SetPropA(lb, "pushkit list proc", reinterpret_cast<HANDLE>(old));
         g_listProc = old;
+        // The positioners of the bitmap pane, when the positioner library is there.
+        WNDCLASSA pc{};
+        if (w->positioners && GetClassInfoA(nullptr, "ctlplacer", &pc)) {
+            HFONT font = reinterpret_cast<HFONT>(SendMessageA(d, WM_GETFONT, 0, 0));
+            for (auto& s : kSliders) {
+                HWND edit = GetDlgItem(d, s.id + 1);
+                RECT er;
+                GetWindowRect(edit, &er);
+                MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&er), 2);
+                HWND pos = CreateWindowExA(0, "ctlplacer", s.text, WS_CHILD | WS_VISIBLE | CCPS_OUTOFVIEW_STYLE, er.left, er.top, 4, 4, d,
+                                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(s.id)), pk::g.module, nullptr);
+                if (pos) {
+                    SendMessageA(pos, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+                    SendMessageA(pos, WM_INITDIALOG, 0, 0);  // connects its edit now: the dialog has started
+                }
+            }
+        } else {
+            for (auto& s : kSliders) SetDlgItemInt(d, s.id + 1, s.id == 620 || s.id == 630 ? 0 : 1, FALSE);
+        }
         load(d, w);
         return TRUE;
     }
@@ -613,6 +646,7 @@ extern "C" INT_PTR CALLBACK CCStyleDlgProc(HWND d, UINT msg, WPARAM wp, LPARAM l
         default:
             // Any change in a pane is a pending change until applied.
             if (id >= 400 && id < 500 && (code == EN_CHANGE || code == BN_CLICKED || code == LBN_SELCHANGE)) w->pending = true;
+            if (id >= 600 && id < 650 && code == 4) w->pending = true;  // a positioner of the bitmap pane changed
             if (id == ID_TEXT && code == EN_CHANGE) w->pending = true;
             return FALSE;
         }

@@ -236,3 +236,24 @@ TEST_F(StyleDialogs, FontPaneAppliesAFontText) {
     EXPECT_EQ(face, "Arial");
     EXPECT_STREQ(r.szText, "0`241`171`CCBtn`17B`808 Arial");
 }
+
+TEST_F(StyleDialogs, BitmapPaneGridThroughPositioners) {
+    CCSTYLEA r = record("0`2`171`CCBtn", 0x5000D001);
+    EXPECT_NE(run(pushkit_, "CCBtn Styles", &r, [&](HWND d) {
+        SendDlgItemMessageA(d, 101, LB_SETCURSEL, 1, 0);
+        command(d, 101, LBN_SELCHANGE);
+        CheckRadioButton(d, 410, 411, 411);
+        SetDlgItemTextA(d, 412, "29");
+        // Columns and rows up by the positioners' arrow keys: 1 + 7 = 8 each.
+        for (int id : {601, 611})
+            for (int i = 0; i < 7; ++i) SendDlgItemMessageA(d, id, WM_KEYDOWN, VK_UP, 0);
+        for (int i = 0; i < 3; ++i) SendDlgItemMessageA(d, 621, WM_KEYDOWN, VK_UP, 0);
+        // A value beyond the range is clamped by its positioner.
+        SetDlgItemTextA(d, 631, "40");
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(631, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(d, 631)));
+        command(d, 111);
+        command(d, IDOK);
+    }), 0);
+    // 8 x 8 grid, column 3, row 15, resource 29 (0x1D).
+    EXPECT_STREQ(r.szText, "0`241`171`CCBtn`72`773F001D");
+}
