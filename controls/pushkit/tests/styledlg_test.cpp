@@ -257,3 +257,26 @@ TEST_F(StyleDialogs, BitmapPaneGridThroughPositioners) {
     // 8 x 8 grid, column 3, row 15, resource 29 (0x1D).
     EXPECT_STREQ(r.szText, "0`241`171`CCBtn`72`773F001D");
 }
+
+// In a folder without ctlplacer.dll the dialog shows its box once and still runs.
+TEST_F(StyleDialogs, WithoutThePositionerLibraryTheDialogStillRuns) {
+    td_test::TempDir dir;
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string bin(self);
+    bin.resize(bin.find_last_of("\\/") + 1);
+    for (const char* f : {"pushkit.dll", "pushkit_styledlg_helper.exe", "libstdc++-6.dll", "libgcc_s_seh-1.dll",
+                          "libwinpthread-1.dll"})
+        ASSERT_TRUE(CopyFileA((bin + f).c_str(), dir.file(f).c_str(), FALSE)) << f;
+    std::string cmd = "\"" + dir.file("pushkit_styledlg_helper.exe") + "\"";
+    STARTUPINFOA si{sizeof si};
+    PROCESS_INFORMATION pi{};
+    std::string cwd = dir.path().string();
+    ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &si, &pi));
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    EXPECT_EQ(code, 11u) << "10 x boxes + 1 when the dialog ran";
+}
