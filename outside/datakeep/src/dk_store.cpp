@@ -19,6 +19,8 @@ constexpr int64_t kCompactMinDead = 1 << 20;
 constexpr size_t kSmallFrame = 64 * 1024;  // read whole in one call
 constexpr size_t kChunk = 1 << 20;         // streaming reads and compaction writes
 constexpr size_t kKeepBuffer = 4u << 20;   // larger frame buffers are let go after use
+constexpr size_t kSmallKept = 4096;        // frames kept in memory after a write or read
+constexpr size_t kSmallKeptTotal = 256 * 1024;
 constexpr size_t kScanWindow = 64 * 1024;  // open reads frame heads through this window
 constexpr size_t kCheckBlock = 4u << 20;    // the check reads the file in blocks of this size
 
@@ -222,7 +224,28 @@ void Store::indexPut(const Entry& e) {
     live_.emplace(e.sequence, e);
 }
 
+void Store::remember(uint64_t sequence, const uint8_t* frame, size_t n) {
+    if (n > kSmallKept) return;
+    if (smallBytes_ + n > kSmallKeptTotal) {
+        small_.clear();
+        smallBytes_ = 0;
+    }
+    try {
+        auto& v = small_[sequence];
+        smallBytes_ += n - v.size();
+        v.assign(frame, frame + n);
+    } catch (const std::bad_alloc&) {
+        small_.clear();
+        smallBytes_ = 0;
+    }
+}
+
 void Store::unindex(const Entry& e) {
+    auto kept = small_.find(e.sequence);
+    if (kept != small_.end()) {
+        smallBytes_ -= kept->second.size();
+        small_.erase(kept);
+    }
     Table& t = tables_[e.table];
     t.byNumber.erase({e.number, e.sequence});
     t.byName.erase({e.name, e.sequence});
@@ -383,6 +406,7 @@ bool Store::appendFrame(uint8_t op, uint16_t table, int32_t number, const std::s
             else size_ = std::max<int64_t>(file_->size(), validEnd_ + 1);
         }
     }
+    if (ok && op == kOpPut) remember(h.sequence, p, total);
     if (frame_.capacity() > kKeepBuffer) std::vector<uint8_t>().swap(frame_);
     if (!ok) return false;
     validEnd_ += static_cast<int64_t>(total);
@@ -436,6 +460,12 @@ bool Store::verifyFrame(const Entry& e, void* dst, size_t capacity) {
         std::memcpy(&h, p, sizeof h);
         return headValid(h) && h.sequence == e.sequence && h.nameLength == e.nameLength && h.dataLength == e.size;
     };
+    auto kept = small_.find(e.sequence);
+    if (kept != small_.end() && kept->second.size() == total) {
+        if (dst && capacity)
+            std::memcpy(dst, kept->second.data() + sizeof(FrameHead) + e.nameLength, std::min<size_t>(capacity, e.size));
+        return true;
+    }
     try {
         if (total <= kSmallFrame) {
             scratch_.resize(total);
@@ -447,6 +477,7 @@ bool Store::verifyFrame(const Entry& e, void* dst, size_t capacity) {
             name = head + sizeof h;
             if (name[e.nameLength - 1] != 0) return false;
             if (dst && capacity) std::memcpy(dst, name + e.nameLength, std::min<size_t>(capacity, e.size));
+            if (live_.count(e.sequence)) remember(e.sequence, head, total);
             return true;
         }
         uint8_t hn[sizeof(FrameHead) + kMaxNameBytes];

@@ -132,6 +132,12 @@ private:
     uint64_t lastSequence_ = 0;
     std::map<int, Table> tables_;
     std::unordered_map<uint64_t, Entry> live_;
+    void remember(uint64_t sequence, const uint8_t* frame, size_t n);
+    // Small frames this handle wrote or verified, by sequence: the record files read
+    // their header record before every push and step, and the file cannot change
+    // under its holder. The check always reads the file.
+    std::unordered_map<uint64_t, std::vector<uint8_t>> small_;
+    size_t smallBytes_ = 0;
     std::vector<uint8_t> frame_;    // the frame being written
     std::vector<uint8_t> scratch_;  // reads
     bool crashed_ = false;
