@@ -260,6 +260,10 @@ bool ParsePosPropertyString(Positioner* p, const char* text, bool keep) {
     while (r.Next(pr)) {
         // The run-time bits (handles, adoption) come only from programs, never from text.
         uint32_t code = pr.code & ~(PC_HANDLE | PC_GDI_HANDLE | PC_ADOPT | PC_BORROW);
+        if ((code & PC_ATTR_MASK) == ATTR_PALETTE) {  // a palette handle never comes from text
+            std::free(pr.str);
+            continue;
+        }
         uintptr_t v = pr.isString ? reinterpret_cast<uintptr_t>(pr.str ? pr.str : "") : pr.value;
         if (!SetPosCode(p, code, v)) ok = false;
         std::free(pr.str);

@@ -529,6 +529,11 @@ LRESULT ParsePropertyString(HWND w, const char* text, Button* b, HINSTANCE creat
             SetAttribute(b, p.code & ~PC_ADOPT, 0);
             continue;
         }
+        // A palette is a handle of the running program: text never names one.
+        if ((p.code & PC_ATTR_MASK) == ATTR_PALETTE) {
+            std::free(p.str);
+            continue;
+        }
         SetAttribute(b, p.code, value);  // takes the reader's copy over
     }
     InvalidateLayouts(b);

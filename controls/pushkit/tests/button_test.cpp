@@ -141,6 +141,13 @@ TEST_F(ButtonTest, SettersRefuseNonAttributesAndParseResets) {
     DestroyWindow(b);
     EXPECT_EQ(GetObjectType(bmp), static_cast<DWORD>(OBJ_BITMAP));  // borrowed: not deleted
     DeleteObject(bmp);
+    // Text never yields a handle: handle bits of numeric pairs are dropped, palettes skipped.
+    HWND t = button("0`2`1172`1234`2173`2`407E`1234`171`x");
+    pk::Button* r = rec(t);
+    EXPECT_NE(reinterpret_cast<uintptr_t>(r->blocks[0].bitmap), 0x1234u);
+    EXPECT_NE(reinterpret_cast<uintptr_t>(r->blocks[0].brush), 2u);
+    EXPECT_EQ(r->blocks[0].palette, nullptr);
+    DestroyWindow(t);
 }
 
 TEST_F(ButtonTest, PressAndReleaseInsideClicksOnce) {
