@@ -16,7 +16,7 @@ namespace {
 std::atomic<bool> g_buffering{true};
 
 constexpr int64_t kCompactMinDead = 1 << 20;
-constexpr size_t kSmallFrame = 64 * 1024;  // read whole in one call
+constexpr size_t kSmallFrame = 64 * 1024 + 512;  // read whole in one call (a 64 KB record with its head and name)
 constexpr size_t kChunk = 1 << 20;         // streaming reads and compaction writes
 constexpr size_t kKeepBuffer = 4u << 20;   // larger frame buffers are let go after use
 constexpr size_t kSmallKept = 4096;        // frames kept in memory after a write or read
