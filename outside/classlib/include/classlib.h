@@ -2,3 +2,4 @@
 #pragma once
 #include "classlib/afxcore.h"
 #include "classlib/afxwin.h"
+#include "classlib/afxext.h"

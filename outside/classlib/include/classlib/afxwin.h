@@ -181,6 +181,14 @@ struct AFX_CMDHANDLERINFO {
     AFX_PMSG pmf;
 };
 
+// The layout record of the size-parent message (lParam).
+struct AFX_SIZEPARENTPARAMS {
+    HDWP hDWP;
+    RECT rect;
+    SIZE sizeTotal;
+    BOOL bStretch;
+};
+
 struct AFX_NOTIFY {
     LRESULT* pResult;
     NMHDR* pNMHDR;
@@ -445,6 +453,16 @@ public:
     BOOL CreateDlg(LPCSTR lpszTemplateName, CWnd* pParentWnd);
     BOOL CreateDlgIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd, HINSTANCE hInst);
     int MessageBox(LPCSTR lpszText, LPCSTR lpszCaption = nullptr, UINT nType = MB_OK);
+
+    // Frames around this window.
+    virtual BOOL IsFrameWnd() const { return FALSE; }
+    class CFrameWnd* GetParentFrame() const;
+    class CFrameWnd* GetTopLevelFrame() const;
+    // Gives each child that answers the size-parent message its strip of the
+    // client area and the rest to the pane child nIDLeftOver.
+    enum RepositionFlags { reposDefault = 0, reposQuery = 1, reposExtra = 2 };
+    void RepositionBars(UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver, UINT nFlag = reposDefault,
+                        LPRECT lpRectParam = nullptr, LPCRECT lpRectClient = nullptr, BOOL bStretch = TRUE);
 
     // Thin wrappers over the window calls.
     DWORD GetStyle() const { return (DWORD)::GetWindowLongPtrA(m_hWnd, GWL_STYLE); }
@@ -738,11 +756,39 @@ public:
     HICON LoadIcon(UINT nIDResource) const;
     HICON LoadStandardIcon(LPCSTR lpszIconName) const { return ::LoadIconA(nullptr, lpszIconName); }
 
+    // Documents and their templates (in the order they were added).
+    void AddDocTemplate(class CDocTemplate* pTemplate);
+    POSITION GetFirstDocTemplatePosition() const;
+    class CDocTemplate* GetNextDocTemplate(POSITION& pos) const;
+    virtual class CDocument* OpenDocumentFile(LPCSTR lpszFileName);
+    afx_msg void OnFileNew();
+    afx_msg void OnFileOpen();
+    afx_msg void OnFilePrintSetup();
+    virtual BOOL SaveAllModified();
+    void CloseAllDocuments(BOOL bEndSession);
+    void HideApplication();
+    virtual BOOL CreatePrinterDC(CDC& dc);
+    BOOL GetPrinterDeviceDefaults(PRINTDLGA* pPrintDlg);
+    // Writes the shell's keys of every template with an extension and a type id;
+    // the print verbs only with bCompat.
+    void RegisterShellFileTypes(BOOL bCompat = FALSE);
+    CPtrList m_templateList;
+    HGLOBAL m_hDevMode;
+    HGLOBAL m_hDevNames;
+
     // Filled by AfxWinInit from the module's name.
     void SetCurrentHandles();
     int m_nWaitCursorCount;
     HCURSOR m_hcurWaitCursorRestore;
 };
+
+extern "C" {
+// Printer seam: when set, CWinApp::CreatePrinterDC asks it for the printer DC.
+typedef BOOL (*AFX_PRINTER_SEAM)(CDC* pDC);
+CLASSLIB_API void AfxTestSetPrinterSeam(AFX_PRINTER_SEAM pfn);
+// Root of the shell's class keys written by RegisterShellFileTypes (default HKEY_CLASSES_ROOT).
+CLASSLIB_API void AfxTestSetShellRoot(HKEY hRoot);
+}
 
 // Most recently used files, newest first.
 class CLASSLIB_API CRecentFileList {
@@ -981,6 +1027,18 @@ public:
     int GetClipBox(LPRECT lpRect) const { return ::GetClipBox(m_hDC, lpRect); }
     BOOL FillRgn(CRgn* pRgn, CBrush* pBrush) { return ::FillRgn(m_hDC, (HRGN)pRgn->GetSafeHandle(), (HBRUSH)pBrush->GetSafeHandle()); }
     BOOL PaintRgn(CRgn* pRgn) { return ::PaintRgn(m_hDC, (HRGN)pRgn->GetSafeHandle()); }
+
+    // Print jobs. A memory DC (a test device or a preview page) takes the job
+    // calls as successes without a spooler.
+    int StartDoc(LPDOCINFOA lpDocInfo);
+    int StartDoc(LPCSTR lpszDocName);
+    int StartPage();
+    int EndPage();
+    int EndDoc();
+    int AbortDoc();
+    int SetAbortProc(ABORTPROC lpfn);
+    BOOL IsPrinting() const { return m_bPrinting; }
+    BOOL m_bPrinting = FALSE;
 
 protected:
     friend class CWnd;

@@ -236,3 +236,28 @@ int CMenu::GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const {
 BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect) {
     return ::TrackPopupMenu(m_hMenu, nFlags, x, y, 0, pWnd->GetSafeHwnd(), lpRect);
 }
+
+// ---------------------------------------------------------------- print jobs
+static bool spoolerless(HDC h) { return ::GetObjectType(h) == OBJ_MEMDC; }
+
+int CDC::StartDoc(LPDOCINFOA lpDocInfo) {
+    int r = spoolerless(m_hDC) ? 1 : ::StartDocA(m_hDC, lpDocInfo);
+    m_bPrinting = r > 0;
+    return r;
+}
+int CDC::StartDoc(LPCSTR lpszDocName) {
+    DOCINFOA di = {sizeof di};
+    di.lpszDocName = lpszDocName;
+    return StartDoc(&di);
+}
+int CDC::StartPage() { return spoolerless(m_hDC) ? 1 : ::StartPage(m_hDC); }
+int CDC::EndPage() { return spoolerless(m_hDC) ? 1 : ::EndPage(m_hDC); }
+int CDC::EndDoc() {
+    m_bPrinting = FALSE;
+    return spoolerless(m_hDC) ? 1 : ::EndDoc(m_hDC);
+}
+int CDC::AbortDoc() {
+    m_bPrinting = FALSE;
+    return spoolerless(m_hDC) ? 1 : ::AbortDoc(m_hDC);
+}
+int CDC::SetAbortProc(ABORTPROC lpfn) { return spoolerless(m_hDC) ? 1 : ::SetAbortProc(m_hDC, lpfn); }

@@ -10,7 +10,10 @@
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
 const AFX_MSGMAP* CWnd::GetThisMessageMap() {
-    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, AfxSig_end, nullptr, nullptr}};
+    // The window's last message detaches the object and lets it clean up.
+    static const AFX_MSGMAP_ENTRY entries[] = {
+        {WM_NCDESTROY, 0, 0, 0, AfxSig_vv, (AFX_PMSG)(AFX_PMSGW)&CWnd::OnNcDestroy, nullptr},
+        {0, 0, 0, 0, AfxSig_end, nullptr, nullptr}};
     static const AFX_MSGMAP map = {&CCmdTarget::GetThisMessageMap, &entries[0]};
     return &map;
 }
