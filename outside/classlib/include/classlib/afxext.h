@@ -3,6 +3,8 @@
 #pragma once
 #include "afxwin.h"
 
+#include <vector>
+
 class CDocument;
 class CView;
 class CFrameWnd;
@@ -41,6 +43,17 @@ class CPrintInfo;
 #define AFX_IDP_FAILED_TO_SAVE_DOC 0xF014
 #define AFX_IDP_NO_PRINTER 0xF015
 #define AFX_IDS_ALLFILTER 0xF016
+#define AFX_IDS_PRINTPAGE 0xF017
+#define AFX_IDS_ONEPAGE 0xF018
+#define AFX_IDS_TWOPAGE 0xF019
+#define AFX_IDD_PRINTDLG 0x7801
+#define AFX_IDC_PRINT_PAGENUM 0x7802
+#define AFX_IDD_PREVIEW_TOOLBAR 0x7803
+#define AFX_ID_PREVIEW_CLOSE 0xE300
+#define AFX_ID_PREVIEW_NUMPAGE 0xE301
+#define AFX_ID_PREVIEW_NEXT 0xE302
+#define AFX_ID_PREVIEW_PREV 0xE303
+#define AFX_ID_PREVIEW_PRINT 0xE304
 
 // Frame styles.
 #define FWS_ADDTOTITLE 0x00008000L
@@ -188,10 +201,99 @@ protected:
     afx_msg void OnPaint();
     afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
     afx_msg LRESULT OnInitialUpdateMessage(WPARAM, LPARAM);
+public:
     afx_msg void OnFilePrint();
     afx_msg void OnFilePrintDirect();
+    afx_msg void OnFilePrintPreview();
+
+protected:
     DECLARE_MESSAGE_MAP()
     friend class CDocument;
+};
+
+// The print preview: over the frame's client area, with the library's button
+// panel; pages drawn by the view's OnPrint scaled from printer to screen units.
+class CLASSLIB_API CPreviewWnd : public CWnd {
+    DECLARE_DYNAMIC(CPreviewWnd)
+public:
+    CPreviewWnd(CView* pView, CPrintInfo* pInfo, CDC* pPrinterDC);
+    ~CPreviewWnd() override;
+    BOOL Start(CFrameWnd* pFrame);
+    void Close();
+    BOOL CanNext() const;
+    BOOL CanPrev() const;
+    void Next();
+    void Prev();
+    void TogglePages();
+    // Draws the current pages into the DC at the rectangle (scaled).
+    void DrawPages(CDC* pDC, const CRect& rect);
+    CView* m_pView;
+    CPrintInfo* m_pInfo;
+    CDC* m_pPrinterDC;
+    CFrameWnd* m_pFrame;
+    CDialog* m_pPanel;
+    UINT m_nPages;  // shown side by side: 1 or 2
+    std::vector<UINT>* m_pDrawnPages;  // test record of the pages drawn, or null
+    void PostNcDestroy() override {
+        if (m_bLive) delete this;
+    }
+    BOOL m_bLive = FALSE;  // made: its window's end deletes it
+
+protected:
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    afx_msg void OnSize(UINT, int, int);
+    afx_msg void OnPreviewClose();
+    afx_msg void OnPreviewNext();
+    afx_msg void OnPreviewPrev();
+    afx_msg void OnPreviewNumPage();
+    afx_msg void OnPreviewPrint();
+    afx_msg void OnUpdateNext(CCmdUI* pCmdUI);
+    afx_msg void OnUpdatePrev(CCmdUI* pCmdUI);
+    DECLARE_MESSAGE_MAP()
+public:
+    void UpdateButtons();
+};
+
+class CLASSLIB_API CScrollView : public CView {
+    DECLARE_DYNAMIC(CScrollView)
+public:
+    static const SIZE sizeDefault;
+    CScrollView();
+    // Sizes in logical units of the map mode; page and line default to a tenth and a hundredth.
+    void SetScrollSizes(int nMapMode, SIZE sizeTotal, const SIZE& sizePage = sizeDefault,
+                        const SIZE& sizeLine = sizeDefault);
+    CPoint GetScrollPosition() const;  // logical units
+    CPoint GetDeviceScrollPosition() const;
+    void ScrollToPosition(POINT pt);   // logical units
+    CSize GetTotalSize() const { return m_totalLog; }
+    void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr) override;
+    virtual BOOL OnScroll(UINT nScrollCode, UINT nPos, BOOL bDoScroll = TRUE);
+    virtual BOOL OnScrollBy(CSize sizeScroll, BOOL bDoScroll = TRUE);
+    void UpdateBars();
+
+    int m_nMapMode;
+    CSize m_totalLog, m_totalDev, m_pageDev, m_lineDev;
+
+protected:
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    DECLARE_MESSAGE_MAP()
+};
+
+// A view that is a child dialog made from its template.
+class CLASSLIB_API CFormView : public CScrollView {
+    DECLARE_DYNAMIC(CFormView)
+public:
+    explicit CFormView(LPCSTR lpszTemplateName);
+    explicit CFormView(UINT nIDTemplate);
+    BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                UINT nID, CCreateContext* pContext = nullptr) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    void OnDraw(CDC*) override {}
+    void OnInitialUpdate() override;
+    LPCSTR m_lpszTemplateName;
 };
 
 // ---------------------------------------------------------------- frames

@@ -801,7 +801,10 @@ void CMDIChildWnd::OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd*) {
     if (bActivate || !pActivateWnd) OnUpdateFrameMenu(bActivate, pActivateWnd, nullptr);
     CView* pView = GetActiveView();
     if (pView) pView->OnActivateView(bActivate, pView, pView);
-    if (CMDIFrameWnd* f = GetMDIFrame()) f->DelayUpdateFrameTitle();
+    if (CMDIFrameWnd* f = GetMDIFrame()) {
+        if (bActivate) f->OnUpdateFrameTitle(TRUE);
+        else f->DelayUpdateFrameTitle();
+    }
 }
 
 void CMDIChildWnd::OnSize(UINT nType, int cx, int cy) {

@@ -11,6 +11,7 @@ BEGIN_MESSAGE_MAP(CView, CWnd)
     ON_MESSAGE(WM_INITIALUPDATE, OnInitialUpdateMessage)
     ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
     ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrintDirect)
+    ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
 END_MESSAGE_MAP()
 
 CView::CView() : m_pDocument(nullptr) {}
@@ -226,6 +227,12 @@ BOOL CView::DoPreparePrinting(CPrintInfo* pInfo) {
 namespace {
 BOOL g_userAbort = FALSE;
 
+// The progress box: Cancel stops the run at the next page.
+class CPrintingDialog : public CDialog {
+public:
+    void OnCancel() override { g_userAbort = TRUE; }
+};
+
 BOOL CALLBACK abortProc(HDC, int) {
     MSG msg;
     while (!g_userAbort && ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
@@ -259,6 +266,10 @@ void CView::OnFilePrint() {
     OnBeginPrinting(&dc, &info);
     g_userAbort = FALSE;
     dc.SetAbortProc(abortProc);
+    // The progress box with Cancel, modeless over the frame.
+    CPrintingDialog progress;
+    progress.Create(AFX_IDD_PRINTDLG, GetTopLevelParent());
+    if (progress.m_hWnd) progress.ShowWindow(SW_SHOWNORMAL);
     CString title = m_pDocument ? m_pDocument->GetTitle() : CString();
     BOOL ok = dc.StartDoc(title) > 0;
     UINT last = info.GetToPage();
@@ -273,6 +284,11 @@ void CView::OnFilePrint() {
             break;
         }
         info.m_rectDraw.SetRect(0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES));
+        if (progress.m_hWnd) {
+            CString text;
+            text.Format(AFX_IDS_PRINTPAGE, info.m_nCurPage);
+            progress.SetDlgItemText(AFX_IDC_PRINT_PAGENUM, text);
+        }
         dc.SaveDC();
         OnPrint(&dc, &info);
         dc.RestoreDC(-1);
@@ -283,6 +299,7 @@ void CView::OnFilePrint() {
     }
     if (ok) dc.EndDoc();
     else dc.AbortDoc();
+    if (progress.m_hWnd) progress.DestroyWindow();
     OnEndPrinting(&dc, &info);
     dc.DeleteDC();
 }

@@ -242,13 +242,17 @@ TEST_F(DocViewTest, OpenNewDocumentMakesFrameAndViewAndUpdatesOnce) {
     EXPECT_TRUE(child->IsKindOf(RUNTIME_CLASS(CTestChild)));
     EXPECT_EQ(child->GetActiveView(), view);
     EXPECT_EQ(g_frame->MDIGetActive(), child);
-    EXPECT_STREQ(doc->GetTitle(), "Doc1");
+    CString counted;
+    counted.Format("Doc%u", g_docTemplate->m_nUntitledCount);
+    EXPECT_STREQ(doc->GetTitle(), counted);
     CString text;
     child->GetWindowText(text);
-    EXPECT_STREQ(text, "Doc1");
+    EXPECT_STREQ(text, counted);
     EXPECT_EQ(view->GetTopLevelFrame(), g_frame);
     CTestDoc* second = NewDoc();
-    EXPECT_STREQ(second->GetTitle(), "Doc2");
+    counted.Format("Doc%u", g_docTemplate->m_nUntitledCount);
+    EXPECT_STREQ(second->GetTitle(), counted);
+    EXPECT_STRNE(second->GetTitle(), doc->GetTitle());
 }
 
 TEST_F(DocViewTest, CommandsRouteFromViewToApplication) {
@@ -484,4 +488,260 @@ TEST_F(DocViewTest, ShellTypesAreQuotedAndKeepAnotherTypesExtension) {
     RegDeleteTreeA(HKEY_CURRENT_USER, root.c_str());
 }
 
+}  // namespace
+
+namespace {
+class CTestForm : public CFormView {
+    DECLARE_DYNCREATE(CTestForm)
+public:
+    CTestForm() : CFormView(IDD_FORM) {}
+    int initialUpdates = 0;
+    void OnInitialUpdate() override {
+        ++initialUpdates;
+        CFormView::OnInitialUpdate();
+    }
+};
+IMPLEMENT_DYNCREATE(CTestForm, CFormView)
+
+class CTestScroll : public CScrollView {
+    DECLARE_DYNCREATE(CTestScroll)
+public:
+    void OnDraw(CDC*) override {}
+    void OnInitialUpdate() override {
+        SetScrollSizes(MM_TEXT, CSize(2000, 3000), CSize(200, 300), CSize(20, 30));
+        CScrollView::OnInitialUpdate();
+    }
+};
+IMPLEMENT_DYNCREATE(CTestScroll, CScrollView)
+
+TEST_F(DocViewTest, FormViewIsAChildDialogWithDialogKeys) {
+    CTestTemplate forms(IDR_FXTYPE, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CTestChild), RUNTIME_CLASS(CTestForm));
+    CDocument* doc = forms.OpenDocumentFile(nullptr);
+    ASSERT_NE(doc, nullptr);
+    POSITION p = doc->GetFirstViewPosition();
+    CTestForm* form = (CTestForm*)doc->GetNextView(p);
+    ASSERT_TRUE(form->IsKindOf(RUNTIME_CLASS(CFormView)));
+    EXPECT_EQ(form->initialUpdates, 1);
+    EXPECT_EQ(form->GetDocument(), doc);
+    EXPECT_EQ(form->GetDlgCtrlID(), AFX_IDW_PANE_FIRST);
+    CWnd* edit = form->GetDlgItem(IDC_FORM_EDIT);
+    ASSERT_NE(edit, nullptr);
+    CRect tmpl(0, 0, 200, 100);
+    ::MapDialogRect(form->m_hWnd, &tmpl);
+    EXPECT_EQ(form->GetTotalSize(), tmpl.Size());  // scroll sizes from the template
+    edit->SetFocus();
+    MSG tab = {edit->m_hWnd, WM_KEYDOWN, VK_TAB, 0};
+    EXPECT_TRUE(form->PreTranslateMessage(&tab));
+    EXPECT_EQ(::GetFocus(), ::GetDlgItem(form->m_hWnd, IDC_FORM_EDIT2));
+    forms.CloseAllDocuments(FALSE);
+}
+
+TEST_F(DocViewTest, ScrollViewScrollsByLinePageAndPosition) {
+    CTestTemplate scrolls(IDR_FXTYPE, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CTestChild), RUNTIME_CLASS(CTestScroll));
+    CDocument* doc = scrolls.OpenDocumentFile(nullptr);
+    ASSERT_NE(doc, nullptr);
+    POSITION p = doc->GetFirstViewPosition();
+    CTestScroll* view = (CTestScroll*)doc->GetNextView(p);
+    view->GetParentFrame()->MoveWindow(0, 0, 400, 400);
+    CRect client;
+    view->GetClientRect(&client);
+    ASSERT_GT(client.Height(), 0);
+    view->SendMessage(WM_VSCROLL, SB_LINEDOWN);
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 30));
+    view->SendMessage(WM_VSCROLL, SB_PAGEDOWN);
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 330));
+    view->SendMessage(WM_HSCROLL, SB_LINEDOWN);
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(20, 330));
+    view->ScrollToPosition(CPoint(0, 500));
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 500));
+    view->SendMessage(WM_VSCROLL, SB_BOTTOM);
+    EXPECT_EQ(view->GetScrollPosition().y, 3000 - client.Height());
+    view->SendMessage(WM_VSCROLL, SB_LINEUP);
+    EXPECT_EQ(view->GetScrollPosition().y, 3000 - client.Height() - 30);
+    CClientDC dc(view);
+    view->OnPrepareDC(&dc);
+    EXPECT_EQ(dc.GetViewportOrg(), CPoint(0, -(3000 - client.Height() - 30)));
+    scrolls.CloseAllDocuments(FALSE);
+}
+}  // namespace
+
+namespace {
+CPreviewWnd* findPreview(CFrameWnd* f) {
+    CWnd* w = CWnd::FromHandlePermanent(::GetDlgItem(f->m_hWnd, AFX_IDW_PANE_FIRST));
+    return w && w->IsKindOf(RUNTIME_CLASS(CPreviewWnd)) ? (CPreviewWnd*)w : nullptr;
+}
+
+TEST_F(DocViewTest, PreviewPagesTurnAndCloseRestoresTheView) {
+    AfxTestSetPrinterSeam(memoryPrinter);
+    CTestDoc* doc = NewDoc();
+    CTestView* view = FirstView(doc);
+    CFrameWnd* frame = view->GetParentFrame();
+    doc->items = 13;
+    view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+    CPreviewWnd* preview = findPreview(frame);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(view->IsWindowVisible());
+
+    std::vector<UINT> drawn;
+    preview->m_pDrawnPages = &drawn;
+    CClientDC screen(nullptr);
+    CDC mem;
+    mem.CreateCompatibleDC(&screen);
+    CBitmap bmp;
+    bmp.CreateCompatibleBitmap(&screen, 400, 300);
+    CBitmap* old = mem.SelectObject(&bmp);
+    auto draw = [&]() {
+        drawn.clear();
+        view->printedPages.clear();
+        preview->DrawPages(&mem, CRect(0, 0, 400, 300));
+        return drawn;
+    };
+    EXPECT_EQ(draw(), (std::vector<UINT>{1}));
+    EXPECT_EQ(view->printedPages, (std::vector<UINT>{1}));  // drawn by the view's OnPrint
+    EXPECT_FALSE(preview->CanPrev());
+    preview->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_NEXT);
+    EXPECT_EQ(draw(), (std::vector<UINT>{2}));
+    preview->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_NUMPAGE);
+    EXPECT_EQ(draw(), (std::vector<UINT>{2, 3}));
+    EXPECT_FALSE(preview->CanNext());
+    preview->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_NEXT);  // no page 4
+    EXPECT_EQ(draw(), (std::vector<UINT>{2, 3}));
+    preview->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_PREV);
+    EXPECT_EQ(draw(), (std::vector<UINT>{1, 2}));
+    mem.SelectObject(old);
+
+    preview->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_CLOSE);
+    EXPECT_EQ(findPreview(frame), nullptr);
+    EXPECT_TRUE(view->IsWindowVisible());
+    EXPECT_EQ(::GetDlgItem(frame->m_hWnd, AFX_IDW_PANE_FIRST), view->m_hWnd);
+
+    // Without content there is no page, and the preview offers no next one.
+    doc->items = 0;
+    view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+    preview = findPreview(frame);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(preview->CanNext());
+    preview->m_pDrawnPages = &drawn;
+    mem.SelectObject(&bmp);
+    EXPECT_EQ(draw(), (std::vector<UINT>{}));
+    mem.SelectObject(old);
+    // Print from the preview closes it and runs the print command (dialog answered OK).
+    doc->items = 7;
+    view->printedPages.clear();
+    AfxTestSetPrintDialogSeam([](CPrintDialog*) -> INT_PTR { return IDOK; });
+    preview->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_PRINT);
+    AfxTestSetPrintDialogSeam(nullptr);
+    EXPECT_EQ(findPreview(frame), nullptr);
+    EXPECT_EQ(view->printedPages, (std::vector<UINT>{1, 2}));
+    AfxTestSetPrinterSeam(nullptr);
+}
+}  // namespace
+
+namespace {
+// A strip that takes 20 pixels at the top of its parent's client area.
+class CStrip : public CWnd {
+protected:
+    afx_msg LRESULT OnSizeParent(WPARAM, LPARAM lParam) {
+        auto* layout = (AFX_SIZEPARENTPARAMS*)lParam;
+        CRect r(layout->rect);
+        r.bottom = r.top + 20;
+        if (layout->hDWP) layout->hDWP = ::DeferWindowPos(layout->hDWP, m_hWnd, nullptr, r.left, r.top, r.Width(),
+                                                          r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+        layout->rect.top += 20;
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CStrip, CWnd)
+    ON_MESSAGE(WM_SIZEPARENT, OnSizeParent)
+END_MESSAGE_MAP()
+
+TEST_F(DocViewTest, LayoutTitlesAndMessageBar) {
+    CStrip strip;
+    ASSERT_TRUE(strip.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), g_frame, AFX_IDW_STATUS_BAR));
+    g_frame->RecalcLayout();
+    CRect client, mdi, bar;
+    g_frame->GetClientRect(&client);
+    ::GetWindowRect(g_frame->m_hWndMDIClient, &mdi);
+    g_frame->ScreenToClient(&mdi);
+    strip.GetWindowRect(&bar);
+    g_frame->ScreenToClient(&bar);
+    EXPECT_EQ(bar, CRect(0, 0, client.right, 20));
+    EXPECT_EQ(mdi, CRect(0, 20, client.right, client.bottom));
+
+    CTestDoc* doc = NewDoc();
+    ASSERT_NE(doc, nullptr);
+    CString title;
+    g_frame->GetWindowText(title);
+    EXPECT_STREQ(title, CString("Test - ") + doc->GetTitle());  // the add-to-title style
+    // The message bar shows an item's prompt while the menu selects it.
+    g_frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(ID_AT_VIEW, MF_STRING), (LPARAM)::GetMenu(g_frame->m_hWnd));
+    CString text;
+    strip.GetWindowText(text);
+    EXPECT_STREQ(text, "Handled by the view");
+    strip.DestroyWindow();
+}
+
+class CSavedDoc : public CTestDoc {
+    DECLARE_DYNCREATE(CSavedDoc)
+public:
+    void Serialize(CArchive& ar) override {
+        if (ar.IsStoring()) ar << (LONG)items << CString("saved");
+        else {
+            LONG n;
+            CString tag;
+            ar >> n >> tag;
+            items = (int)n;
+            if (tag != "saved") AfxThrowArchiveException(CArchiveException::badSchema);
+        }
+    }
+};
+IMPLEMENT_DYNCREATE(CSavedDoc, CTestDoc)
+
+std::string g_openPath;
+INT_PTR answerOpen(CFileDialog*, OPENFILENAMEA* ofn) {
+    // Every template's filter, then all files.
+    std::string filters;
+    for (const char* p = ofn->lpstrFilter; *p; p += strlen(p) + 1) filters += std::string(p) + "|";
+    EXPECT_EQ(filters, "Doc Files (*.tdc)|*.tdc|All Files (*.*)|*.*|");
+    lstrcpynA(ofn->lpstrFile, g_openPath.c_str(), (int)ofn->nMaxFile);
+    return IDOK;
+}
+
+TEST_F(DocViewTest, SaveWritesWholeFileAndOpenReadsItBack) {
+    char tmp[MAX_PATH];
+    GetTempPathA(MAX_PATH, tmp);
+    g_openPath = std::string(tmp) + "classlib-docview-" + std::to_string(GetCurrentProcessId()) + ".tdc";
+    CTestTemplate saved(IDR_DOCTYPE, RUNTIME_CLASS(CSavedDoc), RUNTIME_CLASS(CTestChild), RUNTIME_CLASS(CTestView));
+    CSavedDoc* doc = (CSavedDoc*)saved.OpenDocumentFile(nullptr);
+    ASSERT_NE(doc, nullptr);
+    doc->items = 42;
+    ASSERT_TRUE(doc->OnSaveDocument(g_openPath.c_str()));
+    EXPECT_EQ(GetFileAttributesA((g_openPath + ".tmp~").c_str()), INVALID_FILE_ATTRIBUTES);  // no temporary left
+    saved.CloseAllDocuments(FALSE);
+
+    // A file that is not a document of this kind is refused and the old one stays.
+    CFileStatus before;
+    ASSERT_TRUE(CFile::GetStatus(g_openPath.c_str(), before));
+
+    POSITION pos = theApp.m_templateList.Find(g_fxTemplate);
+    theApp.m_templateList.RemoveAt(pos);  // only templates with a filter here
+    theApp.m_templateList.RemoveAt(theApp.m_templateList.Find(g_docTemplate));
+    theApp.AddDocTemplate(&saved);
+    AfxTestSetFileDialogSeam(answerOpen);
+    theApp.OnFileOpen();
+    AfxTestSetFileDialogSeam(nullptr);
+    theApp.m_templateList.RemoveAll();
+    theApp.AddDocTemplate(g_docTemplate);
+    theApp.AddDocTemplate(g_fxTemplate);
+
+    POSITION dp = saved.GetFirstDocPosition();
+    ASSERT_NE(dp, nullptr);
+    CSavedDoc* opened = (CSavedDoc*)saved.GetNextDoc(dp);
+    EXPECT_EQ(opened->items, 42);
+    EXPECT_EQ(opened->GetPathName().CompareNoCase(g_openPath.c_str()), 0);
+    EXPECT_FALSE(opened->IsModified());
+    saved.CloseAllDocuments(FALSE);
+    DeleteFileA(g_openPath.c_str());
+}
 }  // namespace
