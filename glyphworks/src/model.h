@@ -114,12 +114,27 @@ struct CharacterDrawing {
     bool finished = false;  // FinishCharacter has run for this character
 };
 
-struct Piece;  // compositor lists
+// A rectangle of layer pixels and the records that cover it, in compositing order.
+struct Piece {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    std::vector<int32_t> records;
+};
+void ReleasePiece(Piece& piece);
 
 struct CharacterAssembly {
     std::vector<CharacterRecord> records;  // record 0: a blank, never composited
+    std::vector<Piece> pieces;
+    std::vector<Piece> softShadowPieces;
+    int32_t clipRect[4] = {0, 0, 0, 0};  // x, y, width, height
     int32_t passMode = 0;
 };
+
+// Piece cutting against the assembly's clip rectangle.
+void CutPieces(CharacterAssembly& assembly);
+void CutSoftShadowPieces(CharacterAssembly& assembly);
+void ClipPieces(CharacterAssembly& assembly);
+// The cut of one list (steps 1 to 7).
+void CutList(std::vector<Piece>& list, const int32_t clip[4]);
 
 }  // namespace glyphworks
 

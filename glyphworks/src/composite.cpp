@@ -1,0 +1,399 @@
+#include "composite.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "paint_hooks.h"
+#include "painters.h"
+
+namespace glyphworks {
+
+namespace {
+
+constexpr double kInv255 = 0.00392156862745098;
+constexpr double kInv48 = 0.020833333333333332;
+constexpr float kInv48f = 0.020833334f;
+
+// One layer of a piece: its table, box origin in the layer and sample buffer.
+struct Layer {
+    PainterTable* table = nullptr;
+    int32_t ox = 0, oy = 0;
+    const uint16_t* words = nullptr;
+    int32_t width = 0, height = 0;  // pixels
+
+    void Set(PainterTable* t) {
+        table = t;
+        ox = static_cast<int32_t>(std::floor(t->fracX));
+        oy = static_cast<int32_t>(std::floor(t->fracY));
+        words = reinterpret_cast<const uint16_t*>(t->samples);
+        width = t->width;
+        height = t->height;
+    }
+    int Sample(int32_t sx, int32_t sy) const {
+        if (sx < 0 || sy < 0 || sx >= 4 * width || sy >= 4 * height) return 0;
+        const uint16_t w = words[(static_cast<size_t>(sy >> 2) * static_cast<size_t>(width) + (sx >> 2)) * 4 + (sy & 3)];
+        return (w >> (12 - 4 * (sx & 3))) & 15;
+    }
+    // The 48-sample window of box pixel (bx, by): the 8 x 8 samples centred on the
+    // pixel without their 2 x 2 corners.
+    void Window(int32_t bx, int32_t by, uint8_t out[48]) const {
+        int n = 0;
+        const int32_t sx = 4 * bx, sy = 4 * by;
+        for (int r = -2; r < 0; ++r)
+            for (int c = 0; c < 4; ++c) out[n++] = static_cast<uint8_t>(Sample(sx + c, sy + r));
+        for (int r = 0; r < 4; ++r)
+            for (int c = -2; c < 6; ++c) out[n++] = static_cast<uint8_t>(Sample(sx + c, sy + r));
+        for (int r = 4; r < 6; ++r)
+            for (int c = 0; c < 4; ++c) out[n++] = static_cast<uint8_t>(Sample(sx + c, sy + r));
+    }
+    bool AnyOwnSample(int32_t bx, int32_t by) const {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                if (Sample(4 * bx + c, 4 * by + r)) return true;
+        return false;
+    }
+    Painter* PainterOf(int mask) const { return table->slots[mask]; }  // mask m: colour index m - 1
+};
+
+uint32_t* PixelAt(PainterTable& t, int32_t x, int32_t y) {
+    const int32_t pitch = t.layerImage ? t.layerImage->stride / 4 : 0;
+    return reinterpret_cast<uint32_t*>(t.pixels) + static_cast<ptrdiff_t>(y) * pitch + x;
+}
+
+uint32_t Channel(double v) {
+    v = std::nearbyint(v);  // halves to even
+    if (!(v > 0)) return 0;
+    return v > 255 ? 255u : static_cast<uint32_t>(v);
+}
+
+uint32_t Pack(double a, double r, double g, double b) {
+    return (Channel(a) << 24) | (Channel(b) << 16) | (Channel(g) << 8) | Channel(r);
+}
+
+// Paints a pixel from the sums; Real is the accumulation's precision.
+template <class Real>
+void Paint(uint32_t* px, int32_t mode, Real R, Real G, Real B, Real W, int total) {
+    if (total == 0) return;
+    const uint32_t p = *px;
+    const double d = p >> 24, dr = p & 0xFF, dg = (p >> 8) & 0xFF, db = (p >> 16) & 0xFF;
+    if (mode == BlendOver) {
+        if (W == 0) return;
+        const float s = std::is_same_v<Real, float> ? static_cast<float>(W * kInv48f) : static_cast<float>(W * kInv48);
+        const double t = d * s * kInv255;
+        const float A = static_cast<float>(d + s - t);
+        const float sA = s / A;
+        const double keep = (d - t) / A;
+        *px = Pack(A, (R / W) * sA + dr * keep, (G / W) * sA + dg * keep, (B / W) * sA + db * keep);
+    } else {
+        const int g = static_cast<int>(d) * (48 - total);
+        const Real Wp = W + static_cast<Real>(g);
+        if (Wp == 0) return;
+        const Real inv48 = std::is_same_v<Real, float> ? static_cast<Real>(kInv48f) : static_cast<Real>(kInv48);
+        *px = Pack(Wp * inv48, (R + static_cast<Real>(dr * g)) / Wp, (G + static_cast<Real>(dg * g)) / Wp,
+                   (B + static_cast<Real>(db * g)) / Wp);
+    }
+}
+
+// Adds the colour of every counted mask of one layer.
+template <class Real>
+void Accumulate(const Layer& L, uint32_t bx, uint32_t by, const uint8_t counts[16], Real& R, Real& G, Real& B,
+                Real& W) {
+    for (int m = 1; m <= 15; ++m) {
+        if (!counts[m]) continue;
+        Painter* p = L.PainterOf(m);
+        if (!p) continue;  // an empty slot paints as a NullPainter
+        const Real a = static_cast<Real>(p->ColorAt(bx, by)) * counts[m];
+        R += static_cast<Real>(p->red) * a;
+        G += static_cast<Real>(p->green) * a;
+        B += static_cast<Real>(p->blue) * a;
+        W += a;
+    }
+}
+
+// The member for up to Max layers.
+template <int Max, class Real>
+void CompositeMany(CharacterAssembly& a, const Piece& piece) {
+    Layer layers[Max];
+    const int n = static_cast<int>(std::min<size_t>(piece.records.size(), Max));
+    if (n < 1) return;
+    for (int k = 0; k < n; ++k) {
+        const size_t r = static_cast<size_t>(piece.records[static_cast<size_t>(k)]);
+        if (r == 0 || r >= a.records.size() || !a.records[r].painters) return;
+        layers[k].Set(a.records[r].painters);
+    }
+    bool flag[16] = {};
+    for (int m = 1; m <= 15; ++m) {
+        flag[m] = true;
+        for (int k = 0; k < n && flag[m]; ++k) {
+            Painter* p = layers[k].PainterOf(m);
+            flag[m] = p && p->needsMap;
+        }
+    }
+    const int32_t mode = a.passMode;
+    PainterTable& first = *layers[0].table;
+    uint8_t window[Max][48];
+    uint8_t counts[Max][16];
+    int coverage[Max][16];
+    for (int32_t y = piece.y; y < piece.y + piece.height; ++y) {
+        for (int32_t x = piece.x; x < piece.x + piece.width; ++x) {
+            for (int k = 0; k < n; ++k) {
+                layers[k].Window(x - layers[k].ox, y - layers[k].oy, window[k]);
+                std::fill(counts[k], counts[k] + 16, 0);
+                std::fill(coverage[k], coverage[k] + 16, -1);
+            }
+            int total = 0;
+            for (int i = 0; i < 48; ++i) {
+                int M = 0;
+                for (int k = 0; k < n; ++k) M = std::max<int>(M, window[k][i]);
+                if (M == 0) continue;
+                int winner = -1;
+                if (!flag[M]) {
+                    for (int k = 0; k < n && winner < 0; ++k)
+                        if (window[k][i] == M) winner = k;
+                } else {
+                    int best = -1;
+                    for (int k = 0; k < n; ++k) {
+                        if (window[k][i] != M) continue;
+                        int& cv = coverage[k][M];
+                        if (cv < 0)
+                            cv = layers[k].PainterOf(M)->CoverageAt(static_cast<uint32_t>(x - layers[k].ox),
+                                                                    static_cast<uint32_t>(y - layers[k].oy));
+                        if (cv > best) {
+                            best = cv;
+                            winner = k;
+                        }
+                    }
+                    if (n >= 3 && best == 0) continue;
+                }
+                ++counts[winner][M];
+                ++total;
+            }
+            if (total == 0) continue;
+            Real R = 0, G = 0, B = 0, W = 0;
+            for (int k = 0; k < n; ++k)
+                Accumulate<Real>(layers[k], static_cast<uint32_t>(x - layers[k].ox),
+                                 static_cast<uint32_t>(y - layers[k].oy), counts[k], R, G, B, W);
+            Paint<Real>(PixelAt(first, x, y), mode, R, G, B, W, total);
+        }
+    }
+}
+
+SoftShadowPainter* ShadowOf(PainterTable* t) {
+    return t ? dynamic_cast<SoftShadowPainter*>(t->slots[kSoftShadowSlot]) : nullptr;
+}
+
+// Lays colour c with strength s (0..255) over the pixel; false when the rounded
+// alpha would be 0 and writeZero is not set.
+void ShadowOver(uint32_t* px, const SoftShadowPainter& S, double s, bool writeZero) {
+    const uint32_t p = *px;
+    const double d = p >> 24, dr = p & 0xFF, dg = (p >> 8) & 0xFF, db = (p >> 16) & 0xFF;
+    const double t = d * s * kInv255;
+    const double A = d + s - t;
+    if (A == 0) {
+        if (writeZero) *px = Pack(0, 0, 0, 0);
+        return;
+    }
+    const double sA = s / A, keep = (d - t) / A;
+    const uint32_t out = Pack(A, S.red * sA + dr * keep, S.green * sA + dg * keep, S.blue * sA + db * keep);
+    if ((out >> 24) != 0 || writeZero) *px = out;
+}
+
+template <int Max>
+void CompositeShadowMany(CharacterAssembly& a, const Piece& piece) {
+    const int n = static_cast<int>(std::min<size_t>(piece.records.size(), Max));
+    if (n < 1) return;
+    SoftShadowPainter* S[Max];
+    int32_t sox[Max], soy[Max];
+    PainterTable* tables[Max];
+    for (int k = 0; k < n; ++k) {
+        const size_t r = static_cast<size_t>(piece.records[static_cast<size_t>(k)]);
+        tables[k] = (r > 0 && r < a.records.size()) ? a.records[r].painters : nullptr;
+        S[k] = ShadowOf(tables[k]);
+        if (!S[k]) return;  // a layer without a soft shadow: the piece is skipped whole
+        sox[k] = static_cast<int32_t>(std::floor(tables[k]->fracX)) + static_cast<int32_t>(std::trunc(S[k]->offsetX));
+        soy[k] = static_cast<int32_t>(std::floor(tables[k]->fracY)) + static_cast<int32_t>(std::trunc(S[k]->offsetY));
+    }
+    for (int32_t y = piece.y; y < piece.y + piece.height; ++y) {
+        for (int32_t x = piece.x; x < piece.x + piece.width; ++x) {
+            double hi = 0, lo = 0;
+            for (int k = 0; k < n; ++k) {
+                const double c = S[k]->CoverageAt(static_cast<uint32_t>(x - sox[k]), static_cast<uint32_t>(y - soy[k]));
+                if (c > hi) {
+                    lo = hi;
+                    hi = c;
+                } else if (c > lo) {
+                    lo = c;
+                }
+            }
+            const double c = n == 1 ? hi : hi + lo - hi * lo * kInv255;
+            const double s = c * S[0]->alpha;
+            if (s == 0) continue;
+            ShadowOver(PixelAt(*tables[0], x, y), *S[0], s, false);
+        }
+    }
+}
+
+}  // namespace
+
+void PreparePainters(PainterTable& t) {
+    for (Painter* p : t.slots)
+        if (p) p->Prepare(t.width, t.height, t.fracX, t.fracY);
+}
+
+void CompositeOne(PainterTable& t, int32_t x0, int32_t y0, int32_t w, int32_t h) {
+    Layer L;
+    L.Set(&t);
+    const int32_t mode = t.mode;
+    uint8_t window[48];
+    for (int32_t y = y0; y < y0 + h; ++y) {
+        for (int32_t x = x0; x < x0 + w; ++x) {
+            const int32_t bx = x - L.ox, by = y - L.oy;
+            if (mode == BlendMask) {
+                if (L.AnyOwnSample(bx, by)) *PixelAt(t, x, y) = 0xFFFFFFFFu;
+                continue;
+            }
+            L.Window(bx, by, window);
+            uint8_t counts[16] = {};
+            int total = 0;
+            for (uint8_t m : window)
+                if (m) {
+                    ++counts[m];
+                    ++total;
+                }
+            if (total == 0) continue;
+            float R = 0, G = 0, B = 0, W = 0;
+            Accumulate<float>(L, static_cast<uint32_t>(bx), static_cast<uint32_t>(by), counts, R, G, B, W);
+            Paint<float>(PixelAt(t, x, y), mode, R, G, B, W, total);
+        }
+    }
+}
+
+void CompositeSoftShadowOne(PainterTable& t, int32_t x0, int32_t y0, int32_t w, int32_t h) {
+    SoftShadowPainter* S = ShadowOf(&t);
+    if (!S) return;
+    const int32_t sox = static_cast<int32_t>(std::floor(t.fracX)) + static_cast<int32_t>(std::trunc(S->offsetX));
+    const int32_t soy = static_cast<int32_t>(std::floor(t.fracY)) + static_cast<int32_t>(std::trunc(S->offsetY));
+    for (int32_t y = y0; y < y0 + h; ++y)
+        for (int32_t x = x0; x < x0 + w; ++x) {
+            const double s = S->ColorAt(static_cast<uint32_t>(x - sox), static_cast<uint32_t>(y - soy));
+            if (s == 0) continue;
+            ShadowOver(PixelAt(t, x, y), *S, s, true);
+        }
+}
+
+#define GW_MEMBER(Name, Max, Real) \
+    void Name(CharacterAssembly& a, size_t piece) { CompositeMany<Max, Real>(a, a.pieces[piece]); }
+GW_MEMBER(CompositeTwo, 2, float)
+GW_MEMBER(CompositeThree, 3, double)
+GW_MEMBER(CompositeFour, 4, double)
+GW_MEMBER(CompositeFive, 5, double)
+GW_MEMBER(CompositeSeven, 7, double)
+GW_MEMBER(CompositeTwelve, 12, double)
+GW_MEMBER(CompositeEighteen, 18, double)
+GW_MEMBER(CompositeTwentyFour, 24, double)
+#define GW_SHADOW_MEMBER(Name, Max) \
+    void Name(CharacterAssembly& a, size_t piece) { CompositeShadowMany<Max>(a, a.softShadowPieces[piece]); }
+GW_SHADOW_MEMBER(CompositeSoftShadowsTwo, 2)
+GW_SHADOW_MEMBER(CompositeSoftShadowsThree, 3)
+GW_SHADOW_MEMBER(CompositeSoftShadowsSeven, 7)
+GW_SHADOW_MEMBER(CompositeSoftShadowsTwelve, 12)
+GW_SHADOW_MEMBER(CompositeSoftShadowsEighteen, 18)
+GW_SHADOW_MEMBER(CompositeSoftShadowsTwentyFour, 24)
+
+void CompositeLayered(CharacterAssembly& a, size_t piece, size_t n) {
+    if (n <= 2) CompositeTwo(a, piece);
+    else if (n == 3) CompositeThree(a, piece);
+    else if (n == 4) CompositeFour(a, piece);
+    else if (n == 5) CompositeFive(a, piece);
+    else if (n <= 7) CompositeSeven(a, piece);
+    else if (n <= 12) CompositeTwelve(a, piece);
+    else if (n <= 18) CompositeEighteen(a, piece);
+    else CompositeTwentyFour(a, piece);
+}
+
+void CompositeSoftShadowLayered(CharacterAssembly& a, size_t piece, size_t n) {
+    if (n <= 2) CompositeSoftShadowsTwo(a, piece);
+    else if (n == 3) CompositeSoftShadowsThree(a, piece);
+    else if (n <= 7) CompositeSoftShadowsSeven(a, piece);
+    else if (n <= 12) CompositeSoftShadowsTwelve(a, piece);
+    else if (n <= 18) CompositeSoftShadowsEighteen(a, piece);
+    else CompositeSoftShadowsTwentyFour(a, piece);
+}
+
+void CompositeAssembly(GlyphSurface* s) {
+    CharacterAssembly& a = s->assembly;
+    if (a.records.size() < 2) return;
+    size_t last = 0;
+    for (size_t i = a.records.size() - 1; i >= 1; --i)
+        if (a.records[i].samples) {
+            last = i;
+            break;
+        }
+    if (last == 0) return;
+    a.passMode = a.records[last].painters->mode;
+    for (size_t i = 1; i < a.records.size(); ++i) {
+        CharacterRecord& r = a.records[i];
+        if (!r.samples) continue;
+        PainterTable& t = *r.painters;
+        const int32_t fx = static_cast<int32_t>(std::floor(t.fracX)), fy = static_cast<int32_t>(std::floor(t.fracY));
+        Piece p;
+        p.x = fx + 3;
+        p.y = fy + 3;
+        p.width = r.width - 6;
+        p.height = r.height - 6;
+        p.records = {static_cast<int32_t>(i)};
+        a.pieces.push_back(std::move(p));
+        if (SoftShadowPainter* S = ShadowOf(&t)) {
+            Piece q;
+            q.x = fx + static_cast<int32_t>(std::trunc(S->offsetX)) - S->shiftX + 1;
+            q.y = fy + static_cast<int32_t>(std::trunc(S->offsetY)) - S->shiftY + 1;
+            q.width = S->mapWidth - 2;
+            q.height = S->mapHeight - 2;
+            q.records = {static_cast<int32_t>(i)};
+            a.softShadowPieces.push_back(std::move(q));
+        }
+    }
+    for (size_t i = 1; i < a.records.size(); ++i)
+        if (a.records[i].samples) PreparePainters(*a.records[i].painters);
+    CharacterRecord& L = a.records[last];
+    if (L.clipX < 0) L.clipX = 0;
+    if (L.clipY < 0) L.clipY = 0;
+    if (L.clipX > L.imageWidth) L.clipX = L.imageWidth;
+    if (L.clipY > L.imageHeight) L.clipY = L.imageHeight;
+    if (int64_t(L.clipX) + L.clipWidth > L.imageWidth) L.clipWidth = L.imageWidth - L.clipX;
+    if (int64_t(L.clipY) + L.clipHeight > L.imageHeight) L.clipHeight = L.imageHeight - L.clipY;
+    a.clipRect[0] = L.clipX;
+    a.clipRect[1] = L.clipY;
+    a.clipRect[2] = L.clipWidth;
+    a.clipRect[3] = L.clipHeight;
+    if (!L.pixels) return;  // no layer pixels to paint
+    if (a.passMode == BlendMask) {
+        ClipPieces(a);
+        for (Piece& p : a.pieces)
+            if (!p.records.empty())
+                CompositeOne(*a.records[static_cast<size_t>(p.records.front())].painters, p.x, p.y, p.width, p.height);
+        return;
+    }
+    CutPieces(a);
+    for (size_t i = 0; i < a.softShadowPieces.size(); ++i) {
+        const Piece& p = a.softShadowPieces[i];
+        const size_t n = p.records.size();
+        if (n == 1) CompositeSoftShadowOne(*a.records[static_cast<size_t>(p.records.front())].painters, p.x, p.y, p.width, p.height);
+        else if (n >= 2) CompositeSoftShadowLayered(a, i, n);
+    }
+    for (size_t i = 0; i < a.pieces.size(); ++i) {
+        const Piece& p = a.pieces[i];
+        const size_t n = p.records.size();
+        if (n == 1) CompositeOne(*a.records[static_cast<size_t>(p.records.front())].painters, p.x, p.y, p.width, p.height);
+        else if (n >= 2) CompositeLayered(a, i, n);
+    }
+}
+
+void ReleaseAssemblyLists(GlyphSurface* s) {
+    for (Piece& p : s->assembly.pieces) ReleasePiece(p);
+    for (Piece& p : s->assembly.softShadowPieces) ReleasePiece(p);
+    s->assembly.pieces.clear();
+    s->assembly.softShadowPieces.clear();
+}
+
+}  // namespace glyphworks

@@ -1,0 +1,36 @@
+// The layer compositors: one character, or 2 to 24 overlapping characters, or
+// soft shadows, over a rectangle of layer pixels.
+#pragma once
+#include <cstdint>
+
+#include "model.h"
+
+namespace glyphworks {
+
+enum BlendMode : int32_t { BlendOver = 0, BlendMask = 2 };  // any other value: BlendReplace
+
+void PreparePainters(PainterTable& table);
+void CompositeOne(PainterTable& table, int32_t x, int32_t y, int32_t width, int32_t height);
+void CompositeSoftShadowOne(PainterTable& table, int32_t x, int32_t y, int32_t width, int32_t height);
+
+// Members for pieces of several layers: (assembly, index of the piece).
+void CompositeTwo(CharacterAssembly& a, size_t piece);
+void CompositeThree(CharacterAssembly& a, size_t piece);
+void CompositeFour(CharacterAssembly& a, size_t piece);
+void CompositeFive(CharacterAssembly& a, size_t piece);
+void CompositeSeven(CharacterAssembly& a, size_t piece);
+void CompositeTwelve(CharacterAssembly& a, size_t piece);
+void CompositeEighteen(CharacterAssembly& a, size_t piece);
+void CompositeTwentyFour(CharacterAssembly& a, size_t piece);
+void CompositeSoftShadowsTwo(CharacterAssembly& a, size_t piece);
+void CompositeSoftShadowsThree(CharacterAssembly& a, size_t piece);
+void CompositeSoftShadowsSeven(CharacterAssembly& a, size_t piece);
+void CompositeSoftShadowsTwelve(CharacterAssembly& a, size_t piece);
+void CompositeSoftShadowsEighteen(CharacterAssembly& a, size_t piece);
+void CompositeSoftShadowsTwentyFour(CharacterAssembly& a, size_t piece);
+
+// The member for a piece of n layers (n >= 2).
+void CompositeLayered(CharacterAssembly& a, size_t piece, size_t n);
+void CompositeSoftShadowLayered(CharacterAssembly& a, size_t piece, size_t n);
+
+}  // namespace glyphworks

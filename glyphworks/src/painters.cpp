@@ -1,0 +1,327 @@
+// What each painter answers for one pixel of its character box.
+#include "painters.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace glyphworks {
+
+Rgba SplitColour(uint32_t w) {
+    return {static_cast<float>(w & 0xFF), static_cast<float>((w >> 8) & 0xFF), static_cast<float>((w >> 16) & 0xFF),
+            static_cast<float>(w >> 24)};
+}
+
+#define GW_DESTROY(Class)                 \
+    void Class::Destroy(int freeObject) { \
+        FreeMap();                        \
+        if (freeObject) delete this;      \
+    }
+
+GW_DESTROY(ColorPainter)
+GW_DESTROY(RampPainter)
+GW_DESTROY(BevelPainter)
+GW_DESTROY(SoftShadowPainter)
+GW_DESTROY(BevelTexturePainter)
+GW_DESTROY(RampTexturePainter)
+
+// ColorPainter.
+ColorPainter::ColorPainter(uint32_t word) {
+    const Rgba c = SplitColour(word);
+    red = c.r;
+    green = c.g;
+    blue = c.b;
+    alpha = c.a;
+}
+double ColorPainter::ColorAt(uint32_t, uint32_t) { return alpha; }
+
+// Ramps.
+void RampFields::Set(const RampRecord& r) {
+    corner[0] = SplitColour(r.corner1);
+    corner[1] = SplitColour(r.corner2);
+    corner[2] = SplitColour(r.corner3);
+    corner[3] = SplitColour(r.corner4);
+    band = SplitColour(r.bandColour);
+    bandSize = static_cast<float>(r.size);
+    bandAngle = static_cast<float>(r.angle);
+    bandOffset = static_cast<float>(r.offset);
+}
+
+void RampFields::Prepare(int32_t w, int32_t h) {
+    boxWidth = static_cast<float>(w);
+    boxHeight = static_cast<float>(h);
+    const int64_t sq = static_cast<int64_t>(w) * w + static_cast<int64_t>(h) * h;
+    const float D = std::sqrt(static_cast<float>(sq));
+    if (bandAngle > -0.001f && bandAngle < 0.001f) bandAngle = 0.001f;
+    const float a = bandAngle;
+    bandSlope = std::tan(a);
+    bandIntercept = (boxHeight - bandSlope * boxWidth) * 0.5f;
+    bandShiftX = std::cos(a + 1.570796325f) * bandOffset * D * 0.5f;
+    bandShiftY = std::sin(a + 1.570796325f) * bandOffset * D * 0.5f;
+    invDiagonal = D > 0 ? 1.0f / D : 0.0f;
+}
+
+void RampFields::Corners(float x, float y, float out[4]) const {
+    const float cx[4] = {0, boxWidth, boxWidth, 0}, cy[4] = {0, 0, boxHeight, boxHeight};
+    float q[4], sum = 0;
+    for (int c = 0; c < 4; ++c) {
+        const float dx = x - cx[c], dy = y - cy[c];
+        float v = 1.0f - std::sqrt(dx * dx + dy * dy) * invDiagonal;
+        v = v * v;
+        q[c] = v * v;
+        sum += q[c];
+    }
+    if (!(sum > 0)) {
+        q[0] = 1;
+        q[1] = q[2] = q[3] = 0;
+        sum = 1;
+    }
+    for (int k = 0; k < 4; ++k) out[k] = 0;
+    for (int c = 0; c < 4; ++c) {
+        const float w = q[c] / sum;
+        out[0] += w * corner[c].r;
+        out[1] += w * corner[c].g;
+        out[2] += w * corner[c].b;
+        out[3] += w * corner[c].a;
+    }
+}
+
+void RampFields::Band(float x, float y, float ch[4]) const {
+    const float bx = x + bandShiftX, by = y + bandShiftY;
+    const float v = std::fabs(bx * bandSlope + bandIntercept - by);
+    const float u = std::fabs((by - bandIntercept) / bandSlope - bx);
+    const float n = std::sqrt(u * u + v * v);
+    const float d = n > 0 ? u * v / n : 0.0f;
+    if (!(d < bandSize)) return;
+    const float r = d / bandSize;
+    float f = r < 0.1f ? 0.75f * r + 0.05f : r < 0.7f ? 1.25f * r : 0.416666f * r + 0.58333f;
+    if (f > 1) f = 1;
+    const float b[4] = {band.r, band.g, band.b, band.a};
+    for (int k = 0; k < 4; ++k) ch[k] = b[k] * (1 - f) + ch[k] * f;
+}
+
+RampPainter::RampPainter(const RampRecord& r) { ramp.Set(r); }
+void RampPainter::Prepare(int32_t w, int32_t h, double, double) { ramp.Prepare(w, h); }
+double RampPainter::ColorAt(uint32_t x, uint32_t y) {
+    float ch[4];
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    ramp.Corners(fx, fy, ch);
+    ramp.Band(fx, fy, ch);
+    red = ch[0];
+    green = ch[1];
+    blue = ch[2];
+    alpha = ch[3];
+    return alpha;
+}
+
+// Bevels.
+void BevelFields::Set(const BevelRecord& b) {
+    high = SplitColour(b.highColour);
+    low = SplitColour(b.lowColour);
+    bevelSize = b.size;
+    balance = b.balance;
+    kind = b.kind;
+    mapKind = (b.kind == GW_FLAT_OUT || b.kind == GW_PIPE) ? 0 : 3;
+}
+
+BevelBase::BevelBase(const BevelRecord& b) {
+    bevel.Set(b);
+    needsMap = 1;
+}
+
+void BevelBase::Prepare(int32_t, int32_t height, double, double) {
+    bevel.stride = (map && height > 0) ? static_cast<int32_t>(map->byteSize / static_cast<size_t>(height)) : 0;
+    bevel.rows = bevel.stride > 0 ? static_cast<int32_t>(map->byteSize / static_cast<size_t>(bevel.stride)) : 0;
+}
+
+bool BevelBase::MapByte(uint32_t x, uint32_t y, uint8_t& v) const {
+    if (!map || !map->Bits() || x >= static_cast<uint32_t>(bevel.stride) || y >= static_cast<uint32_t>(bevel.rows))
+        return false;
+    v = map->Bits()[static_cast<size_t>(y) * static_cast<size_t>(bevel.stride) + x];
+    return true;
+}
+
+uint8_t BevelBase::CoverageAt(uint32_t x, uint32_t y) {
+    uint8_t v = 0;
+    return MapByte(x, y, v) ? v : 0;
+}
+
+void BevelBase::ComputeT(uint8_t v) {
+    int b = v;
+    if (bevel.kind == GW_PIPE && b >= 128) b = 255 - b;
+    double t = b * 0.00392156862745098 - bevel.balance;
+    t = std::clamp(t, 0.0, 1.0);
+    bevel.t = t;
+    bevel.oneMinusT = 1 - t;
+}
+
+double BevelPainter::ColorAt(uint32_t x, uint32_t y) {
+    uint8_t v;
+    if (!MapByte(x, y, v)) {  // no map: paints nothing
+        red = green = blue = alpha = 0;
+        return 0.0;
+    }
+    ComputeT(v);
+    const double t = bevel.t, u = bevel.oneMinusT;
+    red = static_cast<float>(bevel.high.r * t + bevel.low.r * u);
+    green = static_cast<float>(bevel.high.g * t + bevel.low.g * u);
+    blue = static_cast<float>(bevel.high.b * t + bevel.low.b * u);
+    alpha = static_cast<float>(bevel.high.a * t + bevel.low.a * u);
+    return alpha;
+}
+
+// Soft shadows.
+SoftShadowPainter::SoftShadowPainter(uint8_t index, uint32_t word, double ox, double oy, int32_t radius) {
+    const Rgba c = SplitColour(word);
+    red = c.r;
+    green = c.g;
+    blue = c.b;
+    alpha = static_cast<float>((word >> 24) * 0.00392156862745098);
+    offsetX = static_cast<float>(std::floor(ox));
+    offsetY = static_cast<float>(std::floor(oy));
+    colourIndex = index;
+    blurRadius = radius;
+    needsMap = 1;
+}
+
+void SoftShadowPainter::Prepare(int32_t, int32_t height, double, double) {
+    stride = (map && height > 0) ? static_cast<int32_t>(map->byteSize / static_cast<size_t>(height)) : 0;
+}
+
+uint8_t SoftShadowPainter::CoverageAt(uint32_t x, uint32_t y) {
+    const int64_t cx = static_cast<int64_t>(static_cast<int32_t>(x)) + shiftX;
+    const int64_t cy = static_cast<int64_t>(static_cast<int32_t>(y)) + shiftY;
+    if (!map || !map->Bits() || cx < 0 || cy < 0 || cx >= mapWidth || cy >= mapHeight) return 0;
+    return map->Bits()[static_cast<size_t>(cy) * static_cast<size_t>(mapWidth) + static_cast<size_t>(cx)];
+}
+
+double SoftShadowPainter::ColorAt(uint32_t x, uint32_t y) { return CoverageAt(x, y) * static_cast<double>(alpha); }
+
+// Textures.
+bool TextureFields::Set(const TextureRecord& t) {
+    if (!t.texels || t.width <= 0 || t.height <= 0) return false;
+    width = t.width;
+    height = t.height;
+    offsetX = t.offsetX;
+    offsetY = t.offsetY;
+    texels = static_cast<const uint8_t*>(t.texels);
+    return true;
+}
+
+BevelTexturePainter::BevelTexturePainter(const BevelRecord& b, const TextureFields& t, double mix)
+    : BevelBase(b), texture(t), textureWeight(1 - mix), bevelWeight(1 + mix) {}
+
+double BevelTexturePainter::ColorAt(uint32_t x, uint32_t y) {
+    uint8_t v;
+    if (!MapByte(x, y, v)) {
+        red = green = blue = alpha = 0;
+        return 0.0;
+    }
+    ComputeT(v);
+    const double t = bevel.t, u = bevel.oneMinusT;
+    const uint8_t* tex = texture.At(x + static_cast<uint32_t>(texture.offsetX), y + static_cast<uint32_t>(texture.offsetY));
+    const float hi[4] = {bevel.high.r, bevel.high.g, bevel.high.b, bevel.high.a};
+    const float lo[4] = {bevel.low.r, bevel.low.g, bevel.low.b, bevel.low.a};
+    double out[4];
+    for (int k = 0; k < 4; ++k) {
+        const double mixed = ((hi[k] * t + lo[k] * u) * bevelWeight + tex[k] * textureWeight) * 0.5;
+        const double tr = std::trunc(mixed);
+        out[k] = (tr < 0 || tr > 255 || !(tr == tr)) ? 255.0 : tr;
+    }
+    red = static_cast<float>(out[0]);
+    green = static_cast<float>(out[1]);
+    blue = static_cast<float>(out[2]);
+    return out[3];
+}
+
+RampTexturePainter::RampTexturePainter(const RampRecord& r, const TextureFields& t, double angle, double mix)
+    : texture(t), textureAngle(angle), rampWeight(1 - mix), textureWeight(1 + mix) {
+    ramp.Set(r);
+}
+
+void RampTexturePainter::Prepare(int32_t w, int32_t h, double, double) {
+    ramp.Prepare(w, h);
+    textureSin = std::sin(textureAngle * 0.017453292519944444);
+    textureCos = std::cos(textureAngle * 0.017453292519944444);
+}
+
+namespace {
+// trunc, then taken as an unsigned 32-bit number.
+uint32_t TruncU32(double v) {
+    if (!(v == v) || v >= 9.2e18 || v <= -9.2e18) return 0;
+    return static_cast<uint32_t>(static_cast<int64_t>(v));
+}
+}  // namespace
+
+double RampTexturePainter::ColorAt(uint32_t x, uint32_t y) {
+    float ch[4];
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    ramp.Corners(fx, fy, ch);
+    const double U = static_cast<double>(x) + texture.offsetX, V = static_cast<double>(y) + texture.offsetY;
+    const uint8_t* tex = texture.At(TruncU32(U * textureCos + V * textureSin), TruncU32(V * textureCos - U * textureSin));
+    for (int k = 0; k < 4; ++k) ch[k] = static_cast<float>((ch[k] * rampWeight + tex[k] * textureWeight) * 0.5);
+    ramp.Band(fx, fy, ch);
+    red = ch[0];
+    green = ch[1];
+    blue = ch[2];
+    alpha = ch[3];
+    return alpha;
+}
+
+int32_t MapKindOf(Painter* p, double* bevelSize) {
+    if (!p || !p->needsMap) return -1;
+    if (auto* b = dynamic_cast<BevelBase*>(p)) {
+        if (bevelSize) *bevelSize = b->bevel.bevelSize;
+        return b->bevel.mapKind;
+    }
+    if (dynamic_cast<SoftShadowPainter*>(p)) return 2;
+    return -1;
+}
+
+}  // namespace glyphworks
+
+// The ramp preview, in double precision.
+extern "C" void PaintRampSwatch(const SwatchImage* image, const RampRecord* r) {
+    if (!image || !r || !image->pixels || image->width <= 0 || image->height <= 0) return;
+    const int32_t w = image->width, h = image->height;
+    const double W = w, H = h;
+    const double D = std::sqrt(static_cast<double>(static_cast<int64_t>(w) * w + static_cast<int64_t>(h) * h));
+    double a = r->angle;
+    if (a > -0.001 && a < 0.001) a = 0.0010000000474974513;
+    const double slope = std::tan(a), intercept = (H - slope * W) * 0.5;
+    const double shiftX = std::cos(a + 1.570796325) * r->offset * D * 0.5;
+    const double shiftY = std::sin(a + 1.570796325) * r->offset * D * 0.5;
+    const double inv = 1.0 / D;
+    const uint32_t corners[4] = {r->corner1, r->corner2, r->corner3, r->corner4};
+    const double cx[4] = {0, W, W, 0}, cy[4] = {0, 0, H, H};
+    for (int32_t y = 0; y < h; ++y) {
+        uint32_t* row = image->pixels + static_cast<size_t>(y) * static_cast<size_t>(w);
+        for (int32_t x = 0; x < w; ++x) {
+            double q[4], sum = 0;
+            for (int c = 0; c < 4; ++c) {
+                const double v = 1.0 - std::hypot(x - cx[c], y - cy[c]) * inv;
+                q[c] = v * v * v * v;
+                sum += q[c];
+            }
+            double ch[4] = {0, 0, 0, 0};
+            for (int c = 0; c < 4; ++c)
+                for (int k = 0; k < 4; ++k) ch[k] += q[c] / sum * ((corners[c] >> (8 * k)) & 0xFF);
+            int64_t v[4];
+            for (int k = 0; k < 4; ++k) v[k] = static_cast<int64_t>(std::trunc(ch[k]));
+            const double bx = x + shiftX, by = y + shiftY;
+            const double dv = std::fabs(bx * slope + intercept - by);
+            const double du = std::fabs((by - intercept) / slope - bx);
+            const double n = std::sqrt(du * du + dv * dv);
+            const double d = n > 0 ? du * dv / n : 0.0;
+            if (d < r->size) {
+                const double rr = d / r->size;
+                double f = rr < 0.1 ? 0.75 * rr + 0.05 : rr < 0.7 ? 1.25 * rr : 0.416666 * rr + 0.58333;
+                if (f > 1) f = 1;
+                for (int k = 0; k < 3; ++k)
+                    v[k] = static_cast<int64_t>(std::trunc(v[k] * f + ((r->bandColour >> (8 * k)) & 0xFF) * (1 - f)));
+            }
+            uint32_t out[4];
+            for (int k = 0; k < 4; ++k) out[k] = static_cast<uint32_t>(v[k]) > 255 ? 255 : static_cast<uint32_t>(v[k]);
+            row[x] = (out[3] << 24) | (out[2] << 16) | (out[1] << 8) | out[0];
+        }
+    }
+}

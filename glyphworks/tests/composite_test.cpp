@@ -1,0 +1,397 @@
+// Compositing at CloseSurface: blend modes, overlaps decided by masks and
+// coverage, soft shadows under the characters, and every member against one
+// plain reference of the counting.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "composite.h"
+#include "glyphworks.h"
+#include "model.h"
+#include "native_outline.h"
+#include "painters.h"
+#include "wrenmix.h"
+
+using namespace glyphworks;
+
+namespace {
+
+class CompositeFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        layer = WrenImageCreate(W, H, 32);
+        s = CreateSurface(layer, 1.0);
+    }
+    void TearDown() override {
+        if (s) CloseSurface(s);
+        WrenImageFree(layer);
+    }
+    void Fill(uint32_t v) {
+        for (int i = 0; i < W * H; ++i) layer->pixels[i] = v;
+    }
+    void Start(double x = 10, double y = 10, double size = 30) {
+        NativeOutline n;
+        n.rect(0, 0, 500, 500);
+        bytes.push_back(n.bytes());
+        src = {bytes.back().data(), int32_t(bytes.back().size())};
+        NewCh(s, &src, 'A', 1000);
+        FaceRecord f{size, 1, 1, 0, 0, x, y, 0, 0};
+        SetFace(s, &f);
+    }
+    int Face(int index, uint32_t colour, int mode = 0, double x = 10, double y = 10) {
+        Start(x, y);
+        SetColor(s, index & 15, colour);
+        SetFragment(s, int8_t(index), GW_FACE, 0, 0, 0);
+        return FinishCharacter(s, mode, 0);
+    }
+    void Close() {
+        CloseSurface(s);
+        s = nullptr;
+    }
+    uint32_t Px(int x, int y) const { return layer->pixels[y * W + x]; }
+    // The face of a 30-pixel square at (10, 10) covers (10..25, 10..25); its middle:
+    uint32_t Middle() const { return Px(17, 17); }
+
+    static constexpr int W = 64, H = 48;
+    WrenImage* layer = nullptr;
+    GlyphSurface* s = nullptr;
+    std::vector<std::vector<uint8_t>> bytes;
+    ContourOutlineSource src{};
+};
+
+TEST_F(CompositeFixture, NothingFinishedChangesNothing) {
+    Fill(0x80402010u);
+    Start();
+    SetFragment(s, 0, GW_FACE, 0, 0, 0);  // never finished
+    Close();
+    for (int i = 0; i < W * H; ++i) ASSERT_EQ(layer->pixels[i], 0x80402010u);
+}
+
+TEST_F(CompositeFixture, OverATransparentLayerGivesTheMeanColourAndItsCoverage) {
+    Fill(0);
+    ASSERT_EQ(Face(0, 0xFF3264C8u), 1);
+    Close();
+    EXPECT_EQ(Middle(), 0xFF3264C8u);
+    int partial = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const uint32_t p = Px(x, y);
+            if (!p) continue;
+            EXPECT_EQ(p & 0xFFFFFF, 0x3264C8u) << x << "," << y;
+            const uint32_t a = p >> 24;
+            // alpha = count x 255 / 48 for a whole count.
+            bool whole = false;
+            for (int c = 1; c <= 48 && !whole; ++c) whole = a == uint32_t(std::nearbyint(c * 255 / 48.0));
+            EXPECT_TRUE(whole) << a;
+            partial += a < 255;
+        }
+    EXPECT_GT(partial, 0);
+    EXPECT_EQ(Px(2, 2), 0u);  // empty windows leave pixels
+}
+
+TEST_F(CompositeFixture, ReplaceFullyCoveredIgnoresTheLayer) {
+    Fill(0xFF00FF00u);
+    ASSERT_EQ(Face(0, 0x80C86432u, 1), 1);
+    Close();
+    EXPECT_EQ(Middle(), 0x80C86432u);
+    EXPECT_EQ(Px(1, 1), 0xFF00FF00u);
+}
+
+TEST_F(CompositeFixture, NullPaintersLeaveOrCutOut) {
+    for (int mode : {0, 1}) {
+        Fill(0xC0804020u);
+        Start();
+        SetNullColor(s, 0);
+        SetFragment(s, 0, GW_FACE, 0, 0, 0);
+        ASSERT_EQ(FinishCharacter(s, mode, 0), 1);
+        Close();
+        if (mode == 0) {
+            for (int i = 0; i < W * H; ++i) ASSERT_EQ(layer->pixels[i], 0xC0804020u);
+        } else {
+            // A partly covered pixel keeps d x (48 - total) / 48; a fully covered one
+            // has no weight left (W' = 0) and stays.
+            EXPECT_EQ(Middle(), 0xC0804020u);
+            bool partial = false;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const uint32_t p = Px(x, y);
+                    EXPECT_EQ(p & 0xFFFFFF, 0x804020u);
+                    partial = partial || ((p >> 24) > 0 && (p >> 24) < 0xC0);
+                }
+            EXPECT_TRUE(partial);
+        }
+        s = CreateSurface(layer, 1.0);
+    }
+}
+
+TEST_F(CompositeFixture, HigherMaskWinsWhicheverFinishedFirst) {
+    for (bool fiveFirst : {false, true}) {
+        Fill(0);
+        if (fiveFirst) {
+            Face(4, 0xFFFF0000u);
+            Face(2, 0xFF0000FFu);
+        } else {
+            Face(2, 0xFF0000FFu);
+            Face(4, 0xFFFF0000u);
+        }
+        Close();
+        EXPECT_EQ(Middle(), 0xFFFF0000u) << fiveFirst;
+        s = CreateSurface(layer, 1.0);
+    }
+}
+
+TEST_F(CompositeFixture, EqualMasksGoToTheFirstLayerOrTheLargerCoverage) {
+    Fill(0);
+    Face(3, 0xFF0000FFu);
+    Face(3, 0xFFFF0000u);
+    Close();
+    EXPECT_EQ(Middle(), 0xFF0000FFu);
+    // Bevels read maps: the larger CoverageAt wins the sample.
+    for (int winner : {1, 2}) {
+        s = CreateSurface(layer, 1.0);
+        Fill(0);
+        const uint32_t colours[2] = {0xFF0000FFu, 0xFFFF0000u};
+        for (int k = 0; k < 2; ++k) {
+            Start();
+            BevelRecord b{GW_GLOW, colours[k], colours[k], 0, 1};
+            SetBevel(s, 3, &b);
+            SetFragment(s, 3, GW_FACE, 0, 0, 0);
+            ASSERT_EQ(FinishCharacter(s, 0, 0), k + 1);
+        }
+        for (int k = 1; k <= 2; ++k) {
+            ByteMap* m = s->assembly.records[size_t(k)].painters->slots[4]->map;
+            std::fill(m->Bits(), m->Bits() + m->byteSize, uint8_t(k == winner ? 200 : 100));
+        }
+        Close();
+        EXPECT_EQ(Middle(), colours[winner - 1]);
+    }
+}
+
+TEST_F(CompositeFixture, IndexFifteenNeverPaintsThroughMasks) {
+    Fill(0x11223344u);
+    Start();
+    SetFragment(s, 15, GW_FACE, 0, 0, 0);
+    SetNullColor(s, 0);
+    FinishCharacter(s, 0, 0);
+    Close();
+    for (int i = 0; i < W * H; ++i) ASSERT_EQ(layer->pixels[i], 0x11223344u);
+}
+
+TEST_F(CompositeFixture, SoftShadowsCombineTheirTwoStrongest) {
+    Fill(0);
+    const uint8_t cover[3] = {200, 100, 50};
+    for (int k = 0; k < 3; ++k) {
+        Start();
+        SetColor(s, 0, 0x00000000u);  // the faces themselves paint nothing
+        SetSoftShadowColor(s, 0, 1, 0xFF102030u, 0, 0);
+        SetFragment(s, 0, GW_FACE, 0, 0, 0);
+        ASSERT_EQ(FinishCharacter(s, 0, 0), k + 1);
+    }
+    for (int k = 0; k < 3; ++k) {
+        ByteMap* m = s->assembly.records[size_t(k + 1)].painters->slots[16]->map;
+        std::fill(m->Bits(), m->Bits() + m->byteSize, cover[k]);
+    }
+    Close();
+    // 200 + 100 - 200 x 100 / 255 = 221.57, in the first layer's colour.
+    EXPECT_EQ(Middle(), 0xDE102030u);
+}
+
+TEST_F(CompositeFixture, TwentyFiveOverlapsCompositeTheFirstTwentyFour) {
+    for (int count : {24, 25}) {
+        Fill(0);
+        for (int k = 0; k < count - 1; ++k) Face(0, 0x00000000u);  // mask 1, paints nothing
+        Face(1, 0xFFFFFFFFu);                                      // mask 2 wins wherever it counts
+        Close();
+        EXPECT_EQ(Middle(), count == 24 ? 0xFFFFFFFFu : 0u) << count;
+        s = CreateSurface(layer, 1.0);
+    }
+}
+
+TEST_F(CompositeFixture, MaskModeMakesOwnPixelsWhite) {
+    Fill(0x01020304u);
+    Start();
+    SetFragment(s, 4, GW_OUTLINE_OUT, 2, 0, 0);
+    SetNullColor(s, 4);
+    ASSERT_EQ(FinishCharacter(s, 2, 0), 1);
+    Close();
+    EXPECT_EQ(Middle(), 0xFFFFFFFFu);
+    EXPECT_EQ(Px(1, 1), 0x01020304u);
+}
+
+// The Part's counting and painting, plainly, in double precision.
+struct Reference {
+    const CharacterAssembly& a;
+    std::vector<uint32_t> image;
+    int w, h;
+
+    static void Over(uint32_t& px, double s, double r, double g, double b) {
+        const double d = px >> 24, t = d * s / 255, A = d + s - t;
+        auto ch = [](double v) { return uint32_t(std::min(255.0, std::max(0.0, std::nearbyint(v)))); };
+        const double keep = (d - t) / A;
+        px = ch(A) << 24 | ch(b * s / A + ((px >> 16) & 0xFF) * keep) << 16 |
+             ch(g * s / A + ((px >> 8) & 0xFF) * keep) << 8 | ch(r * s / A + (px & 0xFF) * keep);
+    }
+
+    void Shadows() {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::vector<std::pair<SoftShadowPainter*, const PainterTable*>> L;
+                for (size_t i = 1; i < a.records.size() && L.size() < 24; ++i) {
+                    const PainterTable* t = a.records[i].painters;
+                    auto* S = t ? dynamic_cast<SoftShadowPainter*>(t->slots[16]) : nullptr;
+                    if (!a.records[i].samples || !S) continue;
+                    const int sx = int(std::floor(t->fracX)) + int(std::trunc(S->offsetX)),
+                              sy = int(std::floor(t->fracY)) + int(std::trunc(S->offsetY));
+                    if (x >= sx - S->shiftX + 1 && x < sx - S->shiftX + S->mapWidth - 1 && y >= sy - S->shiftY + 1 &&
+                        y < sy - S->shiftY + S->mapHeight - 1)
+                        L.push_back({S, t});
+                }
+                if (L.empty()) continue;
+                std::vector<double> c;
+                for (auto& [S, t] : L) {
+                    const int sx = int(std::floor(t->fracX)) + int(std::trunc(S->offsetX)),
+                              sy = int(std::floor(t->fracY)) + int(std::trunc(S->offsetY));
+                    c.push_back(S->CoverageAt(uint32_t(x - sx), uint32_t(y - sy)));
+                }
+                std::sort(c.rbegin(), c.rend());
+                const double cc = c.size() == 1 ? c[0] : c[0] + c[1] - c[0] * c[1] / 255;
+                const double s = cc * L[0].first->alpha;
+                if (s == 0) continue;
+                uint32_t px = image[size_t(y) * w + x];
+                Over(px, s, L[0].first->red, L[0].first->green, L[0].first->blue);
+                if ((px >> 24) != 0 || L.size() == 1) image[size_t(y) * w + x] = px;
+            }
+    }
+
+    void Characters(int passMode) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::vector<const PainterTable*> L;
+                for (size_t i = 1; i < a.records.size() && L.size() < 24; ++i) {
+                    const CharacterRecord& r = a.records[i];
+                    if (!r.samples) continue;
+                    const int ox = int(std::floor(r.painters->fracX)), oy = int(std::floor(r.painters->fracY));
+                    if (x >= ox + 3 && x < ox + r.width - 3 && y >= oy + 3 && y < oy + r.height - 3) L.push_back(r.painters);
+                }
+                const size_t n = L.size();
+                if (n == 0) continue;
+                auto box = [&](size_t k, int& bx, int& by) {
+                    bx = x - int(std::floor(L[k]->fracX));
+                    by = y - int(std::floor(L[k]->fracY));
+                };
+                bool flag[16] = {};
+                for (int m = 1; m < 16; ++m) {
+                    flag[m] = n > 1;
+                    for (size_t k = 0; k < n; ++k) flag[m] = flag[m] && L[k]->slots[m] && L[k]->slots[m]->needsMap;
+                }
+                std::vector<std::array<int, 16>> count(n);
+                for (auto& c : count) c.fill(0);
+                int total = 0;
+                for (int wy = -2; wy < 6; ++wy)
+                    for (int wx = -2; wx < 6; ++wx) {
+                        if ((wy < 0 || wy > 3) && (wx < 0 || wx > 3)) continue;
+                        int M = 0;
+                        std::vector<int> m(n);
+                        for (size_t k = 0; k < n; ++k) {
+                            int bx, by;
+                            box(k, bx, by);
+                            m[k] = SampleAt(L[k]->samples, L[k]->width, 4 * bx + wx, 4 * by + wy);
+                            M = std::max(M, m[k]);
+                        }
+                        if (!M) continue;
+                        int win = -1, best = -1;
+                        for (size_t k = 0; k < n; ++k) {
+                            if (m[k] != M) continue;
+                            if (!flag[M]) {
+                                win = int(k);
+                                break;
+                            }
+                            int bx, by;
+                            box(k, bx, by);
+                            const int cv = L[k]->slots[M]->CoverageAt(uint32_t(bx), uint32_t(by));
+                            if (cv > best) best = cv, win = int(k);
+                        }
+                        if (flag[M] && n >= 3 && best == 0) continue;
+                        ++count[size_t(win)][M];
+                        ++total;
+                    }
+                if (!total) continue;
+                double R = 0, G = 0, B = 0, Wt = 0;
+                for (size_t k = 0; k < n; ++k)
+                    for (int m = 1; m < 16; ++m) {
+                        if (!count[k][m] || !L[k]->slots[m]) continue;
+                        int bx, by;
+                        box(k, bx, by);
+                        Painter* p = L[k]->slots[m];
+                        const double al = p->ColorAt(uint32_t(bx), uint32_t(by)) * count[k][m];
+                        R += p->red * al, G += p->green * al, B += p->blue * al, Wt += al;
+                    }
+                uint32_t& px = image[size_t(y) * w + x];
+                const int mode = n == 1 ? L[0]->mode : passMode;
+                if (mode == 0) {
+                    if (Wt != 0) Over(px, Wt / 48, R / Wt, G / Wt, B / Wt);
+                } else {
+                    const double d = px >> 24;
+                    const double g = d * (48 - total), Wp = Wt + g;
+                    if (Wp == 0) continue;
+                    auto ch = [](double v) { return uint32_t(std::min(255.0, std::max(0.0, std::nearbyint(v)))); };
+                    px = ch(Wp / 48) << 24 | ch((B + ((px >> 16) & 0xFF) * g) / Wp) << 16 |
+                         ch((G + ((px >> 8) & 0xFF) * g) / Wp) << 8 | ch((R + (px & 0xFF) * g) / Wp);
+                }
+            }
+    }
+};
+
+TEST_F(CompositeFixture, EveryMemberMatchesThePlainCounting) {
+    std::mt19937 rng(22);
+    for (int count : {1, 2, 3, 4, 5, 6, 7, 9, 12, 15, 18, 22, 24, 26}) {
+        for (int variant = 0; variant < 4; ++variant) {
+            const int mode = variant & 1;
+            const bool bevels = variant >= 2;  // every painter reads a map: coverage decides ties
+            Fill(0);
+            for (int i = 0; i < W * H; ++i) layer->pixels[i] = uint32_t(rng()) & 0x7FFFFFFFu;
+            std::uniform_int_distribution<int> jitter(0, 8), index(0, 5), kind(0, 4);
+            for (int k = 0; k < count; ++k) {
+                Start(8 + jitter(rng), 6 + jitter(rng));
+                for (int c = 0; c < 6; ++c) {
+                    if (bevels || kind(rng) == 0) {
+                        BevelRecord b{GW_GLOW, uint32_t(rng()), uint32_t(rng()), 0, 2};
+                        SetBevel(s, c, &b);
+                    } else {
+                        SetColor(s, c, uint32_t(rng()));
+                    }
+                }
+                if (kind(rng) < 2) SetSoftShadowColor(s, 0, 4, uint32_t(rng()) | 0x40000000u, jitter(rng) - 4, 3);
+                SetFragment(s, int8_t(index(rng)), GW_OUTLINE_OUT, 1.5, 0, 0);
+                SetFragment(s, int8_t(index(rng)), GW_FACE, 0, 0, 0);
+                SetFragment(s, int8_t(index(rng) | GW_COLOUR_OR), GW_OUTLINE_IN, 1, 0, 0);
+                const int r = FinishCharacter(s, mode, 0);
+                ASSERT_GT(r, 0);
+                // Map bytes from a few values, so that coverages tie and some are 0.
+                PainterTable* t = s->assembly.records[size_t(r)].painters;
+                for (int c = 1; c <= 6 && bevels; ++c) {
+                    ByteMap* m = t->slots[c] ? t->slots[c]->map : nullptr;
+                    if (!m || !dynamic_cast<BevelPainter*>(t->slots[c])) continue;
+                    for (size_t b = 0; b < m->byteSize; ++b) m->Bits()[b] = uint8_t((rng() % 3) * 100);
+                }
+            }
+            for (size_t i = 1; i < s->assembly.records.size(); ++i) PreparePainters(*s->assembly.records[i].painters);
+            Reference ref{s->assembly, std::vector<uint32_t>(layer->pixels, layer->pixels + W * H), W, H};
+            ref.Shadows();
+            ref.Characters(mode);
+            Close();
+            int off = 0;
+            for (int i = 0; i < W * H; ++i)
+                for (int c = 0; c < 32; c += 8) {
+                    const int got = int((layer->pixels[i] >> c) & 0xFF), want = int((ref.image[size_t(i)] >> c) & 0xFF);
+                    if (std::abs(got - want) > 1) ++off;
+                }
+            EXPECT_EQ(off, 0) << count << " layers, mode " << mode << (bevels ? ", bevels" : "");
+            s = CreateSurface(layer, 1.0);
+        }
+    }
+}
+
+}  // namespace
