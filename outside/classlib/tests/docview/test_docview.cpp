@@ -685,7 +685,12 @@ TEST_F(DocViewTest, LayoutTitlesAndMessageBar) {
 class CSavedDoc : public CTestDoc {
     DECLARE_DYNCREATE(CSavedDoc)
 public:
+    bool failWriting = false;
     void Serialize(CArchive& ar) override {
+        if (ar.IsStoring() && failWriting) {
+            ar << (LONG)-1;
+            AfxThrowFileException(CFileException::diskFull);
+        }
         if (ar.IsStoring()) ar << (LONG)items << CString("saved");
         else {
             LONG n;
@@ -720,9 +725,21 @@ TEST_F(DocViewTest, SaveWritesWholeFileAndOpenReadsItBack) {
     EXPECT_EQ(GetFileAttributesA((g_openPath + ".tmp~").c_str()), INVALID_FILE_ATTRIBUTES);  // no temporary left
     saved.CloseAllDocuments(FALSE);
 
-    // A file that is not a document of this kind is refused and the old one stays.
-    CFileStatus before;
+    // A save that fails part-way leaves the previous file as it was and no temporary.
+    CFileStatus before, after;
     ASSERT_TRUE(CFile::GetStatus(g_openPath.c_str(), before));
+    CSavedDoc* failing = (CSavedDoc*)saved.OpenDocumentFile(nullptr);
+    failing->items = 7;
+    failing->failWriting = true;
+    failing->SetModifiedFlag(TRUE);
+    AfxTestClearMessageLog();
+    EXPECT_FALSE(failing->OnSaveDocument(g_openPath.c_str()));
+    EXPECT_EQ(AfxTestMessageLog(-1, nullptr, 0, nullptr, 0), 1);  // reported
+    EXPECT_TRUE(failing->IsModified());
+    ASSERT_TRUE(CFile::GetStatus(g_openPath.c_str(), after));
+    EXPECT_EQ(after.m_size, before.m_size);
+    EXPECT_EQ(GetFileAttributesA((g_openPath + ".tmp~").c_str()), INVALID_FILE_ATTRIBUTES);
+    saved.CloseAllDocuments(FALSE);
 
     POSITION pos = theApp.m_templateList.Find(g_fxTemplate);
     theApp.m_templateList.RemoveAt(pos);  // only templates with a filter here
