@@ -15,7 +15,7 @@ namespace {
 struct Work {
     CCSTYLEA* record = nullptr;
     uint32_t control = 0;  // CCPS_* low half, E0 high half
-    uint32_t window = 0;   // window style bits (high half)
+    uint32_t window = 0;   // window style bits: the style's high half, the extended style's low half
     cc::PosPairList list;
 };
 
@@ -89,6 +89,9 @@ void store(HWND d, Work* w) {
     w->list.styleHigh = w->control >> 16;
     CCSTYLEA* r = w->record;
     r->flStyle = (w->window & 0xFFFF0000u) | (w->control & 0xFFFF);
+    // The extended style's high half holds the control style's high half, which the text
+    // carries as E0; only its low half comes from the window bits.
+    r->flExtStyle = (r->flExtStyle & 0xFFFF0000u) | (w->window & 0xFFFF);
     std::string out = w->list.Write(sizeof r->szText);
     std::memcpy(r->szText, out.c_str(), out.size() + 1);
 }
@@ -123,7 +126,7 @@ extern "C" BOOL WINAPI CCStyleDlg(HWND parent, LPCCSTYLEA record) {
     Work w;
     w.record = record;
     w.control = (record->flStyle & 0xFFFF) | (record->flExtStyle & 0xFFFF0000u);
-    w.window = record->flStyle & 0xFFFF0000u;
+    w.window = (record->flStyle & 0xFFFF0000u) | (record->flExtStyle & 0xFFFF);
     w.list.Defaults();
     w.list.Read(record->szText, sizeof record->szText);  // at most the record's 256 characters
     if (w.list.styleHigh) w.control = (w.control & 0xFFFF) | (w.list.styleHigh << 16);

@@ -216,6 +216,18 @@ TEST_F(StyleDialogs, PositionerDialogWritesItsList) {
     EXPECT_EQ(t.find("170`"), std::string::npos) << t;
     EXPECT_NE(t.find("30`F`"), std::string::npos) << t;
     EXPECT_EQ(r.flStyle & 0xFFFF, 0x1000u);
+    // Window bits edited: the style's high half follows the boxes, the extended style keeps
+    // its low half (window bits) and its high half (the control's, written as E0).
+    r = record("0`221`171`Angle`", 0x50000005, 0x00020204);
+    EXPECT_NE(run(ctlplacer_, "ctlplacer: Edit", &r, [](HWND d) {
+        check(d, 250, false);
+        check(d, 254, true);
+        command(d, IDOK);
+    }), 0);
+    EXPECT_EQ(r.flStyle, 0x44000005u);
+    EXPECT_EQ(r.flExtStyle, 0x00020204u);
+    t = r.szText;
+    EXPECT_EQ(t.rfind("0`270`E0`2`", 0), 0u) << t;
 }
 
 TEST_F(StyleDialogs, FontPaneAppliesAFontText) {
