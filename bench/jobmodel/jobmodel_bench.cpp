@@ -1,0 +1,115 @@
+// Saves a job of 2,000 events of five lines (header, page line, three comment
+// lines) into a datakeep file, closes it, opens it again and reads the job back;
+// then writes and reads the same bytes as one plain file. Prints milliseconds.
+#include <stdio.h>
+#include <chrono>
+#include <vector>
+#include "fake_job_host.h"
+#include "td_testsupport.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+class CountingHost : public DatakeepJobHost {
+public:
+    using DatakeepJobHost::DatakeepJobHost;
+    size_t bytes = 0;
+    std::vector<int32_t> keys;
+    bool Store(int32_t key, const void* data, int32_t size) override
+    {
+        bytes += size_t(size);
+        keys.push_back(key);
+        return DatakeepJobHost::Store(key, data, size);
+    }
+};
+}  // namespace
+
+int main()
+{
+    const int events = 2000;
+    td_test::TempDir dir;
+    CountingHost h(dir.file("bench.vlq"));
+    if (h.db < 0) {
+        fprintf(stderr, "cannot open the job file (%d)\n", h.db);
+        return 1;
+    }
+    CJobEvent *first = nullptr, *last = nullptr;
+    for (int id = 1; id <= events; ++id) {
+        CJobEvent* e = new CJobEvent(id, 0);
+        CJobAction* line = e->m_firstLine->m_next;
+        static_cast<CLabelCell*>(line->FindCell(6))->SetText("C:\\jobs\\evening\\page.pag");
+        for (int n = 3; n <= 5; ++n) {
+            line->m_next = new CCommentAction(e, n, id, 10);
+            line = line->m_next;
+            strcpy(static_cast<CCommentCell*>(line->FindCell(12))->m_text, "a comment line of the bench");
+        }
+        (last ? last->m_next : first) = e;
+        last = e;
+    }
+    h.head = first;
+
+    auto t0 = Clock::now();
+    h.BeginSave(true);
+    for (CJobEvent* e = first; e; e = e->m_next)
+        if (!e->Save()) {
+            fprintf(stderr, "save failed at event %d\n", e->m_id);
+            return 1;
+        }
+    h.EndSave();
+    DkClose(h.db);
+    h.db = -1;
+    auto t1 = Clock::now();
+    while (first) {
+        CJobEvent* next = first->m_next;
+        delete first;
+        first = next;
+    }
+    h.head = nullptr;
+
+    auto t2 = Clock::now();
+    h.Reopen();
+    h.BeginLoad();
+    int lines = 0;
+    std::vector<CJobEvent*> loaded;
+    for (int id = 1; id <= events; ++id) {
+        CJobEvent* e = new CJobEvent(id, 0);
+        lines += e->CountLines();
+        loaded.push_back(e);
+    }
+    h.EndLoad();
+    auto t3 = Clock::now();
+    for (CJobEvent* e : loaded)
+        delete e;
+
+    // Every record read once by its key, without the model.
+    auto k0 = Clock::now();
+    for (int32_t key : h.keys) {
+        int32_t size = 0;
+        DkFree(DkRead(h.db, &key, nullptr, &size));
+    }
+    auto k1 = Clock::now();
+
+    // The same bytes as one plain file.
+    std::vector<char> bytes(h.bytes, 'x');
+    std::string raw = dir.file("bench.raw");
+    auto r0 = Clock::now();
+    FILE* f = fopen(raw.c_str(), "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    auto r1 = Clock::now();
+    f = fopen(raw.c_str(), "rb");
+    size_t got = fread(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    auto r2 = Clock::now();
+
+    printf("job model: %d events, %d lines read back, %zu record bytes\n", events, lines, h.bytes);
+    printf("  save through datakeep   %8.1f ms   raw file write %8.1f ms\n", Ms(t0, t1), Ms(r0, r1));
+    printf("  load through datakeep   %8.1f ms   raw file read  %8.1f ms (%zu bytes)\n", Ms(t2, t3), Ms(r1, r2),
+           got);
+    printf("  %zu records read by key alone %8.1f ms\n", h.keys.size(), Ms(k0, k1));
+    return lines == events * 5 ? 0 : 1;
+}

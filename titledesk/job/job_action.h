@@ -1,0 +1,136 @@
+// A line of a job event: the base of the seven line kinds, its fixed 256-byte
+// record, its cells, data blocks and thumbnail image, and the factory that builds
+// the right kind from a kind code or from the job file.
+#pragma once
+#include "job/job_cell.h"
+
+typedef intptr_t (*JobSendHook)(void* window, unsigned message, uintptr_t wParam, intptr_t lParam);
+
+class CJobAction : public JobObject {
+public:
+    CJobAction(CJobEvent* event, int32_t line, int32_t eventId, int16_t kind);
+    CJobAction(CJobEvent* event, int32_t line, int32_t eventId, const char* name, int16_t kind);
+    CJobAction(CJobEvent* event, int32_t line, int32_t eventId, int16_t kind, const CJobAction* source);
+    CJobAction(CJobEvent* event, int32_t line, int32_t eventId, const char* name, int16_t kind,
+               const CJobAction* source);
+    ~CJobAction() override;
+
+    virtual void ShowNumber();                                       // 5
+    virtual void* GetMainBlock(int32_t offset);                      // 6
+    virtual JobBlock GetNameList();                                  // 7
+    virtual int SaveMainBlock(int32_t offset);                       // 8
+    virtual void FreeMainBlock();                                    // 9
+    virtual void FreeImage();                                        // 10
+    virtual int SaveImage();                                         // 11
+    virtual JobBlock GetImage();                                     // 12
+    virtual int SaveNameList();                                      // 13
+    virtual int WriteNamedBlock(const char* name, JobBlock block);   // 14
+    virtual int SavePaintImages();                                   // 15
+    virtual JobBlock GetPaintImage(int32_t index, void* buffer, int32_t* size);           // 16
+    virtual JobBlock ReadPaintImage(const char* name, void* buffer, int32_t* size);       // 17
+    virtual int KeyForName(const char* name, int32_t* key);          // 18
+    virtual void ShowEffect();                                       // 19
+    virtual bool Save();                                             // 20
+    virtual bool Load();                                             // 21
+    virtual bool IsValid();                                          // 22
+    virtual JobActionRecord* BuildRecord();                          // 23
+    virtual void ApplyRecord(JobActionRecord* record);               // 24
+    virtual int32_t RecordSize();                                    // 25
+    virtual void ShowInEditor(int arg);                              // 26
+    virtual void ReadFromEditor(int arg);                            // 27
+    virtual JobBlock GetEventImage();                                // 28
+
+    CJobCell* AddCell(const CJobAction* copy, int propertyId, const char* initialText);
+    CJobCell* FindCell(int propertyId) const;
+    // Base key of the line's records (event id x 1,000,000 + line x 1,000); -1 when
+    // none can be formed.
+    int32_t DataKey() const;
+    bool Key(int32_t offset, int32_t* key) const;
+    void RenumberCells();
+    void DrawCells(void* dc, void* pane, int32_t x, int32_t y, JobRect* row, int state, void* memoryDc);
+    bool IsOnlineFileStale() const { return m_onlineStale != 0; }
+
+    static JobBlock CopyGlobalBlock(JobBlock block);
+    static JobBlock DuplicateBlock(JobBlock block) { return CopyGlobalBlock(block); }
+    static void* DuplicateHeapBlock(const void* block);
+
+    // Fields, in order.
+    int32_t m_reserved1;
+    int32_t m_reserved2;
+    JobSendHook m_sendHook;
+    JobBlock m_image;
+    void* m_bitmap;
+    int32_t m_copyMarker;
+    void* m_memoryDc;
+    void* m_playbackBuffer;
+    uint32_t m_playbackHandle;
+    int32_t m_onlineCueId;
+    int32_t m_onlineState;
+    char m_onlineName[128];
+    JobBlock m_nameList;
+    char m_sourceName1[260];
+    char m_sourceName2[260];
+    char m_paintReference[262];
+    int32_t m_paintParams[25];
+    char m_effectReference[256];
+    void* m_mainBlock;
+    void* m_pageName;
+    void* m_secondBlock;
+    void* m_thirdBlock;
+    uint32_t m_createdTime;
+    uint32_t m_savedTime;
+    uint32_t m_changeTime;
+    int32_t m_loaded;
+    CJobEvent* m_event;
+    JobEventBar* m_panel;
+    int16_t m_kind;
+    int32_t m_changed;
+    int32_t m_onlineStale;
+    int16_t m_headerMark;
+    int16_t m_selected;
+    int16_t m_repaint;
+    int32_t m_lineNumber;
+    int32_t m_eventId;
+    CJobAction* m_next;
+    CJobCell* m_firstCell;
+
+private:
+    void InitFields(CJobEvent* event, int32_t line, int32_t eventId, int16_t kind);
+    void CopyFrom(const CJobAction* source);
+};
+
+// The page engine's command entry that layout lines carry as their send hook; the
+// page engine issue provides it (null until then).
+extern JobSendHook g_jobSendPageEngineCommand;
+
+// The factory and its companions.
+CJobAction* CreateJobAction(CJobEvent* event, int32_t line, int32_t eventId, int kind);
+CJobAction* CreateJobAction(CJobEvent* event, int32_t line, int32_t eventId, const char* name, int kind);
+CJobAction* CreateJobAction(CJobEvent* event, int32_t line, int32_t eventId, int kind, const CJobAction* source);
+CJobAction* CreateJobAction(CJobEvent* event, int32_t line, int32_t eventId, const char* name, int kind,
+                            const CJobAction* source);
+
+// Content lines: DVE, switcher, layout (and 16).
+bool IsContentKind(int kind);
+
+// The seven line kinds. Their data block and image slots keep the base bodies here.
+#define JOB_ACTION_KIND(name)                                                                        \
+    class name : public CJobAction {                                                                 \
+    public:                                                                                          \
+        name(CJobEvent* event, int32_t line, int32_t eventId, int16_t kind);                         \
+        name(CJobEvent* event, int32_t line, int32_t eventId, const char* name_, int16_t kind);      \
+        name(CJobEvent* event, int32_t line, int32_t eventId, int16_t kind, const CJobAction* src);  \
+        name(CJobEvent* event, int32_t line, int32_t eventId, const char* name_, int16_t kind,       \
+             const CJobAction* src);                                                                 \
+        void AddDefaultCells(const CJobAction* source, const char* label, int16_t kind);            \
+    private:                                                                                         \
+        void Finish(const CJobAction* source, const char* label, int16_t kind);                     \
+    };
+JOB_ACTION_KIND(CMediaAction)
+JOB_ACTION_KIND(CCommentAction)
+JOB_ACTION_KIND(CCrawlSpeedAction)
+JOB_ACTION_KIND(CDveAction)
+JOB_ACTION_KIND(CSwitcherAction)
+JOB_ACTION_KIND(CLayoutAction)
+JOB_ACTION_KIND(CEventHeaderAction)
+#undef JOB_ACTION_KIND

@@ -1,0 +1,51 @@
+#include "job/job_effects.h"
+
+const char* const kJobEffectNames[10] = {
+    "Cut", "Wipe", "Tile", "Louvre", "Dissolve", "Push", "CG Effect", "HW Effect", "Comment", ""};
+
+const int kJobEffectListClass[9] = {0, 1, 2, 3, 4, 12, 13, 14, 9};
+
+const JobEffectClassKind kJobEffectClassKinds[17] = {
+    {0, kEffectCut},      {1, kEffectWipe},       {2, kEffectTile},         {3, kEffectLouvre},
+    {4, kEffectCrossFade}, {5, kEffectRoll},      {6, kEffectCrawl},        {7, kEffectDve},
+    {8, kEffectSwitcher}, {9, kEffectComment},    {10, kEffectReveal},      {11, kEffectExternalDve},
+    {12, kEffectPush},    {13, kEffectCgEffect},  {14, kEffectHwEffect},    {15, kEffectAnimation},
+    {-1, -1}};
+
+int JobEffectKindOfClass(int effectClass)
+{
+    for (const JobEffectClassKind* p = kJobEffectClassKinds; p->effectClass >= 0; ++p)
+        if (p->effectClass == effectClass)
+            return p->kind;
+    return -1;
+}
+
+int JobEffectClassOfIndex(int index)
+{
+    return index >= 0 && index < 9 ? kJobEffectListClass[index] : -1;
+}
+
+int JobFirstClassWithKind(int kind)
+{
+    int best = -1;
+    for (const JobEffectClassKind* p = kJobEffectClassKinds; p->effectClass >= 0; ++p)
+        if (p->kind == kind && (best < 0 || p->effectClass < best))
+            best = p->effectClass;
+    return best;
+}
+
+const char* JobEffectClassDisplayName(int c)
+{
+    static const char* const names[16] = {"Cut",       "Wipe",      "Tile",      "Louvre",
+                                          "Dissolve",  "CG Effect", "CG Effect", "HW Effect",
+                                          "HW Effect", "Comment",   "CG Effect", "HW Effect",
+                                          "Push",      "Cut",       "Cut",       "Cut"};
+    return c >= 0 && c < 16 ? names[c] : "";
+}
+
+int JobEffectTransitionCode(int value)
+{
+    static const int codes[23] = {0, 1, 2, 3, 9, 13, 14, 15, 8, 0, 0, 1,
+                                  2, 3, 9, 5, 5, 6, 6, 7, 5, 6, 4};
+    return value >= 0 && value < 23 ? codes[value] : -1;
+}

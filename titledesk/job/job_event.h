@@ -1,0 +1,61 @@
+// An event of the job: a header line followed by content and comment lines.
+#pragma once
+#include "job/job_action.h"
+
+class CJobEvent : public JobObject {
+public:
+    CJobEvent(int32_t id, int32_t type);
+    CJobEvent(int32_t id, const char* name, int32_t type);
+    CJobEvent(int32_t id, const char* name, int32_t type, const CJobAction* sourceLine);
+    CJobEvent(int32_t id, const char* name, int32_t type, const CJobEvent* sourceEvent);
+    ~CJobEvent() override;
+
+    virtual bool Save();                                                        // 5
+    virtual void LoadLines();                                                   // 6
+    virtual bool Detach();                                                      // 7
+    virtual CJobCell* HitTestCell(const JobPoint* point, int propertyId, int activate);  // 8
+    virtual JobEventRecord* BuildRecord();                                      // 9
+    virtual void ApplyRecord(JobEventRecord* record);                           // 10
+    virtual int32_t RecordSize();                                               // 11
+    virtual void ShowInEditor(int arg);                                         // 12
+    virtual void ReadFromEditor(int arg);                                       // 13
+
+    int32_t CountLines();
+    CJobAction* NextSelectedAction(const CJobAction* after) const;
+    // Selection by a click over the event's rows. rowCounter counts the job's rows
+    // walked so far (advanced here); rows up to firstVisibleRow are not on screen.
+    int32_t SelectRowsByClick(int32_t topY, int32_t* rowCounter, int32_t firstVisibleRow, int32_t clickY,
+                              int32_t* outLine, bool exclusive, bool hasClick = true);
+    bool SelectRow(int32_t targetRow, int32_t firstRow);
+    void RenumberLines();
+    bool ActivateCellOfSelected(int propertyId);
+    bool IsModified() const;
+    bool HasStaleOnlineFile() const;
+    CJobAction* FindNextActionOfKind(int kind, const CJobAction* after) const;
+    CJobAction* FindNextContentAction(const CJobAction* after) const;
+    CJobAction* LastLine() const;
+
+    int32_t m_reserved1;
+    int32_t m_reserved2;
+    int32_t m_type;
+    JobEventBar* m_panel;
+    CJobAction* m_firstLine;
+    int32_t m_savePending;
+    int32_t m_rowCount;
+    CJobEvent* m_next;
+    char m_label[128];
+    char m_reservedText[84];
+    int32_t m_id;
+    int32_t m_reserved3;
+    int32_t m_expanded;
+    int32_t m_reservedWords[8];
+    int32_t m_copyMarker;
+
+private:
+    void InitFields(int32_t id, int32_t type);
+    void BuildNew(const char* name);
+};
+
+CJobEvent* JobFindEventById(int32_t id);
+CJobAction* JobFindAction(int32_t eventId, int32_t lineNumber);
+CJobAction* JobPreviousLine(CJobAction* line);

@@ -1,0 +1,80 @@
+// The one seam through which the job model reaches the program around it: program
+// state, the job database's record manager, movable global memory blocks, GDI
+// handles and the clock. The program installs one object at start; tests install
+// a fake. The event bar is reached through JobEventBar, which its issue implements.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+class CJobEvent;
+
+// A movable global memory block (an HGLOBAL in the product).
+typedef void* JobBlock;
+
+// What the model reads of, and asks of, the sequencer's event bar.
+class JobEventBar {
+public:
+    virtual bool RefreshFlag() = 0;          // editor refresh on
+    virtual bool UpdateFlag() = 0;
+    virtual bool OutsideCommitFlag() = 0;
+    virtual bool FindMode() = 0;
+    virtual bool ControlVisible(int id) = 0;
+    virtual void SetControlText(int id, const char* text) = 0;
+    virtual void EnableControl(int id, bool enable) = 0;
+    virtual int CurrentTriggerType() = 0;
+    virtual int32_t CurrentRecordKey() = 0;
+    virtual void SetCurrentRecordKey(int32_t key) = 0;
+    virtual void SetPartialRepaint(bool on) = 0;
+    virtual bool PartialRepaint() = 0;
+protected:
+    ~JobEventBar() {}
+};
+
+class JobHost {
+public:
+    // Program state.
+    virtual CJobEvent* FirstEvent() = 0;
+    virtual void SetFirstEvent(CJobEvent* head) = 0;
+    virtual int AppMode() = 0;                 // 1 is the sequencer
+    virtual bool KeepNumbers() = 0;
+    virtual bool MessagesSuppressed() = 0;     // an automation command runs
+    virtual int OutputChannelCount() = 0;      // 1 to 3
+    virtual int DefaultTriggerType() = 0;
+    virtual int VariantOnePreference() = 0;    // 0 or 1
+    virtual int VideoProcessorVersion() = 0;
+    virtual bool RunPanelRunning() = 0;        // run panel visible with its run timer set
+    virtual JobEventBar* EventBar() = 0;       // null until it exists
+
+    // The job database's record manager.
+    virtual bool RecordsOpen() = 0;            // a job file is open
+    virtual JobBlock ReadRecord(int32_t key) = 0;
+    virtual bool ReadInto(int32_t key, void* buffer, int32_t size) = 0;
+    virtual bool WriteRecord(int32_t key, const void* data, int32_t size) = 0;
+    virtual bool DeleteRecord(int32_t key) = 0;
+    virtual bool BackupOpen() = 0;
+    virtual JobBlock ReadBackupRecord(int32_t key) = 0;
+    virtual bool CopyFromBackup(int32_t key) = 0;
+    virtual bool SaveInProgress() = 0;
+    virtual bool WriteEverything() = 0;
+    virtual bool RewriteChanged() = 0;
+    virtual bool JobLoading() = 0;
+    virtual bool ReadingRecords() = 0;
+    virtual void ProgressStep() = 0;
+
+    // Movable global blocks: allocated zeroed; null when out of memory.
+    virtual JobBlock BlockAlloc(size_t size) = 0;
+    virtual void* BlockLock(JobBlock block) = 0;
+    virtual void BlockUnlock(JobBlock block) = 0;
+    virtual size_t BlockSize(JobBlock block) = 0;
+    virtual void BlockFree(JobBlock block) = 0;
+    // GDI objects (bitmaps) the model releases.
+    virtual void DeleteGdiObject(void* handle) = 0;
+    // Seconds since 1970.
+    virtual uint32_t Now() = 0;
+protected:
+    ~JobHost() {}
+};
+
+// Installs the program's host (once; tests may install theirs per test).
+void JobInstallHost(JobHost* host);
+JobHost& Job();

@@ -1,0 +1,40 @@
+#include "job/job_records.h"
+#include <stdlib.h>
+#include <string.h>
+#ifdef _WIN32
+#include <malloc.h>
+#else
+#include <malloc.h>
+#endif
+
+bool JobMakeKey(int32_t eventId, int32_t line, int32_t offset, int32_t* key)
+{
+    if (eventId < 1 || line < 0 || line > kJobMaxLine || offset < 0 || offset > 999)
+        return false;
+    int64_t k = int64_t(eventId) * 1000000 + int64_t(line) * 1000 + offset;
+    if (k > INT32_MAX)
+        return false;
+    *key = int32_t(k);
+    return true;
+}
+
+void* JobHeapAlloc(size_t size)
+{
+    return size ? calloc(1, size) : nullptr;
+}
+
+size_t JobHeapSize(const void* block)
+{
+    if (!block)
+        return 0;
+#ifdef _WIN32
+    return _msize(const_cast<void*>(block));
+#else
+    return malloc_usable_size(const_cast<void*>(block));
+#endif
+}
+
+void JobHeapFree(void* block)
+{
+    free(block);
+}

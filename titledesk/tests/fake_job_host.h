@@ -1,0 +1,178 @@
+// A JobHost for tests: program state in fields, the job file as an in-memory map of
+// records (or a datakeep file, below), global blocks as counted heap blocks.
+#pragma once
+#include <stdlib.h>
+#include <string.h>
+#include <map>
+#include <string>
+#include <vector>
+#include "datakeep.h"
+#include "job/job_event.h"
+
+class FakeEventBar : public JobEventBar {
+public:
+    bool refresh = true, update = true, outsideCommit = true, find = false, partial = false;
+    int trigger = 2;
+    int32_t recordKey = -1;
+    std::map<int, bool> visible;
+    std::map<int, std::string> texts;
+    std::map<int, bool> enabled;
+    FakeEventBar() { visible[5727] = true; }
+    bool RefreshFlag() override { return refresh; }
+    bool UpdateFlag() override { return update; }
+    bool OutsideCommitFlag() override { return outsideCommit; }
+    bool FindMode() override { return find; }
+    bool ControlVisible(int id) override { return visible[id]; }
+    void SetControlText(int id, const char* t) override { texts[id] = t; }
+    void EnableControl(int id, bool e) override { enabled[id] = e; }
+    int CurrentTriggerType() override { return trigger; }
+    int32_t CurrentRecordKey() override { return recordKey; }
+    void SetCurrentRecordKey(int32_t k) override { recordKey = k; }
+    void SetPartialRepaint(bool on) override { partial = on; }
+    bool PartialRepaint() override { return partial; }
+};
+
+class FakeJobHost : public JobHost {
+public:
+    // State.
+    CJobEvent* head = nullptr;
+    int mode = 1, channels = 3, defaultTrigger = 1, variantOne = 0, version = 5100;
+    bool keepNumbers = false, suppressed = false, running = false;
+    JobEventBar* bar = nullptr;
+    // Record manager.
+    bool open = true, saving = false, writeAll = false, rewrite = false, loading = false, reading = false;
+    std::map<int32_t, std::vector<uint8_t>> records;
+    std::vector<int32_t> writes;
+    int failWritesAfter = -1;  // the write after this many more fails
+    int progress = 0;
+    uint32_t now = 1000;
+    long liveBlocks = 0;
+
+    FakeJobHost() { JobInstallHost(this); }
+    ~FakeJobHost() { JobInstallHost(nullptr); }
+
+    void BeginSave(bool all) { saving = true; writeAll = all; rewrite = false; }
+    void EndSave() { saving = writeAll = rewrite = false; }
+    void BeginLoad() { loading = reading = true; }
+    void EndLoad() { loading = reading = false; }
+
+    CJobEvent* FirstEvent() override { return head; }
+    void SetFirstEvent(CJobEvent* e) override { head = e; }
+    int AppMode() override { return mode; }
+    bool KeepNumbers() override { return keepNumbers; }
+    bool MessagesSuppressed() override { return suppressed; }
+    int OutputChannelCount() override { return channels; }
+    int DefaultTriggerType() override { return defaultTrigger; }
+    int VariantOnePreference() override { return variantOne; }
+    int VideoProcessorVersion() override { return version; }
+    bool RunPanelRunning() override { return running; }
+    JobEventBar* EventBar() override { return bar; }
+
+    bool RecordsOpen() override { return open; }
+    virtual bool Find(int32_t key, std::vector<uint8_t>* out)
+    {
+        auto it = records.find(key);
+        if (it == records.end() || it->second.empty())
+            return false;
+        *out = it->second;
+        return true;
+    }
+    virtual bool Store(int32_t key, const void* data, int32_t size)
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        records[key].assign(p, p + size);
+        return true;
+    }
+    JobBlock ReadRecord(int32_t key) override
+    {
+        std::vector<uint8_t> bytes;
+        if (!open || !Find(key, &bytes))
+            return nullptr;
+        JobBlock b = BlockAlloc(bytes.size());
+        memcpy(BlockLock(b), bytes.data(), bytes.size());
+        BlockUnlock(b);
+        return b;
+    }
+    bool ReadInto(int32_t key, void* buffer, int32_t size) override
+    {
+        std::vector<uint8_t> bytes;
+        if (!open || !Find(key, &bytes))
+            return false;
+        memcpy(buffer, bytes.data(), bytes.size() < size_t(size) ? bytes.size() : size_t(size));
+        return true;
+    }
+    bool WriteRecord(int32_t key, const void* data, int32_t size) override
+    {
+        if (!open)
+            return false;
+        if (failWritesAfter == 0)
+            return false;
+        if (failWritesAfter > 0)
+            --failWritesAfter;
+        writes.push_back(key);
+        return Store(key, data, size);
+    }
+    bool DeleteRecord(int32_t key) override { return records.erase(key) > 0; }
+    bool BackupOpen() override { return false; }
+    JobBlock ReadBackupRecord(int32_t) override { return nullptr; }
+    bool CopyFromBackup(int32_t) override { return false; }
+    bool SaveInProgress() override { return saving; }
+    bool WriteEverything() override { return writeAll; }
+    bool RewriteChanged() override { return rewrite; }
+    bool JobLoading() override { return loading; }
+    bool ReadingRecords() override { return reading; }
+    void ProgressStep() override { ++progress; }
+
+    // Stand-in global blocks: a size word in front of the bytes.
+    JobBlock BlockAlloc(size_t size) override
+    {
+        size_t* p = static_cast<size_t*>(calloc(1, sizeof(size_t) + (size ? size : 1)));
+        if (!p)
+            return nullptr;
+        *p = size;
+        ++liveBlocks;
+        return p;
+    }
+    void* BlockLock(JobBlock b) override { return b ? static_cast<size_t*>(b) + 1 : nullptr; }
+    void BlockUnlock(JobBlock) override {}
+    size_t BlockSize(JobBlock b) override { return b ? *static_cast<size_t*>(b) : 0; }
+    void BlockFree(JobBlock b) override
+    {
+        if (b) {
+            --liveBlocks;
+            free(b);
+        }
+    }
+    void DeleteGdiObject(void*) override {}
+    uint32_t Now() override { return now; }
+};
+
+// The same over a real datakeep file: records written and read through its API.
+class DatakeepJobHost : public FakeJobHost {
+public:
+    int db = -1;
+    std::string path;
+    explicit DatakeepJobHost(const std::string& p) : path(p) { Reopen(); }
+    ~DatakeepJobHost() { if (db >= 0) DkClose(db); }
+    void Reopen()
+    {
+        if (db >= 0)
+            DkClose(db);
+        db = DkOpenNumbered(nullptr, path.c_str(), 0, 0, 1);
+    }
+    bool Find(int32_t key, std::vector<uint8_t>* out) override
+    {
+        int32_t size = 0;
+        void* p = DkRead(db, &key, nullptr, &size);
+        if (!p)
+            return false;
+        const uint8_t* b = static_cast<const uint8_t*>(p);
+        out->assign(b, b + size);
+        DkFree(p);
+        return size > 0;
+    }
+    bool Store(int32_t key, const void* data, int32_t size) override
+    {
+        return DkWrite(db, &key, nullptr, data, size) == 1;
+    }
+};
