@@ -220,7 +220,7 @@ TEST_F(CompositeFixture, MaskModeMakesOwnPixelsWhite) {
     EXPECT_EQ(Px(1, 1), 0x01020304u);
 }
 
-// The Part's counting and painting, plainly, in double precision.
+// The counting and painting rule written out plainly, in double precision.
 struct Reference {
     const CharacterAssembly& a;
     std::vector<uint32_t> image;
