@@ -19,6 +19,11 @@
 //    its extension names (.bmp, .tga, .png, .jpg/.jpeg). The file is written
 //    beside the destination and moved over it, so a failed write leaves an
 //    earlier file intact.
+//  - decode from memory: options bit 0x800000; the encoded bytes are at the
+//    handle `pixels` (296), their count at 424 and their format code at 338
+//    (2 BMP, 14 TGA, 9 JPEG through the imaging component; others
+//    KV_ERR_FORMAT); every size is checked against the count. With a target
+//    the rows are written as for a file; without one the size is written.
 // BMP (8, 24, 32 bits) and TGA (24, 32 bits, plain and run-length) are read and
 // written on every platform; PNG and JPEG need the Windows imaging component.
 #pragma once
@@ -30,6 +35,7 @@ extern "C" {
 #endif
 
 #define KV_FORM_TAG 0x00050000u
+#define KV_SOURCE_MEMORY 0x800000u
 
 // Results of kvConvert.
 enum {
@@ -57,11 +63,17 @@ typedef struct ImageSourceRecord {
     uint16_t width;         // 332
     uint16_t height;        // 334
     uint16_t bitsPerPixel;  // 336: 32 for a memory source
-    uint8_t reserved3[6];   // 338
+    uint16_t formatCode;    // 338: decode from memory: 2 BMP, 14 TGA, 9 JPEG
+    uint16_t kindWord;      // 340: picture kind and aspect word (requests to a host)
+    uint8_t reserved3[2];   // 342
     uint16_t pixelFormat;   // 344: 0x0600
-    uint8_t reserved4[74];  // 346
+    uint8_t reserved4[26];  // 346
+    uint32_t maskBuffer;    // 372: handle of a caller's mask buffer (requests to a host)
+    uint32_t maskSize;      // 376: its size in bytes
+    uint8_t reserved6[40];  // 380
     uint32_t delivered;     // 420
-    uint8_t reserved5[20];  // 424
+    uint32_t dataSize;      // 424: decode from memory: bytes of encoded data at `pixels`
+    uint8_t reserved5[16];  // 428
 } ImageSourceRecord;
 
 typedef struct ImageTargetRecord {
@@ -79,11 +91,14 @@ typedef struct ImageTargetRecord {
     uint8_t marker;         // 332
     uint8_t reserved2[3];   // 333
     uint32_t rect;          // 336: handle of {int32 left, top, right, bottom}
-    uint8_t reserved3[20];  // 340
+    uint8_t reserved3[4];   // 340
+    uint32_t sizePair;      // 344: handle of {int32 width, height} (requests to a host)
+    uint32_t sizeArgPair;   // 348: handle of {int32 size argument, 0} (requests to a host)
+    uint8_t reserved7[8];   // 352
     uint16_t bandCount;     // 360
     uint16_t bandKind;      // 362
     uint8_t reserved4[64];  // 364
-    uint32_t flags;         // 428
+    uint32_t flags;         // 428: bit 0x40000 is bit 2 of byte 430, set in provider renders
     uint32_t reserved5;     // 432
 } ImageTargetRecord;
 #pragma pack(pop)
@@ -96,6 +111,12 @@ static_assert(offsetof(ImageSourceRecord, width) == 332, "source width");
 static_assert(offsetof(ImageSourceRecord, height) == 334, "source height");
 static_assert(offsetof(ImageSourceRecord, pixelFormat) == 344, "source format");
 static_assert(offsetof(ImageSourceRecord, delivered) == 420, "source delivered");
+static_assert(offsetof(ImageSourceRecord, formatCode) == 338 && offsetof(ImageSourceRecord, kindWord) == 340 &&
+                  offsetof(ImageSourceRecord, maskBuffer) == 372 && offsetof(ImageSourceRecord, maskSize) == 376 &&
+                  offsetof(ImageSourceRecord, dataSize) == 424,
+              "source request fields");
+static_assert(offsetof(ImageTargetRecord, sizePair) == 344 && offsetof(ImageTargetRecord, sizeArgPair) == 348,
+              "target request fields");
 static_assert(sizeof(ImageTargetRecord) == 436, "target record size");
 static_assert(offsetof(ImageTargetRecord, pixelFormat) == 6, "target format");
 static_assert(offsetof(ImageTargetRecord, width) == 14, "target width");

@@ -49,6 +49,10 @@ struct PlatformCodec {
     int (*probe)(const char* path, int& width, int& height);
     int (*decode)(const char* path, int first, int end, const RowTarget& t);
     int (*encode)(const char* path, const std::string& ext, const PixelSource& s);
+    // Encoded bytes in memory: the size into width and height, and with a
+    // target rows [first, end) into it.
+    int (*decodeMemory)(const uint8_t* data, size_t size, int first, int end, const RowTarget* t, int& width,
+                        int& height);
 };
 extern PlatformCodec g_platform;
 

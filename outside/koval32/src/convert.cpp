@@ -65,6 +65,44 @@ int DecodeInto(ImageSourceRecord* src, const ImageTargetRecord* dst) {
     return r;
 }
 
+// Encoded bytes in memory (a resource): sizes are checked against the count.
+int DecodeMemory(ImageSourceRecord* src, const ImageTargetRecord* dst) {
+    auto* data = static_cast<const uint8_t*>(kvPointerOf(src->pixels));
+    const size_t size = src->dataSize;
+    if (!data || size == 0) return KV_ERR_ARGUMENT;
+    const int format = src->formatCode;
+    if (format != 2 && format != 14 && format != 9) return KV_ERR_FORMAT;
+    int w = 0, h = 0, r;
+    if (format == 9) {
+        if (!kv::g_platform.decodeMemory) return KV_ERR_FORMAT;
+        r = kv::g_platform.decodeMemory(data, size, 0, 0, nullptr, w, h);
+    } else {
+        r = kv::ProbeBmpTga(data, size, size, w, h);
+        // The format code must name what the bytes are.
+        if (r == KV_OK && ((format == 2) != (size >= 2 && data[0] == 'B' && data[1] == 'M'))) r = KV_ERR_FORMAT;
+    }
+    if (r != KV_OK) return r;
+    if (w <= 0 || h <= 0 || w > 65535 || h > 65535) return KV_ERR_FORMAT;
+    src->width = uint16_t(w);
+    src->height = uint16_t(h);
+    if (!dst) return KV_OK;
+    auto* row = static_cast<uint8_t*>(kvPointerOf(dst->rowAddress));
+    auto* span = static_cast<RowSpan*>(kvPointerOf(dst->rowSpan));
+    auto* rect = static_cast<Rect*>(kvPointerOf(dst->rect));
+    if (!row || !span || dst->bitsPerPixel != 32 || dst->width == 0) return KV_ERR_ARGUMENT;
+    int first = 0, end = dst->rows;
+    if (rect) {
+        first = rect->top;
+        end = rect->bottom;
+    }
+    if (first < 0 || end < first || end - first > dst->rows) return KV_ERR_ARGUMENT;
+    if (span->stride < int32_t(dst->width) * 4) return KV_ERR_ARGUMENT;
+    if (span->rows > 0 && end - first > span->rows) return KV_ERR_ARGUMENT;
+    kv::RowTarget t{row, span->stride, dst->width};
+    if (format == 9) return kv::g_platform.decodeMemory(data, size, first, end, &t, w, h);
+    return kv::DecodeBmpTga(data, size, first, end, t);
+}
+
 int EncodeFrom(const ImageSourceRecord* src, const ImageTargetRecord* dst) {
     auto* px = static_cast<const uint8_t*>(kvPointerOf(src->pixels));
     auto* span = static_cast<const RowSpan*>(kvPointerOf(src->rowSpan));
@@ -96,6 +134,7 @@ int kvConvert(ImageSourceRecord* src, const ImageTargetRecord* dst) {
         return KV_ERR_ARGUMENT;
     bool fileSource = src->path[0] != 0 && src->pixels == 0;
     try {
+        if (src->options & KV_SOURCE_MEMORY) return DecodeMemory(src, dst);
         if (fileSource && !dst) return ReadHeader(src);
         if (fileSource && dst->rowAddress) return DecodeInto(src, dst);
         if (!fileSource && src->pixels && dst && dst->path[0]) return EncodeFrom(src, dst);

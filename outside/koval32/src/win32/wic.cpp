@@ -39,12 +39,24 @@ bool Factory(Com<IWICImagingFactory>& f) {
                                       IID_IWICImagingFactory, reinterpret_cast<void**>(&f)));
 }
 
-// Opens the first frame converted to 32-bit BGRA.
-int OpenFrame(const char* path, Com<IWICImagingFactory>& f, Com<IWICFormatConverter>& conv, UINT& w, UINT& h) {
+// Opens the first frame converted to 32-bit BGRA, from a file or (path NULL)
+// from encoded bytes in memory.
+int OpenFrame(const char* path, Com<IWICImagingFactory>& f, Com<IWICFormatConverter>& conv, UINT& w, UINT& h,
+              const uint8_t* data = nullptr, size_t size = 0) {
     if (!Factory(f)) return KV_ERR_FORMAT;
     Com<IWICBitmapDecoder> dec;
-    std::wstring wp = Wide(path);
-    HRESULT hr = f->CreateDecoderFromFilename(wp.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand, &dec);
+    HRESULT hr;
+    Com<IWICStream> stream;
+    if (path) {
+        std::wstring wp = Wide(path);
+        hr = f->CreateDecoderFromFilename(wp.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand, &dec);
+    } else {
+        if (size > 0xFFFFFFFFu) return KV_ERR_ARGUMENT;
+        if (FAILED(f->CreateStream(&stream)) ||
+            FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(data), DWORD(size))))
+            return KV_ERR_MEMORY;
+        hr = f->CreateDecoderFromStream(stream.p, nullptr, WICDecodeMetadataCacheOnDemand, &dec);
+    }
     if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || hr == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND))
         return KV_ERR_OPEN;
     if (FAILED(hr)) return KV_ERR_FORMAT;
@@ -70,6 +82,8 @@ int Probe(const char* path, int& width, int& height) {
     return KV_OK;
 }
 
+int CopyRows(Com<IWICFormatConverter>& conv, UINT w, UINT h, int first, int end, const kv::RowTarget& t);
+
 int Decode(const char* path, int first, int end, const kv::RowTarget& t) {
     ComScope com;
     Com<IWICImagingFactory> f;
@@ -77,6 +91,23 @@ int Decode(const char* path, int first, int end, const kv::RowTarget& t) {
     UINT w = 0, h = 0;
     int r = OpenFrame(path, f, conv, w, h);
     if (r) return r;
+    return CopyRows(conv, w, h, first, end, t);
+}
+
+int DecodeMemory(const uint8_t* data, size_t size, int first, int end, const kv::RowTarget* t, int& width,
+                 int& height) {
+    ComScope com;
+    Com<IWICImagingFactory> f;
+    Com<IWICFormatConverter> conv;
+    UINT w = 0, h = 0;
+    int r = OpenFrame(nullptr, f, conv, w, h, data, size);
+    if (r) return r;
+    width = int(w);
+    height = int(h);
+    return t ? CopyRows(conv, w, h, first, end, *t) : KV_OK;
+}
+
+int CopyRows(Com<IWICFormatConverter>& conv, UINT w, UINT h, int first, int end, const kv::RowTarget& t) {
     if (first < 0) first = 0;
     if (end > int(h)) end = int(h);
     if (first >= end) return KV_OK;
@@ -137,7 +168,7 @@ int Encode(const char* path, const std::string& ext, const kv::PixelSource& s) {
 }
 
 struct Install {
-    Install() { kv::g_platform = {Probe, Decode, Encode}; }
+    Install() { kv::g_platform = {Probe, Decode, Encode, DecodeMemory}; }
 } g_install;
 
 }  // namespace

@@ -1,0 +1,116 @@
+// Decoding encoded bytes held in memory (the engine's resources).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "koval32.h"
+#include "td_testsupport.h"
+
+namespace {
+
+struct Pins {
+    std::vector<uint32_t> h;
+    uint32_t pin(void* p) {
+        h.push_back(kvPinPointer(p));
+        return h.back();
+    }
+    ~Pins() {
+        for (auto x : h) kvUnpinPointer(x);
+    }
+};
+
+// The file bytes of a w x h picture written in the format of ext.
+std::vector<uint8_t> Encoded(const char* ext, int w, int h, std::vector<uint32_t>& pixels) {
+    pixels.resize(size_t(w) * h);
+    for (int i = 0; i < w * h; ++i) pixels[size_t(i)] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    td_test::TempDir dir;
+    const std::string path = dir.file(std::string("p.") + ext);
+    ImageSourceRecord s{};
+    ImageTargetRecord t{};
+    Pins pins;
+    int32_t span[2] = {w * 4, h};
+    s.form = t.form = KV_FORM_TAG;
+    s.pixels = pins.pin(pixels.data());
+    s.rowSpan = pins.pin(span);
+    s.width = uint16_t(w);
+    s.height = uint16_t(h);
+    s.bitsPerPixel = 32;
+    t.bitsPerPixel = 32;
+    std::strncpy(t.path, path.c_str(), sizeof t.path - 1);
+    EXPECT_EQ(kvConvert(&s, &t), KV_OK);
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+int DecodeMemory(std::vector<uint8_t>& bytes, size_t count, uint16_t format, std::vector<uint32_t>* out, int w, int h,
+                 int* gotW = nullptr, int* gotH = nullptr) {
+    ImageSourceRecord s{};
+    s.form = KV_FORM_TAG;
+    s.options = KV_SOURCE_MEMORY;
+    Pins pins;
+    s.pixels = pins.pin(bytes.data());
+    s.dataSize = uint32_t(count);
+    s.formatCode = format;
+    int r;
+    if (out) {
+        ImageTargetRecord t{};
+        t.form = KV_FORM_TAG;
+        t.pixelFormat = 0x600;
+        t.width = uint16_t(w);
+        t.rows = uint16_t(h);
+        t.bitsPerPixel = 32;
+        out->assign(size_t(w) * h, 0xEEEEEEEEu);
+        int32_t span[2] = {w * 4, h};
+        t.rowAddress = pins.pin(out->data());
+        t.rowSpan = pins.pin(span);
+        r = kvConvert(&s, &t);
+    } else {
+        r = kvConvert(&s, nullptr);
+    }
+    if (gotW) *gotW = s.width;
+    if (gotH) *gotH = s.height;
+    return r;
+}
+
+}  // namespace
+
+TEST(KovalMemory, DecodesTargaAndBitmapBytes) {
+    struct Case {
+        const char* ext;
+        uint16_t format;
+    };
+    for (Case c : {Case{"tga", 14}, Case{"bmp", 2}}) {
+        std::vector<uint32_t> pixels, got;
+        auto bytes = Encoded(c.ext, 23, 11, pixels);
+        int w = 0, h = 0;
+        EXPECT_EQ(DecodeMemory(bytes, bytes.size(), c.format, nullptr, 0, 0, &w, &h), KV_OK) << c.ext;
+        EXPECT_EQ(w, 23);
+        EXPECT_EQ(h, 11);
+        ASSERT_EQ(DecodeMemory(bytes, bytes.size(), c.format, &got, 23, 11), KV_OK) << c.ext;
+        EXPECT_EQ(got, pixels) << c.ext;
+    }
+}
+
+TEST(KovalMemory, SizesAndFormatsAreChecked) {
+    std::vector<uint32_t> pixels, got;
+    auto tga = Encoded("tga", 16, 16, pixels);
+    auto bmp = Encoded("bmp", 16, 16, pixels);
+    EXPECT_EQ(DecodeMemory(tga, tga.size(), 2, &got, 16, 16), KV_ERR_FORMAT);   // a Targa called a bitmap
+    EXPECT_EQ(DecodeMemory(bmp, bmp.size(), 14, &got, 16, 16), KV_ERR_FORMAT);  // and the other way round
+    EXPECT_EQ(DecodeMemory(tga, tga.size(), 4, &got, 16, 16), KV_ERR_FORMAT);   // a code without a decoder
+    EXPECT_EQ(DecodeMemory(tga, 0, 14, &got, 16, 16), KV_ERR_ARGUMENT);
+    // Cut short: the count, not the buffer, bounds what is read.
+    for (size_t cut : {size_t(10), tga.size() / 2, tga.size() - 1}) {
+        int r = DecodeMemory(tga, cut, 14, &got, 16, 16);
+        EXPECT_NE(r, KV_OK) << cut;
+    }
+    for (size_t cut : {size_t(10), bmp.size() / 2, bmp.size() - 1}) {
+        int r = DecodeMemory(bmp, cut, 2, &got, 16, 16);
+        EXPECT_NE(r, KV_OK) << cut;
+    }
+#ifndef _WIN32
+    EXPECT_EQ(DecodeMemory(tga, tga.size(), 9, &got, 16, 16), KV_ERR_FORMAT);  // JPEG needs the imaging component
+#endif
+}
