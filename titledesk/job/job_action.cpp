@@ -229,14 +229,6 @@ void* CJobAction::GetMainBlock(int32_t offset)
     return m_mainBlock;
 }
 
-JobBlock CJobAction::GetNameList()
-{
-    int32_t key;
-    if (!m_nameList && Job().RecordsOpen() && Key(130, &key))
-        m_nameList = Job().ReadRecord(key);
-    return m_nameList;
-}
-
 int CJobAction::SaveMainBlock(int32_t offset)
 {
     JobHost& h = Job();
@@ -265,19 +257,9 @@ void CJobAction::FreeImage()
 int CJobAction::SaveImage() { return 1; }
 JobBlock CJobAction::GetImage() { return m_image; }
 
-// The named-image operations (name list, name directory, paint images) come with
-// the scrap book; until then they write nothing and find nothing.
-int CJobAction::SaveNameList() { return 1; }
-int CJobAction::WriteNamedBlock(const char*, JobBlock) { return 0; }
+// Paint images come with the scrap book; until then none are stored or found.
 int CJobAction::SavePaintImages() { return 1; }
 JobBlock CJobAction::GetPaintImage(int32_t, void*, int32_t*) { return nullptr; }
-JobBlock CJobAction::ReadPaintImage(const char*, void*, int32_t*) { return nullptr; }
-int CJobAction::KeyForName(const char*, int32_t* key)
-{
-    if (key)
-        *key = 99999;
-    return 0;
-}
 
 void CJobAction::ShowEffect() {}
 

@@ -113,8 +113,9 @@ CJobAction* CreateJobAction(CJobEvent* event, int32_t line, int32_t eventId, con
 // Content lines: DVE, switcher, layout (and 16).
 bool IsContentKind(int kind);
 
-// The seven line kinds. Their data block and image slots keep the base bodies here.
-#define JOB_ACTION_KIND(name)                                                                        \
+// The seven line kinds: constructors, default cells, and each kind's data block and
+// image slots.
+#define JOB_ACTION_KIND(name, ...)                                                                   \
     class name : public CJobAction {                                                                 \
     public:                                                                                          \
         name(CJobEvent* event, int32_t line, int32_t eventId, int16_t kind);                         \
@@ -123,14 +124,30 @@ bool IsContentKind(int kind);
         name(CJobEvent* event, int32_t line, int32_t eventId, const char* name_, int16_t kind,       \
              const CJobAction* src);                                                                 \
         void AddDefaultCells(const CJobAction* source, const char* label, int16_t kind);            \
+        __VA_ARGS__                                                                                  \
     private:                                                                                         \
         void Finish(const CJobAction* source, const char* label, int16_t kind);                     \
     };
-JOB_ACTION_KIND(CMediaAction)
+#define JOB_BLOCK_SLOTS                                                                              \
+    void* GetMainBlock(int32_t offset) override;                                                     \
+    int SaveMainBlock(int32_t offset) override;                                                      \
+    int SaveImage() override;                                                                        \
+    JobBlock GetImage() override;                                                                    \
+    JobBlock GetEventImage() override;
+JOB_ACTION_KIND(CMediaAction, JOB_BLOCK_SLOTS)
 JOB_ACTION_KIND(CCommentAction)
 JOB_ACTION_KIND(CCrawlSpeedAction)
-JOB_ACTION_KIND(CDveAction)
-JOB_ACTION_KIND(CSwitcherAction)
-JOB_ACTION_KIND(CLayoutAction)
-JOB_ACTION_KIND(CEventHeaderAction)
+JOB_ACTION_KIND(CDveAction, JOB_BLOCK_SLOTS void FreeMainBlock() override;)
+JOB_ACTION_KIND(CSwitcherAction, int SaveImage() override; JobBlock GetImage() override; JobBlock GetEventImage() override;)
+JOB_ACTION_KIND(CLayoutAction, JOB_BLOCK_SLOTS void FreeMainBlock() override;)
+JOB_ACTION_KIND(CEventHeaderAction, JOB_BLOCK_SLOTS)
+#undef JOB_BLOCK_SLOTS
 #undef JOB_ACTION_KIND
+
+// Reads a named image of the job file (name directory, case ignored). With buffer
+// and size, *size carries the buffer's capacity in and the bytes read out; with size
+// only, the record's size is stored; with neither, a new global block is answered.
+JobBlock ReadNamedImage(const char* name, void* buffer, int32_t* size);
+// Stores an image block under key: a BMP file ("BM") as it is, a packed DIB through
+// the host's converter. False when the write fails or the block holds no image.
+bool JobStoreImage(JobBlock* block, int32_t key, bool checkBm);

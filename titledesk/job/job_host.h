@@ -67,6 +67,9 @@ public:
     virtual void BlockUnlock(JobBlock block) = 0;
     virtual size_t BlockSize(JobBlock block) = 0;
     virtual void BlockFree(JobBlock block) = 0;
+    // The shared DIB object's conversion: stores a packed DIB as a BMP file record under
+    // key; the block may be reallocated (its new handle is stored back).
+    virtual bool ConvertDibTo(JobBlock* block, int32_t key) = 0;
     // GDI objects (bitmaps) the model releases.
     virtual void DeleteGdiObject(void* handle) = 0;
     // Seconds since 1970.

@@ -113,9 +113,25 @@ public:
         return Store(key, data, size);
     }
     bool DeleteRecord(int32_t key) override { return records.erase(key) > 0; }
-    bool BackupOpen() override { return false; }
-    JobBlock ReadBackupRecord(int32_t) override { return nullptr; }
-    bool CopyFromBackup(int32_t) override { return false; }
+    bool backupOpen = false;
+    std::map<int32_t, std::vector<uint8_t>> backup;
+    bool BackupOpen() override { return backupOpen; }
+    JobBlock ReadBackupRecord(int32_t key) override
+    {
+        auto it = backup.find(key);
+        if (!backupOpen || it == backup.end())
+            return nullptr;
+        JobBlock b = BlockAlloc(it->second.size());
+        memcpy(BlockLock(b), it->second.data(), it->second.size());
+        return b;
+    }
+    bool CopyFromBackup(int32_t key) override
+    {
+        auto it = backup.find(key);
+        if (!backupOpen || it == backup.end())
+            return false;
+        return Store(key, it->second.data(), int32_t(it->second.size()));
+    }
     bool SaveInProgress() override { return saving; }
     bool WriteEverything() override { return writeAll; }
     bool RewriteChanged() override { return rewrite; }
@@ -142,6 +158,18 @@ public:
             --liveBlocks;
             free(b);
         }
+    }
+    // The converter stores "BMP" + the DIB's bytes, so tests can tell it was used.
+    std::vector<int32_t> conversions;
+    bool ConvertDibTo(JobBlock* block, int32_t key) override
+    {
+        conversions.push_back(key);
+        size_t n = BlockSize(*block);
+        std::vector<uint8_t> bytes{'B', 'M', 'P'};
+        const uint8_t* p = static_cast<const uint8_t*>(BlockLock(*block));
+        bytes.insert(bytes.end(), p, p + n);
+        BlockUnlock(*block);
+        return WriteRecord(key, bytes.data(), int32_t(bytes.size()));
     }
     void DeleteGdiObject(void*) override {}
     uint32_t Now() override { return now; }

@@ -1,0 +1,426 @@
+// The kinds' data blocks and images under their record keys, and the job file's
+// named images (name list, name directory 99999, named records 100000 + i).
+#include <ctype.h>
+#include <string.h>
+#include "job/job_event.h"
+
+namespace {
+
+enum { kDirectoryKey = 99999, kNamedBase = 100000, kEntry = 256 };
+
+// A record of the job file as a new heap block (size known to the allocator).
+void* ReadHeap(int32_t key)
+{
+    JobHost& h = Job();
+    JobBlock rec = h.ReadRecord(key);
+    if (!rec)
+        return nullptr;
+    void* heap = nullptr;
+    size_t size = h.BlockSize(rec);
+    if (const void* p = h.BlockLock(rec)) {
+        heap = JobHeapAlloc(size);
+        if (heap)
+            memcpy(heap, p, size);
+        h.BlockUnlock(rec);
+    }
+    h.BlockFree(rec);
+    return heap;
+}
+
+bool WriteHeap(int32_t key, const void* block)
+{
+    return block && Job().WriteRecord(key, block, int32_t(JobHeapSize(block)));
+}
+
+// The key of an event's own records (line 0): event id x 1,000,000 + offset.
+bool EventKey(int32_t eventId, int32_t offset, int32_t* key)
+{
+    return JobMakeKey(eventId, 0, offset, key);
+}
+
+int32_t OwnerId(const CJobAction* a)
+{
+    return a->m_event ? a->m_event->m_id : a->m_eventId;
+}
+
+// The length of an entry's text within its 256 bytes and what is left of the record.
+size_t EntryLength(const char* entry, size_t available)
+{
+    size_t n = available < kEntry ? available : kEntry;
+    const void* nul = memchr(entry, 0, n);
+    return nul ? size_t(static_cast<const char*>(nul) - entry) : n;
+}
+
+bool SameText(const char* entry, size_t len, const char* name, bool ignoreCase)
+{
+    size_t n = strlen(name);
+    if (n != len)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char a = (unsigned char)entry[i], b = (unsigned char)name[i];
+        if (ignoreCase ? tolower(a) != tolower(b) : a != b)
+            return false;
+    }
+    return true;
+}
+
+// Saves the event image (the event's first layout line's image) at the copy id's
+// event key; the header stores a copy, the media line the block itself.
+int SaveEventImage(CJobAction* self, bool copy)
+{
+    CJobAction* layout = self->m_event ? self->m_event->FindNextActionOfKind(14, nullptr) : nullptr;
+    if (!layout || !layout->m_image)
+        return 1;
+    int32_t key;
+    if (!EventKey(self->m_eventId, 0, &key))
+        return 0;
+    JobBlock block = copy ? CJobAction::CopyGlobalBlock(layout->m_image) : layout->m_image;
+    if (!block)
+        return 0;
+    bool ok = JobStoreImage(&block, key, true);
+    if (copy)
+        Job().BlockFree(block);
+    else
+        layout->m_image = block;
+    return ok ? 1 : 0;
+}
+
+}  // namespace
+
+bool JobStoreImage(JobBlock* block, int32_t key, bool checkBm)
+{
+    JobHost& h = Job();
+    if (!*block)
+        return false;
+    size_t size = h.BlockSize(*block);
+    const unsigned char* p = static_cast<const unsigned char*>(h.BlockLock(*block));
+    if (!p)
+        return true;  // nothing can be read: nothing written
+    if (size < 14) {
+        h.BlockUnlock(*block);
+        return false;  // too short for a bitmap file header: no image
+    }
+    bool bmp = checkBm && p[0] == 'B' && p[1] == 'M';
+    bool ok;
+    if (bmp)
+        ok = h.WriteRecord(key, p, int32_t(size));
+    h.BlockUnlock(*block);
+    if (!bmp)
+        ok = h.ConvertDibTo(block, key);
+    return ok;
+}
+
+// ---------------------------------------------------------------- named images
+
+JobBlock CJobAction::GetNameList()
+{
+    int32_t key;
+    if (!m_nameList && Job().RecordsOpen() && Key(130, &key))
+        m_nameList = Job().ReadRecord(key);
+    return m_nameList;
+}
+
+int CJobAction::KeyForName(const char* name, int32_t* key)
+{
+    JobHost& h = Job();
+    *key = kDirectoryKey;
+    if (!name || !*name || !h.RecordsOpen())
+        return 0;
+    char entry[kEntry] = {};
+    strncpy(entry, name, kEntry - 1);
+    JobBlock dir = h.ReadRecord(kDirectoryKey);
+    if (!dir) {
+        if (h.WriteRecord(kDirectoryKey, entry, kEntry))
+            *key = kNamedBase;
+        return *key != kDirectoryKey;
+    }
+    size_t size = h.BlockSize(dir);
+    size_t entries = size / kEntry;
+    const char* p = static_cast<const char*>(h.BlockLock(dir));
+    if (p) {
+        for (size_t i = 0; i < entries; ++i) {
+            const char* e = p + i * kEntry;
+            if (SameText(e, EntryLength(e, kEntry), entry, false)) {
+                *key = int32_t(kNamedBase + i);
+                break;
+            }
+        }
+        if (*key == kDirectoryKey) {
+            // Appended behind the whole entries (a cut tail is dropped).
+            size_t newSize = entries * kEntry + kEntry;
+            JobBlock grown = h.BlockAlloc(newSize);
+            char* q = grown ? static_cast<char*>(h.BlockLock(grown)) : nullptr;
+            if (q) {
+                memcpy(q, p, entries * kEntry);
+                memcpy(q + entries * kEntry, entry, kEntry);
+                if (h.WriteRecord(kDirectoryKey, q, int32_t(newSize)))
+                    *key = int32_t(kNamedBase + entries);
+                h.BlockUnlock(grown);
+            }
+            if (grown)
+                h.BlockFree(grown);
+        }
+        h.BlockUnlock(dir);
+    }
+    h.BlockFree(dir);
+    return *key != kDirectoryKey;
+}
+
+int CJobAction::WriteNamedBlock(const char* name, JobBlock block)
+{
+    JobHost& h = Job();
+    if (!block || !h.RecordsOpen() || !name || !*name)
+        return 0;
+    int32_t key;
+    if (!KeyForName(name, &key))
+        return 0;
+    if (const void* p = h.BlockLock(block)) {
+        bool ok = h.WriteRecord(key, p, int32_t(h.BlockSize(block)));
+        h.BlockUnlock(block);
+        return ok ? 1 : 0;
+    }
+    if (h.SaveInProgress() && h.BackupOpen())
+        return h.CopyFromBackup(key) ? 1 : 0;
+    return 0;
+}
+
+int CJobAction::SaveNameList()
+{
+    JobHost& h = Job();
+    int32_t key;
+    if (!m_nameList || !h.RecordsOpen() || !Key(130, &key))
+        return 1;
+    size_t size = h.BlockSize(m_nameList);
+    const char* p = static_cast<const char*>(h.BlockLock(m_nameList));
+    if (!p)
+        return 1;
+    if (!h.WriteRecord(key, p, int32_t(size))) {
+        h.BlockUnlock(m_nameList);
+        return 0;
+    }
+    if (h.BackupOpen()) {
+        JobBlock dir = h.ReadRecord(kDirectoryKey);
+        if (dir)
+            h.BlockFree(dir);
+        else
+            h.CopyFromBackup(kDirectoryKey);
+    }
+    // The names, within the block: a list need not end with its empty name.
+    for (size_t off = 0; off < size && p[off];) {
+        size_t len = EntryLength(p + off, size - off);
+        char name[kEntry + 1] = {};
+        memcpy(name, p + off, len < kEntry ? len : kEntry);
+        off += len + 1;
+        h.ProgressStep();
+        if ((unsigned char)name[0] == 0x05)
+            continue;
+        int32_t named;
+        if (h.BackupOpen() && KeyForName(name, &named))
+            h.CopyFromBackup(named);
+    }
+    h.BlockUnlock(m_nameList);
+    return 1;
+}
+
+JobBlock CJobAction::ReadPaintImage(const char* name, void* buffer, int32_t* size)
+{
+    return Job().RecordsOpen() ? ReadNamedImage(name, buffer, size) : nullptr;
+}
+
+JobBlock ReadNamedImage(const char* name, void* buffer, int32_t* size)
+{
+    JobHost& h = Job();
+    if (!name || !h.RecordsOpen())
+        return nullptr;
+    JobBlock dir = h.ReadRecord(kDirectoryKey);
+    if (!dir)
+        return nullptr;
+    JobBlock result = nullptr;
+    size_t dirSize = h.BlockSize(dir);
+    const char* p = static_cast<const char*>(h.BlockLock(dir));
+    for (size_t off = 0, i = 0; p && off < dirSize && p[off]; off += kEntry, ++i) {
+        size_t len = EntryLength(p + off, dirSize - off);
+        if (!SameText(p + off, len, name, true))
+            continue;
+        JobBlock rec = h.ReadRecord(int32_t(kNamedBase + i));
+        if (!rec)
+            continue;  // no record (size 0): look on
+        size_t recSize = h.BlockSize(rec);
+        if (buffer && size) {
+            size_t cap = *size > 0 ? size_t(*size) : 0;
+            size_t n = recSize < cap ? recSize : cap;
+            if (const void* r = h.BlockLock(rec)) {
+                memcpy(buffer, r, n);
+                h.BlockUnlock(rec);
+            }
+            *size = int32_t(n);
+            h.BlockFree(rec);
+        } else if (size) {
+            *size = int32_t(recSize);
+            h.BlockFree(rec);
+        } else {
+            result = rec;
+        }
+        break;
+    }
+    if (p)
+        h.BlockUnlock(dir);
+    h.BlockFree(dir);
+    return result;
+}
+
+// ---------------------------------------------------------------- the kinds
+
+// Media 9: the event-level block at the event key + 10; saves the event image.
+void* CMediaAction::GetMainBlock(int32_t)
+{
+    int32_t key;
+    if (!m_mainBlock && Job().RecordsOpen() && EventKey(OwnerId(this), 10, &key))
+        m_mainBlock = ReadHeap(key);
+    return m_mainBlock;
+}
+int CMediaAction::SaveMainBlock(int32_t)
+{
+    int32_t key;
+    if (Job().SaveInProgress() && m_mainBlock && EventKey(m_eventId, 10, &key))
+        WriteHeap(key, m_mainBlock);
+    return 1;
+}
+int CMediaAction::SaveImage() { return SaveEventImage(this, false); }
+JobBlock CMediaAction::GetImage() { return nullptr; }
+JobBlock CMediaAction::GetEventImage() { return m_image; }
+
+// DVE 12: effect data at base + 120, image at base + 100.
+void* CDveAction::GetMainBlock(int32_t)
+{
+    int32_t key;
+    if (!m_mainBlock && Job().RecordsOpen() && Key(120, &key))
+        m_mainBlock = ReadHeap(key);
+    return m_mainBlock;
+}
+int CDveAction::SaveMainBlock(int32_t)
+{
+    int32_t key;
+    if (Job().SaveInProgress() && m_mainBlock && Job().RecordsOpen() && Key(120, &key))
+        WriteHeap(key, m_mainBlock);
+    return 1;
+}
+void CDveAction::FreeMainBlock() {}
+static JobBlock LoadLineImage(CJobAction* a, int32_t offset)
+{
+    int32_t key;
+    if (!a->m_image && Job().RecordsOpen() && a->Key(offset, &key))
+        a->m_image = Job().ReadRecord(key);
+    CJobAction* header = a->m_event ? a->m_event->m_firstLine : nullptr;
+    if (!a->m_image && header && header != a && header->m_image) {
+        a->m_image = header->m_image;
+        header->m_image = nullptr;
+    }
+    return a->m_image;
+}
+JobBlock CDveAction::GetImage() { return LoadLineImage(this, 100); }
+int CDveAction::SaveImage()
+{
+    int32_t key;
+    if (!m_image || !Key(100, &key))
+        return 0;
+    return JobStoreImage(&m_image, key, true) ? 1 : 0;
+}
+JobBlock CDveAction::GetEventImage() { return m_image; }
+
+// Switcher 13: its data block stays at base + 100; its image is kept at base + 101,
+// so that saving the image does not overwrite the data.
+JobBlock CSwitcherAction::GetImage()
+{
+    int32_t key;
+    if (!m_image && Job().RecordsOpen() && Key(101, &key))
+        m_image = Job().ReadRecord(key);
+    return m_image;
+}
+int CSwitcherAction::SaveImage()
+{
+    int32_t key;
+    if (!m_image || !Key(101, &key))
+        return 0;
+    JobStoreImage(&m_image, key, false);
+    return 1;
+}
+JobBlock CSwitcherAction::GetEventImage() { return m_image; }
+
+// Layout 14: the page at base + 110, its two blocks at + 111 and + 112, the image at
+// + 100; an event header's page and image are taken over.
+void* CLayoutAction::GetMainBlock(int32_t)
+{
+    JobHost& h = Job();
+    int32_t key;
+    if (!m_mainBlock && h.ReadingRecords() && h.RecordsOpen() && Key(110, &key))
+        m_mainBlock = ReadHeap(key);
+    CJobAction* header = m_event ? m_event->m_firstLine : nullptr;
+    if (!m_mainBlock && header && header != this && header->m_mainBlock) {
+        m_mainBlock = header->m_mainBlock;
+        header->m_mainBlock = nullptr;
+    }
+    if (!m_secondBlock && h.ReadingRecords() && h.RecordsOpen() && Key(111, &key))
+        m_secondBlock = ReadHeap(key);
+    if (!m_thirdBlock && h.ReadingRecords() && h.RecordsOpen() && Key(112, &key))
+        m_thirdBlock = ReadHeap(key);
+    return m_mainBlock;
+}
+int CLayoutAction::SaveMainBlock(int32_t)
+{
+    int32_t key;
+    if (!Job().SaveInProgress() || !m_mainBlock)
+        return 1;
+    if (Key(110, &key))
+        WriteHeap(key, m_mainBlock);
+    if (m_secondBlock && Key(111, &key))
+        WriteHeap(key, m_secondBlock);
+    if (m_thirdBlock && Key(112, &key))
+        WriteHeap(key, m_thirdBlock);
+    return 1;
+}
+void CLayoutAction::FreeMainBlock() {}
+JobBlock CLayoutAction::GetImage() { return LoadLineImage(this, 100); }
+int CLayoutAction::SaveImage()
+{
+    int32_t key;
+    if (!m_image || !Key(100, &key))
+        return 0;
+    return JobStoreImage(&m_image, key, true) ? 1 : 0;
+}
+JobBlock CLayoutAction::GetEventImage() { return m_image; }
+
+// Event header 15: the event-level blocks at the event key + 10 to + 12.
+void* CEventHeaderAction::GetMainBlock(int32_t)
+{
+    if (!Job().RecordsOpen())
+        return m_mainBlock;
+    int32_t key;
+    if (!m_mainBlock && EventKey(OwnerId(this), 10, &key))
+        m_mainBlock = ReadHeap(key);
+    if (!m_secondBlock && EventKey(OwnerId(this), 11, &key))
+        m_secondBlock = ReadHeap(key);
+    if (!m_thirdBlock && EventKey(OwnerId(this), 12, &key))
+        m_thirdBlock = ReadHeap(key);
+    return m_mainBlock;
+}
+int CEventHeaderAction::SaveMainBlock(int32_t)
+{
+    int32_t key;
+    if (!Job().SaveInProgress())
+        return 1;
+    if (m_mainBlock && EventKey(m_eventId, 10, &key))
+        WriteHeap(key, m_mainBlock);
+    if (m_secondBlock && EventKey(m_eventId, 11, &key))
+        WriteHeap(key, m_secondBlock);
+    if (m_thirdBlock && EventKey(m_eventId, 12, &key))
+        WriteHeap(key, m_thirdBlock);
+    return 1;
+}
+int CEventHeaderAction::SaveImage() { return SaveEventImage(this, true); }
+JobBlock CEventHeaderAction::GetImage() { return nullptr; }
+JobBlock CEventHeaderAction::GetEventImage()
+{
+    CJobAction* layout = m_event ? m_event->FindNextActionOfKind(14, nullptr) : nullptr;
+    return layout ? layout->m_image : m_image;
+}
