@@ -15,6 +15,9 @@ int32_t CorvaneImageHeight(const struct WrenImage* image);
 // one tile's top-left corner at (x, y) of the view (either may be negative or
 // beyond the view). The tile is the source's own size (a view tiles its rectangle).
 void CorvaneTileFill(struct WrenImage* target, struct WrenImage* source, int32_t x, int32_t y);
+// Ordinal 480: reduces the whole source into the whole destination by area
+// averages (the same rule as wrenmix 130); 1 on success.
+int32_t CorvaneReduce(struct WrenImage* destination, const struct WrenImage* source);
 
 // Gradient painters: a ramp over a box, painted one row at a time into the
 // caller's pixels. The painter lives in a block of the caller's of at least

@@ -1,5 +1,6 @@
 // The toolkit's message box and string loading.
 #include "tundra32.h"
+#include "toolkit_log.h"
 
 #include <windows.h>
 
@@ -65,6 +66,11 @@ int defaultAnswer(UINT type) {
 }
 
 }  // namespace
+
+void tundra::LogBox(const std::string& title, const std::string& text) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_log.push_back({title, text});
+}
 
 extern "C" int TundraMessageBox(void* owner, uint32_t style, uint32_t timeoutMs, const char* title,
                                 const char* text) {

@@ -1,0 +1,47 @@
+// tundra32: the main program's message box, the image open dialog, fonts, dialog
+// pages, radio groups and settings file sections. Handles are void* (HWND, HFONT,
+// HINSTANCE on Windows). Every box and dialog here is logged and scripted like the
+// message box of ordinal 1 (TundraMessageLog, TundraScriptMessageBox).
+#pragma once
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Ordinal 30: a modal box (owner, text, caption, style: 0x30, 0x24, 0x33 and the
+// system's other encodings) → the button pressed.
+int TundraAskBox(void* owner, const char* text, const char* caption, uint32_t style);
+
+// Ordinal 39: the image open dialog over a koval32 ImageSourceRecord (444 bytes)
+// whose path field (260 bytes at byte 8) holds the proposed
+// file; on a choice the chosen path stands there and the result is non-zero. A path
+// that does not fit the 260-byte field answers 0 and leaves the request as it was.
+// The last folder is kept in settingsFile (a name in the program's folder, or the
+// folder TD_WORK_DIR names). second, callback and context may be 0.
+int TundraImageOpenDialog(void* owner, void* request, void* second, void* callback, void* context,
+                          const char* settingsFile, int32_t reserved);
+// Ordinal 903: the next answer of the image open dialog: a path, or NULL for cancel.
+// Answers queue up; while one is queued the dialog is not shown.
+void TundraScriptImageDialog(const char* pathOrCancel);
+
+// Ordinal 45: font by number: 8 is an 8-point sans serif made once; others NULL.
+void* TundraFont(int32_t number, int32_t reserved);
+// Ordinal 46: a modeless child dialog page from the template of the module; its
+// WM_INITDIALOG gets value. NULL when it cannot be made.
+void* TundraCreatePage(void* instance, const char* templateName, void* parent, void* procedure, intptr_t value);
+// Ordinal 177: the index of the checked button among count consecutive ids from
+// firstId, -1 when none is checked.
+int TundraCheckedRadio(void* window, int32_t firstId, int32_t count);
+
+// Ordinals 158, 151, 156, 157: a section of a settings file (a name in the program's
+// folder or TD_WORK_DIR, or a full path). A NULL section in a read or write means
+// the one opened. 151 gives the default for a missing key; 156 writes "%d".
+intptr_t TundraSettingsOpen(const char* fileName, const char* section);
+int32_t TundraSettingsGetInt(intptr_t handle, const char* section, const char* key, int32_t defaultValue);
+int32_t TundraSettingsPutInt(intptr_t handle, const char* section, const char* key, int32_t value);
+void TundraSettingsClose(intptr_t handle);
+
+#ifdef __cplusplus
+}
+#endif

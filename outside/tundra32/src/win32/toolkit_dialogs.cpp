@@ -1,0 +1,172 @@
+// The toolkit's main-program box, image open dialog, font, pages, radio groups and
+// settings sections.
+#include <windows.h>
+#include <commdlg.h>
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "toolkit_log.h"
+#include "tundra32.h"
+#include "tundra32_dialogs.h"
+
+namespace {
+
+std::mutex g_mutex;
+std::deque<std::optional<std::string>> g_imageAnswers;
+
+// A settings file name without a folder lives in the program's folder, or in the
+// folder TD_WORK_DIR names.
+std::string settingsPath(const char* name) {
+    std::string n = name ? name : "";
+    if (n.find_first_of("\\/:") != std::string::npos) return n;
+    char dir[MAX_PATH] = {};
+    DWORD len = GetEnvironmentVariableA("TD_WORK_DIR", dir, MAX_PATH);
+    std::string folder;
+    if (len > 0 && len < MAX_PATH) {
+        folder = dir;
+    } else {
+        char exe[MAX_PATH];
+        DWORD k = GetModuleFileNameA(nullptr, exe, MAX_PATH);
+        std::string s(exe, k < MAX_PATH ? k : 0);
+        size_t slash = s.find_last_of("\\/");
+        folder = slash == std::string::npos ? std::string(".") : s.substr(0, slash);
+    }
+    return folder + "\\" + n;
+}
+
+struct Section {
+    std::string path, section;
+};
+std::map<intptr_t, Section> g_sections;
+intptr_t g_nextSection = 1;
+
+const char kImageSection[] = "Image Dialog";
+// The path field of the image library's source record.
+constexpr size_t kPathOffset = 8, kPathBytes = 260;
+
+}  // namespace
+
+extern "C" {
+
+int TundraAskBox(void* owner, const char* text, const char* caption, uint32_t style) {
+    return TundraMessageBox(owner, style & 0xFFFFu, 0, caption, text);
+}
+
+void TundraScriptImageDialog(const char* pathOrCancel) {
+    std::lock_guard<std::mutex> g(g_mutex);
+    if (pathOrCancel) g_imageAnswers.emplace_back(std::string(pathOrCancel));
+    else g_imageAnswers.emplace_back(std::nullopt);
+}
+
+int TundraImageOpenDialog(void* owner, void* record, void*, void*, void*, const char* settingsFile, int32_t) {
+    if (!record) return 0;
+    char* path = static_cast<char*>(record) + kPathOffset;
+    std::string proposed(path, strnlen(path, kPathBytes));
+    tundra::LogBox("Open Image", proposed);
+    std::string ini = settingsPath(settingsFile && *settingsFile ? settingsFile : "velmor.ini");
+    std::optional<std::string> chosen;
+    bool scripted = false;
+    {
+        std::lock_guard<std::mutex> g(g_mutex);
+        if (!g_imageAnswers.empty()) {
+            chosen = g_imageAnswers.front();
+            g_imageAnswers.pop_front();
+            scripted = true;
+        }
+    }
+    if (!scripted) {
+        char folder[MAX_PATH] = {};
+        GetPrivateProfileStringA(kImageSection, "LastFolder", "", folder, MAX_PATH, ini.c_str());
+        char file[1024] = {};
+        std::strncpy(file, proposed.c_str(), sizeof file - 1);
+        OPENFILENAMEA ofn{};
+        ofn.lStructSize = sizeof ofn;
+        HWND w = static_cast<HWND>(owner);
+        ofn.hwndOwner = w && IsWindow(w) ? w : nullptr;
+        ofn.lpstrFilter = "Images\0*.bmp;*.tga;*.png;*.jpg;*.jpeg;*.ksf\0All files\0*.*\0";
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = sizeof file;
+        ofn.lpstrInitialDir = folder[0] ? folder : nullptr;
+        ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+        if (GetOpenFileNameA(&ofn)) chosen = std::string(file);
+    }
+    // The field holds 259 characters and the zero; a longer choice is not taken.
+    if (!chosen || chosen->empty() || chosen->size() >= kPathBytes) return 0;
+    std::memset(path, 0, kPathBytes);
+    std::memcpy(path, chosen->data(), chosen->size());
+    size_t slash = chosen->find_last_of("\\/");
+    if (slash != std::string::npos)
+        WritePrivateProfileStringA(kImageSection, "LastFolder", chosen->substr(0, slash).c_str(), ini.c_str());
+    return 1;
+}
+
+void* TundraFont(int32_t number, int32_t) {
+    if (number != 8) return nullptr;
+    static HFONT font = [] {
+        HDC dc = GetDC(nullptr);
+        int h = -MulDiv(8, dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96, 72);
+        if (dc) ReleaseDC(nullptr, dc);
+        return CreateFontA(h, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, "Arial");
+    }();
+    return font;
+}
+
+void* TundraCreatePage(void* instance, const char* templateName, void* parent, void* procedure, intptr_t value) {
+    if (!templateName || !procedure) return nullptr;
+    HWND page = CreateDialogParamA(static_cast<HINSTANCE>(instance), templateName, static_cast<HWND>(parent),
+                                   reinterpret_cast<DLGPROC>(procedure), value);
+    return page;
+}
+
+int TundraCheckedRadio(void* window, int32_t firstId, int32_t count) {
+    HWND w = static_cast<HWND>(window);
+    if (!w || !IsWindow(w)) return -1;
+    for (int32_t i = 0; i < count; ++i)
+        if (IsDlgButtonChecked(w, firstId + i) == BST_CHECKED) return i;
+    return -1;
+}
+
+intptr_t TundraSettingsOpen(const char* fileName, const char* section) {
+    if (!fileName || !*fileName || !section) return 0;
+    std::lock_guard<std::mutex> g(g_mutex);
+    intptr_t h = g_nextSection++;
+    g_sections[h] = Section{settingsPath(fileName), section};
+    return h;
+}
+
+static bool sectionOf(intptr_t h, const char* section, Section& out) {
+    std::lock_guard<std::mutex> g(g_mutex);
+    auto it = g_sections.find(h);
+    if (it == g_sections.end()) return false;
+    out = it->second;
+    if (section) out.section = section;
+    return true;
+}
+
+int32_t TundraSettingsGetInt(intptr_t h, const char* section, const char* key, int32_t defaultValue) {
+    Section s;
+    if (!key || !sectionOf(h, section, s)) return defaultValue;
+    return int32_t(GetPrivateProfileIntA(s.section.c_str(), key, defaultValue, s.path.c_str()));
+}
+
+int32_t TundraSettingsPutInt(intptr_t h, const char* section, const char* key, int32_t value) {
+    Section s;
+    if (!key || !sectionOf(h, section, s)) return 0;
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    return WritePrivateProfileStringA(s.section.c_str(), key, text, s.path.c_str()) ? 1 : 0;
+}
+
+void TundraSettingsClose(intptr_t h) {
+    std::lock_guard<std::mutex> g(g_mutex);
+    g_sections.erase(h);
+}
+
+}  // extern "C"

@@ -1,0 +1,130 @@
+// The main program's boxes and dialogs of the toolkit, answered by script.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "td_testsupport.h"
+#include "tundra32.h"
+#include "tundra32_dialogs.h"
+
+namespace {
+
+std::string lastLogged(std::string* title = nullptr) {
+    int n = TundraMessageLog(-1, nullptr, 0, nullptr, 0);
+    char t[128] = {}, x[512] = {};
+    TundraMessageLog(n - 1, t, sizeof t, x, sizeof x);
+    if (title) *title = t;
+    return x;
+}
+
+intptr_t g_initValue = -1;
+INT_PTR CALLBACK pageProc(HWND, UINT msg, WPARAM, LPARAM lp) {
+    if (msg == WM_INITDIALOG) {
+        g_initValue = lp;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void setWorkDir(const std::string& dir) { SetEnvironmentVariableA("TD_WORK_DIR", dir.empty() ? nullptr : dir.c_str()); }
+
+}  // namespace
+
+TEST(TundraAskBox, ScriptedAnswersWithTheTextLogged) {
+    struct Case {
+        uint32_t style;
+        int answer;
+    } cases[] = {{0x30, TUNDRA_ID_OK}, {0x24, TUNDRA_ID_YES}, {0x24, TUNDRA_ID_NO}, {0x33, TUNDRA_ID_CANCEL}};
+    for (auto& c : cases) {
+        TundraScriptMessageBox(c.answer);
+        EXPECT_EQ(TundraAskBox(nullptr, "Save changes?", "titledesk", c.style), c.answer);
+        std::string title;
+        EXPECT_EQ(lastLogged(&title), "Save changes?");
+        EXPECT_EQ(title, "titledesk");
+    }
+    TundraScriptMessageBox(0);
+}
+
+TEST(TundraImageDialog, ScriptedChoiceCancelAndAPathTooLong) {
+    td_test::TempDir dir;
+    setWorkDir(dir.path().string());
+    std::vector<uint8_t> record(444, 0);
+    std::strcpy(reinterpret_cast<char*>(&record[8]), "C:\\logos\\old.bmp");
+    TundraScriptImageDialog("C:\\logos\\new\\chosen.tga");
+    EXPECT_NE(TundraImageOpenDialog(nullptr, record.data(), nullptr, nullptr, nullptr, "LogoInsert.ini", 0), 0);
+    EXPECT_STREQ(reinterpret_cast<char*>(&record[8]), "C:\\logos\\new\\chosen.tga");
+    EXPECT_EQ(lastLogged(), "C:\\logos\\old.bmp");  // the proposed path
+    char folder[MAX_PATH] = {};
+    GetPrivateProfileStringA("Image Dialog", "LastFolder", "", folder, MAX_PATH, dir.file("LogoInsert.ini").c_str());
+    EXPECT_STREQ(folder, "C:\\logos\\new");
+
+    TundraScriptImageDialog(nullptr);
+    EXPECT_EQ(TundraImageOpenDialog(nullptr, record.data(), nullptr, nullptr, nullptr, "LogoInsert.ini", 0), 0);
+    EXPECT_STREQ(reinterpret_cast<char*>(&record[8]), "C:\\logos\\new\\chosen.tga");
+
+    for (size_t i = 268; i < record.size(); ++i) record[i] = uint8_t(i);
+    std::vector<uint8_t> before = record;
+    TundraScriptImageDialog(("C:\\" + std::string(297, 'x')).c_str());
+    EXPECT_EQ(TundraImageOpenDialog(nullptr, record.data(), nullptr, nullptr, nullptr, "LogoInsert.ini", 0), 0);
+    EXPECT_EQ(record, before);  // nothing written, least of all past byte 268
+    EXPECT_EQ(TundraImageOpenDialog(nullptr, nullptr, nullptr, nullptr, nullptr, "x.ini", 0), 0);
+    setWorkDir("");
+}
+
+TEST(TundraFont, EightIsMadeOnceOthersAreNull) {
+    void* a = TundraFont(8, 0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(TundraFont(8, 0), a);
+    EXPECT_EQ(TundraFont(9, 0), nullptr);
+    LOGFONTA lf{};
+    ASSERT_GT(GetObjectA(static_cast<HFONT>(a), sizeof lf, &lf), 0);
+    EXPECT_LT(lf.lfHeight, 0);
+}
+
+TEST(TundraPages, ModelessPageAndItsRadioGroup) {
+    HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(parent);
+    g_initValue = -1;
+    HWND page = static_cast<HWND>(TundraCreatePage(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(4001), parent,
+                                                   reinterpret_cast<void*>(&pageProc), 1));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(g_initValue, 1);
+    EXPECT_EQ(GetParent(page), parent);
+    EXPECT_EQ(TundraCheckedRadio(page, 101, 3), -1);
+    CheckDlgButton(page, 102, BST_CHECKED);
+    EXPECT_EQ(TundraCheckedRadio(page, 101, 3), 1);
+    EXPECT_EQ(TundraCheckedRadio(nullptr, 101, 3), -1);
+    EXPECT_EQ(TundraCreatePage(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(4999), parent,
+                               reinterpret_cast<void*>(&pageProc), 1),
+              nullptr);
+    DestroyWindow(parent);
+}
+
+TEST(TundraSettings, SectionRoundTripAndDefaults) {
+    td_test::TempDir dir;
+    setWorkDir(dir.path().string());
+    intptr_t h = TundraSettingsOpen("panel.ini", "Layout");
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(TundraSettingsGetInt(h, nullptr, "Width", 17), 17);
+    EXPECT_EQ(TundraSettingsPutInt(h, nullptr, "Width", -250), 1);
+    EXPECT_EQ(TundraSettingsGetInt(h, "Layout", "Width", 17), -250);
+    EXPECT_EQ(TundraSettingsGetInt(h, "Other", "Width", 3), 3);
+    TundraSettingsClose(h);
+    EXPECT_EQ(TundraSettingsGetInt(h, nullptr, "Width", 5), 5);  // closed
+    std::ifstream f(dir.file("panel.ini"));
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Width=-250"), std::string::npos) << text;
+    setWorkDir("");
+}
+
+TEST(TundraDialogs, ByOrdinal) {
+    td_test::Module m("tundra32.dll");
+    ASSERT_TRUE(m);
+    for (unsigned ord : {30u, 39u, 45u, 46u, 151u, 156u, 157u, 158u, 177u, 903u})
+        EXPECT_NE(m.ordinal<void (*)()>(ord), nullptr) << ord;
+}
