@@ -1,0 +1,23 @@
+// The job's numberings (position, line, row, content line) and the queries that map
+// numbers to lines and back. All walk the current job from its head.
+#pragma once
+#include "job/job_event.h"
+
+int32_t JobCountLines();
+int32_t JobCountActions();
+int32_t JobCountEvents();
+int32_t JobCountContentLines();
+int32_t JobCountContentItems();
+int32_t JobCountRows();
+int32_t JobCountEventLines(const CJobEvent* event);
+
+CJobAction* JobActionAtPosition(int32_t n);
+CJobAction* JobActionAtLine(int32_t n);
+CJobAction* JobActionAtRow(int32_t n);
+
+int32_t JobLineOfAction(const CJobAction* line);
+int32_t JobRowOfAction(const CJobAction* line);
+int32_t JobRowOfLine(int32_t n);
+int32_t JobRowOfPosition(int32_t n);
+int32_t JobRowOfEventLine(int32_t eventId, int32_t lineNumber);
+int32_t JobContentIndexOf(int32_t eventId, int32_t lineNumber);
