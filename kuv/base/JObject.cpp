@@ -1,4 +1,6 @@
 #include "JObject.h"
+
+#include <vector>
 #include "JString.h"
 #include "guid_seam.h"
 #include <cstdio>
@@ -52,9 +54,34 @@ HashCode JObject::getHashCode() { return hashCode; }
 
 int JObject::getRefCount() { return refCount; }
 
+// Objects whose count reaches 0 while another object is being destroyed wait
+// in a list that the outermost release works through, so a chain of values
+// nested thousands deep is destroyed in a loop rather than by recursion.
+namespace {
+thread_local std::vector<JObject*>* t_dying = nullptr;
+}
+
 void JObject::release() {
     if (refCount < 1) return;
-    if (--refCount == 0) delete this;
+    if (--refCount != 0) return;
+    if (t_dying) {
+        try {
+            t_dying->push_back(this);
+            return;
+        } catch (...) {
+            delete this;  // no room to wait: destroyed at once
+            return;
+        }
+    }
+    std::vector<JObject*> dying;
+    t_dying = &dying;
+    delete this;
+    while (!dying.empty()) {
+        JObject* o = dying.back();
+        dying.pop_back();
+        delete o;
+    }
+    t_dying = nullptr;
 }
 
 bool JObject::equals(JObject* a, JObject* b) {

@@ -23,16 +23,7 @@ KUV_Array_Impl::KUV_Array_Impl() : elements(new JVector(5, 0)) {}
 
 KUV_Array_Impl::KUV_Array_Impl(const JInt128& identity) : JObject(identity), elements(new JVector(5, 0)) {}
 
-KUV* KUV_Array_Impl::clone() {
-    JPointer<KUV_Array_Impl> copy(new KUV_Array_Impl());
-    for (int i = 0; i < countVars(); ++i) {
-        KUV* c = getVar(i)->clone();
-        if (!c) return nullptr;
-        copy->appendVar(c);
-        c->release();
-    }
-    return copy.detach();
-}
+KUV* KUV_Array_Impl::clone() { return kuvCloneNested(this); }
 
 KUV* KUV_Array_Impl::getVarRef(int index) {
     KUV* v = getVar(index);

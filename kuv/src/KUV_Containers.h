@@ -126,6 +126,9 @@ private:
     std::map<std::string, KUV*> vars;
 };
 
+// A copy of a value; plain structs and arrays (however deep) are copied without recursion.
+KUV* kuvCloneNested(KUV* source);
+
 class KUV_IndexList_Impl : public virtual KUV_IndexList, public virtual KUV_Impl {
 public:
     KUV_IndexList_Impl();

@@ -3,6 +3,8 @@
 #include "KUV_Scalars.h"
 #include <cstring>
 #include <new>
+#include <typeinfo>
+#include <vector>
 
 namespace {
 const char kNoSuchName[] = "KUV_Struct_Impl. Cannot remove variable - name does not exist.";
@@ -23,20 +25,70 @@ void KUV_Struct_Impl::clearTable() {
         if (v.second) v.second->release();
 }
 
-KUV* KUV_Struct_Impl::clone() {
-    JPointer<KUV_Struct_Impl> copy(new KUV_Struct_Impl());
-    for (auto& v : vars) {
-        if (!v.second) {
-            copy->addVar(v.first.c_str(), 0);   // a variable without value is copied as the Int 0
-            continue;
-        }
-        KUV* c = v.second->clone();
-        if (!c) return nullptr;
-        copy->addVar(v.first.c_str(), c);
-        c->release();
-    }
-    return copy.detach();
+// Plain structs and arrays are copied with a list of containers still to
+// fill, so a chain nested thousands deep needs no deeper stack than a flat one.
+// Other values (scalars, descriptors) clone themselves.
+namespace {
+KUV* emptyContainerLike(KUV* v) {
+    if (typeid(*v) == typeid(KUV_Struct_Impl)) return static_cast<KUV_Struct*>(new KUV_Struct_Impl());
+    if (typeid(*v) == typeid(KUV_Array_Impl)) return static_cast<KUV_Array*>(new KUV_Array_Impl());
+    return nullptr;
 }
+}  // namespace
+
+KUV* kuvCloneNested(KUV* source) {
+    struct Fill {
+        KUV* from;
+        KUV* to;
+    };
+    KUV* top = emptyContainerLike(source);
+    if (!top) return source->clone();
+    JPointer<KUV_Impl> hold(kuvImpl(top));
+    std::vector<Fill> todo{{source, top}};
+    auto copyOf = [&](KUV* value) -> KUV* {
+        KUV* c = emptyContainerLike(value);
+        if (c) todo.push_back({value, c});
+        else c = value->clone();
+        return c;
+    };
+    while (!todo.empty()) {
+        Fill f = todo.back();
+        todo.pop_back();
+        if (auto* from = dynamic_cast<KUV_Struct_Impl*>(f.from)) {
+            auto* to = dynamic_cast<KUV_Struct_Impl*>(f.to);
+            bool failed = false;
+            from->forEachVar([&](const std::string& name, KUV* value) {
+                if (failed) return;
+                if (!value) {
+                    to->addVar(name.c_str(), 0);   // a variable without value is copied as the Int 0
+                    return;
+                }
+                KUV* c = copyOf(value);
+                if (!c) {
+                    failed = true;
+                    return;
+                }
+                to->addVar(name.c_str(), c);
+                c->release();
+            });
+            if (failed) return nullptr;
+        } else {
+            auto* fromArray = dynamic_cast<KUV_Array*>(f.from);
+            auto* toArray = dynamic_cast<KUV_Array*>(f.to);
+            for (int i = 0; i < fromArray->countVars(); ++i) {
+                KUV* element = fromArray->getVar(i);
+                KUV* c = element ? copyOf(element) : nullptr;
+                if (!c) return nullptr;
+                toArray->appendVar(c);
+                c->release();
+            }
+        }
+    }
+    hold.detach();
+    return top;
+}
+
+KUV* KUV_Struct_Impl::clone() { return kuvCloneNested(this); }
 
 KUV* KUV_Struct_Impl::getVarRef(const char* name) {
     KUV* v = getVar(name);

@@ -4,6 +4,7 @@
 #include "default_page.h"
 #include "engine_settings.h"
 #include "engine_util.h"
+#include "layout_file.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "outside/font_library.h"
@@ -38,6 +39,7 @@ int blockBytes(const LAYOUT_REC* p) {
     auto it = g_cloneBytes.find(p);
     return it == g_cloneBytes.end() ? LAYOUT_REC_BYTES : it->second;
 }
+const bool g_blockHookSet = (LayoutSetBlockSizeHook(blockBytes), true);
 
 // A failed start cannot go on: the message, then the end of the process.
 [[noreturn]] void fatalMemory() {
