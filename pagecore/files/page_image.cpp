@@ -1,0 +1,407 @@
+// Page image files: the colour-cache row coder and the still, roll and crawl
+// writers. A roll or crawl export is built in a temporary file beside its
+// destination, which only a successful finish replaces.
+#include "page_image.h"
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "file_seam.h"
+
+namespace {
+
+struct Export {
+    PageImageWriterState s{};
+    std::string temp, destination;
+    bool active = false;
+    long long written = 0;  // bytes written to the working file (for the write seam)
+};
+
+Export& state() {
+    static Export e;
+    return e;
+}
+
+bool ownMode(int mode) {
+    int m = mode & 0xFF;
+    return m == 1 || m == 2;
+}
+
+void dropWorkingFile(Export& e) {
+    if (!e.temp.empty()) CgFileOperations().remove(e.temp.c_str());
+    e.temp.clear();
+    e.destination.clear();
+    e.active = false;
+}
+
+// Writes through the test seam: fails once the limit of bytes is passed.
+bool put(Export& e, FILE* f, const void* data, size_t n) {
+    long long limit = CgFileWriteFailLimit();
+    if (limit >= 0 && e.written + (long long)n > limit) return false;
+    if (n && std::fwrite(data, 1, n, f) != n) return false;
+    e.written += (long long)n;
+    return true;
+}
+
+bool seekTo(FILE* f, long long at) { return std::fseek(f, long(at), SEEK_SET) == 0; }
+
+long long fileSize(FILE* f) {
+    if (std::fseek(f, 0, SEEK_END) != 0) return -1;
+    return std::ftell(f);
+}
+
+// The header and coder state read back from the working file, checked.
+bool readBack(FILE* f, PageImageHeader* h, CoderStateTrailer* t, int type) {
+    long long size = fileSize(f);
+    if (size < (long long)sizeof *h || !seekTo(f, 0) || std::fread(h, sizeof *h, 1, f) != 1) return false;
+    if (h->magic != PAGE_IMAGE_MAGIC) return false;
+    if (h->fileType != type && h->fileType != type - 190) return false;
+    if (h->trailerOffset < sizeof *h || (long long)h->trailerOffset > size) return false;
+    if (!t) return true;
+    if ((long long)h->trailerOffset + (long long)sizeof *t > size) return false;
+    if (!seekTo(f, h->trailerOffset) || std::fread(t, sizeof *t, 1, f) != 1) return false;
+    int last = int(t->last);
+    return t->top <= CODER_START_TOP && last >= -1 && last <= 13;
+}
+
+// Codes rows of an image: count rows from first, stepping by step, passing the
+// coded bytes to sink in blocks of more than CODER_FLUSH_BYTES.
+bool codeRows(ColorCacheCoder& c, const ExportImage& img, int x, int width, int first, int count, int step,
+              const std::function<bool(const uint8_t*, size_t)>& sink) {
+    std::vector<uint8_t> buffer;
+    buffer.reserve(131000);
+    c.out = &buffer;
+    for (int k = 0; k < count; ++k) {
+        int r = first + k * step;
+        const auto* row = reinterpret_cast<const uint32_t*>(img.pixels + size_t(r) * size_t(img.strideBytes)) + x;
+        c.codeRow(row, width);
+        if (buffer.size() > size_t(CODER_FLUSH_BYTES)) {
+            if (!sink(buffer.data(), buffer.size())) return false;
+            buffer.clear();
+        }
+    }
+    c.out = nullptr;
+    return buffer.empty() || sink(buffer.data(), buffer.size());
+}
+
+bool insideImage(const ExportImage* img, int x, int y, int w, int h) {
+    return img && img->pixels && x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= img->width &&
+           y + h <= img->height && img->strideBytes >= img->width * 4;
+}
+
+}  // namespace
+
+// ---- the coder ----
+
+void ColorCacheCoder::reset() {
+    std::memset(cache, 0, sizeof cache);
+    top = CODER_START_TOP;
+    last = 0;
+    pending = 0;
+    acc = 0;
+    nibbles = 0;
+    slot = 0;
+}
+
+int CoderFindColor(const ColorCacheCoder* c, uint32_t colour) {
+    for (int i = 0; i < CODER_WINDOW; ++i)
+        if (c->cache[c->top + i] == colour) return i;
+    return CODER_WINDOW;
+}
+
+int CoderCountRepeats(const uint32_t* pixels, int left, uint32_t colour) {
+    int n = 0;
+    while (n < left && pixels[n] == colour) ++n;
+    return n;
+}
+
+void CoderPutNibble(ColorCacheCoder* c, int nibble) {
+    c->acc = uint8_t(c->acc << 4 | (nibble & 15));
+    if (++c->nibbles % 2 == 0) {
+        (*c->out)[c->slot] = c->acc;
+        c->slot = c->out->size();
+        c->out->push_back(0);
+    }
+}
+
+void CoderFlushRun(ColorCacheCoder* c, int width) {
+    while (c->pending > 0) {
+        if (c->pending <= 3) {
+            for (int k = 0; k < c->pending; ++k) CoderPutNibble(c, c->last);
+            c->pending = 0;
+            break;
+        }
+        uint8_t b;
+        if (c->pending == width) {
+            b = 0x80;
+            c->pending = 0;
+        } else if (c->pending >= 512) {
+            b = 0x81;
+            c->pending -= 512;
+        } else if (c->pending >= 256) {
+            b = 0x82;
+            c->pending -= 256;
+        } else if (c->pending >= 128) {
+            b = 0x83;
+            c->pending -= 128;
+        } else {
+            b = uint8_t(0x80 + c->pending);
+            c->pending = 0;
+        }
+        c->out->push_back(b);
+        CoderPutNibble(c, 14);
+    }
+}
+
+void ColorCacheCoder::codeRow(const uint32_t* row, int width) {
+    if (width <= 0) return;
+    if (top < width) top = CODER_ROW_TOP;
+    last = -1;
+    nibbles = 0;
+    acc = 0;
+    pending = 0;
+    slot = out->size();
+    out->push_back(0);
+    for (int x = 0; x < width;) {
+        const uint32_t colour = row[x];
+        const int i = CoderFindColor(this, colour);
+        if (i < CODER_NEAR && i == last) {
+            int n = CoderCountRepeats(row + x, width - x, colour);
+            pending += n;
+            x += n;
+            continue;
+        }
+        CoderFlushRun(this, width);
+        if (i < CODER_NEAR) {
+            CoderPutNibble(this, i);
+            last = i;
+        } else if (i < CODER_WINDOW) {
+            const uint32_t e = cache[top + i];
+            --top;
+            cache[top] = e;
+            if (top + 2 + i < CODER_CACHE_ENTRIES) cache[top + 1 + i] = cache[top + 2 + i];
+            out->push_back(uint8_t(i - CODER_NEAR));
+            CoderPutNibble(this, 14);
+            last = -1;
+        } else {
+            --top;
+            cache[top] = colour;
+            const uint8_t b[4] = {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), uint8_t(colour >> 24)};
+            out->insert(out->end(), b, b + 4);
+            CoderPutNibble(this, 15);
+            last = -1;
+        }
+        pending = 0;
+        ++x;
+    }
+    CoderFlushRun(this, width);
+    if (nibbles % 2) (*out)[slot] = uint8_t(acc << 4);
+    else out->pop_back();
+}
+
+// ---- the writers ----
+
+PageImageWriterState& ExportWriterState() { return state().s; }
+
+int ExportWriteRunLengthRows(LAYOUT_REC*, const ExportImage* image, int firstRow, int rowCount, int direction,
+                             std::vector<uint8_t>& out) {
+    PageImageWriterState& s = state().s;
+    const PageImageHeader& h = s.header;
+    if (rowCount < 0) rowCount = h.height;
+    if (firstRow < 0) firstRow = direction < 0 ? h.yOrigin + rowCount - 1 : h.yOrigin;
+    const int step = direction < 0 ? -1 : 1;
+    const int lowest = step < 0 ? firstRow - rowCount + 1 : firstRow;
+    if (h.width > CODER_MAX_WIDTH || !insideImage(image, h.xOrigin, lowest, h.width, rowCount)) return 0;
+    codeRows(s.coder, *image, h.xOrigin, h.width, firstRow, rowCount, step, [&](const uint8_t* d, size_t n) {
+        out.insert(out.end(), d, d + n);
+        return true;
+    });
+    s.rows += rowCount;
+    return 1;
+}
+
+void ExportWriteCrawlBandTables(LAYOUT_REC* page, PageImageHeader* h, std::vector<uint8_t>& tables,
+                                const int32_t rect[4]) {
+    const int n = state().s.bands;
+    tables.assign(size_t(n) * 4, 0);
+    const uint16_t w = uint16_t(page->pXPIXELS - 1);
+    for (int i = 0; i < n; ++i) std::memcpy(&tables[size_t(i) * 2], &w, 2);
+    h->bandCount = int16_t(n);
+    h->bandHeight = int16_t(rect[3] - rect[1] + 1);
+    h->bandTop = int16_t(rect[1]);
+    h->bandMark = 0x3333;
+    h->reserved24 = 0;
+    h->direction = uint8_t((page->pFLAGS & (1u << 13)) ? 2 : 1);
+}
+
+int ExportStillImageFile(LAYOUT_REC* page, const char* path, int bitDepth, int mode) {
+    if (!ownMode(mode)) return 1;
+    Export& e = state();
+    dropWorkingFile(e);
+    if (!page || !path || page->pXPIXELS < 1 || page->pXPIXELS > CODER_MAX_WIDTH) return 0;
+    const bool crawl = (mode & 0xFF) == 2;
+    PageImageWriterState& s = e.s;
+    std::memset(&s.header, 0, sizeof s.header);
+    s.header.magic = PAGE_IMAGE_MAGIC;
+    s.header.fileType = uint16_t(bitDepth == 32 ? (crawl ? PAGE_IMAGE_CRAWL : PAGE_IMAGE_ROLL) : (crawl ? 12 : 11));
+    s.header.width = int16_t(page->pXPIXELS);
+    s.header.height = page->pYLINES;
+    s.header.trailerOffset = sizeof(PageImageHeader);
+    s.header.direction = uint8_t((page->pFLAGS & (1u << 13)) ? 2 : 1);
+    s.coder.reset();
+    s.rows = 0;
+    s.bands = 0;
+    s.failed = false;
+
+    void* h = CgFileOperations().createTemp(path, e.temp);
+    if (!h) {
+        e.temp.clear();
+        return 0;
+    }
+    CgFileOperations().close(h);
+    e.written = 0;
+    FILE* f = std::fopen(e.temp.c_str(), "r+b");
+    CoderStateTrailer t{};
+    t.top = CODER_START_TOP;
+    t.last = 0;
+    bool ok = f && put(e, f, &s.header, sizeof s.header) && put(e, f, &t, sizeof t);
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok) {
+        dropWorkingFile(e);
+        return 0;
+    }
+    e.destination = path;
+    e.active = true;
+    return 1;
+}
+
+int ExportRollImageRows(LAYOUT_REC* page, const ExportImage* band, const char* path, int mode, int direction,
+                        const int32_t rect[4]) {
+    if (!ownMode(mode)) return 1;
+    Export& e = state();
+    PageImageWriterState& s = e.s;
+    if (!page || !e.active || s.failed || !path || e.destination != path) return -1;
+    auto fail = [&](FILE* f) {
+        if (f) std::fclose(f);
+        s.failed = true;
+        return -1;
+    };
+    FILE* f = std::fopen(e.temp.c_str(), "r+b");
+    if (!f) return fail(nullptr);
+    PageImageHeader h;
+    CoderStateTrailer t;
+    const bool crawl = (mode & 0xFF) == 2;
+    if (!readBack(f, &h, &t, crawl ? PAGE_IMAGE_CRAWL : PAGE_IMAGE_ROLL)) return fail(f);
+    std::memcpy(s.coder.cache, t.cache, sizeof t.cache);
+    s.coder.top = int(t.top);
+    s.coder.last = int(t.last);
+
+    // The rows to code, inside the band image.
+    int first, count, step = 1;
+    if (!crawl) {
+        count = h.height;
+        step = direction < 0 ? -1 : 1;
+        first = step < 0 ? h.yOrigin + count - 1 : h.yOrigin;
+        if (!insideImage(band, h.xOrigin, h.yOrigin, h.width, count)) return fail(f);
+    } else {
+        if (!rect || !band) return fail(f);
+        int top = rect[1] < 0 ? 0 : rect[1];
+        int bottom = rect[3];
+        if (bottom > band->height - 1) bottom = band->height - 1;
+        if (bottom > int(page->pYLINES) - 1) bottom = int(page->pYLINES) - 1;
+        first = top;
+        count = bottom >= top ? bottom - top + 1 : 0;
+        if (!insideImage(band, h.xOrigin, first, h.width, count)) return fail(f);
+    }
+    if (s.rows + count > 0xFFFF) return fail(f);  // the header's row count is 16 bits
+
+    if (!seekTo(f, h.trailerOffset)) return fail(f);
+    long long end = h.trailerOffset;
+    bool ok = codeRows(s.coder, *band, h.xOrigin, h.width, first, count, step, [&](const uint8_t* d, size_t n) {
+        end += (long long)n;
+        return put(e, f, d, n);
+    });
+    if (!ok || end > 0x7FFFFFFFLL) return fail(f);
+    std::memcpy(t.cache, s.coder.cache, sizeof t.cache);
+    t.top = uint32_t(s.coder.top);
+    t.last = uint32_t(s.coder.last);
+    h.trailerOffset = uint32_t(end);
+    if (!put(e, f, &t, sizeof t) || !seekTo(f, 0) || !put(e, f, &h, sizeof h)) return fail(f);
+    if (std::fclose(f) != 0) return fail(nullptr);
+    s.header = h;
+    s.rows += count;
+    s.bands += 1;
+    return 0;
+}
+
+int ExportRollImageDriver(LAYOUT_REC* page, const ExportImage* backdrop, const char* path, int mode,
+                          const int32_t rect[4]) {
+    if (!ownMode(mode)) return 1;
+    return ExportRollImageRows(page, backdrop, path, mode, 1, rect);
+}
+
+int ExportFinishRollImage(LAYOUT_REC* page, const char* path, int mode, const int32_t rect[4]) {
+    if (!ownMode(mode)) return 1;
+    Export& e = state();
+    PageImageWriterState& s = e.s;
+    if (!page || !e.active || !path || e.destination != path || s.failed) {
+        dropWorkingFile(e);
+        return 0;
+    }
+    const bool crawl = (mode & 0xFF) == 2;
+    FILE* f = std::fopen(e.temp.c_str(), "r+b");
+    PageImageHeader h;
+    bool ok = f && readBack(f, &h, nullptr, crawl ? PAGE_IMAGE_CRAWL : PAGE_IMAGE_ROLL);
+    if (ok && crawl) {
+        static const int32_t kNone[4] = {0, 0, -1, -1};
+        std::vector<uint8_t> tables;
+        ExportWriteCrawlBandTables(page, &h, tables, rect ? rect : kNone);
+        ok = seekTo(f, h.trailerOffset) && put(e, f, tables.data(), tables.size());
+    }
+    if (ok) {
+        h.height = uint16_t(s.rows);
+        ok = seekTo(f, 0) && put(e, f, &h, sizeof h);
+    }
+    if (f && std::fclose(f) != 0) ok = false;
+    if (ok) ok = CgFileOperations().replace(e.temp.c_str(), e.destination.c_str()) == 0;
+    if (!ok) {
+        dropWorkingFile(e);
+        return 0;
+    }
+    s.header = h;
+    e.temp.clear();
+    e.destination.clear();
+    e.active = false;
+    return 1;
+}
+
+int ExportWriteLogoImage(LAYOUT_REC* page, const ExportImage* image, const char* path, int x, int y, int width,
+                         int height) {
+    Export& e = state();
+    dropWorkingFile(e);
+    PageImageWriterState& s = e.s;
+    if (!page || !path || width > CODER_MAX_WIDTH || height > 0xFFFF || !insideImage(image, x, y, width, height))
+        return 0;
+    std::memset(&s.header, 0, sizeof s.header);
+    s.header.magic = PAGE_IMAGE_MAGIC;
+    s.header.fileType = PAGE_IMAGE_STILL;
+    s.header.xOrigin = int16_t(x);
+    s.header.yOrigin = int16_t(y);
+    s.header.width = int16_t(width);
+    s.header.height = uint16_t(height);
+    s.header.bandCount = -1;
+    s.coder.reset();
+    s.rows = 0;
+    s.bands = 0;
+    s.failed = false;
+    std::vector<uint8_t> file(reinterpret_cast<const uint8_t*>(&s.header),
+                              reinterpret_cast<const uint8_t*>(&s.header) + sizeof s.header);
+    codeRows(s.coder, *image, x, width, y, height, 1, [&](const uint8_t* d, size_t n) {
+        file.insert(file.end(), d, d + n);
+        return true;
+    });
+    s.rows = height;
+    return CgWriteFileReplacing(path, file.data(), file.size()) == CG_WRITE_DONE ? 1 : 0;
+}
