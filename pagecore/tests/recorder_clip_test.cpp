@@ -1,0 +1,160 @@
+#include <filesystem>
+
+#include "layout_samples.h"
+#include "recorder_clip.h"
+#include "td_testsupport.h"
+
+using namespace pagetest;
+
+namespace {
+
+std::vector<uint8_t> line(std::vector<uint8_t> bytes) {
+    std::vector<uint8_t> out;
+    RxRle8EncodeLine(bytes.data(), int(bytes.size()), out);
+    return out;
+}
+
+// Decodes 8-bit run-length packets up to the end of line (reader written from the format).
+std::vector<uint8_t> decodeLine(const std::vector<uint8_t>& d, size_t& pos) {
+    std::vector<uint8_t> out;
+    while (pos + 1 < d.size()) {
+        uint8_t a = d[pos++], b = d[pos++];
+        if (a) {
+            out.insert(out.end(), a, b);
+        } else if (b == 0) {
+            break;
+        } else if (b >= 3) {
+            out.insert(out.end(), d.begin() + long(pos), d.begin() + long(pos + b));
+            pos += b + (b & 1);
+        } else {
+            ADD_FAILURE() << "unexpected escape " << int(b);
+            break;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(RecorderClip, LineCodes) {
+    EXPECT_EQ(line({5, 5, 5, 5}), (std::vector<uint8_t>{4, 5, 0, 0}));
+    EXPECT_EQ(line({1, 2, 3, 4}), (std::vector<uint8_t>{0, 4, 1, 2, 3, 4, 0, 0}));
+    EXPECT_EQ(line({1, 2}), (std::vector<uint8_t>{1, 1, 1, 2, 0, 0}));
+    EXPECT_EQ(line({1, 2, 2, 3, 4}), (std::vector<uint8_t>{0, 5, 1, 2, 2, 3, 4, 0, 0, 0}));
+    EXPECT_EQ(line(std::vector<uint8_t>(600, 7)), (std::vector<uint8_t>{255, 7, 255, 7, 90, 7, 0, 0}));
+    EXPECT_TRUE(line({}).empty());
+    EXPECT_EQ(line({9}), (std::vector<uint8_t>{1, 9, 0, 0}));
+    // Long and mixed lines decode back to themselves.
+    std::vector<uint8_t> mixed;
+    for (int i = 0; i < 1500; ++i) mixed.push_back(uint8_t(i % 7 == 0 ? 3 : (i * 37) % 251));
+    for (int i = 0; i < 300; ++i) mixed.push_back(42);
+    mixed.push_back(1);
+    std::vector<uint8_t> coded = line(mixed);
+    size_t pos = 0;
+    EXPECT_EQ(decodeLine(coded, pos), mixed);
+    EXPECT_EQ(pos, coded.size());
+}
+
+TEST(RecorderClip, ColourTablesAndKeyBits) {
+    RxColorTables t;
+    RxBuildColorTables(&t);
+    EXPECT_EQ(t.yRange[0], 16);
+    EXPECT_EQ(t.yRange[255], 235);
+    EXPECT_EQ(t.cRange[0], 16);
+    EXPECT_EQ(t.cRange[255], 240);
+    EXPECT_EQ(int8_t(t.yG[255]), int8_t(int(std::floor(255 * 249.0 / 256.0 + 0.5) * 0.586816)));
+    EXPECT_EQ(int8_t(t.cbR[255]), int8_t(int(248 * -0.172486)));
+    uint8_t y1, y2, cb, cr;
+    // White, opaque then transparent: the key bits go to Y, Cb (first) and Cr (second).
+    RxEncodePixelPair(&t, 0xFFFFFFFFu, 0x00FFFFFFu, &y1, &y2, &cb, &cr);
+    EXPECT_EQ(y1 & 3, 3);
+    EXPECT_EQ(y2 & 3, 0);
+    EXPECT_EQ(cb & 3, 3);
+    EXPECT_EQ(cr & 3, 0);
+    EXPECT_EQ(y1 & 0xFC, y2 & 0xFC);
+    RxEncodePixelPair(&t, 0x00000000u, 0xFF000000u, &y1, &y2, &cb, &cr);
+    EXPECT_EQ(y1, 16);  // black, transparent
+    EXPECT_EQ(y2, 16 | 3);
+    EXPECT_EQ(cb & 3, 0);
+    EXPECT_EQ(cr & 3, 3);
+    // Columns: the same samples as the pairs of each row.
+    const uint32_t block[3][2] = {{0xFF102030u, 0xFF405060u}, {0x80FF0000u, 0x4000FF00u}, {0, 0xFFFFFFFFu}};
+    uint8_t yl[3], c1[3], yr[3], c2[3];
+    RxEncodeColumnPair(&t, &block[0][0], 2, 3, yl, c1, yr, c2);
+    for (int r = 0; r < 3; ++r) {
+        RxEncodePixelPair(&t, block[r][0], block[r][1], &y1, &y2, &cb, &cr);
+        EXPECT_EQ(yl[r], y1);
+        EXPECT_EQ(yr[r], y2);
+        EXPECT_EQ(c1[r], cb);
+        EXPECT_EQ(c2[r], cr);
+    }
+}
+
+TEST(RecorderClip, StillClipSizesAndName) {
+    td_test::TempDir dir;
+    std::vector<uint32_t> px = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFFFFFFFFu};
+    ExportImage img{reinterpret_cast<const uint8_t*>(px.data()), 5, 1, 20};
+    const std::string path = dir.file("clip.rx2");
+    ASSERT_EQ(ExportRxImage(&img, path.c_str(), 0, 0, 4, 1), 1);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    std::vector<uint8_t> f = readFile(dir.file("clip.RX"));
+    ASSERT_GE(f.size(), 54u);
+    RecorderClipHeader h;
+    std::memcpy(&h, f.data(), sizeof h);
+    EXPECT_EQ(h.signature[0], 'R');
+    EXPECT_EQ(h.signature[1], 'X');
+    RxColorTables t;
+    RxBuildColorTables(&t);
+    uint8_t y1, y2, cb, cr;
+    RxEncodePixelPair(&t, px[0], px[1], &y1, &y2, &cb, &cr);
+    std::vector<uint8_t> want = line({y1, y2, y1, y2, cb, cb, cr, cr});
+    EXPECT_EQ(uint32_t(h.dataSize), want.size() + 4);
+    EXPECT_EQ(uint32_t(h.fileSize), 54 + want.size() + 4);
+    EXPECT_EQ(f.size(), size_t(54 + want.size() + 4));
+    EXPECT_EQ(int(h.width), 4);
+    EXPECT_EQ(int(h.height), 1);
+    EXPECT_EQ(h.bitCode, 0x1004);
+    EXPECT_EQ(uint32_t(h.compression), 1u);
+    EXPECT_EQ(uint32_t(h.clipKind), 16u);
+    EXPECT_EQ(uint32_t(h.dataOffset), 54u);
+    EXPECT_EQ(uint32_t(h.infoSize), 40u);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), f.begin() + 54));
+    EXPECT_EQ(std::vector<uint8_t>(f.end() - 4, f.end()), (std::vector<uint8_t>{0, 1, 0, 0}));
+    // An odd width is rounded down; a rectangle outside the image is refused.
+    ASSERT_EQ(ExportRxImage(&img, dir.file("odd.rx").c_str(), 0, 0, 5, 1), 1);
+    std::vector<uint8_t> o = readFile(dir.file("odd.RX"));
+    std::memcpy(&h, o.data(), sizeof h);
+    EXPECT_EQ(int(h.width), 4);
+    EXPECT_EQ(ExportRxImage(&img, dir.file("no.rx").c_str(), 2, 0, 4, 1), 0);
+    EXPECT_EQ(ExportRxImage(&img, dir.file("no.rx").c_str(), 0, 0, 4, 2), 0);
+}
+
+// The worst case of the line coder (literals of 3 and runs of 3) at 720 x 486.
+TEST(RecorderClip, WorstCaseStillFits) {
+    td_test::TempDir dir;
+    const int w = 720, h = 486;
+    std::vector<uint32_t> px(size_t(w) * h);
+    // Y samples repeating a, b, c, d, d, d: grey levels chosen per pixel.
+    const uint32_t greys[6] = {0x101010, 0x606060, 0xB0B0B0, 0xF0F0F0, 0xF0F0F0, 0xF0F0F0};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) px[size_t(y) * w + x] = 0xFF000000u | greys[x % 6];
+    ExportImage img{reinterpret_cast<const uint8_t*>(px.data()), w, h, w * 4};
+    ASSERT_EQ(ExportRxImage(&img, dir.file("big.rx").c_str(), 0, 0, w, h), 1);
+    std::vector<uint8_t> f = readFile(dir.file("big.RX"));
+    RecorderClipHeader hd;
+    std::memcpy(&hd, f.data(), sizeof hd);
+    // Literals of 3 and runs of 3 in the Y part: 8 bytes for every 6 samples.
+    EXPECT_GE(uint32_t(hd.dataSize), uint32_t(h * (w / 6 * 8)));
+    size_t pos = 54;
+    RxColorTables t;
+    RxBuildColorTables(&t);
+    for (int r = 0; r < h; ++r) {
+        std::vector<uint8_t> l = decodeLine(f, pos);
+        ASSERT_EQ(l.size(), size_t(2 * w)) << r;
+        uint8_t y1, y2, cb, cr;
+        RxEncodePixelPair(&t, px[0], px[1], &y1, &y2, &cb, &cr);
+        ASSERT_EQ(l[0], y1);
+        ASSERT_EQ(l[1], y2);
+    }
+    EXPECT_EQ(pos + 4, f.size());
+}
