@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
+
 // The loader lives only inside the DLL: built here too.
 #include "window/engine_util_controls.cpp"
 
@@ -26,8 +28,23 @@ TEST(ControlLibraries, MissingLibrariesGiveBothOrNeither) {
     EXPECT_EQ(ControlLibraryAcquire(&missing, 0), 0);
     EXPECT_EQ(missing.count, 0u);
     EXPECT_EQ(ControlLibraryLoadChecked("no-such-control-library.dll"), nullptr);
-    if (GetFileAttributesA("pushkit.dll") == INVALID_FILE_ATTRIBUTES) {
+    // The control libraries are found beside the program when the build has them.
+    char exe[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string dir(exe);
+    dir.resize(dir.find_last_of("\\/") + 1);
+    bool built = GetFileAttributesA((dir + "pushkit.dll").c_str()) != INVALID_FILE_ATTRIBUTES &&
+                 GetFileAttributesA((dir + "ctlplacer.dll").c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (!built) {
         EXPECT_EQ(ControlLibrariesAcquire(), 0);
         EXPECT_EQ(GetModuleHandleA("ctlplacer.dll"), nullptr);  // not left half loaded
+        EXPECT_EQ(GetModuleHandleA("pushkit.dll"), nullptr);
+        return;
     }
+    EXPECT_EQ(ControlLibrariesAcquire(), 1);
+    EXPECT_NE(GetModuleHandleA("pushkit.dll"), nullptr);
+    EXPECT_NE(GetModuleHandleA("ctlplacer.dll"), nullptr);
+    ControlLibrariesRelease();
+    EXPECT_EQ(GetModuleHandleA("pushkit.dll"), nullptr);
+    EXPECT_EQ(GetModuleHandleA("ctlplacer.dll"), nullptr);
 }
