@@ -42,13 +42,9 @@ struct Rgb {
     int r, g, b;
 };
 
-// The integer model colours. HSV: max v, min ((256 - s) v) / 256, the middle
-// component ramping over the 64 steps of the sector in 14-bit fixed point.
-inline Rgb HsvRaw(int h, int s, int v) {
-    int sector = h >> 6, j = h & 63;
-    int mx = v, mn = ((256 - s) * v) >> 8;
-    int rising = (((256 - s) * v << 6) + j * v * s) >> 14;
-    int falling = ((v << 14) - j * v * s) >> 14;
+// The components of one of the six hue sectors from its largest and smallest value and
+// the middle component's rising and falling ramps.
+inline Rgb InSector(int sector, int mx, int mn, int rising, int falling) {
     switch (sector) {
     case 0: return {mx, rising, mn};
     case 1: return {falling, mx, mn};
@@ -57,6 +53,16 @@ inline Rgb HsvRaw(int h, int s, int v) {
     case 4: return {rising, mn, mx};
     default: return {mx, mn, falling};
     }
+}
+
+// The integer model colours. HSV: max v, min ((256 - s) v) / 256, the middle
+// component ramping over the 64 steps of the sector in 14-bit fixed point.
+inline Rgb HsvRaw(int h, int s, int v) {
+    int sector = h >> 6, j = h & 63;
+    int mx = v, mn = ((256 - s) * v) >> 8;
+    int rising = (((256 - s) * v << 6) + j * v * s) >> 14;
+    int falling = ((v << 14) - j * v * s) >> 14;
+    return InSector(sector, mx, mn, rising, falling);
 }
 
 inline Rgb HlsRaw(int h, int l, int s) {
@@ -68,14 +74,7 @@ inline Rgb HlsRaw(int h, int l, int s) {
     int span = mx - mn;
     int rising = mn + ((span * j) >> 6);
     int falling = mx - ((span * j) >> 6);
-    switch (sector) {
-    case 0: return {mx, rising, mn};
-    case 1: return {falling, mx, mn};
-    case 2: return {mn, mx, rising};
-    case 3: return {mn, falling, mx};
-    case 4: return {rising, mn, mx};
-    default: return {mx, mn, falling};
-    }
+    return InSector(sector, mx, mn, rising, falling);
 }
 
 inline Rgb HsvColour(int h, int s, int v) { return HsvRaw(WrapHue(h), Clamp255(s), Clamp255(v)); }
