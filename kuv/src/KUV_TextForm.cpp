@@ -446,9 +446,17 @@ KUV* KUVASCIIInputStream_Impl::readValue() {
             if (w->equals("null") || w->equals("NULL")) return nullptr;
             if (w->equals("ref") || w->equals("REF")) {
                 if (peekToken() != -1 || readChar() != '(') syntaxError();
-                if (peekToken() != 7) syntaxError();
+                // The identity, also when its first group is written in decimal digits only.
+                int hk = peekToken();
+                long hashStart = data()->JTell();
+                if (hk != 7 && hk != 3) syntaxError();
                 nextToken();
                 JPointer<JObject> h(tokenValue());
+                if (hk == 3) {
+                    if (!hashCodeAt(hashStart)) syntaxError();
+                    h = hashToken;
+                    hashToken.release();
+                }
                 JInt128 id = dynamic_cast<JInt128Number*>(h.get())->getValue();
                 if (peekToken() != -1 || readChar() != ')') syntaxError();
                 if (!manager->containsKuv(id)) syntaxError();

@@ -2,6 +2,7 @@
 #include "td_testsupport.h"
 #include "value_util.h"
 #include <gtest/gtest.h>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -230,6 +231,38 @@ TEST(TextReader, ReadsTheWritersFormsBack) {
     DeleteKUV(rd);
     DeleteKUV(rm);
     DeleteKUVInputStream(in);
+}
+
+// An identity whose first group is written in decimal digits only reads as an
+// identity inside ref(...) too, as it does as a value.
+TEST(TextReader, ReferencesToIdentitiesThatBeginWithDecimalDigits) {
+    Held<MetaKuvDescriptor> d(CreateMetaKuvDescriptor());
+    d->describeIntRange("g", 0, 10, 5);
+    Held<MetaKuv> m(CreateMetaKuv(d.get()));
+    KUV_Struct* ds = d->getStruct();
+    JInt128 h;
+    ds->getHashCode(&h);
+    DeleteKUV(ds);
+    char hash[40];
+    kuvFormatGuid(hash, sizeof hash, int128ToGuid(h));
+    std::string text = textOf(m.get()) + "ref(" + hash + ")\n";
+    for (const char* fixed : {"98876169-EBF7-9F0D-2D50-827035324867", "12345678-1234-5678-9012-345678901234"}) {
+        SCOPED_TRACE(fixed);
+        std::string t = text;
+        for (size_t at; (at = t.find(hash)) != std::string::npos;) t.replace(at, std::strlen(hash), fixed);
+        KUVStringInputStream* in = CreateKUVStringInputStream(t.c_str(), -1);
+        KUV* rm = in->readKuv();
+        ASSERT_EQ(rm->getType(), KUV_TYPE_METAKUV);
+        MetaKuvDescriptor* rd = dynamic_cast<MetaKuv*>(rm)->getDescriptor();
+        ASSERT_NE(rd, nullptr);
+        KUV* ref = nullptr;
+        EXPECT_NO_THROW(ref = in->readKuv());
+        EXPECT_TRUE(ref == static_cast<KUV*>(rd));
+        DeleteKUV(ref);
+        DeleteKUV(rd);
+        DeleteKUV(rm);
+        DeleteKUVInputStream(in);
+    }
 }
 
 TEST(TextReader, DeepNestingIsRefused) {
