@@ -1,7 +1,6 @@
 #include "sb_files.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -10,6 +9,7 @@ namespace sb {
 // Implemented per platform: replaces to with from in one step.
 bool MoveReplacing(const std::string& from, const std::string& to);
 std::string ProgramFolder();
+std::string WorkFolder();
 
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, uint64_t maxBytes) {
     std::error_code ec;
@@ -58,8 +58,8 @@ std::vector<std::string> ListFolder(const std::string& folder) {
 
 std::string SettingsPath(const std::string& name) {
     if (name.find_first_of("\\/:") != std::string::npos) return name;
-    const char* work = std::getenv("TD_WORK_DIR");
-    std::string folder = work && *work ? std::string(work) : ProgramFolder();
+    std::string folder = WorkFolder();
+    if (folder.empty()) folder = ProgramFolder();
     if (folder.empty()) return name;
     if (folder.back() != '\\' && folder.back() != '/') folder += kSep;
     return folder + name;

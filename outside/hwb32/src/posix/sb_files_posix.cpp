@@ -1,11 +1,17 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace sb {
 
 bool MoveReplacing(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+
+std::string WorkFolder() {
+    const char* work = std::getenv("TD_WORK_DIR");
+    return work ? std::string(work) : std::string();
+}
 
 std::string ProgramFolder() {
     char exe[4096];

@@ -188,7 +188,12 @@ int SB_GetTmp(const char* path, ScrapbookItem* item) {
     if (!item) return 0;
     int kind;
     Blocks blocks;
-    if (!TheBook().tmp.Read(pathArg(path), kind, blocks)) return 0;
+    if (!TheBook().tmp.Read(pathArg(path), kind, blocks)) {
+        // A request's 1 is no handle: it must not reach SB_Free.
+        for (uint32_t* slot : {&item->data, &item->image, &item->preview})
+            if (*slot == 1) *slot = 0;
+        return 0;
+    }
     int delivered = 0;
     // Each requested slot gets a block or 0, never keeps the request's 1.
     auto deliver = [&](uint32_t& slot, const std::vector<uint8_t>& bytes) {

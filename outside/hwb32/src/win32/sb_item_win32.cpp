@@ -72,7 +72,8 @@ bool bitmapDib(HBITMAP bitmap, std::vector<uint8_t>& out) {
     return true;
 }
 
-HBITMAP bitmapOf(uint32_t value) { return reinterpret_cast<HBITMAP>(intptr_t(int32_t(value))); }
+// Only the low 32 bits of a window or GDI handle are significant.
+void* handleOf(uint32_t value) { return reinterpret_cast<void*>(uintptr_t(value)); }
 
 uint32_t* slotAt(ScrapbookItem* item, int offset) {
     switch (offset) {
@@ -107,7 +108,7 @@ Blocks BlocksOfItem(const ScrapbookItem& item) {
         std::vector<uint8_t> dib;
         if (!b.image.empty()) {
             MakePreview(b.image.data(), b.image.size(), SB_PREVIEW_WIDTH, SB_PREVIEW_HEIGHT, b.preview);
-        } else if (bitmapDib(bitmapOf(item.bitmap), dib)) {
+        } else if (bitmapDib(static_cast<HBITMAP>(handleOf(item.bitmap)), dib)) {
             MakePreview(dib.data(), dib.size(), SB_PREVIEW_WIDTH, SB_PREVIEW_HEIGHT, b.preview);
         }
     }
@@ -160,7 +161,7 @@ int SB_ItemSetBlock(ScrapbookItem* item, int offset, void* object) {
 void* SB_ItemGetBlock(const ScrapbookItem* item, int offset) {
     const uint32_t* slot = item ? slotAt(const_cast<ScrapbookItem*>(item), offset) : nullptr;
     if (!slot || !*slot) return nullptr;
-    if (offset == SB_SLOT_WINDOW || offset == SB_SLOT_BITMAP) return reinterpret_cast<void*>(intptr_t(int32_t(*slot)));
+    if (offset == SB_SLOT_WINDOW || offset == SB_SLOT_BITMAP) return handleOf(*slot);
     return hkHandleResolve(*slot, isBlockSlot(offset) ? SB_HANDLE_KIND_BLOCK : SB_HANDLE_KIND_ADDRESS);
 }
 
