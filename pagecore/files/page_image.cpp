@@ -9,6 +9,8 @@
 #include <string>
 
 #include "file_seam.h"
+#include "page_export.h"
+#include "recorder_clip.h"
 
 namespace {
 
@@ -16,6 +18,7 @@ struct Export {
     PageImageWriterState s{};
     std::string temp, destination;
     bool active = false;
+    bool rx = false;        // a recorder clip instead of the own format
     long long written = 0;  // bytes written to the working file (for the write seam)
 };
 
@@ -27,6 +30,11 @@ Export& state() {
 bool ownMode(int mode) {
     int m = mode & 0xFF;
     return m == 1 || m == 2;
+}
+
+bool libraryMode(int mode) {
+    int m = mode & 0xFF;
+    return m == 16 || m == 32;
 }
 
 void dropWorkingFile(Export& e) {
@@ -205,6 +213,8 @@ void ColorCacheCoder::codeRow(const uint32_t* row, int width) {
 
 PageImageWriterState& ExportWriterState() { return state().s; }
 
+bool ExportWorkingWrite(FILE* f, const void* data, size_t n) { return put(state(), f, data, n); }
+
 int ExportWriteRunLengthRows(LAYOUT_REC*, const ExportImage* image, int firstRow, int rowCount, int direction,
                              std::vector<uint8_t>& out) {
     PageImageWriterState& s = state().s;
@@ -237,11 +247,13 @@ void ExportWriteCrawlBandTables(LAYOUT_REC* page, PageImageHeader* h, std::vecto
 }
 
 int ExportStillImageFile(LAYOUT_REC* page, const char* path, int bitDepth, int mode) {
+    if (libraryMode(mode)) return ExportLibraryStart(page, path, mode);
     if (!ownMode(mode)) return 1;
     Export& e = state();
     dropWorkingFile(e);
-    if (!page || !path || page->pXPIXELS < 1 || page->pXPIXELS > CODER_MAX_WIDTH) return 0;
     const bool crawl = (mode & 0xFF) == 2;
+    e.rx = PathIsRecorderClip(path);
+    if (!page || !path || page->pXPIXELS < 1 || (!e.rx && page->pXPIXELS > CODER_MAX_WIDTH)) return 0;
     PageImageWriterState& s = e.s;
     std::memset(&s.header, 0, sizeof s.header);
     s.header.magic = PAGE_IMAGE_MAGIC;
@@ -266,7 +278,8 @@ int ExportStillImageFile(LAYOUT_REC* page, const char* path, int bitDepth, int m
     CoderStateTrailer t{};
     t.top = CODER_START_TOP;
     t.last = 0;
-    bool ok = f && put(e, f, &s.header, sizeof s.header) && put(e, f, &t, sizeof t);
+    bool ok = f && (e.rx ? ExportRxHeader(f, page, !crawl) == 1
+                         : put(e, f, &s.header, sizeof s.header) && put(e, f, &t, sizeof t));
     if (f && std::fclose(f) != 0) ok = false;
     if (!ok) {
         dropWorkingFile(e);
@@ -290,9 +303,15 @@ int ExportRollImageRows(LAYOUT_REC* page, const ExportImage* band, const char* p
     };
     FILE* f = std::fopen(e.temp.c_str(), "r+b");
     if (!f) return fail(nullptr);
+    const bool crawl = (mode & 0xFF) == 2;
+    if (e.rx) {
+        if (ExportRxAppendBand(f, page, band, !crawl, rect) != 1) return fail(f);
+        if (std::fclose(f) != 0) return fail(nullptr);
+        s.bands += 1;
+        return 0;
+    }
     PageImageHeader h;
     CoderStateTrailer t;
-    const bool crawl = (mode & 0xFF) == 2;
     if (!readBack(f, &h, &t, crawl ? PAGE_IMAGE_CRAWL : PAGE_IMAGE_ROLL)) return fail(f);
     std::memcpy(s.coder.cache, t.cache, sizeof t.cache);
     s.coder.top = int(t.top);
@@ -343,17 +362,33 @@ int ExportRollImageDriver(LAYOUT_REC* page, const ExportImage* backdrop, const c
 }
 
 int ExportFinishRollImage(LAYOUT_REC* page, const char* path, int mode, const int32_t rect[4]) {
+    if (libraryMode(mode)) return ExportLibraryFinish();
     if (!ownMode(mode)) return 1;
     Export& e = state();
     PageImageWriterState& s = e.s;
-    if (!page || !e.active || !path || e.destination != path || s.failed) {
+    const bool crawl = (mode & 0xFF) == 2;
+    FILE* f = nullptr;
+    if (page && e.active && path && e.destination == path) f = std::fopen(e.temp.c_str(), "r+b");
+    if (e.rx) {
+        // The tables go with the finish, written or not.
+        const bool done = ExportRxFinish(f, !crawl) == 1 && !s.failed;
+        if (f && std::fclose(f) != 0) s.failed = true;
+        if (!done || s.failed || CgFileOperations().replace(e.temp.c_str(), e.destination.c_str()) != 0) {
+            dropWorkingFile(e);
+            return 0;
+        }
+        e.temp.clear();
+        e.destination.clear();
+        e.active = false;
+        return 1;
+    }
+    if (!f || s.failed) {
+        if (f) std::fclose(f);
         dropWorkingFile(e);
         return 0;
     }
-    const bool crawl = (mode & 0xFF) == 2;
-    FILE* f = std::fopen(e.temp.c_str(), "r+b");
     PageImageHeader h;
-    bool ok = f && readBack(f, &h, nullptr, crawl ? PAGE_IMAGE_CRAWL : PAGE_IMAGE_ROLL);
+    bool ok = readBack(f, &h, nullptr, crawl ? PAGE_IMAGE_CRAWL : PAGE_IMAGE_ROLL);
     if (ok && crawl) {
         static const int32_t kNone[4] = {0, 0, -1, -1};
         std::vector<uint8_t> tables;

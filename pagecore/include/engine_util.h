@@ -45,6 +45,8 @@ int16_t FontCodeNormalize(int16_t code);
 int16_t FontCodeCombine(int16_t code, int16_t other);
 
 // Paths (backslash separated).
+// The text after the last '.' behind the last '\\' (the whole path when there is none).
+const char* PathGetExtension(const char* path);
 void PathReplaceExtension(char* path, const char* extension);
 char* PathReplaceFileName(char* path, const char* newName, char* oldNameOut);
 char* ConfigSettingsFilePathFrom(const char* moduleFileName, char* buffer, size_t size);

@@ -330,6 +330,7 @@ enum : uint16_t {
 };
 
 struct PagePool;
+struct WrenImage;
 
 // The run-time block of one page; never stored. Made zeroed with the page and
 // freed with it. Further fields are added by the parts that use them.
@@ -349,6 +350,7 @@ struct LayoutWorkBlock {
     int16_t selectedTag;
     PagePool* pagePool;
     uint32_t fillColor;           // the flat colour of the element being drawn
+    struct WrenImage* backdropImage;  // the page backdrop, painted before an export's backdrop bands
 };
 
 // Cell access. Index i must lie in [0, LAYOUT_CELLS).

@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "layout_rec.h"
@@ -117,3 +118,6 @@ struct PageImageWriterState {
     bool failed;
 };
 PageImageWriterState& ExportWriterState();
+// Writes to the working file of the export in progress through the file
+// seam's write limit; false on a short write.
+bool ExportWorkingWrite(FILE* file, const void* data, size_t count);

@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "layout_rec.h"
@@ -61,3 +62,15 @@ void RxRle8EncodeLine(const uint8_t* line, int n, std::vector<uint8_t>& out);
 // ".RX" (through a temporary file). Odd widths are rounded down to even.
 // 1 written, 0 refused or failed.
 int ExportRxImage(const ExportImage* image, const char* path, int x, int y, int width, int height);
+
+// Roll and crawl clips, written into the export's open working file (writes go
+// through ExportWorkingWrite). The header takes the page's size; the colour
+// tables live from the header to the finish. Each returns 1 done, 0 failed.
+int ExportRxHeader(FILE* file, LAYOUT_REC* page, int roll);
+// Roll: the band's first pYLINES rows, one line each. Crawl: the columns of the
+// content rectangle (left, top, right, bottom inclusive, in crawl pixels; the
+// band starts at the work block's render origin x), clamped to the band image.
+int ExportRxAppendBand(FILE* file, LAYOUT_REC* page, const ExportImage* band, int roll, const int32_t contentRect[4]);
+int ExportRxFinish(FILE* file, int roll);
+// True when the path's extension begins with the letters RX (any case).
+bool PathIsRecorderClip(const char* path);

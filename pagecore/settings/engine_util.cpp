@@ -61,6 +61,13 @@ int16_t FontCodeCombine(int16_t code, int16_t other) {
     return int16_t((a & ~bits) | (a & b & bits));
 }
 
+const char* PathGetExtension(const char* path) {
+    if (!path) return "";
+    const char* dot = std::strrchr(path, '.');
+    const char* slash = std::strrchr(path, '\\');
+    return dot && (!slash || dot > slash) ? dot + 1 : path;
+}
+
 void PathReplaceExtension(char* path, const char* extension) {
     if (!path || !extension) return;
     char* dot = std::strrchr(path, '.');

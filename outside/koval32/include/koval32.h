@@ -24,6 +24,11 @@
 //    (2 BMP, 14 TGA, 9 JPEG through the imaging component; others
 //    KV_ERR_FORMAT); every size is checked against the count. With a target
 //    the rows are written as for a file; without one the size is written.
+//  - band targets: target bandCount (360) 4 and bandKind (362) 2 roll or 3
+//    crawl: each band is written as its own file beside the path, in the
+//    path's format, numbered in hand-over order from 1 (NAME_1.TGA, NAME_2.TGA,
+//    ...); a band without source option KV_BAND_CONTINUED starts again at 1.
+// A memory source with pixelFormat 0x0C00 is stored flipped vertically.
 // BMP (8, 24, 32 bits) and TGA (24, 32 bits, plain and run-length) are read and
 // written on every platform; PNG and JPEG need the Windows imaging component.
 #pragma once
@@ -36,6 +41,13 @@ extern "C" {
 
 #define KV_FORM_TAG 0x00050000u
 #define KV_SOURCE_MEMORY 0x800000u
+#define KV_SOURCE_SINGLE 0x20000000u   // source option of a single image
+#define KV_BAND_CONTINUED 0x08000000u  // source option: a band after the first of a file
+#define KV_PIXELS 0x0600               // source pixelFormat: 32-bit rows, top first
+#define KV_PIXELS_FLIPPED 0x0C00       // the same, stored bottom row first
+#define KV_BAND_TARGET 4               // target bandCount of a band
+#define KV_BAND_ROLL 2                 // target bandKind
+#define KV_BAND_CRAWL 3
 
 // Results of kvConvert.
 enum {

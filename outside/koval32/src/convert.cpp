@@ -103,6 +103,26 @@ int DecodeMemory(ImageSourceRecord* src, const ImageTargetRecord* dst) {
     return kv::DecodeBmpTga(data, size, first, end, t);
 }
 
+// Bands of a roll or crawl: each band becomes its own file beside the path,
+// NAME_1.EXT, NAME_2.EXT, ... in hand-over order; a band that does not continue
+// a file starts again at 1.
+std::mutex g_bandLock;
+unsigned g_bandNumber = 0;
+
+std::string BandFileName(const char* path, bool continued) {
+    unsigned n;
+    {
+        std::lock_guard<std::mutex> g(g_bandLock);
+        if (!continued) g_bandNumber = 0;
+        n = ++g_bandNumber;
+    }
+    std::string p(path);
+    size_t slash = p.find_last_of("\\/");
+    size_t dot = p.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = p.size();
+    return p.substr(0, dot) + "_" + std::to_string(n) + p.substr(dot);
+}
+
 int EncodeFrom(const ImageSourceRecord* src, const ImageTargetRecord* dst) {
     auto* px = static_cast<const uint8_t*>(kvPointerOf(src->pixels));
     auto* span = static_cast<const RowSpan*>(kvPointerOf(src->rowSpan));
@@ -111,7 +131,18 @@ int EncodeFrom(const ImageSourceRecord* src, const ImageTargetRecord* dst) {
     if (span->stride < int32_t(src->width + src->x) * 4 || span->rows < int32_t(src->height + src->y))
         return KV_ERR_ARGUMENT;
     kv::PixelSource s{px + ptrdiff_t(src->y) * span->stride + src->x * 4, span->stride, src->width, src->height};
-    std::string ext = kv::ExtensionOf(dst->path);
+    if (src->pixelFormat == KV_PIXELS_FLIPPED) {  // bottom row first
+        s.pixels += ptrdiff_t(s.height - 1) * s.stride;
+        s.stride = -s.stride;
+    }
+    std::string bandPath;
+    const char* path = dst->path;
+    if (dst->bandCount == KV_BAND_TARGET) {
+        if (dst->bandKind != KV_BAND_ROLL && dst->bandKind != KV_BAND_CRAWL) return KV_ERR_ARGUMENT;
+        bandPath = BandFileName(dst->path, (src->options & KV_BAND_CONTINUED) != 0);
+        path = bandPath.c_str();
+    }
+    std::string ext = kv::ExtensionOf(path);
     std::vector<uint8_t> bytes;
     int r;
     if (ext == "bmp") {
@@ -119,9 +150,9 @@ int EncodeFrom(const ImageSourceRecord* src, const ImageTargetRecord* dst) {
     } else if (ext == "tga") {
         r = kv::EncodeTga(s, dst->bitsPerPixel ? dst->bitsPerPixel : 32, (dst->options & 0x8000) == 0, bytes);
     } else {
-        return kv::g_platform.encode ? kv::g_platform.encode(dst->path, ext, s) : KV_ERR_FORMAT;
+        return kv::g_platform.encode ? kv::g_platform.encode(path, ext, s) : KV_ERR_FORMAT;
     }
-    return r == KV_OK ? kv::WriteFileReplacing(dst->path, bytes) : r;
+    return r == KV_OK ? kv::WriteFileReplacing(path, bytes) : r;
 }
 
 }  // namespace

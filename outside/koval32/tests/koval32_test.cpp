@@ -378,3 +378,50 @@ TEST(Koval, ADirectoryIsRefusedNotThrown) {
     Image back(4, 3);
     EXPECT_NE(Read(dir.path().string(), back, 0, 3), KV_OK);
 }
+
+// Bands of a roll or crawl become numbered files beside the path; a flipped
+// source is stored bottom row first.
+TEST(Koval, BandTargetsWriteNumberedFiles) {
+    td_test::TempDir dir;
+    const std::string path = dir.file("roll.tga");
+    Image im = Pattern(12, 5, true);
+    auto band = [&](uint32_t options, uint16_t format, uint16_t kind) {
+        ImageSourceRecord s{};
+        ImageTargetRecord t{};
+        Pins pins;
+        int32_t span[2] = {im.w * 4, im.h};
+        s.form = t.form = KV_FORM_TAG;
+        s.options = options;
+        s.pixels = pins.pin(im.px.data());
+        s.rowSpan = pins.pin(span);
+        s.width = uint16_t(im.w);
+        s.height = uint16_t(im.h);
+        s.bitsPerPixel = 32;
+        s.pixelFormat = format;
+        t.options = 0x8000;
+        t.bandCount = KV_BAND_TARGET;
+        t.bandKind = kind;
+        std::strncpy(t.path, path.c_str(), sizeof t.path - 1);
+        return kvConvert(&s, &t);
+    };
+    ASSERT_EQ(band(0, KV_PIXELS, KV_BAND_ROLL), KV_OK);
+    ASSERT_EQ(band(KV_BAND_CONTINUED, KV_PIXELS_FLIPPED, KV_BAND_ROLL), KV_OK);
+    ASSERT_EQ(band(KV_BAND_CONTINUED, KV_PIXELS, KV_BAND_CRAWL), KV_OK);
+    EXPECT_FALSE(std::ifstream(path).good());
+    EXPECT_FALSE(std::ifstream(dir.file("roll_4.tga")).good());
+    Image back(12, 5);
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_EQ(Read(dir.file("roll_" + std::to_string(n) + ".tga"), back, 0, 5), KV_OK) << n;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 12; ++x) ASSERT_EQ(back.at(x, y), im.at(x, n == 2 ? 4 - y : y)) << n;
+    }
+    // A new file's first band starts the numbers again; an unknown band kind is refused.
+    Image before(12, 5);
+    ASSERT_EQ(Read(dir.file("roll_2.tga"), before, 0, 5), KV_OK);
+    ASSERT_EQ(band(0, KV_PIXELS, KV_BAND_ROLL), KV_OK);
+    ASSERT_EQ(Read(dir.file("roll_1.tga"), back, 0, 5), KV_OK);
+    EXPECT_EQ(back.px, im.px);
+    ASSERT_EQ(band(KV_BAND_CONTINUED, KV_PIXELS, 7), KV_ERR_ARGUMENT);
+    ASSERT_EQ(Read(dir.file("roll_2.tga"), back, 0, 5), KV_OK);
+    EXPECT_EQ(back.px, before.px);
+}

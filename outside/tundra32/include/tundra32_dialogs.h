@@ -21,7 +21,17 @@ int TundraAskBox(void* owner, const char* text, const char* caption, uint32_t st
 // folder TD_WORK_DIR names). second, callback and context may be 0.
 int TundraImageOpenDialog(void* owner, void* request, void* second, void* callback, void* context,
                           const char* settingsFile, int32_t reserved);
-// Ordinal 903: the next answer of the image open dialog: a path, or NULL for cancel.
+// Ordinal 40: the image save dialog over the image library's two records
+// (koval32 ImageSourceRecord and ImageTargetRecord). The proposed file is the
+// target's path field (264 bytes at byte 20); the chosen path goes there and
+// kvConvert(source, target) writes the file. Returns kvConvert's result, or
+// TUNDRA_SAVE_CANCELLED with nothing written when the dialog is cancelled or
+// the choice does not fit the field. The folder is kept as for ordinal 39;
+// answers are scripted with ordinal 903 like the open dialog's.
+enum { TUNDRA_SAVE_CANCELLED = -1 };
+int TundraImageSaveDialog(void* owner, void* source, void* target, void* reserved, const char* settingsFile,
+                          int32_t reserved2);
+// Ordinal 903: the next answer of the image open or save dialog: a path, or NULL for cancel.
 // Answers queue up; while one is queued the dialog is not shown.
 void TundraScriptImageDialog(const char* pathOrCancel);
 

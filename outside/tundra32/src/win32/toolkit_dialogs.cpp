@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "koval32.h"
 #include "toolkit_log.h"
 #include "tundra32.h"
 #include "tundra32_dialogs.h"
@@ -50,6 +51,54 @@ const char kImageSection[] = "Image Dialog";
 // The path field of the image library's source record.
 constexpr size_t kPathOffset = 8, kPathBytes = 260;
 
+// The settings file that keeps the image dialogs' last folder.
+std::string iniOf(const char* settingsFile) {
+    return settingsPath(settingsFile && *settingsFile ? settingsFile : "velmor.ini");
+}
+
+// The path chosen in the image open or save dialog (a scripted answer when one
+// is queued); nothing on cancel.
+std::optional<std::string> askForImagePath(void* owner, const std::string& proposed, const char* settingsFile,
+                                           bool save) {
+    tundra::LogBox(save ? "Save Image" : "Open Image", proposed);
+    {
+        std::lock_guard<std::mutex> g(g_mutex);
+        if (!g_imageAnswers.empty()) {
+            std::optional<std::string> chosen = g_imageAnswers.front();
+            g_imageAnswers.pop_front();
+            return chosen;
+        }
+    }
+    char folder[MAX_PATH] = {};
+    GetPrivateProfileStringA(kImageSection, "LastFolder", "", folder, MAX_PATH, iniOf(settingsFile).c_str());
+    char file[1024] = {};
+    std::strncpy(file, proposed.c_str(), sizeof file - 1);
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    HWND w = static_cast<HWND>(owner);
+    ofn.hwndOwner = w && IsWindow(w) ? w : nullptr;
+    ofn.lpstrFilter = "Images\0*.bmp;*.tga;*.png;*.jpg;*.jpeg;*.ksf\0All files\0*.*\0";
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrInitialDir = folder[0] ? folder : nullptr;
+    if (save) {
+        ofn.lpstrDefExt = "bmp";
+        ofn.Flags = OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
+        if (GetSaveFileNameA(&ofn)) return std::string(file);
+    } else {
+        ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+        if (GetOpenFileNameA(&ofn)) return std::string(file);
+    }
+    return std::nullopt;
+}
+
+void rememberFolder(const std::string& chosen, const char* settingsFile) {
+    size_t slash = chosen.find_last_of("\\/");
+    if (slash != std::string::npos)
+        WritePrivateProfileStringA(kImageSection, "LastFolder", chosen.substr(0, slash).c_str(),
+                                   iniOf(settingsFile).c_str());
+}
+
 }  // namespace
 
 extern "C" {
@@ -67,43 +116,26 @@ void TundraScriptImageDialog(const char* pathOrCancel) {
 int TundraImageOpenDialog(void* owner, void* record, void*, void*, void*, const char* settingsFile, int32_t) {
     if (!record) return 0;
     char* path = static_cast<char*>(record) + kPathOffset;
-    std::string proposed(path, strnlen(path, kPathBytes));
-    tundra::LogBox("Open Image", proposed);
-    std::string ini = settingsPath(settingsFile && *settingsFile ? settingsFile : "velmor.ini");
-    std::optional<std::string> chosen;
-    bool scripted = false;
-    {
-        std::lock_guard<std::mutex> g(g_mutex);
-        if (!g_imageAnswers.empty()) {
-            chosen = g_imageAnswers.front();
-            g_imageAnswers.pop_front();
-            scripted = true;
-        }
-    }
-    if (!scripted) {
-        char folder[MAX_PATH] = {};
-        GetPrivateProfileStringA(kImageSection, "LastFolder", "", folder, MAX_PATH, ini.c_str());
-        char file[1024] = {};
-        std::strncpy(file, proposed.c_str(), sizeof file - 1);
-        OPENFILENAMEA ofn{};
-        ofn.lStructSize = sizeof ofn;
-        HWND w = static_cast<HWND>(owner);
-        ofn.hwndOwner = w && IsWindow(w) ? w : nullptr;
-        ofn.lpstrFilter = "Images\0*.bmp;*.tga;*.png;*.jpg;*.jpeg;*.ksf\0All files\0*.*\0";
-        ofn.lpstrFile = file;
-        ofn.nMaxFile = sizeof file;
-        ofn.lpstrInitialDir = folder[0] ? folder : nullptr;
-        ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-        if (GetOpenFileNameA(&ofn)) chosen = std::string(file);
-    }
+    std::optional<std::string> chosen =
+        askForImagePath(owner, std::string(path, strnlen(path, kPathBytes)), settingsFile, false);
     // The field holds 259 characters and the zero; a longer choice is not taken.
     if (!chosen || chosen->empty() || chosen->size() >= kPathBytes) return 0;
     std::memset(path, 0, kPathBytes);
     std::memcpy(path, chosen->data(), chosen->size());
-    size_t slash = chosen->find_last_of("\\/");
-    if (slash != std::string::npos)
-        WritePrivateProfileStringA(kImageSection, "LastFolder", chosen->substr(0, slash).c_str(), ini.c_str());
+    rememberFolder(*chosen, settingsFile);
     return 1;
+}
+
+int TundraImageSaveDialog(void* owner, void* source, void* target, void*, const char* settingsFile, int32_t) {
+    if (!source || !target) return TUNDRA_SAVE_CANCELLED;
+    auto* t = static_cast<ImageTargetRecord*>(target);
+    std::optional<std::string> chosen =
+        askForImagePath(owner, std::string(t->path, strnlen(t->path, sizeof t->path)), settingsFile, true);
+    if (!chosen || chosen->empty() || chosen->size() >= sizeof t->path) return TUNDRA_SAVE_CANCELLED;
+    std::memset(t->path, 0, sizeof t->path);
+    std::memcpy(t->path, chosen->data(), chosen->size());
+    rememberFolder(*chosen, settingsFile);
+    return kvConvert(static_cast<ImageSourceRecord*>(source), t);
 }
 
 void* TundraFont(int32_t number, int32_t) {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "koval32.h"
 #include "td_testsupport.h"
 #include "tundra32.h"
 #include "tundra32_dialogs.h"
@@ -125,6 +127,47 @@ TEST(TundraSettings, SectionRoundTripAndDefaults) {
 TEST(TundraDialogs, ByOrdinal) {
     td_test::Module m("tundra32.dll");
     ASSERT_TRUE(m);
-    for (unsigned ord : {30u, 39u, 45u, 46u, 151u, 156u, 157u, 158u, 177u, 903u})
+    for (unsigned ord : {30u, 39u, 40u, 45u, 46u, 151u, 156u, 157u, 158u, 177u, 903u})
         EXPECT_NE(m.ordinal<void (*)()>(ord), nullptr) << ord;
+}
+
+TEST(TundraImageDialog, SaveWritesTheChosenFileOrNothing) {
+    td_test::TempDir dir;
+    setWorkDir(dir.path().string());
+    uint32_t px[6] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFF000000u, 0xFFFFFFFFu, 0xFF808080u};
+    int32_t span[2] = {12, 2};
+    ImageSourceRecord s{};
+    ImageTargetRecord t{};
+    s.form = t.form = KV_FORM_TAG;
+    s.options = KV_SOURCE_SINGLE;
+    s.pixels = kvPinPointer(px);
+    s.rowSpan = kvPinPointer(span);
+    s.width = 3;
+    s.height = 2;
+    s.bitsPerPixel = 32;
+    s.pixelFormat = KV_PIXELS;
+    t.bitsPerPixel = 24;
+    const std::string chosen = dir.file("saved.bmp");
+    TundraScriptImageDialog(chosen.c_str());
+    EXPECT_EQ(TundraImageSaveDialog(nullptr, &s, &t, nullptr, "velmor.ini", 0), KV_OK);
+    EXPECT_STREQ(t.path, chosen.c_str());
+    EXPECT_EQ(lastLogged(), "");  // nothing was proposed
+    ImageSourceRecord probe{};
+    probe.form = KV_FORM_TAG;
+    std::strcpy(probe.path, chosen.c_str());
+    ASSERT_EQ(kvConvert(&probe, nullptr), KV_OK);
+    EXPECT_EQ(probe.width, 3);
+    EXPECT_EQ(probe.height, 2);
+    // Cancelled: nothing written, the record as it was.
+    TundraScriptImageDialog(nullptr);
+    std::strcpy(t.path, dir.file("other.bmp").c_str());
+    EXPECT_EQ(TundraImageSaveDialog(nullptr, &s, &t, nullptr, "velmor.ini", 0), TUNDRA_SAVE_CANCELLED);
+    EXPECT_STREQ(t.path, dir.file("other.bmp").c_str());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("other.bmp")));
+    // The library's own failure comes back as it is.
+    TundraScriptImageDialog(dir.file("picture.xyz").c_str());
+    EXPECT_EQ(TundraImageSaveDialog(nullptr, &s, &t, nullptr, "velmor.ini", 0), KV_ERR_FORMAT);
+    kvUnpinPointer(s.pixels);
+    kvUnpinPointer(s.rowSpan);
+    setWorkDir("");
 }
