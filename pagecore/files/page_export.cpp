@@ -17,8 +17,9 @@ namespace {
 
 std::atomic<ExportSaveDialog> g_saveDialog{nullptr};
 
-// The library path of a roll or crawl: bands after the first of a file are
-// handed over as continuing it; a failed band fails the export.
+// The library path of a roll or crawl: bands after the first handed over for
+// a file continue it (also when the opening band is left out); a failed band
+// fails the export.
 struct LibraryExport {
     bool continued = false;
     bool failed = false;
@@ -180,7 +181,6 @@ int ExportLibraryStart(LAYOUT_REC* page, const char* path, int mode) {
         WrenImage* band = page->backDrop == 2 ? blank.image : (w ? w->backdropImage : nullptr);
         if (!libraryBand(page, band, path, rollMode(mode) ? EXPORT_BAND_ROLL : 0, mode)) return 0;
     }
-    g_library.continued = true;
     return 1;
 }
 

@@ -1,6 +1,8 @@
 #include <filesystem>
 
+#include "file_seam.h"
 #include "layout_samples.h"
+#include "page_image.h"
 #include "recorder_clip.h"
 #include "td_testsupport.h"
 
@@ -157,4 +159,180 @@ TEST(RecorderClip, WorstCaseStillFits) {
         ASSERT_EQ(l[1], y2);
     }
     EXPECT_EQ(pos + 4, f.size());
+}
+
+namespace {
+
+class RecorderFile : public PageTest {
+protected:
+    void TearDown() override {
+        CgFileFailWritesAfter(-1);
+        PageTest::TearDown();
+    }
+    td_test::TempDir dir;
+    RxColorTables t;
+    void SetUp() override {
+        PageTest::SetUp();
+        RxBuildColorTables(&t);
+    }
+    int tempFiles() {
+        int n = 0;
+        for (auto& e : std::filesystem::directory_iterator(dir.path())) n += e.path().extension() == ".tmp";
+        return n;
+    }
+};
+
+struct Pixels {
+    int w, h;
+    std::vector<uint32_t> px;
+    Pixels(int width, int height, uint32_t seed) : w(width), h(height), px(size_t(width) * size_t(height)) {
+        for (size_t i = 0; i < px.size(); ++i)
+            px[i] = (i / 3 % 4 == 0) ? 0xFF204060u : uint32_t(i * 2654435761u + seed) | (i % 5 ? 0xFF000000u : 0u);
+    }
+    uint32_t at(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)]; }
+    ExportImage view() const { return ExportImage{reinterpret_cast<const uint8_t*>(px.data()), w, h, w * 4}; }
+};
+
+RecorderClipHeader clipHeaderOf(const std::vector<uint8_t>& f) {
+    RecorderClipHeader h{};
+    if (f.size() >= sizeof h) std::memcpy(&h, f.data(), sizeof h);
+    return h;
+}
+
+}  // namespace
+
+TEST_F(RecorderFile, RollClipRowsAndHeader) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    p->pXPIXELS = 9;  // lines take the even width
+    p->pYLINES = 5;
+    const std::string path = dir.file("roll.rx");
+    std::vector<Pixels> bands = {Pixels(9, 5, 1), Pixels(10, 7, 2), Pixels(9, 5, 3)};
+    ASSERT_EQ(ExportStillImageFile(p, path.c_str(), 32, 1), 1);
+    for (auto& b : bands) {
+        ExportImage v = b.view();
+        ASSERT_EQ(ExportRollImageRows(p, &v, path.c_str(), 1, -1, nullptr), 0);  // direction does not apply
+    }
+    // Unfinished: the working file has the page's size and sizes 56 and 0.
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) {
+        RecorderClipHeader u = clipHeaderOf(readFile(e.path().string()));
+        EXPECT_EQ(uint32_t(u.fileSize), 56u);
+        EXPECT_EQ(uint32_t(u.dataSize), 0u);
+        EXPECT_EQ(int(u.height), 5);
+    }
+    ASSERT_EQ(ExportFinishRollImage(p, path.c_str(), 1, nullptr), 1);
+    EXPECT_EQ(tempFiles(), 0);
+    std::vector<uint8_t> f = readFile(path);
+    RecorderClipHeader h = clipHeaderOf(f);
+    EXPECT_EQ(uint32_t(h.fileSize), f.size());
+    EXPECT_EQ(uint32_t(h.dataSize), f.size() - 54);
+    EXPECT_EQ(int(h.width), 8);
+    EXPECT_EQ(int(h.height), 15);
+    EXPECT_EQ(uint32_t(h.compression), 1u);
+    EXPECT_EQ(uint32_t(h.clipKind), 17u);
+    size_t pos = 54;
+    for (auto& b : bands)
+        for (int y = 0; y < 5; ++y) {
+            std::vector<uint8_t> l = decodeLine(f, pos);
+            ASSERT_EQ(l.size(), 16u);
+            for (int k = 0; k < 4; ++k) {
+                uint8_t y1, y2, cb, cr;
+                RxEncodePixelPair(&t, b.at(2 * k, y), b.at(2 * k + 1, y), &y1, &y2, &cb, &cr);
+                ASSERT_EQ(l[size_t(2 * k)], y1);
+                ASSERT_EQ(l[size_t(2 * k + 1)], y2);
+                ASSERT_EQ(l[size_t(8 + k)], cb);
+                ASSERT_EQ(l[size_t(12 + k)], cr);
+            }
+        }
+    EXPECT_EQ(std::vector<uint8_t>(f.begin() + long(pos), f.end()), (std::vector<uint8_t>{0, 1, 0, 0}));
+}
+
+// Crawl columns: a rectangle of 1,080 rows (more than a 1,024-row buffer), one
+// starting above the band, one reaching past the page; the band's place in
+// the crawl is the render origin x.
+TEST_F(RecorderFile, CrawlClipColumnsClampedToTheBand) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    p->pXPIXELS = 8;
+    p->pYLINES = 1080;
+    const std::string path = dir.file("crawl.RX3");
+    Pixels band(8, 1080, 9);
+    ExportImage v = band.view();
+    struct Case {
+        int32_t origin;
+        int32_t rect[4];
+        int firstColumn, columns, top, rows;
+    } cases[] = {
+        {0, {0, 0, 100, 1079}, 0, 8, 0, 1080},
+        {8, {11, -5, 14, 20}, 2, 4, 0, 21},     // columns 11-14 of the crawl: band columns 3-6, from 2, even
+        {16, {0, 1070, 100, 1200}, 0, 8, 1070, 10},
+    };
+    ASSERT_EQ(ExportStillImageFile(p, path.c_str(), 32, 2), 1);
+    for (auto& c : cases) {
+        pg.work->renderOrigin[0] = c.origin;
+        ASSERT_EQ(ExportRollImageRows(p, &v, path.c_str(), 2, 1, c.rect), 0);
+    }
+    ASSERT_EQ(ExportFinishRollImage(p, path.c_str(), 2, cases[2].rect), 1);
+    std::vector<uint8_t> f = readFile(path);
+    RecorderClipHeader h = clipHeaderOf(f);
+    EXPECT_EQ(uint32_t(h.fileSize), f.size());
+    EXPECT_EQ(int(h.width), 8 + 4 + 8);
+    EXPECT_EQ(int(h.height), 10);
+    EXPECT_EQ(uint32_t(h.compression), 17u);
+    EXPECT_EQ(uint32_t(h.clipKind), 18u);
+    size_t pos = 54;
+    for (auto& c : cases)
+        for (int x = c.firstColumn; x < c.firstColumn + c.columns; x += 2) {
+            std::vector<uint8_t> lines[4];
+            for (auto& l : lines) l = decodeLine(f, pos);
+            for (int r = 0; r < c.rows; ++r) {
+                uint8_t y1, y2, cb, cr;
+                RxEncodePixelPair(&t, band.at(x, c.top + r), band.at(x + 1, c.top + r), &y1, &y2, &cb, &cr);
+                ASSERT_EQ(lines[0].size(), size_t(c.rows));
+                ASSERT_EQ(lines[0][size_t(r)], y1) << x << " " << r;
+                ASSERT_EQ(lines[1][size_t(r)], cb);
+                ASSERT_EQ(lines[2][size_t(r)], y2);
+                ASSERT_EQ(lines[3][size_t(r)], cr);
+            }
+        }
+    EXPECT_EQ(pos + 4, f.size());
+}
+
+TEST_F(RecorderFile, AFailedBandKeepsTheEarlierClip) {
+    Page pg;
+    LAYOUT_REC* p = pg.p;
+    p->pXPIXELS = 64;
+    p->pYLINES = 32;
+    const std::string path = dir.file("keep.rx");
+    writeFile(path, std::vector<uint8_t>{'o', 'l', 'd'});
+    Pixels band(64, 32, 5);
+    ExportImage v = band.view();
+    ASSERT_EQ(ExportStillImageFile(p, path.c_str(), 32, 1), 1);
+    ASSERT_EQ(ExportRollImageRows(p, &v, path.c_str(), 1, 1, nullptr), 0);
+    const std::vector<uint8_t> afterOne = [&] {
+        for (auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.path().extension() == ".tmp") return readFile(e.path().string());
+        return std::vector<uint8_t>();
+    }();
+    CgFileFailWritesAfter((long long)afterOne.size() + 100);  // the second band's write fails
+    EXPECT_LT(ExportRollImageRows(p, &v, path.c_str(), 1, 1, nullptr), 0);
+    CgFileFailWritesAfter(-1);
+    EXPECT_LT(ExportRollImageRows(p, &v, path.c_str(), 1, 1, nullptr), 0);
+    EXPECT_EQ(ExportFinishRollImage(p, path.c_str(), 1, nullptr), 0);
+    EXPECT_EQ(readFile(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(tempFiles(), 0);
+    // A band smaller than the page, and a working file cut short, fail too.
+    Pixels small(64, 31, 5);
+    ExportImage sv = small.view();
+    ASSERT_EQ(ExportStillImageFile(p, path.c_str(), 32, 1), 1);
+    EXPECT_LT(ExportRollImageRows(p, &sv, path.c_str(), 1, 1, nullptr), 0);
+    EXPECT_EQ(ExportFinishRollImage(p, path.c_str(), 1, nullptr), 0);
+    ASSERT_EQ(ExportStillImageFile(p, path.c_str(), 32, 1), 1);
+    ASSERT_EQ(ExportRollImageRows(p, &v, path.c_str(), 1, 1, nullptr), 0);
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().extension() == ".tmp") std::filesystem::resize_file(e.path(), afterOne.size() - 10);
+    EXPECT_LT(ExportRollImageRows(p, &v, path.c_str(), 1, 1, nullptr), 0);
+    EXPECT_EQ(ExportFinishRollImage(p, path.c_str(), 1, nullptr), 0);
+    EXPECT_EQ(readFile(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(tempFiles(), 0);
 }
