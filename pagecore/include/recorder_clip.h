@@ -46,11 +46,18 @@ struct RxColorTables {
     uint8_t cbR[256], cbG[256], cbB[256];
     uint8_t crR[256], crG[256], crB[256];
     uint8_t yRange[256], cRange[256];
+    // The Y, Cb and Cr contributions of one component packed in 11-bit fields
+    // (bits 0, 11, 22), so one addition of three words sums all three; each
+    // field's low byte is the sum modulo 256.
+    uint32_t packedR[256], packedG[256], packedB[256];
 };
 void RxBuildColorTables(RxColorTables* t);
 // One horizontal pair of pixels: the two Y samples, the pair's Cb and Cr, the key in their low bits.
 void RxEncodePixelPair(const RxColorTables* t, uint32_t p1, uint32_t p2, uint8_t* y1, uint8_t* y2, uint8_t* cb,
                        uint8_t* cr);
+// One row as a line of 2 x width bytes: the Y samples, then the Cb and the Cr
+// samples of its pairs (width even).
+void RxEncodeRow(const RxColorTables* t, const uint32_t* row, int width, uint8_t* line);
 // A column pair: rows pixels of column x and of column x + 1 (stride in pixels)
 // into the four lines Y(x), Cb, Y(x+1), Cr of rows bytes each.
 void RxEncodeColumnPair(const RxColorTables* t, const uint32_t* column, int strideInPixels, int rows, uint8_t* yLeft,

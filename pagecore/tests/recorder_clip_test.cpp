@@ -79,6 +79,24 @@ TEST(RecorderClip, ColourTablesAndKeyBits) {
     EXPECT_EQ(y2, 16 | 3);
     EXPECT_EQ(cb & 3, 0);
     EXPECT_EQ(cr & 3, 3);
+    // Every pair as the byte tables give it: sums modulo 256, averaged chroma.
+    auto Y = [&](uint32_t p) { return t.yRange[uint8_t(t.yR[p >> 16 & 255] + t.yG[p >> 8 & 255] + t.yB[p & 255])]; };
+    auto Cb = [&](uint32_t p) {
+        return int(t.cRange[uint8_t(t.cbR[p >> 16 & 255] + t.cbG[p >> 8 & 255] + t.cbB[p & 255] + 128)]);
+    };
+    auto Cr = [&](uint32_t p) {
+        return int(t.cRange[uint8_t(t.crR[p >> 16 & 255] + t.crG[p >> 8 & 255] + t.crB[p & 255] + 128)]);
+    };
+    uint32_t seed = 1;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const uint32_t p1 = seed, p2 = seed * 2654435761u ^ (i < 256 ? uint32_t(i) * 0x010101u : 0u);
+        RxEncodePixelPair(&t, p1, p2, &y1, &y2, &cb, &cr);
+        ASSERT_EQ(y1, uint8_t((Y(p1) & 0xFC) | (p1 >> 30))) << std::hex << p1;
+        ASSERT_EQ(y2, uint8_t((Y(p2) & 0xFC) | (p2 >> 30))) << std::hex << p2;
+        ASSERT_EQ(cb, uint8_t((((Cb(p1) + Cb(p2)) >> 1) & 0xFC) | (p1 >> 28 & 3)));
+        ASSERT_EQ(cr, uint8_t((((Cr(p1) + Cr(p2)) >> 1) & 0xFC) | (p2 >> 28 & 3)));
+    }
     // Columns: the same samples as the pairs of each row.
     const uint32_t block[3][2] = {{0xFF102030u, 0xFF405060u}, {0x80FF0000u, 0x4000FF00u}, {0, 0xFFFFFFFFu}};
     uint8_t yl[3], c1[3], yr[3], c2[3];
