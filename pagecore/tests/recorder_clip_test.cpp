@@ -189,6 +189,13 @@ protected:
     }
     td_test::TempDir dir;
     RxColorTables t;
+    std::unique_ptr<Page> pg;  // made after the settings are set up
+    LAYOUT_REC* page(int width, int height) {
+        pg = std::make_unique<Page>();
+        pg->p->pXPIXELS = uint16_t(width);
+        pg->p->pYLINES = uint16_t(height);
+        return pg->p;
+    }
     void SetUp() override {
         PageTest::SetUp();
         RxBuildColorTables(&t);
@@ -220,10 +227,7 @@ RecorderClipHeader clipHeaderOf(const std::vector<uint8_t>& f) {
 }  // namespace
 
 TEST_F(RecorderFile, RollClipRowsAndHeader) {
-    Page pg;
-    LAYOUT_REC* p = pg.p;
-    p->pXPIXELS = 9;  // lines take the even width
-    p->pYLINES = 5;
+    LAYOUT_REC* p = page(9, 5);  // lines take the even width
     const std::string path = dir.file("roll.rx");
     std::vector<Pixels> bands = {Pixels(9, 5, 1), Pixels(10, 7, 2), Pixels(9, 5, 3)};
     ASSERT_EQ(ExportStillImageFile(p, path.c_str(), 32, 1), 1);
@@ -269,10 +273,7 @@ TEST_F(RecorderFile, RollClipRowsAndHeader) {
 // starting above the band, one reaching past the page; the band's place in
 // the crawl is the render origin x.
 TEST_F(RecorderFile, CrawlClipColumnsClampedToTheBand) {
-    Page pg;
-    LAYOUT_REC* p = pg.p;
-    p->pXPIXELS = 8;
-    p->pYLINES = 1080;
+    LAYOUT_REC* p = page(8, 1080);
     const std::string path = dir.file("crawl.RX3");
     Pixels band(8, 1080, 9);
     ExportImage v = band.view();
@@ -287,7 +288,7 @@ TEST_F(RecorderFile, CrawlClipColumnsClampedToTheBand) {
     };
     ASSERT_EQ(ExportStillImageFile(p, path.c_str(), 32, 2), 1);
     for (auto& c : cases) {
-        pg.work->renderOrigin[0] = c.origin;
+        pg->work->renderOrigin[0] = c.origin;
         ASSERT_EQ(ExportRollImageRows(p, &v, path.c_str(), 2, 1, c.rect), 0);
     }
     ASSERT_EQ(ExportFinishRollImage(p, path.c_str(), 2, cases[2].rect), 1);
@@ -317,10 +318,7 @@ TEST_F(RecorderFile, CrawlClipColumnsClampedToTheBand) {
 }
 
 TEST_F(RecorderFile, AFailedBandKeepsTheEarlierClip) {
-    Page pg;
-    LAYOUT_REC* p = pg.p;
-    p->pXPIXELS = 64;
-    p->pYLINES = 32;
+    LAYOUT_REC* p = page(64, 32);
     const std::string path = dir.file("keep.rx");
     writeFile(path, std::vector<uint8_t>{'o', 'l', 'd'});
     Pixels band(64, 32, 5);

@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "page_export.h"
 #include "../page_fixture.h"
@@ -25,12 +27,11 @@ TEST(ExportDialog, NoPathAsksTheToolkitAndWritesTheChoice) {
     const std::string chosen = dir.file("grab.tga");
     TundraScriptImageDialog(chosen.c_str());
     EXPECT_EQ(ImageExportByExtension(pg.p, img, nullptr, 1, 1, 6, 3, 100), 1);
-    ImageSourceRecord probe{};
-    probe.form = KV_FORM_TAG;
-    std::strcpy(probe.path, chosen.c_str());
-    ASSERT_EQ(kvConvert(&probe, nullptr), KV_OK);
-    EXPECT_EQ(probe.width, 6);
-    EXPECT_EQ(probe.height, 3);
+    std::ifstream f(chosen, std::ios::binary);
+    std::vector<uint8_t> head(18);
+    ASSERT_TRUE(f.read(reinterpret_cast<char*>(head.data()), 18));
+    EXPECT_EQ(head[12] | head[13] << 8, 6);  // the copy of the rectangle
+    EXPECT_EQ(head[14] | head[15] << 8, 3);
     TundraScriptImageDialog(nullptr);  // cancelled: a failure, nothing written
     EXPECT_EQ(ExportImageThroughLibrary(pg.p, img, "", 0, 0, 9, 5), 0);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
