@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "job/job_event.h"
+#include "jobfile/job_format.h"
 
 JobSendHook g_jobSendPageEngineCommand = nullptr;
 
@@ -323,10 +324,12 @@ bool CJobAction::Load()
             if (JobBlock stored = h.ReadRecord(key)) {
                 size_t size = h.BlockSize(stored);
                 if (const void* p = h.BlockLock(stored)) {
-                    memcpy(rec, p, size < sizeof *rec ? size : sizeof *rec);
+                    // A record shorter than its 256 bytes counts as absent.
+                    if (JobDecodeActionRecord(p, size, rec)) {
+                        read = true;
+                        m_changed = 0;
+                    }
                     h.BlockUnlock(stored);
-                    read = true;
-                    m_changed = 0;
                 }
                 h.BlockFree(stored);
             }

@@ -4,6 +4,7 @@
 #include "job/job_action.h"
 #include "job/job_effects.h"
 #include "job/job_event.h"
+#include "jobfile/job_format.h"
 
 const char* const kJobTriggerNames[6] = {"Manual", "Timed", "GPI Trigger", "Time Code", "PC Clock", ""};
 
@@ -101,10 +102,20 @@ bool CJobCell::Load()
         if (JobBlock rec = h.ReadRecord(key)) {
             size_t size = h.BlockSize(rec);
             if (const void* p = h.BlockLock(rec)) {
-                size_t n = size < size_t(DataSize()) ? size : size_t(DataSize());
-                memcpy(data, p, n);
+                // A record that is short, damaged or of another property counts as
+                // absent: the cell keeps its defaults.
+                JobCellHead stored;
+                if (size >= sizeof stored) {
+                    memcpy(&stored, p, sizeof stored);
+                    void* decoded = JobHeapAlloc(size_t(DataSize()));
+                    if (decoded && stored.propertyId == m_head.propertyId &&
+                        JobDecodeCellRecord(p, size, decoded, size_t(DataSize()))) {
+                        memcpy(data, decoded, size_t(DataSize()));
+                        read = true;
+                    }
+                    JobHeapFree(decoded);
+                }
                 h.BlockUnlock(rec);
-                read = true;
             }
             h.BlockFree(rec);
         }

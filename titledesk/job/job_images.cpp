@@ -2,11 +2,13 @@
 // named images (name list, name directory 99999, named records 100000 + i).
 #include <ctype.h>
 #include <string.h>
+#include <vector>
 #include "job/job_event.h"
+#include "jobfile/job_format.h"
 
 namespace {
 
-enum { kDirectoryKey = 99999, kNamedBase = 100000, kEntry = 256 };
+enum { kDirectoryKey = kJobKeyNameTable, kNamedBase = kJobKeyNamedBase, kEntry = kJobNameSlot };
 
 // A record of the job file as a new heap block (size known to the allocator).
 void* ReadHeap(int32_t key)
@@ -49,19 +51,6 @@ size_t EntryLength(const char* entry, size_t available)
     size_t n = available < kEntry ? available : kEntry;
     const void* nul = memchr(entry, 0, n);
     return nul ? size_t(static_cast<const char*>(nul) - entry) : n;
-}
-
-bool SameText(const char* entry, size_t len, const char* name, bool ignoreCase)
-{
-    size_t n = strlen(name);
-    if (n != len)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char a = (unsigned char)entry[i], b = (unsigned char)name[i];
-        if (ignoreCase ? tolower(a) != tolower(b) : a != b)
-            return false;
-    }
-    return true;
 }
 
 // Saves the event image (the event's first layout line's image) at the copy id's
@@ -124,46 +113,28 @@ int CJobAction::KeyForName(const char* name, int32_t* key)
 {
     JobHost& h = Job();
     *key = kDirectoryKey;
-    if (!name || !*name || !h.RecordsOpen())
+    if (!JobNameIsStorable(name) || !h.RecordsOpen())
         return 0;
-    char entry[kEntry] = {};
-    strncpy(entry, name, kEntry - 1);
-    JobBlock dir = h.ReadRecord(kDirectoryKey);
-    if (!dir) {
-        if (h.WriteRecord(kDirectoryKey, entry, kEntry))
-            *key = kNamedBase;
-        return *key != kDirectoryKey;
-    }
-    size_t size = h.BlockSize(dir);
-    size_t entries = size / kEntry;
-    const char* p = static_cast<const char*>(h.BlockLock(dir));
-    if (p) {
-        for (size_t i = 0; i < entries; ++i) {
-            const char* e = p + i * kEntry;
-            if (SameText(e, EntryLength(e, kEntry), entry, false)) {
-                *key = int32_t(kNamedBase + i);
-                break;
-            }
+    std::vector<uint8_t> table;
+    if (JobBlock dir = h.ReadRecord(kDirectoryKey)) {
+        const size_t size = h.BlockSize(dir);
+        if (const uint8_t* p = static_cast<const uint8_t*>(h.BlockLock(dir))) {
+            table.assign(p, p + size);
+            h.BlockUnlock(dir);
         }
-        if (*key == kDirectoryKey) {
-            // Appended behind the whole entries (a cut tail is dropped).
-            size_t newSize = entries * kEntry + kEntry;
-            JobBlock grown = h.BlockAlloc(newSize);
-            char* q = grown ? static_cast<char*>(h.BlockLock(grown)) : nullptr;
-            if (q) {
-                memcpy(q, p, entries * kEntry);
-                memcpy(q + entries * kEntry, entry, kEntry);
-                if (h.WriteRecord(kDirectoryKey, q, int32_t(newSize)))
-                    *key = int32_t(kNamedBase + entries);
-                h.BlockUnlock(grown);
-            }
-            if (grown)
-                h.BlockFree(grown);
-        }
-        h.BlockUnlock(dir);
+        h.BlockFree(dir);
+        if (table.empty())
+            return 0;
     }
-    h.BlockFree(dir);
-    return *key != kDirectoryKey;
+    int32_t slot = JobNameTableFindExact(table.data(), table.size(), name);
+    if (slot < 0) {
+        // A new slot behind the whole ones; the blob's key only once the table is stored.
+        if (!JobNameTableAppend(&table, name, &slot) ||
+            !h.WriteRecord(kDirectoryKey, table.data(), int32_t(table.size())))
+            return 0;
+    }
+    *key = int32_t(kNamedBase + slot);
+    return 1;
 }
 
 int CJobAction::WriteNamedBlock(const char* name, JobBlock block)
@@ -235,38 +206,31 @@ JobBlock ReadNamedImage(const char* name, void* buffer, int32_t* size)
     JobBlock dir = h.ReadRecord(kDirectoryKey);
     if (!dir)
         return nullptr;
-    JobBlock result = nullptr;
-    size_t dirSize = h.BlockSize(dir);
-    const char* p = static_cast<const char*>(h.BlockLock(dir));
-    for (size_t off = 0, i = 0; p && off < dirSize && p[off]; off += kEntry, ++i) {
-        size_t len = EntryLength(p + off, dirSize - off);
-        if (!SameText(p + off, len, name, true))
-            continue;
-        JobBlock rec = h.ReadRecord(int32_t(kNamedBase + i));
-        if (!rec)
-            continue;  // no record (size 0): look on
-        size_t recSize = h.BlockSize(rec);
-        if (buffer && size) {
-            size_t cap = *size > 0 ? size_t(*size) : 0;
-            size_t n = recSize < cap ? recSize : cap;
-            if (const void* r = h.BlockLock(rec)) {
-                memcpy(buffer, r, n);
-                h.BlockUnlock(rec);
-            }
-            *size = int32_t(n);
-            h.BlockFree(rec);
-        } else if (size) {
-            *size = int32_t(recSize);
-            h.BlockFree(rec);
-        } else {
-            result = rec;
-        }
-        break;
-    }
-    if (p)
+    int32_t slot = -1;
+    if (const void* p = h.BlockLock(dir)) {
+        slot = JobNameTableFind(p, h.BlockSize(dir), name);
         h.BlockUnlock(dir);
+    }
     h.BlockFree(dir);
-    return result;
+    JobBlock rec = slot >= 0 ? h.ReadRecord(int32_t(kNamedBase + slot)) : nullptr;
+    if (!rec)
+        return nullptr;
+    size_t recSize = h.BlockSize(rec);
+    if (buffer && size) {
+        size_t cap = *size > 0 ? size_t(*size) : 0;
+        size_t n = recSize < cap ? recSize : cap;
+        if (const void* r = h.BlockLock(rec)) {
+            memcpy(buffer, r, n);
+            h.BlockUnlock(rec);
+        }
+        *size = int32_t(n);
+    } else if (size) {
+        *size = int32_t(recSize);
+    } else {
+        return rec;
+    }
+    h.BlockFree(rec);
+    return nullptr;
 }
 
 // ---------------------------------------------------------------- the kinds

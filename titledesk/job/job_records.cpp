@@ -1,4 +1,5 @@
 #include "job/job_records.h"
+#include "jobfile/job_format.h"
 #include <stdlib.h>
 #include <string.h>
 #ifdef _WIN32
@@ -9,13 +10,9 @@
 
 bool JobMakeKey(int32_t eventId, int32_t line, int32_t offset, int32_t* key)
 {
-    if (eventId < 1 || line < 0 || line > kJobMaxLine || offset < 0 || offset > 999)
+    if (eventId < 1 || line < 0 || offset < 0)
         return false;
-    int64_t k = int64_t(eventId) * 1000000 + int64_t(line) * 1000 + offset;
-    if (k > INT32_MAX)
-        return false;
-    *key = int32_t(k);
-    return true;
+    return JobRecordKey(uint32_t(eventId), uint32_t(line), uint32_t(offset), key);
 }
 
 void* JobHeapAlloc(size_t size)

@@ -133,9 +133,10 @@ static_assert(offsetof(JobFramesCellRecord, marker) == 60);
 static_assert(offsetof(JobFramesCellRecord, step) == 64);
 static_assert(offsetof(JobFramesCellRecord, secondCount) == 68);
 
-// Record keys: event id x 1,000,000 + line number x 1,000 + offset. Keys are signed
-// 32-bit: a key is only formed when event id is 1 or more, line 0-999, offset 0-999
-// and the sum fits, so no key wraps or reaches another event's or line's records.
+// Record keys: event id x 1,000,000 + line number x 1,000 + offset, in the job
+// file's key scheme (JobRecordKey): formed only for event id 1 or more, line and
+// offset 0-999 and a sum within 32 bits unsigned, so no key reaches another event's
+// or line's records; events from 2,148 on have negative keys, as older files do.
 enum { kJobMaxLine = 999, kJobMaxCellIndex = 799 };
 bool JobMakeKey(int32_t eventId, int32_t line, int32_t offset, int32_t* key);
 

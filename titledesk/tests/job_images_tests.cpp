@@ -178,6 +178,34 @@ TEST(JobNames, DirectoryKeys)
     EXPECT_EQ(h.records[99999].size(), 3u * 256);
 }
 
+TEST(JobNames, NamesDifferingInCaseKeepTheirOwnBlobs)
+{
+    FakeJobHost h;
+    CJobEvent e(1, 0);
+    CJobAction* a = e.m_firstLine->m_next;
+    JobBlock upper = Block(h, Bmp(30));
+    JobBlock lower = Block(h, Bmp(40));
+    ASSERT_EQ(a->WriteNamedBlock("Logo", upper), 1);
+    ASSERT_EQ(a->WriteNamedBlock("logo", lower), 1);
+    h.BlockFree(upper);
+    h.BlockFree(lower);
+    int32_t size = 0;
+    ReadNamedImage("Logo", nullptr, &size);
+    EXPECT_EQ(size, 30);
+    ReadNamedImage("logo", nullptr, &size);
+    EXPECT_EQ(size, 40);
+    ReadNamedImage("LOGO", nullptr, &size);   // no exact match: the first without case
+    EXPECT_EQ(size, 30);
+
+    // Names the table cannot hold are refused and write nothing.
+    JobBlock img = Block(h, Bmp(10));
+    const size_t writes = h.writes.size();
+    EXPECT_EQ(a->WriteNamedBlock(std::string(256, 'n').c_str(), img), 0);
+    EXPECT_EQ(a->WriteNamedBlock("", img), 0);
+    EXPECT_EQ(h.writes.size(), writes);
+    h.BlockFree(img);
+}
+
 TEST(JobNames, MalformedDirectoryAndListsStayInBounds)
 {
     FakeJobHost h;
@@ -189,14 +217,15 @@ TEST(JobNames, MalformedDirectoryAndListsStayInBounds)
     memcpy(dir.data(), "one", 3);
     h.records[99999] = dir;
     h.records[100001] = std::vector<uint8_t>(20000, 5);
+    // The cut tail is no entry: its name is not found and nothing is read.
     int32_t size = 0;
     EXPECT_EQ(ReadNamedImage(std::string(44, 'x').c_str(), nullptr, &size), nullptr);
-    EXPECT_EQ(size, 20000);
+    EXPECT_EQ(size, 0);
     std::vector<uint8_t> buffer(100, 0);
     size = 100;
     ReadNamedImage(std::string(44, 'X').c_str(), buffer.data(), &size);
     EXPECT_EQ(size, 100);
-    EXPECT_EQ(buffer[99], 5);
+    EXPECT_EQ(buffer[99], 0);
     int32_t key = 0;
     ASSERT_TRUE(a->KeyForName("two", &key));
     EXPECT_EQ(key, 100001);  // behind the one whole entry

@@ -121,7 +121,8 @@ TEST(JobKeys, SchemeAndLimits)
     struct Case { int32_t event, line, offset; bool ok; int32_t key; };
     const Case cases[] = {
         {12, 3, 0, true, 12003000},      {12, 3, 110, true, 12003110}, {3, 2, 204, true, 3002204},
-        {2147, 483, 647, true, 2147483647}, {2147, 483, 648, false, 0}, {2147, 484, 0, false, 0}, {2148, 1, 0, false, 0},
+        {2147, 483, 647, true, 2147483647}, {2147, 483, 648, true, INT32_MIN}, {2148, 1, 0, true, int32_t(2148001000u)},
+        {4294, 967, 295, true, -1},      {4294, 967, 296, false, 0},   {4295, 1, 0, false, 0},
         {1, 1000, 0, false, 0},          {1, 5, 1000, false, 0},       {0, 1, 0, false, 0},
         {-1, 1, 0, false, 0},            {1, -1, 0, false, 0},
     };
@@ -238,20 +239,25 @@ TEST(JobRecords, EventRecordBuiltAndApplied)
 TEST(JobKeyLimits, EventBeyondTheKeyRangeDoesNotSave)
 {
     FakeJobHost h;
-    for (int32_t id : {2148, 2147}) {
+    // Events from 2,148 on save under negative keys, as older files hold them; from
+    // 4,295 on there is no key at all.
+    for (int32_t id : {4295, 2148}) {
         CJobEvent e(id, 0);
+        h.writes.clear();
         h.BeginSave(true);
-        if (id == 2148) {
+        if (id == 4295) {
             EXPECT_FALSE(e.Save());
             EXPECT_TRUE(h.writes.empty());
         } else {
-            EXPECT_TRUE(e.Save());  // lines 1 and 2 have keys below the limit
+            EXPECT_TRUE(e.Save());
+            ASSERT_FALSE(h.writes.empty());
+            EXPECT_EQ(uint32_t(h.writes.front()), 2148001000u);
         }
         h.EndSave();
     }
-    // Event 2147 from line 484 on has no key either.
-    CJobEvent e(2147, 0);
-    CJobAction line(&e, 484, 2147, int16_t(10));
+    // Event 4,294 from line 968 on has no key either.
+    CJobEvent e(4294, 0);
+    CJobAction line(&e, 968, 4294, int16_t(10));
     h.writes.clear();
     h.BeginSave(true);
     EXPECT_FALSE(line.Save());
@@ -395,7 +401,7 @@ TEST(JobCells, HiddenCellNeverSaves)
     EXPECT_FALSE(e.IsModified());  // the hidden cell's flag does not count
 }
 
-TEST(JobCells, ShortRecordKeepsTrailingDefaults)
+TEST(JobCells, ShortRecordCountsAsAbsent)
 {
     FakeJobHost h;
     CJobEvent e(1, 0);
@@ -416,11 +422,20 @@ TEST(JobCells, ShortRecordKeepsTrailingDefaults)
     h.reading = true;
     frames->Load();
     h.reading = false;
+    // A record shorter than its kind's is not this cell's: nothing of it is taken.
+    EXPECT_EQ(frames->m_frames, 0);
+    EXPECT_EQ(frames->m_step, 4);
+    EXPECT_EQ(frames->m_secondCount, 6);
+    EXPECT_TRUE(frames->Changed());
+
+    // The whole record is taken.
+    h.records[key].assign(p, p + sizeof r);
+    h.reading = true;
+    frames->Load();
+    h.reading = false;
     EXPECT_EQ(frames->m_frames, 250);
     EXPECT_EQ(frames->m_speed, 2.5);
-    EXPECT_EQ(frames->m_marker, 0xFFFF0002u);  // marker, step and second count are the
-    EXPECT_EQ(frames->m_step, 4);              // cell's own: the record did not reach them
-    EXPECT_EQ(frames->m_secondCount, 6);
+    EXPECT_EQ(frames->m_step, 9);
     EXPECT_FALSE(frames->Changed());
 }
 
