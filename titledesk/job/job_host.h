@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 class CJobEvent;
+class CJobAction;
 
 // A movable global memory block (an HGLOBAL in the product).
 typedef void* JobBlock;
@@ -74,6 +75,19 @@ public:
     virtual void DeleteGdiObject(void* handle) = 0;
     // Seconds since 1970.
     virtual uint32_t Now() = 0;
+
+    // The job database's image number counter (CImageMgr): the next job number
+    // (stored, 1 with no job file open), and the counter set to a number.
+    virtual int32_t NextImageNumber() = 0;
+    virtual void WriteImageCounter(int32_t number) = 0;
+    // The on-line run window runs (job numbers are then not checked against files).
+    virtual bool OnlineRunWindowRunning() = 0;
+    // Whether the line's on-line file exists, and whether the job has no name of its
+    // own yet (its path is the untitled work file).
+    virtual bool OnlineFileExists(CJobAction* line) = 0;
+    virtual bool JobIsUntitled() = 0;
+    // The job list strip rebuilt from the current job.
+    virtual void JobListRebuild(int reserved, int32_t currentLine, int redraw) = 0;
 protected:
     ~JobHost() {}
 };

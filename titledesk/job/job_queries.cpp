@@ -1,4 +1,5 @@
 #include "job/job_queries.h"
+#include <stdio.h>
 
 namespace {
 CJobEvent* Head() { return Job().FirstEvent(); }
@@ -180,4 +181,43 @@ int32_t JobContentIndexOf(int32_t eventId, int32_t lineNumber)
         count += e->m_expanded ? ContentBehindHeader(e) : 1;
     }
     return 0;
+}
+
+void JobAssignUniqueNumber(CJobEvent* event, CJobAction* line)
+{
+    if (!event || !line)
+        return;
+    CLabelCell* label = static_cast<CLabelCell*>(line->FindCell(6));
+    if (!label)
+        return;
+    JobHost& h = Job();
+    int32_t n = 1;
+    for (;;) {
+        // The stored counter advances by one per call; a counter that cannot be
+        // written does not advance, so the number tried never goes back.
+        if (h.RecordsOpen()) {
+            const int32_t stored = h.NextImageNumber();
+            n = stored > n ? stored : n;
+        }
+        label->m_word1 = n;
+        snprintf(label->m_shortName, sizeof label->m_shortName, "%ld", long(n));
+        bool duplicate = false;
+        for (CJobEvent* e = h.FirstEvent(); e; e = e->m_next) {
+            for (CJobAction* a = e->m_firstLine; a; a = a->m_next) {
+                if (a == line || !IsContentKind(a->m_kind))
+                    continue;
+                CJobCell* c = a->FindCell(6);
+                if (c && static_cast<CLabelCell*>(c)->m_word1 == n) {
+                    ++n;
+                    h.WriteImageCounter(n);
+                    duplicate = true;
+                    break;  // on with the next event
+                }
+            }
+        }
+        const bool taken = !h.OnlineRunWindowRunning() && h.OnlineFileExists(line) && !h.JobIsUntitled();
+        if (!duplicate && !taken)
+            return;
+        ++n;
+    }
 }

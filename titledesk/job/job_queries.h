@@ -21,3 +21,9 @@ int32_t JobRowOfLine(int32_t n);
 int32_t JobRowOfPosition(int32_t n);
 int32_t JobRowOfEventLine(int32_t eventId, int32_t lineNumber);
 int32_t JobContentIndexOf(int32_t eventId, int32_t lineNumber);
+
+// Gives the line a job number (its label cell's number and "%ld" short name) that
+// no other content line of the job carries and, once the job has a name of its own,
+// whose on-line file does not exist yet; numbers come from the job file's counter
+// while one is open. Nothing happens without an event, a line or a label cell.
+void JobAssignUniqueNumber(CJobEvent* event, CJobAction* line);

@@ -173,6 +173,30 @@ public:
     }
     void DeleteGdiObject(void*) override {}
     uint32_t Now() override { return now; }
+
+    // Counter and on-line files.
+    int32_t imageCounter = 0;
+    bool counterStored = true;        // false: writes of the counter fail
+    bool onlineRunning = false, untitled = false;
+    std::vector<int32_t> existingFiles;  // job numbers whose on-line file exists
+    int rebuilds = 0;
+    int32_t NextImageNumber() override
+    {
+        if (!open)
+            return 1;
+        int32_t n = imageCounter + 1;
+        WriteImageCounter(n);
+        return n;
+    }
+    void WriteImageCounter(int32_t n) override
+    {
+        if (counterStored)
+            imageCounter = n;
+    }
+    bool OnlineRunWindowRunning() override { return onlineRunning; }
+    bool OnlineFileExists(CJobAction* line) override;
+    bool JobIsUntitled() override { return untitled; }
+    void JobListRebuild(int, int32_t, int) override { ++rebuilds; }
 };
 
 // The same over a real datakeep file: records written and read through its API.
@@ -204,3 +228,15 @@ public:
         return DkWrite(db, &key, nullptr, data, size) == 1;
     }
 };
+
+inline bool FakeJobHost::OnlineFileExists(CJobAction* line)
+{
+    CJobCell* c = line ? line->FindCell(6) : nullptr;
+    if (!c)
+        return false;
+    const int32_t n = static_cast<CLabelCell*>(c)->m_word1;
+    for (int32_t e : existingFiles)
+        if (e == n)
+            return true;
+    return false;
+}

@@ -100,3 +100,59 @@ TEST(JobQueries, EmptyJob)
     EXPECT_EQ(JobActionAtPosition(1), nullptr);
     EXPECT_EQ(JobContentIndexOf(1, 1), 0);
 }
+
+namespace {
+int32_t NumberOf(CJobAction* a)
+{
+    return static_cast<CLabelCell*>(a->FindCell(6))->m_word1;
+}
+}  // namespace
+
+TEST(JobNumbers, UniqueNumbersFromTheCounter)
+{
+    Job1 j;
+    CJobEvent* second = MixedEvent(2);
+    j.e->m_next = second;
+    CJobAction* layout1 = Line(j.e, 2);
+    CJobAction* dve1 = Line(j.e, 4);
+    CJobAction* layout2 = Line(second, 2);
+    static_cast<CLabelCell*>(dve1->FindCell(6))->m_word1 = 5;
+
+    // Counter at 4: 5 is the DVE line's, stored as the counter, and the next is two above it.
+    j.h.imageCounter = 4;
+    JobAssignUniqueNumber(j.e, layout1);
+    EXPECT_EQ(NumberOf(layout1), 7);
+    EXPECT_STREQ(layout1->FindCell(6)->ShortName(), "7");
+    EXPECT_EQ(j.h.imageCounter, 7);
+
+    // A number whose on-line file exists counts as taken once the job has a name.
+    j.h.existingFiles = {8};
+    JobAssignUniqueNumber(second, layout2);
+    EXPECT_EQ(NumberOf(layout2), 9);
+    j.h.untitled = true;
+    j.h.imageCounter = 7;
+    JobAssignUniqueNumber(second, layout2);
+    EXPECT_EQ(NumberOf(layout2), 8);
+
+    // No job file: numbers count up from 1 past the ones in use.
+    j.h.open = false;
+    j.h.untitled = false;
+    static_cast<CLabelCell*>(layout1->FindCell(6))->m_word1 = 1;
+    static_cast<CLabelCell*>(dve1->FindCell(6))->m_word1 = 2;
+    JobAssignUniqueNumber(second, layout2);
+    EXPECT_EQ(NumberOf(layout2), 3);
+
+    // A counter that cannot be written still gives a number no other line has.
+    j.h.open = true;
+    j.h.counterStored = false;
+    j.h.imageCounter = 0;
+    JobAssignUniqueNumber(second, layout2);
+    EXPECT_EQ(NumberOf(layout2), 3);
+
+    // Nothing without a line or a label cell.
+    JobAssignUniqueNumber(second, nullptr);
+    JobAssignUniqueNumber(nullptr, layout2);
+    JobAssignUniqueNumber(second, second->m_firstLine);
+    j.e->m_next = nullptr;
+    delete second;
+}

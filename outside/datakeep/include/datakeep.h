@@ -107,8 +107,12 @@ void DkBuffering(int flag);
 //                     DkClose, which then closes the file without cutting or compacting;
 //   DK_FAULT_RENAME   the compaction at close stops before its rename as if the process
 //                     died there (the temporary file stays, the file is left as it was).
-// Returns 1 when the handle is open.
-enum { DK_FAULT_NONE = 0, DK_FAULT_FAIL = 1, DK_FAULT_CRASH = 2, DK_FAULT_RENAME = 3 };
+//   DK_FAULT_FREE_SPACE  ordinal 64 answers count free bytes for every path from now on
+//                     (a negative count: the drive's own figure again); the handle is
+//                     not used.
+// Returns 1 when the handle is open (always for DK_FAULT_FREE_SPACE).
+enum { DK_FAULT_NONE = 0, DK_FAULT_FAIL = 1, DK_FAULT_CRASH = 2, DK_FAULT_RENAME = 3,
+       DK_FAULT_FREE_SPACE = 4 };
 int DkTestFault(int handle, int mode, int count);
 
 #ifdef __cplusplus

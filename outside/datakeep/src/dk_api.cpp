@@ -1,6 +1,7 @@
 // The library's operations: a table of 128 handles over open stores. A file handle
 // and the table handles opened from it share one store and its lock.
 #include <malloc.h>
+#include <atomic>
 
 #include <algorithm>
 #include <climits>
@@ -365,9 +366,13 @@ int DkOpenTable(int handle, int32_t* result, const char* name) {
 
 int DkCreateTable(int handle, const char* name) { return openTable(handle, name, true); }
 
+// The free-byte count set through DK_FAULT_FREE_SPACE; -1: the drive's own.
+static std::atomic<int64_t> g_freeSpaceAnswer{-1};
+
 int32_t DkFreeSpace(const char* path, int32_t) {
     if (!path) return 0;
-    int64_t f = dk::systemFiles().freeSpace(path);
+    const int64_t set = g_freeSpaceAnswer.load();
+    int64_t f = set >= 0 ? set : dk::systemFiles().freeSpace(path);
     if (f < 0) return 0;
     return static_cast<int32_t>(std::min<int64_t>(f, INT32_MAX));
 }
@@ -379,6 +384,10 @@ void DkDrivePerformance(const int32_t* values) {
 void DkBuffering(int flag) { dk::setBuffering(flag != 0); }
 
 int DkTestFault(int handle, int mode, int count) {
+    if (mode == DK_FAULT_FREE_SPACE) {
+        g_freeSpaceAnswer.store(count >= 0 ? count : -1);
+        return 1;
+    }
     Use u(handle);
     if (!u) return 0;
     u.store().setFault(mode, count);
