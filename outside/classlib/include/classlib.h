@@ -3,3 +3,4 @@
 #include "classlib/afxcore.h"
 #include "classlib/afxwin.h"
 #include "classlib/afxext.h"
+#include "classlib/afxbars.h"

@@ -12,6 +12,9 @@ class CMDIFrameWnd;
 class CMDIChildWnd;
 class CDocTemplate;
 class CPrintInfo;
+class CControlBar;
+class CDockBar;
+class CMiniDockFrameWnd;
 
 // Standard command ids.
 #define ID_FILE_NEW 0xE100
@@ -358,6 +361,29 @@ public:
 
     // Every live frame of the process, so that a dying view leaves none naming it.
     static void ForgetView(CView* pView);
+
+    // Docking: dock bars on the sides allowed (CBRS_ALIGN_ bits), bars docked,
+    // floated, shown and hidden; every bar of the frame is on m_listControlBars.
+    void EnableDocking(DWORD dwDockStyle);
+    void DockControlBar(CControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr);
+    void DockControlBar(CControlBar* pBar, CDockBar* pDockBar, LPCRECT lpRect = nullptr);
+    void FloatControlBar(CControlBar* pBar, CPoint point, DWORD dwStyle = 0x2000L);
+    // The side (CBRS_ALIGN_ bit) of the fixed dock bar the screen rectangle touches, 0 for none.
+    DWORD CanDock(CRect rect, DWORD dwDockStyle, CDockBar** ppDockBar = nullptr);
+    virtual CMiniDockFrameWnd* CreateFloatingFrame(DWORD dwStyle);
+    CControlBar* GetControlBar(UINT nID);
+    void ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay);
+    void AddControlBar(CControlBar* pBar);
+    void RemoveControlBar(CControlBar* pBar);
+    // Hides every visible bar (print preview) or shows again those it hid.
+    void SetBarsAside(BOOL bAside);
+    afx_msg BOOL OnBarCheck(UINT nID);
+    afx_msg void OnUpdateControlBarMenu(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateKeyIndicator(CCmdUI* pCmdUI);
+    afx_msg BOOL OnToolTipText(UINT nID, NMHDR* pNMHDR, LRESULT* pResult);
+    CPtrList m_listControlBars;
+    CRuntimeClass* m_pFloatingFrameClass;
+    DWORD m_dwDockStyle;
 
 public:
     afx_msg void OnClose();

@@ -448,6 +448,9 @@ public:
                                   BOOL bDeep = TRUE, BOOL bOnlyPerm = FALSE);
     BOOL ReflectLastMsg(HWND hWndChild, LRESULT* pResult = nullptr);
     BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+    // Command updates of the child controls with pTarget's handlers; only
+    // push-button-like controls are disabled for want of a handler.
+    void UpdateDialogControls(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
     BOOL ExecuteDlgInit(LPCSTR lpszResourceName);
     BOOL ExecuteDlgInit(LPVOID lpResource);
     BOOL CreateDlg(LPCSTR lpszTemplateName, CWnd* pParentWnd);
@@ -1027,6 +1030,12 @@ public:
     int GetClipBox(LPRECT lpRect) const { return ::GetClipBox(m_hDC, lpRect); }
     BOOL FillRgn(CRgn* pRgn, CBrush* pBrush) { return ::FillRgn(m_hDC, (HRGN)pRgn->GetSafeHandle(), (HBRUSH)pBrush->GetSafeHandle()); }
     BOOL PaintRgn(CRgn* pRgn) { return ::PaintRgn(m_hDC, (HRGN)pRgn->GetSafeHandle()); }
+    // Inverts the frame of the rectangle (thickness size) after inverting the
+    // last one again; a zero size draws nothing new.
+    void DrawDragRect(LPCRECT lpRect, SIZE size, LPCRECT lpRectLast, SIZE sizeLast, CBrush* pBrush = nullptr,
+                      CBrush* pBrushLast = nullptr);
+    // The library's 50 % grey pattern brush.
+    static CBrush* PASCAL GetHalftoneBrush();
 
     // Print jobs. A memory DC (a test device or a preview page) takes the job
     // calls as successes without a spooler.

@@ -55,12 +55,22 @@ void CWnd::RepositionBars(UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver, UINT nF
     else ::GetClientRect(m_hWnd, &layout.rect);
     layout.hDWP = nFlag == reposQuery ? nullptr : ::BeginDeferWindowPos(8);
     HWND hLeftOver = nullptr;
+    // The status bar first, then the top, bottom, left and right dock bars,
+    // then the other bars in their window order.
+    std::vector<std::pair<int, HWND>> bars;
     for (HWND c = ::GetTopWindow(m_hWnd); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
         UINT id = (UINT)::GetDlgCtrlID(c);
         if (id == nIDLeftOver) hLeftOver = c;
-        else if (id >= nIDFirst && id <= nIDLast && FromHandlePermanent(c))
-            ::SendMessageA(c, WM_SIZEPARENT, 0, (LPARAM)&layout);
+        else if (id >= nIDFirst && id <= nIDLast && FromHandlePermanent(c)) {
+            int rank = id == AFX_IDW_STATUS_BAR ? 0 : id == AFX_IDW_DOCKBAR_TOP ? 1 : id == AFX_IDW_DOCKBAR_BOTTOM ? 2
+                       : id == AFX_IDW_DOCKBAR_LEFT ? 3 : id == AFX_IDW_DOCKBAR_RIGHT ? 4 : 5;
+            bars.emplace_back(rank, c);
+        }
     }
+    std::stable_sort(bars.begin(), bars.end(),
+                     [](const std::pair<int, HWND>& a, const std::pair<int, HWND>& b) { return a.first < b.first; });
+    for (auto& b : bars)
+        if (::IsWindow(b.second)) ::SendMessageA(b.second, WM_SIZEPARENT, 0, (LPARAM)&layout);
     if (nFlag == reposQuery) {
         if (lpRectParam) *lpRectParam = layout.rect;
         return;
@@ -97,12 +107,17 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_WM_ERASEBKGND()
     ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
     ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
+    ON_COMMAND_EX_RANGE(AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, OnBarCheck)
+    ON_UPDATE_COMMAND_UI_RANGE(AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, OnUpdateControlBarMenu)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_INDICATOR_CAPS, ID_INDICATOR_SCRL, OnUpdateKeyIndicator)
+    ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFF, OnToolTipText)
+    ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTW, 0, 0xFFFF, OnToolTipText)
 END_MESSAGE_MAP()
 
 CFrameWnd::CFrameWnd()
     : m_hAccelTable(nullptr), m_hMenuDefault(nullptr), m_bAutoMenuEnable(TRUE), m_lpfnCloseProc(nullptr),
       m_bHelpMode(FALSE), m_nWindow(-1), m_nIDHelp(0), m_nIdleFlags(0), m_pViewActive(nullptr), m_cModalStack(0),
-      m_hMenuAlt(nullptr) {
+      m_hMenuAlt(nullptr), m_pFloatingFrameClass(nullptr), m_dwDockStyle(0) {
     std::lock_guard<std::mutex> lock(g_framesLock);
     liveFrames().push_back(this);
 }
@@ -273,7 +288,18 @@ HACCEL CFrameWnd::GetDefaultAccelerator() {
     return h ? h : m_hAccelTable;
 }
 
-void CFrameWnd::RecalcLayout(BOOL) { RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST); }
+void CFrameWnd::RecalcLayout(BOOL) {
+    RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST);
+    // Floating frames take the delayed shows and hides of their bars too.
+    std::vector<CWnd*> floating;
+    for (POSITION pos = m_listControlBars.GetHeadPosition(); pos;) {
+        CControlBar* b = (CControlBar*)m_listControlBars.GetNext(pos);
+        if (b->IsDockBar() && ((CDockBar*)b)->m_bFloating && b->m_hWnd)
+            if (CWnd* f = CWnd::FromHandlePermanent(::GetParent(b->m_hWnd))) floating.push_back(f);
+    }
+    for (CWnd* f : floating)
+        if (f->IsFrameWnd() && f != this) ((CFrameWnd*)f)->RecalcLayout();
+}
 
 void CFrameWnd::DelayRecalcLayout(BOOL) { m_nIdleFlags |= idleLayout; }
 
@@ -329,7 +355,15 @@ void CFrameWnd::EndModalState() {
 }
 void CFrameWnd::ShowOwnedWindows(BOOL bShow) { ::ShowOwnedPopups(m_hWnd, bShow); }
 
-LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
+LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM) {
+    // Bars in floating frames are not among the frame's descendants.
+    std::vector<HWND> floating;
+    for (POSITION pos = m_listControlBars.GetHeadPosition(); pos;) {
+        CControlBar* b = (CControlBar*)m_listControlBars.GetNext(pos);
+        if (b->IsDockBar() && ((CDockBar*)b)->m_bFloating && b->m_hWnd) floating.push_back(b->m_hWnd);
+    }
+    for (HWND h : floating)
+        if (CWnd* d = CWnd::FromHandlePermanent(h)) d->SendMessageToDescendants(WM_IDLEUPDATECMDUI, wParam, 0, TRUE, TRUE);
     if (m_nIdleFlags & idleMenu) OnUpdateFrameMenu(m_hMenuAlt);
     if (m_nIdleFlags & idleTitle) OnUpdateFrameTitle(TRUE);
     if (m_nIdleFlags & idleLayout) RecalcLayout(m_nIdleFlags & idleNotify);
@@ -437,6 +471,9 @@ void CFrameWnd::OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu) {
 
 void CFrameWnd::OnEnterIdle(UINT nWhy, CWnd* pWho) { CWnd::OnEnterIdle(nWhy, pWho); }
 BOOL CFrameWnd::OnEraseBkgnd(CDC* pDC) {
+    // A bar's DC: the frame has no background of its own to give it.
+    HWND owner = pDC ? ::WindowFromDC(pDC->GetSafeHdc()) : nullptr;
+    if (owner && owner != m_hWnd) return FALSE;
     if (m_pViewActive) return TRUE;  // the view covers the client area
     return CWnd::OnEraseBkgnd(pDC);
 }

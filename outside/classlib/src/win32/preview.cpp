@@ -57,13 +57,16 @@ BOOL CPreviewWnd::Start(CFrameWnd* pFrame) {
     m_pFrame = pFrame;
     CRect rc;
     pFrame->GetClientRect(&rc);
-    // The frame's view is set aside while the preview has its place.
+    // The frame's view and bars are set aside while the preview has its place.
+    pFrame->SetBarsAside(TRUE);
+    pFrame->GetClientRect(&rc);
     m_pView->ShowWindow(SW_HIDE);
     m_pView->SetDlgCtrlID(AFX_IDW_PANE_FIRST + 255);
     if (!CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(nullptr, (LPCSTR)IDC_ARROW), nullptr), "",
                   WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rc, pFrame, AFX_IDW_PANE_FIRST)) {
         m_pView->SetDlgCtrlID(AFX_IDW_PANE_FIRST);
         m_pView->ShowWindow(SW_SHOW);
+        pFrame->SetBarsAside(FALSE);
         return FALSE;
     }
     m_bLive = TRUE;
@@ -81,7 +84,10 @@ void CPreviewWnd::Close() {
     }
     CFrameWnd* f = m_pFrame;
     DestroyWindow();  // deletes this
-    if (f && f->m_hWnd) f->RecalcLayout();
+    if (f && f->m_hWnd) {
+        f->SetBarsAside(FALSE);
+        f->RecalcLayout();
+    }
 }
 
 BOOL CPreviewWnd::CanNext() const {
