@@ -4,3 +4,4 @@
 #include "classlib/afxwin.h"
 #include "classlib/afxext.h"
 #include "classlib/afxbars.h"
+#include "classlib/afxole.h"

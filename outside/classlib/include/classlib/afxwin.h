@@ -194,6 +194,11 @@ struct AFX_NOTIFY {
     NMHDR* pNMHDR;
 };
 
+struct AFX_DISPMAP;
+struct AFX_INTERFACEMAP;
+struct IDispatch;
+class CCmdTargetDispatch;
+
 class CLASSLIB_API CCmdTarget : public CObject {
     DECLARE_DYNAMIC(CCmdTarget)
 public:
@@ -203,6 +208,26 @@ public:
     void BeginWaitCursor();
     void EndWaitCursor();
     void RestoreWaitCursor();
+
+    // Automation: an IDispatch over the dispatch map, counted references and
+    // the interface map; the last release calls OnFinalRelease (which deletes).
+    void EnableAutomation();
+    IDispatch* GetIDispatch(BOOL bAddRef);
+    static CCmdTarget* FromIDispatch(IDispatch* lpDispatch);
+    DWORD ExternalAddRef();
+    DWORD ExternalRelease();
+    DWORD ExternalQueryInterface(const void* iid, void** ppvObj);
+    DWORD InternalAddRef();
+    DWORD InternalRelease();
+    DWORD InternalQueryInterface(const void* iid, void** ppvObj);
+    virtual void OnFinalRelease();
+    LONG m_dwRef;
+    CCmdTargetDispatch* m_pDispatch;
+
+    static const AFX_DISPMAP* GetThisDispatchMap();
+    virtual const AFX_DISPMAP* GetDispatchMap() const;
+    static const AFX_INTERFACEMAP* GetThisInterfaceMap();
+    virtual const AFX_INTERFACEMAP* GetInterfaceMap() const;
 
 protected:
     static const AFX_MSGMAP* GetThisMessageMap();
@@ -770,6 +795,8 @@ public:
     virtual BOOL SaveAllModified();
     void CloseAllDocuments(BOOL bEndSession);
     void HideApplication();
+    // Whether the command line is the automation system's start ("-Embedding" or "/Embedding").
+    BOOL RunEmbedded();
     virtual BOOL CreatePrinterDC(CDC& dc);
     BOOL GetPrinterDeviceDefaults(PRINTDLGA* pPrintDlg);
     // Writes the shell's keys of every template with an extension and a type id;

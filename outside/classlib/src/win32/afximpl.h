@@ -84,4 +84,8 @@ LPCDLGTEMPLATE AfxLoadDialogTemplate(LPCSTR lpszTemplateName, HINSTANCE* phInst)
 void AfxDoWaitCursor(int nCode);
 // Lets go of every object still bound to a destroyed window.
 void AfxUnmapDestroyedWindow(HWND hWnd);
+// Writes a default value under the root of the class keys (HKEY_CLASSES_ROOT unless a test moved it).
+bool AfxSetClassesKey(LPCSTR lpszKey, LPCSTR lpszValue);
+// Revokes the class factories and ends OLE when AfxOleInit started it (after ExitInstance).
+void AfxOleTerm();
 INT_PTR CALLBACK AfxDlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -253,9 +253,12 @@ int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, in
     if (!app->InitApplication()) return nReturnCode;
     if (!app->InitInstance()) {
         if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd) app->m_pMainWnd->DestroyWindow();
-        return app->ExitInstance();
+        nReturnCode = app->ExitInstance();
+    } else {
+        nReturnCode = app->Run();
     }
-    return app->Run();
+    AfxOleTerm();
+    return nReturnCode;
 }
 
 BOOL CWinApp::InitApplication() { return TRUE; }

@@ -3,8 +3,7 @@
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
-CCmdTarget::CCmdTarget() {}
-CCmdTarget::~CCmdTarget() {}
+CCmdTarget::CCmdTarget() : m_dwRef(1), m_pDispatch(nullptr) {}
 
 const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
     static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, AfxSig_end, nullptr, nullptr}};

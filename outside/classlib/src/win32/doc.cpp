@@ -497,6 +497,7 @@ CString keyValue(LPCSTR key) {
 }  // namespace
 
 extern "C" void AfxTestSetShellRoot(HKEY hRoot) { g_shellRoot = hRoot ? hRoot : HKEY_CLASSES_ROOT; }
+bool AfxSetClassesKey(LPCSTR lpszKey, LPCSTR lpszValue) { return setKey(lpszKey, lpszValue); }
 
 void CWinApp::RegisterShellFileTypes(BOOL bCompat) {
     char path[MAX_PATH];
