@@ -34,6 +34,13 @@ public:
     CJobAction* FindNextActionOfKind(int kind, const CJobAction* after) const;
     CJobAction* FindNextContentAction(const CJobAction* after) const;
     CJobAction* LastLine() const;
+    // Inserts a new line (a copy of source when given) before the selection (-1),
+    // at the end (0) or after the selection (1); the new line, or null when the
+    // selection is the header and position is -1.
+    CJobAction* InsertNewLine(const CJobAction* source, int position, int kind);
+    bool AddLineFrom(int position, const CJobAction* source, int kind);
+    CJobAction* InsertLine(int position, int kind) { return InsertNewLine(nullptr, position, kind); }
+    int32_t CountSelected() const;
 
     int32_t m_reserved1;
     int32_t m_reserved2;

@@ -31,6 +31,31 @@ protected:
     ~JobEventBar() {}
 };
 
+// What the model reads of, and asks of, the job list strip.
+class JobListStrip {
+public:
+    virtual int32_t FirstVisible() = 0;
+    virtual int32_t Offset() = 0;
+    virtual int32_t CurrentItem() = 0;         // first visible item + offset, 1-based
+    virtual void SetPosition(int32_t firstVisible, int32_t offset, int32_t current) = 0;
+    virtual void FitScrollToCount(int32_t count) = 0;
+    virtual void EnsureVisible(int32_t line, int32_t offset, int redraw) = 0;
+    virtual void Rebuild(int reserved, int32_t currentLine, int redraw) = 0;
+    virtual void InvalidateItems(int reserved) = 0;
+protected:
+    ~JobListStrip() {}
+};
+
+// The sequencer pane, while it is open.
+class JobPane {
+public:
+    virtual int32_t TopRow() = 0;
+    virtual int32_t SelectedRowOffset() = 0;
+    virtual void Repaint() = 0;
+protected:
+    ~JobPane() {}
+};
+
 class JobHost {
 public:
     // Program state.
@@ -86,8 +111,13 @@ public:
     // own yet (its path is the untitled work file).
     virtual bool OnlineFileExists(CJobAction* line) = 0;
     virtual bool JobIsUntitled() = 0;
-    // The job list strip rebuilt from the current job.
-    virtual void JobListRebuild(int reserved, int32_t currentLine, int redraw) = 0;
+    // The job list strip (null until it exists) and the sequencer pane (null while closed).
+    virtual JobListStrip* Strip() = 0;
+    virtual JobPane* Pane() = 0;
+    // The event's job numbers noted as on-line cut files to delete at the next save.
+    virtual void AddCutFile(int32_t eventId) = 0;
+    // The wait cursor while an operation runs, the arrow afterwards.
+    virtual void SetWaitCursor(bool wait) = 0;
 protected:
     ~JobHost() {}
 };

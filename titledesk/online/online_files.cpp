@@ -350,5 +350,6 @@ void JobRenumberAll()
         }
         return true;
     });
-    h.JobListRebuild(1, 0, 1);
+    if (JobListStrip* strip = h.Strip())
+        strip->Rebuild(1, 0, 1);
 }

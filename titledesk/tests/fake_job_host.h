@@ -32,6 +32,41 @@ public:
     bool PartialRepaint() override { return partial; }
 };
 
+class FakeStrip : public JobListStrip {
+public:
+    int32_t first = 1, offset = 0;
+    int32_t fitted = -1, visibleLine = -1;
+    int rebuilds = 0, invalidations = 0;
+    int32_t FirstVisible() override { return first; }
+    int32_t Offset() override { return offset; }
+    int32_t CurrentItem() override { return first + offset; }
+    void SetPosition(int32_t f, int32_t o, int32_t) override { first = f; offset = o; }
+    void FitScrollToCount(int32_t count) override
+    {
+        fitted = count;
+        // Pulls the current item back within the count.
+        if (first + offset > count) {
+            first = count > 1 ? count - offset : 1;
+            if (first < 1) {
+                first = 1;
+                offset = count > 0 ? count - 1 : 0;
+            }
+        }
+    }
+    void EnsureVisible(int32_t line, int32_t, int) override { visibleLine = line; }
+    void Rebuild(int, int32_t, int) override { ++rebuilds; }
+    void InvalidateItems(int) override { ++invalidations; }
+};
+
+class FakePane : public JobPane {
+public:
+    int32_t top = 0, selected = 0;
+    int repaints = 0;
+    int32_t TopRow() override { return top; }
+    int32_t SelectedRowOffset() override { return selected; }
+    void Repaint() override { ++repaints; }
+};
+
 class FakeJobHost : public JobHost {
 public:
     // State.
@@ -179,7 +214,11 @@ public:
     bool counterStored = true;        // false: writes of the counter fail
     bool onlineRunning = false, untitled = false;
     std::vector<int32_t> existingFiles;  // job numbers whose on-line file exists
-    int rebuilds = 0;
+    FakeStrip strip;
+    FakePane pane;
+    bool paneOpen = false;
+    std::vector<int32_t> cutFiles;
+    int waitCursors = 0;
     int32_t NextImageNumber() override
     {
         if (!open)
@@ -196,7 +235,10 @@ public:
     bool OnlineRunWindowRunning() override { return onlineRunning; }
     bool OnlineFileExists(CJobAction* line) override;
     bool JobIsUntitled() override { return untitled; }
-    void JobListRebuild(int, int32_t, int) override { ++rebuilds; }
+    JobListStrip* Strip() override { return &strip; }
+    JobPane* Pane() override { return paneOpen ? &pane : nullptr; }
+    void AddCutFile(int32_t eventId) override { cutFiles.push_back(eventId); }
+    void SetWaitCursor(bool wait) override { waitCursors += wait ? 1 : 0; }
 };
 
 // The same over a real datakeep file: records written and read through its API.

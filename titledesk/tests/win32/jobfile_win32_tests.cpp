@@ -394,7 +394,7 @@ TEST(OnlineFiles, RenumberAllAndTheDirectoryRename)
     TundraScriptMessageBox(TUNDRA_ID_NO);
     JobRenumberAll();
     EXPECT_EQ(j.ShortName(j.layout), "Head");
-    EXPECT_EQ(j.h.rebuilds, 0);
+    EXPECT_EQ(j.h.strip.rebuilds, 0);
     EXPECT_TRUE(Exists(j.In("Head.TGA")));
 
     TundraScriptMessageBox(TUNDRA_ID_YES);
@@ -407,7 +407,7 @@ TEST(OnlineFiles, RenumberAllAndTheDirectoryRename)
     EXPECT_EQ(j.ShortName(j.layout2), "3");
     EXPECT_EQ(j.Number(j.e1->m_firstLine), 0);   // headers are skipped
     EXPECT_EQ(j.h.imageCounter, 0);
-    EXPECT_EQ(j.h.rebuilds, 1);
+    EXPECT_EQ(j.h.strip.rebuilds, 1);
 
     // The directory follows the job to its new name; an old folder of the bare name moves.
     const std::string bare = j.dir.file("show");
