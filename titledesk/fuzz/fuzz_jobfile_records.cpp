@@ -8,21 +8,10 @@
 #include <string>
 #include <vector>
 #include "jobfile/job_format.h"
+#include "map_record_source.h"
 
 namespace {
 
-class MapSource : public JobRecordSource {
-public:
-    std::map<int32_t, std::vector<uint8_t>> records;
-    bool Read(int32_t key, std::vector<uint8_t>* out) const override
-    {
-        auto it = records.find(key);
-        if (it == records.end() || it->second.empty())
-            return false;
-        *out = it->second;
-        return true;
-    }
-};
 
 int32_t KeyFor(uint8_t selector, uint8_t extra)
 {
@@ -39,7 +28,7 @@ int32_t KeyFor(uint8_t selector, uint8_t extra)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    MapSource src;
+    MapRecordSource src;
     // Chunks: selector, extra, 16-bit length, bytes.
     size_t at = 0;
     while (at + 4 <= size) {

@@ -6,20 +6,12 @@
 #include <string>
 #include <vector>
 #include "jobfile/job_format.h"
+#include "map_record_source.h"
 
 namespace {
 
-class MapSource : public JobRecordSource {
+class MapSource : public MapRecordSource {
 public:
-    std::map<int32_t, std::vector<uint8_t>> records;
-    bool Read(int32_t key, std::vector<uint8_t>* out) const override
-    {
-        auto it = records.find(key);
-        if (it == records.end() || it->second.empty())
-            return false;
-        *out = it->second;
-        return true;
-    }
     void Put(uint32_t e, uint32_t l, uint32_t part, const std::vector<uint8_t>& bytes)
     {
         int32_t key;
