@@ -21,26 +21,6 @@ namespace {
 std::mutex g_mutex;
 std::deque<std::optional<std::string>> g_imageAnswers;
 
-// A settings file name without a folder lives in the program's folder, or in the
-// folder TD_WORK_DIR names.
-std::string settingsPath(const char* name) {
-    std::string n = name ? name : "";
-    if (n.find_first_of("\\/:") != std::string::npos) return n;
-    char dir[MAX_PATH] = {};
-    DWORD len = GetEnvironmentVariableA("TD_WORK_DIR", dir, MAX_PATH);
-    std::string folder;
-    if (len > 0 && len < MAX_PATH) {
-        folder = dir;
-    } else {
-        char exe[MAX_PATH];
-        DWORD k = GetModuleFileNameA(nullptr, exe, MAX_PATH);
-        std::string s(exe, k < MAX_PATH ? k : 0);
-        size_t slash = s.find_last_of("\\/");
-        folder = slash == std::string::npos ? std::string(".") : s.substr(0, slash);
-    }
-    return folder + "\\" + n;
-}
-
 struct Section {
     std::string path, section;
 };
@@ -53,7 +33,7 @@ constexpr size_t kPathOffset = 8, kPathBytes = 260;
 
 // The settings file that keeps the image dialogs' last folder.
 std::string iniOf(const char* settingsFile) {
-    return settingsPath(settingsFile && *settingsFile ? settingsFile : "velmor.ini");
+    return tundra::SettingsPath(settingsFile && *settingsFile ? settingsFile : "velmor.ini");
 }
 
 // The path chosen in the image open or save dialog (a scripted answer when one
@@ -100,6 +80,26 @@ void rememberFolder(const std::string& chosen, const char* settingsFile) {
 }
 
 }  // namespace
+
+// A settings file name without a folder lives in the program's folder, or in the
+// folder TD_WORK_DIR names.
+std::string tundra::SettingsPath(const char* name) {
+    std::string n = name ? name : "";
+    if (n.find_first_of("\\/:") != std::string::npos) return n;
+    char dir[MAX_PATH] = {};
+    DWORD len = GetEnvironmentVariableA("TD_WORK_DIR", dir, MAX_PATH);
+    std::string folder;
+    if (len > 0 && len < MAX_PATH) {
+        folder = dir;
+    } else {
+        char exe[MAX_PATH];
+        DWORD k = GetModuleFileNameA(nullptr, exe, MAX_PATH);
+        std::string s(exe, k < MAX_PATH ? k : 0);
+        size_t slash = s.find_last_of("\\/");
+        folder = slash == std::string::npos ? std::string(".") : s.substr(0, slash);
+    }
+    return folder + "\\" + n;
+}
 
 extern "C" {
 
@@ -169,7 +169,7 @@ intptr_t TundraSettingsOpen(const char* fileName, const char* section) {
     if (!fileName || !*fileName || !section) return 0;
     std::lock_guard<std::mutex> g(g_mutex);
     intptr_t h = g_nextSection++;
-    g_sections[h] = Section{settingsPath(fileName), section};
+    g_sections[h] = Section{tundra::SettingsPath(fileName), section};
     return h;
 }
 

@@ -1,0 +1,229 @@
+// The toolkit's tab container: a tab control over modeless child pages and an
+// OK/Cancel pair. OK stores every bound page and sends the pages IDOK; Cancel
+// sends IDCANCEL and stores nothing. Both are then passed on to the parent.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "bound_dialog.h"
+#include "tundra32_tabs.h"
+
+using namespace tundra;
+
+namespace {
+
+const char kClass[] = "TundraTabContainer";
+constexpr int kTabId = 100;
+constexpr int kGap = 6, kButtonW = 75, kButtonH = 23;
+
+struct Container {
+    HWND window = nullptr;
+    HWND tabs = nullptr;
+    HWND ok = nullptr, cancel = nullptr;
+    std::vector<HWND> pages;
+    int current = -1;
+};
+
+Container* containerOf(HWND w) { return reinterpret_cast<Container*>(GetWindowLongPtrA(w, GWLP_USERDATA)); }
+
+void layout(Container* c) {
+    RECT r;
+    GetClientRect(c->window, &r);
+    int buttonsTop = r.bottom - kGap - kButtonH;
+    SetWindowPos(c->cancel, nullptr, r.right - kGap - kButtonW, buttonsTop, kButtonW, kButtonH, SWP_NOZORDER);
+    SetWindowPos(c->ok, nullptr, r.right - 2 * (kGap + kButtonW), buttonsTop, kButtonW, kButtonH, SWP_NOZORDER);
+    RECT t{kGap, kGap, r.right - kGap, buttonsTop - kGap};
+    if (t.bottom < t.top) t.bottom = t.top;
+    SetWindowPos(c->tabs, HWND_BOTTOM, t.left, t.top, t.right - t.left, t.bottom - t.top, 0);
+    RECT inner = t;
+    TabCtrl_AdjustRect(c->tabs, FALSE, &inner);
+    for (HWND p : c->pages)
+        SetWindowPos(p, HWND_TOP, inner.left, inner.top, inner.right - inner.left, inner.bottom - inner.top,
+                     SWP_NOACTIVATE);
+}
+
+bool select(Container* c, int index) {
+    if (index < 0 || index >= int(c->pages.size())) return false;
+    if (c->current >= 0 && c->current != index) ShowWindow(c->pages[size_t(c->current)], SW_HIDE);
+    c->current = index;
+    TabCtrl_SetCurSel(c->tabs, index);
+    ShowWindow(c->pages[size_t(index)], SW_SHOW);
+    return true;
+}
+
+void finish(Container* c, int code) {
+    std::vector<HWND> pages = c->pages;
+    for (HWND p : pages) {
+        if (!IsWindow(p)) continue;
+        if (code == IDOK)
+            if (BoundDialog* b = BoundDialogOf(p)) StoreBinding(p, b->binding);
+        SendMessageA(p, WM_COMMAND, MAKEWPARAM(code, BN_CLICKED), 0);
+    }
+    if (HWND parent = GetParent(c->window))
+        PostMessageA(parent, WM_COMMAND, MAKEWPARAM(code, BN_CLICKED), LPARAM(c->window));
+}
+
+LRESULT CALLBACK containerProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    Container* c = containerOf(w);
+    switch (msg) {
+    case WM_NCCREATE:
+        SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams));
+        break;
+    case WM_SIZE:
+        if (c && c->tabs) layout(c);
+        return 0;
+    case WM_NOTIFY: {
+        auto* n = reinterpret_cast<NMHDR*>(lp);
+        if (c && n->hwndFrom == c->tabs && n->code == TCN_SELCHANGE) select(c, TabCtrl_GetCurSel(c->tabs));
+        return 0;
+    }
+    case WM_COMMAND:
+        if (c && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) && HIWORD(wp) == BN_CLICKED &&
+            (HWND(lp) == c->ok || HWND(lp) == c->cancel)) {
+            finish(c, LOWORD(wp));
+            return 0;
+        }
+        break;
+    case TUNDRA_TAB_SELECT:
+        return c && select(c, int(wp)) ? 1 : 0;
+    case WM_NCDESTROY:
+        if (c) c->window = nullptr;
+        break;
+    }
+    return DefWindowProcA(w, msg, wp, lp);
+}
+
+HINSTANCE self() {
+    HMODULE m = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&containerProc), &m);
+    return m;
+}
+
+bool registerClass() {
+    static ATOM atom = [] {
+        INITCOMMONCONTROLSEX icc{sizeof icc, ICC_TAB_CLASSES};
+        InitCommonControlsEx(&icc);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = containerProc;
+        wc.hInstance = self();
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        wc.lpszClassName = kClass;
+        return RegisterClassA(&wc);
+    }();
+    return atom != 0;
+}
+
+HWND button(HWND parent, const char* text, int id, DWORD style) {
+    HWND b = CreateWindowExA(0, "BUTTON", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, 0, 0, kButtonW, kButtonH,
+                             parent, reinterpret_cast<HMENU>(intptr_t(id)), self(), nullptr);
+    SendMessageA(b, WM_SETFONT, WPARAM(GetStockObject(DEFAULT_GUI_FONT)), 0);
+    return b;
+}
+
+Container* valid(void* container) {
+    auto* c = static_cast<Container*>(container);
+    return c && c->window && IsWindow(c->window) ? c : nullptr;
+}
+
+void* addPage(void* container, const char* title, void* instance, const char* templateName, void* procedure,
+              intptr_t value) {
+    Container* c = valid(container);
+    if (!c || !templateName) return nullptr;
+    HINSTANCE inst = static_cast<HINSTANCE>(instance);
+    auto* b = new BoundDialog;
+    b->procedure = reinterpret_cast<DLGPROC>(procedure);
+    b->parameter = value;
+    b->storeOnOk = false;  // the container's OK stores its pages
+    b->instance = inst;
+    b->binding = LoadBinding(inst, templateName);
+    bool taken = false;
+    b->taken = &taken;
+    HWND page = CreateDialogParamA(inst, templateName, c->window, BoundDialogProc, reinterpret_cast<LPARAM>(b));
+    if (!taken) delete b;
+    if (!page) return nullptr;
+    // A page is a hidden child of the container whatever its template says.
+    LONG style = GetWindowLongA(page, GWL_STYLE);
+    style = (style & ~(WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE)) | WS_CHILD;
+    SetWindowLongA(page, GWL_STYLE, style);
+    SetWindowLongA(page, GWL_EXSTYLE, GetWindowLongA(page, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
+    SetParent(page, c->window);
+    std::string text = title ? title : "";
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text.data();
+    TabCtrl_InsertItem(c->tabs, int(c->pages.size()), &item);
+    c->pages.push_back(page);
+    layout(c);
+    if (c->current < 0) select(c, 0);
+    return page;
+}
+
+}  // namespace
+
+extern "C" {
+
+void* TundraTabCreate(void* parent, void*, const char* caption, int32_t, int32_t, int32_t, uint32_t,
+                      int32_t) {
+    HWND p = static_cast<HWND>(parent);
+    if (!p || !IsWindow(p) || !registerClass()) return nullptr;
+    auto* c = new Container;
+    RECT r;
+    GetClientRect(p, &r);
+    c->window = CreateWindowExA(WS_EX_CONTROLPARENT, kClass, caption ? caption : "",
+                                WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, r.right, r.bottom, p, nullptr, self(),
+                                c);
+    if (!c->window) {
+        delete c;
+        return nullptr;
+    }
+    c->tabs = CreateWindowExA(0, WC_TABCONTROLA, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP, 0, 0, 10,
+                              10, c->window, reinterpret_cast<HMENU>(intptr_t(kTabId)), self(), nullptr);
+    SendMessageA(c->tabs, WM_SETFONT, WPARAM(GetStockObject(DEFAULT_GUI_FONT)), 0);
+    c->ok = button(c->window, "OK", IDOK, BS_DEFPUSHBUTTON);
+    c->cancel = button(c->window, "Cancel", IDCANCEL, BS_PUSHBUTTON);
+    layout(c);
+    return c;
+}
+
+void* TundraTabAddPageValue(void* container, const char* title, void* instance, const char* templateName,
+                            void* procedure, intptr_t creationValue, uint32_t) {
+    return addPage(container, title, instance, templateName, procedure, creationValue);
+}
+
+void* TundraTabAddPage(void* container, const char* title, void* instance, const char* templateName, void* procedure,
+                       int32_t, int32_t, int32_t) {
+    return addPage(container, title, instance, templateName, procedure, 0);
+}
+
+int32_t TundraTabSelect(void* container, int32_t index) {
+    Container* c = valid(container);
+    return c && select(c, index) ? 1 : 0;
+}
+
+void* TundraTabWindow(void* container) {
+    Container* c = valid(container);
+    return c ? c->window : nullptr;
+}
+
+void TundraTabDestroy(void* container) {
+    auto* c = static_cast<Container*>(container);
+    if (!c) return;
+    if (c->window && IsWindow(c->window)) DestroyWindow(c->window);
+    delete c;
+}
+
+int32_t TundraTabPageCount(void* container) {
+    Container* c = valid(container);
+    return c ? int32_t(c->pages.size()) : 0;
+}
+
+void* TundraTabPage(void* container, int32_t index) {
+    Container* c = valid(container);
+    return c && index >= 0 && index < int32_t(c->pages.size()) ? c->pages[size_t(index)] : nullptr;
+}
+
+}  // extern "C"
