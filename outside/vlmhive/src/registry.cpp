@@ -95,10 +95,8 @@ std::string Description(int kind, const char* name) {
     return n;
 }
 
-std::vector<Entry> Records(int kind) {
+std::vector<Entry> RecordsOn(int h, int kind) {
     std::vector<Entry> out;
-    int h = Acquire();
-    if (h < 0) return out;
     int32_t number = 0, size = 0;
     char name[DK_NAME_SIZE];
     for (void* b = DkFirstRecord(h, &number, name, &size); b; b = DkNextRecord(h, &number, name, &size)) {
@@ -106,9 +104,54 @@ std::vector<Entry> Records(int kind) {
         if ((uint32_t(number) >> 16) != uint32_t(kind)) continue;
         out.push_back({int32_t(uint32_t(number) & 0xFFFF), Description(kind, name)});
     }
-    Release(h);
     std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.number < b.number; });
     return out;
+}
+
+std::vector<Entry> Records(int kind) {
+    int h = Acquire();
+    if (h < 0) return {};
+    std::vector<Entry> out = RecordsOn(h, kind);
+    Release(h);
+    return out;
+}
+
+// The stored name of a description: the kind's category byte, then the description.
+std::string StoredName(int kind, const std::string& description) {
+    char category = char(kind & 0xFF ? kind & 0xFF : 0xFF);
+    return std::string(1, category) + description.substr(0, REG_DESCRIPTION_MAX);
+}
+
+// Writes a record as RegPutRecord does; the number written, or -1.
+int32_t Put(int kind, int number, const char* name, const void* data, int32_t size) {
+    if (kind < 0 || kind > 0xFFFF || number < 0 || number > 0xFFFF || size < 0 || (size > 0 && !data))
+        return -1;
+    std::string description = std::string(name ? name : "").substr(0, REG_DESCRIPTION_MAX);
+    int h = g_blockHandle;
+    if (h < 0) {
+        h = DkOpenDual(nullptr, DatabasePath().c_str());  // made when missing
+        if (h < 0) return -1;
+    }
+    std::vector<Entry> records = RecordsOn(h, kind);
+    int32_t at = -1;
+    bool taken = false;
+    for (const Entry& e : records) {
+        if (e.description == description) {
+            at = e.number;
+            break;
+        }
+        if (e.number == number) taken = true;
+    }
+    if (at < 0 && !taken) at = number;
+    for (int32_t step = 1; at < 0 && step <= 0xFFFF; ++step) {
+        int32_t candidate = (number + step) & 0xFFFF;
+        bool used = std::any_of(records.begin(), records.end(), [&](const Entry& e) { return e.number == candidate; });
+        if (!used) at = candidate;
+    }
+    int32_t key = int32_t((uint32_t(kind) << 16) | uint32_t(at < 0 ? 0 : at));
+    bool ok = at >= 0 && DkWrite(h, &key, StoredName(kind, description).c_str(), data, size) == 1;
+    Release(h);
+    return ok ? at : -1;
 }
 
 std::string Line(const Entry& e) {
@@ -155,6 +198,20 @@ void* RegGetRecord(int32_t kind, int32_t number, char* name, int32_t* size) {
 }
 
 void RegFreeMem(void* block) { DkFree(block); }
+
+int32_t RegCountRecords(int32_t kind) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    return int32_t(Records(kind).size());
+}
+
+int32_t RegPutRecordAt(int32_t kind, int32_t number, const char* name, const void* data, int32_t size) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    return Put(kind, number, name, data, size);
+}
+
+int32_t RegPutRecord(int32_t kind, int32_t number, const char* name, const void* data, int32_t size) {
+    return RegPutRecordAt(kind, number, name, data, size) >= 0 ? 1 : 0;
+}
 
 int32_t RegListLines(int32_t kind, char* buffer, int32_t size) {
     std::lock_guard<std::recursive_mutex> g(Lock());

@@ -135,3 +135,81 @@ TEST_F(Registry, PathFromTheSettingsBesideTheProgram) {
     unsetenv("TD_WORK_DIR");
 #endif
 }
+
+namespace {
+std::string record(int kind, int number, std::string* name = nullptr) {
+    char buf[260] = {};
+    int32_t size = 0;
+    void* b = RegGetRecord(kind, number, buf, &size);
+    if (!b) return "<none>";
+    std::string out(static_cast<char*>(b), size_t(size));
+    RegFreeMem(b);
+    if (name) *name = buf;
+    return out;
+}
+}  // namespace
+
+TEST_F(Registry, WrittenRecordsReadBackWithTheirNames) {
+    ASSERT_EQ(RegPutRecord(3, 4, "Wipe", "wipe-data", 9), 1);
+    std::string name;
+    EXPECT_EQ(record(3, 4, &name), "wipe-data");
+    EXPECT_EQ(name, "Wipe");
+    EXPECT_EQ(RegCountRecords(3), 1);
+    EXPECT_EQ(RegCountRecords(1), 4);
+    EXPECT_EQ(RegCountRecords(40), 0);
+    // The stored name carries the kind's category byte.
+    int h = DkOpenDual(nullptr, path.c_str());
+    char stored[DK_NAME_SIZE] = {};
+    int32_t k = key(3, 4), size = 0;
+    DkFree(DkRead(h, &k, stored, &size));
+    DkClose(h);
+    EXPECT_EQ(std::string(stored), "\x03" "Wipe");
+}
+
+TEST_F(Registry, ANameKeepsItsNumberAndAnotherNameTakesTheNextFree) {
+    struct Step {
+        int kind, number;
+        const char* name;
+        const char* data;
+        int written;  // where the record must stand
+        int count;
+    } steps[] = {
+        {1, 0, "Default layout", "d1", 0, 5},
+        {1, 0, "Second", "s1", 1, 6},           // 0 is held by another name
+        {1, 5, "Third", "t1", 6, 7},            // 5 is held too; 6 is free
+        {1, 9, "Default layout", "d2", 0, 7},   // replaced where it stands
+        {5, 0, "Import Text", "\0\0", 0, 2},
+        {5, 0, "Imported News Edit Table", "n", 2, 3},  // kind 5 already has record 1
+        {5, 0, "Import Text", "x", 0, 3},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(RegPutRecordAt(s.kind, s.number, s.name, s.data, int32_t(std::strlen(s.data) ? std::strlen(s.data) : 2)),
+                  s.written)
+            << s.name;
+        EXPECT_EQ(RegCountRecords(s.kind), s.count) << s.name;
+        std::string name;
+        record(s.kind, s.written, &name);
+        EXPECT_EQ(name, s.name);
+    }
+    EXPECT_EQ(record(1, 0), "d2");
+    EXPECT_EQ(record(1, 5), "five-data");  // the records already there are kept
+}
+
+TEST_F(Registry, WritesRefuseBadArgumentsAndMakeAMissingDatabase) {
+    EXPECT_EQ(RegPutRecord(-1, 0, "x", "a", 1), 0);
+    EXPECT_EQ(RegPutRecord(1, 70000, "x", "a", 1), 0);
+    EXPECT_EQ(RegPutRecord(1, 3, "x", "a", -1), 0);
+    EXPECT_EQ(RegPutRecord(1, 3, "x", nullptr, 4), 0);
+    EXPECT_EQ(RegCountRecords(1), 4);
+
+    std::string longName(80, 'L');
+    ASSERT_EQ(RegPutRecordAt(1, 20, longName.c_str(), "l", 1), 20);
+    ASSERT_EQ(RegPutRecordAt(1, 21, (longName + "more").c_str(), "m", 1), 20);  // the same name once cut
+
+    std::string fresh = dir.file("fresh.reg");
+    RegSetDatabasePath(fresh.c_str());
+    EXPECT_EQ(RegCountRecords(1), 0);
+    ASSERT_EQ(RegPutRecord(1, 0, "Default layout", "p", 1), 1);
+    EXPECT_EQ(RegCountRecords(1), 1);
+    EXPECT_EQ(record(1, 0), "p");
+}

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "dialog_template.h"
 #include "registry_internal.h"
+#include "transfer.h"
 #include "vlmhive.h"
 
 using namespace vlmhive;
@@ -38,44 +40,13 @@ HBITMAP thumbnail(int32_t kind, int32_t number, RegThumbnailCallback cb) {
     return bmp;
 }
 
-// An in-memory dialog template: a list, a picture, OK and Cancel.
-std::vector<WORD> dialogTemplate(bool picture) {
-    std::vector<WORD> t;
-    auto align = [&] {
-        if (t.size() % 2) t.push_back(0);
-    };
-    auto add32 = [&](DWORD v) {
-        t.push_back(LOWORD(v));
-        t.push_back(HIWORD(v));
-    };
-    auto text = [&](const wchar_t* s) {
-        for (; *s; ++s) t.push_back(WORD(*s));
-        t.push_back(0);
-    };
-    add32(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER);
-    add32(0);
-    t.push_back(picture ? 4 : 3);
-    for (short v : {short(0), short(0), short(picture ? 260 : 170), short(150)}) t.push_back(WORD(v));
-    t.push_back(0);
-    t.push_back(0);
-    text(L"Templates");
-    t.push_back(8);
-    text(L"MS Shell Dlg");
-    auto item = [&](DWORD style, short x, short y, short w, short h, WORD id, WORD cls, const wchar_t* caption) {
-        align();
-        add32(style | WS_CHILD | WS_VISIBLE);
-        add32(0);
-        for (short v : {x, y, w, h}) t.push_back(WORD(v));
-        t.push_back(id);
-        t.push_back(0xFFFF);
-        t.push_back(cls);
-        text(caption);
-        t.push_back(0);
-    };
-    item(WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY, 5, 5, 160, 120, kList, 0x0083, L"");
-    item(BS_DEFPUSHBUTTON | WS_TABSTOP, 5, 130, 50, 14, IDOK, 0x0080, L"OK");
-    item(BS_PUSHBUTTON | WS_TABSTOP, 60, 130, 50, 14, IDCANCEL, 0x0080, L"Cancel");
-    if (picture) item(SS_BITMAP, 170, 5, 85, 64, kPicture, 0x0082, L"");
+// The browser's dialog: a list, a picture, OK and Cancel.
+DialogTemplate dialogTemplate(bool picture) {
+    DialogTemplate t(L"Templates", short(picture ? 260 : 170), 150);
+    t.item(WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY, 5, 5, 160, 120, kList, 0x0083, L"");
+    t.item(BS_DEFPUSHBUTTON | WS_TABSTOP, 5, 130, 50, 14, IDOK, 0x0080, L"OK");
+    t.item(BS_PUSHBUTTON | WS_TABSTOP, 60, 130, 50, 14, IDCANCEL, 0x0080, L"Cancel");
+    if (picture) t.item(SS_BITMAP, 170, 5, 85, 64, kPicture, 0x0082, L"");
     return t;
 }
 
@@ -115,10 +86,9 @@ INT_PTR CALLBACK browserProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 int32_t runBrowser(HWND owner, Browser& b, bool picture) {
     int32_t scripted;
     if (ScriptedAnswer(scripted)) return scripted;
-    auto t = dialogTemplate(picture);
+    DialogTemplate t = dialogTemplate(picture);
     HWND o = owner && IsWindow(owner) ? owner : nullptr;
-    DialogBoxIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(t.data()), o, browserProc,
-                            reinterpret_cast<LPARAM>(&b));
+    DialogBoxIndirectParamA(GetModuleHandleA(nullptr), t.get(), o, browserProc, reinterpret_cast<LPARAM>(&b));
     return b.chosen;
 }
 
@@ -174,7 +144,7 @@ int32_t RegChooseTemplate(void* owner, int32_t kind, int32_t, RegChoice* choice)
     return 1;
 }
 
-int32_t RegBrowse(void* owner, int32_t kind, int32_t, RegSelectCallback select, RegThumbnailCallback thumb) {
+int32_t RegBrowse(void* owner, int32_t kind, int32_t, RegThumbnailCallback thumb, RegSelectCallback select) {
     Browser b;
     b.kind = kind;
     {
@@ -193,9 +163,12 @@ int32_t RegBrowse(void* owner, int32_t kind, int32_t, RegSelectCallback select, 
         data = Read(kind, n, nullptr, &size);
     }
     if (!data) return 0;
-    if (select) select(kind, n, data, size);
-    RegFreeMem(data);
-    return 1;
+    if (select) {
+        select(kind, n, data, size);
+        RegFreeMem(data);
+        return 1;
+    }
+    return HandOver(static_cast<HWND>(owner), kind, n, data, size) ? 1 : 0;
 }
 
 }  // extern "C"

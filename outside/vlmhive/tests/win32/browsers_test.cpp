@@ -84,14 +84,14 @@ TEST(RegistryBrowsers, ScriptedChoicesAndThumbnails) {
 
     g_thumbs.clear();
     RegScriptBrowser(4);
-    EXPECT_EQ(RegBrowse(nullptr, 2, 0, &selected, &thumb), 1);
+    EXPECT_EQ(RegBrowse(nullptr, 2, 0, &thumb, &selected), 1);
     EXPECT_EQ(g_thumbs, (std::vector<uint32_t>{1, 3, 4}));  // one request per record
     EXPECT_EQ(g_selected, 4);
     EXPECT_EQ(g_selectedSize, 40);
     g_thumbs.clear();
     g_selected = -1;
     RegScriptBrowser(-1);
-    EXPECT_EQ(RegBrowse(nullptr, 2, 0, &selected, &thumb), 0);
+    EXPECT_EQ(RegBrowse(nullptr, 2, 0, &thumb, &selected), 0);
     EXPECT_EQ(g_thumbs.size(), 3u);
     EXPECT_EQ(g_selected, -1);
 }
@@ -99,7 +99,7 @@ TEST(RegistryBrowsers, ScriptedChoicesAndThumbnails) {
 TEST(RegistryBrowsers, ByOrdinal) {
     td_test::Module m("vlmhive.dll");
     ASSERT_TRUE(m);
-    for (unsigned ord : {3u, 13u, 14u, 15u, 900u}) EXPECT_NE(m.ordinal<void (*)()>(ord), nullptr) << ord;
+    for (unsigned ord : {2u, 3u, 4u, 6u, 13u, 14u, 15u, 900u, 901u}) EXPECT_NE(m.ordinal<void (*)()>(ord), nullptr) << ord;
     EXPECT_NE(m.named<void (*)()>("RegSetDatabasePath"), nullptr);
     EXPECT_NE(m.named<void (*)()>("RegFreeMem"), nullptr);
 }
