@@ -8,6 +8,7 @@
 
 #include "datakeep.h"
 #include "td_testsupport.h"
+#include "stored_record.h"
 #include "vlmhive.h"
 
 namespace {
@@ -136,23 +137,11 @@ TEST_F(Registry, PathFromTheSettingsBesideTheProgram) {
 #endif
 }
 
-namespace {
-std::string record(int kind, int number, std::string* name = nullptr) {
-    char buf[260] = {};
-    int32_t size = 0;
-    void* b = RegGetRecord(kind, number, buf, &size);
-    if (!b) return "<none>";
-    std::string out(static_cast<char*>(b), size_t(size));
-    RegFreeMem(b);
-    if (name) *name = buf;
-    return out;
-}
-}  // namespace
 
 TEST_F(Registry, WrittenRecordsReadBackWithTheirNames) {
     ASSERT_EQ(RegPutRecord(3, 4, "Wipe", "wipe-data", 9), 1);
     std::string name;
-    EXPECT_EQ(record(3, 4, &name), "wipe-data");
+    EXPECT_EQ(StoredRecord(3, 4, &name), "wipe-data");
     EXPECT_EQ(name, "Wipe");
     EXPECT_EQ(RegCountRecords(3), 1);
     EXPECT_EQ(RegCountRecords(1), 4);
@@ -188,11 +177,11 @@ TEST_F(Registry, ANameKeepsItsNumberAndAnotherNameTakesTheNextFree) {
             << s.name;
         EXPECT_EQ(RegCountRecords(s.kind), s.count) << s.name;
         std::string name;
-        record(s.kind, s.written, &name);
+        StoredRecord(s.kind, s.written, &name);
         EXPECT_EQ(name, s.name);
     }
-    EXPECT_EQ(record(1, 0), "d2");
-    EXPECT_EQ(record(1, 5), "five-data");  // the records already there are kept
+    EXPECT_EQ(StoredRecord(1, 0), "d2");
+    EXPECT_EQ(StoredRecord(1, 5), "five-data");  // the records already there are kept
 }
 
 TEST_F(Registry, WritesRefuseBadArgumentsAndMakeAMissingDatabase) {
@@ -211,5 +200,5 @@ TEST_F(Registry, WritesRefuseBadArgumentsAndMakeAMissingDatabase) {
     EXPECT_EQ(RegCountRecords(1), 0);
     ASSERT_EQ(RegPutRecord(1, 0, "Default layout", "p", 1), 1);
     EXPECT_EQ(RegCountRecords(1), 1);
-    EXPECT_EQ(record(1, 0), "p");
+    EXPECT_EQ(StoredRecord(1, 0), "p");
 }

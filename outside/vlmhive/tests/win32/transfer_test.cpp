@@ -11,6 +11,7 @@
 #include "datakeep.h"
 #include "hostkit.h"
 #include "td_testsupport.h"
+#include "../stored_record.h"
 #include "vlmhive.h"
 #include "vlmhive_transfer.h"
 
@@ -91,16 +92,6 @@ protected:
         std::memcpy(record + 8, &kind, 2);
         return RegAddItem(owner.window, 0, record, 0x10000);
     }
-    std::string stored(int kind, int number, std::string* name = nullptr) {
-        char buf[260] = {};
-        int32_t size = 0;
-        void* b = RegGetRecord(kind, number, buf, &size);
-        if (!b) return "<none>";
-        std::string out(static_cast<char*>(b), size_t(size));
-        RegFreeMem(b);
-        if (name) *name = buf;
-        return out;
-    }
     td_test::TempDir dir;
     std::string path = dir.file("velmor.reg");
     Owner owner;
@@ -121,9 +112,9 @@ TEST_F(Transfer, AddItemStoresThePageTheOwnerGivesAndAsksItsThumbnail) {
     EXPECT_EQ(owner.got[1].record.itemNumber, 3);
     EXPECT_EQ(owner.got[2].record.itemNumber, 4);
     std::string name;
-    EXPECT_EQ(stored(1, 4, &name), std::string(page.data(), 200));
+    EXPECT_EQ(StoredRecord(1, 4, &name), std::string(page.data(), 200));
     EXPECT_EQ(name, "My Layout");
-    EXPECT_EQ(stored(1, 3), "page-three");
+    EXPECT_EQ(StoredRecord(1, 3), "page-three");
     EXPECT_EQ(hkHandleResolve(handle, 0), page.data());  // the page stays the owner's
     hkHandleRelease(handle);
 }
@@ -138,7 +129,7 @@ TEST_F(Transfer, AGlobalBlockGivesNoMoreThanItsOwnSize) {
     owner.give = {0, REG_DATA_GLOBAL, 0, 0, 5000, hkHandleRegister(block, 0, nullptr)};
     RegScriptName("Big Style");
     ASSERT_EQ(add(14), 1);
-    EXPECT_EQ(stored(14, 7).size(), own);
+    EXPECT_EQ(StoredRecord(14, 7).size(), own);
     EXPECT_EQ(owner.got.back().code, REG_TRANSFER_THUMBNAIL);
     EXPECT_EQ(owner.got.back().record.itemNumber, 7);
     EXPECT_EQ(hkHandleResolve(owner.give.data, 0), nullptr);  // the block became the registry's
