@@ -448,6 +448,63 @@ TEST_F(BarsTest, BackgroundsComeFromTheFrameFirst) {
     ::ReleaseDC(top, dock);
 }
 
+TEST_F(BarsTest, DoubleClicksAndTheCaptionMoveTheBar) {
+    CRect docked = WindowRect(f->barA.m_hWnd);
+    // A double click on the background floats the bar, one on the caption docks it back.
+    f->barA.SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(1, 1));
+    ASSERT_TRUE(f->barA.IsFloating());
+    HWND frame = ::GetParent(::GetParent(f->barA.m_hWnd));
+    CRect w = WindowRect(frame);
+    ::SendMessageA(frame, WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(w.left + 5, w.top + 3));
+    EXPECT_EQ(DockBarID(f->barA), (UINT)AFX_IDW_DOCKBAR_TOP);
+    f->RecalcLayout();
+    EXPECT_EQ(WindowRect(f->barA.m_hWnd), docked);  // at its last dock place
+    Drain();
+    EXPECT_FALSE(::IsWindow(frame));
+
+    // Dragged by its caption, a floating bar drops on a dock bar like a docked one.
+    f->FloatControlBar(&f->barA, CPoint(300, 300), CBRS_ALIGN_TOP);
+    frame = ::GetParent(::GetParent(f->barA.m_hWnd));
+    w = WindowRect(frame);
+    CPoint grip(w.left + 10, w.top + 4);
+    CPoint to(grip.x, WindowRect(DockBar(AFX_IDW_DOCKBAR_BOTTOM)->m_hWnd).top);
+    CPoint local = to;
+    f->barA.ScreenToClient(&local);
+    ::PostMessageA(f->barA.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(local.x, local.y));
+    ::PostMessageA(f->barA.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(local.x, local.y));
+    ::SendMessageA(frame, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(grip.x, grip.y));
+    EXPECT_EQ(DockBarID(f->barA), (UINT)AFX_IDW_DOCKBAR_BOTTOM);
+
+    // Closing a floating frame hides its bar.
+    f->FloatControlBar(&f->barA, CPoint(300, 300), CBRS_ALIGN_TOP);
+    frame = ::GetParent(::GetParent(f->barA.m_hWnd));
+    ::SendMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(f->barA.GetStyle() & WS_VISIBLE);
+    EXPECT_FALSE(::IsWindowVisible(frame));
+}
+
+TEST_F(BarsTest, FlyByTextAndBarsSetAside) {
+    CRect r;
+    f->tools.GetItemRect(0, &r);
+    MSG m = {f->tools.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(r.CenterPoint().x, r.CenterPoint().y)};
+    f->tools.PreTranslateMessage(&m);
+    EXPECT_STREQ(f->status.GetPaneText(0), "Runs the plain tool");
+    f->tools.GetItemRect(f->tools.GetCount() - 1, &r);
+    m.lParam = MAKELPARAM(r.right + 20, r.CenterPoint().y);
+    f->tools.PreTranslateMessage(&m);
+    EXPECT_STREQ(f->status.GetPaneText(0), "Ready");
+
+    // Print preview sets the visible bars aside and brings back only those.
+    f->ShowControlBar(&f->barA, FALSE, FALSE);
+    f->SetBarsAside(TRUE);
+    EXPECT_FALSE(f->tools.GetStyle() & WS_VISIBLE);
+    EXPECT_FALSE(f->status.GetStyle() & WS_VISIBLE);
+    f->SetBarsAside(FALSE);
+    EXPECT_TRUE(f->tools.GetStyle() & WS_VISIBLE);
+    EXPECT_TRUE(f->status.GetStyle() & WS_VISIBLE);
+    EXPECT_FALSE(f->barA.GetStyle() & WS_VISIBLE);
+}
+
 TEST(BarsResources, CaptionGlyphsLoadFromTheLibrary) {
     HBITMAP h = ::LoadBitmapA(AfxGetLibraryInstance(), MAKEINTRESOURCEA(AFX_IDB_MINIFRAME_MENU));
     ASSERT_NE(h, nullptr);
