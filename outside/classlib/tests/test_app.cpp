@@ -30,15 +30,6 @@ void EnsureInit() {
     AfxWinInit(GetModuleHandleA(nullptr), nullptr, (LPSTR) "", SW_SHOWNORMAL);
 }
 
-void Drain() {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        if (m.message == WM_QUIT) continue;
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
-}
-
 HWND MakeRawWindow(HWND parent, const char* cls, DWORD style) {
     return CreateWindowExA(0, cls, "", style, 0, 0, 100, 50, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
 }

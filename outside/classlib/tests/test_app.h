@@ -2,6 +2,7 @@
 #pragma once
 #include "classlib.h"
 #include "test_ids.h"
+#include "drain.h"
 
 #include <string>
 #include <vector>
@@ -42,7 +43,5 @@ public:
 CTestApp& TestApp();
 // Makes the library's start-up state once (instance, names).
 void EnsureInit();
-// Dispatches what is queued (a WM_QUIT found is dropped).
-void Drain();
 // A top-level library window for tests.
 HWND MakeRawWindow(HWND parent, const char* cls = "STATIC", DWORD style = WS_CHILD | WS_VISIBLE);

@@ -199,7 +199,6 @@ public:
     void SetButtonInfo(int nIndex, UINT nID, UINT nStyle, int iImage);
 
     CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
-    CSize CalcDynamicLayout(int nLength, DWORD nMode) override;
     void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
     int OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
 

@@ -215,14 +215,18 @@ BOOL CControlBar::IsFloating() const { return m_pDockBar && m_pDockBar->m_bFloat
 
 int CControlBar::GetCount() const { return 0; }
 
-CSize CControlBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
-    CRect b = GetBorders();
-    CSize size(b.left + b.right, b.top + b.bottom);
+// A stretched bar takes the whole length of its side.
+static CSize stretched(CSize size, BOOL bStretch, BOOL bHorz) {
     if (bStretch) {
         if (bHorz) size.cx = 32767;
         else size.cy = 32767;
     }
     return size;
+}
+
+CSize CControlBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
+    CRect b = GetBorders();
+    return stretched(CSize(b.left + b.right, b.top + b.bottom), bStretch, bHorz);
 }
 
 CSize CControlBar::CalcDynamicLayout(int, DWORD nMode) {
@@ -480,10 +484,7 @@ BOOL CDialogBar::Create(CWnd* pParentWnd, LPCSTR lpszTemplateName, UINT nStyle, 
     return TRUE;
 }
 
-CSize CDialogBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
-    if (!bStretch) return m_sizeDefault;
-    return bHorz ? CSize(32767, m_sizeDefault.cy) : CSize(m_sizeDefault.cx, 32767);
-}
+CSize CDialogBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) { return stretched(m_sizeDefault, bStretch, bHorz); }
 
 void CDialogBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
     UpdateDialogControls(pTarget, bDisableIfNoHndler);
@@ -724,15 +725,7 @@ CSize CToolBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
     }
     CSize size(all.right + b.left + b.right, std::max<LONG>(all.bottom, m_cyHeight) + b.top + b.bottom);
     if (n == 0) size = CSize(b.left + b.right, m_sizeButton.cy + b.top + b.bottom);
-    if (bStretch) {
-        if (bHorz) size.cx = 32767;
-        else size.cy = 32767;
-    }
-    return size;
-}
-
-CSize CToolBar::CalcDynamicLayout(int, DWORD nMode) {
-    return CalcFixedLayout((nMode & LM_STRETCH) != 0, (nMode & LM_HORZ) != 0);
+    return stretched(size, bStretch, bHorz);
 }
 
 int CToolBar::OnToolHitTest(CPoint point, TOOLINFO* pTI) const {
@@ -952,7 +945,7 @@ void CStatusBar::SetPaneStyle(int nIndex, UINT nStyle) {
     else ShowPane(nIndex);
 }
 
-CSize CStatusBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
+CSize CStatusBar::CalcFixedLayout(BOOL bStretch, BOOL) {
     CRect b = GetBorders();
     HDC dc = ::GetDC(m_hWnd);
     HGDIOBJ old = ::SelectObject(dc, (HFONT)SendMessage(WM_GETFONT));
@@ -961,9 +954,7 @@ CSize CStatusBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
     ::SelectObject(dc, old);
     ::ReleaseDC(m_hWnd, dc);
     int cy = tm.tmHeight + 2 * ::GetSystemMetrics(SM_CYEDGE) + 4;
-    CSize size(bStretch ? 32767 : 200, cy + b.top + b.bottom);
-    (void)bHorz;
-    return size;
+    return stretched(CSize(200, cy + b.top + b.bottom), bStretch, TRUE);
 }
 
 void CStatusBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {

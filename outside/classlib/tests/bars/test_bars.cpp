@@ -4,6 +4,7 @@
 
 #include "bars_ids.h"
 #include "classlib.h"
+#include "../drain.h"
 
 #include <string>
 #include <vector>
@@ -15,15 +16,6 @@ public:
     CBarsApp() : CWinApp("BarsTests") {}
 };
 CBarsApp theApp;
-
-void Drain() {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        if (m.message == WM_QUIT) continue;
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
-}
 
 class CTestFrame : public CFrameWnd {
 public:

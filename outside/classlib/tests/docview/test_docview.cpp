@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "classlib.h"
+#include "../drain.h"
 #include "docview_ids.h"
 
 #include <string>
@@ -152,15 +153,6 @@ BOOL CALLBACK closeHook(CFrameWnd* f) {
     auto* m = (CTestMainFrame*)f;
     ++m->closeHookCalls;
     return m->closeHookAnswer;
-}
-
-void Drain() {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        if (m.message == WM_QUIT) continue;
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
 }
 
 struct DocViewTest : ::testing::Test {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "classlib.h"
+#include "../drain.h"
 
 #include <string>
 #include <vector>
@@ -85,15 +86,6 @@ BEGIN_INTERFACE_MAP(CAutoTest, CCmdTarget)
     INTERFACE_PART(CAutoTest, CAutoTest::guid, Dispatch)
 END_INTERFACE_MAP()
 
-void Drain() {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        if (m.message == WM_QUIT) continue;
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
-}
-
 DISPID IdOf(IDispatch* d, const wchar_t* name) {
     DISPID id = DISPID_UNKNOWN;
     LPOLESTR n = const_cast<LPOLESTR>(name);
@@ -128,8 +120,7 @@ VARIANT I2(short v) {
     return x;
 }
 VARIANT I4(long v) {
-    VARIANT x;
-    VariantInit(&x);
+    VARIANT x = I2(0);
     V_VT(&x) = VT_I4;
     V_I4(&x) = v;
     return x;
