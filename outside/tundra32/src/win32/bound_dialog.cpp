@@ -194,11 +194,12 @@ void fillLists(HWND dialog, HINSTANCE module) {
 
 }  // namespace
 
-DialogBinding LoadBinding(HINSTANCE instance, LPCSTR templateName) {
+DialogBinding LoadBinding(HINSTANCE instance, LPCSTR templateName, bool* found) {
     const void* data;
     size_t size;
-    if (!templateName || !resourceBytes(instance, "IDIALOGDATA", templateName, data, size)) return {};
-    return ParseDialogData(data, size);
+    bool has = templateName && resourceBytes(instance, "IDIALOGDATA", templateName, data, size);
+    if (found) *found = has;
+    return has ? ParseDialogData(data, size) : DialogBinding{};
 }
 
 BoundDialog* BoundDialogOf(HWND window) { return static_cast<BoundDialog*>(GetPropA(window, kProp)); }
@@ -216,10 +217,13 @@ INT_PTR CALLBACK BoundDialogProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         if (b->taken) *b->taken = true;
         b->taken = nullptr;
         SetPropA(w, kProp, b);
-        fillLists(w, b->instance);
-        for (const BindingRecord& r : b->binding.records) apply(w, r);
+        bool bind = b->bind;
+        if (bind) {
+            fillLists(w, b->instance);
+            for (const BindingRecord& r : b->binding.records) apply(w, r);
+        }
         INT_PTR r = b->procedure ? b->procedure(w, msg, wp, b->parameter) : TRUE;
-        if (IsWindow(w)) SendMessageA(w, TUNDRA_WM_BOUND, 0, 0);
+        if (bind && IsWindow(w)) SendMessageA(w, TUNDRA_WM_BOUND, 0, 0);
         return r;
     }
     if (!b) return FALSE;

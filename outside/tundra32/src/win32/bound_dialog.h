@@ -14,14 +14,16 @@ struct BoundDialog {
     LPARAM parameter = 0;
     bool modal = false;
     bool storeOnOk = true;  // a container's page is stored by the container's OK
+    bool bind = true;       // fill lists and controls, then send WM_USER+2
     HINSTANCE instance = nullptr;
     HWND window = nullptr;
     DialogBinding binding;
     bool* taken = nullptr;  // set when the window takes the record at WM_INITDIALOG
 };
 
-// The binding of a template of the module (an empty one when it has no IDIALOGDATA).
-DialogBinding LoadBinding(HINSTANCE instance, LPCSTR templateName);
+// The binding of a template of the module (an empty one when it has no IDIALOGDATA);
+// found tells whether it has one.
+DialogBinding LoadBinding(HINSTANCE instance, LPCSTR templateName, bool* found = nullptr);
 // The dialog procedure of bound dialogs: created with a BoundDialog* as its
 // parameter, which it then owns (deleted when the window goes).
 INT_PTR CALLBACK BoundDialogProc(HWND window, UINT msg, WPARAM wp, LPARAM lp);

@@ -139,7 +139,7 @@ void* addPage(void* container, const char* title, void* instance, const char* te
     b->parameter = value;
     b->storeOnOk = false;  // the container's OK stores its pages
     b->instance = inst;
-    b->binding = LoadBinding(inst, templateName);
+    b->binding = LoadBinding(inst, templateName, &b->bind);  // bound only with an IDIALOGDATA
     bool taken = false;
     b->taken = &taken;
     HWND page = CreateDialogParamA(inst, templateName, c->window, BoundDialogProc, reinterpret_cast<LPARAM>(b));

@@ -234,8 +234,12 @@ TEST_F(Binding, TabContainerPagesOkAndCancel) {
     ASSERT_TRUE(bound);
     EXPECT_EQ(g_seen.initParam, 77);
     EXPECT_TRUE(g_seen.boundAfterInit);
-    HWND plain = static_cast<HWND>(TundraTabAddPage(tabs, "Plain", self, "PLAINPAGE", nullptr, 0, 0, 0));
+    g_seen = Seen{};
+    HWND plain = static_cast<HWND>(
+        TundraTabAddPage(tabs, "Plain", self, "PLAINPAGE", reinterpret_cast<void*>(&pageProc), 0, 0, 0));
     ASSERT_TRUE(plain);
+    EXPECT_TRUE(g_seen.init);
+    EXPECT_FALSE(g_seen.boundAfterInit);  // a template without IDIALOGDATA is not bound
     EXPECT_EQ(TundraTabAddPage(tabs, "Missing", self, "NOSUCHTEMPLATE", nullptr, 0, 0, 0), nullptr);
     EXPECT_EQ(TundraTabPageCount(tabs), 2);
     EXPECT_EQ(GetParent(plain), window);
@@ -254,10 +258,10 @@ TEST_F(Binding, TabContainerPagesOkAndCancel) {
     ASSERT_TRUE(ok && cancel);
     CheckDlgButton(bound, 995, BST_CHECKED);
     SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), LPARAM(cancel));
-    EXPECT_EQ(g_seen.commands, std::vector<int>{IDCANCEL});
+    EXPECT_EQ(g_seen.commands, (std::vector<int>{IDCANCEL, IDCANCEL}));  // both pages are told
     EXPECT_EQ(iniValue(ini, "Preferences", "CGFlags"), "<none>");  // Cancel drops the values
     SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(ok));
-    EXPECT_EQ(g_seen.commands, (std::vector<int>{IDCANCEL, IDOK}));
+    EXPECT_EQ(g_seen.commands, (std::vector<int>{IDCANCEL, IDCANCEL, IDOK, IDOK}));
     EXPECT_EQ(iniValue(ini, "Preferences", "CGFlags"), "0x2");
     EXPECT_EQ(iniValue(ini, "Preferences", "VideoFilter"), "1.0,4.0,1.0");
     pump();
