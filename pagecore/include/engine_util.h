@@ -69,6 +69,13 @@ struct EngineFontHooks {
     int (*lookupIndex)(LAYOUT_REC* page, const char* name, int16_t code);  // index or -1
     int (*findIndexByName)(const char* name);                                // index or -1
     const char* (*entryName)(int index);                                     // NULL when absent
+    // For the text model: the font of a text element or run selected in the
+    // page's work block (1, or 0 when none could be), and the table entry's
+    // flags and metrics (entry 0 for an unknown code; 0 without a table).
+    int (*selectForElement)(LAYOUT_REC* page, int16_t code, const TE_RECORD* te);
+    int (*usesGlyphProcessing)(LAYOUT_REC* page, int16_t code);
+    int (*isRightToLeft)(LAYOUT_REC* page, int16_t code);
+    int (*entryMetrics)(LAYOUT_REC* page, int16_t code, int16_t* ascent, int16_t* descent);
 };
 EngineFontHooks& CgFontHooks();
 

@@ -351,6 +351,7 @@ struct LayoutWorkBlock {
     PagePool* pagePool;
     uint32_t fillColor;           // the flat colour of the element being drawn
     struct WrenImage* backdropImage;  // the page backdrop, painted before an export's backdrop bands
+    int32_t elementRect[4];       // the last line's unrotated bounds (gradient fills)
 };
 
 // Cell access. Index i must lie in [0, LAYOUT_CELLS).

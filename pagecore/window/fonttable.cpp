@@ -118,6 +118,16 @@ const bool g_hooked = [] {
     h.lookupIndex = FontLookupIndex;
     h.findIndexByName = [](const char* name) { return FontFindIndex(name, 0); };
     h.entryName = entryName;
+    h.selectForElement = FontSelectForElement;
+    h.usesGlyphProcessing = [](LAYOUT_REC* page, int16_t code) { return FontUsesGlyphProcessing(page, code, 0); };
+    h.isRightToLeft = FontIsRightToLeft;
+    h.entryMetrics = [](LAYOUT_REC* page, int16_t code, int16_t* ascent, int16_t* descent) {
+        const FontTableEntry* e = entryForCode(page, code);
+        if (!e) return 0;
+        *ascent = e->metric1;
+        *descent = e->metric2;
+        return 1;
+    };
     return true;
 }();
 
