@@ -91,7 +91,7 @@ void TECopyAttributes(TE_RECORD* destination, const TE_RECORD* source);
 int TEEstimateWidth(LAYOUT_REC* page, TE_RECORD* te, int count);
 // The x of a character from the text model (set by it; without one lines start at 0).
 typedef int (*LayoutCharPositionHook)(LAYOUT_REC* page, TE_RECORD* te, int charIndex);
-void LayoutSetCharPositionHook(LayoutCharPositionHook hook);
+LayoutCharPositionHook LayoutSetCharPositionHook(LayoutCharPositionHook hook);  // returns the previous one
 GE_RECORD* GECopyStyleBytes(GE_RECORD* destination, const GE_RECORD* source);
 
 // ---- Colour, string and extension records ----

@@ -781,7 +781,11 @@ void TEShiftAttrRuns(LAYOUT_REC* p, TE_RECORD* te, int delta) {
 namespace {
 LayoutCharPositionHook g_charPosition = nullptr;
 }
-void LayoutSetCharPositionHook(LayoutCharPositionHook hook) { g_charPosition = hook; }
+LayoutCharPositionHook LayoutSetCharPositionHook(LayoutCharPositionHook hook) {
+    LayoutCharPositionHook old = g_charPosition;
+    g_charPosition = hook;
+    return old;
+}
 
 int TEEstimateWidth(LAYOUT_REC* p, TE_RECORD* te, int count) {
     if (!te) return 0;

@@ -48,6 +48,7 @@ inline void buildRichPage(LAYOUT_REC* p) {
     TE_RECORD* te = currentTE(p);
     typeText(p, "Hello");
     LayoutSplitAttrRun(p, 2);
+    LayoutRec<TE_RECORD>(p, te->txTEExt)->txHeight = 60;  // unlike the line: compaction keeps the run
     TE_RECORD* second = LayoutNewTEAfter(p, te, 0);
     LayoutInitTEChars(p, second);  // its own characters, not a copy of the first line's
     p->TEIndex[p->xLayer] = 1;

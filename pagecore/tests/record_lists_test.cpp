@@ -235,6 +235,8 @@ TEST_F(Lists, WidthEstimate) {
     typeText(p, "ab\tcd");
     te->txHeight = 40;
     te->txKern = 10;  // 110 % of the height per character
+    // Without the text model's character positions lines start at 0.
+    LayoutCharPositionHook model = LayoutSetCharPositionHook(nullptr);
     te->txIndex = 3;
     EXPECT_EQ(TEEstimateWidth(p, te, 2), 2 * 44);
     EXPECT_EQ(TEEstimateWidth(p, te, 99), 4 * 44);  // the tab counts nothing
@@ -244,7 +246,7 @@ TEST_F(Lists, WidthEstimate) {
     EXPECT_EQ(TEEstimateWidth(p, te, 99), 3 * 44 + 22);
     LayoutSetCharPositionHook([](LAYOUT_REC*, TE_RECORD*, int) { return 100; });
     EXPECT_EQ(TEEstimateWidth(p, te, 1), 144);
-    LayoutSetCharPositionHook(nullptr);
+    LayoutSetCharPositionHook(model);
 }
 
 TEST_F(Lists, ClonesGoInFrontAndShareTheirLists) {

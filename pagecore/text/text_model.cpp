@@ -187,9 +187,8 @@ RowStore* TEMeasureGlyph(LAYOUT_REC* p, TE_RECORD* run, TX_CHAR* ch, int flags) 
         if (measurePicture(p, run, ch, flags, &raster)) return raster;
         code = ' ';
     }
-    TESelectFont(p, run);
     int xs, ys;
-    TEGetFontScale(p, run, &xs, &ys);
+    TEGetFontScale(p, run, &xs, &ys);  // selects the run's font
     LayoutWorkBlock* w = LayoutGetWorkBlock(p);
     const int ascent = w ? w->fontAscent : 0;
     const uint32_t font = selectedFont(p);
