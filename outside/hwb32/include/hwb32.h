@@ -90,7 +90,7 @@ typedef struct ScrapbookPageBlob {
 
 #ifdef __cplusplus
 static_assert(sizeof(ScrapbookItem) == 364, "scrap-book item size");
-static_assert(offsetof(ScrapbookItem, variant) == 4 && offsetof(ScrapbookItem, window) == 8 &&
+static_assert(offsetof(ScrapbookItem, kind) == 0 && offsetof(ScrapbookItem, variant) == 4 && offsetof(ScrapbookItem, window) == 8 &&
                   offsetof(ScrapbookItem, pageAddress) == 16 && offsetof(ScrapbookItem, data) == 20 &&
                   offsetof(ScrapbookItem, image) == 24 && offsetof(ScrapbookItem, pageSize) == 28 &&
                   offsetof(ScrapbookItem, bitmap) == 32 && offsetof(ScrapbookItem, preview) == 36 &&

@@ -24,6 +24,14 @@ struct Frame {
     Blocks blocks;
 };
 
+// Little-endian words of the stored layouts.
+inline uint32_t Get32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline void Put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
 constexpr uint32_t kEntryMagic = 0x31455342;  // "BSE1"
 constexpr uint32_t kTmpMagic = 0x31545342;    // "BST1"
 constexpr size_t kFrameHeader = 32;

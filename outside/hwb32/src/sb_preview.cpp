@@ -4,14 +4,11 @@
 #include <cstring>
 
 #include "koval32.h"
+#include "sb_frame.h"
 
 namespace sb {
 namespace {
 
-uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
 void put16(uint8_t* p, uint16_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
@@ -21,11 +18,11 @@ void put16(uint8_t* p, uint16_t v) {
 // after its header, masks and palette.
 bool wrapAsFile(const uint8_t* dib, size_t size, std::vector<uint8_t>& file) {
     if (size < 40) return false;
-    const uint32_t headerSize = get32(dib);
+    const uint32_t headerSize = Get32(dib);
     if (headerSize < 40 || headerSize > size) return false;
     const uint16_t bits = uint16_t(dib[14] | dib[15] << 8);
-    const uint32_t compression = get32(dib + 16);
-    uint64_t colours = get32(dib + 32);
+    const uint32_t compression = Get32(dib + 16);
+    uint64_t colours = Get32(dib + 32);
     if (colours == 0 && bits <= 8) colours = uint64_t(1) << bits;
     uint64_t offset = 14 + uint64_t(headerSize) + colours * 4;
     if (compression == 3 && headerSize == 40) offset += 12;  // the three masks after a short header
@@ -33,8 +30,8 @@ bool wrapAsFile(const uint8_t* dib, size_t size, std::vector<uint8_t>& file) {
     file.assign(14 + size, 0);
     file[0] = 'B';
     file[1] = 'M';
-    put32(file.data() + 2, uint32_t(file.size()));
-    put32(file.data() + 10, uint32_t(offset));
+    Put32(file.data() + 2, uint32_t(file.size()));
+    Put32(file.data() + 10, uint32_t(offset));
     std::memcpy(file.data() + 14, dib, size);
     return true;
 }
@@ -43,12 +40,12 @@ bool wrapAsFile(const uint8_t* dib, size_t size, std::vector<uint8_t>& file) {
 
 std::vector<uint8_t> PackDib32(const uint8_t* rows, int width, int height, ptrdiff_t stride) {
     std::vector<uint8_t> out(40 + size_t(width) * height * 4, 0);
-    put32(out.data(), 40);
-    put32(out.data() + 4, uint32_t(width));
-    put32(out.data() + 8, uint32_t(height));
+    Put32(out.data(), 40);
+    Put32(out.data() + 4, uint32_t(width));
+    Put32(out.data() + 8, uint32_t(height));
     put16(out.data() + 12, 1);
     put16(out.data() + 14, 32);
-    put32(out.data() + 20, uint32_t(size_t(width) * height * 4));
+    Put32(out.data() + 20, uint32_t(size_t(width) * height * 4));
     for (int y = 0; y < height; ++y)
         std::memcpy(out.data() + 40 + size_t(height - 1 - y) * width * 4, rows + y * stride, size_t(width) * 4);
     return out;

@@ -65,7 +65,7 @@ struct Damage {
     void (*apply)(std::vector<uint8_t>&);
 };
 const Damage kDamage[] = {
-    {"cut inside the image", [](std::vector<uint8_t>& v) { v.resize(v.size() - 800); }},
+    {"cut inside the image", [](std::vector<uint8_t>& v) { v.erase(v.end() - 800, v.end()); }},
     {"image size 0xFFFFFFF0", [](std::vector<uint8_t>& v) { put32(v, 20, 0xFFFFFFF0u); }},
     {"name length beyond the frame", [](std::vector<uint8_t>& v) { put32(v, 12, 0xFFFFFFFFu); }},
     {"wrong checksum", [](std::vector<uint8_t>& v) { v[v.size() / 2] ^= 0x40; }},

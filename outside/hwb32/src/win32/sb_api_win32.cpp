@@ -22,6 +22,7 @@ namespace {
 
 const char kClearQuestion[] = "Clear the entire scrap book?";
 const char kCaption[] = "Scrap Book";
+const char kDefaultName[] = "SCRAPBOOK.DAT";
 
 std::string nameOf(const ScrapbookItem& item) {
     return std::string(item.name, strnlen(item.name, kMaxName));
@@ -47,7 +48,7 @@ extern "C" {
 void* SB_ExOpen(const char* name, void* parent, const void* rect) {
     Book& b = TheBook();
     if (b.store.IsOpen() || !parent || !rect) return nullptr;
-    const std::string path = SettingsPath(name && *name ? name : "SCRAPBOOK.DAT");
+    const std::string path = SettingsPath(name && *name ? name : kDefaultName);
     if (!b.store.Open(path)) return nullptr;
     b.tmp.Attach(path);
     b.current = b.store.Count() ? 0 : -1;
@@ -136,7 +137,7 @@ int SB_CurType(int type) {
 
 int SB_CheckSpace(int32_t bytes) {
     Book& b = TheBook();
-    const std::string path = b.store.IsOpen() ? b.store.Path() : SettingsPath("SCRAPBOOK.DAT");
+    const std::string path = b.store.IsOpen() ? b.store.Path() : SettingsPath(kDefaultName);
     return FreeSpace(path) >= int64_t(bytes);
 }
 
