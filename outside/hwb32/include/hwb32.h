@@ -121,7 +121,8 @@ void SB_SetParentResourceHandle(void* module);
 // caller's.
 int SB_Add(ScrapbookItem* item);
 // Releases the global blocks at 20, 24 and 36 and clears those slots; the slots 16
-// and 32, which a job line lends, are left alone.
+// and 32, which a job line lends, are left alone (SB_ItemTakeBlock (16) ends the
+// page address's handle once the item is done with).
 void SB_Free(ScrapbookItem* item);
 // Makes the entry current (index clamped into range) and scrolls it into view.
 void SB_ShowItem(int index);

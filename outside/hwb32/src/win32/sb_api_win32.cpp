@@ -64,8 +64,7 @@ void* SB_ExOpen(const char* name, void* parent, const void* rect) {
 
 void SB_Close(void) {
     Book& b = TheBook();
-    if (b.window) DestroyWindow(b.window);
-    b.window = nullptr;
+    DestroyBookWindow();
     b.store.Close();
     b.tmp.Cleanup();
     b.tmp.Detach();

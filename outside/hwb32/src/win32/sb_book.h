@@ -38,6 +38,7 @@ void FillItem(ScrapbookItem& item, const Entry& e);
 
 // The window.
 HWND CreateBookWindow(HWND parent, const RECT& rect);
+void DestroyBookWindow();
 // Shows the current entry after the entries changed.
 void RefreshBookWindow();
 

@@ -27,7 +27,8 @@ struct Drag {
     bool accepted = false;    // the last hit was accepted
 } g_drag;
 
-int g_first = 0;  // first visible tile
+int g_first = 0;               // first visible tile
+bool g_swallowRightUp = false;  // a right button that cancelled a drag opens no menu
 
 HMODULE thisModule() {
     HMODULE m = nullptr;
@@ -282,6 +283,13 @@ LRESULT CALLBACK bookProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_RBUTTONDOWN:
         if (g_drag.pending || g_drag.active) {
             endDrag(w);
+            g_swallowRightUp = true;
+            return 0;
+        }
+        break;
+    case WM_RBUTTONUP:
+        if (g_swallowRightUp) {
+            g_swallowRightUp = false;
             return 0;
         }
         break;
@@ -348,6 +356,14 @@ HWND CreateBookWindow(HWND parent, const RECT& rect) {
                              reinterpret_cast<HMENU>(intptr_t(kControlId)), module, nullptr);
     if (w) updateScroll(w);
     return w;
+}
+
+void DestroyBookWindow() {
+    Book& b = TheBook();
+    if (b.window) DestroyWindow(b.window);
+    b.window = nullptr;
+    // The class names this module's procedure; a later load may lie elsewhere.
+    UnregisterClassA(kClassName, thisModule());
 }
 
 void RefreshBookWindow() {

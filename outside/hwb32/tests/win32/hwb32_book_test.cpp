@@ -168,7 +168,10 @@ protected:
         post(WM_MOUSEMOVE, MK_LBUTTON | keys, clientOf(w, 10, 10));
         post(WM_MOUSEMOVE, MK_LBUTTON | keys, clientOf(w, 30, 30));
         if (cancel == WM_KEYDOWN) PostMessageA(book, WM_KEYDOWN, VK_ESCAPE, 0);
-        if (cancel == WM_RBUTTONDOWN) post(WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, clientOf(w, 30, 30));
+        if (cancel == WM_RBUTTONDOWN) {
+            post(WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, clientOf(w, 30, 30));
+            post(WM_RBUTTONUP, MK_LBUTTON, clientOf(w, 30, 30));  // opens no menu
+        }
         post(WM_LBUTTONUP, keys, clientOf(w, 30, 30));
         pump();
     }
