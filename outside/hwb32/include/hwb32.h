@@ -177,12 +177,10 @@ void* SB_ItemGetBlock(const ScrapbookItem* item, int offset);
 // owns a block taken out.
 void* SB_ItemTakeBlock(ScrapbookItem* item, int offset);
 
-// --- Test seam ---------------------------------------------------------------------
-enum {
-    SB_SEAM_FREE_SPACE = 1,   // value >= 0: the free bytes every space check sees; -1 real
-    SB_SEAM_STORE_FAULT = 2,  // passes (DK_FAULT_*, count) to the book file's next writes
-};
-int SB_TestSeam(int what, int64_t value, int count);
+// Test seam: passes (DK_FAULT_* mode, count) to datakeep's seam on the book file's
+// handle; nonzero when the book is open. Free space is fixed through datakeep's own
+// seam (DK_FAULT_FREE_SPACE), which every space check here reads.
+int SB_TestStoreFault(int mode, int count);
 
 #ifdef __cplusplus
 }

@@ -1,25 +1,16 @@
 #include "sb_store.h"
 
-#include <atomic>
-
 #include "datakeep.h"
 
 namespace sb {
 namespace {
-
-std::atomic<int64_t> g_freeOverride{-1};
 
 // Room a write needs beyond its record: the record's frame and the file's growth.
 constexpr int64_t kWriteSlack = 64 * 1024;
 
 }  // namespace
 
-int64_t FreeSpace(const std::string& path) {
-    int64_t fixed = g_freeOverride.load();
-    return fixed >= 0 ? fixed : DkFreeSpace(path.c_str(), 0);
-}
-
-void SetFreeSpaceOverride(int64_t bytes) { g_freeOverride = bytes < 0 ? -1 : bytes; }
+int64_t FreeSpace(const std::string& path) { return DkFreeSpace(path.c_str(), 0); }
 
 bool EntryStore::Open(const std::string& path) {
     Close();

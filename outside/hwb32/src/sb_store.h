@@ -15,9 +15,8 @@ struct Entry {
     Blocks blocks;
 };
 
-// Free bytes on the drive of path; a test may fix the answer (-1: the real one).
+// Free bytes on the drive of path (datakeep's answer, which its test seam can fix).
 int64_t FreeSpace(const std::string& path);
-void SetFreeSpaceOverride(int64_t bytes);
 
 class EntryStore {
 public:

@@ -93,7 +93,7 @@ TEST(ScrapbookFrame, RoundTripsAndRefusesDamage) {
 
 class ScrapbookStore : public ::testing::Test {
 protected:
-    void TearDown() override { SetFreeSpaceOverride(-1); }
+    void TearDown() override { DkTestFault(-1, DK_FAULT_FREE_SPACE, -1); }
     td_test::TempDir dir;
     std::string path = dir.file("SCRAPBOOK.DAT");
 };
@@ -142,9 +142,9 @@ TEST_F(ScrapbookStore, ShortSpaceAndFailedWritesLeaveTheFileUnchanged) {
     s.Close();
     const auto before = fileBytes(path);
     ASSERT_TRUE(s.Open(path));
-    SetFreeSpaceOverride(1000);
+    DkTestFault(-1, DK_FAULT_FREE_SPACE, 1000);
     EXPECT_FALSE(s.Add(entry(1, "big", 2)));
-    SetFreeSpaceOverride(-1);
+    DkTestFault(-1, DK_FAULT_FREE_SPACE, -1);
     ASSERT_EQ(DkTestFault(s.Handle(), DK_FAULT_FAIL, 1), 1);
     EXPECT_FALSE(s.Add(entry(1, "failed", 3)));
     EXPECT_EQ(s.Count(), 1u);

@@ -213,13 +213,9 @@ int SB_BuildTmpName(char* name, int type, uint32_t value) {
     return copyPath(name, b.tmp.PathFor(value, type));
 }
 
-int SB_TestSeam(int what, int64_t value, int count) {
+int SB_TestStoreFault(int mode, int count) {
     Book& b = TheBook();
-    switch (what) {
-    case SB_SEAM_FREE_SPACE: SetFreeSpaceOverride(value); return 1;
-    case SB_SEAM_STORE_FAULT: return b.store.IsOpen() && DkTestFault(b.store.Handle(), int(value), count);
-    default: return 0;
-    }
+    return b.store.IsOpen() && DkTestFault(b.store.Handle(), mode, count);
 }
 
 }  // extern "C"

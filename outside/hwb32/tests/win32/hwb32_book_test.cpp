@@ -131,7 +131,7 @@ protected:
     void TearDown() override {
         SB_Close();
         DestroyWindow(frame);
-        SB_TestSeam(SB_SEAM_FREE_SPACE, -1, 0);
+        DkTestFault(-1, DK_FAULT_FREE_SPACE, -1);
         TundraScriptMessageBox(0);
         SetEnvironmentVariableA("TD_WORK_DIR", nullptr);
         pump();
@@ -221,12 +221,12 @@ TEST_F(Scrapbook, EntriesSurviveARestartInOrder) {
 
 TEST_F(Scrapbook, CrashFullDiskAndFailedWritesAnswerZero) {
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(addImage("e" + std::to_string(i), RGB(i, 0, 0)));
-    SB_TestSeam(SB_SEAM_FREE_SPACE, 4096, 0);
+    DkTestFault(-1, DK_FAULT_FREE_SPACE, 4096);
     EXPECT_FALSE(SB_CheckSpace(1000000));
     EXPECT_FALSE(addImage("no room", RGB(9, 9, 9)));
-    SB_TestSeam(SB_SEAM_FREE_SPACE, -1, 0);
+    DkTestFault(-1, DK_FAULT_FREE_SPACE, -1);
     EXPECT_TRUE(SB_CheckSpace(1000));
-    ASSERT_TRUE(SB_TestSeam(SB_SEAM_STORE_FAULT, DK_FAULT_CRASH, 1));
+    ASSERT_TRUE(SB_TestStoreFault(DK_FAULT_CRASH, 1));
     EXPECT_FALSE(addImage("torn", RGB(1, 1, 1)));
     EXPECT_EQ(SB_GetItemIndex(), 2);
     reopen();
