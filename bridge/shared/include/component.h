@@ -91,6 +91,21 @@ struct JobDataRequest {
     uint32_t size;
 };
 
+// The data of code 2624: a dialog message or host command the bridge passes on.
+struct ComponentDialogMessage {
+    uintptr_t wParam;
+    intptr_t lParam;
+    void* dialog;
+};
+
+// The data of code 2233: a container asks its background provider for a brush.
+struct ComponentBrushRequest {
+    uint32_t size;  // 16
+    void* window;   // the container (erasing) or the control (its colours)
+    void* dc;       // the device context when erasing, else none
+    uintptr_t reserved;
+};
+
 // Host codes (sent by a component to the host instance) and component codes.
 enum {
     CN_ATTACH = 2025,

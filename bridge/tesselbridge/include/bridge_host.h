@@ -61,6 +61,14 @@ intptr_t BridgeHostStop(void);
 void BridgeSetStatusWindow(void* window);
 // The registered SCRAPBOOK_NOTIFY message (0 before the host start).
 uint32_t BridgeScrapbookMessage(void);
+// The module that holds the bridge's code and string table (set by the DLL at
+// its load; else the module this code was linked into).
+void BridgeSetOwnModule(void* module);
+void* BridgeOwnModule(void);
+// Import (import nonzero) or export of one format between a component and the
+// image endpoint (images and image-like formats) or the file endpoint.
+intptr_t BridgeExchangeWithEndpoint(struct ComponentInstance* host, struct ComponentInstance* component,
+                                    const struct ExchangeFormatDescriptor* format, int import);
 // The settings file path the endpoints share (asked once with 2231 kind 0).
 const char* BridgeEndpointSettingsPath(struct ComponentInstance* host);
 

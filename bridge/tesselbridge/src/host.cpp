@@ -26,6 +26,7 @@ char g_endpointSettings[MAX_PATH];
 bool g_endpointSettingsAsked = false;
 HWND g_statusWindow = nullptr;
 UINT g_scrapbookMessage = 0;
+HMODULE g_ownModule = nullptr;
 
 // The folder part of a path, with its separator.
 void folderOf(const char* path, char* out, size_t size) {
@@ -109,23 +110,6 @@ intptr_t hostStop(ComponentInstance* host) {
     return 1;
 }
 
-// Import (kind 1) or export of one format with a built-in endpoint: images and
-// image-like formats go to the image endpoint, the rest to the file endpoint.
-intptr_t hostExchange(ComponentInstance* host, ComponentInstance* caller, uint32_t kind,
-                      const ExchangeFormatDescriptor* d) {
-    if (!d) return 0;
-    ComponentExchangeRecord rec;
-    ExchangeRecordInit(&rec, d);
-    if (kind == 1)
-        rec.format.exportWord = 0;
-    else
-        rec.format.importWord = 0;
-    bool image = d->format == 1 || d->format == 3 || d->format == 4 || (d->medium & 2) || (d->options & 1);
-    ComponentInstance* endpoint = &BridgeEndpoints[image ? BRIDGE_ENDPOINT_IMAGE : BRIDGE_ENDPOINT_FILE];
-    if (rec.format.importWord) return ExchangeDispatch(caller, endpoint, host, &rec);
-    return ExchangeDispatch(endpoint, caller, host, &rec);
-}
-
 // The caller's frame: the parent of the parent of its main window.
 HWND callerFrame(const ComponentInstance* caller) {
     if (!caller || !caller->mainWindow) return nullptr;
@@ -160,6 +144,24 @@ intptr_t frameTitle(ComponentInstance* caller, uint32_t kind, const char* text) 
 
 }  // namespace
 
+// Import or export of one format with a built-in endpoint: images and image-like
+// formats go to the image endpoint, the rest to the file endpoint.
+extern "C" intptr_t BridgeExchangeWithEndpoint(ComponentInstance* host, ComponentInstance* component,
+                                               const ExchangeFormatDescriptor* d, int import) {
+    if (!d) return 0;
+    ComponentExchangeRecord rec;
+    ExchangeRecordInit(&rec, d);
+    if (import)
+        rec.format.exportWord = 0;
+    else
+        rec.format.importWord = 0;
+    bool image = d->format == 1 || d->format == 3 || d->format == 4 || (d->medium & EXCHANGE_MEDIUM_IMAGE) ||
+                 (d->options & EXCHANGE_OPTION_IMAGE_LIKE);
+    ComponentInstance* endpoint = &BridgeEndpoints[image ? BRIDGE_ENDPOINT_IMAGE : BRIDGE_ENDPOINT_FILE];
+    if (rec.format.importWord) return ExchangeDispatch(component, endpoint, host, &rec);
+    return ExchangeDispatch(endpoint, component, host, &rec);
+}
+
 extern "C" intptr_t HostNotify(ComponentInstance* self, ComponentInstance* partner, uint32_t code,
                                uint32_t flags, void* data) {
     JobDataRequest* req = static_cast<JobDataRequest*>(data);
@@ -167,7 +169,8 @@ extern "C" intptr_t HostNotify(ComponentInstance* self, ComponentInstance* partn
     case CN_ATTACH: return hostStart(self);
     case CN_DETACH: return hostStop(self);
     case CN_HOST_EXCHANGE:
-        return hostExchange(self, partner, flags, static_cast<const ExchangeFormatDescriptor*>(data));
+        return BridgeExchangeWithEndpoint(self, partner, static_cast<const ExchangeFormatDescriptor*>(data),
+                                          flags == 1);
     case CN_SET_DIALOG: self->dialogWindow = data; return 1;
     case CN_MAIN_WINDOW: return reinterpret_cast<intptr_t>(self->mainWindow);
     case CN_HOST_MODULE: return reinterpret_cast<intptr_t>(self->module);
@@ -248,10 +251,7 @@ extern "C" intptr_t BridgeHostStart(void* mainWindow, void* hostModule) {
     host->notify = HostNotify;
     host->mainWindow = mainWindow;
     host->module = hostModule;
-    HMODULE own = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&HostNotify), &own);
-    host->secondModule = own;
+    host->secondModule = BridgeOwnModule();
     return ComponentSend(host, host, CN_ATTACH, 0, nullptr);
 }
 
@@ -260,3 +260,12 @@ extern "C" intptr_t BridgeHostStop(void) { return ComponentSend(&BridgeHostInsta
 extern "C" void BridgeSetStatusWindow(void* window) { g_statusWindow = static_cast<HWND>(window); }
 
 extern "C" uint32_t BridgeScrapbookMessage(void) { return g_scrapbookMessage; }
+
+extern "C" void BridgeSetOwnModule(void* module) { g_ownModule = static_cast<HMODULE>(module); }
+
+extern "C" void* BridgeOwnModule(void) {
+    if (!g_ownModule)
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCSTR>(&HostNotify), &g_ownModule);
+    return g_ownModule;
+}

@@ -20,6 +20,7 @@ struct WrenImage {
     int32_t ownsPixels;
     struct WrenImage* parent;  // the image a view shares (NULL for an image)
     int32_t originX, originY;  // a view's place in its image
+    int32_t extraReferences;   // references beyond the creator's (99 adds, 106 drops)
 };
 
 // Filled by WrenImageLock: row y starts at base + y * stride bytes.
@@ -42,7 +43,10 @@ void WrenSwap(void* a, void* b, size_t bytes);                 // 7
 // Images.
 struct WrenImage* WrenImageCreate(int32_t width, int32_t height, int32_t depthCode);  // 104
 struct WrenImage* WrenImageWrap(void* pixels, int32_t width, int32_t height, int32_t rowBytes);  // 105
-void WrenImageFree(struct WrenImage* image);                   // 106: image or view
+// 106: drops one reference of an image or view and frees it at the last; a view
+// holds a reference of its image, so the pixels outlive the image's own owner.
+void WrenImageFree(struct WrenImage* image);
+struct WrenImage* WrenImageAddRef(struct WrenImage* image);   // 99: one more reference; returns image
 void WrenImageClear(struct WrenImage* image);                  // 107
 void WrenImageFillPixel(struct WrenImage* image, uint32_t pixel);  // 108
 void WrenImageSetAlpha(struct WrenImage* image, int32_t alpha);    // 109: every pixel's alpha

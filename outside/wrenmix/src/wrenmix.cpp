@@ -101,8 +101,19 @@ WrenImage* WrenImageWrap(void* pixels, int32_t width, int32_t height, int32_t ro
 
 void WrenImageFree(WrenImage* image) {
     if (!image) return;
+    if (image->extraReferences > 0) {
+        --image->extraReferences;
+        return;
+    }
     if (image->ownsPixels) std::free(image->pixels);
+    WrenImage* parent = image->kind == 2 ? image->parent : nullptr;
     std::free(image);
+    WrenImageFree(parent);
+}
+
+WrenImage* WrenImageAddRef(WrenImage* image) {
+    if (image) ++image->extraReferences;
+    return image;
 }
 
 void WrenImageClear(WrenImage* image) { WrenImageFillPixel(image, 0); }
@@ -153,8 +164,9 @@ WrenImage* WrenViewCreate(WrenImage* image) {
     *v = *base;
     v->kind = 2;
     v->ownsPixels = 0;
-    v->parent = base;
+    v->parent = WrenImageAddRef(base);
     v->originX = v->originY = 0;
+    v->extraReferences = 0;
     return v;
 }
 

@@ -164,3 +164,22 @@ TEST(WrenImage, WrapChecksTheRowSize) {
     int32_t b[4];
     EXPECT_EQ(WrenQuadCheck(huge, huge, b), 1);  // convex, whatever the range
 }
+
+// An image is freed at its last reference; a view keeps its image's pixels alive
+// after the image's owner freed it. Run under the sanitizers in the host build.
+TEST(WrenImage, ReferencesAndViewsKeepPixelsAlive) {
+    WrenImage* im = WrenImageCreate(2, 2, 1);
+    ASSERT_NE(im, nullptr);
+    EXPECT_EQ(WrenImageAddRef(im), im);
+    WrenImageFree(im);               // the added reference
+    im->pixels[0] = 5u;              // still alive
+    WrenImage* view = WrenViewCreate(im);
+    ASSERT_NE(view, nullptr);
+    WrenImage* kept = WrenImageAddRef(view);  // e.g. a component keeping a shown frame
+    WrenImageFree(im);               // the owner lets go
+    WrenImageFree(view);             // the creator of the view lets go
+    EXPECT_EQ(kept->pixels[0], 5u);  // the view and its pixels survive
+    kept->pixels[3] = 9u;
+    WrenImageFree(kept);             // last reference: view and image freed
+    EXPECT_EQ(WrenImageAddRef(nullptr), nullptr);
+}
