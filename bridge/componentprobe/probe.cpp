@@ -136,6 +136,11 @@ extern "C" intptr_t ProbeNotify(ComponentInstance* self, ComponentInstance* part
             std::memcpy(e.head, r.data, r.size < sizeof e.head ? r.size : sizeof e.head);
     } else if (code == CN_VIDEO_REQUEST && data) {
         std::memcpy(e.head, data, 8);
+    } else if (code == CN_DIALOG_MESSAGE && data) {
+        const auto* m = static_cast<const ComponentDialogMessage*>(data);
+        e.words[0] = m->wParam;
+        e.words[1] = static_cast<uintptr_t>(m->lParam);
+        e.words[2] = reinterpret_cast<uintptr_t>(m->dialog);
     } else if (code == CN_OPEN_VIEW && data) {
         e.words[0] = reinterpret_cast<uintptr_t>(static_cast<void**>(data)[0]);
         e.words[1] = reinterpret_cast<uintptr_t>(static_cast<void**>(data)[1]);

@@ -16,7 +16,8 @@ struct ProbeLogEntry {
     uint32_t code;
     uint32_t flags;
     void* data;
-    uintptr_t words[4];  // 2036: record data, size, extra, spec; 2027: the two windows
+    uintptr_t words[4];  // 2036: record data, size, extra, spec; 2027: the two windows;
+                         // 2624: wParam, lParam, dialog
     int currentLayout;   // 2036: the record was in the current layout
     uint32_t medium;     // 2036: the record's medium
     uint32_t format;     // 2036: the record's format
