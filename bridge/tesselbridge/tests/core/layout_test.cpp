@@ -1,5 +1,6 @@
 // The Import/Export menu plan, the merge's insertion point and edge placement.
 #include "bridge_layout.h"
+#include "test_descriptor.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +25,7 @@ ExchangeMenuNames testNames() {
 
 ExchangeFormatDescriptor desc(uint32_t format, uint32_t imp, uint32_t exp, uint32_t options = 0,
                               uintptr_t name = 0) {
-    ExchangeFormatDescriptor d{};
-    d.format = format;
-    d.medium = EXCHANGE_MEDIUM_MEMORY;
-    d.options = options;
-    d.importWord = imp;
-    d.exportWord = exp;
-    d.name = name;
-    return d;
+    return TestDescriptor(format, EXCHANGE_MEDIUM_MEMORY, imp, exp, options, name);
 }
 
 std::string describe(const std::vector<ExchangeMenuItem>& items) {

@@ -3,6 +3,7 @@
 // the Dlg entries' commands and the reference image.
 #include <cstring>
 
+#include "../core/test_descriptor.h"
 #include "bridge_fixture.h"
 #include "jrx32.h"
 #include "wrenmix.h"
@@ -48,15 +49,17 @@ std::vector<UINT> ids(HMENU popup) {
     return out;
 }
 
-ExchangeFormatDescriptor descriptor(uint32_t format, uint32_t medium, uint32_t imp, uint32_t exp,
-                                    uint32_t options = 0) {
-    ExchangeFormatDescriptor d{};
-    d.format = format;
-    d.medium = medium;
-    d.options = options;
-    d.importWord = imp;
-    d.exportWord = exp;
-    return d;
+// Starts the bridge with the probe offering the formats, asks for its windows and
+// sends the Dlg entry WM_INITMENU with a host menu of the popups given.
+HMENU initMenuWith(HWND frame, const ExchangeFormatDescriptor* list, uint32_t count,
+                   std::initializer_list<const char*> popups) {
+    BridgeViews::fx.formats(list, count);
+    Init_FX_DllEx(frame, BridgeViews::fx.module, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    void* slots[3];
+    FX_Query(slots);
+    HMENU menu = hostMenu(popups);
+    FX_Dlg(frame, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+    return menu;
 }
 
 }  // namespace
@@ -365,8 +368,8 @@ TEST_F(BridgeViews, ImportExportCommandsChooseTheirDescriptorAndPartner) {
     BridgeEndpointEntries[BRIDGE_ENDPOINT_IMAGE] = countingEndpoint<BRIDGE_ENDPOINT_IMAGE>;
     BridgeEndpointEntries[BRIDGE_ENDPOINT_FILE] = countingEndpoint<BRIDGE_ENDPOINT_FILE>;
     const ExchangeFormatDescriptor list[2] = {
-        descriptor(1, EXCHANGE_MEDIUM_MEMORY, 0x20000071, 0x20000071),
-        descriptor(2, EXCHANGE_MEDIUM_MEMORY, 0x20000071, 0x20000071),
+        TestDescriptor(1, EXCHANGE_MEDIUM_MEMORY, 0x20000071, 0x20000071),
+        TestDescriptor(2, EXCHANGE_MEDIUM_MEMORY, 0x20000071, 0x20000071),
     };
     fx.formats(list, 2);
     initFx();
@@ -414,16 +417,11 @@ TEST_F(BridgeViews, ImportExportCommandsChooseTheirDescriptorAndPartner) {
 
 TEST_F(BridgeViews, InitMenuPutsTheComponentsImportExportPopupInPlace) {
     const ExchangeFormatDescriptor twoImages[2] = {
-        descriptor(1, EXCHANGE_MEDIUM_IMAGE, 0x40003751, 0),
-        descriptor(1, EXCHANGE_MEDIUM_IMAGE, 0x00003751, 0),
+        TestDescriptor(1, EXCHANGE_MEDIUM_IMAGE, 0x40003751, 0),
+        TestDescriptor(1, EXCHANGE_MEDIUM_IMAGE, 0x00003751, 0),
     };
-    fx.formats(twoImages, 2);
-    initFx();
-    void* slots[3];
-    FX_Query(slots);
-    HMENU menu = hostMenu({"File#", "Edit"});
+    HMENU menu = initMenuWith(frame, twoImages, 2, {"File#", "Edit"});
     HMENU file = GetSubMenu(menu, 0);
-    FX_Dlg(frame, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
     EXPECT_EQ(GetMenuState(menu, 3045, MF_BYCOMMAND), UINT(-1));  // the placeholder is gone
     ASSERT_EQ(GetMenuItemCount(file), 2);
     HMENU popup = GetSubMenu(file, 1);
@@ -441,14 +439,9 @@ TEST_F(BridgeViews, InitMenuPutsTheComponentsImportExportPopupInPlace) {
 TEST_F(BridgeViews, ManyDescriptorsMakeNoIdPastTheLastExchangeId) {
     std::vector<ExchangeFormatDescriptor> list;
     for (uint32_t j = 0; j < 30; ++j)
-        list.push_back(descriptor(0x2C800100u + j, EXCHANGE_MEDIUM_IMAGE, 0x3751, 0x0173, EXCHANGE_OPTION_IMAGE_LIKE));
-    fx.formats(list.data(), 30);
-    initFx();
-    void* slots[3];
-    FX_Query(slots);
-    HMENU menu = hostMenu({"File*", "Edit"});
+        list.push_back(TestDescriptor(0x2C800100u + j, EXCHANGE_MEDIUM_IMAGE, 0x3751, 0x0173, EXCHANGE_OPTION_IMAGE_LIKE));
+    HMENU menu = initMenuWith(frame, list.data(), 30, {"File*", "Edit"});
     HMENU file = GetSubMenu(menu, 0);
-    FX_Dlg(frame, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
     HMENU popup = GetSubMenu(file, 1);
     ASSERT_TRUE(popup);
     std::vector<UINT> first = ids(popup);
