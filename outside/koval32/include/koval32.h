@@ -29,6 +29,16 @@
 //    path's format, numbered in hand-over order from 1 (NAME_1.TGA, NAME_2.TGA,
 //    ...); a band without source option KV_BAND_CONTINUED starts again at 1.
 // A memory source with pixelFormat 0x0C00 is stored flipped vertically.
+//  - image sources: a bitmap (272), a global block (268: a packed DIB or
+//    image-file bytes), or without KV_SOURCE_MEMORY kind 4 at 338: image-file
+//    bytes at 296 (count at 424) or in the global block at 288; the format is
+//    told by the bytes. They go to any target above, or to:
+//  - fitted outputs: target 280 receives a new movable global block holding a
+//    packed DIB (8, 24 or 32 bits at 18; 0 is 32), target 300 a DIB-section
+//    bitmap. The size is the pair at 344, else width 14 and rows 16, else the
+//    image's own; the image is fitted inside keeping its aspect, centred, and the
+//    rest filled with the background at 328. Either output is 0 on failure.
+//    A file source (8) serves these outputs too.
 // BMP (8, 24, 32 bits) and TGA (24, 32 bits, plain and run-length) are read and
 // written on every platform; PNG and JPEG need the Windows imaging component.
 #pragma once
@@ -65,8 +75,11 @@ typedef struct ImageSourceRecord {
     uint32_t form;          // 0: KV_FORM_TAG
     uint32_t options;       // 4
     char path[260];         // 8: file name, NUL-terminated
-    uint32_t globalBlock;   // 268: handle, 0 here
-    uint8_t reserved1[24];  // 272
+    uint32_t globalBlock;   // 268: handle of a global block: a packed DIB or image-file bytes
+    uint32_t bitmap;        // 272: handle of a bitmap to convert
+    uint8_t reserved1[12];  // 276
+    uint32_t kindBlock;     // 288: kind 4: handle of a global block of image-file bytes
+    uint8_t reserved7[4];   // 292
     uint32_t pixels;        // 296: handle of the first pixel (memory source)
     uint32_t rowSpan;       // 300: handle of {int32 row stride in bytes, int32 rows}
     uint8_t reserved2[24];  // 304
@@ -75,7 +88,7 @@ typedef struct ImageSourceRecord {
     uint16_t width;         // 332
     uint16_t height;        // 334
     uint16_t bitsPerPixel;  // 336: 32 for a memory source
-    uint16_t formatCode;    // 338: decode from memory: 2 BMP, 14 TGA, 9 JPEG
+    uint16_t formatCode;    // 338: with KV_SOURCE_MEMORY 2 BMP, 14 TGA, 9 JPEG; else kind (4 image bytes)
     uint16_t kindWord;      // 340: picture kind and aspect word (requests to a host)
     uint8_t reserved3[2];   // 342
     uint16_t pixelFormat;   // 344: 0x0600
@@ -96,10 +109,14 @@ typedef struct ImageTargetRecord {
     uint16_t width;         // 14: pixels per row in memory
     uint16_t rows;          // 16: rows to fill
     uint16_t bitsPerPixel;  // 18: 32 in memory; 8, 24 or 32 for a BMP or TGA file
-    char path[264];         // 20: destination file, NUL-terminated
+    char path[260];         // 20: destination file, NUL-terminated
+    uint32_t globalOut;     // 280: handle of an HGLOBAL that receives a packed DIB
     uint32_t rowAddress;    // 284: handle of the first row to fill
     uint32_t rowSpan;       // 288: handle of {int32 row stride in bytes, int32 rows}
-    uint8_t reserved1[40];  // 292
+    uint8_t reserved1[8];   // 292
+    uint32_t bitmapOut;     // 300: handle of an HBITMAP that receives a DIB-section bitmap
+    uint8_t reserved8[24];  // 304
+    uint32_t background;    // 328: colour (0x00BBGGRR) around a fitted image
     uint8_t marker;         // 332
     uint8_t reserved2[3];   // 333
     uint32_t rect;          // 336: handle of {int32 left, top, right, bottom}
@@ -117,6 +134,12 @@ typedef struct ImageTargetRecord {
 
 #ifdef __cplusplus
 static_assert(sizeof(ImageSourceRecord) == 444, "source record size");
+static_assert(offsetof(ImageSourceRecord, globalBlock) == 268 && offsetof(ImageSourceRecord, bitmap) == 272 &&
+                  offsetof(ImageSourceRecord, kindBlock) == 288,
+              "source blocks");
+static_assert(offsetof(ImageTargetRecord, globalOut) == 280 && offsetof(ImageTargetRecord, bitmapOut) == 300 &&
+                  offsetof(ImageTargetRecord, background) == 328,
+              "target outputs");
 static_assert(offsetof(ImageSourceRecord, path) == 8, "source path");
 static_assert(offsetof(ImageSourceRecord, pixels) == 296, "source pixels");
 static_assert(offsetof(ImageSourceRecord, width) == 332, "source width");

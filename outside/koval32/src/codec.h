@@ -57,3 +57,36 @@ struct PlatformCodec {
 extern PlatformCodec g_platform;
 
 }  // namespace kv
+
+namespace kv {
+
+// A decoded image: 32-bit pixels (blue, green, red, alpha), top row first.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<uint32_t> px;
+};
+
+// Largest image the fitted outputs and byte sources accept (64 Mi pixels).
+constexpr uint64_t kMaxPixels = uint64_t(1) << 26;
+
+// A packed DIB (header, colour table, bits) or image-file bytes (BMP, TGA; other
+// formats through the platform), told apart by their first bytes. Every size is
+// checked against `size`.
+int DecodeImageBytes(const uint8_t* data, size_t size, Pixels& out);
+// The image scaled to fit inside width x height keeping its aspect, centred, the
+// rest filled with colour (0x00BBGGRR).
+void FitPixels(const Pixels& src, int width, int height, uint32_t colour, Pixels& out);
+// A packed DIB (40-byte header, colour table for 8 bits, bottom-up rows) of 8, 24
+// or 32 bits. 8 bits: the image's own colours when they fit, else 3-3-2 levels.
+int BuildPackedDib(const Pixels& p, int bits, std::vector<uint8_t>& out);
+
+// Platform seams of the handle forms; null where there are none.
+struct PlatformHandles {
+    int (*readBlock)(void* block, std::vector<uint8_t>& bytes);  // a global block's bytes
+    int (*readBitmap)(void* bitmap, Pixels& out);
+    int (*putBlock)(const std::vector<uint8_t>& dib, void** block);    // a new movable block
+    int (*putBitmap)(const std::vector<uint8_t>& dib, void** bitmap);  // a new DIB section
+};
+extern PlatformHandles g_handles;
+
+}  // namespace kv

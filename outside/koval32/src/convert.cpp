@@ -3,6 +3,7 @@
 #include "codec.h"
 #include "koval32.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -123,6 +124,21 @@ std::string BandFileName(const char* path, bool continued) {
     return p.substr(0, dot) + "_" + std::to_string(n) + p.substr(dot);
 }
 
+// Pixels to the file at path in the format its extension names.
+int EncodePixels(const kv::PixelSource& s, const ImageTargetRecord* dst, const char* path) {
+    std::string ext = kv::ExtensionOf(path);
+    std::vector<uint8_t> bytes;
+    int r;
+    if (ext == "bmp") {
+        r = kv::EncodeBmp(s, dst->bitsPerPixel ? dst->bitsPerPixel : 24, bytes);
+    } else if (ext == "tga") {
+        r = kv::EncodeTga(s, dst->bitsPerPixel ? dst->bitsPerPixel : 32, (dst->options & 0x8000) == 0, bytes);
+    } else {
+        return kv::g_platform.encode ? kv::g_platform.encode(path, ext, s) : KV_ERR_FORMAT;
+    }
+    return r == KV_OK ? kv::WriteFileReplacing(path, bytes) : r;
+}
+
 int EncodeFrom(const ImageSourceRecord* src, const ImageTargetRecord* dst) {
     auto* px = static_cast<const uint8_t*>(kvPointerOf(src->pixels));
     auto* span = static_cast<const RowSpan*>(kvPointerOf(src->rowSpan));
@@ -142,17 +158,130 @@ int EncodeFrom(const ImageSourceRecord* src, const ImageTargetRecord* dst) {
         bandPath = BandFileName(dst->path, (src->options & KV_BAND_CONTINUED) != 0);
         path = bandPath.c_str();
     }
-    std::string ext = kv::ExtensionOf(path);
+    return EncodePixels(s, dst, path);
+}
+
+int ReadBlock(uint32_t handle, std::vector<uint8_t>& bytes) {
+    void* block = kvPointerOf(handle);
+    if (!block) return KV_ERR_ARGUMENT;
+    return kv::g_handles.readBlock ? kv::g_handles.readBlock(block, bytes) : KV_ERR_FORMAT;
+}
+
+// The image of a bitmap (272), a global block (268) or image bytes of kind 4;
+// `handled` tells whether the source is one of these.
+int LoadHandleSource(const ImageSourceRecord* src, kv::Pixels& img, bool& handled) {
+    handled = true;
     std::vector<uint8_t> bytes;
-    int r;
-    if (ext == "bmp") {
-        r = kv::EncodeBmp(s, dst->bitsPerPixel ? dst->bitsPerPixel : 24, bytes);
-    } else if (ext == "tga") {
-        r = kv::EncodeTga(s, dst->bitsPerPixel ? dst->bitsPerPixel : 32, (dst->options & 0x8000) == 0, bytes);
-    } else {
-        return kv::g_platform.encode ? kv::g_platform.encode(path, ext, s) : KV_ERR_FORMAT;
+    if (src->bitmap) {
+        void* bitmap = kvPointerOf(src->bitmap);
+        if (!bitmap) return KV_ERR_ARGUMENT;
+        return kv::g_handles.readBitmap ? kv::g_handles.readBitmap(bitmap, img) : KV_ERR_FORMAT;
     }
-    return r == KV_OK ? kv::WriteFileReplacing(path, bytes) : r;
+    if (src->globalBlock) {
+        if (int r = ReadBlock(src->globalBlock, bytes)) return r;
+        return kv::DecodeImageBytes(bytes.data(), bytes.size(), img);
+    }
+    if (!(src->options & KV_SOURCE_MEMORY) && src->formatCode == 4) {
+        if (src->pixels) {
+            auto* data = static_cast<const uint8_t*>(kvPointerOf(src->pixels));
+            if (!data || src->dataSize == 0) return KV_ERR_ARGUMENT;
+            return kv::DecodeImageBytes(data, src->dataSize, img);
+        }
+        if (src->kindBlock) {
+            if (int r = ReadBlock(src->kindBlock, bytes)) return r;
+            return kv::DecodeImageBytes(bytes.data(), bytes.size(), img);
+        }
+        return KV_ERR_ARGUMENT;
+    }
+    handled = false;
+    return KV_OK;
+}
+
+bool FittedTarget(const ImageTargetRecord* dst) { return dst && (dst->globalOut || dst->bitmapOut); }
+
+int FitAndPut(const kv::Pixels& img, const ImageTargetRecord* dst) {
+    void** block = dst->globalOut ? static_cast<void**>(kvPointerOf(dst->globalOut)) : nullptr;
+    void** bitmap = dst->bitmapOut ? static_cast<void**>(kvPointerOf(dst->bitmapOut)) : nullptr;
+    if ((dst->globalOut && !block) || (dst->bitmapOut && !bitmap)) return KV_ERR_ARGUMENT;
+    if (block) *block = nullptr;
+    if (bitmap) *bitmap = nullptr;
+    int64_t w = dst->width, h = dst->rows;
+    if (dst->sizePair) {
+        auto* pair = static_cast<const int32_t*>(kvPointerOf(dst->sizePair));
+        if (!pair) return KV_ERR_ARGUMENT;
+        w = pair[0];
+        h = pair[1];
+    } else if (w == 0 && h == 0) {
+        w = img.width;
+        h = img.height;
+    }
+    if (w <= 0 || h <= 0 || w > 65535 || h > 65535 || uint64_t(w) * uint64_t(h) > kv::kMaxPixels)
+        return KV_ERR_ARGUMENT;
+    kv::Pixels fitted;
+    kv::FitPixels(img, int(w), int(h), dst->background, fitted);
+    std::vector<uint8_t> dib;
+    if (int r = kv::BuildPackedDib(fitted, dst->bitsPerPixel ? dst->bitsPerPixel : 32, dib)) return r;
+    if (block) {
+        if (!kv::g_handles.putBlock) return KV_ERR_FORMAT;
+        if (int r = kv::g_handles.putBlock(dib, block)) return r;
+    }
+    if (bitmap) {
+        if (!kv::g_handles.putBitmap) return KV_ERR_FORMAT;
+        if (int r = kv::g_handles.putBitmap(dib, bitmap)) return r;
+    }
+    return KV_OK;
+}
+
+// A decoded image to any target: its size (no target), a fitted output, rows in
+// memory or a file.
+int Deliver(const kv::Pixels& img, ImageSourceRecord* src, const ImageTargetRecord* dst) {
+    if (!dst) {
+        src->width = uint16_t(img.width);
+        src->height = uint16_t(img.height);
+        return KV_OK;
+    }
+    if (FittedTarget(dst)) return FitAndPut(img, dst);
+    if (dst->rowAddress) {
+        auto* row = static_cast<uint8_t*>(kvPointerOf(dst->rowAddress));
+        auto* span = static_cast<RowSpan*>(kvPointerOf(dst->rowSpan));
+        auto* rect = static_cast<Rect*>(kvPointerOf(dst->rect));
+        if (!row || !span || dst->bitsPerPixel != 32 || dst->width == 0) return KV_ERR_ARGUMENT;
+        int first = 0, end = dst->rows;
+        if (rect) {
+            first = rect->top;
+            end = rect->bottom;
+        }
+        if (first < 0 || end < first || end - first > dst->rows) return KV_ERR_ARGUMENT;
+        if (span->stride < int32_t(dst->width) * 4) return KV_ERR_ARGUMENT;
+        const int cols = std::min<int>(dst->width, img.width);
+        for (int y = first; y < end && y < img.height; ++y)
+            std::memcpy(row + ptrdiff_t(y - first) * span->stride, &img.px[size_t(y) * img.width], size_t(cols) * 4);
+        return KV_OK;
+    }
+    if (dst->path[0]) {
+        kv::PixelSource s{reinterpret_cast<const uint8_t*>(img.px.data()), ptrdiff_t(img.width) * 4, img.width,
+                          img.height};
+        return EncodePixels(s, dst, dst->path);
+    }
+    return KV_ERR_ARGUMENT;
+}
+
+// A file or encoded bytes in memory into a fitted output.
+int FitFromFileOrMemory(ImageSourceRecord* src, const ImageTargetRecord* dst) {
+    kv::Pixels img;
+    int r;
+    if (src->options & KV_SOURCE_MEMORY) {
+        auto* data = static_cast<const uint8_t*>(kvPointerOf(src->pixels));
+        if (!data || src->dataSize == 0) return KV_ERR_ARGUMENT;
+        r = kv::DecodeImageBytes(data, src->dataSize, img);
+    } else {
+        if (!src->path[0]) return KV_ERR_ARGUMENT;
+        thread_local std::vector<uint8_t> file;
+        r = kv::ReadWholeFile(src->path, file);
+        if (r == KV_OK) r = kv::DecodeImageBytes(file.data(), file.size(), img);
+        if (file.capacity() > (64u << 20)) std::vector<uint8_t>().swap(file);
+    }
+    return r ? r : FitAndPut(img, dst);
 }
 
 }  // namespace
@@ -164,7 +293,16 @@ int kvConvert(ImageSourceRecord* src, const ImageTargetRecord* dst) {
     if (!TextFits(src->path, sizeof src->path) || (dst && !TextFits(dst->path, sizeof dst->path)))
         return KV_ERR_ARGUMENT;
     bool fileSource = src->path[0] != 0 && src->pixels == 0;
+    if (FittedTarget(dst)) {  // outputs read 0 on every failure
+        if (auto* out = static_cast<void**>(kvPointerOf(dst->globalOut))) *out = nullptr;
+        if (auto* out = static_cast<void**>(kvPointerOf(dst->bitmapOut))) *out = nullptr;
+    }
     try {
+        kv::Pixels img;
+        bool handled = false;
+        int r = LoadHandleSource(src, img, handled);
+        if (handled) return r ? r : Deliver(img, src, dst);
+        if (FittedTarget(dst)) return FitFromFileOrMemory(src, dst);
         if (src->options & KV_SOURCE_MEMORY) return DecodeMemory(src, dst);
         if (fileSource && !dst) return ReadHeader(src);
         if (fileSource && dst->rowAddress) return DecodeInto(src, dst);

@@ -114,3 +114,47 @@ TEST(KovalMemory, SizesAndFormatsAreChecked) {
     EXPECT_EQ(DecodeMemory(tga, tga.size(), 9, &got, 16, 16), KV_ERR_FORMAT);  // JPEG needs the imaging component
 #endif
 }
+
+namespace {
+
+// Kind 4 (no memory flag): the bytes say what they are.
+int DecodeKind4(std::vector<uint8_t>& bytes, size_t count, std::vector<uint32_t>& out, int w, int h) {
+    ImageSourceRecord s{};
+    ImageTargetRecord t{};
+    Pins pins;
+    s.form = t.form = KV_FORM_TAG;
+    s.formatCode = 4;
+    s.pixels = pins.pin(bytes.data());
+    s.dataSize = uint32_t(count);
+    t.width = uint16_t(w);
+    t.rows = uint16_t(h);
+    t.bitsPerPixel = 32;
+    out.assign(size_t(w) * h, 0xEEEEEEEEu);
+    int32_t span[2] = {w * 4, h};
+    t.rowAddress = pins.pin(out.data());
+    t.rowSpan = pins.pin(span);
+    return kvConvert(&s, &t);
+}
+
+}  // namespace
+
+TEST(KovalKind4, FileBytesAndPackedDibsAreToldByTheirBytes) {
+    std::vector<uint32_t> pixels, got;
+    auto bmp = Encoded("bmp", 13, 7, pixels);
+    auto tga = Encoded("tga", 13, 7, pixels);
+    // The same picture as a packed DIB: the BMP without its 14-byte file header.
+    std::vector<uint8_t> dib(bmp.begin() + 14, bmp.end());
+    for (auto* bytes : {&bmp, &tga, &dib}) {
+        ASSERT_EQ(DecodeKind4(*bytes, bytes->size(), got, 13, 7), KV_OK);
+        EXPECT_EQ(got, pixels);
+    }
+    for (auto* bytes : {&bmp, &dib}) {
+        for (size_t cut : {size_t(3), size_t(30), bytes->size() - 1}) {
+            EXPECT_NE(DecodeKind4(*bytes, cut, got, 13, 7), KV_OK) << cut;
+        }
+    }
+    // A packed DIB whose header claims more rows than its bytes hold.
+    std::vector<uint8_t> tall = dib;
+    tall[8] = 200;
+    EXPECT_NE(DecodeKind4(tall, tall.size(), got, 13, 7), KV_OK);
+}

@@ -1,0 +1,158 @@
+// Decoding of byte blocks, fitting and packed DIBs: the platform-free half of the
+// handle forms of the conversion.
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "codec.h"
+#include "koval32.h"
+
+namespace kv {
+
+PlatformHandles g_handles{};
+
+namespace {
+
+uint32_t rd32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+void wr32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
+void wr16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+
+bool SizeFits(int w, int h) { return w > 0 && h > 0 && uint64_t(w) * uint64_t(h) <= kMaxPixels; }
+
+int DecodeFileBytes(const uint8_t* data, size_t size, Pixels& out) {
+    int w = 0, h = 0;
+    int r = ProbeBmpTga(data, size, size, w, h);
+    bool platform = r == KV_ERR_FORMAT;
+    if (platform) {
+        if (!g_platform.decodeMemory) return KV_ERR_FORMAT;
+        r = g_platform.decodeMemory(data, size, 0, 0, nullptr, w, h);
+    }
+    if (r != KV_OK) return r;
+    if (!SizeFits(w, h)) return KV_ERR_FORMAT;
+    out.width = w;
+    out.height = h;
+    out.px.assign(size_t(w) * size_t(h), 0);
+    RowTarget t{reinterpret_cast<uint8_t*>(out.px.data()), ptrdiff_t(w) * 4, w};
+    return platform ? g_platform.decodeMemory(data, size, 0, h, &t, w, h) : DecodeBmpTga(data, size, 0, h, t);
+}
+
+}  // namespace
+
+int DecodeImageBytes(const uint8_t* data, size_t size, Pixels& out) {
+    if (!data || size < 4) return KV_ERR_CORRUPT;
+    uint32_t header = rd32(data);
+    if (header != 40 && header != 52 && header != 56 && header != 108 && header != 124)
+        return DecodeFileBytes(data, size, out);
+    // A packed DIB: given the file header it lacks, the BMP reader checks the rest.
+    if (size < 40 || size > 0x7FFFFFFF - 14) return KV_ERR_CORRUPT;
+    uint16_t bits = rd16(data + 14);
+    uint32_t compression = rd32(data + 16), used = rd32(data + 32);
+    uint64_t table = 0;
+    if (bits <= 8) table = uint64_t(used ? used : 1u << bits) * 4;
+    uint64_t masks = (compression == 3 && header == 40) ? 12 : 0;
+    uint64_t offset = 14 + uint64_t(header) + masks + table;
+    if (offset > 14 + uint64_t(size)) return KV_ERR_CORRUPT;
+    std::vector<uint8_t> file(14 + size);
+    file[0] = 'B';
+    file[1] = 'M';
+    wr32(&file[2], uint32_t(file.size()));
+    wr32(&file[10], uint32_t(offset));
+    std::memcpy(&file[14], data, size);
+    return DecodeFileBytes(file.data(), file.size(), out);
+}
+
+void FitPixels(const Pixels& src, int width, int height, uint32_t colour, Pixels& out) {
+    const uint32_t fill = 0xFF000000u | (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+    out.width = width;
+    out.height = height;
+    out.px.assign(size_t(width) * size_t(height), fill);
+    if (src.width <= 0 || src.height <= 0) return;
+    // The larger of the two scaled sizes that fits; each output pixel averages the
+    // source pixels it covers (one at least).
+    int fw = width, fh = int((uint64_t(src.height) * width + src.width / 2) / src.width);
+    if (fh > height) {
+        fh = height;
+        fw = int((uint64_t(src.width) * height + src.height / 2) / src.height);
+    }
+    fw = std::clamp(fw, 1, width);
+    fh = std::clamp(fh, 1, height);
+    const int ox = (width - fw) / 2, oy = (height - fh) / 2;
+    for (int y = 0; y < fh; ++y) {
+        int y0 = int(uint64_t(y) * src.height / fh), y1 = std::max(y0 + 1, int(uint64_t(y + 1) * src.height / fh));
+        for (int x = 0; x < fw; ++x) {
+            int x0 = int(uint64_t(x) * src.width / fw), x1 = std::max(x0 + 1, int(uint64_t(x + 1) * src.width / fw));
+            uint64_t sum[4] = {0, 0, 0, 0};
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx) {
+                    uint32_t p = src.px[size_t(sy) * src.width + sx];
+                    for (int c = 0; c < 4; ++c) sum[c] += p >> (8 * c) & 0xFF;
+                }
+            uint64_t n = uint64_t(y1 - y0) * uint64_t(x1 - x0);
+            uint32_t p = 0;
+            for (int c = 0; c < 4; ++c) p |= uint32_t((sum[c] + n / 2) / n) << (8 * c);
+            out.px[size_t(oy + y) * width + ox + x] = p;
+        }
+    }
+}
+
+int BuildPackedDib(const Pixels& p, int bits, std::vector<uint8_t>& out) {
+    if (bits != 8 && bits != 24 && bits != 32) return KV_ERR_FORMAT;
+    if (!SizeFits(p.width, p.height)) return KV_ERR_ARGUMENT;
+    const size_t stride = (size_t(p.width) * bits / 8 + 3) & ~size_t(3);
+    std::map<uint32_t, uint8_t> index;
+    bool exact = bits == 8;
+    if (bits == 8)
+        for (uint32_t c : p.px)
+            if (index.emplace(c & 0xFFFFFF, 0).second && index.size() > 256) {
+                exact = false;
+                break;
+            }
+    const size_t table = bits == 8 ? 256 * 4 : 0;
+    out.assign(40 + table + stride * size_t(p.height), 0);
+    uint8_t* h = out.data();
+    wr32(h, 40);
+    wr32(h + 4, uint32_t(p.width));
+    wr32(h + 8, uint32_t(p.height));
+    wr16(h + 12, 1);
+    wr16(h + 14, uint32_t(bits));
+    wr32(h + 20, uint32_t(stride * size_t(p.height)));
+    uint8_t* pal = h + 40;
+    if (bits == 8) {
+        if (exact) {
+            int i = 0;
+            for (auto& e : index) {
+                e.second = uint8_t(i);
+                wr32(pal + 4 * i++, e.first);
+            }
+        } else {
+            for (int i = 0; i < 256; ++i) {  // 3 levels of red and green bits, 2 of blue
+                uint32_t r = (i >> 5) * 255 / 7, g = (i >> 2 & 7) * 255 / 7, b = (i & 3) * 255 / 3;
+                wr32(pal + 4 * i, b | g << 8 | r << 16);
+            }
+        }
+    }
+    uint8_t* bitsAt = pal + table;
+    for (int y = 0; y < p.height; ++y) {
+        uint8_t* row = bitsAt + stride * size_t(p.height - 1 - y);  // bottom-up
+        const uint32_t* src = &p.px[size_t(y) * p.width];
+        for (int x = 0; x < p.width; ++x) {
+            uint32_t c = src[x];
+            if (bits == 32) {
+                wr32(row + 4 * x, c);
+            } else if (bits == 24) {
+                row[3 * x] = uint8_t(c);
+                row[3 * x + 1] = uint8_t(c >> 8);
+                row[3 * x + 2] = uint8_t(c >> 16);
+            } else if (exact) {
+                row[x] = index[c & 0xFFFFFF];
+            } else {
+                uint32_t b = c & 0xFF, g = c >> 8 & 0xFF, r = c >> 16 & 0xFF;
+                row[x] = uint8_t(((r * 7 + 127) / 255) << 5 | ((g * 7 + 127) / 255) << 2 | (b * 3 + 127) / 255);
+            }
+        }
+    }
+    return KV_OK;
+}
+
+}  // namespace kv
