@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "names.h"
+
+TEST(StoreNames, WildcardsIgnoreCase) {
+    struct Case {
+        const char *a, *b;
+        bool match;
+    } cases[] = {
+        {"a*", "abc", true},      {"a*", "ABC", true},         {"a*", "bac", false},
+        {"?", "x", true},         {"?", "xy", false},          {"a?c", "AbC", true},
+        {"*.bmp", "pics\\a.BMP", true}, {"\"news-at-9*\"", "\"News-at-9-late\"", true},
+        {"\"old-news\"", "\"news*\"", false}, {"", "", true}, {"*", "", true}, {"a*b*c", "aXbYbZc", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(stc::ComplexKeyCompare(c.a, c.b), c.match) << c.a << " / " << c.b;
+    EXPECT_FALSE(stc::ComplexKeyCompare(nullptr, "a"));
+}
+
+TEST(StoreNames, DiscRoots) {
+    auto roots = stc::ParseDiscRoots(" C:\\cd1 ; D:/photo\\;;");
+    ASSERT_EQ(roots.size(), 2u);
+    EXPECT_EQ(roots[0], "C:\\cd1\\");
+    EXPECT_EQ(roots[1], "D:\\photo\\");
+    EXPECT_EQ(stc::DiscRootOf(roots, "c:\\CD1\\pics\\a.bmp"), "C:\\cd1\\");
+    EXPECT_EQ(stc::DiscRootOf(roots, "C:\\cd10\\a.bmp"), "");  // another folder
+    EXPECT_EQ(stc::DiscRootOf(roots, "C:\\cd1\\"), "");        // the root alone names no file
+    EXPECT_TRUE(stc::ParseDiscRoots("").empty());
+}
+
+TEST(StoreNames, SizesSnapToWholeCells) {
+    struct Case {
+        int w, h, wantW, wantH, columns, rows;
+    } cases[] = {
+        {4 * stc::kCellWidth + stc::kScrollWidth, 3 * stc::kCellHeight, 4 * stc::kCellWidth + stc::kScrollWidth,
+         3 * stc::kCellHeight, 4, 3},
+        {4 * stc::kCellWidth + stc::kScrollWidth + 20, 3 * stc::kCellHeight - 20,
+         4 * stc::kCellWidth + stc::kScrollWidth, 3 * stc::kCellHeight, 4, 3},
+        {0, 0, stc::kCellWidth + stc::kScrollWidth, stc::kCellHeight, 1, 1},
+        {-500, -500, stc::kCellWidth + stc::kScrollWidth, stc::kCellHeight, 1, 1},
+    };
+    for (const Case& c : cases) {
+        int w = c.w, h = c.h, cols = 0, rows = 0;
+        stc::SnapGrid(w, h, &cols, &rows);
+        EXPECT_EQ(w, c.wantW) << c.w;
+        EXPECT_EQ(h, c.wantH) << c.h;
+        EXPECT_EQ(cols, c.columns);
+        EXPECT_EQ(rows, c.rows);
+    }
+}
