@@ -341,7 +341,7 @@ ImageRef Model::FindFile(const std::string& name) const {
     for (int k = 0; k < kStores; ++k) {
         int i = k == 0 ? current_ : 1 - current_;
         const Part& p = parts_[i];
-        if (!SameFolder(FolderPart(name), p.images + "\\") && !SameFolder(FolderPart(name), p.images + "/")) continue;
+        if (!SameFolder(FolderPart(name), p.images + "\\")) continue;
         char* end = nullptr;
         long n = std::strtol(file.c_str(), &end, 10);
         auto it = p.records.find(int32_t(n));
@@ -368,13 +368,14 @@ std::string Model::ImagePath(const Part& p, const StoreRecord& r) const {
     return (fs::path(p.images) / file).string();
 }
 
-int Model::CheckedImage(ImageRef ref, StoreRecord& rec, std::string& path) const {
+int Model::CheckedImage(ImageRef ref, StoreRecord& rec, std::string& path, bool probe) const {
     std::lock_guard<std::recursive_mutex> g(mutex_);
     if (!open_) return STORE_ERR_NOT_OPEN;
     if (!Get(ref, rec)) return STORE_ERR_NOT_FOUND;
     // A store folder may be copied in or edited: the record must agree with its file.
-    if (rec.width == 0 || rec.height == 0 || rec.width > kMaxSide || rec.height > kMaxSide ||
-        uint64_t(rec.width) * rec.height * 4 > (uint64_t(1) << 28) || rec.fileSize <= 0)
+    if (rec.fileSize <= 0) return STORE_ERR_DAMAGED;
+    if (probe && (rec.width == 0 || rec.height == 0 || rec.width > kMaxSide || rec.height > kMaxSide ||
+                  uint64_t(rec.width) * rec.height * 4 > (uint64_t(1) << 28)))
         return STORE_ERR_DAMAGED;
     path = ImagePath(parts_[ref.store], rec);
     if (path.empty()) return STORE_ERR_DAMAGED;
@@ -383,7 +384,7 @@ int Model::CheckedImage(ImageRef ref, StoreRecord& rec, std::string& path) const
     if (ec) return STORE_ERR_FILE;
     if (size != uint64_t(rec.fileSize)) return STORE_ERR_DAMAGED;
     int w = 0, h = 0;
-    if (!ProbeFile(path, w, h) || w != rec.width || h != rec.height) return STORE_ERR_DAMAGED;
+    if (probe && (!ProbeFile(path, w, h) || w != rec.width || h != rec.height)) return STORE_ERR_DAMAGED;
     return STORE_ERR_NONE;
 }
 

@@ -62,8 +62,9 @@ public:
     // The image a caller's record means: its number with the same name in the
     // current store, else its store name, else its file name.
     ImageRef FindRecord(const StoreRecord& r) const;
-    // The record and its file, checked against each other: STORE_ERR_NONE or why not.
-    int CheckedImage(ImageRef ref, StoreRecord& rec, std::string& path) const;
+    // The record and its file, checked against each other (the size of the file
+    // and, with probe, the image's width and height): STORE_ERR_NONE or why not.
+    int CheckedImage(ImageRef ref, StoreRecord& rec, std::string& path, bool probe = true) const;
 
     // Adds image-file bytes under the request's title, keywords, name and effect
     // fields, in the current folio; the new number out.

@@ -405,14 +405,15 @@ int StoreReadImage(void* owner, void* source, void* destination, const StoreReco
     stc::ImageRef ref = !name.empty() ? NameRef(name) : record ? g_model.FindRecord(*record) : stc::ImageRef{};
     std::string path;
     StoreRecord rec;
+    const bool raw = src.formatCode == STORE_KIND_RAW;  // a stored title need not be an image
     if (ref) {
-        if (int e = g_model.CheckedImage(ref, rec, path)) return Fail(e);
+        if (int e = g_model.CheckedImage(ref, rec, path, !raw)) return Fail(e);
     } else if (name.empty() || (path = PlainFile(name)).empty()) {
         return Fail(STORE_ERR_NOT_FOUND);
     }
     const bool stamp = (src.options & STORE_READ_STAMP) != 0;
     ImageTargetRecord t = TargetFor(destination, stamp ? STORE_STAMP_WIDTH : vw, stamp ? STORE_STAMP_HEIGHT : vh);
-    if (src.formatCode == STORE_KIND_RAW) {
+    if (raw) {
         if (!ReadRaw(path, t)) return 0;
         g_lastError = STORE_ERR_NONE;
         return 1;
