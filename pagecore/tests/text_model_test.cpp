@@ -420,6 +420,72 @@ TEST_F(TextModel, ATextBoxFitsItsLines) {
     EXPECT_EQ(box->gCrsr[0] + box->gSize[0], 400);
 }
 
+TEST_F(TextModel, NeighbourLinesAreMeasuredAndTheCurrentLineRestored) {
+    line("abcd");
+    TE_RECORD* first = te;
+    TE_RECORD* second = LayoutNewTEAfter(p, te, -1);
+    LayoutInitTEChars(p, second);
+    second->txBase = 200;
+    te = second;
+    LayoutSetCurTE(p, te);
+    line("xy");
+    run(1, 1)->txHeight = 80;
+    te = first;
+    LayoutSetCurTE(p, first);
+    EXPECT_EQ(LayoutGetTETop(p, 1), 200 - 80 * 1600 / 2048);  // the tallest character's top
+    EXPECT_EQ(LayoutGetTETop(p, 0), 100 - 40 * 1600 / 2048);
+    EXPECT_EQ(LayoutGetTERightEdge(p, 1), p->tabPos[0] + 20);
+    EXPECT_EQ(LayoutGetTETop(p, 5), 0);  // no such line
+    EXPECT_EQ(LayoutCurTE(p), first);
+    EXPECT_EQ(p->TEIndex[0], 0);
+}
+
+TEST_F(TextModel, EndingThePendingEditMergesRunsFreesPointsAndResetsTheEditor) {
+    static int resets, selections;
+    resets = selections = 0;
+    CgTextHooks().resetEditState = [](LAYOUT_REC*) { ++resets; };
+    CgTextHooks().setTextSelection = [](LAYOUT_REC*, int e, int c, int m) {
+        selections += 1 + e + c + m;
+        return 0;
+    };
+    line("abcd");
+    run(1, 2);  // governs like the line: merged away
+    GE_RECORD& pending = LayoutGetWorkBlock(p)->pendingGE;
+    pending.gPrimitive = GE_POLYGON;
+    pending.gPolypoints = int16_t(LayoutAllocCells(p, 8));
+    *LayoutRec<GE_POINT>(p, pending.gPolypoints) = GE_POINT{0, 0, 0, -1};
+    LayoutEndPendingEdit(p, 0);
+    EXPECT_FALSE(te->txFlags & TX_XLINK);
+    EXPECT_EQ(pending.gPolypoints, -1);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(selections, 1);  // collapsed: (0, 0, 0)
+    EXPECT_EQ(LayoutCurTE(p), te);
+}
+
+TEST_F(TextModel, ShapedCaretsComeFromTheShapersPositionsInTheField) {
+    CgFontHooks().usesGlyphProcessing = [](LAYOUT_REC*, int16_t) { return 1; };
+    CgTextHooks().shapeGlyphs = [](LAYOUT_REC*, TE_RECORD*, GlyphRunBuffer* run) {
+        for (int i = 0; i < 256; ++i) {
+            run->carets[i] = 7 * i;
+            run->advances[i] = 10;
+            run->clusters[i] = i;
+            run->glyphs[i] = uint16_t(i + 1);
+        }
+        run->glyphCount = 4;
+        return 1;
+    };
+    line("ab\tcd");
+    p->tabPos[1] = 300;
+    p->tabJust[1] = 0;
+    EXPECT_EQ(TEGetCharXFromLayout(p, te, 4), 300 + 7);
+    p->tabJust[1] = 2;  // right: the field's width less one
+    EXPECT_EQ(TEGetCharXFromLayout(p, te, 4), 300 + 7 - 19);
+    te->txBase = 5000;  // not visible: the unshaped caret
+    int x = 0;
+    TEGetCharPosition(p, te, 4, &x, nullptr);
+    EXPECT_EQ(TEGetCharXFromLayout(p, te, 4), x);
+}
+
 TEST_F(TextModel, SharedHelpers) {
     EXPECT_EQ(MaxOfTwo(-3, 2), 2);
     EXPECT_EQ(MinOfTwo(-3, 2), -3);
