@@ -144,12 +144,17 @@ const char* KwmFillPatternName(int index) { return index >= 0 && index < 24 ? kF
 const char* KwmTabJustName(int just) { return just >= 0 && just < 3 ? kTabJusts[just] : kTabJusts[0]; }
 const char* KwmBevelName(int bevelType) { return bevelType >= 0 && bevelType < 4 ? kBevels[bevelType] : kBevels[0]; }
 
+// Single backslashes doubled (a doubled one stays as it is); parentheses are
+// escaped too, so that an unbalanced one cannot end the string early.
 std::string KwmEscapeBackslashes(const char* text) {
     std::string out;
     for (const char* s = text; s && *s; ++s) {
         if (*s == '\\') {
             out += "\\\\";
-            if (s[1] == '\\') ++s;  // a doubled backslash stays as it is
+            if (s[1] == '\\') ++s;
+        } else if (*s == '(' || *s == ')') {
+            out += '\\';
+            out += *s;
         } else {
             out += *s;
         }

@@ -23,7 +23,13 @@ enum : uint32_t {
 };
 
 // Display modes of KwmDisplayText.
-enum : int { KWM_SHOW_PLAIN = 0, KWM_SHOW_BY_NAME = 1, KWM_SHOW_BOUNDING = 98, KWM_SHOW_PRESCAN = 99, KWM_SHOW_RESET = 100 };
+enum : int {
+    KWM_SHOW_PLAIN = 0,
+    KWM_SHOW_BY_NAME = 1,
+    KWM_SHOW_BOUNDING = 98,
+    KWM_SHOW_PRESCAN = 99,  // comments and font lines only
+    KWM_SHOW_RESET = 100,   // forget the last font element
+};
 
 struct KwmClock {
     int year, month, day, hour, minute, second;

@@ -15,6 +15,7 @@
 #include "engine_util.h"
 #include "file_seam.h"
 #include "page_fixture.h"
+#include "shell_output.h"
 #include "td_testsupport.h"
 
 using pagetest::Page;
@@ -260,6 +261,7 @@ TEST_F(Script, BackgroundPatternsAndNames) {
         {0, 0, "C:\\BG\\B.TGA", 0, "(C:\\\\BG\\\\B.TGA) setbackground\n"},
         {0, 0, "\\\\srv\\a", 0, "(\\\\srv\\\\a) setbackground\n"},
         {0, 0, nullptr, 0, "() setbackground\n"},  // no name record
+        {0, 0, "C:\\A)B", 0, "(C:\\\\A\\)B) setbackground\n"},  // an unbalanced parenthesis stays inside
     };
     for (const Case& c : cases) {
         p->backDrop = uint8_t(c.backDrop);
@@ -513,17 +515,6 @@ TEST_F(ScriptFile, HoldsTheLockForTheWholeExport) {
 #if !defined(_WIN32)
 // The script language's own scanner reads every exported file, and string
 // tokens come back as the bytes they stand for.
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* f = popen(command.c_str(), "r");
-    if (!f) return out;
-    char b[4096];
-    size_t n;
-    while ((n = std::fread(b, 1, sizeof b, f)) > 0) out.append(b, n);
-    if (pclose(f) != 0) out += "\n<failed>";
-    return out;
-}
-
 std::string hex(const std::string& bytes) {
     std::string h;
     char b[3];
@@ -532,9 +523,8 @@ std::string hex(const std::string& bytes) {
 }
 
 TEST_F(ScriptFile, ScannerReadsExportedFiles) {
-    if (::run("command -v gs >/dev/null 2>&1 && echo yes").find("yes") == std::string::npos)
-        GTEST_SKIP() << "gs is not installed (tools/setup installs it)";
-    const std::string odd = "a(b)c\\d\te\nf\xE9\x80\xFF";
+    if (!pagetest::toolInstalled("gs")) GTEST_SKIP() << "gs is not installed (tools/setup installs it)";
+    const std::string odd = "a(b)c\\d\te\nf\xE9\x80\xFF)";
     name(1, 0, odd);
     name(2, 0, odd);
     name(0, 0, "C:\\BG\\B.TGA");
@@ -554,13 +544,14 @@ TEST_F(ScriptFile, ScannerReadsExportedFiles) {
             const std::string program =
                 "/f (" + path + ") (r) file def { f token { dup type /stringtype eq { { dup 16 lt { (0) print } if "
                 "16 2 string cvrs print } forall (\\n) print } { pop } ifelse } { exit } ifelse } loop";
-            const std::string out = ::run("gs -q -dNODISPLAY -dNOSAFER -dBATCH -dNOPAUSE -c '" + program + "' 2>&1");
+            const std::string out =
+                pagetest::shellOutput("gs -q -dNODISPLAY -dNOSAFER -dBATCH -dNOPAUSE -c '" + program + "' 2>&1");
             EXPECT_FALSE(has(out, "<failed>")) << options << "\n" << out << "\n" << readFile(path);
             EXPECT_FALSE(has(out, "Error")) << out;
             std::string lower = out;
             for (char& ch : lower) ch = char(std::tolower(uint8_t(ch)));
-            const std::string want = hex(options & KWM_OPT_LIST_DRIVES ? odd : odd);
-            if (!(options & KWM_OPT_MACRO_LOGOS)) EXPECT_TRUE(has(lower, want + "\n")) << options << "\n" << lower;
+            // The texture name is a string in every mode (the logo name too unless logos are macros).
+            EXPECT_GE(countOf(lower, hex(odd) + "\n"), options & KWM_OPT_MACRO_LOGOS ? 1u : 2u) << options << lower;
             EXPECT_TRUE(has(lower, hex("C:\\BG\\B.TGA") + "\n") || backDrop == 3) << lower;
         }
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine_util.h"
+#include "shell_output.h"
 #include "td_testsupport.h"
 
 namespace {
@@ -330,22 +331,10 @@ TEST_F(Stl, SubtitleArrayGrowsAndKeepsWhatItHoldsWhenItCannot) {
 }
 
 #if !defined(_WIN32)
-std::string shell(const std::string& command) {
-    std::string out;
-    FILE* f = popen(command.c_str(), "r");
-    if (!f) return out;
-    char b[4096];
-    size_t n;
-    while ((n = std::fread(b, 1, sizeof b, f)) > 0) out.append(b, n);
-    pclose(f);
-    return out;
-}
-
 // An outside converter reads the same fixtures into SRT with the same count,
 // texts and times.
 TEST_F(Stl, OutsideConverterAgrees) {
-    if (shell("command -v ttconv >/dev/null 2>&1 && echo yes").find("yes") == std::string::npos)
-        GTEST_SKIP() << "ttconv is not installed (tools/setup installs it)";
+    if (!pagetest::toolInstalled("ttconv")) GTEST_SKIP() << "ttconv is not installed (tools/setup installs it)";
     Block a = plain(2, "long ", 4), b = a, c = a;
     a.ebn = 0, b.ebn = 1, c.ebn = 255;
     b.text = "subtitle ";
@@ -360,7 +349,7 @@ TEST_F(Stl, OutsideConverterAgrees) {
         ASSERT_EQ(StlImportFile(path.c_str(), nullptr, collect), 1);
         const std::string srtPath = dir.file("out.srt");
         std::remove(srtPath.c_str());
-        shell("ttconv convert -i '" + path + "' -o '" + srtPath + "' >/dev/null 2>&1");
+        pagetest::shellOutput("ttconv convert -i '" + path + "' -o '" + srtPath + "' >/dev/null 2>&1");
         std::ifstream in(srtPath);
         ASSERT_TRUE(in.good()) << "ttconv wrote no file";
         std::vector<std::string> times, texts;
