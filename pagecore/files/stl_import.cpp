@@ -323,9 +323,9 @@ int StlImportSource(StlSource* source, StlGsiCallback gsiCallback, StlSubtitleCa
 
 int StlImportFile(const char* path, StlGsiCallback gsiCallback, StlSubtitleCallback subtitleCallback) {
     if (!path) return 0;
-    const char* dot = std::strrchr(path, '.');
-    if (!dot || std::strlen(dot) != 4 || std::tolower(uint8_t(dot[1])) != 's' ||
-        std::tolower(uint8_t(dot[2])) != 't' || std::tolower(uint8_t(dot[3])) != 'l')
+    const char* ext = PathGetExtension(path);
+    if (ext == path || std::strlen(ext) != 3 || std::tolower(uint8_t(ext[0])) != 's' ||
+        std::tolower(uint8_t(ext[1])) != 't' || std::tolower(uint8_t(ext[2])) != 'l')
         return 0;
     StlSource source{};
     if (!g_open(path, &source)) return 0;
