@@ -42,19 +42,29 @@ int ReadHeader(ImageSourceRecord* src) {
     return KV_OK;
 }
 
-int DecodeInto(ImageSourceRecord* src, const ImageTargetRecord* dst) {
+// The rows a target in memory asks for: [first, end) into t; false when the
+// target's fields do not describe usable rows.
+bool RowsOf(const ImageTargetRecord* dst, kv::RowTarget& t, int& first, int& end) {
     auto* row = static_cast<uint8_t*>(kvPointerOf(dst->rowAddress));
     auto* span = static_cast<RowSpan*>(kvPointerOf(dst->rowSpan));
     auto* rect = static_cast<Rect*>(kvPointerOf(dst->rect));
-    if (!row || !span || dst->bitsPerPixel != 32 || dst->width == 0) return KV_ERR_ARGUMENT;
-    int first = 0, end = dst->rows;
+    if (!row || !span || dst->bitsPerPixel != 32 || dst->width == 0) return false;
+    first = 0;
+    end = dst->rows;
     if (rect) {
         first = rect->top;
         end = rect->bottom;
     }
-    if (first < 0 || end < first || end - first > dst->rows) return KV_ERR_ARGUMENT;
-    if (span->stride < int32_t(dst->width) * 4) return KV_ERR_ARGUMENT;
-    kv::RowTarget t{row, span->stride, dst->width};
+    if (first < 0 || end < first || end - first > dst->rows) return false;
+    if (span->stride < int32_t(dst->width) * 4) return false;
+    t = kv::RowTarget{row, span->stride, dst->width};
+    return true;
+}
+
+int DecodeInto(ImageSourceRecord* src, const ImageTargetRecord* dst) {
+    kv::RowTarget t{};
+    int first, end;
+    if (!RowsOf(dst, t, first, end)) return KV_ERR_ARGUMENT;
     // The file's bytes go to a buffer this thread keeps: fresh memory costs a
     // page fault a page, which for large images outweighs the reading.
     thread_local std::vector<uint8_t> file;
@@ -87,19 +97,11 @@ int DecodeMemory(ImageSourceRecord* src, const ImageTargetRecord* dst) {
     src->width = uint16_t(w);
     src->height = uint16_t(h);
     if (!dst) return KV_OK;
-    auto* row = static_cast<uint8_t*>(kvPointerOf(dst->rowAddress));
+    kv::RowTarget t{};
+    int first, end;
+    if (!RowsOf(dst, t, first, end)) return KV_ERR_ARGUMENT;
     auto* span = static_cast<RowSpan*>(kvPointerOf(dst->rowSpan));
-    auto* rect = static_cast<Rect*>(kvPointerOf(dst->rect));
-    if (!row || !span || dst->bitsPerPixel != 32 || dst->width == 0) return KV_ERR_ARGUMENT;
-    int first = 0, end = dst->rows;
-    if (rect) {
-        first = rect->top;
-        end = rect->bottom;
-    }
-    if (first < 0 || end < first || end - first > dst->rows) return KV_ERR_ARGUMENT;
-    if (span->stride < int32_t(dst->width) * 4) return KV_ERR_ARGUMENT;
     if (span->rows > 0 && end - first > span->rows) return KV_ERR_ARGUMENT;
-    kv::RowTarget t{row, span->stride, dst->width};
     if (format == 9) return kv::g_platform.decodeMemory(data, size, first, end, &t, w, h);
     return kv::DecodeBmpTga(data, size, first, end, t);
 }
@@ -242,20 +244,12 @@ int Deliver(const kv::Pixels& img, ImageSourceRecord* src, const ImageTargetReco
     }
     if (FittedTarget(dst)) return FitAndPut(img, dst);
     if (dst->rowAddress) {
-        auto* row = static_cast<uint8_t*>(kvPointerOf(dst->rowAddress));
-        auto* span = static_cast<RowSpan*>(kvPointerOf(dst->rowSpan));
-        auto* rect = static_cast<Rect*>(kvPointerOf(dst->rect));
-        if (!row || !span || dst->bitsPerPixel != 32 || dst->width == 0) return KV_ERR_ARGUMENT;
-        int first = 0, end = dst->rows;
-        if (rect) {
-            first = rect->top;
-            end = rect->bottom;
-        }
-        if (first < 0 || end < first || end - first > dst->rows) return KV_ERR_ARGUMENT;
-        if (span->stride < int32_t(dst->width) * 4) return KV_ERR_ARGUMENT;
-        const int cols = std::min<int>(dst->width, img.width);
+        kv::RowTarget t{};
+        int first, end;
+        if (!RowsOf(dst, t, first, end)) return KV_ERR_ARGUMENT;
+        const int cols = std::min(t.width, img.width);
         for (int y = first; y < end && y < img.height; ++y)
-            std::memcpy(row + ptrdiff_t(y - first) * span->stride, &img.px[size_t(y) * img.width], size_t(cols) * 4);
+            std::memcpy(t.firstRow + ptrdiff_t(y - first) * t.stride, &img.px[size_t(y) * img.width], size_t(cols) * 4);
         return KV_OK;
     }
     if (dst->path[0]) {
