@@ -191,6 +191,7 @@ TEST_F(LineLayout, StyleExtentsGrowByKindAndWiden) {
         EXPECT_EQ(r, 200 + c.grow) << c.kind << " " << c.widen;
         EXPECT_EQ(t, 50 - c.grow) << c.kind << " " << c.widen;
         EXPECT_EQ(b, 90 + c.grow) << c.kind << " " << c.widen;
+        EXPECT_EQ(TEGetExtShadowOffset(p, te), 64 / 8 + c.grow) << c.kind << " " << c.widen;
     }
     // Without a style: the edge all round, the shadow on its side, the slant to the right.
     te->txSCaps = 0;

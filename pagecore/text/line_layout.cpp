@@ -126,41 +126,50 @@ int TEBuildLineLayout(LAYOUT_REC* p, GlyphPlacement* entries, int maxEntries, co
     return count;
 }
 
+namespace {
+
+// Edge, shadow and offset of an extended style in pixels, with its widen flag
+// and the factors of its kind applied.
+struct StyleGrowth {
+    double e, sx, sy, d1, d2;
+};
+StyleGrowth styleGrowth(const TE_RECORD* run, const uint8_t* style) {
+    const double h = run->txHeight;
+    const double a = int16_t(style[50] | style[51] << 8) * kStyleDegree;  // shadow angle
+    const double b = int16_t(style[46] | style[47] << 8) * kStyleDegree;  // offset angle
+    const int distance = style[48];
+    StyleGrowth g{run->txEdge * h * 0.0015625, std::sin(a) * run->txShadow * h * 0.003125,
+                  std::cos(a) * run->txShadow * h * 0.003125, std::cos(b) * distance, std::sin(b) * -distance};
+    if (style[49]) {
+        g.e = h * 0.1 + g.e * 1.1;
+        g.sx *= 1.1;
+        g.sy *= 1.1;
+    }
+    switch (style[0] & 15) {
+    case 2: g.e *= 5; break;
+    case 3: g.e *= style[76] * 0.2; break;
+    case 4:
+        g.e *= 4;
+        g.sx *= 2;
+        g.sy *= 2;
+        break;
+    case 5: g.e *= 2; break;
+    default: break;
+    }
+    return g;
+}
+
+}  // namespace
+
 void TEGetStyleExtents(LAYOUT_REC* p, TE_RECORD* run, int* left, int* right, int* top, int* bottom) {
     if (!run || !left || !right || !top || !bottom) return;
     const uint8_t* style = p && TxNewStyle(run) ? LayoutGetStyleRec(p, run, nullptr) : nullptr;
-    const double h = run->txHeight;
     if (style) {
-        const int kind = style[0] & 15;
-        const int16_t offsetAngle = int16_t(style[46] | style[47] << 8);
-        const int distance = style[48];
-        const bool widen = style[49] != 0;
-        const int16_t shadowAngle = int16_t(style[50] | style[51] << 8);
-        double e = run->txEdge * h * 0.0015625;
-        const double a = shadowAngle * kStyleDegree, b = offsetAngle * kStyleDegree;
-        double sx = std::sin(a) * run->txShadow * h * 0.003125;
-        double sy = std::cos(a) * run->txShadow * h * 0.003125;
-        const double d1 = std::cos(b) * distance, d2 = std::sin(b) * -distance;
-        if (widen) {
-            e = h * 0.1 + e * 1.1;
-            sx *= 1.1;
-            sy *= 1.1;
-        }
-        switch (kind) {
-        case 2: e *= 5; break;
-        case 3: e *= style[76] * 0.2; break;
-        case 4:
-            e *= 4;
-            sx *= 2;
-            sy *= 2;
-            break;
-        case 5: e *= 2; break;
-        default: break;
-        }
-        *top -= int(std::max(0.0, -d2) + std::max(0.0, sy) + e);
-        *left -= int(std::max(0.0, -d1) + std::max(0.0, -sx) + e);
-        *bottom += int(std::max(0.0, d2) + std::max(0.0, -sy) + e);
-        *right += int(std::max(0.0, d1) + std::max(0.0, sx) + e);
+        const StyleGrowth g = styleGrowth(run, style);
+        *top -= int(std::max(0.0, -g.d2) + std::max(0.0, g.sy) + g.e);
+        *left -= int(std::max(0.0, -g.d1) + std::max(0.0, -g.sx) + g.e);
+        *bottom += int(std::max(0.0, g.d2) + std::max(0.0, -g.sy) + g.e);
+        *right += int(std::max(0.0, g.d1) + std::max(0.0, g.sx) + g.e);
     } else {
         *left -= run->txEdge;
         *right += run->txEdge;
@@ -177,7 +186,7 @@ void TEGetStyleExtents(LAYOUT_REC* p, TE_RECORD* run, int* left, int* right, int
             if (dir == 0 || dir == 1 || dir == 7) *right += s;
         }
     }
-    const int slant = int(std::cos(run->txSlant * kDegree) * h);
+    const int slant = int(std::cos(run->txSlant * kDegree) * run->txHeight);
     if (run->txSlant > 0) *right += slant;
     else if (run->txSlant < 0) *left -= slant;
 }
@@ -186,28 +195,8 @@ int TEGetExtShadowOffset(LAYOUT_REC* p, TE_RECORD* run) {
     if (!run) return 0;
     const uint8_t* style = p && TxNewStyle(run) ? LayoutGetStyleRec(p, run, nullptr) : nullptr;
     if (!style) return (run->txHeight >> 3) + run->txEdge + run->txShadow;
-    const double h = run->txHeight;
-    const int kind = style[0] & 15;
-    const int16_t offsetAngle = int16_t(style[46] | style[47] << 8);
-    const int16_t shadowAngle = int16_t(style[50] | style[51] << 8);
-    double e = run->txEdge * h * 0.0015625;
-    double s = std::sin(shadowAngle * kStyleDegree) * run->txShadow * h * 0.003125;
-    const double d = std::cos(offsetAngle * kStyleDegree) * style[48] * 1.1;
-    if (style[49]) {
-        e = h * 0.1 + e * 1.1;
-        s *= 1.1;
-    }
-    switch (kind) {
-    case 2: e *= 5; break;
-    case 3: e *= style[76] * 0.2; break;
-    case 4:
-        e *= 4;
-        s *= 2;
-        break;
-    case 5: e *= 2; break;
-    default: break;
-    }
-    return int((run->txHeight >> 3) + std::fabs(s) + std::fabs(d) + e);
+    const StyleGrowth g = styleGrowth(run, style);
+    return int((run->txHeight >> 3) + std::fabs(g.sx) + std::fabs(g.d1 * 1.1) + g.e);
 }
 
 EngineRect* LayoutGetTEBounds(LAYOUT_REC* p, EngineRect* rect, int flags, TEBoundsDetail* detail) {
