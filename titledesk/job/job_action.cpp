@@ -6,6 +6,7 @@
 #include "jobfile/job_format.h"
 
 JobSendHook g_jobSendPageEngineCommand = nullptr;
+CJobAction* CallbackTargetLine = nullptr;
 
 // The next pointer of a line read from the job file holds this mark until the event
 // builds the line that the record's link announces (CJobEvent::LoadLines).
@@ -259,8 +260,6 @@ int CJobAction::SaveImage() { return 1; }
 JobBlock CJobAction::GetImage() { return m_image; }
 
 // Paint images come with the scrap book; until then none are stored or found.
-int CJobAction::SavePaintImages() { return 1; }
-JobBlock CJobAction::GetPaintImage(int32_t, void*, int32_t*) { return nullptr; }
 
 void CJobAction::ShowEffect() {}
 
@@ -396,13 +395,87 @@ void CJobAction::ApplyRecord(JobActionRecord* r)
 
 int32_t CJobAction::RecordSize() { return int32_t(sizeof(JobActionRecord)); }
 
+namespace {
+
+// The event bar's controls as each kind shows itself: 1 on, 0 off, -1 unchanged.
+struct PanelControls {
+    int8_t effects, times, trigger, inserts, logo, count, frames, framesButton, number, board;
+};
+// Kinds 15, 14, 12, 13, 10, 11. Logo 2: on only when the insert cell holds 2.
+const PanelControls kPanelControls[] = {
+    {0, 0, 1, 1, 2, 1, 0, 0, 1, 0},        // header
+    {1, 1, 0, 0, 0, 1, 1, 1, 0, 0},        // layout
+    {1, 1, 0, -1, -1, 0, 0, 0, 0, 0},      // DVE
+    {1, 1, 0, -1, -1, 0, 0, 1, 0, 0},      // switcher
+    {1, 1, 0, 0, 0, 0, 0, 0, 0, 0},        // comment
+    {1, 1, -1, -1, -1, 0, 0, -1, 0, -1},   // crawl speed
+};
+
+const PanelControls* ControlsOf(int kind)
+{
+    switch (kind) {
+    case 15: return &kPanelControls[0];
+    case 14: return &kPanelControls[1];
+    case 12: return &kPanelControls[2];
+    case 13: return &kPanelControls[3];
+    case 10: return &kPanelControls[4];
+    case 11: return &kPanelControls[5];
+    default: return nullptr;
+    }
+}
+
+void Set(JobEventBar* bar, int id, int state)
+{
+    if (state >= 0)
+        bar->EnableControl(id, state != 0);
+}
+
+int32_t CellValue(const CJobAction* line, int propertyId, int32_t otherwise)
+{
+    CJobCell* c = line ? line->FindCell(propertyId) : nullptr;
+    return c ? static_cast<CValueCell*>(c)->m_value : otherwise;
+}
+
+}  // namespace
+
 void CJobAction::ShowInEditor(int arg)
 {
-    if (!m_panel || !m_panel->RefreshFlag())
-        return;
+    const PanelControls* k = ControlsOf(m_kind);
+    if (!k || !m_panel || !m_panel->RefreshFlag())
+        return;   // media lines show nothing
+    JobHost& h = Job();
     m_panel->SetCurrentRecordKey(DataKey());
+    CJobAction* header = m_event ? m_event->m_firstLine : nullptr;
+    const int32_t t = CellValue(header, 23, 3);
+    Set(m_panel, 5727, k->effects);
+    if (k->times >= 0)
+        for (int id : {5721, 5732, 5780})
+            m_panel->EnableControl(id, k->times == 0 ? false : !(t == 0 || t == 2));
+    Set(m_panel, 257, k->trigger);
+    for (int id : {5441, 5442, 5443})
+        Set(m_panel, id, k->inserts);
+    Set(m_panel, 5450, k->logo == 2 ? (CellValue(this, 27, 0) == 2 ? 1 : 0) : k->logo);
+    if (h.EventEditorPageFlag() || m_kind == 11) {
+        Set(m_panel, 5790, k->count);
+        Set(m_panel, 5760, k->frames);
+        if (h.EventEditorPageFlag())
+            Set(m_panel, 5737, k->framesButton);
+        Set(m_panel, 5748, k->number);
+        if (h.EventEditorPageFlag() && h.VideoProcessorVersion() == 5200)
+            for (int id : {5790, 5737, 5727})
+                Set(m_panel, id, k->board);
+    }
     for (CJobCell* c = m_firstCell; c; c = c->m_next)
         c->UpdateEventBar(arg);
+    if ((m_kind == 14 || m_kind == 10) && header && header != this) {
+        for (int id : {27, 23})
+            if (CJobCell* c = header->FindCell(id))
+                c->UpdateEventBar(arg);
+    }
+    ShowNumber();
+    ShowEffect();
+    if (m_kind == 10)
+        m_panel->SelectListEntry(5727, "Comment");
 }
 
 void CJobAction::ReadFromEditor(int arg)

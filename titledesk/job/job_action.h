@@ -102,6 +102,8 @@ private:
 // The page engine's command entry that layout lines carry as their send hook; the
 // page engine issue provides it (null until then).
 extern JobSendHook g_jobSendPageEngineCommand;
+// While set, the host functions act on this line instead of the current take line.
+extern CJobAction* CallbackTargetLine;
 
 // The factory and its companions.
 CJobAction* CreateJobAction(CJobEvent* event, int32_t line, int32_t eventId, int kind);

@@ -165,7 +165,11 @@ public:
     void SetData(void* block) override;
     int32_t DataSize() override { return 508; }
     void SetText(const char* text) override;
-    const char* Text() override { return m_text; }
+    const char* Text() override
+    {
+        m_text[sizeof m_text - 1] = 0;
+        return m_text;
+    }
     const char* ShortName() override { return m_shortName; }
     const char* Label() const { return m_label; }
     char m_text[256];

@@ -25,6 +25,9 @@ public:
     virtual int CurrentTriggerType() = 0;
     virtual int32_t CurrentRecordKey() = 0;
     virtual void SetCurrentRecordKey(int32_t key) = 0;
+    virtual void SelectListEntry(int id, const char* text) = 0;
+    virtual void SetRefreshFlag(bool on) = 0;
+    virtual void SetUpdateFlag(bool on) = 0;
     virtual void SetPartialRepaint(bool on) = 0;
     virtual bool PartialRepaint() = 0;
 protected:
@@ -42,6 +45,7 @@ public:
     virtual void EnsureVisible(int32_t line, int32_t offset, int redraw) = 0;
     virtual void Rebuild(int reserved, int32_t currentLine, int redraw) = 0;
     virtual void InvalidateItems(int reserved) = 0;
+    virtual int32_t VisibleSlots() = 0;        // columns x rows
 protected:
     ~JobListStrip() {}
 };
@@ -52,6 +56,10 @@ public:
     virtual int32_t TopRow() = 0;
     virtual int32_t SelectedRowOffset() = 0;
     virtual void Repaint() = 0;
+    // Inserts a copy of the line into the selected event (the pane's line-copy
+    // insertion) and updates the pane.
+    virtual void InsertLineCopy(int position, int kind, const CJobAction* line) = 0;
+    virtual void ScrollToLine(const CJobAction* line) = 0;
 protected:
     ~JobPane() {}
 };
@@ -68,6 +76,7 @@ public:
     virtual int DefaultTriggerType() = 0;
     virtual int VariantOnePreference() = 0;    // 0 or 1
     virtual int VideoProcessorVersion() = 0;
+    virtual bool EventEditorPageFlag() = 0;    // the main frame's event editor page exists
     virtual bool RunPanelRunning() = 0;        // run panel visible with its run timer set
     virtual JobEventBar* EventBar() = 0;       // null until it exists
 
@@ -118,6 +127,23 @@ public:
     virtual void AddCutFile(int32_t eventId) = 0;
     // The wait cursor while an operation runs, the arrow afterwards.
     virtual void SetWaitCursor(bool wait) = 0;
+    // The scrap book's temporary item of that name: whether it exists, and its image
+    // block taken out of it (which 0: the block its type keeps the image in, the first
+    // for types 1 and 4, else the second; which 2: the second), the item released.
+    // Null when there is no such item or block; the caller frees the block.
+    virtual bool ScrapHasTmp(const char* name) = 0;
+    virtual JobBlock ScrapTakeTmpImage(const char* name, int which) = 0;
+    // The name of the next temporary item of a type and value (260 bytes).
+    virtual void ScrapBuildTmpName(char* name, int type, uint32_t value) = 0;
+    // The job keeps on-line (pre-rendered) files.
+    virtual bool OnlineFilesFlag() = 0;
+    // The main frame's menu items and its controls 190-197 (where a control exists).
+    virtual void EnableMenuItem(int id, bool enable) = 0;
+    virtual void SetControlOn(int id, bool on) = 0;
+    // WM_COMMAND id to the main window, as from its control of that id.
+    virtual void SendMainCommand(int id) = 0;
+    // A box with OK and the program's caption.
+    virtual void ShowMessage(const char* text) = 0;
 protected:
     ~JobHost() {}
 };

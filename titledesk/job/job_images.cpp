@@ -1,6 +1,7 @@
 // The kinds' data blocks and images under their record keys, and the job file's
 // named images (name list, name directory 99999, named records 100000 + i).
 #include <ctype.h>
+#include <stdio.h>
 #include <string.h>
 #include <vector>
 #include "job/job_event.h"
@@ -186,11 +187,87 @@ int CJobAction::SaveNameList()
         if ((unsigned char)name[0] == 0x05)
             continue;
         int32_t named;
-        if (h.BackupOpen() && KeyForName(name, &named))
+        if (h.ScrapHasTmp(name)) {
+            // The scrap book's item is written; a failed write leaves no partial image.
+            JobBlock image = h.ScrapTakeTmpImage(name, 0);
+            if (image && KeyForName(name, &named)) {
+                const void* q = h.BlockLock(image);
+                const bool ok = q && h.WriteRecord(named, q, int32_t(h.BlockSize(image)));
+                if (q)
+                    h.BlockUnlock(image);
+                if (!ok)
+                    h.DeleteRecord(named);
+            }
+            if (image)
+                h.BlockFree(image);
+        } else if (h.BackupOpen() && KeyForName(name, &named)) {
             h.CopyFromBackup(named);
+        }
     }
     h.BlockUnlock(m_nameList);
     return 1;
+}
+
+namespace {
+
+JobBlock ReadNamedRecord(const char* name, bool backup);
+
+void PaintName(char* name, size_t size, int32_t jobNumber, int32_t index)
+{
+    snprintf(name, size, "Paint<%ld,%ld>", long(jobNumber), long(index));
+}
+
+}  // namespace
+
+int CJobAction::SavePaintImages()
+{
+    CJobCell* label = FindCell(6);
+    if (!label)
+        return 1;
+    JobHost& h = Job();
+    const int32_t number = static_cast<CLabelCell*>(label)->m_word1;
+    char item[sizeof m_paintReference + 1] = {};
+    memcpy(item, m_paintReference, sizeof m_paintReference);
+    char name[64];
+    int32_t index = 0;
+    bool found = false;
+    // The paint images the scrap book holds, one item after the other.
+    while (*item && h.ScrapHasTmp(item)) {
+        found = true;
+        if (JobBlock image = h.ScrapTakeTmpImage(item, 2)) {
+            PaintName(name, sizeof name, number, index);
+            WriteNamedBlock(name, image);
+            h.BlockFree(image);
+        }
+        if (++index >= 25)
+            break;   // the parameter block names at most 25 images
+        char next[260] = {};
+        h.ScrapBuildTmpName(next, 9, uint32_t(m_paintParams[index]));
+        next[sizeof next - 1] = 0;
+        snprintf(item, sizeof item, "%s", next);
+    }
+    // Otherwise the images the previous version of the file holds come along.
+    if (!found && number != 0 && h.BackupOpen()) {
+        for (index = 0;; ++index) {
+            PaintName(name, sizeof name, number, index);
+            JobBlock image = ReadNamedRecord(name, true);
+            if (!image)
+                break;
+            WriteNamedBlock(name, image);
+            h.BlockFree(image);
+        }
+    }
+    return 1;
+}
+
+JobBlock CJobAction::GetPaintImage(int32_t index, void* buffer, int32_t* size)
+{
+    CJobCell* label = FindCell(6);
+    if (!Job().RecordsOpen() || !label)
+        return nullptr;
+    char name[64];
+    PaintName(name, sizeof name, static_cast<CLabelCell*>(label)->m_word1, index);
+    return ReadPaintImage(name, buffer, size);
 }
 
 JobBlock CJobAction::ReadPaintImage(const char* name, void* buffer, int32_t* size)
@@ -198,12 +275,13 @@ JobBlock CJobAction::ReadPaintImage(const char* name, void* buffer, int32_t* siz
     return Job().RecordsOpen() ? ReadNamedImage(name, buffer, size) : nullptr;
 }
 
-JobBlock ReadNamedImage(const char* name, void* buffer, int32_t* size)
+namespace {
+
+// The record of a name in the directory of the job file or of the backup.
+JobBlock ReadNamedRecord(const char* name, bool backup)
 {
     JobHost& h = Job();
-    if (!name || !h.RecordsOpen())
-        return nullptr;
-    JobBlock dir = h.ReadRecord(kDirectoryKey);
+    JobBlock dir = backup ? h.ReadBackupRecord(kDirectoryKey) : h.ReadRecord(kDirectoryKey);
     if (!dir)
         return nullptr;
     int32_t slot = -1;
@@ -212,7 +290,21 @@ JobBlock ReadNamedImage(const char* name, void* buffer, int32_t* size)
         h.BlockUnlock(dir);
     }
     h.BlockFree(dir);
-    JobBlock rec = slot >= 0 ? h.ReadRecord(int32_t(kNamedBase + slot)) : nullptr;
+    if (slot < 0)
+        return nullptr;
+    return backup ? h.ReadBackupRecord(int32_t(kNamedBase + slot)) : h.ReadRecord(int32_t(kNamedBase + slot));
+}
+
+}  // namespace
+
+JobBlock ReadNamedImage(const char* name, void* buffer, int32_t* size)
+{
+    JobHost& h = Job();
+    if (!name)
+        return nullptr;
+    JobBlock rec = h.ScrapTakeTmpImage(name, 0);
+    if (!rec && h.RecordsOpen())
+        rec = ReadNamedRecord(name, false);
     if (!rec)
         return nullptr;
     size_t recSize = h.BlockSize(rec);

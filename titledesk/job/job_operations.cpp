@@ -1,5 +1,6 @@
 #include "job/job_operations.h"
 #include "job/job_queries.h"
+#include <initializer_list>
 
 namespace {
 
@@ -450,4 +451,83 @@ int32_t JobCountSelectedActions()
     for (CJobEvent* e = Job().FirstEvent(); e; e = e->m_next)
         n += e->CountSelected();
     return n;
+}
+
+// ---------------------------------------------------------------- menus
+
+bool JobCanCutCurrentLine()
+{
+    CJobAction* take = CurrentTakePage();
+    CJobEvent* e = take ? take->m_event : nullptr;
+    if (!e)
+        return false;
+    int32_t content = 0;
+    for (CJobAction* a = e->m_firstLine; a; a = a->m_next)
+        content += a->m_kind == 12 || a->m_kind == 13 || a->m_kind == 14 ? 1 : 0;
+    if (take != e->m_firstLine && content > 1)
+        return true;
+    return JobCountLines() > 1;
+}
+
+void UpdateEventMenus(int state)
+{
+    JobHost& h = Job();
+    auto items = [&](std::initializer_list<int> ids, bool on) {
+        for (int id : ids)
+            h.EnableMenuItem(id, on);
+    };
+    auto controls = [&](std::initializer_list<int> ids, bool on) {
+        for (int id : ids)
+            h.SetControlOn(id, on);
+    };
+    if (state == 30000) {
+        items({1218, 1239, 147, 148, 149, 1350, 5749}, false);
+        items({190, 195}, true);
+        items({196, 197, 192, 194, 191}, false);
+        controls({190, 195}, true);
+        controls({196, 197, 192, 194, 191}, false);
+        return;
+    }
+    items({1218, 1239, 1350, 5749, 191}, true);
+    controls({191}, true);
+    if (state == 0 || state == 1 || state == 3) {
+        h.EnableMenuItem(147, JobCanCutCurrentLine());
+        items({148, 149}, true);
+        if (state == 1)
+            items({1218, 1239}, false);
+    } else {
+        items({147, 148, 149}, false);
+    }
+    if (state > 30000)
+        return;
+    // The current content line: the take line, a header standing for its event's first.
+    CJobAction* line = CurrentTakePage();
+    if (line && line->m_event && line == line->m_event->m_firstLine)
+        line = line->m_event->FindNextContentAction(nullptr);
+    const bool layout = line && line->m_kind == 14;
+    switch (state) {
+    case 0:
+        items({190, 191, 192, 194, 195, 196, 197}, true);
+        controls({190, 191, 192, 194, 195, 196, 197}, true);
+        break;
+    case 1:
+        h.EnableMenuItem(195, false);
+        break;
+    case 3:
+    case 5:
+    case 6:
+        h.EnableMenuItem(190, layout);
+        items({196, 197, 192, 194, 191}, true);
+        h.EnableMenuItem(195, false);
+        h.SetControlOn(190, layout);
+        controls({196, 197, 192, 194, 191}, true);
+        h.SetControlOn(195, false);
+        if (state == 6) {
+            controls({194, 195}, false);
+            h.SetControlOn(192, true);
+        }
+        break;
+    default:
+        break;
+    }
 }

@@ -23,3 +23,9 @@ bool JobNumberInUse(const CJobEvent* event, const CJobAction* line);
 int JobGetChangeState();
 void JobClearChangeFlags();
 int32_t JobCountSelectedActions();
+
+// The enabled states of the main frame's event commands for a program state (0 CG,
+// 1 sequencer, 3, 5, 6, 30000 nothing edited).
+void UpdateEventMenus(int state);
+// Whether the current take line can be cut without removing the job's last line.
+bool JobCanCutCurrentLine();

@@ -1,6 +1,7 @@
 // A JobHost for tests: program state in fields, the job file as an in-memory map of
 // records (or a datakeep file, below), global blocks as counted heap blocks.
 #pragma once
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <map>
@@ -28,6 +29,10 @@ public:
     int CurrentTriggerType() override { return trigger; }
     int32_t CurrentRecordKey() override { return recordKey; }
     void SetCurrentRecordKey(int32_t k) override { recordKey = k; }
+    std::map<int, std::string> listEntries;
+    void SelectListEntry(int id, const char* text) override { listEntries[id] = text; }
+    void SetRefreshFlag(bool on) override { refresh = on; }
+    void SetUpdateFlag(bool on) override { update = on; }
     void SetPartialRepaint(bool on) override { partial = on; }
     bool PartialRepaint() override { return partial; }
 };
@@ -56,6 +61,8 @@ public:
     void EnsureVisible(int32_t line, int32_t, int) override { visibleLine = line; }
     void Rebuild(int, int32_t, int) override { ++rebuilds; }
     void InvalidateItems(int) override { ++invalidations; }
+    int32_t slots = 6;
+    int32_t VisibleSlots() override { return slots; }
 };
 
 class FakePane : public JobPane {
@@ -65,6 +72,10 @@ public:
     int32_t TopRow() override { return top; }
     int32_t SelectedRowOffset() override { return selected; }
     void Repaint() override { ++repaints; }
+    std::vector<const CJobAction*> copies;
+    const CJobAction* scrolledTo = nullptr;
+    void InsertLineCopy(int position, int kind, const CJobAction* line) override;
+    void ScrollToLine(const CJobAction* line) override { scrolledTo = line; }
 };
 
 class FakeJobHost : public JobHost {
@@ -100,6 +111,8 @@ public:
     int DefaultTriggerType() override { return defaultTrigger; }
     int VariantOnePreference() override { return variantOne; }
     int VideoProcessorVersion() override { return version; }
+    bool editorPage = false;
+    bool EventEditorPageFlag() override { return editorPage; }
     bool RunPanelRunning() override { return running; }
     JobEventBar* EventBar() override { return bar; }
 
@@ -239,6 +252,38 @@ public:
     JobPane* Pane() override { return paneOpen ? &pane : nullptr; }
     void AddCutFile(int32_t eventId) override { cutFiles.push_back(eventId); }
     void SetWaitCursor(bool wait) override { waitCursors += wait ? 1 : 0; }
+    // Scrap book: temporary items by name, each with its two image blocks as bytes.
+    struct ScrapItem { int type; std::vector<uint8_t> first, second; };
+    std::map<std::string, ScrapItem> scrap;
+    bool ScrapHasTmp(const char* name) override { return name && scrap.count(name); }
+    JobBlock ScrapTakeTmpImage(const char* name, int which) override
+    {
+        auto it = name ? scrap.find(name) : scrap.end();
+        if (it == scrap.end())
+            return nullptr;
+        const bool firstBlock = which == 0 && (it->second.type == 1 || it->second.type == 4);
+        const std::vector<uint8_t>& bytes = firstBlock ? it->second.first : it->second.second;
+        JobBlock b = nullptr;
+        if (!bytes.empty() && (b = BlockAlloc(bytes.size())) != nullptr) {
+            memcpy(BlockLock(b), bytes.data(), bytes.size());
+            BlockUnlock(b);
+        }
+        scrap.erase(it);
+        return b;
+    }
+    void ScrapBuildTmpName(char* name, int type, uint32_t value) override
+    {
+        snprintf(name, 260, "~T%d-%u", type, value);
+    }
+    bool onlineFiles = false;
+    bool OnlineFilesFlag() override { return onlineFiles; }
+    std::map<int, bool> menu, controls;
+    std::vector<int> mainCommands;
+    std::vector<std::string> messages;
+    void EnableMenuItem(int id, bool enable) override { menu[id] = enable; }
+    void SetControlOn(int id, bool on) override { controls[id] = on; }
+    void SendMainCommand(int id) override { mainCommands.push_back(id); }
+    void ShowMessage(const char* text) override { messages.push_back(text); }
 };
 
 // The same over a real datakeep file: records written and read through its API.
@@ -281,4 +326,15 @@ inline bool FakeJobHost::OnlineFileExists(CJobAction* line)
         if (e == n)
             return true;
     return false;
+}
+
+// As the pane does: the copy goes into the event with a selection.
+inline void FakePane::InsertLineCopy(int position, int kind, const CJobAction* line)
+{
+    copies.push_back(line);
+    for (CJobEvent* e = Job().FirstEvent(); e; e = e->m_next)
+        if (e->NextSelectedAction(nullptr)) {
+            e->AddLineFrom(position, line, kind);
+            return;
+        }
 }

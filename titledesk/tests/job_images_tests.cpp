@@ -244,3 +244,82 @@ TEST(JobNames, MalformedDirectoryAndListsStayInBounds)
     EXPECT_EQ(h.records[100000], (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(h.records[99999].size(), 256u);
 }
+
+TEST(JobNames, ScrapBookItemsGoIntoTheJobFile)
+{
+    FakeJobHost h;
+    CJobEvent e(1, 0);
+    CJobAction* a = e.m_firstLine->m_next;
+    // A name list of two names; the scrap book holds an item for the first.
+    const char list[] = "Logo\0Old\0";
+    a->m_nameList = Block(h, std::vector<uint8_t>(list, list + sizeof list));
+    h.scrap["Logo"] = {1, Bmp(24), Bmp(8)};
+    h.backupOpen = true;
+    h.BeginSave(true);
+    ASSERT_EQ(a->SaveNameList(), 1);
+    int32_t size = 0;
+    ReadNamedImage("Logo", nullptr, &size);
+    EXPECT_EQ(size, 24);                       // type 1: its first image block
+    EXPECT_EQ(h.scrap.count("Logo"), 0u);      // the item is released
+
+    // A failed write of the item's image leaves no record under its key.
+    h.scrap["Logo"] = {2, Bmp(24), Bmp(16)};
+    int32_t key = 0;
+    ASSERT_TRUE(a->KeyForName("Logo", &key));
+    h.failWritesAfter = 1;                     // the name list goes, the image does not
+    a->SaveNameList();
+    EXPECT_EQ(h.records.count(key), 0u);
+    h.failWritesAfter = -1;
+    h.EndSave();
+
+    // A temporary item is read before the file's directory.
+    h.scrap["Logo"] = {2, Bmp(24), Bmp(16)};
+    size = 0;
+    ReadNamedImage("Logo", nullptr, &size);
+    EXPECT_EQ(size, 16);
+    h.BlockFree(a->m_nameList);
+    a->m_nameList = nullptr;
+}
+
+TEST(JobNames, PaintImagesFromTheScrapBookAndTheBackup)
+{
+    int32_t size = 0;
+    {
+    FakeJobHost h;
+    CJobEvent e(1, 0);
+    CJobAction* a = e.m_firstLine->m_next;
+    static_cast<CLabelCell*>(a->FindCell(6))->m_word1 = 12;
+    strcpy(a->m_paintReference, "~P");
+    a->m_paintParams[1] = 7;
+    h.scrap["~P"] = {9, Bmp(20), Bmp(30)};
+    h.scrap["~T9-7"] = {9, Bmp(20), Bmp(40)};
+    h.BeginSave(true);
+    EXPECT_EQ(a->SavePaintImages(), 1);
+    h.EndSave();
+    a->GetPaintImage(0, nullptr, &size);
+    EXPECT_EQ(size, 30);
+    a->GetPaintImage(1, nullptr, &size);
+    EXPECT_EQ(size, 40);
+    size = -1;
+    EXPECT_EQ(a->GetPaintImage(2, nullptr, &size), nullptr);
+    EXPECT_EQ(size, -1);
+    }
+
+    // Without scrap-book items the backup's paint images come along.
+    FakeJobHost fresh;
+    CJobEvent e2(1, 0);
+    CJobAction* b = e2.m_firstLine->m_next;
+    static_cast<CLabelCell*>(b->FindCell(6))->m_word1 = 12;
+    fresh.backupOpen = true;
+    std::vector<uint8_t> dir(512, 0);
+    strcpy(reinterpret_cast<char*>(dir.data()), "Paint<12,0>");
+    strcpy(reinterpret_cast<char*>(dir.data()) + 256, "Paint<12,1>");
+    fresh.backup[99999] = dir;
+    fresh.backup[100000] = Bmp(11);
+    fresh.backup[100001] = Bmp(13);
+    fresh.BeginSave(true);
+    b->SavePaintImages();
+    fresh.EndSave();
+    b->GetPaintImage(1, nullptr, &size);
+    EXPECT_EQ(size, 13);
+}

@@ -241,3 +241,51 @@ TEST(JobOperations, CurrentLineQueries)
     EXPECT_EQ(SelectedJobAction(), j.At(1)->m_firstLine->m_next);
     EXPECT_EQ(CurrentJobAction(), j.At(1)->m_firstLine->m_next);
 }
+
+TEST(JobEditorPanel, KindsSetTheEventBarControls)
+{
+    FakeJobHost h;
+    FakeEventBar bar;
+    h.bar = &bar;
+    CJobEvent e(1, 0);
+    CJobAction* header = e.m_firstLine;
+    CJobAction* layout = header->m_next;
+    CDveAction dve(&e, 3, 1, 12);
+    CCommentAction comment(&e, 4, 1, 10);
+    static_cast<CValueCell*>(header->FindCell(23))->m_value = 1;   // timed: time fields on
+    struct Case { CJobAction* line; bool page; int id; int on; };   // on -1: not touched
+    const Case cases[] = {
+        {header, false, 5727, 0}, {header, false, 257, 1},   {header, false, 5441, 1}, {header, false, 5721, 0},
+        {layout, false, 5727, 1}, {layout, false, 5721, 1},  {layout, false, 257, 0},  {layout, false, 5790, -1},
+        {layout, true, 5790, 1},  {layout, true, 5760, 1},   {layout, true, 5748, 0},  {header, true, 5790, 1},
+        {&dve, false, 5441, -1},  {&dve, true, 5737, 0},     {&comment, false, 5450, 0},
+    };
+    for (const Case& c : cases) {
+        bar.enabled.clear();
+        h.editorPage = c.page;
+        c.line->ShowInEditor(1);
+        if (c.on < 0) {
+            EXPECT_EQ(bar.enabled.count(c.id), 0u) << c.line->m_kind << "/" << c.id;
+        } else {
+            ASSERT_EQ(bar.enabled.count(c.id), 1u) << c.line->m_kind << "/" << c.id;
+            EXPECT_EQ(bar.enabled[c.id], c.on != 0) << c.line->m_kind << "/" << c.id;
+        }
+    }
+    EXPECT_EQ(bar.recordKey, 1004000);
+    EXPECT_EQ(bar.listEntries[5727], "Comment");
+
+    // Manual trigger: the time fields are off; board 5200 turns 5790, 5737 and 5727 off.
+    static_cast<CValueCell*>(header->FindCell(23))->m_value = 0;
+    h.editorPage = true;
+    h.version = 5200;
+    bar.enabled.clear();
+    layout->ShowInEditor(1);
+    EXPECT_FALSE(bar.enabled[5721]);
+    EXPECT_FALSE(bar.enabled[5727]);
+    EXPECT_FALSE(bar.enabled[5737]);
+    // Without editor refresh nothing is shown.
+    bar.refresh = false;
+    bar.enabled.clear();
+    layout->ShowInEditor(1);
+    EXPECT_TRUE(bar.enabled.empty());
+}
