@@ -105,6 +105,8 @@ public:
     // The shared DIB object's conversion: stores a packed DIB as a BMP file record under
     // key; the block may be reallocated (its new handle is stored back).
     virtual bool ConvertDibTo(JobBlock* block, int32_t key) = 0;
+    // A bitmap resource of the program by name (an HBITMAP), null when there is none.
+    virtual void* LoadBitmapResource(const char* name) = 0;
     // GDI objects (bitmaps) the model releases.
     virtual void DeleteGdiObject(void* handle) = 0;
     // Seconds since 1970.

@@ -382,7 +382,13 @@ int CDveAction::SaveImage()
         return 0;
     return JobStoreImage(&m_image, key, true) ? 1 : 0;
 }
-JobBlock CDveAction::GetEventImage() { return m_image; }
+// A DVE line without an image shows the program's "ERRORDVE" bitmap when it has one.
+JobBlock CDveAction::GetEventImage()
+{
+    if (!m_image && !m_bitmap)
+        m_bitmap = Job().LoadBitmapResource("ERRORDVE");
+    return m_image;
+}
 
 // Switcher 13: its data block stays at base + 100; its image is kept at base + 101,
 // so that saving the image does not overwrite the data.

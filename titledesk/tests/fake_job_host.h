@@ -219,6 +219,11 @@ public:
         BlockUnlock(*block);
         return WriteRecord(key, bytes.data(), int32_t(bytes.size()));
     }
+    void* errorDveBitmap = nullptr;
+    void* LoadBitmapResource(const char* name) override
+    {
+        return strcmp(name, "ERRORDVE") == 0 ? errorDveBitmap : nullptr;
+    }
     void DeleteGdiObject(void*) override {}
     uint32_t Now() override { return now; }
 

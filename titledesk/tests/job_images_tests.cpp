@@ -323,3 +323,20 @@ TEST(JobNames, PaintImagesFromTheScrapBookAndTheBackup)
     b->GetPaintImage(1, nullptr, &size);
     EXPECT_EQ(size, 13);
 }
+
+TEST(JobImages, DveLineWithoutImageShowsTheErrorBitmap)
+{
+    FakeJobHost h;
+    CJobEvent e(1, 0);
+    CDveAction dve(&e, 3, 1, 12);
+    EXPECT_EQ(dve.GetEventImage(), nullptr);
+    EXPECT_EQ(dve.m_bitmap, nullptr);   // no such resource: no bitmap
+    int marker = 0;
+    h.errorDveBitmap = &marker;
+    EXPECT_EQ(dve.GetEventImage(), nullptr);
+    EXPECT_EQ(dve.m_bitmap, &marker);
+    dve.m_bitmap = nullptr;
+    dve.m_image = Block(h, Bmp(20));
+    EXPECT_EQ(dve.GetEventImage(), dve.m_image);
+    EXPECT_EQ(dve.m_bitmap, nullptr);
+}
