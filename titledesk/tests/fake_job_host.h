@@ -343,3 +343,39 @@ inline void FakePane::InsertLineCopy(int position, int kind, const CJobAction* l
             return;
         }
 }
+
+// A job of plain events with ids 1 to n, current while the object lives.
+struct FakeJob {
+    FakeJobHost h;
+    explicit FakeJob(int events)
+    {
+        CJobEvent* last = nullptr;
+        for (int i = 1; i <= events; ++i) {
+            CJobEvent* e = new CJobEvent(i, 0);
+            (last ? last->m_next : h.head) = e;
+            last = e;
+        }
+    }
+    ~FakeJob()
+    {
+        for (CJobEvent* e = h.head; e;) {
+            CJobEvent* next = e->m_next;
+            delete e;
+            e = next;
+        }
+    }
+    CJobEvent* At(int n) const
+    {
+        CJobEvent* e = h.head;
+        while (e && --n > 0)
+            e = e->m_next;
+        return e;
+    }
+    std::vector<int32_t> Ids() const
+    {
+        std::vector<int32_t> ids;
+        for (CJobEvent* e = h.head; e; e = e->m_next)
+            ids.push_back(e->m_id);
+        return ids;
+    }
+};

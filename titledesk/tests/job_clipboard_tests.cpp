@@ -9,16 +9,10 @@
 
 namespace {
 
-struct ClipJob {
-    FakeJobHost h;
-    explicit ClipJob(int events)
+// The clipboard is the program's one object: it starts and ends empty and enabled.
+struct ClipJob : FakeJob {
+    explicit ClipJob(int events) : FakeJob(events)
     {
-        CJobEvent* last = nullptr;
-        for (int i = 1; i <= events; ++i) {
-            CJobEvent* e = new CJobEvent(i, 0);
-            (last ? last->m_next : h.head) = e;
-            last = e;
-        }
         JobClipboard().m_enabled = 1;
         JobClipboard().Clear();
     }
@@ -26,26 +20,8 @@ struct ClipJob {
     {
         JobClipboard().m_enabled = 1;
         JobClipboard().Clear();
-        for (CJobEvent* e = h.head; e;) {
-            CJobEvent* next = e->m_next;
-            delete e;
-            e = next;
-        }
     }
-    CJobEvent* At(int n) const
-    {
-        CJobEvent* e = h.head;
-        while (e && --n > 0)
-            e = e->m_next;
-        return e;
-    }
-    int Events() const
-    {
-        int n = 0;
-        for (CJobEvent* e = h.head; e; e = e->m_next)
-            ++n;
-        return n;
-    }
+    int Events() const { return int(Ids().size()); }
 };
 
 int Lines(const CJobEvent* e)

@@ -7,40 +7,8 @@
 
 namespace {
 
-struct JobOf {
-    FakeJobHost h;
-    explicit JobOf(int events)
-    {
-        CJobEvent* last = nullptr;
-        for (int i = 1; i <= events; ++i) {
-            CJobEvent* e = new CJobEvent(i, 0);
-            (last ? last->m_next : h.head) = e;
-            last = e;
-        }
-        JobClearChangeFlags();
-    }
-    ~JobOf()
-    {
-        for (CJobEvent* e = h.head; e;) {
-            CJobEvent* next = e->m_next;
-            delete e;
-            e = next;
-        }
-    }
-    std::vector<int32_t> Ids() const
-    {
-        std::vector<int32_t> ids;
-        for (CJobEvent* e = h.head; e; e = e->m_next)
-            ids.push_back(e->m_id);
-        return ids;
-    }
-    CJobEvent* At(int n) const
-    {
-        CJobEvent* e = h.head;
-        while (e && --n > 0)
-            e = e->m_next;
-        return e;
-    }
+struct JobOf : FakeJob {
+    explicit JobOf(int events) : FakeJob(events) { JobClearChangeFlags(); }
 };
 
 std::vector<int32_t> LineNumbers(CJobEvent* e)
