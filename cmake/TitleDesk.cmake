@@ -163,3 +163,41 @@ function(td_outside_layer name)
     td_test(${name}_tests SOURCES ${tests} LIBS ${name} ${libs} INCLUDES ${dir}/src)
   endif()
 endfunction()
+
+# td_fuzz_target(<name> SOURCES ... [INCLUDES ...] [DEPENDS ...] [SEEDS dir] [WHAT text]
+#                [OPTIONS fuzzer options...] [TIMEOUT s])
+# A libFuzzer program built with clang in the host configuration (nothing elsewhere or
+# without clang), run for 10 s as a test. New inputs go to a corpus folder in the build
+# tree; the seeds are only read.
+function(td_fuzz_target name)
+  cmake_parse_arguments(PARSE_ARGV 1 A "" "SEEDS;WHAT;TIMEOUT" "SOURCES;INCLUDES;DEPENDS;OPTIONS")
+  find_program(TD_CLANGXX clang++)
+  if(NOT TD_HOST OR NOT TD_CLANGXX)
+    return()
+  endif()
+  set(bin ${TD_BIN_DIR}/${name})
+  set(includes)
+  foreach(i ${A_INCLUDES})
+    list(APPEND includes -I${i})
+  endforeach()
+  add_custom_command(OUTPUT ${bin}
+    COMMAND ${TD_CLANGXX} -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined ${includes} ${A_SOURCES} -o ${bin}
+    DEPENDS ${A_SOURCES} ${A_DEPENDS}
+    COMMENT "Building the fuzz target of ${A_WHAT} with clang")
+  add_custom_target(${name} ALL DEPENDS ${bin})
+  if(NOT A_OPTIONS)
+    set(A_OPTIONS -rss_limit_mb=1024 -timeout=5)
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  list(JOIN A_OPTIONS " " options)
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
+  set(seeds "")
+  if(A_SEEDS)
+    set(seeds " '${A_SEEDS}'")
+  endif()
+  add_test(NAME ${name}
+           COMMAND sh -c "mkdir -p '${corpus}' && exec '${bin}' -max_total_time=10 ${options} '${corpus}'${seeds}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
+endfunction()
