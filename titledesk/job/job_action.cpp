@@ -191,8 +191,7 @@ void* CJobAction::DuplicateHeapBlock(const void* block)
     return copy;
 }
 
-// A record read from the job file as a new heap block; null when absent.
-static void* ReadHeapRecord(int32_t key)
+void* JobReadHeapRecord(int32_t key)
 {
     JobHost& h = Job();
     JobBlock rec = h.ReadRecord(key);
@@ -227,7 +226,7 @@ void* CJobAction::GetMainBlock(int32_t offset)
 {
     int32_t key;
     if (!m_mainBlock && Job().RecordsOpen() && Key(100 + offset, &key))
-        m_mainBlock = ReadHeapRecord(key);
+        m_mainBlock = JobReadHeapRecord(key);
     return m_mainBlock;
 }
 

@@ -112,6 +112,10 @@ CJobAction* CreateJobAction(CJobEvent* event, int32_t line, int32_t eventId, int
 CJobAction* CreateJobAction(CJobEvent* event, int32_t line, int32_t eventId, const char* name, int kind,
                             const CJobAction* source);
 
+// A record read from the job file as a new heap block (size known to the allocator);
+// null when absent.
+void* JobReadHeapRecord(int32_t key);
+
 // Content lines: DVE, switcher, layout (and 16).
 bool IsContentKind(int kind);
 

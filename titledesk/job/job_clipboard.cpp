@@ -50,8 +50,7 @@ void SetExpandCell(CJobEvent* e, int32_t value)
 // event's first): 999 with 1 when the line holds no page yet.
 void HandBackPage(CJobAction* line)
 {
-    if (line && line->m_event && line == line->m_event->m_firstLine)
-        line = line->m_event->FindNextContentAction(nullptr);
+    line = JobContentLineFor(line);
     if (line && line->m_sendHook)
         line->m_sendHook(nullptr, kCommand, 999, line->m_mainBlock ? 0 : 1);
 }
@@ -378,7 +377,7 @@ void JobCopySelection()
     CJobAction* take = CurrentTakePage();
     CJobEvent* e = take ? take->m_event : nullptr;
     if (e) {
-        CJobAction* content = take == e->m_firstLine ? e->FindNextContentAction(nullptr) : take;
+        CJobAction* content = JobContentLineFor(take);
         if (h.AppMode() == 0)
             HandBackPage(content);
         if (content)
@@ -400,10 +399,7 @@ void JobCutSelection(bool refresh)
     CJobAction* take = CurrentTakePage();
     CJobEvent* e = take ? take->m_event : nullptr;
     if (e) {
-        int32_t content = 0;
-        for (CJobAction* a = e->m_firstLine; a; a = a->m_next)
-            content += a->m_kind == 12 || a->m_kind == 13 || a->m_kind == 14 ? 1 : 0;
-        if (take == e->m_firstLine || content < 2) {
+        if (take == e->m_firstLine || JobCountEventContentLines(e) < 2) {
             if (JobCountLines() == 1) {
                 if (!h.MessagesSuppressed())
                     h.ShowMessage("Cannot delete last item!");
@@ -412,7 +408,7 @@ void JobCutSelection(bool refresh)
             }
             JobDeleteEvent(e->m_id);
         } else {
-            JobDeleteLine(take == e->m_firstLine ? e->FindNextContentAction(nullptr) : take);
+            JobDeleteLine(JobContentLineFor(take));
         }
     }
     if (strip) {
@@ -435,10 +431,7 @@ void JobCutSelection(bool refresh)
             strip->Rebuild(1, 0, 1);
             strip->InvalidateItems(0);
         }
-        CJobAction* now = CurrentTakePage();
-        if (now && now->m_event && now == now->m_event->m_firstLine)
-            now = now->m_event->FindNextContentAction(nullptr);
-        if (now) {
+        if (CJobAction* now = JobContentLineFor(CurrentTakePage())) {
             if (now->m_kind == 10 || now->m_kind == 12 || now->m_kind == 13)
                 h.SendMainCommand(191);
             else if (now->m_sendHook)

@@ -11,25 +11,6 @@ namespace {
 
 enum { kDirectoryKey = kJobKeyNameTable, kNamedBase = kJobKeyNamedBase, kEntry = kJobNameSlot };
 
-// A record of the job file as a new heap block (size known to the allocator).
-void* ReadHeap(int32_t key)
-{
-    JobHost& h = Job();
-    JobBlock rec = h.ReadRecord(key);
-    if (!rec)
-        return nullptr;
-    void* heap = nullptr;
-    size_t size = h.BlockSize(rec);
-    if (const void* p = h.BlockLock(rec)) {
-        heap = JobHeapAlloc(size);
-        if (heap)
-            memcpy(heap, p, size);
-        h.BlockUnlock(rec);
-    }
-    h.BlockFree(rec);
-    return heap;
-}
-
 bool WriteHeap(int32_t key, const void* block)
 {
     return block && Job().WriteRecord(key, block, int32_t(JobHeapSize(block)));
@@ -332,7 +313,7 @@ void* CMediaAction::GetMainBlock(int32_t)
 {
     int32_t key;
     if (!m_mainBlock && Job().RecordsOpen() && EventKey(OwnerId(this), 10, &key))
-        m_mainBlock = ReadHeap(key);
+        m_mainBlock = JobReadHeapRecord(key);
     return m_mainBlock;
 }
 int CMediaAction::SaveMainBlock(int32_t)
@@ -351,7 +332,7 @@ void* CDveAction::GetMainBlock(int32_t)
 {
     int32_t key;
     if (!m_mainBlock && Job().RecordsOpen() && Key(120, &key))
-        m_mainBlock = ReadHeap(key);
+        m_mainBlock = JobReadHeapRecord(key);
     return m_mainBlock;
 }
 int CDveAction::SaveMainBlock(int32_t)
@@ -416,16 +397,16 @@ void* CLayoutAction::GetMainBlock(int32_t)
     JobHost& h = Job();
     int32_t key;
     if (!m_mainBlock && h.ReadingRecords() && h.RecordsOpen() && Key(110, &key))
-        m_mainBlock = ReadHeap(key);
+        m_mainBlock = JobReadHeapRecord(key);
     CJobAction* header = m_event ? m_event->m_firstLine : nullptr;
     if (!m_mainBlock && header && header != this && header->m_mainBlock) {
         m_mainBlock = header->m_mainBlock;
         header->m_mainBlock = nullptr;
     }
     if (!m_secondBlock && h.ReadingRecords() && h.RecordsOpen() && Key(111, &key))
-        m_secondBlock = ReadHeap(key);
+        m_secondBlock = JobReadHeapRecord(key);
     if (!m_thirdBlock && h.ReadingRecords() && h.RecordsOpen() && Key(112, &key))
-        m_thirdBlock = ReadHeap(key);
+        m_thirdBlock = JobReadHeapRecord(key);
     return m_mainBlock;
 }
 int CLayoutAction::SaveMainBlock(int32_t)
@@ -459,11 +440,11 @@ void* CEventHeaderAction::GetMainBlock(int32_t)
         return m_mainBlock;
     int32_t key;
     if (!m_mainBlock && EventKey(OwnerId(this), 10, &key))
-        m_mainBlock = ReadHeap(key);
+        m_mainBlock = JobReadHeapRecord(key);
     if (!m_secondBlock && EventKey(OwnerId(this), 11, &key))
-        m_secondBlock = ReadHeap(key);
+        m_secondBlock = JobReadHeapRecord(key);
     if (!m_thirdBlock && EventKey(OwnerId(this), 12, &key))
-        m_thirdBlock = ReadHeap(key);
+        m_thirdBlock = JobReadHeapRecord(key);
     return m_mainBlock;
 }
 int CEventHeaderAction::SaveMainBlock(int32_t)

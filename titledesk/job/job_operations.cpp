@@ -100,6 +100,13 @@ CJobAction* SelectedJobAction()
     return CurrentJobAction();
 }
 
+CJobAction* JobContentLineFor(CJobAction* line)
+{
+    if (line && line->m_event && line == line->m_event->m_firstLine)
+        return line->m_event->FindNextContentAction(nullptr);
+    return line;
+}
+
 CJobEvent* JobNextSelectedEvent(CJobEvent* after)
 {
     for (CJobEvent* e = after ? after->m_next : Job().FirstEvent(); e; e = e->m_next)
@@ -461,10 +468,7 @@ bool JobCanCutCurrentLine()
     CJobEvent* e = take ? take->m_event : nullptr;
     if (!e)
         return false;
-    int32_t content = 0;
-    for (CJobAction* a = e->m_firstLine; a; a = a->m_next)
-        content += a->m_kind == 12 || a->m_kind == 13 || a->m_kind == 14 ? 1 : 0;
-    if (take != e->m_firstLine && content > 1)
+    if (take != e->m_firstLine && JobCountEventContentLines(e) > 1)
         return true;
     return JobCountLines() > 1;
 }
@@ -501,9 +505,7 @@ void UpdateEventMenus(int state)
     if (state > 30000)
         return;
     // The current content line: the take line, a header standing for its event's first.
-    CJobAction* line = CurrentTakePage();
-    if (line && line->m_event && line == line->m_event->m_firstLine)
-        line = line->m_event->FindNextContentAction(nullptr);
+    CJobAction* line = JobContentLineFor(CurrentTakePage());
     const bool layout = line && line->m_kind == 14;
     switch (state) {
     case 0:

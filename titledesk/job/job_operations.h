@@ -10,6 +10,9 @@ CJobAction* CurrentTakePage();
 CJobAction* CurrentJobAction();
 // In the sequencer with the pane open, the pane's selected row first.
 CJobAction* SelectedJobAction();
+// The content line a command on `line` works on: a header stands for its event's
+// first content line.
+CJobAction* JobContentLineFor(CJobAction* line);
 // The next event after `after` (from the first when null) with a selected line.
 CJobEvent* JobNextSelectedEvent(CJobEvent* after);
 

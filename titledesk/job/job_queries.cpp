@@ -4,14 +4,15 @@
 namespace {
 CJobEvent* Head() { return Job().FirstEvent(); }
 bool Content(const CJobAction* a) { return a->m_kind == 12 || a->m_kind == 13 || a->m_kind == 14; }
-int32_t ContentBehindHeader(const CJobEvent* e)
+}  // namespace
+
+int32_t JobCountEventContentLines(const CJobEvent* e)
 {
     int32_t n = 0;
     for (const CJobAction* a = e->m_firstLine ? e->m_firstLine->m_next : nullptr; a; a = a->m_next)
         n += Content(a) ? 1 : 0;
     return n;
 }
-}  // namespace
 
 int32_t JobCountEventLines(const CJobEvent* e)
 {
@@ -49,7 +50,7 @@ int32_t JobCountContentLines()
 {
     int32_t n = 0;
     for (CJobEvent* e = Head(); e; e = e->m_next)
-        n += e->m_expanded ? ContentBehindHeader(e) : 1;
+        n += e->m_expanded ? JobCountEventContentLines(e) : 1;
     return n;
 }
 
@@ -57,7 +58,7 @@ int32_t JobCountContentItems()
 {
     int32_t n = 0;
     for (CJobEvent* e = Head(); e; e = e->m_next)
-        n += ContentBehindHeader(e);
+        n += JobCountEventContentLines(e);
     return n;
 }
 
@@ -178,7 +179,7 @@ int32_t JobContentIndexOf(int32_t eventId, int32_t lineNumber)
             }
             return 0;
         }
-        count += e->m_expanded ? ContentBehindHeader(e) : 1;
+        count += e->m_expanded ? JobCountEventContentLines(e) : 1;
     }
     return 0;
 }

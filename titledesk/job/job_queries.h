@@ -10,6 +10,8 @@ int32_t JobCountContentLines();
 int32_t JobCountContentItems();
 int32_t JobCountRows();
 int32_t JobCountEventLines(const CJobEvent* event);
+// Content lines (DVE, switcher, layout) behind the event's header.
+int32_t JobCountEventContentLines(const CJobEvent* event);
 
 CJobAction* JobActionAtPosition(int32_t n);
 CJobAction* JobActionAtLine(int32_t n);
