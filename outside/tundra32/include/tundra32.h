@@ -34,6 +34,20 @@ int TundraMessageBox(void* owner, uint32_t style, uint32_t timeoutMs, const char
 // A null module means the program itself.
 int TundraLoadString(void* module, uint32_t id, char* buffer, int size);
 
+// Ordinal 15: fills a settings record from the program's IDIALOGDATA template
+// templateId, each key from its file and section or the template default when the key
+// is missing. The record: the leading part below (the toolkit's), then the colours of
+// the template's colour lists (kind 0xC2: size colours from index "control", each
+// "0x%x" of a list joined by ","), then one field per other entry in template order:
+// kind 3 text of its size in bytes (zero-terminated, cut to fit), every other kind a
+// 32-bit value (kind 4 a switch 1/0, kind 5 hexadecimal, others decimal). Returns 1
+// when filled, 0 when the template is missing (the record is left as it was).
+typedef struct TundraSettingsRecordHead {
+    uint32_t fieldsFilled;  // entries the last fill wrote
+    uint32_t reserved[3];
+} TundraSettingsRecordHead;
+int32_t TundraFillSettingsRecord(void* instance, int32_t templateId, void* record);
+
 // Test support.
 // Ordinal 900: answer > 0 makes every later message box return it without being
 // shown; 0 shows real boxes again (unless TD_TUNDRA_ANSWER is set).

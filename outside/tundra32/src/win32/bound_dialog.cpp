@@ -19,6 +19,8 @@ constexpr WPARAM kTypeInt32 = 0, kTypeDouble = 0x900;
 constexpr int kDoubleStep = 10;  // the positioners of a list lie 10 ids apart
 const WORD kLanguage = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
 
+}  // namespace
+
 // A resource of the module as bytes, language 1033 first.
 bool resourceBytes(HINSTANCE module, LPCSTR type, LPCSTR name, const void*& data, size_t& size) {
     HRSRC r = FindResourceExA(module, type, name, kLanguage);
@@ -57,6 +59,8 @@ std::string storedValue(const BindingRecord& r) {
         buf.resize(buf.size() * 2);
     }
 }
+
+namespace {
 
 void writeValue(const BindingRecord& r, const std::string& text) {
     if (r.file.empty()) return;
