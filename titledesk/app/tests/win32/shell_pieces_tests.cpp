@@ -1,0 +1,379 @@
+// The shell's pieces in this process: the settings file, the transparent pattern,
+// the progress window, the state object's window helper and the registered messages.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/win32/app_state.h"
+#include "app/win32/messages.h"
+#include "app/win32/preferences.h"
+#include "app/win32/progress_dlg.h"
+#include "td_testsupport.h"
+#include "tundra32.h"
+#include "wrenmix_backdrop.h"
+
+namespace {
+
+CWinApp g_testApp("TitledeskAppTests");
+
+class Shell : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static bool init = false;
+        if (!init) {
+            AfxWinInit(GetModuleHandleA(nullptr), nullptr, (LPSTR) "", SW_HIDE);
+            init = true;
+        }
+        SetEnvironmentVariableA("TD_WORK_DIR", dir.path().string().c_str());
+        theAppState.m_hInstance = GetModuleHandleA(nullptr);
+        GetModuleFileNameA(nullptr, theAppState.m_szProgramFile, sizeof theAppState.m_szProgramFile);
+        theAppState.m_nHostType = 0;
+        theAppState.m_nOemFlags = 0;
+        g_settings = ProgramSettings{};
+        g_bNoHostBackground = 1;
+        TundraScriptMessageBox(7);
+        TundraClearMessageLog();
+    }
+    void TearDown() override {
+        if (frame) {
+            g_testApp.m_pMainWnd = nullptr;
+            frame->DestroyWindow();
+            frame = nullptr;
+        }
+        TundraScriptMessageBox(0);
+        SetEnvironmentVariableA("TD_WORK_DIR", nullptr);
+    }
+    void set(const char* section, const char* key, const char* value) {
+        WritePrivateProfileStringA(section, key, value, dir.file("velmor.ini").c_str());
+    }
+    std::string get(const char* section, const char* key) {
+        char buf[512] = {};
+        GetPrivateProfileStringA(section, key, "<none>", buf, sizeof buf, dir.file("velmor.ini").c_str());
+        return buf;
+    }
+    void makeFrame() {
+        frame = new CFrameWnd;
+        frame->Create(nullptr, "frame", WS_OVERLAPPEDWINDOW);
+        g_testApp.m_pMainWnd = frame;
+    }
+    int boxes() { return TundraMessageLog(-1, nullptr, 0, nullptr, 0); }
+    td_test::TempDir dir;
+    CFrameWnd* frame = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Shell, HostTypeAndOutputFormatRulesOfTheFirstLoad) {
+    struct Case {
+        const char* oemType;   // nullptr: missing
+        const char* format;    // OnLineOutputFormat in the file
+        const char* flags;     // OemFlags in the file
+        int wantHost;
+        const char* wantFormat;
+        const char* wantFlags;
+        int wantIndex;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, 0, "KSF", "<none>", 0},
+        {"2", "TGA", "0x7", 3, "RX", "0x5", 3},  // bit 1 cleared
+        {"1", "TGA", "0x4", 2, "KSF", "0xc", 0},  // bit 3 set
+        {"7", "TGA", "0x4", 9, "TGA", "0x4", 2},  // nothing rewritten
+        {"10", "TGA", nullptr, 0, "TGA", "<none>", 2},
+        {"13", "bmp", nullptr, 0, "bmp", "<none>", 0},  // case sensitive: KSF
+        {"99", "PCT", nullptr, 0, "PCT", "<none>", 4},
+    };
+    for (const Case& c : cases) {
+        WritePrivateProfileStringA("Preferences", nullptr, nullptr, dir.file("velmor.ini").c_str());
+        if (c.oemType) set("Preferences", "OemType", c.oemType);
+        if (c.format) set("Preferences", "OnLineOutputFormat", c.format);
+        if (c.flags) set("Preferences", "OemFlags", c.flags);
+        g_settings = ProgramSettings{};
+        theAppState.m_nHostType = 0;
+        LoadPreferences(0);
+        const char* what = c.oemType ? c.oemType : "missing";
+        EXPECT_EQ(theAppState.m_nHostType, c.wantHost) << what;
+        EXPECT_EQ(get("Preferences", "OnLineOutputFormat"), c.wantFormat) << what;
+        EXPECT_EQ(get("Preferences", "OemFlags"), c.wantFlags) << what;
+        EXPECT_EQ(g_settings.outputFormat, c.wantIndex) << what;
+    }
+}
+
+TEST_F(Shell, LaterLoadsKeepTheFormatAndAskBeforeAHostChange) {
+    set("Preferences", "OemType", "0");
+    LoadPreferences(0);
+    // A missing format keeps the current one (its own name is the default).
+    g_settings.outputFormat = 3;
+    WritePrivateProfileStringA("Preferences", "OnLineOutputFormat", nullptr, dir.file("velmor.ini").c_str());
+    LoadPreferences(0);
+    EXPECT_EQ(g_settings.outputFormat, 3);
+
+    // 0 -> 6 without a main frame, then with one answered No: refused, 0 written back.
+    set("Preferences", "OemType", "6");
+    LoadPreferences(1);
+    EXPECT_EQ(theAppState.m_nHostType, 0);
+    EXPECT_EQ(get("Preferences", "OemType"), "0");
+    EXPECT_EQ(boxes(), 0);
+    makeFrame();
+    set("Preferences", "OemType", "6");
+    LoadPreferences(1);
+    EXPECT_EQ(boxes(), 1);
+    EXPECT_EQ(theAppState.m_nHostType, 0);
+    EXPECT_EQ(get("Preferences", "OemType"), "0");
+    EXPECT_EQ(get("Preferences", "OnLineOutputFormat"), "KSF");
+    // Answered Yes: host type 8.
+    TundraScriptMessageBox(6);
+    set("Preferences", "OemType", "6");
+    LoadPreferences(1);
+    EXPECT_EQ(theAppState.m_nHostType, 8);
+    EXPECT_EQ(get("Preferences", "OemType"), "6");
+}
+
+TEST_F(Shell, ColoursPlacementAspectAndSwitches) {
+    set("Preferences", "BackgroundColours", "0x1,0x2,0x3,0x4,0x5,0x6,0x7,0x8,0x9,0x0");
+    set("Preferences", "ForegroundColours", "0x10,0x20,0x30,0x40,0x50,0x60,0x70,0x80,0x90,0xa0");
+    set("Preferences", "DisplayDX", "640");
+    set("Preferences", "DisplayDY", "480");
+    set("Preferences", "OEMFlags", "0x24");
+    set("Preferences", "DefaultTriggerType", "Time Code");
+    set("Configuration", "Aspect", "16:9");
+    set("Configuration", "LastAspect", "0");
+    // The profile calls trim blanks around a value: a final blank survives in quotes.
+    set("Configuration", "DiskPerformance", "\"1 2 3 \"");
+    LoadPreferences(0);
+    EXPECT_EQ(get("Preferences", "BackgroundColours"),
+              "0x50,0x60,0x70,0x4,0xc0c0c0,0xc0c0c0,0xc0c0c0,0xc0c0c0,0xc0c0c0,0xc0c0c0");
+    EXPECT_EQ(get("Preferences", "ForegroundColours"), "0x10,0x20,0x30,0x40,0x0,0x0,0x0,0x0,0x0,0x0");
+    EXPECT_EQ(g_settings.selectedBack, COLORREF(0x50));
+    EXPECT_EQ(g_settings.unselectedFore, COLORREF(0x20));
+    EXPECT_EQ(g_settings.stripColour10, COLORREF(0x4));
+    EXPECT_NE(g_settings.selectedBrush, nullptr);
+    EXPECT_EQ(theAppState.m_nOemFlags, 0x24u);  // the page's OEMFlags is the key read
+    EXPECT_EQ(g_settings.defaultTrigger, 3);
+    EXPECT_EQ(g_settings.frame.x, 25);
+    EXPECT_EQ(g_settings.frame.width, GetSystemMetrics(SM_CXSCREEN) - 50);
+    EXPECT_EQ(g_settings.frame.height, GetSystemMetrics(SM_CYSCREEN) - 50);
+    EXPECT_EQ(g_settings.aspect, 1);
+    EXPECT_EQ(g_settings.lastAspect, 2);
+    EXPECT_EQ(g_settings.drives[2], 3);
+    EXPECT_EQ(g_settings.drives[3], 0);
+    EXPECT_EQ(theAppState.m_nJobOptions & 0x40u, 0x40u);  // template default TRUE
+
+    // Converted once: the next load leaves the lists alone.
+    set("Preferences", "BackgroundColours", "0x50,0x60,0x70,0x4,0xc0c0c0,0x1,0xc0c0c0,0xc0c0c0,0xc0c0c0,0xC0C0C0");
+    set("Preferences", "DefaultTriggerType", "nonsense");
+    LoadPreferences(0);
+    EXPECT_EQ(get("Preferences", "BackgroundColours"),
+              "0x50,0x60,0x70,0x4,0xc0c0c0,0x1,0xc0c0c0,0xc0c0c0,0xc0c0c0,0xC0C0C0");
+    EXPECT_EQ(g_settings.defaultTrigger, 3);  // an unknown name keeps the index
+
+    g_settings.frame = FramePlacement{40, 40, 600, 900};
+    g_settings.aspect = 2;
+    SavePreferences();
+    EXPECT_EQ(get("Preferences", "DisplayX"), "0");
+    EXPECT_EQ(get("Preferences", "DisplayDX"), "700");
+    EXPECT_EQ(get("Preferences", "DisplayDY"), "500");
+    EXPECT_EQ(get("Configuration", "Aspect"), "0");
+    EXPECT_EQ(get("Configuration", "LastAspect"), "0");
+    EXPECT_EQ(get("Preferences", "DefaultToGroupHeader"), "TRUE");
+    g_settings.aspect = 7;
+    set("Configuration", "Aspect", "4:3");
+    SavePreferences();
+    EXPECT_EQ(get("Configuration", "Aspect"), "4:3");  // another value writes neither
+}
+
+TEST_F(Shell, MultiChannelAsksOnceAfterTheDialog) {
+    makeFrame();
+    set("Configuration", "MultiChannel", "0");
+    LoadPreferences(0);
+    EXPECT_EQ(boxes(), 0);  // the first load takes the value
+    set("Configuration", "MultiChannel", "1");
+    LoadPreferences(1);
+    EXPECT_EQ(boxes(), 1);
+    EXPECT_EQ(g_settings.relaunch, 0);  // answered No
+    LoadPreferences(1);
+    EXPECT_EQ(boxes(), 1);
+    set("Configuration", "MultiChannel", "0");
+    LoadPreferences(0);  // picked up silently first
+    LoadPreferences(1);
+    EXPECT_EQ(boxes(), 1);
+}
+
+TEST_F(Shell, DirectoriesAndScanMode) {
+    struct Case { const char* scan; int rate; };
+    for (Case c : {Case{"pal", 25}, {"PALX", 30}, {nullptr, 30}}) {
+        WritePrivateProfileStringA("Configuration", "ScanMode", c.scan, dir.file("velmor.ini").c_str());
+        LoadDirectories();
+        EXPECT_EQ(g_settings.frameRate, c.rate) << (c.scan ? c.scan : "missing");
+    }
+    std::string folder = theAppState.m_szProgramFile;
+    folder = folder.substr(0, folder.find_last_of('\\'));
+    EXPECT_EQ(std::string(g_settings.jobFolder), folder);
+    std::snprintf(g_settings.titleFolder, sizeof g_settings.titleFolder, "C:\\titles");
+    SaveDirectories();
+    EXPECT_EQ(get("Preferences", "QCGDirectory"), "C:\\titles");
+    EXPECT_EQ(get("Preferences", "AnimationDirrectory"), folder);
+}
+
+TEST_F(Shell, BoardAspectReadsOnlyAFourByteValue) {
+    const char* keyName = "SOFTWARE\\REELB2\\BACKPLANE0\\SETTINGS";
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyName, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    struct Case { DWORD type; std::vector<uint8_t> bytes; bool taken; int32_t aspect; };
+    const Case cases[] = {
+        {REG_DWORD, {0x09, 0x00, 0x10, 0x00}, true, 1},
+        {REG_DWORD, {0x03, 0x00, 0x04, 0x00}, true, 0},
+        {REG_DWORD, {0x01, 0x00, 0x00, 0x00}, false, 5},
+        {REG_BINARY, std::vector<uint8_t>(16, 0x09), false, 5},  // never read into the 32-bit variable
+    };
+    for (const Case& c : cases) {
+        RegSetValueExA(key, "AspectRatio", 0, c.type, c.bytes.data(), DWORD(c.bytes.size()));
+        int32_t aspect = 5;
+        EXPECT_EQ(ReadBoardAspect(&aspect), c.taken) << c.bytes.size();
+        EXPECT_EQ(aspect, c.aspect) << c.bytes.size();
+    }
+    RegCloseKey(key);
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\REELB2");
+    int32_t aspect = 5;
+    EXPECT_FALSE(ReadBoardAspect(&aspect));
+}
+
+TEST_F(Shell, TransparentPatternLoadsOnlyItsTiles) {
+    auto firstPixel = []() -> uint32_t {
+        const WrenImage* b = WrenBackdrop(0);
+        return b ? b->pixels[0] & 0xFFFFFFu : 0xDEADu;
+    };
+    set("Preferences", "BackgroundPattern", "12");  // tile 963: black
+    LoadBackgroundPattern(0);
+    ASSERT_NE(WrenBackdrop(0), nullptr);
+    EXPECT_EQ(WrenBackdrop(0)->width, 16);
+    EXPECT_EQ(firstPixel(), 0u);
+
+    // -351 would be bitmap 600 as a 16-bit id; 13 is past the tiles: the tile stays.
+    for (const char* n : {"-351", "13", "-1"}) {
+        set("Preferences", "BackgroundPattern", n);
+        LoadBackgroundPattern(0);
+        EXPECT_EQ(firstPixel(), 0u) << n;
+    }
+
+    // Host type 1 while the host's background shows: the setting changes, not the tile.
+    set("Preferences", "BackgroundPattern", "0");  // tile 951: dark grey corner
+    theAppState.m_nHostType = 1;
+    g_bNoHostBackground = 0;
+    LoadBackgroundPattern(1);
+    EXPECT_EQ(firstPixel(), 0u);
+    g_bNoHostBackground = 1;
+    LoadBackgroundPattern(1);
+    EXPECT_EQ(firstPixel(), 0x606060u);
+    // Host type 0 at once.
+    set("Preferences", "BackgroundPattern", "12");
+    theAppState.m_nHostType = 0;
+    g_bNoHostBackground = 0;
+    LoadBackgroundPattern(1);
+    EXPECT_EQ(firstPixel(), 0u);
+}
+
+TEST_F(Shell, ProgressWindowStaysOpenAndFindsItsTemplate) {
+    HMODULE other = GetModuleHandleA("classlib.dll");
+    ASSERT_NE(other, nullptr);
+    AfxSetResourceHandle(other);
+    CProgressDlg* dlg = new CProgressDlg("PACIFY", nullptr);
+    ASSERT_NE(dlg->GetSafeHwnd(), nullptr);
+    EXPECT_EQ(AfxGetResourceHandle(), GetModuleHandleA(nullptr));
+    HWND w = dlg->GetSafeHwnd();
+    char title[128] = {};
+    GetWindowTextA(w, title, sizeof title);
+    EXPECT_STREQ(title, GetProductString());
+
+    SendMessageA(w, WM_COMMAND, IDCANCEL, 0);
+    PostMessageA(GetDlgItem(w, IDCANCEL), WM_KEYDOWN, VK_ESCAPE, 0);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        if (!IsDialogMessageA(w, &m)) DispatchMessageA(&m);
+    EXPECT_TRUE(IsWindow(w));
+
+    auto bar = [&] {
+        char t[16] = {};
+        GetWindowTextA(GetDlgItem(w, 179), t, sizeof t);
+        return std::string(t);
+    };
+    dlg->SetProgress(1, 4);
+    EXPECT_EQ(bar(), "25%");
+    dlg->SetRange(2);
+    dlg->Step();
+    EXPECT_EQ(bar(), "50%");
+    dlg->Step();
+    dlg->Step();  // past the total: not painted
+    EXPECT_EQ(bar(), "100%");
+    EXPECT_EQ(dlg->m_nPosition, 3);
+    dlg->SetProgress(3, 0);  // a total of 0 counts as 1
+    EXPECT_EQ(bar(), "300%");
+    delete dlg;
+    EXPECT_FALSE(IsWindow(w));
+}
+
+TEST_F(Shell, CentringAndTheEmptyJob) {
+    int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
+    HWND w = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, W + 22, 100, nullptr, nullptr, nullptr, nullptr);
+    CenterWindowOnScreen(w);
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, -8);  // (W - w) / 2 = -11
+    EXPECT_EQ(r.right - r.left, W + 22);
+    EXPECT_EQ(r.top, (H - 100) / 2);
+    DestroyWindow(w);
+
+    HCURSOR cross = LoadCursorA(nullptr, IDC_CROSS);
+    SetCursor(cross);
+    theAppState.DeleteAllEvents();
+    EXPECT_EQ(GetCursor(), cross);
+}
+
+namespace {
+bool g_ownSend = false;
+LRESULT CALLBACK recordSend(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_USER + 7) g_ownSend = IsOwnThreadSend();
+    return DefWindowProcA(w, msg, wp, lp);
+}
+}  // namespace
+
+TEST_F(Shell, RegisteredMessagesAndTheAddressRule) {
+    const std::pair<UINT, const char*> names[] = {
+        {g_uTamselLoadNotify, "TAMSEL_LOAD_NOTIFY"},     {g_uTamselSaveNotify, "TAMSEL_SAVE_NOTIFY"},
+        {g_uEditorNotify, "EDITOR_NOTIFY"},              {g_uHaldenNotify, "HALDEN_NOTIFY"},
+        {g_uWqtNotify, "WQT_NOTIFY"},                    {g_uScrapbookNotify, "SCRAPBOOK_NOTIFY"},
+        {g_uJobstripNotify, "JOBSTRIP_NOTIFY"},          {g_uProgramStripNotify, "PROGRAM_STRIP_NOTIFY"},
+        {g_uShotboxStripNotify, "SHOTBOX_STRIP_NOTIFY"},
+    };
+    for (auto& [value, name] : names) {
+        EXPECT_NE(value, 0u) << name;
+        EXPECT_EQ(value, RegisterWindowMessageA(name)) << name;
+    }
+    EXPECT_EQ(HostMessageFor(1), g_uHaldenNotify);
+    EXPECT_EQ(HostMessageFor(9), g_uEditorNotify);
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = recordSend;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "ShellSendProbe";
+    RegisterClassA(&wc);
+    HWND w = CreateWindowExA(0, "ShellSendProbe", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SendMessageA(w, WM_USER + 7, 0, 0);
+    EXPECT_TRUE(g_ownSend);
+    std::thread other([w] { SendMessageA(w, WM_USER + 7, 0, 0); });
+    for (int i = 0; i < 200 && g_ownSend; ++i) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        Sleep(5);
+    }
+    other.join();
+    EXPECT_FALSE(g_ownSend);  // sent from another thread: no address may be read
+    DestroyWindow(w);
+
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    CloseInputMethod(edit);
+    EXPECT_FALSE(IsInputMethodOpen(edit));
+    DestroyWindow(edit);
+}

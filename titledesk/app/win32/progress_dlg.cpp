@@ -1,0 +1,89 @@
+#include "app/win32/progress_dlg.h"
+
+#include <cstdio>
+
+#include "app/core/command_line.h"
+#include "app/win32/app_state.h"
+#include "app/win32/preferences.h"
+
+CProgressDlg* g_pProgressDlg = nullptr;
+
+namespace {
+enum { kStatusText = 212, kBar = 179 };
+}
+
+BEGIN_MESSAGE_MAP(CProgressDlg, CDialog)
+END_MESSAGE_MAP()
+
+CProgressDlg::CProgressDlg(LPCSTR lpszTemplateName, CWnd* pParentWnd) : m_nPosition(0), m_nTotal(0) {
+    HINSTANCE own = theAppState.m_hInstance ? theAppState.m_hInstance : AfxGetInstanceHandle();
+    AfxSetResourceHandle(own);
+    Create(lpszTemplateName, pParentWnd);
+}
+
+BOOL CProgressDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    CWnd* frame = AfxGetMainWnd();
+    CenterWindowOverParent(m_hWnd, frame ? frame->GetSafeHwnd() : nullptr);
+    ::SetWindowTextA(m_hWnd, GetProductString());
+    return FALSE;
+}
+
+void CProgressDlg::OnCancel() {}
+
+void CProgressDlg::SetRange(int32_t total) {
+    m_nPosition = 0;
+    m_nTotal = total;
+}
+
+void CProgressDlg::SetProgress(int32_t position, int32_t total) {
+    m_nPosition = position;
+    m_nTotal = total;
+    PaintBar();
+}
+
+void CProgressDlg::Step() {
+    ++m_nPosition;
+    if (m_nPosition <= m_nTotal) PaintBar();
+}
+
+void CProgressDlg::PaintBar() {
+    HWND bar = ::GetDlgItem(m_hWnd, kBar);
+    if (!bar) return;
+    int64_t total = m_nTotal == 0 ? 1 : m_nTotal;
+    int percent = int(int64_t(m_nPosition) * 100 / total);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d%%", percent);
+    ::SetWindowTextA(bar, text);
+    RECT r;
+    ::GetClientRect(bar, &r);
+    HDC dc = ::GetDC(bar);
+    if (!dc) return;
+    int clamped = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+    RECT filled = r, rest = r;
+    filled.right = r.left + (r.right - r.left) * clamped / 100;
+    rest.left = filled.right;
+    HBRUSH fill = ::CreateSolidBrush(RGB(0, 0, 128));
+    ::FillRect(dc, &filled, fill);
+    ::FillRect(dc, &rest, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::DeleteObject(fill);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, RGB(255, 0, 255));
+    ::DrawTextA(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    ::ReleaseDC(bar, dc);
+}
+
+void CenterWindowOverParent(HWND window, HWND parent) {
+    RECT w, p;
+    if (!::GetWindowRect(window, &w)) return;
+    if (!parent || !::GetWindowRect(parent, &p)) ::SetRect(&p, 0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+    int width = w.right - w.left, height = w.bottom - w.top;
+    int x = p.left + CenteredWindowX(p.right - p.left, width);
+    int y = p.top + CenteredWindowY(p.bottom - p.top, height);
+    int sw = ::GetSystemMetrics(SM_CXSCREEN), sh = ::GetSystemMetrics(SM_CYSCREEN);
+    if (x + width > sw) x = (sw - width) & ~7;
+    if (y + height > sh) y = sh - height;
+    if (x < 0) x = 0;
+    if (y < 0) y = 0;
+    ::SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}

@@ -1,0 +1,32 @@
+// The modeless progress window of long operations: a status line (212) and a
+// percentage bar (179), built from the program's template "PACIFY".
+#pragma once
+#include <stdint.h>
+
+#include "classlib.h"
+
+class CProgressDlg : public CDialog {
+public:
+    // Makes the program's own module the resource source and creates the window at once.
+    CProgressDlg(LPCSTR lpszTemplateName, CWnd* pParentWnd);
+
+    void SetRange(int32_t total);
+    void SetProgress(int32_t position, int32_t total);
+    void Step();
+
+    int32_t m_nPosition;
+    int32_t m_nTotal;
+
+protected:
+    BOOL OnInitDialog() override;
+    // Escape and Cancel leave the window open: only its owner ends it.
+    void OnCancel() override;
+    void PaintBar();
+    DECLARE_MESSAGE_MAP()
+};
+
+// The running operation's progress window, null while none is shown.
+extern CProgressDlg* g_pProgressDlg;
+
+// Centres a window over its parent, x snapped to a multiple of 8, kept on the screen.
+void CenterWindowOverParent(HWND window, HWND parent);

@@ -1,0 +1,60 @@
+// The application object: start-up in its steps, shutdown, the single-instance block
+// and the work files of the program's folder.
+#pragma once
+#include <windows.h>
+
+#include <stdint.h>
+
+#include "classlib.h"
+
+// Shared by every instance of one installation (the program's path, and the work
+// folder when TD_WORK_DIR names one): the first instance's main window and the
+// instance counter, kept as counter + 1 so that a new zero-filled block reads -1.
+struct InstanceShareBlock {
+    volatile LONG firstWindow;   // 32-bit window handle value, 0 until start-up ends
+    volatile LONG counterPlusOne;
+};
+CString InstanceShareBlockName(LPCSTR programFile);
+
+// Test seams: the screen's colour bits (null: the display's own) and the root under
+// which the shell keys are written (HKEY_CLASSES_ROOT unless set).
+extern int (*g_pfnScreenColourBits)();
+extern HKEY g_hShellKeyRoot;
+
+// The shell keys of the program's file type for a host type, the open command quoted.
+void WriteShellKeys(HKEY root, int hostType, LPCSTR programFile);
+
+class CTitlerApp : public CWinApp {
+public:
+    CTitlerApp();
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    // The mode switch; here it opens the mode's registered template, if any.
+    virtual void SwitchMode(int mode, int open);
+
+    afx_msg void OnFileNew();
+
+    int32_t m_bServerStart;
+    int32_t m_bSplashOff;
+    char m_szHelpFile[MAX_PATH];
+
+protected:
+    enum StartStage { kNotCounted, kSecondInstance, kCounted };
+    StartStage m_stage;
+    HANDLE m_hShareMapping;
+    InstanceShareBlock* m_pShare;
+    HBRUSH m_hDialogBrush;
+
+    bool TakeInstanceCount();
+    void RecoverFromCrash();
+    bool CheckDiskSpace();
+    bool StartVideoProcessor();
+    DECLARE_MESSAGE_MAP()
+};
+
+// The first top-level window whose title begins with prefix (case-insensitive).
+HWND FindWindowByTitlePrefix(LPCSTR prefix);
+// The custom dialog window class "Q4:DLG".
+void RegisterDialogClass(HINSTANCE instance);
+void UnregisterDialogClass(HINSTANCE instance);
