@@ -7,6 +7,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "browse.h"
 #include "datakeep.h"
 #include "koval32.h"
 #include "names.h"
@@ -271,6 +272,59 @@ void Model::SelectAll() {
     for (int32_t n : FolioNumbers(p, p.folio)) p.selected.insert(n);
 }
 
+bool Model::Click(int32_t number, bool ctrl, bool shift) {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    if (!open_) return false;
+    Part& p = parts_[current_];
+    auto numbers = FolioNumbers(p, p.folio);
+    auto at = std::find(numbers.begin(), numbers.end(), number);
+    if (at == numbers.end()) return false;
+    if (shift) {
+        auto from = std::find(numbers.begin(), numbers.end(), p.anchor);
+        if (from == numbers.end()) from = at;
+        if (!ctrl) p.selected.clear();
+        for (auto i = std::min(from, at), end = std::max(from, at); i <= end; ++i) p.selected.insert(*i);
+        if (p.anchor == 0 || from == at) p.anchor = number;
+    } else if (ctrl) {
+        if (!p.selected.erase(number)) p.selected.insert(number);
+        p.anchor = number;
+    } else {
+        p.selected = {number};
+        p.anchor = number;
+    }
+    p.current = number;
+    return true;
+}
+
+bool Model::IsSelected(int32_t number) const {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    return open_ && parts_[current_].selected.count(number) != 0;
+}
+
+int Model::SelectedCount() const {
+    int total = 0;
+    Selected(Folio(), 0, 0, &total);
+    return total;
+}
+
+int32_t Model::CurrentNumber() const {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    if (!open_) return 0;
+    const Part& p = parts_[current_];
+    auto it = p.records.find(p.current);
+    if (it != p.records.end() && it->second.folio == p.folio) return p.current;
+    for (int32_t n : p.selected) {
+        auto s = p.records.find(n);
+        if (s != p.records.end() && s->second.folio == p.folio) return n;
+    }
+    return 0;
+}
+
+int Model::Offset() const {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    return open_ ? parts_[current_].offset : 0;
+}
+
 bool Model::Find(int32_t number) {
     std::lock_guard<std::recursive_mutex> g(mutex_);
     if (!open_) return false;
@@ -279,6 +333,7 @@ bool Model::Find(int32_t number) {
     if (it == p.records.end()) return false;
     p.folio = it->second.folio;
     p.selected = {number};
+    p.current = p.anchor = number;
     auto numbers = FolioNumbers(p, p.folio);
     int index = int(std::find(numbers.begin(), numbers.end(), number) - numbers.begin());
     int page = std::max(1, columns_ * rows_);
@@ -465,6 +520,24 @@ int Model::DeleteSelection() {
                                   [&](const ImageRef& r) { return r.store == current_ && !p.records.count(r.number); }),
                    pending_.end());
     return count;
+}
+
+int Model::UpdateDetails(int32_t number, const std::string& title, const std::string& keywords,
+                         const StoreTransitionRecord* transition) {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    if (!open_) return STORE_ERR_NOT_OPEN;
+    Part& p = parts_[current_];
+    auto it = p.records.find(number);
+    if (it == p.records.end()) return STORE_ERR_NOT_FOUND;
+    StoreRecord r = it->second;
+    std::memset(r.title, 0, sizeof r.title);
+    std::memcpy(r.title, title.data(), std::min(title.size(), sizeof r.title - 1));
+    std::memset(r.keywords, 0, sizeof r.keywords);
+    std::memcpy(r.keywords, keywords.data(), std::min(keywords.size(), sizeof r.keywords - 1));
+    if (transition) ApplyTransition(*transition, r);
+    if (DkWrite(p.db, &number, nullptr, &r, int32_t(sizeof r)) != 1) return STORE_ERR_DATABASE;
+    it->second = r;
+    return STORE_ERR_NONE;
 }
 
 bool Model::ReadStamp(ImageRef ref, std::vector<uint8_t>& dib) const {

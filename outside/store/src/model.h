@@ -48,6 +48,16 @@ public:
     // Selected records of a folio from index start, at most max; total out.
     std::vector<StoreRecord> Selected(int folio, int start, int max, int* total) const;
     void SelectAll();
+    // A click on an image of the current folio: alone, Ctrl toggles it, Shift
+    // selects the run from the anchor (the last plain or Ctrl click) to it, Ctrl
+    // with Shift adds that run. The clicked image becomes the current one.
+    bool Click(int32_t number, bool ctrl, bool shift);
+    bool IsSelected(int32_t number) const;
+    int SelectedCount() const;  // of the current folio
+    // The current image: the last clicked or found one while it is in the current
+    // folio, else the folio's first selected image; 0 when none.
+    int32_t CurrentNumber() const;
+    int Offset() const;  // first shown image of the folio
     bool Find(int32_t number);  // selects it alone and shows its page
     void SetGrid(int columns, int rows);
     void Grid(int& columns, int& rows) const;
@@ -70,6 +80,10 @@ public:
     // fields, in the current folio; the new number out.
     int Add(const StoreRecord& request, const std::vector<uint8_t>& bytes, int32_t* number);
     int DeleteSelection();  // records, files and stamps; the count deleted
+    // Writes an image's title and keywords and, unless null or refused by
+    // ApplyTransition, its transition: STORE_ERR_NONE or why not.
+    int UpdateDetails(int32_t number, const std::string& title, const std::string& keywords,
+                      const StoreTransitionRecord* transition);
 
     bool ReadStamp(ImageRef ref, std::vector<uint8_t>& dib) const;  // a valid stamp only
     bool WriteStamp(ImageRef ref, const std::vector<uint8_t>& dib);
@@ -84,6 +98,7 @@ private:
         int folio = 1;
         std::set<int32_t> selected;
         int offset = 0;  // first shown image of the folio
+        int32_t current = 0, anchor = 0;
     };
     std::vector<int32_t> FolioNumbers(const Part& p, int folio) const;
     bool OpenPart(Part& p, const std::string& dir, int recovery, int& result);

@@ -71,15 +71,4 @@ std::string DiscRootOf(const std::vector<std::string>& roots, const std::string&
     return {};
 }
 
-void SnapGrid(int& width, int& height, int* columns, int* rows) {
-    int c = (width - kScrollWidth + kCellWidth / 2) / kCellWidth;
-    int r = (height + kCellHeight / 2) / kCellHeight;
-    if (c < 1) c = 1;
-    if (r < 1) r = 1;
-    width = c * kCellWidth + kScrollWidth;
-    height = r * kCellHeight;
-    if (columns) *columns = c;
-    if (rows) *rows = r;
-}
-
 }  // namespace stc

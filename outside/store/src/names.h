@@ -1,5 +1,5 @@
-// Platform-free name rules of the store: wildcard keys, the folders that stand
-// for discs, and the browse grid's snapped sizes.
+// Platform-free name rules of the store: wildcard keys and the folders that stand
+// for discs.
 #pragma once
 #include <string>
 #include <vector>
@@ -17,10 +17,5 @@ std::string Lower(std::string s);
 std::vector<std::string> ParseDiscRoots(const std::string& list);
 // The root a name begins with (case ignored), or "".
 std::string DiscRootOf(const std::vector<std::string>& roots, const std::string& name);
-
-// The browse grid: cells of a stamp and its margin, a scroll bar at the right.
-constexpr int kCellWidth = 144, kCellHeight = 110, kScrollWidth = 16;
-// Snaps a client size to whole cells (one at least); columns and rows out.
-void SnapGrid(int& width, int& height, int* columns = nullptr, int* rows = nullptr);
 
 }  // namespace stc

@@ -220,3 +220,71 @@ TEST_F(StoreFixture, RequestsWithoutAnImageAreRefused) {
     EXPECT_EQ(file, bmp);
     EXPECT_STREQ(stc::ExtensionFor(file), "BMP");
 }
+
+TEST_F(StoreFixture, ClicksSelectAloneToggleWithCtrlAndRunWithShift) {
+    for (int i = 0; i < 8; ++i) Add("x", 4, 4);
+    auto selected = [&] {
+        int total = 0;
+        std::vector<int32_t> out;
+        for (const StoreRecord& r : model.Selected(1, 0, 64, &total)) out.push_back(r.number);
+        EXPECT_EQ(model.SelectedCount(), total);
+        return out;
+    };
+    using V = std::vector<int32_t>;
+    EXPECT_EQ(model.CurrentNumber(), 0);
+    struct Step {
+        int32_t number;
+        bool ctrl, shift;
+        V want;
+        int32_t current;
+    } steps[] = {
+        {2, false, false, {2}, 2},
+        {5, false, true, {2, 3, 4, 5}, 5},        // Shift: the run from the anchor
+        {3, false, true, {2, 3}, 3},              // the anchor stays at 2
+        {7, true, false, {2, 3, 7}, 7},           // Ctrl adds and moves the anchor
+        {3, true, false, {2, 7}, 3},              // Ctrl again takes it out
+        {8, true, true, {2, 3, 4, 5, 6, 7, 8}, 8},  // Ctrl+Shift adds the run from the anchor 3
+        {6, false, false, {6}, 6},
+    };
+    for (const Step& s : steps) {
+        ASSERT_TRUE(model.Click(s.number, s.ctrl, s.shift)) << s.number;
+        EXPECT_EQ(selected(), s.want) << s.number;
+        EXPECT_EQ(model.CurrentNumber(), s.current);
+    }
+    EXPECT_FALSE(model.Click(99, false, false));  // no such image: nothing changes
+    EXPECT_EQ(selected(), V{6});
+    // Another folio: the image there is not the current one.
+    ASSERT_TRUE(model.SetFolio(2));
+    EXPECT_EQ(model.CurrentNumber(), 0);
+    EXPECT_FALSE(model.Click(6, false, false));
+    ASSERT_TRUE(model.SetFolio(1));
+    EXPECT_EQ(model.CurrentNumber(), 6);
+}
+
+TEST_F(StoreFixture, EditedDetailsAndTransitionsPersist) {
+    int32_t n = Add("old title");
+    StoreTransitionRecord t{};
+    t.effect = 3;
+    t.variant = 2;
+    t.speed = 0.5;
+    ASSERT_EQ(model.UpdateDetails(n, "new title", "sky, sea", &t), STORE_ERR_NONE);
+    t.effect = -1;  // a page that keeps the record's transition
+    t.variant = 9;
+    ASSERT_EQ(model.UpdateDetails(n, "newer title", "sky", &t), STORE_ERR_NONE);
+    const std::string longTitle(2000, 'x');
+    EXPECT_EQ(model.UpdateDetails(n + 1, "x", "", nullptr), STORE_ERR_NOT_FOUND);
+    model.Close();
+    ASSERT_EQ(model.Open(folder, 0), 0);
+    StoreRecord r;
+    ASSERT_TRUE(model.Get({stc::kPersonal, n}, r));
+    EXPECT_STREQ(r.title, "newer title");
+    EXPECT_STREQ(r.keywords, "sky");
+    EXPECT_EQ(r.effect, 3);
+    EXPECT_EQ(r.effectVariant, 2);
+    EXPECT_DOUBLE_EQ(r.speed, 0.5);
+    EXPECT_GT(r.fileSize, 0);  // the rest of the record stays
+    ASSERT_EQ(model.UpdateDetails(n, longTitle, longTitle, nullptr), STORE_ERR_NONE);
+    ASSERT_TRUE(model.Get({stc::kPersonal, n}, r));
+    EXPECT_EQ(std::string(r.title).size(), sizeof r.title - 1);  // cut to the field, still terminated
+    EXPECT_EQ(std::string(r.keywords).size(), sizeof r.keywords - 1);
+}

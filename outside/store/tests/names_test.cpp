@@ -26,24 +26,3 @@ TEST(StoreNames, DiscRoots) {
     EXPECT_EQ(stc::DiscRootOf(roots, "C:\\cd1\\"), "");        // the root alone names no file
     EXPECT_TRUE(stc::ParseDiscRoots("").empty());
 }
-
-TEST(StoreNames, SizesSnapToWholeCells) {
-    struct Case {
-        int w, h, wantW, wantH, columns, rows;
-    } cases[] = {
-        {4 * stc::kCellWidth + stc::kScrollWidth, 3 * stc::kCellHeight, 4 * stc::kCellWidth + stc::kScrollWidth,
-         3 * stc::kCellHeight, 4, 3},
-        {4 * stc::kCellWidth + stc::kScrollWidth + 20, 3 * stc::kCellHeight - 20,
-         4 * stc::kCellWidth + stc::kScrollWidth, 3 * stc::kCellHeight, 4, 3},
-        {0, 0, stc::kCellWidth + stc::kScrollWidth, stc::kCellHeight, 1, 1},
-        {-500, -500, stc::kCellWidth + stc::kScrollWidth, stc::kCellHeight, 1, 1},
-    };
-    for (const Case& c : cases) {
-        int w = c.w, h = c.h, cols = 0, rows = 0;
-        stc::SnapGrid(w, h, &cols, &rows);
-        EXPECT_EQ(w, c.wantW) << c.w;
-        EXPECT_EQ(h, c.wantH) << c.h;
-        EXPECT_EQ(cols, c.columns);
-        EXPECT_EQ(rows, c.rows);
-    }
-}

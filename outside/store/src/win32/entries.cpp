@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hostkit.h"
+#include "internal.h"
 #include "koval32.h"
 #include "model.h"
 #include "names.h"
@@ -200,6 +201,14 @@ intptr_t AddImage(const StoreRecord* req) {
     return 1;
 }
 
+// [Store] CdRoots of the settings file.
+void ReadDiscRoots() {
+    if (g_iniPath.empty()) return;
+    char buf[4096];
+    GetPrivateProfileStringA("Store", "CdRoots", "", buf, sizeof buf, g_iniPath.c_str());
+    g_discRoots = stc::ParseDiscRoots(buf);
+}
+
 void SwitchStore(int which) {
     g_model.SetCurrent(which);
     if (!g_iniPath.empty())
@@ -249,6 +258,8 @@ int ReadRaw(const std::string& path, const ImageTargetRecord& t) {
 
 }  // namespace
 
+stc::Model& stc::TheModel() { return g_model; }
+
 extern "C" {
 
 int OpenStore(const char* folder, void* noticeWindow, int mode, int recovery) {
@@ -263,6 +274,7 @@ int OpenStore(const char* folder, void* noticeWindow, int mode, int recovery) {
 void CloseStore(void) {
     if (!Open()) return;
     StopWorker();
+    stc::BrowseReset();
     g_page.clear();
     g_model.Close();
     g_lastError = STORE_ERR_NOT_OPEN;
@@ -280,9 +292,8 @@ void StoreReadIni(void* instance, const char* settingsPath) {
     (void)instance;
     if (!settingsPath || !*settingsPath) return;
     g_iniPath = settingsPath;
+    ReadDiscRoots();
     char buf[4096];
-    GetPrivateProfileStringA("Store", "CdRoots", "", buf, sizeof buf, settingsPath);
-    g_discRoots = stc::ParseDiscRoots(buf);
     GetPrivateProfileStringA("Store", "Current", "Personal", buf, sizeof buf, settingsPath);
     g_model.SetCurrent(stc::EqualNoCase(buf, "System") ? stc::kSystem : stc::kPersonal);
 }
@@ -334,6 +345,7 @@ StoreRecord* StoreGetArray(void) { return StoreGetNFromOffset(0, 0); }
 
 StoreRecord* StoreGetNFromOffset(int delta, int count) {
     g_page = g_model.MovePage(delta, count);
+    if (delta) stc::BrowseChanged();
     return g_page.empty() ? nullptr : g_page.data();
 }
 
@@ -383,7 +395,7 @@ int StoreCheckIfAvail(const char* name, const char* base) {
 
 void StoreCalcSize(int* width, int* height) {
     if (!width || !height) return;
-    stc::SnapGrid(*width, *height);
+    stc::BrowseCalcSize(*width, *height);
 }
 
 int StoreReadImage(void* owner, void* source, void* destination, const StoreRecord* record) {
@@ -440,34 +452,53 @@ int StoreReadImage(void* owner, void* source, void* destination, const StoreReco
     return 1;
 }
 
+// The data commands here; the browse window's own in BrowseCommand.
 intptr_t StoreOnCommand(int command, intptr_t parameter) {
     if (!Open()) return 0;
+    intptr_t r = 1;
     switch (command) {
     case STORE_CMD_ADD:
-        return AddImage(reinterpret_cast<const StoreRecord*>(parameter));
+        r = AddImage(reinterpret_cast<const StoreRecord*>(parameter));
+        break;
     case STORE_CMD_DELETE:
         g_model.DeleteSelection();
-        return 1;
+        break;
     case STORE_CMD_SELECT_ALL:
         g_model.SelectAll();
-        return 1;
+        break;
     case STORE_CMD_FIND:
-        return g_model.Find(int32_t(parameter)) ? 1 : 0;
+        r = g_model.Find(int32_t(parameter)) ? 1 : 0;
+        break;
     case STORE_CMD_PERSONAL:
         SwitchStore(stc::kPersonal);
-        return 1;
+        break;
     case STORE_CMD_SYSTEM:
         SwitchStore(stc::kSystem);
-        return 1;
+        break;
+    case STORE_CMD_SWITCH:
+        SwitchStore(g_model.Current() == stc::kPersonal ? stc::kSystem : stc::kPersonal);
+        break;
     case STORE_CMD_SUSPEND:
         Suspend();
         return 1;
     case STORE_CMD_RESUME:
         Resume();
         return 1;
-    default:
-        return 0;
+    default: {
+        bool handled = false;
+        r = stc::BrowseCommand(command, parameter, handled);
+        return handled ? r : 0;
     }
+    }
+    stc::BrowseChanged();
+    return r;
+}
+
+intptr_t StoreWindowCommand(void* window, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    (void)window, (void)message, (void)wParam, (void)lParam;  // no store device here; lParam is never read
+    ReadDiscRoots();
+    stc::BrowseChanged();
+    return 0;
 }
 
 int StoreTestPendingStamps(void) {

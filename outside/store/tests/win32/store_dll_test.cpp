@@ -14,7 +14,7 @@
 #include "hostkit.h"
 #include "koval32.h"
 #include "store.h"
-#include "../store_test_util.h"
+#include "store_win_util.h"
 #include "td_testsupport.h"
 #include "tundra32.h"
 
@@ -23,15 +23,6 @@ using store_test::Bmp;
 using store_test::Request;
 
 namespace {
-
-// A packed DIB (a BMP without its file header) in a movable global block.
-HGLOBAL DibBlock(int w, int h, uint32_t colour) {
-    auto bmp = Bmp(w, h, colour);
-    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, bmp.size() - 14);
-    std::memcpy(GlobalLock(g), bmp.data() + 14, bmp.size() - 14);
-    GlobalUnlock(g);
-    return g;
-}
 
 struct Pins {
     std::vector<uint32_t> h;
@@ -51,16 +42,8 @@ struct StoreDll : ::testing::Test {
         CloseStore();
         ASSERT_EQ(OpenStore(folder.c_str(), nullptr, 1, recovery), 0);
     }
-    // 19010 with a global block holding a packed DIB.
     bool AddBlock(const char* name, int w, int h, uint32_t colour = 0xFF0000) {
-        HGLOBAL g = DibBlock(w, h, colour);
-        StoreRecord req = Request("Title", name);
-        req.flags = 0xF00F;
-        req.addBlock = hkHandleRegister(g, 0, nullptr);
-        intptr_t r = StoreOnCommand(STORE_CMD_ADD, reinterpret_cast<intptr_t>(&req));
-        hkHandleRelease(req.addBlock);
-        GlobalFree(g);
-        return r != 0;
+        return store_test::AddBlock(name, w, h, colour);
     }
     StoreRecord Get(int32_t n) {
         StoreRecord r{};
@@ -304,7 +287,7 @@ TEST_F(StoreDll, DamagedRecordsFilesAndStampsFailWithoutACrash) {
 TEST_F(StoreDll, ClipboardAddsInOneSecondStayApart) {
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
-    ASSERT_NE(SetClipboardData(CF_DIB, DibBlock(30, 20, 0x00FF00)), nullptr);
+    ASSERT_NE(SetClipboardData(CF_DIB, store_test::DibBlock(30, 20, 0x00FF00)), nullptr);
     CloseClipboard();
     // The name holds ":" and folders that do not exist: it stays a key only.
     StoreRecord req = Request("Clipboard", "\\17-12-2026\\05:02:03\\clip.bmp");
@@ -361,9 +344,9 @@ TEST_F(StoreDll, DiscNamesAndTheInsertBox) {
     StoreOnCommand(STORE_CMD_PERSONAL, 0);
     EXPECT_EQ(StoreComplexKeyCompare("a*", "ABC"), 1);
     int w = 1000, hgt = 500;
-    StoreCalcSize(&w, &hgt);
-    EXPECT_EQ((w - 16) % 144, 0);
-    EXPECT_EQ(hgt % 110, 0);
+    StoreCalcSize(&w, &hgt);  // without a window: stamps of 136 x 102
+    EXPECT_EQ(w, 4 + 7 * 140 + 16);
+    EXPECT_EQ(hgt, 4 + 4 * 106);
 }
 
 TEST(StoreDllLife, FailedOpensAnswerNothing) {
