@@ -37,6 +37,29 @@ std::string CopyOptionsText(int mode) {
     return std::string("Copy Options (for conflicts):  ") + names[mode >= 0 && mode <= 3 ? mode : 0];
 }
 
+std::string CopyMoveWording(const std::string& text, bool move) {
+    const char* from = move ? "copy" : "move";
+    const char* to = move ? "move" : "copy";
+    std::string r = text;
+    size_t at = r.find(from);
+    std::string capital = std::string(1, (char)(from[0] - 'a' + 'A')) + (from + 1);
+    if (at == std::string::npos) {
+        at = r.find(capital);
+        if (at == std::string::npos) return r;
+        r.replace(at, 4, std::string(1, (char)(to[0] - 'a' + 'A')) + (to + 1));
+        return r;
+    }
+    r.replace(at, 4, to);
+    return r;
+}
+
+std::string ContinueText(int mode, bool move) {
+    if (mode == kSkip) return "Skip and &Continue";
+    return move ? "Move and &Continue" : "Copy and &Continue";
+}
+
+int PromptCoordinate(int32_t stored, int screenExtent) { return stored < 0 || stored > screenExtent ? 50 : stored; }
+
 int FindLineNumber(RecordList& list, int number) {
     int n = list.Count();
     for (int i = 0; i < n; ++i)

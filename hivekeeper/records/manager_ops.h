@@ -61,6 +61,14 @@ struct CopyOptions {
 // "Copy Options (for conflicts):  " and the mode's name, for control 1053.
 std::string CopyOptionsText(int mode);
 
+// Texts of the copy-record prompt: in a move the first "copy" (else "Copy") of a
+// text becomes "move" ("Move"), in a copy the first "move" ("Move") becomes "copy"
+// ("Copy"); the Continue button by mode.
+std::string CopyMoveWording(const std::string& text, bool move);
+std::string ContinueText(int mode, bool move);
+// A stored coordinate of the prompt: below 0 or beyond the screen's extent gives 50.
+int PromptCoordinate(int32_t stored, int screenExtent);
+
 // The dialogs the operations open.
 class ManagerDialogs {
 public:

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "library_records.h"
+#include "manager_ops.h"
 
 using namespace hivekeeper;
 
@@ -168,4 +169,28 @@ TEST(Rename, OldDescriptionIsCutUntilItsLastCharacterFits) {
     EXPECT_EQ(CutToFit("abcdef", 41, measure), "ab...");  // three dropped fail, four fit
     EXPECT_EQ(CutToFit("abcdefghij", 91, measure), "abcdefghij");
     EXPECT_EQ(CutToFit("abcdefghijk", 71, measure), "abcde...");
+}
+
+TEST(PromptTexts, CopyAndMoveWordingKeepsTheCapital) {
+    struct Case {
+        const char* text;
+        bool move;
+        const char* result;
+    } cases[] = {
+        {"S&kip. (Don't copy the source record).", true, "S&kip. (Don't move the source record)."},
+        {"S&kip. (Don't move the source record).", false, "S&kip. (Don't copy the source record)."},
+        {"Copy it, copy it", true, "Copy it, move it"},   // the lower-case word first
+        {"Copy it", true, "Move it"},
+        {"Move it", false, "Copy it"},
+        {"Nothing here", true, "Nothing here"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CopyMoveWording(c.text, c.move), c.result) << c.text;
+    EXPECT_EQ(ContinueText(kWriteOver, false), "Copy and &Continue");
+    EXPECT_EQ(ContinueText(kRenumberSource, true), "Move and &Continue");
+    EXPECT_EQ(ContinueText(kSkip, true), "Skip and &Continue");
+    EXPECT_EQ(PromptCoordinate(-20, 1024), 50);
+    EXPECT_EQ(PromptCoordinate(30, 768), 30);
+    EXPECT_EQ(PromptCoordinate(2000, 1024), 50);
+    EXPECT_EQ(CopyOptionsText(kRenumberTarget), "Copy Options (for conflicts):  Renumber target");
+    EXPECT_EQ(CopyOptionsText(kSkip), "Copy Options (for conflicts):  Skip");
 }
