@@ -49,6 +49,16 @@ intptr_t HostNotify(struct ComponentInstance* self, struct ComponentInstance* pa
                     uint32_t flags, void* data);
 intptr_t NullEndpointNotify(struct ComponentInstance* self, struct ComponentInstance* partner, uint32_t code,
                             uint32_t flags, void* data);
+intptr_t ImageEndpointNotify(struct ComponentInstance* self, struct ComponentInstance* partner, uint32_t code,
+                             uint32_t flags, void* data);
+intptr_t FileEndpointNotify(struct ComponentInstance* self, struct ComponentInstance* partner, uint32_t code,
+                            uint32_t flags, void* data);
+intptr_t VideoEndpointNotify(struct ComponentInstance* self, struct ComponentInstance* partner, uint32_t code,
+                             uint32_t flags, void* data);
+intptr_t ScrapbookEndpointNotify(struct ComponentInstance* self, struct ComponentInstance* partner, uint32_t code,
+                                 uint32_t flags, void* data);
+// The video endpoint's format record (none outside its attach).
+const struct VideoFormatRecord* BridgeVideoFormat(void);
 
 // Keeps the host functions (a copy); null clears them.
 void BridgeSetHostCallbacks(const struct BridgeHostCallbacks* callbacks);
@@ -65,6 +75,9 @@ uint32_t BridgeScrapbookMessage(void);
 // its load; else the module this code was linked into).
 void BridgeSetOwnModule(void* module);
 void* BridgeOwnModule(void);
+// Formats the image endpoint serves: 1, 3 and 4, and those with the image medium
+// or the image-like option.
+int BridgeFormatIsImageLike(const struct ExchangeFormatDescriptor* format);
 // Import (import nonzero) or export of one format between a component and the
 // image endpoint (images and image-like formats) or the file endpoint.
 intptr_t BridgeExchangeWithEndpoint(struct ComponentInstance* host, struct ComponentInstance* component,

@@ -9,6 +9,7 @@
 
 #include "bridge_families.h"
 #include "bridge_layout.h"
+#include "hwb32.h"
 #include "jrx32.h"
 #include "tundra32.h"
 
@@ -125,6 +126,52 @@ void exchangeCommand(ComponentInstance* inst, uint32_t index) {
         BridgeExchangeWithEndpoint(&BridgeHostInstance, inst, &inst->formats[index - n], 0);
 }
 
+// SCRAPBOOK_NOTIFY: 1 an item dropped on the component, 3 an item dragged out of
+// it, 5 what the component can take. lParam is the item, read only when the
+// notice comes from this thread.
+void scrapbookNotice(ComponentInstance* inst, WPARAM code, LPARAM lParam) {
+    auto* item = reinterpret_cast<ScrapbookItem*>(lParam);
+    if (!item || InSendMessageEx(nullptr) != ISMEX_NOSEND) return;
+    ComponentInstance* book = &BridgeEndpoints[BRIDGE_ENDPOINT_SCRAPBOOK];
+    ComponentExchangeRecord rec;
+    ExchangeRecordInit(&rec, &ExchangeScrapbookFormats[0]);
+    switch (code) {
+    case 1:
+        rec.spec = item;
+        rec.format.importWord = 0;
+        ExchangeDispatch(inst, book, &BridgeHostInstance, &rec);
+        break;
+    case 3:
+        rec.extra = reinterpret_cast<uintptr_t>(item);
+        rec.format.exportWord = 0;
+        if (ExchangeDispatch(book, inst, &BridgeHostInstance, &rec)) SB_Add(item);
+        break;
+    case 5:
+        for (uint32_t i = 0; inst->formats && i < inst->formatCount; ++i) {
+            const ExchangeFormatDescriptor& d = inst->formats[i];
+            if (!d.importWord) continue;
+            if (BridgeFormatIsImageLike(&d)) item->acceptA = 1;
+            if (d.format == 2) item->accept180 = 1;
+            if (d.format == 3) item->acceptC = 1;
+            if (d.format == 4) item->accept228 = 1;
+        }
+        break;
+    default: break;
+    }
+}
+
+// 992 and 993 of the logo and paint plug-ins: the component's image to air
+// (take) or cued.
+LRESULT videoCommand(ComponentInstance* inst, bool take) {
+    ExchangeFormatDescriptor d{};
+    d.format = 1;
+    ComponentExchangeRecord rec;
+    ExchangeRecordInit(&rec, &d);
+    rec.format.importWord = 0;
+    rec.extra = take ? 1 : 0;
+    return ExchangeDispatch(&BridgeEndpoints[BRIDGE_ENDPOINT_VIDEO], inst, &BridgeHostInstance, &rec);
+}
+
 LRESULT toComponent(ComponentInstance* inst, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     ComponentDialogMessage words{wParam, lParam, dialog};
     return ComponentSend(inst, &BridgeHostInstance, CN_DIALOG_MESSAGE, message, &words);
@@ -183,6 +230,7 @@ LRESULT BridgeDialogHook(int family, HWND dialog, UINT message, WPARAM wParam, L
         initDialog(inst, dialog);
         return 0;
     }
+    if (message == BridgeScrapbookMessage() && message != 0) scrapbookNotice(inst, wParam, lParam);
     if (message == WM_COMMAND) {
         UINT id = LOWORD(wParam);
         if (isExchangeId(id)) {
@@ -204,6 +252,11 @@ LRESULT BridgeDialogHook(int family, HWND dialog, UINT message, WPARAM wParam, L
             ComponentSend(inst, host, CN_CLOSE_VIEW, 0, nullptr);
             ComponentSend(inst, host, CN_DETACH, 0, nullptr);
             return 0;
+        case BRIDGE_CMD_TAKE:
+        case BRIDGE_CMD_CUE:
+            if (inst->id == 5 || inst->id == 2) return videoCommand(inst, id == BRIDGE_CMD_TAKE);
+            asCode = true;
+            break;
         case BRIDGE_CMD_997: ComponentSend(inst, host, CN_HOST_997, 0, nullptr); return 0;
         case BRIDGE_CMD_999: ComponentSend(inst, host, CN_HOST_999, 0, nullptr); return 0;
         default: asCode = id >= 801 && id <= 999; break;

@@ -7,13 +7,15 @@
 #include <cstring>
 
 #include "bridge_host.h"
+#include "endpoint_common.h"
 #include "tundra32_window.h"
 
 extern "C" {
 ComponentInstance BridgeHostInstance;
 ComponentInstance BridgeEndpoints[BRIDGE_ENDPOINT_COUNT];
-ComponentNotify BridgeEndpointEntries[BRIDGE_ENDPOINT_COUNT] = {nullptr, nullptr, NullEndpointNotify, nullptr,
-                                                                nullptr};
+ComponentNotify BridgeEndpointEntries[BRIDGE_ENDPOINT_COUNT] = {ImageEndpointNotify, FileEndpointNotify,
+                                                                NullEndpointNotify, VideoEndpointNotify,
+                                                                ScrapbookEndpointNotify};
 }
 
 namespace {
@@ -144,6 +146,11 @@ intptr_t frameTitle(ComponentInstance* caller, uint32_t kind, const char* text) 
 
 }  // namespace
 
+extern "C" int BridgeFormatIsImageLike(const ExchangeFormatDescriptor* d) {
+    return d->format == 1 || d->format == 3 || d->format == 4 || (d->medium & EXCHANGE_MEDIUM_IMAGE) ||
+           (d->options & EXCHANGE_OPTION_IMAGE_LIKE);
+}
+
 // Import or export of one format with a built-in endpoint: images and image-like
 // formats go to the image endpoint, the rest to the file endpoint.
 extern "C" intptr_t BridgeExchangeWithEndpoint(ComponentInstance* host, ComponentInstance* component,
@@ -155,8 +162,7 @@ extern "C" intptr_t BridgeExchangeWithEndpoint(ComponentInstance* host, Componen
         rec.format.exportWord = 0;
     else
         rec.format.importWord = 0;
-    bool image = d->format == 1 || d->format == 3 || d->format == 4 || (d->medium & EXCHANGE_MEDIUM_IMAGE) ||
-                 (d->options & EXCHANGE_OPTION_IMAGE_LIKE);
+    bool image = BridgeFormatIsImageLike(d);
     ComponentInstance* endpoint = &BridgeEndpoints[image ? BRIDGE_ENDPOINT_IMAGE : BRIDGE_ENDPOINT_FILE];
     if (rec.format.importWord) return ExchangeDispatch(component, endpoint, host, &rec);
     return ExchangeDispatch(endpoint, component, host, &rec);
@@ -226,17 +232,7 @@ extern "C" const char* BridgeEndpointSettingsPath(ComponentInstance* host) {
 
 extern "C" intptr_t NullEndpointNotify(ComponentInstance* self, ComponentInstance* partner, uint32_t code,
                                        uint32_t, void*) {
-    switch (code) {
-    case CN_ATTACH:
-        self->formatCount = EXCHANGE_NULL_FORMATS;
-        self->formats = ExchangeNullFormats;
-        BridgeEndpointSettingsPath(partner);
-        return 1;
-    case CN_DETACH:
-    case CN_OPEN_VIEW:
-    case CN_CLOSE_VIEW: return 1;
-    default: return 0;
-    }
+    return bridge::EndpointLifecycle(self, partner, code, EXCHANGE_NULL_FORMATS, ExchangeNullFormats);
 }
 
 extern "C" void BridgeSetHostCallbacks(const BridgeHostCallbacks* callbacks) {

@@ -15,7 +15,9 @@ int TundraAskBox(void* owner, const char* text, const char* caption, uint32_t st
 
 // Ordinal 39: the image open dialog over a koval32 ImageSourceRecord (444 bytes)
 // whose path field (260 bytes at byte 8) holds the proposed
-// file; on a choice the chosen path stands there and the result is non-zero. A path
+// file; on a choice the chosen path stands there with the file's width and height
+// (332 and 334, through kvConvert's header read; 0 when it is no image) and the
+// result is non-zero. A path
 // that does not fit the 260-byte field answers 0 and leaves the request as it was.
 // The last folder is kept in settingsFile (a name in the program's folder, or the
 // folder TD_WORK_DIR names). second, callback and context may be 0.
@@ -31,7 +33,8 @@ int TundraImageOpenDialog(void* owner, void* request, void* second, void* callba
 enum { TUNDRA_SAVE_CANCELLED = -1 };
 int TundraImageSaveDialog(void* owner, void* source, void* target, void* reserved, const char* settingsFile,
                           int32_t reserved2);
-// Ordinal 903: the next answer of the image open or save dialog: a path, or NULL for cancel.
+// Ordinal 903: the next answer of the image open or save dialog or the file open or
+// save dialog (36, 37): a path, or NULL for cancel.
 // Answers queue up; while one is queued the dialog is not shown.
 void TundraScriptImageDialog(const char* pathOrCancel);
 

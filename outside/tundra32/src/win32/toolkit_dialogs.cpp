@@ -41,14 +41,8 @@ std::string iniOf(const char* settingsFile) {
 std::optional<std::string> askForImagePath(void* owner, const std::string& proposed, const char* settingsFile,
                                            bool save) {
     tundra::LogBox(save ? "Save Image" : "Open Image", proposed);
-    {
-        std::lock_guard<std::mutex> g(g_mutex);
-        if (!g_imageAnswers.empty()) {
-            std::optional<std::string> chosen = g_imageAnswers.front();
-            g_imageAnswers.pop_front();
-            return chosen;
-        }
-    }
+    std::optional<std::string> chosen;
+    if (tundra::TakeScriptedPath(chosen)) return chosen;
     char folder[MAX_PATH] = {};
     GetPrivateProfileStringA(kImageSection, "LastFolder", "", folder, MAX_PATH, iniOf(settingsFile).c_str());
     char file[1024] = {};
@@ -80,6 +74,14 @@ void rememberFolder(const std::string& chosen, const char* settingsFile) {
 }
 
 }  // namespace
+
+bool tundra::TakeScriptedPath(std::optional<std::string>& answer) {
+    std::lock_guard<std::mutex> g(g_mutex);
+    if (g_imageAnswers.empty()) return false;
+    answer = g_imageAnswers.front();
+    g_imageAnswers.pop_front();
+    return true;
+}
 
 // A settings file name without a folder lives in the program's folder, or in the
 // folder TD_WORK_DIR names.
@@ -123,6 +125,10 @@ int TundraImageOpenDialog(void* owner, void* record, void*, void*, void*, const 
     std::memset(path, 0, kPathBytes);
     std::memcpy(path, chosen->data(), chosen->size());
     rememberFolder(*chosen, settingsFile);
+    // The chosen file's width and height stand in the record (0 when it is no image).
+    auto* source = static_cast<ImageSourceRecord*>(record);
+    source->width = source->height = 0;
+    if (source->form == KV_FORM_TAG) kvConvert(source, nullptr);
     return 1;
 }
 

@@ -4,11 +4,15 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "binding_records.h"
 
 namespace tundra {
+// The next scripted answer of the file and image dialogs (TundraScriptImageDialog):
+// true with a path, or with nothing for a cancel; false when none is queued.
+bool TakeScriptedPath(std::optional<std::string>& answer);
 void LogBox(const std::string& title, const std::string& text);
 // A settings file name without a folder lives in the program's folder, or in the
 // folder TD_WORK_DIR names; a path is kept as it is.

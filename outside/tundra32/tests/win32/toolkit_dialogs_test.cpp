@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "koval32.h"
@@ -169,5 +170,38 @@ TEST(TundraImageDialog, SaveWritesTheChosenFileOrNothing) {
     EXPECT_EQ(TundraImageSaveDialog(nullptr, &s, &t, nullptr, "velmor.ini", 0), KV_ERR_FORMAT);
     kvUnpinPointer(s.pixels);
     kvUnpinPointer(s.rowSpan);
+    setWorkDir("");
+}
+
+TEST(TundraImageDialog, TheChosenFilesSizeStandsInTheRecord) {
+    td_test::TempDir dir;
+    setWorkDir(dir.path().string());
+    std::vector<uint32_t> px(6 * 4, 0xFF123456u);
+    int32_t span[2] = {24, 4};
+    ImageSourceRecord s{};
+    s.form = KV_FORM_TAG;
+    s.pixels = kvPinPointer(px.data());
+    s.rowSpan = kvPinPointer(span);
+    s.width = 6;
+    s.height = 4;
+    s.bitsPerPixel = 32;
+    s.pixelFormat = KV_PIXELS;
+    ImageTargetRecord t{};
+    t.form = KV_FORM_TAG;
+    t.bitsPerPixel = 24;
+    std::strcpy(t.path, dir.file("six.bmp").c_str());
+    ASSERT_EQ(kvConvert(&s, &t), KV_OK);
+    kvUnpinPointer(s.pixels);
+    kvUnpinPointer(s.rowSpan);
+
+    ImageSourceRecord r{};
+    r.form = KV_FORM_TAG;
+    for (const auto& [path, w, h] : {std::tuple{dir.file("six.bmp"), 6, 4}, std::tuple{dir.file("none.bmp"), 0, 0}}) {
+        r.width = r.height = 99;
+        TundraScriptImageDialog(path.c_str());
+        EXPECT_NE(TundraImageOpenDialog(nullptr, &r, nullptr, nullptr, nullptr, "x.ini", 0), 0);
+        EXPECT_EQ(r.width, w) << path;
+        EXPECT_EQ(r.height, h) << path;
+    }
     setWorkDir("");
 }

@@ -1,0 +1,422 @@
+// The bridge's file, image, scrap-book and video endpoints with a component that
+// gives and takes every medium, the toolkit's scripted dialogs and the simulated
+// video processor.
+#include <windows.h>
+#include <objbase.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bridge_host.h"
+#include "datakeep.h"
+#include "endpoint_party.h"
+#include "jrx32.h"
+#include "koval32.h"
+#include "td_testsupport.h"
+#include "tundra32.h"
+#include "tundra32_dialogs.h"
+#include "video_format.h"
+
+namespace fs = std::filesystem;
+using endpoint_test::g_party;
+using endpoint_test::PatternPixel;
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// A 32-bit image file of the pattern, written through the image library.
+void writeImage(const std::string& path, int w, int h) {
+    std::vector<uint32_t> px(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) px[size_t(y) * w + x] = PatternPixel(x, y);
+    int32_t span[2] = {w * 4, h};
+    ImageSourceRecord s{};
+    s.form = KV_FORM_TAG;
+    s.pixels = kvPinPointer(px.data());
+    s.rowSpan = kvPinPointer(span);
+    s.width = uint16_t(w);
+    s.height = uint16_t(h);
+    s.bitsPerPixel = 32;
+    s.pixelFormat = KV_PIXELS;
+    ImageTargetRecord t{};
+    t.form = KV_FORM_TAG;
+    t.bitsPerPixel = 32;
+    std::strcpy(t.path, path.c_str());
+    EXPECT_EQ(kvConvert(&s, &t), KV_OK);
+    kvUnpinPointer(s.pixels);
+    kvUnpinPointer(s.rowSpan);
+}
+
+struct VideoRequest {
+    uint32_t operation;
+    int32_t argument;
+    void* data;
+};
+
+class Endpoints : public ::testing::Test {
+protected:
+    td_test::TempDir work;
+    HWND frame = nullptr;
+
+    void SetUp() override {
+        CoInitialize(nullptr);
+        BridgeHostInstance = ComponentInstance{};
+        for (auto& e : BridgeEndpoints) e = ComponentInstance{};
+        BridgeEndpointEntries[BRIDGE_ENDPOINT_IMAGE] = ImageEndpointNotify;
+        BridgeEndpointEntries[BRIDGE_ENDPOINT_FILE] = FileEndpointNotify;
+        BridgeEndpointEntries[BRIDGE_ENDPOINT_NULL] = NullEndpointNotify;
+        BridgeEndpointEntries[BRIDGE_ENDPOINT_VIDEO] = VideoEndpointNotify;
+        BridgeEndpointEntries[BRIDGE_ENDPOINT_SCRAPBOOK] = ScrapbookEndpointNotify;
+        SetEnvironmentVariableA("TD_WORK_DIR", work.path().string().c_str());
+        _putenv_s("TD_WORK_DIR", work.path().string().c_str());
+        writeFile(work.file("velmor.ini"),
+                  "[Configuration]\r\nHorzResolution=640\r\nVertResolution=480\r\nScanMode=NTSC\r\n[Preferences]\r\n");
+        frame = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, nullptr,
+                                nullptr);
+        ASSERT_EQ(BridgeHostStart(frame, GetModuleHandleA(nullptr)), 1);
+        g_party.reset();
+        g_party.inst = ComponentInstance{};
+        g_party.inst.notify = endpoint_test::PartyNotify;
+        TundraClearMessageLog();
+    }
+    void TearDown() override {
+        BridgeHostStop();
+        DestroyWindow(frame);
+        SetEnvironmentVariableA("TD_WORK_DIR", nullptr);
+        _putenv_s("TD_WORK_DIR", "");
+        CoUninitialize();
+    }
+
+    static ExchangeFormatDescriptor desc(uint32_t format, uint32_t medium, uint32_t word) {
+        ExchangeFormatDescriptor d{};
+        d.format = format;
+        d.medium = medium;
+        d.importWord = d.exportWord = word;
+        return d;
+    }
+    static ComponentInstance* endpoint(int which) { return &BridgeEndpoints[which]; }
+    // The party gives (the endpoint receives) or takes.
+    intptr_t exportTo(int which, ExchangeFormatDescriptor d, ComponentExchangeRecord* rec) {
+        rec->format = d;
+        rec->tag = EXCHANGE_TAG_CURRENT;
+        rec->format.importWord = 0;
+        return ExchangeDispatch(endpoint(which), &g_party.inst, &BridgeHostInstance, rec);
+    }
+    intptr_t importFrom(int which, ExchangeFormatDescriptor d, ComponentExchangeRecord* rec) {
+        rec->format = d;
+        rec->tag = EXCHANGE_TAG_CURRENT;
+        rec->format.exportWord = 0;
+        return ExchangeDispatch(&g_party.inst, endpoint(which), &BridgeHostInstance, rec);
+    }
+    static ComponentExchangeRecord record(uintptr_t extra = 0, void* spec = nullptr, uintptr_t size = 0) {
+        ComponentExchangeRecord r;
+        ExchangeRecordInit(&r, nullptr);
+        r.extra = extra;
+        r.spec = spec;
+        r.size = size;
+        return r;
+    }
+    static int dialogs() { return TundraMessageLog(-1, nullptr, 0, nullptr, 0); }
+    static std::string dialog(int i, std::string* title = nullptr) {
+        char t[128] = {}, x[512] = {};
+        TundraMessageLog(i, t, sizeof t, x, sizeof x);
+        if (title) *title = t;
+        return x;
+    }
+};
+
+TEST_F(Endpoints, TextExportSuggestsTheExtraWordNameAndWritesTheFile) {
+    const std::string out = work.file("notes.txt");
+    TundraScriptImageDialog(out.c_str());
+    ComponentExchangeRecord rec = record(reinterpret_cast<uintptr_t>("suggested.txt"));
+    // The component writes into the stream the endpoint opens.
+    ExchangeFormatDescriptor text = desc(2, EXCHANGE_MEDIUM_STREAM, 0x20000001);
+    text.name = reinterpret_cast<uintptr_t>("Text");
+    text.extension = "txt";
+    EXPECT_EQ(exportTo(BRIDGE_ENDPOINT_FILE, text, &rec), 1);
+    EXPECT_EQ(slurp(out), "hello");
+    ASSERT_EQ(dialogs(), 1);
+    std::string title;
+    EXPECT_EQ(dialog(0, &title), "suggested.txt");
+    EXPECT_EQ(title, "Export Text");
+    EXPECT_EQ(rec.data, nullptr);
+}
+
+TEST_F(Endpoints, StreamExportOf200000BytesArrivesWhole) {
+    std::string bytes(200000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 13 + (i >> 9));
+    g_party.ownFile = work.file("component.bin");
+    writeFile(g_party.ownFile, bytes);
+    const std::string out = work.file("exported.bin");
+    writeFile(out, "an earlier file");
+    TundraScriptImageDialog(out.c_str());
+    ComponentExchangeRecord rec = record();
+    // The component gives a stream of its own; the endpoint copies it in pieces.
+    EXPECT_EQ(exportTo(BRIDGE_ENDPOINT_FILE, desc(9, EXCHANGE_MEDIUM_STREAM, 0x20000007), &rec), 1);
+    EXPECT_EQ(slurp(out), bytes);
+    EXPECT_TRUE(g_party.live.empty()) << "the component closed its stream";
+}
+
+TEST_F(Endpoints, MemoryImportOfAShorterFileAnswersZeroAndReleasesTheBlock) {
+    const std::string in = work.file("short.bin");
+    writeFile(in, "12345");
+    g_party.sizeAfterPrepare = 50;  // more than the file holds
+    ComponentExchangeRecord rec = record(0, const_cast<char*>(in.c_str()));
+    EXPECT_EQ(importFrom(BRIDGE_ENDPOINT_FILE, desc(9, EXCHANGE_MEDIUM_MEMORY, 0x20000007), &rec), 0);
+    EXPECT_EQ(rec.data, nullptr);
+    EXPECT_TRUE(g_party.live.empty()) << "the component released the block it made";
+    EXPECT_TRUE(g_party.got.empty());
+    EXPECT_EQ(rec.spec, nullptr) << "the end step freed the specification";
+    EXPECT_EQ(dialogs(), 0);
+
+    // The same file at its own size arrives whole.
+    g_party.reset();
+    rec = record(0, const_cast<char*>(in.c_str()));
+    EXPECT_EQ(importFrom(BRIDGE_ENDPOINT_FILE, desc(9, EXCHANGE_MEDIUM_MEMORY, 0x20000007), &rec), 1);
+    EXPECT_EQ(std::string(g_party.got.begin(), g_party.got.end()), "12345");
+}
+
+TEST_F(Endpoints, StorageExportAndImportKeepTheTreeAndTheFile) {
+    const std::vector<std::string> tree = {"/top", "/inner/", "/inner/deeper/", "/inner/deeper/leaf"};
+    const std::string state = work.file("state.stg");
+    TundraScriptImageDialog(state.c_str());
+    ComponentExchangeRecord rec = record();
+    EXPECT_EQ(exportTo(BRIDGE_ENDPOINT_FILE, desc(9, EXCHANGE_MEDIUM_STORAGE, 0x20000001), &rec), 1);
+    IStorage* s = nullptr;
+    std::wstring wide(state.begin(), state.end());
+    ASSERT_EQ(StgOpenStorage(wide.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &s), S_OK);
+    std::vector<std::string> got;
+    endpoint_test::ReadTree(s, "", got);
+    s->Release();
+    std::sort(got.begin(), got.end());
+    std::vector<std::string> want = tree;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+
+    // Imported back (named in the record: no dialog), the component sees the same
+    // tree and the file keeps its bytes.
+    const std::string before = slurp(state);
+    TundraClearMessageLog();
+    g_party.reset();
+    rec = record(0, const_cast<char*>(state.c_str()));
+    EXPECT_EQ(importFrom(BRIDGE_ENDPOINT_FILE, desc(9, EXCHANGE_MEDIUM_STORAGE, 0x20000001), &rec), 1);
+    std::sort(g_party.tree.begin(), g_party.tree.end());
+    EXPECT_EQ(g_party.tree, want);
+    EXPECT_EQ(slurp(state), before);
+    EXPECT_EQ(dialogs(), 0);
+}
+
+TEST_F(Endpoints, CancelledDialogAnswersZeroAndTheCreatorReleases) {
+    TundraScriptImageDialog(nullptr);
+    ComponentExchangeRecord rec = record();
+    ExchangeFormatDescriptor d = desc(9, EXCHANGE_MEDIUM_MEMORY, 0x20000007);
+    ExchangeRecordInit(&rec, &d);
+    rec.format.importWord = 0;
+    rec.size = 5;
+    EXPECT_EQ(ExchangeDispatch(endpoint(BRIDGE_ENDPOINT_FILE), &g_party.inst, &BridgeHostInstance, &rec), 0);
+    EXPECT_NE(std::find(g_party.steps.begin(), g_party.steps.end(), 48u), g_party.steps.end());
+    EXPECT_TRUE(g_party.live.empty());
+    EXPECT_EQ(dialogs(), 1);
+}
+
+TEST_F(Endpoints, DatabaseHandlesAreNeverZero) {
+    const std::string db = work.file("records.dk");
+    ComponentExchangeRecord rec = record(0, const_cast<char*>(db.c_str()));
+    EXPECT_EQ(importFrom(BRIDGE_ENDPOINT_FILE, desc(9, EXCHANGE_MEDIUM_DATABASE, 0x20000001), &rec), 1);
+    EXPECT_GT(g_party.gotHandle, 0);
+    g_party.reset();
+    TundraScriptImageDialog(db.c_str());
+    rec = record();
+    EXPECT_EQ(exportTo(BRIDGE_ENDPOINT_FILE, desc(9, EXCHANGE_MEDIUM_DATABASE, 0x20000001), &rec), 1);
+    EXPECT_GT(g_party.gotHandle, 0);
+    // Every handle was closed again and the database that took handle 0 is gone.
+    int h = DkOpenDual(nullptr, db.c_str());
+    EXPECT_EQ(h, 0);
+    DkClose(h);
+    EXPECT_FALSE(fs::exists("tsbzero.tmp"));
+}
+
+TEST_F(Endpoints, FileNameImportCopiesTheChosenFileToTheComponentsFile) {
+    const std::string chosen = work.file("chosen.txt"), mine = work.file("mine.txt");
+    writeFile(chosen, "chosen contents");
+    writeFile(mine, "old");
+    g_party.ownFile = mine;
+    TundraScriptImageDialog(chosen.c_str());
+    ComponentExchangeRecord rec = record();
+    EXPECT_EQ(importFrom(BRIDGE_ENDPOINT_FILE, desc(9, EXCHANGE_MEDIUM_FILE_NAME, 0x2000000F), &rec), 1);
+    EXPECT_EQ(slurp(mine), "chosen contents");
+    EXPECT_EQ(slurp(chosen), "chosen contents") << "the operator's file stays as it is";
+}
+
+TEST_F(Endpoints, ImageImportThroughTheOpenDialogArrivesAtTheFilesSize) {
+    const std::string bmp = work.file("still.bmp");
+    writeImage(bmp, 7, 5);
+    TundraScriptImageDialog(bmp.c_str());
+    ComponentExchangeRecord rec = record();
+    EXPECT_EQ(importFrom(BRIDGE_ENDPOINT_IMAGE, desc(1, EXCHANGE_MEDIUM_IMAGE, 0x20000005), &rec), 1);
+    EXPECT_EQ(g_party.gotWidth, 7);
+    EXPECT_EQ(g_party.gotHeight, 5);
+    EXPECT_EQ(g_party.gotPixel, PatternPixel(3, 2));
+    EXPECT_EQ(rec.spec, nullptr);
+    std::string title;
+    dialog(0, &title);
+    EXPECT_EQ(title, "Open Image");
+}
+
+TEST_F(Endpoints, ImageExportSavesAFileThatReadsBackAndZeroWidthAnswersZero) {
+    const std::string png = work.file("out.png");
+    TundraScriptImageDialog(png.c_str());
+    ComponentExchangeRecord rec = record(0, nullptr, 12 << 16 | 9);
+    ExchangeFormatDescriptor d = desc(1, EXCHANGE_MEDIUM_IMAGE, 0x20000007);
+    ExchangeRecordInit(&rec, &d);
+    rec.format.importWord = 0;
+    rec.size = 12 << 16 | 9;
+    EXPECT_EQ(ExchangeDispatch(endpoint(BRIDGE_ENDPOINT_IMAGE), &g_party.inst, &BridgeHostInstance, &rec), 1);
+    ImageSourceRecord s{};
+    s.form = KV_FORM_TAG;
+    std::strcpy(s.path, png.c_str());
+    ASSERT_EQ(kvConvert(&s, nullptr), KV_OK);
+    EXPECT_EQ(s.width, 9);
+    EXPECT_EQ(s.height, 12);
+    std::vector<uint32_t> px(9 * 12);
+    int32_t span[2] = {36, 12};
+    ImageTargetRecord t{};
+    t.form = KV_FORM_TAG;
+    t.pixelFormat = KV_PIXELS;
+    t.width = 9;
+    t.rows = 12;
+    t.bitsPerPixel = 32;
+    t.rowAddress = kvPinPointer(px.data());
+    t.rowSpan = kvPinPointer(span);
+    ASSERT_EQ(kvConvert(&s, &t), KV_OK);
+    kvUnpinPointer(t.rowAddress);
+    kvUnpinPointer(t.rowSpan);
+    EXPECT_EQ(px[2 * 9 + 3], PatternPixel(3, 2));
+    EXPECT_EQ(px[11 * 9 + 8], PatternPixel(8, 11));
+
+    // The endpoint makes the image: without a width there is none.
+    g_party.reset();
+    rec = record();
+    d = desc(1, EXCHANGE_MEDIUM_IMAGE, 0x20000001);
+    ExchangeRecordInit(&rec, &d);
+    rec.format.importWord = 0;
+    rec.size = 12 << 16;
+    EXPECT_EQ(ExchangeDispatch(endpoint(BRIDGE_ENDPOINT_IMAGE), &g_party.inst, &BridgeHostInstance, &rec), 0);
+}
+
+class VideoEndpoint : public Endpoints {
+protected:
+    void SetUp() override {
+        Endpoints::SetUp();
+        JRX(-1, 0, 0);
+        JrxTestSetRealTime(0);
+        ASSERT_NE(JRX(0, 0, 0), 0);
+        int32_t w = 0, h = 0;
+        JrxTestFrameSize(&w, &h);
+        ASSERT_EQ(w, 640);
+        ASSERT_EQ(h, 480);
+        JrxTestClearLog();
+    }
+    void TearDown() override {
+        JRX(-1, 0, 0);
+        Endpoints::TearDown();
+    }
+    // The component's pattern of width x height to the video endpoint.
+    intptr_t toAir(int w, int h, bool take) {
+        g_party.reset();
+        ExchangeFormatDescriptor d = desc(1, EXCHANGE_MEDIUM_IMAGE, 0x20000007);
+        ComponentExchangeRecord rec;
+        ExchangeRecordInit(&rec, &d);
+        rec.format.importWord = 0;
+        rec.size = uintptr_t(h) << 16 | uintptr_t(w);
+        rec.extra = take ? 1 : 0;
+        return ExchangeDispatch(endpoint(BRIDGE_ENDPOINT_VIDEO), &g_party.inst, &BridgeHostInstance, &rec);
+    }
+    static std::vector<int32_t> operations() {
+        std::vector<int32_t> ops;
+        for (int i = 0, n = JrxTestCallCount(); i < n; ++i) {
+            JrxCallRecord c{};
+            JrxTestCall(i, &c);
+            ops.push_back(c.operation);
+        }
+        JrxTestClearLog();
+        return ops;
+    }
+    static std::vector<uint32_t> program() {
+        std::vector<uint32_t> px(640 * 480);
+        EXPECT_EQ(JrxTestCopyFrame(1, 0, px.data(), 640 * 4), 1);
+        return px;
+    }
+};
+
+TEST_F(VideoEndpoint, PicturesGoToAirCentredAndCutToTheFrame) {
+    EXPECT_EQ(toAir(320, 240, false), 1);
+    EXPECT_EQ(operations(), (std::vector<int32_t>{2, 11}));
+    EXPECT_EQ(toAir(320, 240, true), 1);
+    EXPECT_EQ(operations(), (std::vector<int32_t>{2, 10, 12}));
+    std::vector<uint32_t> px = program();
+    EXPECT_EQ(px[120 * 640 + 160], PatternPixel(0, 0));
+    EXPECT_EQ(px[359 * 640 + 479], PatternPixel(319, 239));
+    EXPECT_EQ(px[0] >> 24, 0u) << "around the picture the frame is clear";
+
+    EXPECT_EQ(toAir(640, 480, true), 1);
+    px = program();
+    EXPECT_EQ(px[0], PatternPixel(0, 0));
+    EXPECT_EQ(px[479 * 640 + 639], PatternPixel(639, 479));
+
+    // Larger than the frame: its centre 640 x 480 goes to air.
+    EXPECT_EQ(toAir(800, 600, true), 1);
+    px = program();
+    EXPECT_EQ(px[0], PatternPixel(80, 60));
+    EXPECT_EQ(px[479 * 640 + 639], PatternPixel(719, 539));
+}
+
+TEST_F(VideoEndpoint, FormatQuestionsAreAnsweredWithoutTheProcessor) {
+    struct Case {
+        int32_t argument;
+        uint32_t id;
+        intptr_t answer;
+        uint32_t firstWords[2];
+    } cases[] = {
+        {0, 0, 1, {24, 0}},
+        {1, 0, 1, {88, 0}},
+        {1, VIDEO_FORMAT_CAPS_ID, 1, {28, VIDEO_FORMAT_CAPS_ID}},
+        {2, 0, 0, {0xEEEEEEEE, 0}},
+    };
+    for (const auto& c : cases) {
+        uint32_t buffer[32];
+        std::fill(std::begin(buffer), std::end(buffer), 0xEEEEEEEEu);
+        buffer[1] = c.id;
+        VideoRequest q{0xABCD0000u | 17, c.argument, buffer};
+        ComponentInstance component{};
+        EXPECT_EQ(ComponentSend(&BridgeHostInstance, &component, CN_HOST_VIDEO, 0, &q), c.answer) << c.argument;
+        EXPECT_EQ(buffer[0], c.firstWords[0]);
+        if (c.answer) EXPECT_EQ(buffer[1], c.firstWords[1]);
+    }
+    uint32_t b0[32];
+    VideoRequest q{17, 1, b0};
+    b0[1] = 0;
+    ComponentSend(&BridgeHostInstance, nullptr, CN_HOST_VIDEO, 0, &q);
+    EXPECT_EQ(b0[7], 640u) << "block 0: size, id, board, zero, scan, zero, rate, width";
+    EXPECT_EQ(operations(), std::vector<int32_t>{});
+    // Every other operation goes to the processor.
+    int32_t version = 0;
+    VideoRequest other{1, 25, &version};
+    ComponentSend(&BridgeHostInstance, nullptr, CN_HOST_VIDEO, 0, &other);
+    EXPECT_EQ(version, JRX_DLL_VERSION);
+    EXPECT_EQ(operations(), std::vector<int32_t>{1});
+}
+
+}  // namespace

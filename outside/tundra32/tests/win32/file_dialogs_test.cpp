@@ -1,0 +1,83 @@
+// The file open and save dialogs answered by script, and the size of an open file.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "td_testsupport.h"
+#include "tundra32.h"
+#include "tundra32_dialogs.h"
+#include "tundra32_files.h"
+
+namespace {
+
+struct Request {
+    char file[64] = "proposed.txt";
+    TundraFileRequest r{};
+    Request(const char* settings, const char* section) {
+        r.ofn.lStructSize = sizeof r.ofn;
+        r.ofn.lpstrFile = file;
+        r.ofn.nMaxFile = sizeof file;
+        r.ofn.lpstrTitle = "Export Text";
+        r.settingsFile = settings;
+        r.section = section;
+    }
+};
+
+}  // namespace
+
+TEST(TundraFileDialogs, ScriptedChoicesCancelsAndNamesTooLong) {
+    td_test::TempDir dir;
+    SetEnvironmentVariableA("TD_WORK_DIR", dir.path().string().c_str());
+    TundraClearMessageLog();
+    struct Case {
+        const char* answer;  // nullptr: cancel
+        bool save;
+        int result;
+        const char* file;  // the buffer afterwards
+        int nameOffset, extensionOffset;
+    } cases[] = {
+        {"C:\\out\\notes.txt", true, 1, "C:\\out\\notes.txt", 7, 13},
+        {"C:\\in\\plain", false, 1, "C:\\in\\plain", 6, 11},
+        {nullptr, false, 0, "proposed.txt", 0, 0},
+        {"C:\\a\\name-that-is-far-too-long-for-the-sixty-four-byte-buffer-of-this-request.txt", true, 0,
+         "proposed.txt", 0, 0},
+    };
+    for (const auto& c : cases) {
+        Request q("velmor.ini", "Text");
+        TundraScriptImageDialog(c.answer);
+        int got = c.save ? TundraSaveFileDialog(&q.r) : TundraOpenFileDialog(&q.r);
+        EXPECT_EQ(got, c.result) << (c.answer ? c.answer : "cancel");
+        EXPECT_STREQ(q.file, c.file);
+        if (c.result) {
+            EXPECT_EQ(q.r.ofn.nFileOffset, c.nameOffset);
+            EXPECT_EQ(q.r.ofn.nFileExtension, c.extensionOffset);
+        }
+    }
+    // Every dialog was logged with its title and the proposed name.
+    ASSERT_EQ(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 4);
+    char title[64], text[64];
+    TundraMessageLog(0, title, sizeof title, text, sizeof text);
+    EXPECT_STREQ(title, "Export Text");
+    EXPECT_STREQ(text, "proposed.txt");
+    // The section keeps the last folder chosen.
+    char folder[MAX_PATH] = {};
+    GetPrivateProfileStringA("Text", "LastFolder", "", folder, MAX_PATH, dir.file("velmor.ini").c_str());
+    EXPECT_STREQ(folder, "C:\\in");
+    EXPECT_EQ(TundraOpenFileDialog(nullptr), 0);
+    SetEnvironmentVariableA("TD_WORK_DIR", nullptr);
+}
+
+TEST(TundraFileSize, SizeOfAnOpenFile) {
+    td_test::TempDir dir;
+    std::ofstream(dir.file("f.bin"), std::ios::binary) << std::string(12345, 'x');
+    HANDLE f = CreateFileA(dir.file("f.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(TundraFileSize(f), 12345u);
+    CloseHandle(f);
+    EXPECT_EQ(TundraFileSize(nullptr), 0u);
+    EXPECT_EQ(TundraFileSize(INVALID_HANDLE_VALUE), 0u);
+}
