@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "probe.h"
+#include "wrenmix.h"
 #include "probe_res.h"
 
 namespace {
@@ -39,12 +40,55 @@ void logToFile(const char* line) {
     CloseHandle(f);
 }
 
+// Images: made at 8 x 6 when no size is given, filled with pixels that tell their
+// place (x in the low 12 bits, y above); a received image is kept as its width,
+// height and first pixel (three 32-bit words).
+intptr_t imageExchange(uint32_t flags, ComponentExchangeRecord& r) {
+    intptr_t answer = 1;
+    if ((flags & EXCHANGE_STEP_PREPARE) && r.size == 0) r.size = 6 << 16 | 8;
+    if ((flags & EXCHANGE_STEP_CREATE) && !r.data) {
+        WrenImage* im = WrenImageCreate(int32_t(r.size & 0xFFFF), int32_t((r.size >> 16) & 0xFFFF), 1);
+        if (im) g_live.insert(im);
+        r.data = im;
+        answer = im != nullptr;
+    }
+    if ((flags & EXCHANGE_STEP_TRANSFER) && answer) {
+        WrenLockInfo li{};
+        if (!r.data || !WrenImageLock(&li, static_cast<WrenImage*>(r.data), 0)) {
+            answer = 0;
+        } else if (flags & EXCHANGE_STEP_RECEIVER) {
+            uint32_t words[3] = {uint32_t(li.width), uint32_t(li.height), 0};
+            std::memcpy(&words[2], li.base, 4);
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(words);
+            g_received.assign(p, p + sizeof words);
+        } else {
+            for (int y = 0; y < li.height; ++y)
+                for (int x = 0; x < li.width; ++x)
+                    reinterpret_cast<uint32_t*>(li.base + ptrdiff_t(y) * li.stride)[x] =
+                        0xFF000000u | uint32_t(y) << 12 | uint32_t(x);
+        }
+        if (r.data) WrenImageUnlock(&li);
+    }
+    // Images are counted by reference: whoever is told to release drops one.
+    if ((flags & EXCHANGE_STEP_RELEASE) && r.data) {
+        g_live.erase(r.data);
+        WrenImageFree(static_cast<WrenImage*>(r.data));
+        r.data = nullptr;
+    }
+    return answer;
+}
+
 intptr_t exchange(ComponentInstance*, uint32_t flags, void* data) {
     if (!data) return 0;
     ComponentExchangeRecord r;
     ExchangeRecordRead(data, &r);
     const bool receiver = flags & EXCHANGE_STEP_RECEIVER;
     const uint32_t medium = r.format.medium;
+    if (medium == EXCHANGE_MEDIUM_IMAGE) {
+        intptr_t answer = imageExchange(flags, r);
+        ExchangeRecordWrite(data, &r);
+        return answer;
+    }
     intptr_t answer = 1;
     if (flags & EXCHANGE_STEP_PREPARE) {
         if (r.size == 0) r.size = g_give.size();

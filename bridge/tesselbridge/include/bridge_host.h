@@ -57,8 +57,6 @@ intptr_t VideoEndpointNotify(struct ComponentInstance* self, struct ComponentIns
                              uint32_t flags, void* data);
 intptr_t ScrapbookEndpointNotify(struct ComponentInstance* self, struct ComponentInstance* partner, uint32_t code,
                                  uint32_t flags, void* data);
-// The video endpoint's format record (none outside its attach).
-const struct VideoFormatRecord* BridgeVideoFormat(void);
 
 // Keeps the host functions (a copy); null clears them.
 void BridgeSetHostCallbacks(const struct BridgeHostCallbacks* callbacks);

@@ -1,6 +1,7 @@
 // Texts of the endpoints.
 #include "endpoint_common.h"
 
+#include "bridge_endpoints.h"
 #include "tundra32.h"
 
 namespace bridge {
@@ -13,6 +14,21 @@ std::string TextOrString(uintptr_t value, void* module) {
         return text;
     }
     return std::string(reinterpret_cast<const char*>(value));
+}
+
+WrenImage* NewExchangeImage(uintptr_t size) {
+    uint32_t w = ImageSizeWidth(size), h = ImageSizeHeight(size);
+    return w && h ? WrenImageCreate(int32_t(w), int32_t(h), 1) : nullptr;
+}
+
+bool CreateExchangeImage(ComponentExchangeRecord& r) {
+    if (!r.data) r.data = NewExchangeImage(r.size);
+    return r.data != nullptr;
+}
+
+void DropExchangeImage(void*& data) {
+    WrenImageFree(static_cast<WrenImage*>(data));
+    data = nullptr;
 }
 
 intptr_t EndpointLifecycle(ComponentInstance* self, ComponentInstance* partner, uint32_t code, uint32_t count,

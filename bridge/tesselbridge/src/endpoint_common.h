@@ -10,6 +10,7 @@
 
 #include "bridge_families.h"
 #include "bridge_host.h"
+#include "wrenmix.h"
 
 namespace bridge {
 
@@ -18,6 +19,14 @@ inline HWND HostMainWindow() { return static_cast<HWND>(BridgeHostInstance.mainW
 // A text given as a string id below 0x10000 (loaded from module, up to 255
 // characters) or as a pointer; empty for none.
 std::string TextOrString(uintptr_t value, void* module);
+
+// A new image of an image exchange's size word (none when a side is 0), and the
+// release of the exchange's image (one reference dropped; the data cleared).
+WrenImage* NewExchangeImage(uintptr_t size);
+// The create step of an image exchange: an image of the record's size unless the
+// record has one; false without an image.
+bool CreateExchangeImage(ComponentExchangeRecord& r);
+void DropExchangeImage(void*& data);
 
 // What an endpoint answers besides its exchanges: 2025 sets its list and takes the
 // shared settings path (1), 2026 to 2028 answer 1, everything else 0.

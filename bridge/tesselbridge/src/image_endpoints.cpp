@@ -43,18 +43,6 @@ std::string libraryName(uint32_t format) {
     }
 }
 
-WrenImage* newImage(uintptr_t size) {
-    uint32_t w = ImageSizeWidth(size), h = ImageSizeHeight(size);
-    if (!w || !h) return nullptr;
-    WrenImage* im = WrenImageCreate(int32_t(w), int32_t(h), 1);
-    return im;
-}
-
-void dropImage(void*& data) {
-    WrenImageFree(static_cast<WrenImage*>(data));
-    data = nullptr;
-}
-
 void* newBlock(uintptr_t size) {
     uint64_t bytes = ImageSizeBytes(size);
     if (bytes == 0 || bytes > SIZE_MAX) return nullptr;
@@ -163,6 +151,31 @@ ImageSourceRecord* prepareDescriptor(const ComponentExchangeRecord& r) {
     return d;
 }
 
+// The create and release steps of the image endpoint's two media (an image, or
+// 32-bit pixels in a memory block) around the transfer.
+template <class Transfer>
+intptr_t mediaSteps(uint32_t flags, ComponentExchangeRecord& r, Transfer transfer) {
+    const bool image = r.format.medium == EXCHANGE_MEDIUM_IMAGE;
+    if (!image && r.format.medium != EXCHANGE_MEDIUM_MEMORY) return 0;
+    intptr_t result = 1;
+    if (flags & EXCHANGE_STEP_CREATE) {
+        if (image) {
+            result = bridge::CreateExchangeImage(r);
+        } else {
+            if (!r.data) r.data = newBlock(r.size);
+            result = r.data != nullptr;
+        }
+    }
+    if ((flags & EXCHANGE_STEP_TRANSFER) && result) result = transfer(image);
+    if (flags & EXCHANGE_STEP_RELEASE) {
+        if (image)
+            bridge::DropExchangeImage(r.data);
+        else
+            freeBlock(r.data);
+    }
+    return result;
+}
+
 intptr_t imageImport(uint32_t flags, ComponentExchangeRecord& r) {
     if (flags & EXCHANGE_STEP_PREPARE) {
         ImageSourceRecord* d = prepareDescriptor(r);
@@ -174,35 +187,20 @@ intptr_t imageImport(uint32_t flags, ComponentExchangeRecord& r) {
         r.size = ImageSizeWord(d->width, d->height);
     }
     auto* d = static_cast<ImageSourceRecord*>(r.spec);
-    intptr_t result = 1;
-    if (r.format.medium == EXCHANGE_MEDIUM_IMAGE) {
-        if (flags & EXCHANGE_STEP_CREATE) {
-            if (!r.data) r.data = newImage(r.size);
-            result = r.data != nullptr;
-        }
-        if ((flags & EXCHANGE_STEP_TRANSFER) && result) {
-            if (!d) return 0;
+    intptr_t result = mediaSteps(flags, r, [&](bool image) -> intptr_t {
+        if (!d) return 0;
+        if (image) {
+            // Without an image given, one of the file's size.
             if (!r.data) {
                 if ((!d->width || !d->height) && kvConvert(d, nullptr) != KV_OK) return 0;
-                r.data = newImage(ImageSizeWord(d->width, d->height));
+                r.data = bridge::NewExchangeImage(ImageSizeWord(d->width, d->height));
             }
-            result = loadImage(d, static_cast<WrenImage*>(r.data));
+            return loadImage(d, static_cast<WrenImage*>(r.data));
         }
-        if (flags & EXCHANGE_STEP_RELEASE) dropImage(r.data);
-    } else if (r.format.medium == EXCHANGE_MEDIUM_MEMORY) {
-        if (flags & EXCHANGE_STEP_CREATE) {
-            if (!r.data) r.data = newBlock(r.size);
-            result = r.data != nullptr;
-        }
-        if ((flags & EXCHANGE_STEP_TRANSFER) && result) {
-            uint32_t w = ImageSizeWidth(r.size), h = ImageSizeHeight(r.size);
-            result = d && r.data && w && h && loadRows(d, static_cast<uint8_t*>(r.data), int32_t(w * 4), int32_t(w),
-                                                       int32_t(h));
-        }
-        if (flags & EXCHANGE_STEP_RELEASE) freeBlock(r.data);
-    } else {
-        result = 0;
-    }
+        uint32_t w = ImageSizeWidth(r.size), h = ImageSizeHeight(r.size);
+        return r.data && w && h &&
+               loadRows(d, static_cast<uint8_t*>(r.data), int32_t(w * 4), int32_t(w), int32_t(h));
+    });
     if (flags & EXCHANGE_STEP_END) {
         std::free(r.spec);
         r.spec = nullptr;
@@ -211,31 +209,14 @@ intptr_t imageImport(uint32_t flags, ComponentExchangeRecord& r) {
 }
 
 intptr_t imageExport(uint32_t flags, ComponentExchangeRecord& r) {
-    intptr_t result = 1;
-    if (r.format.medium == EXCHANGE_MEDIUM_IMAGE) {
-        if (flags & EXCHANGE_STEP_CREATE) {
-            if (!r.data) r.data = newImage(r.size);
-            result = r.data != nullptr;
-        }
-        if ((flags & EXCHANGE_STEP_TRANSFER) && result)
-            result = saveImage(static_cast<WrenImage*>(r.data), r.format.format);
-        if (flags & EXCHANGE_STEP_RELEASE) dropImage(r.data);
-    } else if (r.format.medium == EXCHANGE_MEDIUM_MEMORY) {
-        if (flags & EXCHANGE_STEP_CREATE) {
-            if (!r.data) r.data = newBlock(r.size);
-            result = r.data != nullptr;
-        }
-        if ((flags & EXCHANGE_STEP_TRANSFER) && result) {
-            uint32_t w = ImageSizeWidth(r.size), h = ImageSizeHeight(r.size);
-            WrenImage* wrap = r.data && w && h ? WrenImageWrap(r.data, int32_t(w), int32_t(h), int32_t(w * 4)) : nullptr;
-            result = wrap && saveImage(wrap, r.format.format);
-            WrenImageFree(wrap);
-        }
-        if (flags & EXCHANGE_STEP_RELEASE) freeBlock(r.data);
-    } else {
-        result = 0;
-    }
-    return result;
+    return mediaSteps(flags, r, [&](bool image) -> intptr_t {
+        if (image) return saveImage(static_cast<WrenImage*>(r.data), r.format.format);
+        uint32_t w = ImageSizeWidth(r.size), h = ImageSizeHeight(r.size);
+        WrenImage* wrap = r.data && w && h ? WrenImageWrap(r.data, int32_t(w), int32_t(h), int32_t(w * 4)) : nullptr;
+        bool ok = wrap && saveImage(wrap, r.format.format);
+        WrenImageFree(wrap);
+        return ok;
+    });
 }
 
 // The image a scrap-book item's slot stands for: a block holding a file name, or
@@ -249,20 +230,21 @@ struct ItemSource {
 bool itemSlotSource(const ScrapbookItem* item, int slot, ItemSource& out) {
     HGLOBAL block = static_cast<HGLOBAL>(SB_ItemGetBlock(item, slot));
     if (!block) return false;
+    std::memset(&out.d, 0, sizeof out.d);
+    out.d.form = KV_FORM_TAG;
+    out.blockPin = kvPinPointer(block);
+    out.d.globalBlock = out.blockPin;
+    if (kvConvert(&out.d, nullptr) == KV_OK) return true;
+    // Not image bytes: a file name, ended within the block.
+    out.d.globalBlock = 0;
     SIZE_T size = GlobalSize(block);
     const char* p = size ? static_cast<const char*>(GlobalLock(block)) : nullptr;
     if (!p) return false;
     size_t n = strnlen(p, size);
-    bool isName = n > 0 && n < size && n < sizeof out.d.path && p[0] >= 0x20 && std::strchr(p, '\n') == nullptr;
-    std::memset(&out.d, 0, sizeof out.d);
-    out.d.form = KV_FORM_TAG;
+    bool isName = n > 0 && n < size && n < sizeof out.d.path;
     if (isName) std::memcpy(out.d.path, p, n);
     GlobalUnlock(block);
-    if (!isName) {
-        out.blockPin = kvPinPointer(block);
-        out.d.globalBlock = out.blockPin;
-    }
-    return kvConvert(&out.d, nullptr) == KV_OK;
+    return isName && kvConvert(&out.d, nullptr) == KV_OK;
 }
 
 // The item's image: its seventh word, else its sixth (type 2: the seventh only).
@@ -282,8 +264,7 @@ intptr_t scrapbookExchange(uint32_t flags, ComponentExchangeRecord& r) {
     if (flags & EXCHANGE_STEP_RECEIVER) {
         // Into the scrap book: the item given in the extra word takes the image.
         if (flags & EXCHANGE_STEP_CREATE) {
-            if (!r.data) r.data = newImage(r.size);
-            result = r.data != nullptr;
+            result = bridge::CreateExchangeImage(r);
         }
         if ((flags & EXCHANGE_STEP_TRANSFER) && result) {
             auto* item = reinterpret_cast<ScrapbookItem*>(r.extra);
@@ -292,7 +273,7 @@ intptr_t scrapbookExchange(uint32_t flags, ComponentExchangeRecord& r) {
                 item->kind = r.format.format == 3 ? SB_KIND_IMAGE4 : r.format.format == 4 ? SB_KIND_TEXTURE
                                                                                           : SB_KIND_IMAGE;
         }
-        if (flags & EXCHANGE_STEP_RELEASE) dropImage(r.data);
+        if (flags & EXCHANGE_STEP_RELEASE) bridge::DropExchangeImage(r.data);
         return result;
     }
     // From the scrap book: the item in the specification pointer.
@@ -303,16 +284,15 @@ intptr_t scrapbookExchange(uint32_t flags, ComponentExchangeRecord& r) {
         r.size = ImageSizeWord(s.d.width, s.d.height);
     }
     if (flags & EXCHANGE_STEP_CREATE) {
-        if (!r.data) r.data = newImage(r.size);
-        result = r.data != nullptr;
+        result = bridge::CreateExchangeImage(r);
     }
     if ((flags & EXCHANGE_STEP_TRANSFER) && result) {
         ItemSource s;
         result = item && loadableKind(item->kind) && r.data && itemSource(item, s) &&
                  loadImage(&s.d, static_cast<WrenImage*>(r.data));
-        if (!result) dropImage(r.data);
+        if (!result) bridge::DropExchangeImage(r.data);
     }
-    if (flags & EXCHANGE_STEP_RELEASE) dropImage(r.data);
+    if (flags & EXCHANGE_STEP_RELEASE) bridge::DropExchangeImage(r.data);
     return result;
 }
 

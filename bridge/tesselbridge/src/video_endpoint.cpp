@@ -14,9 +14,6 @@
 
 namespace {
 
-using bridge::ImageSizeHeight;
-using bridge::ImageSizeWidth;
-
 VideoFormatRecord* g_format = nullptr;
 std::string g_settingsPath;      // the settings file the record was filled from
 
@@ -38,18 +35,6 @@ VideoFormatRecord* fillFormat(const char* settings) {
         return std::string(value);
     });
     return rec;
-}
-
-WrenImage* newImage(uintptr_t size) {
-    uint32_t w = ImageSizeWidth(size), h = ImageSizeHeight(size);
-    if (!w || !h) return nullptr;
-    WrenImage* im = WrenImageCreate(int32_t(w), int32_t(h), 1);
-    return im;
-}
-
-void dropImage(void*& data) {
-    WrenImageFree(static_cast<WrenImage*>(data));
-    data = nullptr;
 }
 
 // The picture on a new frame of the video size, centred; where it is larger than
@@ -82,16 +67,17 @@ intptr_t toAir(WrenImage* picture, bool take) {
         return 0;
     }
     WrenImagePublish(frame);
-    JRX(2, info.stride, reinterpret_cast<intptr_t>(info.base));
-    if (take) {
+    // A still the processor did not load is not cued: the item loaded before would go instead.
+    const bool loaded = JRX(2, info.stride, reinterpret_cast<intptr_t>(info.base)) != 0;
+    if (loaded && take) {
         JRX(10, 0, 0);
         JRX(12, 1, 0);
-    } else {
+    } else if (loaded) {
         JRX(11, 0, 0);
     }
     WrenImageUnlock(&info);
     WrenImageFree(frame);
-    return 1;
+    return loaded;
 }
 
 intptr_t exchange(uint32_t flags, void* data) {
@@ -102,23 +88,21 @@ intptr_t exchange(uint32_t flags, void* data) {
     if (flags & EXCHANGE_STEP_RECEIVER) {
         if (r.format.medium != EXCHANGE_MEDIUM_IMAGE) return 0;
         if (flags & EXCHANGE_STEP_CREATE) {
-            if (!r.data) r.data = newImage(r.size);
-            result = r.data != nullptr;
+            result = bridge::CreateExchangeImage(r);
         }
         if ((flags & EXCHANGE_STEP_TRANSFER) && result) result = toAir(static_cast<WrenImage*>(r.data), r.extra != 0);
-        if (flags & EXCHANGE_STEP_RELEASE) dropImage(r.data);
+        if (flags & EXCHANGE_STEP_RELEASE) bridge::DropExchangeImage(r.data);
     } else {
         // Into a component: the size of the video, and no picture.
         if (flags & EXCHANGE_STEP_PREPARE) r.size = bridge::ImageSizeWord(g_format->width, g_format->height);
         if (flags & EXCHANGE_STEP_CREATE) {
-            if (!r.data) r.data = newImage(r.size);
-            result = r.data != nullptr;
+            result = bridge::CreateExchangeImage(r);
         }
         if (flags & EXCHANGE_STEP_TRANSFER) {
-            dropImage(r.data);
+            bridge::DropExchangeImage(r.data);
             result = 0;
         }
-        if (flags & EXCHANGE_STEP_RELEASE) dropImage(r.data);
+        if (flags & EXCHANGE_STEP_RELEASE) bridge::DropExchangeImage(r.data);
     }
     ExchangeRecordWrite(data, &r);
     return result;
@@ -162,5 +146,3 @@ extern "C" intptr_t VideoEndpointNotify(ComponentInstance* self, ComponentInstan
     default: return 0;
     }
 }
-
-extern "C" const VideoFormatRecord* BridgeVideoFormat(void) { return g_format; }

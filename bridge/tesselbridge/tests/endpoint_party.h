@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 #include "bridge_host.h"
+#include "koval32.h"
 #include "stolid.h"
 #include "wrenmix.h"
 
@@ -19,6 +22,31 @@ namespace endpoint_test {
 
 // Pixels that tell where they came from: x in the low 12 bits, y above.
 inline uint32_t PatternPixel(int x, int y) { return 0xFF000000u | (uint32_t(y) << 12) | uint32_t(x); }
+
+// A 32-bit image file of width x height (its format by the extension), written
+// through the image library; true when written.
+inline bool WriteImageFile(const std::string& path, int w, int h, const std::function<uint32_t(int, int)>& pixel) {
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) px[size_t(y) * size_t(w) + size_t(x)] = pixel(x, y);
+    int32_t span[2] = {w * 4, h};
+    ImageSourceRecord s{};
+    s.form = KV_FORM_TAG;
+    s.pixels = kvPinPointer(px.data());
+    s.rowSpan = kvPinPointer(span);
+    s.width = uint16_t(w);
+    s.height = uint16_t(h);
+    s.bitsPerPixel = 32;
+    s.pixelFormat = KV_PIXELS;
+    ImageTargetRecord t{};
+    t.form = KV_FORM_TAG;
+    t.bitsPerPixel = 32;
+    std::strncpy(t.path, path.c_str(), sizeof t.path - 1);
+    bool ok = kvConvert(&s, &t) == KV_OK;
+    kvUnpinPointer(s.pixels);
+    kvUnpinPointer(s.rowSpan);
+    return ok;
+}
 
 struct Party {
     ComponentInstance inst{};

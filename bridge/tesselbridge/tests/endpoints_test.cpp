@@ -36,29 +36,6 @@ std::string slurp(const std::string& path) {
 
 void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-// A 32-bit image file of the pattern, written through the image library.
-void writeImage(const std::string& path, int w, int h) {
-    std::vector<uint32_t> px(size_t(w) * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) px[size_t(y) * w + x] = PatternPixel(x, y);
-    int32_t span[2] = {w * 4, h};
-    ImageSourceRecord s{};
-    s.form = KV_FORM_TAG;
-    s.pixels = kvPinPointer(px.data());
-    s.rowSpan = kvPinPointer(span);
-    s.width = uint16_t(w);
-    s.height = uint16_t(h);
-    s.bitsPerPixel = 32;
-    s.pixelFormat = KV_PIXELS;
-    ImageTargetRecord t{};
-    t.form = KV_FORM_TAG;
-    t.bitsPerPixel = 32;
-    std::strcpy(t.path, path.c_str());
-    EXPECT_EQ(kvConvert(&s, &t), KV_OK);
-    kvUnpinPointer(s.pixels);
-    kvUnpinPointer(s.rowSpan);
-}
-
 struct VideoRequest {
     uint32_t operation;
     int32_t argument;
@@ -262,7 +239,7 @@ TEST_F(Endpoints, FileNameImportCopiesTheChosenFileToTheComponentsFile) {
 
 TEST_F(Endpoints, ImageImportThroughTheOpenDialogArrivesAtTheFilesSize) {
     const std::string bmp = work.file("still.bmp");
-    writeImage(bmp, 7, 5);
+    ASSERT_TRUE(endpoint_test::WriteImageFile(bmp, 7, 5, PatternPixel));
     TundraScriptImageDialog(bmp.c_str());
     ComponentExchangeRecord rec = record();
     EXPECT_EQ(importFrom(BRIDGE_ENDPOINT_IMAGE, desc(1, EXCHANGE_MEDIUM_IMAGE, 0x20000005), &rec), 1);
@@ -375,6 +352,12 @@ TEST_F(VideoEndpoint, PicturesGoToAirCentredAndCutToTheFrame) {
     px = program();
     EXPECT_EQ(px[0], PatternPixel(0, 0));
     EXPECT_EQ(px[479 * 640 + 639], PatternPixel(639, 479));
+
+    // A still the processor did not load is neither cued nor taken.
+    JrxTestClearLog();
+    JrxTestFailNextLoad();
+    EXPECT_EQ(toAir(320, 240, true), 0);
+    EXPECT_EQ(operations(), (std::vector<int32_t>{2}));
 
     // Larger than the frame: its centre 640 x 480 goes to air.
     EXPECT_EQ(toAir(800, 600, true), 1);
