@@ -554,7 +554,7 @@ void CJobAction::RenumberCells()
     }
 }
 
-void CJobAction::DrawCells(void* dc, void* pane, int32_t x, int32_t y, JobRect* row, int state, void* memoryDc)
+void CJobAction::DrawCells(JobPainter* dc, JobPane* pane, int32_t x, int32_t y, JobRect* row, int state, void* memoryDc)
 {
     m_memoryDc = memoryDc;
     int highlight = !m_selected ? 0 : (state == 1 ? m_selected : state);

@@ -47,7 +47,11 @@ public:
     int32_t DataKey() const;
     bool Key(int32_t offset, int32_t* key) const;
     void RenumberCells();
-    void DrawCells(void* dc, void* pane, int32_t x, int32_t y, JobRect* row, int state, void* memoryDc);
+    // Lets the cells paint themselves in chain order; state 1 highlights a selected
+    // line, another non-zero state is the highlight of every selected line.
+    void DrawCells(JobPainter* dc, JobPane* pane, int32_t x, int32_t y, JobRect* row, int state, void* memoryDc);
+    // The page record the line gives the page engine (its layout), null for none.
+    const void* PageForEngine() const { return m_kind == 14 ? m_mainBlock : nullptr; }
     bool IsOnlineFileStale() const { return m_onlineStale != 0; }
 
     static JobBlock CopyGlobalBlock(JobBlock block);

@@ -54,7 +54,7 @@ CJobCell::CJobCell(CJobEvent* event, CJobAction* line, int32_t index, int32_t ev
 {
 }
 
-int CJobCell::Draw(void*, void*, int32_t* x, int32_t* y, int, JobRect*)
+int CJobCell::Draw(JobPainter*, JobPane*, int32_t* x, int32_t* y, int, JobRect*)
 {
     m_head.paintX = int16_t(*x);
     m_head.paintY = int16_t(*y);
@@ -62,7 +62,7 @@ int CJobCell::Draw(void*, void*, int32_t* x, int32_t* y, int, JobRect*)
     return 1;
 }
 
-void CJobCell::DrawHighlightMark(int32_t*, int32_t*, void*) {}
+void CJobCell::DrawHighlightMark(int32_t*, int32_t*, JobPainter*) {}
 
 bool CJobCell::Save()
 {
@@ -289,33 +289,84 @@ CVariantCell::CVariantCell(CJobEvent* e, CJobAction* l, int32_t i, int32_t id, i
                            const void* bitmapTable)
     : CValueCell(e, l, i, id, n, 3, 28, s, s ? 0 : DefaultVariant(l)), m_bitmapTable(bitmapTable) {}
 
+// The shared icons of a class: loaded for its first cell, deleted with its last.
+static void LoadIcon(void** slot, const char* name)
+{
+    if (!*slot)
+        *slot = Job().LoadBitmapResource(name);
+}
+
+static void FreeIcon(void** slot)
+{
+    if (*slot)
+        Job().DeleteGdiObject(*slot);
+    *slot = nullptr;
+}
+
 int CExpandCell::s_instances = 0;
+void* CExpandCell::s_collapsed = nullptr;
+void* CExpandCell::s_expanded = nullptr;
 CExpandCell::CExpandCell(CJobEvent* e, CJobAction* l, int32_t i, int32_t id, int32_t n, const CJobCell* s)
     : CValueCell(e, l, i, id, n, 11, s, 1)
 {
-    ++s_instances;
+    if (s_instances++ == 0) {
+        LoadIcon(&s_collapsed, "ARROWRIGHT");
+        LoadIcon(&s_expanded, "ARROWDOWN");
+    }
     m_head.iconWidth = 22;
 }
-CExpandCell::~CExpandCell() { --s_instances; }
+CExpandCell::~CExpandCell()
+{
+    if (--s_instances == 0) {
+        FreeIcon(&s_collapsed);
+        FreeIcon(&s_expanded);
+    }
+}
 
 int CInsertCell::s_instances = 0;
+void* CInsertCell::s_icons[3] = {nullptr, nullptr, nullptr};
 CInsertCell::CInsertCell(CJobEvent* e, CJobAction* l, int32_t i, int32_t id, int32_t n, const CJobCell* s)
     : CValueCell(e, l, i, id, n, 27, s, 0)
 {
-    ++s_instances;
+    if (s_instances++ == 0) {
+        LoadIcon(&s_icons[0], "#5441");
+        LoadIcon(&s_icons[1], "#5442");
+        LoadIcon(&s_icons[2], "#5443");
+    }
     m_head.iconWidth = 22;
 }
-CInsertCell::~CInsertCell() { --s_instances; }
+CInsertCell::~CInsertCell()
+{
+    if (--s_instances == 0)
+        for (void*& icon : s_icons)
+            FreeIcon(&icon);
+}
 
 int CStorageCell::s_instances = 0;
+void* CStorageCell::s_icons[2][3] = {{nullptr, nullptr, nullptr}, {nullptr, nullptr, nullptr}};
+void CStorageCell::LoadIcons()
+{
+    static const char* const names[2][3] = {{"ON1_DISK", "ON1_SYSTEM", "ON1_REMOTE"},
+                                            {"ON2_DISK", "ON2_SYSTEM", "ON2_REMOTE"}};
+    for (int k = 0; k < 2; ++k)
+        for (int l = 0; l < 3; ++l)
+            LoadIcon(&s_icons[k][l], names[k][l]);
+}
 CStorageCell::CStorageCell(CJobEvent* e, CJobAction* l, int32_t i, int32_t id, int32_t n, const CJobCell* s)
     : CValueCell(e, l, i, id, n, 22, s, s ? 0 : (Job().VideoProcessorVersion() == 5200 ? 1 : 2)),
       m_clipAvailable(0), m_notInStore(1)
 {
-    ++s_instances;
+    if (s_instances++ == 0)
+        LoadIcons();
     m_head.iconWidth = 22 + 2;
 }
-CStorageCell::~CStorageCell() { --s_instances; }
+CStorageCell::~CStorageCell()
+{
+    if (--s_instances == 0)
+        for (auto& kind : s_icons)
+            for (void*& icon : kind)
+                FreeIcon(&icon);
+}
 
 CChannelCell::CChannelCell(CJobEvent* e, CJobAction* l, int32_t i, int32_t id, int32_t n, const CJobCell* s)
     : CValueCell(e, l, i, id, n, 26, 55, s, 0) {}

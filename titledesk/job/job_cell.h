@@ -8,6 +8,8 @@
 
 class CJobAction;
 class CJobEvent;
+class JobPainter;
+class JobPane;
 
 struct JobRect { int32_t left, top, right, bottom; };
 struct JobPoint { int32_t x, y; };
@@ -21,8 +23,11 @@ public:
     CJobCell(CJobEvent* event, CJobAction* line, int32_t index, int32_t eventId, int32_t lineNumber,
              int16_t propertyId);
 
-    virtual int Draw(void* dc, void* pane, int32_t* x, int32_t* y, int highlight, JobRect* row);  // 5
-    virtual void DrawHighlightMark(int32_t* x, int32_t* y, void* dc);                               // 6
+    // Paints the cell at *x (left-packed cells advance it) or from row->right
+    // (right-packed cells move it left); 0 when the cell was not painted. Without a
+    // painter the pane's is used.
+    virtual int Draw(JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, int highlight, JobRect* row);  // 5
+    virtual void DrawHighlightMark(int32_t* x, int32_t* y, JobPainter* dc);                               // 6
     virtual bool Save();                                                                             // 7
     virtual bool SaveIfStored();                                                                     // 8
     virtual bool Load();                                                                             // 9
@@ -41,6 +46,8 @@ public:
     // The record key; false when none can be formed (see JobMakeKey).
     bool RecordKey(int32_t* key) const;
     void UpdateEventBar(int mode);
+    // A bitmap centred in the cell's area at (x, y).
+    void DrawCentredBitmap(JobPainter* dc, void* bitmap, int32_t x, int32_t y);
     void CommitEdit(int mode);
     void BeginEdit();
 
@@ -85,6 +92,8 @@ public:
     public:                                                                                         \
         name(CJobEvent* event, CJobAction* line, int32_t index, int32_t eventId, int32_t lineNumber, \
              const CJobCell* source);                                                               \
+        int Draw(JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, int highlight,             \
+                 JobRect* row) override;                                                            \
     };
 JOB_VALUE_CELL(CSizeCell)
 JOB_VALUE_CELL(CEventNumberCell)
@@ -101,6 +110,9 @@ public:
     CExpandCell(CJobEvent* event, CJobAction* line, int32_t index, int32_t eventId, int32_t lineNumber,
                 const CJobCell* source);
     ~CExpandCell() override;
+    static void* s_collapsed;  // "ARROWRIGHT"
+    static void* s_expanded;   // "ARROWDOWN"
+    int Draw(JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, int highlight, JobRect* row) override;
     static int s_instances;
 };
 
@@ -109,6 +121,8 @@ public:
     CInsertCell(CJobEvent* event, CJobAction* line, int32_t index, int32_t eventId, int32_t lineNumber,
                 const CJobCell* source);
     ~CInsertCell() override;
+    static void* s_icons[3];  // 5441 none, 5442 DVE, 5443 logo
+    int Draw(JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, int highlight, JobRect* row) override;
     static int s_instances;
 };
 
@@ -117,6 +131,11 @@ public:
     CStorageCell(CJobEvent* event, CJobAction* line, int32_t index, int32_t eventId, int32_t lineNumber,
                  const CJobCell* source);
     ~CStorageCell() override;
+    // The six icons: ON1 and ON2 of disk, system and remote.
+    static void* s_icons[2][3];
+    // Loads the icons when they are missing (the pane makes them before any cell).
+    static void LoadIcons();
+    int Draw(JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, int highlight, JobRect* row) override;
     int32_t m_clipAvailable;
     int32_t m_notInStore;
     static int s_instances;
@@ -127,12 +146,14 @@ public:
     CChannelCell(CJobEvent* event, CJobAction* line, int32_t index, int32_t eventId, int32_t lineNumber,
                  const CJobCell* source);
     void SetData(void* block) override;
+    int Draw(JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, int highlight, JobRect* row) override;
 };
 
 class CVariantCell : public CValueCell {
 public:
     CVariantCell(CJobEvent* event, CJobAction* line, int32_t index, int32_t eventId, int32_t lineNumber,
                  const CJobCell* source, const void* bitmapTable);
+    int Draw(JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, int highlight, JobRect* row) override;
     const void* m_bitmapTable;
 };
 
@@ -149,6 +170,7 @@ public:
     void* GetData() override;
     void SetData(void* block) override;
     int32_t DataSize() override { return 72; }
+    int Draw(JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, int highlight, JobRect* row) override;
     int32_t m_frames;
     double m_speed;
     int32_t m_speedMode;
@@ -164,6 +186,7 @@ public:
     void* GetData() override;
     void SetData(void* block) override;
     int32_t DataSize() override { return 508; }
+    int Draw(JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, int highlight, JobRect* row) override;
     void SetText(const char* text) override;
     const char* Text() override
     {
@@ -187,6 +210,7 @@ public:
     void* GetData() override;
     void SetData(void* block) override;
     int32_t DataSize() override { return 312; }
+    int Draw(JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, int highlight, JobRect* row) override;
     int32_t m_limit;
     char m_text[260];
     uint32_t m_marker;

@@ -1,4 +1,5 @@
 #include "job/job_event.h"
+#include "job/job_paint.h"
 #include <string.h>
 
 CJobAction* JobLinkPending();
@@ -103,6 +104,9 @@ CJobEvent::CJobEvent(int32_t id, const char* name, int32_t, const CJobEvent* sou
 
 CJobEvent::~CJobEvent()
 {
+    // The row painting's off-screen strips are made again at the next paint.
+    if (JobReleaseRowStrips)
+        JobReleaseRowStrips();
     for (CJobAction* a = m_firstLine; a && a != JobLinkPending();) {
         CJobAction* next = a->m_next;
         delete a;

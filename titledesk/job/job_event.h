@@ -41,6 +41,13 @@ public:
     bool AddLineFrom(int position, const CJobAction* source, int kind);
     CJobAction* InsertLine(int position, int kind) { return InsertNewLine(nullptr, position, kind); }
     int32_t CountSelected() const;
+    // Paints the event's rows from topY down to bottom: every row in a full paint,
+    // only the selected rows and those with a repaint flag in a partial one. Rows to
+    // skip lie above the pane's visible rows. The y below the last row drawn.
+    int32_t DrawRows(JobPane* pane, JobPainter* dc, int32_t x, int32_t topY, int32_t right, int32_t bottom,
+                     int32_t rowsToSkip, int state, void* cache);
+    void DrawLineNumber(CJobAction* line, JobPainter* dc, int32_t y, int32_t rowHeight, int32_t right, int state,
+                        int32_t numberWidth, void* cache);
 
     int32_t m_reserved1;
     int32_t m_reserved2;
@@ -66,3 +73,10 @@ private:
 CJobEvent* JobFindEventById(int32_t id);
 CJobAction* JobFindAction(int32_t eventId, int32_t lineNumber);
 CJobAction* JobPreviousLine(CJobAction* line);
+
+// The selections across events that the sequencer pane works with.
+int32_t JobCountEventsWithSelection(CJobEvent* from);
+// The event bar as editing panel of every event, line and cell of the job.
+void JobSetOwnerBar(JobEventBar* bar);
+// Deselects every line outside keep (repaint flags set).
+void JobDeselectOtherEvents(const CJobEvent* keep);

@@ -8,6 +8,7 @@
 
 class CJobEvent;
 class CJobAction;
+class JobPainter;
 
 // A movable global memory block (an HGLOBAL in the product).
 typedef void* JobBlock;
@@ -30,6 +31,16 @@ public:
     virtual void SetUpdateFlag(bool on) = 0;
     virtual void SetPartialRepaint(bool on) = 0;
     virtual bool PartialRepaint() = 0;
+    // The sequencer pane's use of the bar (the bar's issue fills these in).
+    virtual bool FieldRepaint() { return false; }     // a field commit repaints the pane
+    virtual void SetFieldRepaint(bool on) { (void)on; }
+    virtual bool HoldsPartialPainting() { return false; }
+    virtual bool StatusOption() { return true; }      // the pane's footer shows the line
+    // Whether the bar asks the current take line to show itself (the request cleared).
+    virtual bool TakeShowRequest() { return false; }
+    virtual bool SingleSelection() { return true; }
+    virtual void SetSingleSelection(bool on) { (void)on; }
+    virtual void RedrawControl(int id) { (void)id; }
 protected:
     ~JobEventBar() {}
 };
@@ -60,6 +71,14 @@ public:
     // insertion) and updates the pane.
     virtual void InsertLineCopy(int position, int kind, const CJobAction* line) = 0;
     virtual void ScrollToLine(const CJobAction* line) = 0;
+    // Painting: the painter of the pane's window for a cell painted without one
+    // (null: the cell paints nothing), the row context around an event's rows, and
+    // the right-column offset of the stretching columns.
+    virtual JobPainter* AcquirePainter() { return nullptr; }
+    virtual void ReleasePainter(JobPainter* painter) { (void)painter; }
+    virtual void PrepareRowContext(JobPainter* painter) { (void)painter; }
+    virtual void EndRowContext(JobPainter* painter) { (void)painter; }
+    virtual int32_t RightColumnOffset() { return 0; }
 protected:
     ~JobPane() {}
 };
@@ -146,6 +165,49 @@ public:
     virtual void SendMainCommand(int id) = 0;
     // A box with OK and the program's caption.
     virtual void ShowMessage(const char* text) = 0;
+
+    // The sequencer's use of the program (the shell fills these in).
+    // The sequencer pane registers itself here while it exists.
+    virtual void SetPane(JobPane* pane) { (void)pane; }
+    // The main frame's on-line save runs its dialog.
+    virtual bool OnlineManagerRunning() { return false; }
+    // The page event type of a page record (0 Still ... 4 Animation, 10).
+    virtual int PageEventType(const void* page) { (void)page; return 0; }
+    virtual void SwitchMode(int mode, int flag) { (void)mode; (void)flag; }
+    virtual int HostType() { return 0; }
+    virtual int SwitcherType() { return 0; }
+    virtual bool ClickPreviewLoad() { return false; }   // load the page on a click
+    virtual bool ClickPreviewSetup() { return false; }  // set the line up on a click
+    virtual bool TakeBackState() { return false; }
+    // The main frame's pending start request and refresh request.
+    virtual bool StartRequest() { return false; }
+    virtual void ClearStartRequest() {}
+    virtual bool RefreshRequest() { return false; }
+    virtual void ClearRefreshRequest() {}
+    virtual void PostMainCommand(int id) { (void)id; }
+    virtual void EnableToolButton(int id, bool enable) { (void)id; (void)enable; }
+    virtual void CheckToolButton(int id, bool check) { (void)id; (void)check; }
+    // The main frame's sequencer host window (a window handle), null until made.
+    virtual void* SequencerHostWindow() { return nullptr; }
+    virtual void SetSequencerHostWindow(void* window) { (void)window; }
+    virtual void* MainWindow() { return nullptr; }
+    virtual void* EventBarWindow() { return nullptr; }
+    virtual void* TabBarWindow() { return nullptr; }
+    // The run panel: whether it exists and is open, its pending manual triggers, and
+    // its operations.
+    virtual bool RunPanelExists() { return false; }
+    virtual bool RunPanelOpen() { return false; }
+    virtual bool RunPanelTriggerPending() { return false; }
+    virtual void RunPanelFillActionList() {}
+    virtual void RunPanelSetup(CJobAction* line, int mode) { (void)line; (void)mode; }
+    virtual void RunPanelSwitcherTransition(CJobAction* line, int mode) { (void)line; (void)mode; }
+    virtual void RunPanelUpdate() {}
+    virtual void RunPanelPostRunJob() {}                // command 5414 with control 5404
+    // The shot-box bar: visible, and its refresh command 11035.
+    virtual bool ShotBoxVisible() { return false; }
+    virtual void ShotBoxRefresh() {}
+    // WM_COMMAND to the page engine window.
+    virtual intptr_t SendPageEngineCommand(int id, intptr_t argument) { (void)id; (void)argument; return 0; }
 protected:
     ~JobHost() {}
 };

@@ -35,6 +35,9 @@ public:
     void SetUpdateFlag(bool on) override { update = on; }
     void SetPartialRepaint(bool on) override { partial = on; }
     bool PartialRepaint() override { return partial; }
+    bool fieldRepaint = false;
+    bool FieldRepaint() override { return fieldRepaint; }
+    void SetFieldRepaint(bool on) override { fieldRepaint = on; }
 };
 
 class FakeStrip : public JobListStrip {
@@ -220,9 +223,14 @@ public:
         return WriteRecord(key, bytes.data(), int32_t(bytes.size()));
     }
     void* errorDveBitmap = nullptr;
+    // Other bitmap resources by name (tests set stand-in handles).
+    std::map<std::string, void*> bitmaps;
     void* LoadBitmapResource(const char* name) override
     {
-        return strcmp(name, "ERRORDVE") == 0 ? errorDveBitmap : nullptr;
+        if (strcmp(name, "ERRORDVE") == 0)
+            return errorDveBitmap;
+        auto it = bitmaps.find(name);
+        return it == bitmaps.end() ? nullptr : it->second;
     }
     void DeleteGdiObject(void*) override {}
     uint32_t Now() override { return now; }
@@ -254,7 +262,13 @@ public:
     bool OnlineFileExists(CJobAction* line) override;
     bool JobIsUntitled() override { return untitled; }
     JobListStrip* Strip() override { return &strip; }
-    JobPane* Pane() override { return paneOpen ? &pane : nullptr; }
+    JobPane* registeredPane = nullptr;
+    JobPane* Pane() override { return registeredPane ? registeredPane : paneOpen ? &pane : nullptr; }
+    void SetPane(JobPane* p) override { registeredPane = p; }
+    bool onlineManager = false;
+    bool OnlineManagerRunning() override { return onlineManager; }
+    int pageType = 0;
+    int PageEventType(const void*) override { return pageType; }
     void AddCutFile(int32_t eventId) override { cutFiles.push_back(eventId); }
     void SetWaitCursor(bool wait) override { waitCursors += wait ? 1 : 0; }
     // Scrap book: temporary items by name, each with its two image blocks as bytes.
