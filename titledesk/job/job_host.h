@@ -206,6 +206,11 @@ public:
     // The shot-box bar: visible, and its refresh command 11035.
     virtual bool ShotBoxVisible() { return false; }
     virtual void ShotBoxRefresh() {}
+    // The main frame's focus of the current mode's view, and its active view.
+    virtual void FocusModeView() {}
+    virtual void SetActiveView(void* view) { (void)view; }
+    // The job database's record manager object (CImageMgr), null while none exists.
+    virtual void* ImageMgr() { return nullptr; }
     // WM_COMMAND to the page engine window.
     virtual intptr_t SendPageEngineCommand(int id, intptr_t argument) { (void)id; (void)argument; return 0; }
 protected:

@@ -8,6 +8,7 @@ const int kJobContentSeparator[3] = {kJobPenWhite, kJobPenGrid, kJobPenDark};
 
 void* SequencerBitmaps[kJobSequencerSlots];
 void (*JobReleaseRowStrips)() = nullptr;
+int SequencerEditTarget = 0;
 
 namespace {
 class NullPainter : public JobPainter {

@@ -118,3 +118,7 @@ int JobNormaliseVariant(int kind, int value);
 // icon) and the text colour its monochrome icon takes.
 class CStorageCell;
 void JobStorageAppearance(const CStorageCell* cell, int highlight, int* set, int* location, uint32_t* text);
+
+// Which lines the host functions and the sequencer pane's clicks edit: 0 pages and
+// content lines, 1 switcher lines, 2 and 3 DVE lines (the pane takes clicks at 0).
+extern int SequencerEditTarget;

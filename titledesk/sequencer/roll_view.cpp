@@ -1,0 +1,192 @@
+#include "sequencer/roll_view.h"
+#include "job/job_queries.h"
+#include "sequencer/roll_main_dlg.h"
+
+SequencerEditorBarRecord* g_sequencerEditorBar = nullptr;
+RollView* g_sequencerView = nullptr;
+
+namespace {
+// The program's own resources while a template of it is loaded.
+struct ProgramResources {
+    HINSTANCE previous;
+    ProgramResources() : previous(AfxGetResourceHandle()) { AfxSetResourceHandle(AfxGetInstanceHandle()); }
+    ~ProgramResources() { AfxSetResourceHandle(previous); }
+};
+
+CSequencerHostDlg* HostDialog()
+{
+    HWND host = static_cast<HWND>(Job().SequencerHostWindow());
+    return host ? static_cast<CSequencerHostDlg*>(CWnd::FromHandlePermanent(host)) : nullptr;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- host dialog
+
+BEGIN_MESSAGE_MAP(CSequencerHostDlg, CPaintedDialog)
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CSequencerHostDlg::CSequencerHostDlg(UINT templateId, CWnd* parent)
+    : CPaintedDialog(templateId, parent), m_painted(0)
+{
+}
+
+BOOL CSequencerHostDlg::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_PAINT && !g_sequencerEditorBar)
+        MakePane();
+    if (msg->message == WM_LBUTTONDOWN || msg->message == WM_SETFOCUS)
+        Job().FocusModeView();
+    return CPaintedDialog::PreTranslateMessage(msg);
+}
+
+void CSequencerHostDlg::MakePane()
+{
+    JobHost& h = Job();
+    ProgramResources resources;
+    g_sequencerEditorBar = new SequencerEditorBarRecord{static_cast<HWND>(h.EventBarWindow()),
+                                                        static_cast<HWND>(h.TabBarWindow()), m_hWnd};
+    CRollMainDlg* pane = new CRollMainDlg(h.ImageMgr(), this);
+    CRect client;
+    GetClientRect(&client);
+    if (pane->m_hWnd) {
+        pane->MoveWindow(0, 0, client.Width(), client.Height());
+        pane->LayoutControls(client.Width(), client.Height());
+        pane->ShowWindow(SW_SHOW);
+        if (JobListStrip* strip = h.Strip())
+            pane->EnsureVisible(JobRowOfLine(strip->CurrentItem()), 0, true);
+    }
+    BringWindowToTop();
+    ShowWindow(SW_SHOW);
+    m_painted = 1;
+    if (JobEventBar* bar = h.EventBar())
+        bar->SetPartialRepaint(false);
+    if (h.RefreshRequest()) {
+        pane->RepaintNow();
+        h.PostMainCommand(185);
+        h.ClearRefreshRequest();
+    }
+}
+
+void CSequencerHostDlg::OnDestroy()
+{
+    delete g_sequencerEditorBar;
+    g_sequencerEditorBar = nullptr;
+    // The pane goes with its parent window.
+    delete RollMainDlg();
+    if (Job().SequencerHostWindow() == m_hWnd)
+        Job().SetSequencerHostWindow(nullptr);
+    CPaintedDialog::OnDestroy();
+}
+
+void CSequencerHostDlg::PostNcDestroy()
+{
+    delete this;
+}
+
+// ---------------------------------------------------------------- view
+
+IMPLEMENT_DYNCREATE(RollView, CView)
+
+BEGIN_MESSAGE_MAP(RollView, CView)
+    ON_WM_SIZE()
+    ON_WM_ERASEBKGND()
+    ON_WM_NCLBUTTONDOWN()
+END_MESSAGE_MAP()
+
+RollView::RollView() {}
+
+RollView::~RollView()
+{
+    if (g_sequencerView == this)
+        g_sequencerView = nullptr;
+}
+
+void RollView::OnInitialUpdate()
+{
+    g_sequencerView = this;
+    JobHost& h = Job();
+    if (!h.SequencerHostWindow()) {
+        ProgramResources resources;
+        CSequencerHostDlg* host = new CSequencerHostDlg(IDD_SEQUENCER_HOST, this);
+        if (host->Create(IDD_SEQUENCER_HOST_TEMPLATE, this)) {
+            h.SetSequencerHostWindow(host->m_hWnd);
+            CRect client;
+            GetClientRect(&client);
+            host->MoveWindow(0, 0, client.Width(), client.Height());
+        } else {
+            delete host;
+        }
+    }
+    CView::OnInitialUpdate();
+}
+
+void RollView::OnSize(UINT type, int cx, int cy)
+{
+    CView::OnSize(type, cx, cy);
+    if (CSequencerHostDlg* host = HostDialog())
+        host->MoveWindow(0, 0, cx, cy);
+    if (CRollMainDlg* pane = RollMainDlg())
+        if (pane->m_hWnd) {
+            pane->MoveWindow(0, 0, cx, cy);
+            pane->LayoutControls(cx, cy);
+        }
+}
+
+BOOL RollView::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void RollView::OnNcLButtonDown(UINT, CPoint)
+{
+    Default();
+}
+
+void RollView::OnActivateView(BOOL activate, CView* activated, CView* deactivated)
+{
+    JobHost& h = Job();
+    if (activate && g_sequencerEditorBar) {
+        JobEventBar* bar = h.EventBar();
+        if (bar)
+            bar->SetPartialRepaint(false);
+        if (h.AppMode() != 1)
+            h.SwitchMode(1, 1);
+        if (bar)
+            bar->SetPartialRepaint(false);
+        if (CFrameWnd* frame = GetParentFrame())
+            frame->BringWindowToTop();
+        if (CRollMainDlg* pane = RollMainDlg()) {
+            pane->Repaint();
+            pane->SetFullRepaintPending(true);
+        }
+        return;
+    }
+    CView::OnActivateView(activate, activated, deactivated);
+    if (activate)
+        h.SetActiveView(this);
+}
+
+void RollView::OnDraw(CDC*)
+{
+    (void)GetDocument();
+}
+
+// ---------------------------------------------------------------- document
+
+IMPLEMENT_DYNCREATE(RollDoc, CDocument)
+
+
+BOOL RollDoc::OnNewDocument()
+{
+    if (!CDocument::OnNewDocument())
+        return FALSE;
+    SetTitle("Sequencer");
+    return TRUE;
+}
+
+void RollDoc::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        // Nothing is written.
+    } else {
+        // Nothing is read.
+    }
+}

@@ -1,0 +1,58 @@
+// The sequencer's view, its host dialog and its document. The view creates one host
+// window that fills its client area; the host makes the pane on its first paint.
+#pragma once
+#include "views/win32/painted_dialog.h"
+
+enum { IDD_SEQUENCER_HOST = 11088, IDD_SEQUENCER_HOST_TEMPLATE = 11077 };
+
+// The sequencer's editor bar record: the event bar's window, the main frame's tab
+// bar and the host window; exists from the pane's making to the host's destruction.
+struct SequencerEditorBarRecord {
+    HWND eventBar;
+    HWND tabBar;
+    HWND host;
+};
+extern SequencerEditorBarRecord* g_sequencerEditorBar;
+
+class CSequencerHostDlg : public CPaintedDialog {
+public:
+    CSequencerHostDlg(UINT templateId, CWnd* parent);
+    BOOL PreTranslateMessage(MSG* msg) override;
+    int32_t m_painted;  // set once the host has made the pane
+
+protected:
+    void PostNcDestroy() override;
+    afx_msg void OnDestroy();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void MakePane();
+};
+
+class RollView : public CView {
+    DECLARE_DYNCREATE(RollView)
+public:
+    RollView();
+    ~RollView() override;
+    void OnInitialUpdate() override;
+    void OnActivateView(BOOL activate, CView* activated, CView* deactivated) override;
+    void OnDraw(CDC* dc) override;
+
+protected:
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnNcLButtonDown(UINT hit, CPoint point);
+    DECLARE_MESSAGE_MAP()
+};
+// The last sequencer view that ran its initial update.
+extern RollView* g_sequencerView;
+
+class RollDoc : public CDocument {
+    DECLARE_DYNCREATE(RollDoc)
+public:
+    BOOL OnNewDocument() override;
+    // The document holds nothing: the job is read and written as a job file.
+    void Serialize(CArchive& ar) override;
+    // No message map of its own: every command goes on to the view, the frame or
+    // the application.
+};
