@@ -105,6 +105,33 @@ SequencerGdiPainter::~SequencerGdiPainter()
     SetBkColor(m_dc, m_oldBack);
     if (m_memory)
         DeleteDC(m_memory);
+    for (int i = 0; i < 3; ++i)
+        if (m_stripDcs[i]) {
+            SelectObject(m_stripDcs[i], m_stripDcOld[i]);
+            DeleteDC(m_stripDcs[i]);
+        }
+}
+
+void SequencerGdiPainter::ReleaseStrip(int which)
+{
+    if (m_stripDcs[which] && m_stripDcBitmap[which]) {
+        SelectObject(m_stripDcs[which], m_stripDcOld[which]);
+        m_stripDcBitmap[which] = nullptr;
+    }
+}
+
+HDC SequencerGdiPainter::StripDc(int which, HBITMAP bitmap)
+{
+    HDC& dc = m_stripDcs[which];
+    if (!dc && !(dc = CreateCompatibleDC(m_dc)))
+        return nullptr;
+    if (m_stripDcBitmap[which] != bitmap) {
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        if (!m_stripDcBitmap[which])
+            m_stripDcOld[which] = old;
+        m_stripDcBitmap[which] = bitmap;
+    }
+    return dc;
 }
 
 HDC SequencerGdiPainter::MemoryDc()
@@ -160,20 +187,19 @@ void SequencerGdiPainter::Separator(const int* columns, int count, int32_t x, in
     SharedGdi& g = Gdi();
     const int k = count == 2 ? 0 : 1;
     if (!g.separators[k] || g.separatorHeight[k] < height) {
+        ReleaseStrip(k);
         DeleteHandle(g.separators[k]);
         g.separators[k] = MakeStrip(m_target, count, height,
                                     [&](HDC mem) { DrawColumns(mem, columns, count, 0, 0, height); });
         g.separatorHeight[k] = g.separators[k] ? height : 0;
     }
-    HDC mem = g.separators[k] ? MemoryDc() : nullptr;
+    HDC mem = g.separators[k] ? StripDc(k, g.separators[k]) : nullptr;
     if (!mem) {
         // Without a strip the columns are drawn line by line.
         DrawColumns(m_target, columns, count, x, y, height);
         return;
     }
-    HGDIOBJ old = SelectObject(mem, g.separators[k]);
     BitBlt(m_target, x, y, count, height, mem, 0, 0, SRCCOPY);
-    SelectObject(mem, old);
 }
 
 bool SequencerGdiPainter::BitmapSize(void* bitmap, JobSize* size)
@@ -226,6 +252,7 @@ void SequencerGdiPainter::Edge(int32_t y, int32_t width)
 {
     SharedGdi& g = Gdi();
     if (!g.edge || g.edgeWidth != width) {
+        ReleaseStrip(2);
         DeleteHandle(g.edge);
         g.edge = MakeStrip(m_target, width, 2, [&](HDC mem) {
             HGDIOBJ old = SelectObject(mem, Pen(kJobPenGrid));
@@ -238,7 +265,7 @@ void SequencerGdiPainter::Edge(int32_t y, int32_t width)
         });
         g.edgeWidth = g.edge ? width : 0;
     }
-    HDC mem = g.edge ? MemoryDc() : nullptr;
+    HDC mem = g.edge ? StripDc(2, g.edge) : nullptr;
     if (!mem) {
         HGDIOBJ old = SelectObject(m_target, Pen(kJobPenGrid));
         MoveToEx(m_target, 0, y, nullptr);
@@ -249,9 +276,7 @@ void SequencerGdiPainter::Edge(int32_t y, int32_t width)
         SelectObject(m_target, old);
         return;
     }
-    HGDIOBJ old = SelectObject(mem, g.edge);
     BitBlt(m_target, 0, y, width, 2, mem, 0, 0, SRCCOPY);
-    SelectObject(mem, old);
 }
 
 void SequencerGdiPainter::UseTarget(HDC target)

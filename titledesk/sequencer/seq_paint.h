@@ -38,6 +38,13 @@ private:
     HDC m_dc;
     HDC m_target;
     HDC m_memory = nullptr;     // for bitmap copies, made on first use
+    // The separator strips and the number box edge, each kept selected in a context
+    // of its own for the painter's life.
+    HDC m_stripDcs[3] = {};
+    HGDIOBJ m_stripDcOld[3] = {};
+    HBITMAP m_stripDcBitmap[3] = {};
+    HDC StripDc(int which, HBITMAP bitmap);
+    void ReleaseStrip(int which);
     HDC m_strip = nullptr;      // the off-screen row strip's context
     HGDIOBJ m_stripOld = nullptr;
     int32_t m_stripWidth = 0, m_stripHeight = 0;
