@@ -16,7 +16,7 @@
 #include "layout_runtime.h"
 #include "line_layout.h"
 #include "text_model.h"
-#include "window/fonttable.h"
+#include "font_table.h"
 
 namespace {
 

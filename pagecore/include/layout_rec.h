@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "fill_context.h"
+
 enum : int {
     LAYOUT_CELLS = 32000,
     LAYOUT_CELL_BYTES = 8,
@@ -352,6 +354,8 @@ struct LayoutWorkBlock {
     uint32_t fillColor;           // the flat colour of the element being drawn
     struct WrenImage* backdropImage;  // the page backdrop, painted before an export's backdrop bands
     int32_t elementRect[4];       // the last line's unrotated bounds (gradient fills)
+    FillContext fill;             // the fill of the pass being painted; its own image lives with the block
+    alignas(8) uint8_t growBuffers[2][ROWSTORE_GROW_BYTES];  // glyph edges and shadows
 };
 
 // Cell access. Index i must lie in [0, LAYOUT_CELLS).

@@ -19,6 +19,7 @@ struct RowStore {
     const int16_t* runs() const { return reinterpret_cast<const int16_t*>(this + 1); }
 };
 #pragma pack(pop)
+static_assert(sizeof(RowStore) == ROWSTORE_HEADER_BYTES);
 
 enum : int32_t {
     ROWSTORE_BUILD_BYTES = 131042,
@@ -73,18 +74,6 @@ struct FillPainter {
     void* state;
 };
 
-// What the compositor needs of the fill context.
-struct FillContext {
-    int32_t textureIndex;    // 0: no texture
-    int32_t kind;
-    int32_t mapping;
-    int32_t mode;
-    int32_t cut;
-    WrenLockInfo texture;    // base NULL: no locked texture
-    int32_t preparedHeight;
-    int32_t originY;
-};
-
 struct StorePosition {
     int32_t x, y;
 };
@@ -110,3 +99,6 @@ void CgDiagnostic(const char* text);
 // The engine lock the high-quality notice is shown under (the DLL installs it;
 // without one a lock of the row store's own serves).
 void RowStoreSetEngineLock(void (*enter)(), void (*leave)());
+// Enters and leaves that lock (the row store's own recursive one when none is set).
+void RowStoreEngineLockEnter();
+void RowStoreEngineLockLeave();

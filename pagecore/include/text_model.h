@@ -41,15 +41,18 @@ enum : int { ATTR_RUN_MARK = 1, ATTR_RUN_END_RULE = 128 };
 struct TextModelHooks {
     void (*lockEnter)();                    // the engine lock
     void (*lockLeave)();
-    uint16_t (*upperCase)(uint16_t code);   // one character upper-cased (default: Windows-1252 table)
+    uint16_t (*upperCase)(uint16_t code);   // one character upper-cased (default: TextUpperCase1252)
     int (*shapeGlyphs)(LAYOUT_REC* page, TE_RECORD* te, GlyphRunBuffer* run);  // 1 shaped, 0 failed
     void (*resetEditState)(LAYOUT_REC* page);
     int (*setTextSelection)(LAYOUT_REC* page, int element, int charIndex, int mode);
     int (*removeEmptyElements)(LAYOUT_REC* page, int mode);
 };
 TextModelHooks& CgTextHooks();
-// Upper case of one Windows-1252 character (other codes unchanged).
+// Upper case of one character: codes up to 255 as Windows-1252, codes above
+// in their wide form, except in double-byte mode, where they stay as they are.
 uint16_t TextUpperCase1252(uint16_t code);
+// The rule for codes above 255 alone (other codes unchanged).
+uint16_t TextUpperCaseAbove255(uint16_t code);
 
 // ---- the glyph lock ----
 // Enters the engine lock and leaves it held. When the font library is open,

@@ -16,7 +16,7 @@ namespace {
 EngineDiagnosticHandler g_diagnostic = nullptr;
 void (*g_lockEnter)() = nullptr;
 void (*g_lockLeave)() = nullptr;
-std::mutex g_noticeMutex;  // stands in for the engine lock where none is installed
+std::recursive_mutex g_ownLock;  // stands in for the engine lock where none is installed
 bool g_noticeShown = false;
 constexpr int kHeaderBytes = int(sizeof(RowStore));
 
@@ -92,6 +92,14 @@ void CgSetDiagnosticHandler(EngineDiagnosticHandler handler) { g_diagnostic = ha
 void RowStoreSetEngineLock(void (*enter)(), void (*leave)()) {
     g_lockEnter = enter;
     g_lockLeave = leave;
+}
+void RowStoreEngineLockEnter() {
+    if (g_lockEnter && g_lockLeave) g_lockEnter();
+    else g_ownLock.lock();
+}
+void RowStoreEngineLockLeave() {
+    if (g_lockEnter && g_lockLeave) g_lockLeave();
+    else g_ownLock.unlock();
 }
 void CgDiagnostic(const char* text) {
     if (g_diagnostic) g_diagnostic(text);
@@ -212,16 +220,12 @@ RowStore* RowStoreBuild(LAYOUT_REC* layout, const void* input, int encoding, int
     const bool filterBit = (layout->flags & LF_BIT10) != 0;  // bit 2 of the byte at 5215
     if (highQualityWanted && !filterBit && lastIn > firstIn && encoding != 2) {
         // Shown once per process, inside the engine lock, which is left again at once.
-        void (*enter)() = g_lockEnter;
-        void (*leave)() = g_lockLeave;
-        if (enter && leave) enter();
-        else g_noticeMutex.lock();
+        RowStoreEngineLockEnter();
         if (!g_noticeShown) {
             g_noticeShown = true;
             CgShowEngineMessage(0, "HQ Processing temporarily disabled", "pagecore.dll", MSG_OWNER_ANY);
         }
-        if (enter && leave) leave();
-        else g_noticeMutex.unlock();
+        RowStoreEngineLockLeave();
     }
     if (hScale <= 0 || vScale <= 0 || lastIn < firstIn) {
         PagePoolFree(pool, s);

@@ -10,6 +10,7 @@
 
 #include "default_page.h"
 #include "engine_settings.h"
+#include "glyph_paint.h"
 #include "layout_ops.h"
 
 namespace pagetest {
@@ -33,7 +34,10 @@ struct Page {
         LayoutSetWorkBlock(p, work.get());
         LayoutResetToDefault(p, 0, withLists ? 1 : 0);
     }
-    ~Page() { LayoutSetWorkBlock(p, nullptr); }
+    ~Page() {
+        FillContextRelease(work.get());
+        LayoutSetWorkBlock(p, nullptr);
+    }
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
     int16_t idx(const void* r) const { return int16_t(LayoutCellIndexOf(p, r)); }

@@ -17,7 +17,30 @@ using namespace textwalk;
 
 // ---- seams ----
 
+namespace {
+// Upper case of a code above 255 in the scripts a page's fonts commonly carry.
+uint16_t upperCaseWide(uint16_t c) {
+    auto pairs = [c](uint16_t first, uint16_t last, bool lowerOdd) {
+        return c >= first && c <= last && ((c & 1) != 0) == lowerOdd;
+    };
+    if (pairs(0x100, 0x12F, true) || pairs(0x132, 0x137, true) || pairs(0x14A, 0x177, true) || pairs(0x460, 0x481, true) ||
+        pairs(0x48A, 0x4BF, true) || pairs(0x4D0, 0x52F, true))
+        return uint16_t(c - 1);
+    if (pairs(0x139, 0x148, false) || pairs(0x179, 0x17E, false)) return uint16_t(c - 1);
+    if (c == 0x131) return 'I';
+    if (c == 0x17F) return 'S';
+    if ((c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) || (c >= 0x430 && c <= 0x44F) || (c >= 0xFF41 && c <= 0xFF5A))
+        return uint16_t(c - 0x20);
+    if (c == 0x3C2) return 0x3A3;
+    if (c >= 0x450 && c <= 0x45F) return uint16_t(c - 0x50);
+    return c;
+}
+}  // namespace
+
+uint16_t TextUpperCaseAbove255(uint16_t c) { return c > 255 && !CgIsDbcsMode() ? upperCaseWide(c) : c; }
+
 uint16_t TextUpperCase1252(uint16_t c) {
+    if (c > 255) return TextUpperCaseAbove255(c);
     if (c >= 'a' && c <= 'z') return uint16_t(c - 32);
     if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return uint16_t(c - 32);
     switch (c) {

@@ -4,13 +4,14 @@
 #include "default_page.h"
 #include "engine_settings.h"
 #include "engine_util.h"
+#include "font_table.h"
+#include "glyph_paint.h"
 #include "layout_file.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "outside/font_library.h"
 #include "page_pool.h"
 #include "row_store.h"
-#include "window/fonttable.h"
 #include "window/report.h"
 #include "window/strings.h"
 
@@ -109,6 +110,7 @@ void LayoutFreeWorkBlock(LAYOUT_REC* page) {
     LayoutWorkBlock* w = page ? LayoutGetWorkBlock(page) : nullptr;
     if (!w) return;
     FontReleaseSelection(w);
+    FillContextRelease(w);
     PagePoolDestroy(w->pagePool);
     w->pagePool = nullptr;
     LayoutSetWorkBlock(page, nullptr);

@@ -6,7 +6,7 @@
 #include "api/page_api.h"
 #include "page_script.h"
 #include "stl_import.h"
-#include "window/fonttable.h"
+#include "font_table.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 // exports of their own, so the test builds their sources in beside the record
 // code; the strings come from the built pagecore.dll.
 #include "../../outside/win32/font_glw32.cpp"
-#include "../../window/fonttable.cpp"
 #include "../../window/report.cpp"
 #include "../../window/strings.cpp"
 

@@ -9,7 +9,7 @@
 #include "page_pool.h"
 #include "row_store.h"
 #include "text_model.h"
-#include "window/fonttable.h"
+#include "font_table.h"
 
 using namespace pagetest;
 

@@ -1,13 +1,10 @@
-#include "window/fonttable.h"
+#include "font_table.h"
 
 #include "engine_settings.h"
 #include "engine_util.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "outside/font_library.h"
-#include "window/report.h"
-
-#include <windows.h>
 
 #include <algorithm>
 #include <cctype>
@@ -94,10 +91,13 @@ void readMetrics(LayoutWorkBlock* w, FontTableEntry* e) {
     }
 }
 
+// The platform's lead-byte test of double-byte text (none: no lead bytes).
+int (*g_isLeadByte)(uint8_t) = nullptr;
+
 // Joins the bytes of double-byte text: a lead byte waits for the byte after it.
 uint16_t joinBytes(uint8_t b, int& pending, uint8_t& lead) {
     if (!pending) {
-        if (IsDBCSLeadByte(b)) {
+        if (g_isLeadByte && g_isLeadByte(b)) {
             lead = b;
             pending = 1;
             return 0;
@@ -134,6 +134,7 @@ const bool g_hooked = [] {
 }  // namespace
 
 int& FontTableStartMode() { return g_startMode; }
+void FontTableSetLeadByteTest(int (*isLeadByte)(uint8_t)) { g_isLeadByte = isLeadByte; }
 FontTableEntry* CgFontTable() { return g_table; }
 int CgFontTableCount() { return g_count; }
 int CgFontTableValid() { return g_valid; }
