@@ -33,6 +33,9 @@ enum : int { FONT_KIND_LIBRARY = 1, FONT_KIND_OTHER = 5, FONT_LIST_MAX = 16 };
 // other settings of the table (UseOnlyGLWFonts, GlyphProcessing, the
 // right-to-left and Arabic lists) come from the engine settings.
 int& FontTableStartMode();
+// Points the record layer's font hooks (CgFontHooks) at this table; done when
+// the engine loads.
+void FontTableInstallHooks();
 // The platform's test of a lead byte of double-byte text (the DLL installs it).
 void FontTableSetLeadByteTest(int (*isLeadByte)(uint8_t));
 

@@ -113,7 +113,11 @@ const char* entryName(int index) {
 }
 
 // The record layer reaches the table through these.
-const bool g_hooked = [] {
+const bool g_hooked = (FontTableInstallHooks(), true);
+
+}  // namespace
+
+void FontTableInstallHooks() {
     EngineFontHooks& h = CgFontHooks();
     h.lookupIndex = FontLookupIndex;
     h.findIndexByName = [](const char* name) { return FontFindIndex(name, 0); };
@@ -128,10 +132,7 @@ const bool g_hooked = [] {
         *descent = e->metric2;
         return 1;
     };
-    return true;
-}();
-
-}  // namespace
+}
 
 int& FontTableStartMode() { return g_startMode; }
 void FontTableSetLeadByteTest(int (*isLeadByte)(uint8_t)) { g_isLeadByte = isLeadByte; }

@@ -8,6 +8,7 @@
 #include "../page_fixture.h"
 #include "page_pool.h"
 #include "row_store.h"
+#include "text_glyphs.h"
 #include "text_model.h"
 #include "font_table.h"
 
@@ -118,6 +119,23 @@ TEST_F(TextFonts, SmallCapsScaleCaseMappedCharactersAndKeepTheBaseline) {
     EXPECT_NEAR(scaled->width, full->width * 0.7, 2);
     PagePoolFree(page->work->pagePool, scaled);
     PagePoolFree(page->work->pagePool, full);
+}
+
+TEST_F(TextFonts, LatinLineShapesThroughTheFontLibrary) {
+    text("Hello");
+    LayoutUpdateCharWidths(p);  // character by character: the font uses no glyph processing
+    GlyphRunBuffer b;
+    ASSERT_EQ(TEShapeGlyphs(p, te, &b), 1);
+    ASSERT_EQ(b.glyphCount, 5);
+    EXPECT_EQ(b.flags & 2, 0);
+    EXPECT_EQ(b.carets[0], 0);
+    int sum = 0;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_NEAR(b.advances[i], widthOf(i), 2) << i;
+        EXPECT_GT(b.carets[i + 1], b.carets[i]) << i;
+        sum += b.advances[i];
+    }
+    EXPECT_NEAR(b.carets[5], sum, 3);
 }
 
 }  // namespace
