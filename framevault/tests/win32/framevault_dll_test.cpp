@@ -87,7 +87,7 @@ TEST(FramevaultDll, LendsFileAndProviderImages) {
     auto getSize = m.ordinal<GetCacheSize>(201);
     auto reg = m.ordinal<RegisterImage>(300);
     auto size = m.ordinal<WidthAndHeight>(502);
-    auto lock = wren.ordinal<int (*)(WrenLockInfo*, void*, int)>(100);
+    auto lock = wren.ordinal<int (*)(WrenLockInfo*, void*, void*)>(100);
     auto unlock = wren.ordinal<void (*)(WrenLockInfo*)>(101);
     EXPECT_EQ(getSize(), 2048u);
     EXPECT_EQ(setSize(10000), 10000u);
@@ -132,7 +132,7 @@ TEST(FramevaultDll, LoadsPngAndJpegFiles) {
     auto get = m.ordinal<GetImage>(1);
     auto section = m.ordinal<void* (*)(const char*, int, int, int, int)>(2);
     auto ret = m.ordinal<ReturnImage>(100);
-    auto lock = wren.ordinal<int (*)(WrenLockInfo*, void*, int)>(100);
+    auto lock = wren.ordinal<int (*)(WrenLockInfo*, void*, void*)>(100);
     auto unlock = wren.ordinal<void (*)(WrenLockInfo*)>(101);
     void* v = section(png.c_str(), 0, 10, 33, 21);  // rows 10 to 21 first
     ASSERT_NE(v, nullptr);

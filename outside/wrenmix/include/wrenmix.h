@@ -23,12 +23,18 @@ struct WrenImage {
     int32_t extraReferences;   // references beyond the creator's (99 adds, 106 drops)
 };
 
-// Filled by WrenImageLock: row y starts at base + y * stride bytes.
+// Filled by WrenImageLock: row y of the first image starts at base + y * stride
+// bytes, of the second (when one was locked with it) at secondBase + y *
+// secondStride. width and height are the area common to both; originX and
+// originY are the area's place in the first image (0, 0: base addresses it).
 struct WrenLockInfo {
     int32_t width;
     int32_t height;
     uint8_t* base;
     int32_t stride;
+    int32_t originX, originY;
+    uint8_t* secondBase;  // NULL without a second image
+    int32_t secondStride;
 };
 
 // Memory (ordinals 2, 4, 6, 7, 8, 9, 10).
@@ -51,8 +57,11 @@ void WrenImageClear(struct WrenImage* image);                  // 107
 void WrenImageFillPixel(struct WrenImage* image, uint32_t pixel);  // 108
 void WrenImageSetAlpha(struct WrenImage* image, int32_t alpha);    // 109: every pixel's alpha
 int WrenImageCopy(struct WrenImage* destination, const struct WrenImage* source);  // 110: same size only
-int WrenImageLock(struct WrenLockInfo* info, struct WrenImage* image, int32_t flags);  // 100
+// 100: locks image, and second when not NULL, for direct pixel access; nonzero on success.
+int WrenImageLock(struct WrenLockInfo* info, struct WrenImage* image, struct WrenImage* second);
 void WrenImageUnlock(struct WrenLockInfo* info);               // 101
+// 900 (test seam): the lock after the next `after` ones fails (-1: none fails).
+void WrenTestFailNextLock(int32_t after);
 struct WrenImage* WrenViewCreate(struct WrenImage* image);     // 123
 int WrenViewRestrictRect(struct WrenImage* view, const int32_t* rect);  // 124: left, top, right, bottom inclusive
 int WrenViewRestrict(struct WrenImage* view, int32_t x, int32_t y, int32_t width, int32_t height);  // 125
@@ -75,6 +84,15 @@ void WrenFieldAdaptive(struct WrenImage* image, int32_t field);     // 163: inte
 void WrenMonochrome(struct WrenImage* destination, const struct WrenImage* source);  // 305 (may be the same image)
 void WrenBlur(struct WrenImage* destination, const struct WrenImage* source);        // 310: 3 x 3 box
 void WrenSharpen(struct WrenImage* destination, const struct WrenImage* source);     // 311
+// 70: a row filter for rows of `width` pixels: `taps` weights 2^(centre - |i - centre|)
+// (taps = 2 * centre + 1) at `step` pixels apart, the sum divided by `divisor`.
+// (width, 5, 10, 1, 2) gives the taps 1 2 4 2 1 over 10. Colours are weighted by
+// alpha; pixels beyond the row's ends repeat the end pixel. The filter is a block
+// of WrenAlloc that its maker frees with WrenFree (10); NULL for bad arguments.
+void* WrenRowFilterCreate(int32_t width, int32_t taps, int32_t divisor, int32_t step, int32_t centre);
+// 71: filters one row of the filter's width from source into destination (the
+// two may be the same row).
+void WrenRowFilterApply(const uint32_t* source, uint32_t* destination, void* filter);
 #ifdef __cplusplus
 }
 #endif

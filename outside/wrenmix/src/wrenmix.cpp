@@ -2,6 +2,7 @@
 #include "wrenmix.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -18,6 +19,9 @@ WrenImage* newImageObject() {
     auto* im = static_cast<WrenImage*>(std::calloc(1, sizeof(WrenImage)));
     return im;
 }
+
+// Locks still to succeed before one fails (test seam 900); -1: none fails.
+std::atomic<int> gFailLockAfter{-1};
 
 uint32_t* rowOf(const WrenImage* im, int y) {
     return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(im->pixels) + ptrdiff_t(y) * im->stride);
@@ -141,20 +145,32 @@ int WrenImageCopy(WrenImage* destination, const WrenImage* source) {
     return 1;
 }
 
-int WrenImageLock(WrenLockInfo* info, WrenImage* image, int32_t) {
+int WrenImageLock(WrenLockInfo* info, WrenImage* image, WrenImage* second) {
     if (!info) return 0;
     std::memset(info, 0, sizeof *info);
-    if (!image || !image->pixels) return 0;
+    if (!image || !image->pixels || (second && !second->pixels)) return 0;
+    int after = gFailLockAfter.load();
+    while (after >= 0 && !gFailLockAfter.compare_exchange_weak(after, after - 1)) {
+    }
+    if (after == 0) return 0;
     info->width = image->width;
     info->height = image->height;
     info->base = reinterpret_cast<uint8_t*>(image->pixels);
     info->stride = image->stride;
+    if (second) {
+        info->width = std::min(info->width, second->width);
+        info->height = std::min(info->height, second->height);
+        info->secondBase = reinterpret_cast<uint8_t*>(second->pixels);
+        info->secondStride = second->stride;
+    }
     return 1;
 }
 
 void WrenImageUnlock(WrenLockInfo* info) {
     if (info) std::memset(info, 0, sizeof *info);
 }
+
+void WrenTestFailNextLock(int32_t after) { gFailLockAfter.store(after < 0 ? -1 : after); }
 
 WrenImage* WrenViewCreate(WrenImage* image) {
     if (!image) return nullptr;

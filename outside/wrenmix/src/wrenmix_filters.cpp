@@ -126,3 +126,57 @@ void WrenBlur(WrenImage* d, const WrenImage* s) { boxBlur(d, s, false); }
 void WrenSharpen(WrenImage* d, const WrenImage* s) { boxBlur(d, s, true); }
 
 }  // extern "C"
+
+namespace {
+
+constexpr uint32_t kRowFilterMagic = 0x52574652u;  // "RFWR"
+constexpr int kMaxTaps = 31;
+
+struct RowFilter {
+    uint32_t magic;
+    int32_t width, taps, divisor, step, centre;
+    int32_t weight[kMaxTaps];
+    uint32_t row[1];  // width pixels: the input row, so that a row may be filtered in place
+};
+
+}  // namespace
+
+extern "C" {
+
+void* WrenRowFilterCreate(int32_t width, int32_t taps, int32_t divisor, int32_t step, int32_t centre) {
+    if (width <= 0 || width > 65536 || centre < 0 || taps != 2 * centre + 1 || taps > kMaxTaps || divisor <= 0 ||
+        step <= 0)
+        return nullptr;
+    auto* f = static_cast<RowFilter*>(WrenAlloc(sizeof(RowFilter) + size_t(width) * 4));
+    if (!f) return nullptr;
+    *f = RowFilter{kRowFilterMagic, width, taps, divisor, step, centre, {}, {}};
+    for (int i = 0; i < taps; ++i) f->weight[i] = 1 << (centre - std::abs(i - centre));
+    return f;
+}
+
+void WrenRowFilterApply(const uint32_t* source, uint32_t* destination, void* filter) {
+    auto* f = static_cast<RowFilter*>(filter);
+    if (!f || f->magic != kRowFilterMagic || !source || !destination) return;
+    const int w = f->width;
+    std::copy(source, source + w, f->row);
+    for (int x = 0; x < w; ++x) {
+        // Alpha-weighted colour sums, so that transparent pixels lend no colour.
+        int64_t alphaSum = 0, colour[3] = {0, 0, 0};
+        for (int i = 0; i < f->taps; ++i) {
+            int xx = std::clamp(x + (i - f->centre) * f->step, 0, w - 1);
+            uint32_t p = f->row[xx];
+            int64_t wa = int64_t(f->weight[i]) * ch(p, 24);
+            alphaSum += wa;
+            for (int c = 0; c < 3; ++c) colour[c] += wa * ch(p, 8 * c);
+        }
+        int64_t alpha = std::min<int64_t>((alphaSum + f->divisor / 2) / f->divisor, 255);
+        uint32_t out = f->row[x] & 0x00FFFFFFu;  // a pixel that ends transparent keeps its colour
+        if (alpha > 0) {
+            out = 0;
+            for (int c = 0; c < 3; ++c) out |= uint32_t((colour[c] + alphaSum / 2) / alphaSum) << (8 * c);
+        }
+        destination[x] = out | uint32_t(alpha) << 24;
+    }
+}
+
+}  // extern "C"

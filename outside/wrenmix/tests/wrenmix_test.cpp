@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 TEST(WrenMemory, BlocksAreZeroedAndGrowZeroed) {
     auto* p = static_cast<uint8_t*>(WrenAlloc(100));
@@ -182,4 +183,79 @@ TEST(WrenImage, ReferencesAndViewsKeepPixelsAlive) {
     kept->pixels[3] = 9u;
     WrenImageFree(kept);             // last reference: view and image freed
     EXPECT_EQ(WrenImageAddRef(nullptr), nullptr);
+}
+
+TEST(WrenLock, TwoImagesShareTheCommonArea) {
+    WrenImage* a = WrenImageCreate(5, 3, 1);
+    WrenImage* b = WrenImageCreate(4, 6, 1);
+    WrenLockInfo li;
+    ASSERT_TRUE(WrenImageLock(&li, a, b));
+    EXPECT_EQ(li.width, 4);
+    EXPECT_EQ(li.height, 3);
+    EXPECT_EQ(li.base, reinterpret_cast<uint8_t*>(a->pixels));
+    EXPECT_EQ(li.stride, 20);
+    EXPECT_EQ(li.secondBase, reinterpret_cast<uint8_t*>(b->pixels));
+    EXPECT_EQ(li.secondStride, 16);
+    EXPECT_EQ(li.originX, 0);
+    EXPECT_EQ(li.originY, 0);
+    WrenImageUnlock(&li);
+
+    // A view's lock addresses the view's area; alone, the second fields are empty.
+    WrenImage* v = WrenViewCreate(a);
+    ASSERT_EQ(WrenViewRestrict(v, 1, 1, 2, 2), 1);
+    ASSERT_TRUE(WrenImageLock(&li, v, nullptr));
+    EXPECT_EQ(li.width, 2);
+    EXPECT_EQ(li.base, reinterpret_cast<uint8_t*>(a->pixels) + 20 + 4);
+    EXPECT_EQ(li.secondBase, nullptr);
+    EXPECT_EQ(li.secondStride, 0);
+    WrenImageUnlock(&li);
+    WrenImageFree(v);
+    WrenImageFree(b);
+    WrenImageFree(a);
+}
+
+TEST(WrenLock, SeamFailsTheChosenLock) {
+    WrenImage* a = WrenImageCreate(2, 2, 1);
+    WrenLockInfo li;
+    WrenTestFailNextLock(1);
+    EXPECT_TRUE(WrenImageLock(&li, a, nullptr));
+    EXPECT_FALSE(WrenImageLock(&li, a, nullptr));
+    EXPECT_EQ(li.base, nullptr);
+    EXPECT_TRUE(WrenImageLock(&li, a, nullptr));  // only one fails
+    WrenTestFailNextLock(0);
+    WrenTestFailNextLock(-1);  // cancelled
+    EXPECT_TRUE(WrenImageLock(&li, a, nullptr));
+    EXPECT_FALSE(WrenImageLock(&li, nullptr, nullptr));
+    WrenImageFree(a);
+}
+
+TEST(WrenRowFilter, TapsOneTwoFourTwoOneOverTen) {
+    const uint32_t o = 0xFF000000u;
+    struct Case {
+        std::vector<uint32_t> in, out;
+    };
+    const Case cases[] = {
+        // An impulse in blue spreads as 10 20 40 20 10 (of 100).
+        {{o, o, o, o | 100, o, o, o}, {o, o | 10, o | 20, o | 40, o | 20, o | 10, o}},
+        // Ends repeat the end pixel: (4 + 2 + 1) of 10 at the left end.
+        {{o | 100, o, o, o, o}, {o | 70, o | 30, o | 10, o, o}},
+        // A transparent neighbour lends no colour, only its alpha.
+        {{0x00FFFFFFu, 0xFF000050u, 0xFF000050u}, {0x4D000050u, 0xB3000050u, 0xE6000050u}},
+        // All transparent: colours kept.
+        {{0x00123456u, 0x00ABCDEFu}, {0x00123456u, 0x00ABCDEFu}},
+    };
+    for (const Case& c : cases) {
+        void* f = WrenRowFilterCreate(int32_t(c.in.size()), 5, 10, 1, 2);
+        ASSERT_NE(f, nullptr);
+        std::vector<uint32_t> out(c.in.size()), inPlace = c.in;
+        WrenRowFilterApply(c.in.data(), out.data(), f);
+        WrenRowFilterApply(inPlace.data(), inPlace.data(), f);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(inPlace, c.out);
+        WrenFree(f);
+    }
+    EXPECT_EQ(WrenRowFilterCreate(0, 5, 10, 1, 2), nullptr);
+    EXPECT_EQ(WrenRowFilterCreate(8, 4, 10, 1, 2), nullptr);
+    EXPECT_EQ(WrenRowFilterCreate(8, 5, 0, 1, 2), nullptr);
+    WrenRowFilterApply(nullptr, nullptr, nullptr);
 }

@@ -19,13 +19,13 @@ TEST(WrenmixOrdinals, MemoryAndImagesByOrdinal) {
     auto create = m.ordinal<WrenImage* (*)(int32_t, int32_t, int32_t)>(104);
     auto freeImage = m.ordinal<void (*)(WrenImage*)>(106);
     auto fillPixel = m.ordinal<void (*)(WrenImage*, uint32_t)>(108);
-    auto lock = m.ordinal<int (*)(WrenLockInfo*, WrenImage*, int32_t)>(100);
+    auto lock = m.ordinal<int (*)(WrenLockInfo*, WrenImage*, WrenImage*)>(100);
     auto unlock = m.ordinal<void (*)(WrenLockInfo*)>(101);
     auto view = m.ordinal<WrenImage* (*)(WrenImage*)>(123);
     auto restrict = m.ordinal<int (*)(WrenImage*, int32_t, int32_t, int32_t, int32_t)>(125);
     ASSERT_TRUE(alloc && release && copy && fill && fill32 && swap && create && freeImage && fillPixel && lock &&
                 unlock && view && restrict);
-    for (int ord : {13, 14, 105, 107, 109, 110, 116, 119, 120, 124, 128, 129, 160, 161, 162, 163, 253, 255, 257, 305, 310, 311, 995})
+    for (int ord : {13, 14, 70, 71, 105, 107, 109, 110, 116, 119, 120, 124, 128, 129, 160, 161, 162, 163, 253, 255, 257, 305, 310, 311, 900, 995})
         EXPECT_NE(m.ordinal<void (*)()>(ord), nullptr) << ord;
 
     auto* block = static_cast<uint8_t*>(alloc(64));
