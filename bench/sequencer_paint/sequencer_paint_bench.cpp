@@ -60,13 +60,10 @@ int main()
     FakeEventBar bar;
     h.bar = &bar;
     const int events = 2000, lines = 5;
-    CJobEvent* last = nullptr;
     for (int i = 1; i <= events; ++i) {
-        CJobEvent* e = new CJobEvent(i, 0);
+        CJobEvent* e = AppendPlainEvents(h, 1);
         for (int k = 2; k < lines; ++k)
             e->InsertLine(0, 14);
-        (last ? last->m_next : h.head) = e;
-        last = e;
     }
     HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 600, nullptr, nullptr,
                                   GetModuleHandleA(nullptr), nullptr);
@@ -117,12 +114,7 @@ int main()
     printf("  aim: full paint well under 16 ms: %s\n", full < 16.0 ? "met" : "NOT met");
     delete pane;
     DestroyWindow(parent);
-    for (CJobEvent* e = h.head; e;) {
-        CJobEvent* next = e->m_next;
-        delete e;
-        e = next;
-    }
-    h.head = nullptr;
+    DeleteJobEvents(h);
     FreeEventTypeBitmaps();
     return 0;
 }

@@ -200,16 +200,25 @@ void CJobCell::DrawCentredBitmap(JobPainter* dc, void* bitmap, int32_t x, int32_
 
 // ---------------------------------------------------------------- left-packed kinds
 
+namespace {
+// A cell that paints the name of its value (a value without a name becomes 0).
+int PaintNamedValue(CValueCell* c, JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, int highlight,
+                    const char* const* names, int count, int32_t textOffset)
+{
+    if (c->m_value < 0 || c->m_value >= count)
+        c->m_value = 0;
+    return PaintLeft(c, dc, pane, x, y, highlight, LeftStyle(), [&](JobPainter* p, int32_t cx, int32_t cy) {
+        CellText text = {};
+        snprintf(text, sizeof text, "%s", names[c->m_value]);
+        FittedText(p, text, cx + textOffset, cy, c->m_width, c->m_height);
+    });
+}
+}  // namespace
+
 int CEffectCell::Draw(JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, int highlight, JobRect*)
 {
     m_width = JobScaled(m_nominalWidth);
-    if (m_value < 0 || m_value > 9)
-        m_value = 0;
-    return PaintLeft(this, dc, pane, x, y, highlight, LeftStyle(), [&](JobPainter* p, int32_t cx, int32_t cy) {
-        CellText text = {};
-        snprintf(text, sizeof text, "%s", kJobEffectNames[m_value]);
-        FittedText(p, text, cx + 3, cy, m_width, m_height);
-    });
+    return PaintNamedValue(this, dc, pane, x, y, highlight, kJobEffectNames, 10, 3);
 }
 
 int CVariantCell::Draw(JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, int highlight, JobRect*)
@@ -327,13 +336,7 @@ int CWaitCell::Draw(JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, int h
 
 int CTriggerCell::Draw(JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, int highlight, JobRect*)
 {
-    if (m_value < 0 || m_value > 5)
-        m_value = 0;
-    return PaintLeft(this, dc, pane, x, y, highlight, LeftStyle(), [&](JobPainter* p, int32_t cx, int32_t cy) {
-        CellText text = {};
-        snprintf(text, sizeof text, "%s", kJobTriggerNames[m_value]);
-        FittedText(p, text, cx + 2, cy, m_width, m_height);
-    });
+    return PaintNamedValue(this, dc, pane, x, y, highlight, kJobTriggerNames, 6, 2);
 }
 
 // ---------------------------------------------------------------- right-packed kinds

@@ -358,26 +358,37 @@ inline void FakePane::InsertLineCopy(int position, int kind, const CJobAction* l
         }
 }
 
+// Plain events with ids 1 to n as the host's job (after what it holds); the last.
+inline CJobEvent* AppendPlainEvents(FakeJobHost& h, int events)
+{
+    CJobEvent* last = h.head;
+    while (last && last->m_next)
+        last = last->m_next;
+    const int32_t first = last ? last->m_id + 1 : 1;
+    for (int i = first; i < first + events; ++i) {
+        CJobEvent* e = new CJobEvent(i, 0);
+        (last ? last->m_next : h.head) = e;
+        last = e;
+    }
+    return last;
+}
+
+// Deletes the host's job.
+inline void DeleteJobEvents(FakeJobHost& h)
+{
+    for (CJobEvent* e = h.head; e;) {
+        CJobEvent* next = e->m_next;
+        delete e;
+        e = next;
+    }
+    h.head = nullptr;
+}
+
 // A job of plain events with ids 1 to n, current while the object lives.
 struct FakeJob {
     FakeJobHost h;
-    explicit FakeJob(int events)
-    {
-        CJobEvent* last = nullptr;
-        for (int i = 1; i <= events; ++i) {
-            CJobEvent* e = new CJobEvent(i, 0);
-            (last ? last->m_next : h.head) = e;
-            last = e;
-        }
-    }
-    ~FakeJob()
-    {
-        for (CJobEvent* e = h.head; e;) {
-            CJobEvent* next = e->m_next;
-            delete e;
-            e = next;
-        }
-    }
+    explicit FakeJob(int events) { AppendPlainEvents(h, events); }
+    ~FakeJob() { DeleteJobEvents(h); }
     CJobEvent* At(int n) const
     {
         CJobEvent* e = h.head;

@@ -34,26 +34,12 @@ struct PaintJob {
     }
     ~PaintJob()
     {
-        for (CJobEvent* e = h.head; e;) {
-            CJobEvent* next = e->m_next;
-            delete e;
-            e = next;
-        }
-        h.head = nullptr;
+        DeleteJobEvents(h);
         for (void*& slot : SequencerBitmaps)
             slot = nullptr;
     }
     // A current job of n plain events; event n.
-    CJobEvent* MakeJob(int n)
-    {
-        CJobEvent* last = nullptr;
-        for (int i = 1; i <= n; ++i) {
-            CJobEvent* e = new CJobEvent(i, 0);
-            (last ? last->m_next : h.head) = e;
-            last = e;
-        }
-        return last;
-    }
+    CJobEvent* MakeJob(int n) { return AppendPlainEvents(h, n); }
 };
 
 CJobAction* Line(CJobEvent& e, int n)

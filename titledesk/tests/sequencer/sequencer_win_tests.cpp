@@ -99,21 +99,13 @@ struct PaneFixture {
         delete pane;
         DestroyWindow(parent);
         Pump();
-        for (CJobEvent* e = h.head; e;) {
-            CJobEvent* next = e->m_next;
-            delete e;
-            e = next;
-        }
-        h.head = nullptr;
+        DeleteJobEvents(h);
     }
     // n events of the kind's default lines plus extra lines each; collapsed or not.
     void MakeJob(int n, bool collapsed, int extraLines = 0)
     {
-        CJobEvent* last = nullptr;
         for (int i = 1; i <= n; ++i) {
-            CJobEvent* e = new CJobEvent(i, 0);
-            (last ? last->m_next : h.head) = e;
-            last = e;
+            CJobEvent* e = AppendPlainEvents(h, 1);
             for (int k = 0; k < extraLines; ++k)
                 e->InsertLine(0, 14);
             e->m_expanded = collapsed ? 0 : 1;
