@@ -339,6 +339,10 @@ LRESULT CALLBACK StripProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         EndPaint(w, &ps);
         return 0;
     }
+    if (msg == WM_PRINTCLIENT) {
+        PaintStrip(w, reinterpret_cast<HDC>(wp));
+        return 0;
+    }
     if (msg == WM_ERASEBKGND) return 1;
     return DefWindowProcA(w, msg, wp, lp);
 }
@@ -554,6 +558,16 @@ LRESULT CALLBACK StampProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETCURSOR:
         if (g_drag.active) return 1;
         break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case BM_SETSTATE:
+        // The control would paint itself over the stamp.
+        InvalidateRect(w, nullptr, FALSE);
+        return 0;
+    case WM_GETDLGCODE:
+        // Escape ends a drag rather than the view's dialog.
+        if (g_drag.stamp == w) return DLGC_WANTALLKEYS;
+        break;
     case WM_NCDESTROY: {
         if (g_drag.stamp == w) EndDrag();
         RemovePropA(w, kOldProc);
@@ -563,6 +577,26 @@ LRESULT CALLBACK StampProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     }
     }
     return old ? CallWindowProcA(old, w, msg, wp, lp) : DefWindowProcA(w, msg, wp, lp);
+}
+
+// Lets go of the view's stamps (a new view, or the store closing); the bars and
+// pages, which outlive views, stay.
+void ForgetView() {
+    EndDrag();
+    for (auto& s : g_b.sets) {
+        for (HWND w : s.stamps)
+            if (IsWindow(w)) {
+                auto old = reinterpret_cast<WNDPROC>(RemovePropA(w, kOldProc));
+                if (old) SetWindowLongPtrA(w, GWLP_WNDPROC, LONG_PTR(old));
+            }
+        s = StampSet{};
+    }
+    g_b.view = g_b.keyInfo = g_b.jobList = g_b.frame = g_b.scroll = nullptr;
+    g_b.shown.clear();
+    g_b.shownStore = -1;
+    g_b.stamps.clear();
+    g_b.awaited.clear();
+    g_b.announced = ImageRef{};
 }
 
 }  // namespace
@@ -613,13 +647,7 @@ intptr_t BrowseCommand(int command, intptr_t parameter, bool& handled) {
 void BrowseChanged() { Refresh(); }
 
 void BrowseReset() {
-    EndDrag();
-    for (auto& s : g_b.sets)
-        for (HWND w : s.stamps)
-            if (IsWindow(w)) {
-                auto old = reinterpret_cast<WNDPROC>(RemovePropA(w, kOldProc));
-                if (old) SetWindowLongPtrA(w, GWLP_WNDPROC, LONG_PTR(old));
-            }
+    ForgetView();
     if (Live(g_b.strip)) DestroyWindow(g_b.strip);
     g_b = Browse{};
 }
@@ -641,7 +669,7 @@ extern "C" {
 
 void StoreSetDialogParam(void* view, void* keyInfo, void* jobList, void* frame, int, int, int stampWidth,
                          int stampHeight, int) {
-    stc::BrowseReset();
+    stc::ForgetView();
     g_b.view = Win(view);
     g_b.keyInfo = Win(keyInfo);
     g_b.jobList = Win(jobList);

@@ -189,11 +189,12 @@ struct Browse : ::testing::Test {
                   20, 20);
         stripBar = Popup("StoreTestPage", 0, 0, 80, 400, false);
         page = Popup("StoreTestTransition", 0, 0, 100, 100, false);
+        // The frame's pages come before the view and outlive it.
+        StoreSetTransition(page);
+        StoreSetTabbedParam(nullptr, memo, info);
         StoreSetDialogParam(view, keyInfo, nullptr, nullptr, 1, 1, STORE_STAMP_WIDTH, STORE_STAMP_HEIGHT, 0);
         StoreSetToolbarParam(bar, stripBar, 0);
-        StoreSetTabbedParam(nullptr, memo, info);
         StoreSetStatus(status);
-        StoreSetTransition(page);
         StoreReSize(view, width, height, 0);
     }
     HWND Stamp(int i) const { return GetDlgItem(view, STORE_ID_STAMP_FIRST + i); }
@@ -222,22 +223,25 @@ struct Browse : ::testing::Test {
         GetWindowTextA(status, buf, sizeof buf);
         return buf;
     }
-    // A pixel of a stamp as it paints itself (0xRRGGBB).
-    uint32_t PixelOf(int i, int x, int y) const {
+    // A pixel of a window as it paints itself (0xRRGGBB).
+    static uint32_t PixelOf(HWND w, int x, int y) {
+        RECT rc;
+        GetClientRect(w, &rc);
         BITMAPINFO bi{};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 136, -102, 1, 32, BI_RGB};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), rc.right, -rc.bottom, 1, 32, BI_RGB};
         void* bits = nullptr;
         HDC dc = CreateCompatibleDC(nullptr);
         HBITMAP bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
         HGDIOBJ old = SelectObject(dc, bm);
-        SendMessageA(Stamp(i), WM_PRINTCLIENT, WPARAM(dc), PRF_CLIENT);
+        SendMessageA(w, WM_PRINTCLIENT, WPARAM(dc), PRF_CLIENT);
         GdiFlush();
-        uint32_t p = static_cast<uint32_t*>(bits)[y * 136 + x] & 0xFFFFFF;
+        uint32_t p = static_cast<uint32_t*>(bits)[y * rc.right + x] & 0xFFFFFF;
         SelectObject(dc, old);
         DeleteObject(bm);
         DeleteDC(dc);
         return p;
     }
+    uint32_t PixelOf(int i, int x, int y) const { return PixelOf(Stamp(i), x, y); }
 };
 
 }  // namespace
@@ -329,6 +333,7 @@ TEST_F(Browse, ClicksSelectAndTellTheView) {
 
 TEST_F(Browse, StampsArePaintedWhenTheWorkerHasThemFramedWhenCurrentInvertedWhenSelected) {
     Add(3, 0xFF0000);
+    Add(1, 0x00FF00);
     Show(580, 322);
     EXPECT_EQ(StoreOnCommand(STORE_CMD_IDLE, 1), 1);  // no worker yet: stamps awaited
     EXPECT_NE(PixelOf(0, 68, 51), 0xFF0000u);
@@ -344,6 +349,14 @@ TEST_F(Browse, StampsArePaintedWhenTheWorkerHasThemFramedWhenCurrentInvertedWhen
     EXPECT_EQ(PixelOf(1, 68, 51), 0xFF0000u);
     EXPECT_EQ(PixelOf(1, 0, 0), 0x000000u);
     EXPECT_NE(PixelOf(2, 0, 0), 0x000000u);
+
+    // The strip bar's column: the selection's stamps one under another, 72 x 54 in a bar 80 wide.
+    Click(3, MK_CONTROL);
+    HWND column = GetWindow(stripBar, GW_CHILD);
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(PixelOf(column, 40, 4 + 27), 0xFF0000u);
+    EXPECT_EQ(PixelOf(column, 40, 4 + 54 + 4 + 27), 0x00FF00u);
+    EXPECT_NE(PixelOf(column, 40, 4 + 2 * 58 + 27), 0x00FF00u);
 }
 
 TEST_F(Browse, DetailsFillTheDeclaredControlsAndEditsAndTransitionsRoundTrip) {
