@@ -210,8 +210,8 @@ void UpdateBrowseBar() {
 }
 
 void UpdateStatus() {
-    if (!Live(g_b.status)) return;
     Model& m = TheModel();
+    if (!Live(g_b.status) || !m.IsOpen()) return;
     char text[96];
     std::snprintf(text, sizeof text, "Folio %d: %d images, %d selected", m.Folio(), m.FolioSize(-1),
                   m.SelectedCount());
