@@ -319,6 +319,13 @@ TEST_F(StoreDll, DiscNamesAndTheInsertBox) {
     std::string onDisc = root + "pics\\a.bmp", missing = root + "pics\\b.bmp";
     EXPECT_TRUE(StoreIsOnCd(onDisc.c_str()));
     EXPECT_FALSE(StoreIsOnCd((folder + "\\cd2\\a.bmp").c_str()));
+    // The store device's notice re-reads the disc folders.
+    WritePrivateProfileStringA("Store", "CdRoots", (folder + "\\cd2").c_str(), ini.c_str());
+    EXPECT_EQ(StoreWindowCommand(nullptr, 0, 0, 0), 0);
+    EXPECT_TRUE(StoreIsOnCd((folder + "\\cd2\\a.bmp").c_str()));
+    EXPECT_FALSE(StoreIsOnCd(onDisc.c_str()));
+    WritePrivateProfileStringA("Store", "CdRoots", (folder + "\\other;" + folder + "\\cd1").c_str(), ini.c_str());
+    StoreWindowCommand(nullptr, 0, 0, 0);
     EXPECT_STREQ(StoreBaseName(onDisc.c_str()), "pics\\a.bmp");
     EXPECT_STREQ(StoreBaseName("plain.bmp"), "plain.bmp");
     EXPECT_EQ(StoreCdBase(onDisc.c_str()), root);
