@@ -425,3 +425,63 @@ TEST(SequencerDocument, NewDocumentIsTitledSequencerAndStoresNothing)
     }
     delete doc;
 }
+
+// ---------------------------------------------------------------- painted dialogs
+
+TEST(PaintedDialog, TilesTheFrameTextureAndColoursControlsOverIt)
+{
+    PaneFixture f;
+    // A 4 x 4 texture whose pixel (x, y) is 0x0010yyxx.
+    BITMAPINFO bi = {};
+    bi.bmiHeader = {sizeof bi.bmiHeader, 4, -4, 1, 32, BI_RGB};
+    void* texBits = nullptr;
+    HBITMAP texture = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &texBits, nullptr, 0);
+    ASSERT_NE(texture, nullptr);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            static_cast<uint32_t*>(texBits)[y * 4 + x] = 0x100000u | (y << 8) | x;  // 0x00RRGGBB in a DIB
+    SetFrameTexture(texture);
+    ASSERT_EQ(MainFrameTexture().width, 4);
+
+    CPaintedDialog dialog;
+    ASSERT_TRUE(dialog.Create(IDD_SEQUENCER_HOST_TEMPLATE, CWnd::FromHandle(f.parent)));
+    const struct { int width, height, tilesAcross; } cases[] = {{10, 6, 3}, {3, 3, 1}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        dialog.MoveWindow(0, 0, c.width, c.height);
+        BITMAPINFO target = {};
+        target.bmiHeader = {sizeof target.bmiHeader, 16, -16, 1, 32, BI_RGB};
+        void* bits = nullptr;
+        HBITMAP dib = CreateDIBSection(nullptr, &target, DIB_RGB_COLORS, &bits, nullptr, 0);
+        memset(bits, 0xFF, 16 * 16 * 4);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, dib);
+        EXPECT_EQ(dialog.SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), TRUE);
+        GdiFlush();
+        const uint32_t* px = static_cast<const uint32_t*>(bits);
+        for (int t = 0; t < 4; ++t) {
+            const uint32_t atTile = px[t * 4 + 16 * 1];  // row 1 of the t-th tile
+            if (t < c.tilesAcross)
+                EXPECT_EQ(atTile, 0x100100u) << c.width << " tile " << t;
+            else
+                EXPECT_EQ(atTile & 0xFFFFFF, 0xFFFFFFu) << c.width << " tile " << t;
+        }
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(dib);
+    }
+
+    // Controls draw their text transparently in the window-text colour over the texture.
+    HDC dc = CreateCompatibleDC(nullptr);
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | ES_READONLY, 0, 0, 40, 12, dialog.m_hWnd, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    const LRESULT brush = dialog.SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                             reinterpret_cast<LPARAM>(edit));
+    EXPECT_EQ(reinterpret_cast<HBRUSH>(brush), MainFrameTexture().brush);
+    EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+    EXPECT_EQ(GetTextColor(dc), GetSysColor(COLOR_WINDOWTEXT));
+    DeleteDC(dc);
+    dialog.DestroyWindow();
+    SetFrameTexture(nullptr);
+    EXPECT_EQ(MainFrameTexture().brush, nullptr);
+    DeleteObject(texture);
+}
