@@ -485,3 +485,23 @@ TEST(PaintedDialog, TilesTheFrameTextureAndColoursControlsOverIt)
     EXPECT_EQ(MainFrameTexture().brush, nullptr);
     DeleteObject(texture);
 }
+
+TEST(SequencerPane, FirstPaintDrawsNothingAndTheSecondDrawsTheRows)
+{
+    PaneFixture f;
+    f.MakeJob(2, false);
+    f.pane = new CRollMainDlg(nullptr, CWnd::FromHandle(f.parent));
+    f.pane->MoveWindow(0, 0, 800, 300);
+    f.pane->LayoutControls(800, 300);
+    f.pane->ShowWindow(SW_SHOW);
+    CJobCell* label = f.Line(2, 1)->FindCell(6);
+    f.pane->RepaintNow();
+    EXPECT_EQ(g_rollPaintHold, 1);
+    EXPECT_EQ(label->m_head.paintX, 0);
+    f.pane->RepaintNow();
+    EXPECT_EQ(g_rollPaintHold, 0);
+    EXPECT_EQ(label->m_head.paintX, JobNumberColumnWidth() + 2);  // scaled to the pane's width
+    EXPECT_GT(JobPaint().columnScale, 1.0);
+    // Event 2's header lies two rows below event 1's.
+    EXPECT_EQ(label->m_head.paintY, f.Line(1, 1)->FindCell(6)->m_head.paintY + 2 * kJobRowHeight);
+}
