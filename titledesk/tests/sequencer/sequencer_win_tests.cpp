@@ -505,3 +505,40 @@ TEST(SequencerPane, FirstPaintDrawsNothingAndTheSecondDrawsTheRows)
     // Event 2's header lies two rows below event 1's.
     EXPECT_EQ(label->m_head.paintY, f.Line(1, 1)->FindCell(6)->m_head.paintY + 2 * kJobRowHeight);
 }
+
+TEST(SequencerRowsGdi, OffscreenRowStripLandsEachRowInItsPlace)
+{
+    PaneFixture f;
+    f.MakeJob(1, false);
+    CJobEvent* e = f.h.head;
+    e->m_panel = &f.bar;
+    BITMAPINFO bi = {};
+    bi.bmiHeader = {sizeof bi.bmiHeader, 400, -120, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, dib);
+    memset(bits, 0, 400 * 120 * 4);
+    const struct { bool partial, field; } modes[] = {{false, false}, {true, true}};
+    for (const auto& m : modes) {
+        memset(bits, 0, 400 * 120 * 4);
+        f.bar.partial = m.partial;
+        f.bar.fieldRepaint = m.field;
+        e->m_firstLine->m_selected = 1;  // drawn in a partial paint
+        f.Line(1, 2)->m_selected = 1;
+        {
+            SequencerGdiPainter p(dc);
+            EXPECT_EQ(e->DrawRows(nullptr, &p, 0, 30, 400, 120, 0, 1, nullptr), 70);
+        }
+        GdiFlush();
+        auto pixel = [&](int x, int y) { return static_cast<const uint32_t*>(bits)[y * 400 + x] & 0xFFFFFF; };
+        // DIB words are 0x00RRGGBB: the selected colour 0xCFFFC0 (BGR) reads 0xC0FFCF.
+        EXPECT_EQ(pixel(300, 40), 0xC0FFCFu) << "header, partial " << m.partial;
+        EXPECT_EQ(pixel(300, 60), 0xC0FFCFu) << "line 2, partial " << m.partial;
+        EXPECT_EQ(pixel(300, 10), 0u) << "above the rows, partial " << m.partial;
+        EXPECT_EQ(pixel(300, 100), 0u) << "below the rows, partial " << m.partial;
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(dib);
+}
