@@ -75,6 +75,53 @@ TEST(Startup, RecoversFromALeftOverBootDat) {
     }
 }
 
+TEST(Startup, AStaleFileThatCannotGoIsReportedAndStartUpGoesOn) {
+    ProbeRun run;
+    run.env = {{"TD_PROBE_QUIT", "1"}, {"TD_TUNDRA_ANSWER", "1"}};
+    run.put("BOOT.DAT", "4");
+    run.put("QCGFONT.DAT", "held");
+    run.put("SCRAPBOOK.DAT", "stale");
+    // Held open without sharing: BOOT.DAT can be neither read nor deleted, nor the font file.
+    HANDLE boot = CreateFileA(run.dir.file("BOOT.DAT").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE font = CreateFileA(run.dir.file("QCGFONT.DAT").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(boot, INVALID_HANDLE_VALUE);
+    ASSERT_NE(font, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(run.run());
+    CloseHandle(boot);
+    CloseHandle(font);
+    auto s = run.state();
+    EXPECT_EQ(s["started"], "1");
+    EXPECT_EQ(s["boot"], "1");  // unreadable: counts as found, the count stays 1
+    EXPECT_EQ(s["crash"], "1");
+    EXPECT_EQ(s["box"], "Velmora was unable to delete one of the temporary files.|Please exit Windows and then re-boot "
+                        "your system.");
+    EXPECT_FALSE(run.exists("SCRAPBOOK.DAT"));  // the others still go
+}
+
+TEST(Startup, TraceFlagFromTheRegistry) {
+    const char* key = "software\\Velmora\\rv";
+    struct Case { bool keyThere; DWORD value; bool hasValue; const char* trace; DWORD after; };
+    const Case cases[] = {{false, 0, false, "0", DWORD(-1)}, {true, 0, false, "0", 0}, {true, 0x1FF, true, "-1", 0x1FF},
+                          {true, 0x101, true, "1", 0x101}};
+    for (const Case& c : cases) {
+        RegDeleteTreeA(HKEY_CURRENT_USER, key);
+        if (c.keyThere) {
+            HKEY k;
+            RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+            if (c.hasValue) RegSetValueExA(k, "trace", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&c.value), 4);
+            RegCloseKey(k);
+        }
+        ProbeRun run;
+        run.env = {{"TD_PROBE_QUIT", "1"}, {"TD_TUNDRA_ANSWER", "1"}};
+        ASSERT_TRUE(run.run());
+        EXPECT_EQ(run.state()["trace"], c.trace) << c.value;
+        DWORD v = DWORD(-1), size = 4;
+        RegGetValueA(HKEY_CURRENT_USER, key, "trace", RRF_RT_REG_DWORD, nullptr, &v, &size);
+        EXPECT_EQ(v, c.after) << c.value;  // a new key gets no value; an old one without it gets 0
+    }
+    RegDeleteTreeA(HKEY_CURRENT_USER, key);
+}
+
 TEST(Startup, RefusesWhatCannotServe) {
     struct Case {
         const char* name;
@@ -130,6 +177,7 @@ TEST(Startup, CommandLineJobAndEmbedding) {
     auto s = run.state();
     EXPECT_EQ(s["job"], "C:\\JOBS\\BIG-B SHOW.VLM");
     EXPECT_EQ(s["untitled"], "0");
+    EXPECT_EQ(s["help"], "QCGAPP.HLP");
     ProbeRun embedded;
     embedded.env = run.env;
     ASSERT_TRUE(embedded.run("-Embedding"));

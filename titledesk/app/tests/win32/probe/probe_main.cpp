@@ -87,8 +87,9 @@ public:
         std::fprintf(f, "started=%d\nboot=%d\ncrash=%d\nhost=%d\nvisible=%d\nzoomed=%d\nbootfile=%s\n", m_started,
                      theAppState.m_nBootCount, theAppState.m_bCrashRecovery, theAppState.m_nHostType, m_visible,
                      m_zoomed, m_bootWhileRunning.c_str());
-        std::fprintf(f, "job=%s\nuntitled=%d\nserver=%d\nembedding=%d\n", theAppState.m_szCommandLineJob,
-                     theAppState.m_bUntitled, m_bServerStart, theAppState.m_bAutomationStart);
+        std::fprintf(f, "job=%s\nuntitled=%d\nserver=%d\nembedding=%d\ntrace=%d\nhelp=%s\n",
+                     theAppState.m_szCommandLineJob, theAppState.m_bUntitled, m_bServerStart,
+                     theAppState.m_bAutomationStart, theAppState.m_bTrace, m_szHelpFile);
         int off = 0, channelAsk = 0;
         for (int i = 0, n = JrxTestCallCount(); i < n; ++i) {
             JrxCallRecord c{};
