@@ -10,6 +10,8 @@
 #include "app/win32/messages.h"
 #include "app/win32/preferences.h"
 #include "app/win32/progress_dlg.h"
+#include "fake_job_host.h"
+#include "job/job_event.h"
 #include "td_testsupport.h"
 #include "tundra32.h"
 #include "wrenmix_backdrop.h"
@@ -328,7 +330,19 @@ TEST_F(Shell, CentringAndTheEmptyJob) {
     HCURSOR cross = LoadCursorA(nullptr, IDC_CROSS);
     SetCursor(cross);
     theAppState.DeleteAllEvents();
-    EXPECT_EQ(GetCursor(), cross);
+    EXPECT_EQ(GetCursor(), cross);  // an empty job leaves the cursor alone
+
+    FakeJobHost host;
+    theAppState.LoadCursors(GetModuleHandleA(nullptr));
+    EXPECT_NE(theAppState.m_hCursor400, nullptr);
+    EXPECT_NE(theAppState.m_hCursor404, nullptr);
+    CJobEvent* first = new CJobEvent(1, 0);
+    first->m_next = new CJobEvent(2, 0);
+    first->m_next->m_next = new CJobEvent(3, 0);
+    theAppState.m_pFirstEvent = first;
+    theAppState.DeleteAllEvents();
+    EXPECT_EQ(theAppState.m_pFirstEvent, nullptr);
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
 }
 
 namespace {
