@@ -76,17 +76,13 @@ int32_t readTraceFlag() {
 }
 
 // The processor keeps the selectors only; on x64 they are what the segment registers hold.
-uint16_t dataSelector() {
-    uint16_t s = 0;
+struct Selectors {
+    uint16_t data = 0, code = 0;
+};
+Selectors segmentSelectors() {
+    Selectors s;
 #if defined(__x86_64__) || defined(__i386__)
-    __asm__ volatile("mov %%ds, %0" : "=r"(s));
-#endif
-    return s;
-}
-uint16_t codeSelector() {
-    uint16_t s = 0;
-#if defined(__x86_64__) || defined(__i386__)
-    __asm__ volatile("mov %%cs, %0" : "=r"(s));
+    __asm__ volatile("mov %%ds, %0\n\tmov %%cs, %1" : "=r"(s.data), "=r"(s.code));
 #endif
     return s;
 }
@@ -268,8 +264,9 @@ bool CTitlerApp::StartVideoProcessor() {
         startupBox("Board Access Failure !", MB_OK);
         return false;
     }
-    JRX(1, 18, dataSelector());
-    JRX(1, 23, codeSelector());
+    Selectors selectors = segmentSelectors();
+    JRX(1, 18, selectors.data);
+    JRX(1, 23, selectors.code);
     int32_t channels = 0;
     JRX(1, 21, reinterpret_cast<intptr_t>(&channels));
     if (channels) theAppState.m_nOutputChannels = channels;
