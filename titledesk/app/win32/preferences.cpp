@@ -9,6 +9,7 @@
 #include "app/core/host_types.h"
 #include "app/win32/app_state.h"
 #include "datakeep.h"
+#include "online/online_files.h"
 #include "store.h"
 #include "tundra32.h"
 #include "tundra32_dialogs.h"
@@ -26,27 +27,13 @@ const char kConfig[] = "Configuration";
 
 int (*g_pfnDetectVideoBoard)() = noBoard;
 
-CString MakeProgramPath(LPCSTR name) {
-    char dir[MAX_PATH] = {};
-    DWORD n = ::GetEnvironmentVariableA("TD_WORK_DIR", dir, sizeof dir);
-    std::string folder;
-    if (n > 0 && n < sizeof dir) {
-        folder = dir;
-    } else {
-        folder = theAppState.m_szProgramFile;
-        if (folder.empty()) {
-            char self[MAX_PATH] = {};
-            ::GetModuleFileNameA(nullptr, self, sizeof self);
-            folder = self;
-        }
-        size_t cut = folder.find_last_of('\\');
-        folder = cut == std::string::npos ? std::string() : folder.substr(0, cut);
-    }
-    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
-    return CString((folder + name).c_str());
+CString ProgramFolderPath(LPCSTR name) {
+    char path[MAX_PATH];
+    std::snprintf(path, sizeof path, "%s", name);
+    return CString(MakeProgramPath(path, sizeof path));
 }
 
-CString SettingsFilePath() { return MakeProgramPath("velmor.ini"); }
+CString SettingsFilePath() { return ProgramFolderPath("velmor.ini"); }
 
 namespace {
 

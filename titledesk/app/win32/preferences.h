@@ -54,8 +54,9 @@ extern int32_t g_bOnlineMode;
 // (0 none, 1 or 2 a kind, -1 no query driver).
 extern int (*g_pfnDetectVideoBoard)();
 
-// The full path of a file in the program's folder (TD_WORK_DIR when set).
-CString MakeProgramPath(LPCSTR name);
+// The full path of a file in the program's folder (TD_WORK_DIR when set), by the
+// job files' MakeProgramPath.
+CString ProgramFolderPath(LPCSTR name);
 CString SettingsFilePath();
 
 void LoadPreferences(int notify);

@@ -216,7 +216,7 @@ bool CTitlerApp::TakeInstanceCount() {
 
 void CTitlerApp::RecoverFromCrash() {
     theAppState.m_nBootCount = 1;
-    CString boot = MakeProgramPath("BOOT.DAT");
+    CString boot = ProgramFolderPath("BOOT.DAT");
     if (fileExists(boot)) {
         HANDLE f = ::CreateFileA(boot, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         if (f != INVALID_HANDLE_VALUE) {
@@ -227,13 +227,13 @@ void CTitlerApp::RecoverFromCrash() {
         }
         bool failed = !deleteIfThere(boot);
         for (const char* stale : kStaleFiles) {
-            CString path = MakeProgramPath(stale);
+            CString path = ProgramFolderPath(stale);
             if (fileExists(path) && !deleteIfThere(path)) failed = true;
         }
         if (failed) TundraAskBox(nullptr, resourceText(kIdsTempFiles).c_str(), "Velmora", MB_OK | MB_ICONEXCLAMATION);
         theAppState.m_bCrashRecovery = 1;
     }
-    deleteIfThere(MakeProgramPath("UNTITLED.VLQ"));
+    deleteIfThere(ProgramFolderPath("UNTITLED.VLQ"));
     if (theAppState.m_nHostType != 6) {
         HANDLE f = ::CreateFileA(boot, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (f != INVALID_HANDLE_VALUE) {
@@ -287,7 +287,7 @@ BOOL CTitlerApp::InitInstance() {
     if (theAppState.m_bNT) {
         char remote[40] = {};
         ::GetPrivateProfileStringA("Preferences", "RemoteAccess", "FALSE", remote, sizeof remote, SettingsFilePath());
-        remoteAccess = SwitchIsOn(remote) && !fileExists(MakeProgramPath("ctlhook.dll"));
+        remoteAccess = SwitchIsOn(remote) && !fileExists(ProgramFolderPath("ctlhook.dll"));
     }
     m_bSplashOff = 0;  // 3
     theAppState.m_hInstance = m_hInstance;
@@ -391,6 +391,9 @@ BOOL CTitlerApp::InitInstance() {
 }
 
 int CTitlerApp::ExitInstance() {
+    // A start refused before it took a count (display, OLE) has read nothing and owns
+    // nothing: saving would write defaults over the settings, and the work files may be
+    // a running instance's. A second instance only gives its count back.
     if (m_stage == kCounted) {
         // Steps 1 to 3 (time source, host watcher, effects libraries) belong to parts
         // that are not in the program yet.
@@ -402,9 +405,9 @@ int CTitlerApp::ExitInstance() {
             *b = nullptr;
         }
         if (SwitchesProcessorOff(theAppState.m_nHostType)) JRX(-1, 0, 0);  // 8
-        deleteIfThere(MakeProgramPath("UNTITLED.VLQ"));  // 9
-        deleteIfThere(MakeProgramPath("UNTITLED.VLM"));
-        CString boot = MakeProgramPath("BOOT.DAT");  // 10
+        deleteIfThere(ProgramFolderPath("UNTITLED.VLQ"));  // 9
+        deleteIfThere(ProgramFolderPath("UNTITLED.VLM"));
+        CString boot = ProgramFolderPath("BOOT.DAT");  // 10
         if (fileExists(boot)) ::DeleteFileA(boot);
     }
     if (m_pShare && m_stage != kNotCounted) ::InterlockedDecrement(&m_pShare->counterPlusOne);  // 11

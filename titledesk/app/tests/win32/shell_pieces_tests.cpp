@@ -28,7 +28,7 @@ protected:
             AfxWinInit(GetModuleHandleA(nullptr), nullptr, (LPSTR) "", SW_HIDE);
             init = true;
         }
-        SetEnvironmentVariableA("TD_WORK_DIR", dir.path().string().c_str());
+        _putenv_s("TD_WORK_DIR", dir.path().string().c_str());  // the C library's copy too
         theAppState.m_hInstance = GetModuleHandleA(nullptr);
         GetModuleFileNameA(nullptr, theAppState.m_szProgramFile, sizeof theAppState.m_szProgramFile);
         theAppState.m_nHostType = 0;
@@ -45,7 +45,7 @@ protected:
             frame = nullptr;
         }
         TundraScriptMessageBox(0);
-        SetEnvironmentVariableA("TD_WORK_DIR", nullptr);
+        _putenv_s("TD_WORK_DIR", "");
     }
     void set(const char* section, const char* key, const char* value) {
         WritePrivateProfileStringA(section, key, value, dir.file("velmor.ini").c_str());

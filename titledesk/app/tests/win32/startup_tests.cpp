@@ -142,13 +142,17 @@ TEST(Startup, RefusesWhatCannotServe) {
         ProbeRun run;
         run.env = c.env;
         run.env["TD_TUNDRA_ANSWER"] = "1";
+        run.setIni("Preferences", "DisplayDX", "640");
         ASSERT_TRUE(run.run()) << c.name;
         auto s = run.state();
         EXPECT_EQ(s["started"], c.started) << c.name;
         EXPECT_EQ(s["box"], c.box) << c.name;
         if (std::string(c.name) == "palette") {
             EXPECT_EQ(s["boot"], "0") << "ends before any count";
-            EXPECT_FALSE(run.exists("BOOT.DAT"));
+            // Refused before anything was read: the settings file is not saved over.
+            EXPECT_EQ(run.ini("Preferences", "DisplayDX"), "640");
+        } else {
+            EXPECT_NE(run.ini("Preferences", "DisplayDX"), "640") << c.name;  // saved by the shutdown
         }
         EXPECT_FALSE(run.exists("BOOT.DAT")) << c.name;
     }
@@ -250,11 +254,15 @@ TEST(SingleInstance, SecondStartHandsItsJobToTheFirstAndTouchesNothing) {
         ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
         CloseHandle(pi.hProcess);
         CloseHandle(pi.hThread);
-        // The first handles the posted notice; a round trip through its queue.
-        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_BLOCK, 5000, nullptr);
-        Sleep(100);
-        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_BLOCK, 5000, nullptr);
-        EXPECT_EQ(first.file("received.txt"), c.received.empty() ? "-" : c.received) << c.args.size();
+        // The first handles the posted notice in its own time: wait for it (or, when none
+        // is due, give a posted one the time to arrive).
+        std::string want = c.received.empty() ? "-" : c.received;
+        for (int i = 0; i < 100 && first.file("received.txt") != want; ++i) Sleep(50);
+        if (c.received.empty()) {
+            Sleep(300);
+            SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_BLOCK, 5000, nullptr);
+        }
+        EXPECT_EQ(first.file("received.txt"), want) << c.args.size();
         EXPECT_EQ(first.file("BOOT.DAT"), "1");
         EXPECT_TRUE(first.exists("UNTITLED.VLM"));
         auto s = first.state();  // the second wrote its state into the shared folder
