@@ -386,7 +386,9 @@ TEST_F(VideoEndpoint, FormatQuestionsAreAnsweredWithoutTheProcessor) {
         ComponentInstance component{};
         EXPECT_EQ(ComponentSend(&BridgeHostInstance, &component, CN_HOST_VIDEO, 0, &q), c.answer) << c.argument;
         EXPECT_EQ(buffer[0], c.firstWords[0]);
-        if (c.answer) EXPECT_EQ(buffer[1], c.firstWords[1]);
+        if (c.answer) {
+            EXPECT_EQ(buffer[1], c.firstWords[1]);
+        }
     }
     uint32_t b0[32];
     VideoRequest q{17, 1, b0};
