@@ -54,7 +54,7 @@ intptr_t imageExchange(uint32_t flags, ComponentExchangeRecord& r) {
     }
     if ((flags & EXCHANGE_STEP_TRANSFER) && answer) {
         WrenLockInfo li{};
-        if (!r.data || !WrenImageLock(&li, static_cast<WrenImage*>(r.data), 0)) {
+        if (!r.data || !WrenImageLock(&li, static_cast<WrenImage*>(r.data), nullptr)) {
             answer = 0;
         } else if (flags & EXCHANGE_STEP_RECEIVER) {
             uint32_t words[3] = {uint32_t(li.width), uint32_t(li.height), 0};

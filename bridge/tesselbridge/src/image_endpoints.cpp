@@ -57,7 +57,7 @@ void freeBlock(void*& data) {
 
 // Locks an image for its pixels and tells the library's views that it is in use.
 bool lockImage(WrenImage* image, WrenLockInfo* info) {
-    if (!image || !WrenImageLock(info, image, 0)) return false;
+    if (!image || !WrenImageLock(info, image, nullptr)) return false;
     WrenImagePublish(image);
     return true;
 }

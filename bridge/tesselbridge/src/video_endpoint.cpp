@@ -62,7 +62,7 @@ intptr_t toAir(WrenImage* picture, bool take) {
     WrenImage* frame = onVideoFrame(picture, int32_t(g_format->width), int32_t(g_format->height));
     if (!frame) return 0;
     WrenLockInfo info{};
-    if (!WrenImageLock(&info, frame, 0)) {
+    if (!WrenImageLock(&info, frame, nullptr)) {
         WrenImageFree(frame);
         return 0;
     }

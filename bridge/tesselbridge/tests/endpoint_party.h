@@ -175,7 +175,7 @@ inline intptr_t PartyNotify(ComponentInstance*, ComponentInstance*, uint32_t cod
             case EXCHANGE_MEDIUM_DATABASE: p.gotHandle = reinterpret_cast<intptr_t>(r.data); break;
             case EXCHANGE_MEDIUM_IMAGE: {
                 WrenLockInfo li{};
-                if (WrenImageLock(&li, static_cast<WrenImage*>(r.data), 0)) {
+                if (WrenImageLock(&li, static_cast<WrenImage*>(r.data), nullptr)) {
                     p.gotWidth = li.width;
                     p.gotHeight = li.height;
                     if (li.width > 3 && li.height > 2)
@@ -198,7 +198,7 @@ inline intptr_t PartyNotify(ComponentInstance*, ComponentInstance*, uint32_t cod
             case EXCHANGE_MEDIUM_DATABASE: p.gotHandle = reinterpret_cast<intptr_t>(r.data); break;
             case EXCHANGE_MEDIUM_IMAGE: {
                 WrenLockInfo li{};
-                if (WrenImageLock(&li, static_cast<WrenImage*>(r.data), 0)) {
+                if (WrenImageLock(&li, static_cast<WrenImage*>(r.data), nullptr)) {
                     for (int y = 0; y < li.height; ++y)
                         for (int x = 0; x < li.width; ++x)
                             reinterpret_cast<uint32_t*>(li.base + ptrdiff_t(y) * li.stride)[x] = PatternPixel(x, y);

@@ -8,7 +8,7 @@
 extern "C" int32_t CorvaneItemSetImage(ScrapbookItem* item, const WrenImage* image) {
     if (!item || !image || image->width <= 0 || image->height <= 0 || !image->pixels) return 0;
     WrenLockInfo info{};
-    if (!WrenImageLock(&info, const_cast<WrenImage*>(image), 0)) return 0;
+    if (!WrenImageLock(&info, const_cast<WrenImage*>(image), nullptr)) return 0;
     const size_t row = size_t(info.width) * 4;
     const size_t bytes = sizeof(BITMAPINFOHEADER) + row * size_t(info.height);
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
