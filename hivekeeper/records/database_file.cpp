@@ -52,7 +52,7 @@ void DatabaseFile::CloseHandle() {
 
 bool DatabaseFile::Open(bool report) {
     if (m_handle >= 0) return true;
-    if (m_keyKind == kKeyUnknown && !DetectKeyKind()) return false;
+    if (m_keyKind == kKeyUnknown && !DetectKeyKind(report)) return false;
     int h = OpenHandle(m_keyKind);
     if (h < 0) {
         if (report) ShowOpenError(m_owner, h);
@@ -78,11 +78,11 @@ bool DatabaseFile::CheckIntegrity() {
     return false;
 }
 
-bool DatabaseFile::DetectKeyKind() {
+bool DatabaseFile::DetectKeyKind(bool report) {
     CloseHandle();
     int h = DkOpenDual(nullptr, m_path);
     if (h < 0) {
-        ShowOpenError(m_owner, h);
+        if (report) ShowOpenError(m_owner, h);
         return false;
     }
     int32_t number = 0;

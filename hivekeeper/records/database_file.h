@@ -64,7 +64,8 @@ public:
     int KeyKindOf() const { return m_keyKind; }
     void* Owner() const { return m_owner; }
 
-    bool DetectKeyKind();
+    // Opens and closes the file to find its key kind; an open error is shown with report.
+    bool DetectKeyKind(bool report = true);
     bool CheckIntegrity();
     // One step of the walk over all records in the file's order: the record's
     // size, or 0 at the end. Records of zero bytes are passed over.

@@ -112,7 +112,7 @@ bool RecordManager::OpenDatabase(ManagerSide& side, const std::string& path, boo
     // last good backup.
     {
         WaitCursor wait(m_platform);
-        if (!db.DetectKeyKind() || !db.Open(report)) return false;
+        if (!db.DetectKeyKind(report) || !db.Open(report)) return false;
         db.Close();
     }
     std::string backup = BackupExtension(path);
@@ -126,7 +126,7 @@ bool RecordManager::OpenDatabase(ManagerSide& side, const std::string& path, boo
         }
     }
     WaitCursor wait(m_platform);
-    if (!db.LabelUnnamedRecords(report) || !db.DetectKeyKind()) return false;
+    if (!db.LabelUnnamedRecords(report) || !db.DetectKeyKind(report)) return false;
     side.open = db.Open(report);
     return side.open;
 }
@@ -219,7 +219,7 @@ void RecordManager::OnCopyNext() {
     if (!m_active) return;
     m_paused = false;
     while (m_position < m_pending.size()) {
-        const Pending& item = m_pending[m_position];
+        const Pending item = m_pending[m_position];   // a copy: a message box may end the run
         int number = LibraryRecordKey(item.key).number();
         int conflict = FindLineNumber(*m_target->list, number);
         if (m_checkConflicts && options.prompt && conflict >= 0) {
@@ -230,6 +230,7 @@ void RecordManager::OnCopyNext() {
         }
         m_checkConflicts = true;
         Outcome outcome = CopyOne(item);
+        if (!m_active) return;
         if (outcome == Outcome::Failed) break;
         if (m_move && outcome == Outcome::Copied) {
             // The source goes only now that the target holds the record (and companion).

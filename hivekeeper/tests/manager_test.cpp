@@ -82,6 +82,8 @@ TEST_F(ManagerTest, OpenChecksEachStepWithItsMessage) {
     std::string locked = Path("locked.reg");
     MakeFile(locked, Numbered(5, {1}, "a"));
     platform.openElsewhere.insert(locked);
+    std::string junk = Path("junk.reg");
+    std::ofstream(junk) << std::string(200, 'x');
     std::string readOnly = Path("ro.reg");
     MakeFile(readOnly, Numbered(5, {1}, "a"));
     fs::permissions(readOnly, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -96,6 +98,10 @@ TEST_F(ManagerTest, OpenChecksEachStepWithItsMessage) {
         {Path("missing.reg"), "The file does not exist.     ", "Error Opening File"},
         {locked, "The file is already open.     ", "Error Opening File"},
         {readOnly, "The file cannot be opened because it is read-only.     ", "Error Opening File"},
+        {junk,
+         "Not a valid flat database file, or a newer version of datakeep.DLL or datakeepcore.DLL is required to read "
+         "this file.   ",
+         "Open Database   "},
     };
     for (const Case& c : cases) {
         platform.boxes.clear();

@@ -125,6 +125,22 @@ struct WinTest : ::testing::Test {
     }
 };
 
+// Two sides over the Windows platform, closed at the end.
+struct WinSides {
+    Win32LibraryPlatform p;
+    LibraryDatabase leftDb{&p}, rightDb{&p};
+    TestList leftList, rightList;
+    ManagerSide left, right;
+    explicit WinSides(int category) {
+        left = {&leftDb, &leftList, "left", false, category};
+        right = {&rightDb, &rightList, "right", false, category};
+    }
+    ~WinSides() {
+        leftDb.Close();
+        rightDb.Close();
+    }
+};
+
 uint64_t CreatedAt(const std::string& path) {
     Win32LibraryPlatform p;
     uint64_t t = 0;
@@ -188,14 +204,10 @@ TEST_F(WinTest, MessageBoxesAreOwnedByTheManagerAndScriptable) {
 }
 
 TEST_F(WinTest, BackupIsMadeOncePerRunWithFreshTimes) {
-    Win32LibraryPlatform p;
-    LibraryDatabase leftDb(&p), rightDb(&p);
-    TestList leftList, rightList;
-    ManagerSide left, right;
-    left.database = &leftDb;
-    left.list = &leftList;
-    right.database = &rightDb;
-    right.list = &rightList;
+    WinSides sides(5);
+    auto& p = sides.p;
+    auto& leftDb = sides.leftDb;
+    auto &left = sides.left, &right = sides.right;
     std::string path = dir.file("lib.reg"), backup = dir.file("lib.re_");
     MakeFile(path, {{K(5, 1), "\x05One", "x"}});
     AfxTestScriptMessageBox(IDOK);
@@ -221,7 +233,6 @@ TEST_F(WinTest, BackupIsMadeOncePerRunWithFreshTimes) {
     ASSERT_TRUE(next.OpenDatabase(left, path, true));
     EXPECT_GE(CreatedAt(backup) + 20000000ull, next.startTime);
     EXPECT_GT(CreatedAt(backup), next.startTime - 10000000ull);
-    leftDb.Close();
 }
 
 // ---------------------------------------------------------------- previews
@@ -491,16 +502,10 @@ TEST_F(WinTest, TexturedButtonsShareTheBrushAndDrawFocusDots) {
 
 // A paused run resumes through the prompt's Continue and ends through Stop.
 TEST_F(WinTest, RunPausesInThePromptAndContinuesFromIt) {
-    Win32LibraryPlatform p;
-    LibraryDatabase leftDb(&p), rightDb(&p);
-    TestList leftList, rightList;
-    ManagerSide left, right;
-    left.database = &leftDb;
-    left.list = &leftList;
-    left.category = 5;
-    right.database = &rightDb;
-    right.list = &rightList;
-    right.category = 5;
+    WinSides sides(5);
+    auto& p = sides.p;
+    auto& rightDb = sides.rightDb;
+    auto &left = sides.left, &right = sides.right;
     std::string src = dir.file("s.reg"), dst = dir.file("d.reg");
     MakeFile(src, {{K(5, 1), "\x05S1", "s1"}, {K(5, 2), "\x05S2", "s2"}, {K(5, 3), "\x05S3", "s3"}});
     MakeFile(dst, {{K(5, 1), "\x05T1", "t1"}, {K(5, 2), "\x05T2", "t2"}});
@@ -532,6 +537,4 @@ TEST_F(WinTest, RunPausesInThePromptAndContinuesFromIt) {
     EXPECT_EQ(ManagerTest::Data(rightDb, K(5, 3)), "s3");
     prompt.DestroyWindow();
     RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Velmora\\hivekeeper-test-run");
-    leftDb.Close();
-    rightDb.Close();
 }
