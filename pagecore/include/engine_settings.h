@@ -64,6 +64,7 @@ struct EngineSettings {
     int32_t videoDither;
     int32_t videoFilter[3];
     int32_t kwmOptions, enableKWM;
+    int32_t imageExport;       // export flags of roll and crawl images; 0 offers no such export
     int32_t utilityLibrary;
     int32_t frameGrabOnBoards, frameGrabInitLive, frameGrabQuorboard;
     int16_t useFilter;

@@ -2,6 +2,7 @@
 // records, asked of the host through its image-library callback, kept in the
 // image manager, and the run-length masks of picture characters.
 #pragma once
+#include "cg_engine.h"
 #include <stddef.h>
 #include <stdint.h>
 
@@ -24,16 +25,9 @@ enum : uint32_t {
     IMAGE_REQUEST_MASK = 0x04000000u,     // the mask rendition
 };
 
-// ---- the host's callback table ----
+// ---- the host's callback table (CgSetHostCallbacks: cg_engine.h) ----
 // The host's library request: one argument, the address of {source, target, 0}.
 typedef int32_t (*HostLibraryRequestFn)(void* callBlock);
-extern "C" {
-// Ordinal 10: stores the host's eleven values (window, value, then its
-// functions in the table's order; the ninth is the library request).
-int32_t CgSetHostCallbacks(void* hostWindow, intptr_t hostValue, void* notify, void* snapshot, void* handOver,
-                           void* stringById, void* fetch, void* release, void* libraryRequest, void* copyString,
-                           intptr_t reserved);
-}
 // Sets the library request alone (what CgSetHostCallbacks stores of the table).
 void CgSetHostLibraryRequest(HostLibraryRequestFn request);
 // The host's library request with {source, target, 0}; 0 when the host gave none.

@@ -356,6 +356,15 @@ struct LayoutWorkBlock {
     int32_t elementRect[4];       // the last line's unrotated bounds (gradient fills)
     FillContext fill;             // the fill of the pass being painted; its own image lives with the block
     alignas(8) uint8_t growBuffers[2][ROWSTORE_GROW_BYTES];  // glyph edges and shadows
+    // Character sets of the page's local font codes: slot 0 stands for the
+    // default and is never filled; pairs go to slots 1 to 15.
+    struct {
+        uint8_t charSet;
+        uint8_t reserved;
+        uint16_t codePage;
+    } charsets[16];
+    int32_t charsetCount;         // slots in use (1 to charsetCount)
+    int16_t inputCharset;         // character set index + 1 of the text being entered; 0 none
 };
 
 // Cell access. Index i must lie in [0, LAYOUT_CELLS).

@@ -227,6 +227,7 @@ int ConfigReadSettingsFrom(SettingsSource& src, int mode) {
     s.renderFlags[3] = s.renderFlags[4] = 0;
     s.bandedOutput = src.getInt(P, "BandedOutput", 0);
     s.kwmOptions = src.getInt(P, "KwmOptions", 0);
+    s.imageExport = src.getInt(P, "ImageExport", 0);
     s.forceRegistryReset = src.getInt(P, "ForceRegistryReset", 0);
     s.useOnlyGLWFonts = src.getInt(P, "UseOnlyGLWFonts", 0);
     s.trueTypeKerning = src.getInt(P, "trueTypeKerning", 0);

@@ -87,7 +87,7 @@ protected:
         PageTest::SetUp();
         g = Host{};
         CgSetHostCallbacks(nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                           reinterpret_cast<void*>(hostRequest), nullptr, 0);
+                           hostRequest, nullptr, 0);
         page = std::make_unique<Page>();
         p = page->p;
         p->pXPIXELS = 720;

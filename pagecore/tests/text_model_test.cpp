@@ -256,7 +256,7 @@ struct PictureHost {
 
 TEST_F(TextModel, PictureCharactersScaleTheirPictureIn64Bits) {
     CgSetHostCallbacks(nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                       reinterpret_cast<void*>(PictureHost::request), nullptr, 0);
+                       PictureHost::request, nullptr, 0);
     auto name = [&](int16_t code, const char* text) {
         VLSHeader* v = LayoutFindVLSRecord(p, 1, code, 1, int(std::strlen(text)) + 1);
         ASSERT_NE(v, nullptr);

@@ -39,6 +39,10 @@ HMODULE engineModule() {
 }
 
 std::string settingsPath() {
+    // Tests keep their settings file in a folder of their own.
+    char work[MAX_PATH] = {};
+    DWORD w = GetEnvironmentVariableA("TD_WORK_DIR", work, MAX_PATH);
+    if (w > 0 && w < MAX_PATH - 12) return std::string(work) + "\\velmor.ini";
     char module[MAX_PATH] = {};
     GetModuleFileNameA(engineModule(), module, MAX_PATH);
     char path[MAX_PATH + 16];

@@ -195,6 +195,22 @@ int32_t GlwShapeRun(uint32_t font, const char* bytes, int32_t count, GlwRunBuffe
 int32_t GlwGlyphOutline(uint32_t library, uint32_t font, uint32_t code, int32_t vertical,
                         void* metrics, uint32_t bufferSize, void* buffer, const void* matrix);
 
+// Ordinal 28. The library's two current values: the number of fonts of its
+// list and the number of fonts open. 1, or 0 (both 0) while it is not open.
+int32_t GlwGetCurrentValues(uint16_t* fontCount, uint16_t* openFonts);
+// Ordinal 54. Registers one more user of an open font (a font list holding
+// it); each user releases it with 60. 1, or 0 for a handle that is not open.
+int32_t GlwRegisterFont(uint32_t font);
+// Ordinal 56. Makes the system objects of a font closed by 57 again; 1, or 0
+// for a handle that is not open. (Every operation on such a font does the same.)
+int32_t GlwOpenFontObjects(uint32_t font);
+// Ordinal 57. Closes the system objects of a font, or with all nonzero of
+// every open font; the handles stay valid. The number of fonts closed.
+int32_t GlwCloseFontObjects(uint32_t font, int32_t all);
+// Ordinal 60. One user of the font less; the last closes it (the opener counts
+// as one). The users left, or -1 for a handle that is not open.
+int32_t GlwReleaseFont(uint32_t font);
+
 #ifdef __cplusplus
 }
 #endif

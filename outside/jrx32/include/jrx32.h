@@ -92,6 +92,8 @@ void JrxTestSetInput(const uint32_t* pixels, int32_t width, int32_t height, int3
 // 909: the version operation 0 answers. 910: the next load fails.
 void JrxTestSetVersion(int32_t version);
 void JrxTestFailNextLoad(void);
+// 914: the version that parameter 25 writes (JRX_DLL_VERSION unless set).
+void JrxTestSetDllVersion(int32_t version);
 // 911: the output window (an HWND as an integer; 0 when none).
 intptr_t JrxTestWindow(void);
 // 912: the state line as shown; returns its length.

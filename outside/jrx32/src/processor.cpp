@@ -364,10 +364,10 @@ int32_t Processor::setParameter(int32_t n, intptr_t v) {
         return 0;
     case 25:
         if (v) {
-            int32_t version = JRX_DLL_VERSION;
+            int32_t version = dllVersion_;
             std::memcpy(reinterpret_cast<void*>(v), &version, 4);
         }
-        return JRX_DLL_VERSION;
+        return dllVersion_;
     case 28: return running_ ? 0 : 1;
     case 100:
         stopHeld_ = v != 0;

@@ -81,6 +81,7 @@ public:
     void setRealTime(bool on) { realTime_ = on; }
     void setInput(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch);
     void setVersion(int32_t v) { version_ = v; }
+    void setDllVersion(int32_t v) { dllVersion_ = v; }
     void failNextLoad() { failNextLoad_ = true; }
     int32_t width() { ensureOpen(); return width_; }
     int32_t height() { ensureOpen(); return height_; }
@@ -150,6 +151,7 @@ private:
     int32_t inputW_ = 0, inputH_ = 0;
     std::atomic<bool> realTime_{true};
     int32_t version_ = JRX_VERSION;
+    int32_t dllVersion_ = JRX_DLL_VERSION;  // what 1/25 writes
     bool failNextLoad_ = false;
     std::vector<int32_t> takeFrames_;
     std::mutex logMutex_;

@@ -21,6 +21,8 @@ struct WrenWindowView {
     void* window;           // attached window, NULL when none
     int32_t originX, originY;  // scroll origin: the page point at the window's 0, 0
     int32_t scrolling;      // non-zero when scrolling is on
+    int32_t disabled;       // non-zero: paints nothing, ignores publishing (372)
+    int32_t painting;       // paint mode depth (358)
     struct WrenWindowView* next;  // the library's list of views
 };
 

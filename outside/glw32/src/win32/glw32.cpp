@@ -49,6 +49,7 @@ struct Font {
     bool kerningRead = false;
     std::unordered_map<uint32_t, int> kerning;
     std::map<uint32_t, std::shared_ptr<CachedGlyph>> glyphs;
+    int users = 1;             // the opener, and one for each registration (54)
 };
 
 // Rasters by family, size code, style and code, kept for the fonts opened
@@ -79,10 +80,16 @@ Library* lib(uint32_t handle) {
     return g_lib && g_lib->handle == handle ? g_lib.get() : nullptr;
 }
 
+HFONT makeFont(const std::string& face, int height, int32_t style);
+
+// A font whose system objects were closed (57) gets them back on its next use.
 Font* font(uint32_t handle) {
     if (!g_lib || handle == 0) return nullptr;
     auto it = g_lib->fonts.find(handle);
-    return it == g_lib->fonts.end() ? nullptr : it->second.get();
+    if (it == g_lib->fonts.end()) return nullptr;
+    Font* f = it->second.get();
+    if (!f->hfont) f->hfont = makeFont(g_lib->families[f->family].name, f->sizeCode, f->style);
+    return f->hfont ? f : nullptr;
 }
 
 int findFamily(const Library& l, const char* name) {
@@ -657,6 +664,54 @@ int32_t GlwGlyphOutline(uint32_t library, uint32_t handle, uint32_t code, int32_
     if (need == 0) return 0;
     DWORD got = glyphOutline(*f, s.dc(), code, fmt, gm, need, buffer, m);
     return got == GDI_ERROR ? -1 : int32_t(need);
+}
+
+}  // extern "C"
+
+extern "C" {
+
+int32_t GlwGetCurrentValues(uint16_t* fontCount, uint16_t* openFonts) {
+    std::lock_guard<std::recursive_mutex> g(g_lock);
+    if (fontCount) *fontCount = g_lib ? uint16_t(std::min<size_t>(g_lib->families.size(), 0xFFFF)) : 0;
+    if (openFonts) *openFonts = g_lib ? uint16_t(std::min<size_t>(g_lib->fonts.size(), 0xFFFF)) : 0;
+    return g_lib ? 1 : 0;
+}
+
+int32_t GlwRegisterFont(uint32_t handle) {
+    std::lock_guard<std::recursive_mutex> g(g_lock);
+    if (!g_lib) return 0;
+    auto it = g_lib->fonts.find(handle);
+    if (it == g_lib->fonts.end()) return 0;
+    ++it->second->users;
+    return 1;
+}
+
+int32_t GlwOpenFontObjects(uint32_t handle) {
+    std::lock_guard<std::recursive_mutex> g(g_lock);
+    return font(handle) ? 1 : 0;
+}
+
+int32_t GlwCloseFontObjects(uint32_t handle, int32_t all) {
+    std::lock_guard<std::recursive_mutex> g(g_lock);
+    if (!g_lib) return 0;
+    int32_t n = 0;
+    for (auto& kv : g_lib->fonts)
+        if ((all || kv.first == handle) && kv.second->hfont) {
+            closeFont(*kv.second);
+            ++n;
+        }
+    return n;
+}
+
+int32_t GlwReleaseFont(uint32_t handle) {
+    std::lock_guard<std::recursive_mutex> g(g_lock);
+    if (!g_lib) return -1;
+    auto it = g_lib->fonts.find(handle);
+    if (it == g_lib->fonts.end()) return -1;
+    if (--it->second->users > 0) return it->second->users;
+    closeFont(*it->second);
+    g_lib->fonts.erase(it);
+    return 0;
 }
 
 }  // extern "C"

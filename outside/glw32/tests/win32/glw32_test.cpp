@@ -89,6 +89,32 @@ TEST_F(GlwLibrary, ListsTheFolderFamiliesByNameWithCodesAndStyles) {
     EXPECT_EQ(v.major, 2);
 }
 
+// A font held by a list: registered users release it one by one; closing its
+// system objects keeps the handle, which works again afterwards.
+TEST_F(GlwLibrary, FontUsersAndClosedSystemObjects) {
+    uint16_t fonts = 0, open = 0;
+    ASSERT_EQ(GlwGetCurrentValues(&fonts, &open), 1);
+    EXPECT_EQ(fonts, list_.size());
+    uint32_t f = GlwOpenFont(lib_, "DejaVu Sans", 256, 0);
+    ASSERT_NE(f, 0u);
+    uint16_t openNow = 0;
+    GlwGetCurrentValues(nullptr, &openNow);
+    EXPECT_EQ(openNow, open + 1);
+    GlwGlyph before{}, after{};
+    ASSERT_EQ(GlwGetGlyphMetrics(f, 'W', &before), 1);
+    EXPECT_EQ(GlwRegisterFont(f), 1);
+    EXPECT_GE(GlwCloseFontObjects(0, 1), 1);  // all fonts
+    EXPECT_EQ(GlwGetGlyphMetrics(f, 'W', &after), 1);
+    EXPECT_EQ(after.advance, before.advance);
+    EXPECT_EQ(GlwCloseFontObjects(f, 0), 1);
+    EXPECT_EQ(GlwOpenFontObjects(f), 1);
+    EXPECT_EQ(GlwReleaseFont(f), 1);  // the opener is left
+    EXPECT_EQ(GlwReleaseFont(f), 0);  // closed
+    EXPECT_EQ(GlwReleaseFont(f), -1);
+    EXPECT_EQ(GlwRegisterFont(f), 0);
+    EXPECT_EQ(GlwOpenFontObjects(f), 0);
+}
+
 TEST_F(GlwLibrary, FontsOpenAtTheirSizeCodeWithTheirMetrics) {
     struct Case { int size; int style; } cases[] = {{512, 0}, {100, GLW_STYLE_BOLD}, {2048, GLW_STYLE_ITALIC}, {5000, 0}};
     for (auto& c : cases) {
@@ -297,6 +323,8 @@ TEST(GlwLibraryDll, ExportsByOrdinal) {
         {11, "GlwGetFontList"}, {12, "GlwShapeRun"}, {14, "GlwGetFontStyles"}, {17, "GlwGetDisplayName"},
         {27, "GlwGetKerning"}, {51, "GlwGlyphOutline"}, {52, "GlwGetFontReference"},
         {53, "GlwIsBreakAnywhere"}, {61, "GlwVerticalForm"}, {62, "GlwHasCaseMapping"},
+        {28, "GlwGetCurrentValues"}, {54, "GlwRegisterFont"}, {56, "GlwOpenFontObjects"},
+        {57, "GlwCloseFontObjects"}, {60, "GlwReleaseFont"},
     };
     for (auto& e : exports) {
         void* byOrd = m.ordinal<void*>(e.ord);

@@ -4,7 +4,10 @@
 
 #include <cstring>
 
+#include <vector>
+
 #include "window_view_list.h"
+#include "wrenmix_draw.h"
 #include "wrenmix_view.h"
 
 namespace {
@@ -25,7 +28,7 @@ BITMAPINFO topDown(int32_t w, int32_t h) {
 extern "C" {
 
 int WrenWindowViewRestore(WrenWindowView* v, const int32_t* windowRect) {
-    if (!v || !v->window || !v->image) return 0;
+    if (!v || !v->window || !v->image || v->disabled) return 0;
     HWND w = static_cast<HWND>(v->window);
     RECT client;
     if (!GetClientRect(w, &client)) return 0;
@@ -42,6 +45,17 @@ int WrenWindowViewRestore(WrenWindowView* v, const int32_t* windowRect) {
     int rows = part.bottom - part.top;
     BITMAPINFO bi = topDown(v->image->stride / 4, rows);
     const uint8_t* band = reinterpret_cast<const uint8_t*>(v->image->pixels) + ptrdiff_t(sy) * v->image->stride;
+    // The display gamma: the band goes through the tables on its way out.
+    std::vector<uint8_t> corrected;
+    if (const uint8_t* gamma = WrenDisplayGamma()) {
+        corrected.assign(band, band + size_t(rows) * size_t(v->image->stride));
+        for (size_t i = 0; i + 3 < corrected.size(); i += 4) {
+            corrected[i] = gamma[512 + corrected[i]];
+            corrected[i + 1] = gamma[256 + corrected[i + 1]];
+            corrected[i + 2] = gamma[corrected[i + 2]];
+        }
+        band = corrected.data();
+    }
     int n = SetDIBitsToDevice(dc, part.left, part.top, DWORD(part.right - part.left), DWORD(rows), sx, 0, 0, UINT(rows),
                               band, &bi, DIB_RGB_COLORS);
     ReleaseDC(w, dc);
@@ -54,7 +68,7 @@ void WrenImagePublish(WrenImage* image) {
     int32_t x = image->kind == 2 ? image->originX : 0, y = image->kind == 2 ? image->originY : 0;
     std::lock_guard<std::mutex> g(wrenmix::ViewListLock());
     for (WrenWindowView* v = wrenmix::ViewListHead(); v; v = v->next) {
-        if (v->image != base || !v->window) continue;
+        if (v->image != base || !v->window || v->disabled) continue;
         RECT r{x - v->originX, y - v->originY, x + image->width - v->originX, y + image->height - v->originY};
         InvalidateRect(static_cast<HWND>(v->window), &r, FALSE);
     }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "wrenmix_draw.h"
 #include "wrenmix_view.h"
 
 namespace {
@@ -100,6 +101,19 @@ TEST(WrenWindowView, PublishInvalidatesOnlyTheViewsOwnImage) {
     EXPECT_EQ(WrenWindowViewRestore(v, nullptr), 1);
     int32_t outside[4] = {200, 200, 300, 300};
     EXPECT_EQ(WrenWindowViewRestore(v, outside), 0);
+    // Through the display gamma; and a disabled view neither paints nor takes published parts.
+    uint8_t gamma[3][256];
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i) gamma[c][i] = uint8_t(255 - i);
+    WrenSetDisplayGamma(&gamma[0][0]);
+    EXPECT_EQ(WrenWindowViewRestore(v, nullptr), 1);
+    WrenSetDisplayGamma(nullptr);
+    validateAll(w);
+    WrenWindowViewEnable(v, 0);
+    EXPECT_EQ(WrenWindowViewRestore(v, nullptr), 0);
+    WrenImagePublish(WrenWindowViewImage(v));
+    EXPECT_FALSE(GetUpdateRect(w, &u, FALSE));
+    WrenWindowViewEnable(v, 1);
     WrenWindowViewFree(v);
     DestroyWindow(w);
 }
