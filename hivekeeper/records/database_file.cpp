@@ -50,17 +50,21 @@ void DatabaseFile::CloseHandle() {
     m_handle = -1;
 }
 
-bool DatabaseFile::Open(bool report) {
-    if (m_handle >= 0) return true;
-    if (m_keyKind == kKeyUnknown && !DetectKeyKind(report)) return false;
-    int h = OpenHandle(m_keyKind);
+bool DatabaseFile::OpenByKind(int kind, bool report) {
+    int h = OpenHandle(kind);
     if (h < 0) {
         if (report) ShowOpenError(m_owner, h);
         m_handle = -1;
         return false;
     }
     m_handle = h;
-    return CheckIntegrity();
+    return true;
+}
+
+bool DatabaseFile::Open(bool report) {
+    if (m_handle >= 0) return true;
+    if (m_keyKind == kKeyUnknown && !DetectKeyKind(report)) return false;
+    return OpenByKind(m_keyKind, report) && CheckIntegrity();
 }
 
 bool DatabaseFile::Close() {
@@ -205,13 +209,7 @@ LibraryDatabase::~LibraryDatabase() = default;
 bool LibraryDatabase::Create(bool report) {
     CloseHandle();
     m_keyKind = kKeyByNumberAndName;
-    int h = OpenHandle(kKeyByNumberAndName);
-    if (h < 0) {
-        if (report) ShowOpenError(m_owner, h);
-        m_handle = -1;
-        return false;
-    }
-    m_handle = h;
+    if (!OpenByKind(kKeyByNumberAndName, report)) return false;
     if (!WriteRecord(kVersionRecordNumber, kVersionRecordName, kVersionRecordData, (int32_t)kVersionRecordSize)) {
         Close();
         return false;
@@ -223,12 +221,8 @@ bool LibraryDatabase::LabelUnnamedRecords(bool report) {
     if (!EqualNoCase(m_extension, "reg") || IsReadOnly()) return false;
     CloseHandle();
     m_keyKind = kKeyByNumberAndName;
-    int h = OpenHandle(kKeyByNumberAndName);
-    if (h < 0) {
-        if (report) ShowOpenError(m_owner, h);
-        return false;
-    }
-    m_handle = h;
+    if (!OpenByKind(kKeyByNumberAndName, report)) return false;
+    const int h = m_handle;
     int32_t number = 0, size = 0;
     char name[DK_NAME_SIZE];
     for (void* block = DkFirstRecord(h, &number, name, &size); block;

@@ -88,6 +88,7 @@ public:
 
 protected:
     int OpenHandle(int kind);   // the datakeep handle of the file opened by kind
+    bool OpenByKind(int kind, bool report);   // keeps the handle; an error shown with report
     void CloseHandle();         // closes without forgetting the key kind
     int Message(const std::string& text, const std::string& caption, unsigned type);
 

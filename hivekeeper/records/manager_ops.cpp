@@ -425,16 +425,23 @@ bool RecordManager::RenameLine(ManagerSide& side, int index, int newNumber, cons
     return true;
 }
 
-void RecordManager::Rename(ManagerSide& side) {
-    RecordList& list = *side.list;
-    if (FirstSelected(list) < 0) {
-        Message("There is no item selected.    ", kRenameCaption);
-        return;
+bool RecordManager::CanChange(ManagerSide& side, const char* noneSelected, const char* readOnly, const char* caption) {
+    if (FirstSelected(*side.list) < 0) {
+        Message(noneSelected, caption);
+        return false;
     }
     if (side.database->IsReadOnly()) {
-        Message("Cannot rename items in a read-only file.    ", kRenameCaption);
-        return;
+        Message(readOnly, caption);
+        return false;
     }
+    return true;
+}
+
+void RecordManager::Rename(ManagerSide& side) {
+    RecordList& list = *side.list;
+    if (!CanChange(side, "There is no item selected.    ", "Cannot rename items in a read-only file.    ",
+                   kRenameCaption))
+        return;
     for (int index; (index = FirstSelected(list)) >= 0;) {
         std::string line = list.Line(index);
         int oldNumber = LineNumber(line);
@@ -465,14 +472,9 @@ void RecordManager::Rename(ManagerSide& side) {
 
 void RecordManager::Delete(ManagerSide& side) {
     RecordList& list = *side.list;
-    if (FirstSelected(list) < 0) {
-        Message("There are no items selected.    ", kDeleteCaption);
+    if (!CanChange(side, "There are no items selected.    ", "Cannot delete from a read-only file.    ",
+                   kDeleteCaption))
         return;
-    }
-    if (side.database->IsReadOnly()) {
-        Message("Cannot delete from a read-only file.    ", kDeleteCaption);
-        return;
-    }
     char question[128];
     snprintf(question, sizeof question, " Delete all records selected in the database on the %s side?    ", side.name);
     if (Message(question, "Delete Records", kBoxYesNo | kBoxQuestion) != kAnswerYes) return;

@@ -135,6 +135,8 @@ private:
     void RemoveLineAt(ManagerSide& side, int index);
     void CopyEntireFile(ManagerSide& target, ManagerSide& source);
     bool RenameLine(ManagerSide& side, int index, int newNumber, const std::string& description);
+    // A selected line and a writable file, else the message.
+    bool CanChange(ManagerSide& side, const char* noneSelected, const char* readOnly, const char* caption);
     void WriteFailed(int number, const char* caption);
 
     LibraryPlatform* m_platform;
