@@ -58,31 +58,17 @@ Map decode(const RowStore* s) { return decode(s->runs(), s->wordCount, s->width,
 
 Map square(int width, int rows, int v = 255) { return Map(size_t(rows), std::vector<int>(size_t(width), v)); }
 
-class GlyphPaint : public PageTest {
+class GlyphPaint : public FrameTest {
 protected:
+    GlyphPaint() : FrameTest(64, 64) {}
     void SetUp() override {
-        PageTest::SetUp();
-        BuildTintTable();
-        pg = std::make_unique<Page>();
-        pool = PagePoolCreate(2048000);
-        pg->work->pagePool = pool;
-        frame = WrenImageCreate(64, 64, 1);
-        LayoutSetFrameImage(pg->p, frame);
-        pg->p->pXPIXELS = 64;
-        pg->p->pYLINES = 64;
+        FrameTest::SetUp();
         pg->p->pixelAspect = 1.0f;
         te = LayoutGetCurrentTE(pg->p);
         te->txHeight = 40;
         te->txEdge = 0;
         te->txEdgeType = 0;
         te->txShadow = 0;
-    }
-    void TearDown() override {
-        LayoutSetFrameImage(pg->p, nullptr);
-        WrenImageFree(frame);
-        PagePoolDestroy(pool);
-        pg.reset();
-        PageTest::TearDown();
     }
     uint32_t px(int x, int y) const { return frame->pixels[y * 64 + x]; }
     bool inked(int x, int y) const { return px(x, y) >> 24 != 0; }
@@ -95,9 +81,6 @@ protected:
     void clear() { WrenImageClear(frame); }
     LayoutWorkBlock* work() { return pg->work.get(); }
 
-    std::unique_ptr<Page> pg;
-    PagePool* pool = nullptr;
-    WrenImage* frame = nullptr;
     TE_RECORD* te = nullptr;
 };
 

@@ -12,6 +12,9 @@
 #include "engine_settings.h"
 #include "glyph_paint.h"
 #include "layout_ops.h"
+#include "layout_runtime.h"
+#include "page_pool.h"
+#include "row_store.h"
 
 namespace pagetest {
 
@@ -56,6 +59,34 @@ protected:
         CgSetMessageHandler(nullptr);
         CgMemFailAtLeast(0);
     }
+};
+
+// A page with its memory pool and a frame image of the page's size.
+class FrameTest : public PageTest {
+protected:
+    FrameTest(int width, int height) : frameWidth(width), frameHeight(height) {}
+    void SetUp() override {
+        PageTest::SetUp();
+        BuildTintTable();
+        pg = std::make_unique<Page>();
+        pool = PagePoolCreate(2048000);
+        pg->work->pagePool = pool;
+        frame = WrenImageCreate(frameWidth, frameHeight, 1);
+        LayoutSetFrameImage(pg->p, frame);
+        pg->p->pXPIXELS = uint16_t(frameWidth);
+        pg->p->pYLINES = uint16_t(frameHeight);
+    }
+    void TearDown() override {
+        LayoutSetFrameImage(pg->p, nullptr);
+        WrenImageFree(frame);
+        PagePoolDestroy(pool);
+        pg.reset();
+        PageTest::TearDown();
+    }
+    const int frameWidth, frameHeight;
+    std::unique_ptr<Page> pg;
+    PagePool* pool = nullptr;
+    WrenImage* frame = nullptr;
 };
 
 // Text of an element as a string (stops at the end-of-text cell).

@@ -11,26 +11,9 @@ using namespace pagetest;
 
 namespace {
 
-class Raster : public PageTest {
+class Raster : public FrameTest {
 protected:
-    void SetUp() override {
-        PageTest::SetUp();
-        BuildTintTable();
-        pg = std::make_unique<Page>();
-        pool = PagePoolCreate(2048000);
-        pg->work->pagePool = pool;
-        frame = WrenImageCreate(64, 32, 1);
-        LayoutSetFrameImage(pg->p, frame);
-        pg->p->pXPIXELS = 64;
-        pg->p->pYLINES = 32;
-    }
-    void TearDown() override {
-        LayoutSetFrameImage(pg->p, nullptr);
-        WrenImageFree(frame);
-        PagePoolDestroy(pool);
-        pg.reset();
-        PageTest::TearDown();
-    }
+    Raster() : FrameTest(64, 32) {}
     // Dense coverage of a store, row by row.
     static std::vector<std::vector<int>> dense(const RowStore* s) {
         std::vector<std::vector<int>> out;
@@ -53,9 +36,6 @@ protected:
         return RowStoreBuild(pg->p, rows.data(), 1, width, 0, nRows - 1, 0, slant, filter ? 1 : 0, 0, filter, hs, vs, 0);
     }
     uint32_t& px(int x, int y) { return frame->pixels[y * 64 + x]; }
-    std::unique_ptr<Page> pg;
-    PagePool* pool = nullptr;
-    WrenImage* frame = nullptr;
 };
 
 }  // namespace
