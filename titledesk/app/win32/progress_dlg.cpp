@@ -4,12 +4,16 @@
 
 #include "app/core/command_line.h"
 #include "app/win32/app_state.h"
+#include "app/win32/control_libraries.h"
 #include "app/win32/preferences.h"
 
 CProgressDlg* g_pProgressDlg = nullptr;
 
 namespace {
 enum { kStatusText = 212, kBar = 179 };
+// The bar button's picture for all three states, adopted by the control.
+constexpr WPARAM kAdoptedPicture = 0x1102 | 0x70 | 0x4000;
+constexpr UINT kSetProperty = 0x40E, kContentRect = 0x416;
 }
 
 BEGIN_MESSAGE_MAP(CProgressDlg, CDialog)
@@ -18,6 +22,7 @@ END_MESSAGE_MAP()
 CProgressDlg::CProgressDlg(LPCSTR lpszTemplateName, CWnd* pParentWnd) : m_nPosition(0), m_nTotal(0) {
     HINSTANCE own = theAppState.m_hInstance ? theAppState.m_hInstance : AfxGetInstanceHandle();
     AfxSetResourceHandle(own);
+    UseControlLibraries();
     Create(lpszTemplateName, pParentWnd);
 }
 
@@ -47,6 +52,8 @@ void CProgressDlg::Step() {
     if (m_nPosition <= m_nTotal) PaintBar();
 }
 
+// The bar is a button control: its text is the percentage and its picture, the
+// size of its content, the filled fraction.
 void CProgressDlg::PaintBar() {
     HWND bar = ::GetDlgItem(m_hWnd, kBar);
     if (!bar) return;
@@ -55,22 +62,29 @@ void CProgressDlg::PaintBar() {
     char text[16];
     std::snprintf(text, sizeof text, "%d%%", percent);
     ::SetWindowTextA(bar, text);
-    RECT r;
-    ::GetClientRect(bar, &r);
-    HDC dc = ::GetDC(bar);
-    if (!dc) return;
+    RECT r{};
+    if (!::SendMessageA(bar, kContentRect, 0, LPARAM(&r))) ::GetClientRect(bar, &r);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    HDC screen = ::GetDC(nullptr);
+    HBITMAP picture = w > 0 && h > 0 ? ::CreateCompatibleBitmap(screen, w, h) : nullptr;
+    HDC dc = picture ? ::CreateCompatibleDC(screen) : nullptr;
+    ::ReleaseDC(nullptr, screen);
+    if (!dc) {
+        if (picture) ::DeleteObject(picture);
+        ::UpdateWindow(bar);
+        return;
+    }
+    HGDIOBJ old = ::SelectObject(dc, picture);
     int clamped = percent < 0 ? 0 : percent > 100 ? 100 : percent;
-    RECT filled = r, rest = r;
-    filled.right = r.left + (r.right - r.left) * clamped / 100;
-    rest.left = filled.right;
+    RECT filled{0, 0, w * clamped / 100, h}, rest{filled.right, 0, w, h};
     HBRUSH fill = ::CreateSolidBrush(RGB(0, 0, 128));
     ::FillRect(dc, &filled, fill);
     ::FillRect(dc, &rest, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     ::DeleteObject(fill);
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, RGB(255, 0, 255));
-    ::DrawTextA(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    ::ReleaseDC(bar, dc);
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    if (!::SendMessageA(bar, kSetProperty, kAdoptedPicture, LPARAM(picture))) ::DeleteObject(picture);
+    ::UpdateWindow(bar);
 }
 
 void CenterWindowOverParent(HWND window, HWND parent) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/win32/app_state.h"
+#include "app/win32/control_libraries.h"
 #include "app/win32/messages.h"
 #include "app/win32/preferences.h"
 #include "app/win32/progress_dlg.h"
@@ -301,8 +302,34 @@ TEST_F(Shell, ProgressWindowStaysOpenAndFindsItsTemplate) {
         GetWindowTextA(GetDlgItem(w, 179), t, sizeof t);
         return std::string(t);
     };
+    char cls[32] = {};
+    GetClassNameA(GetDlgItem(w, 179), cls, sizeof cls);
+    EXPECT_STREQ(cls, "CCBtn");
+    // The bar's face, printed: filled up to the fraction, white after it.
+    auto shade = [&](int percentAcross) {
+        HWND b = GetDlgItem(w, 179);
+        RECT c;
+        GetClientRect(b, &c);
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), c.right, -c.bottom, 1, 32, BI_RGB};
+        void* bits = nullptr;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(dc, dib);
+        SendMessageA(b, WM_PRINTCLIENT, WPARAM(dc), PRF_CLIENT);
+        GdiFlush();
+        uint32_t px = static_cast<uint32_t*>(bits)[(c.bottom / 2) * c.right + c.right * percentAcross / 100] & 0xFFFFFF;
+        SelectObject(dc, old);
+        DeleteObject(dib);
+        DeleteDC(dc);
+        return px;
+    };
     dlg->SetProgress(1, 4);
     EXPECT_EQ(bar(), "25%");
+    EXPECT_EQ(shade(10), 0x000080u);
+    EXPECT_EQ(shade(90), 0xFFFFFFu);
+    dlg->SetProgress(9, 10);
+    EXPECT_EQ(shade(80), 0x000080u);
     dlg->SetRange(2);
     dlg->Step();
     EXPECT_EQ(bar(), "50%");
@@ -314,6 +341,45 @@ TEST_F(Shell, ProgressWindowStaysOpenAndFindsItsTemplate) {
     EXPECT_EQ(bar(), "300%");
     delete dlg;
     EXPECT_FALSE(IsWindow(w));
+}
+
+// The data-bound dialog of the toolkit (the settings dialog shows its pages with it).
+extern "C" intptr_t TundraBoundDialog(void* instance, const char* templateName, void* parent, void* procedure,
+                                      intptr_t parameter, int32_t modeless, int32_t);
+
+TEST_F(Shell, GeneralPageGammaPositionersReadAndWriteTheirKey) {
+    UseControlLibraries();
+    set("Preferences", "WindowsGamma", "1.5,0.8,2.25");
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, "STATIC", "host", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr));
+    HWND page = reinterpret_cast<HWND>(TundraBoundDialog(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(8001),
+                                                         host.GetSafeHwnd(), nullptr, 0, 1, 0));
+    ASSERT_NE(page, nullptr);
+    auto value = [&](int id) {
+        double d = -1;
+        SendDlgItemMessageA(page, id, 0x520, 0x900, LPARAM(&d));
+        return d;
+    };
+    auto edit = [&](int id) {
+        char t[32] = {};
+        GetDlgItemTextA(page, id, t, sizeof t);
+        return std::string(t);
+    };
+    char cls[32] = {};
+    GetClassNameA(GetDlgItem(page, 950), cls, sizeof cls);
+    EXPECT_STREQ(cls, "ctlplacer");
+    EXPECT_DOUBLE_EQ(value(950), 1.5);
+    EXPECT_DOUBLE_EQ(value(960), 0.8);
+    EXPECT_DOUBLE_EQ(value(970), 2.25);
+    EXPECT_EQ(edit(951), "1.50");
+    EXPECT_EQ(edit(971), "2.25");
+    double g = 1.25;
+    SendDlgItemMessageA(page, 960, 0x521, 0x900, LPARAM(&g));
+    EXPECT_EQ(edit(961), "1.25");
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_EQ(get("Preferences", "WindowsGamma"), "1.5,1.25,2.25");
+    DestroyWindow(page);
+    host.DestroyWindow();
 }
 
 TEST_F(Shell, CentringAndTheEmptyJob) {
