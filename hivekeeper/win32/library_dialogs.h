@@ -8,11 +8,9 @@
 
 #include "classlib.h"
 #include "manager_ops.h"
+#include "manager_settings.h"
 
 namespace hivekeeper {
-
-// Manager flags the dialogs use.
-enum : unsigned { kFlagTextured = 8 };
 
 // Dialog and control ids.
 enum : int {
