@@ -10,6 +10,7 @@
 #include "library_dialogs.h"
 #include "manager_fixture.h"
 #include "preview_bitmap.h"
+#include "record_list_box.h"
 #include "win32_platform.h"
 
 using namespace hivekeeper;
@@ -537,4 +538,71 @@ TEST_F(WinTest, RunPausesInThePromptAndContinuesFromIt) {
     EXPECT_EQ(ManagerTest::Data(rightDb, K(5, 3)), "s3");
     prompt.DestroyWindow();
     RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Velmora\\hivekeeper-test-run");
+}
+
+// ---------------------------------------------------------------- record lists
+TEST_F(WinTest, RecordListsKeepAClickedSelectionForDraggingAndDropCopiesOnTheOtherList) {
+    HINSTANCE inst = GetModuleHandleA(nullptr);
+    DWORD style = WS_CHILD | WS_VISIBLE | LBS_EXTENDEDSEL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+    HWND lh = CreateWindowExA(0, "LISTBOX", "", style, 10, 30, 150, 200, managerHwnd, (HMENU)1000, inst, nullptr);
+    HWND rh = CreateWindowExA(0, "LISTBOX", "", style, 200, 30, 150, 200, managerHwnd, (HMENU)1001, inst, nullptr);
+    RecordListBox left, right;
+    ASSERT_TRUE(left.SubclassWindow(lh));
+    ASSERT_TRUE(right.SubclassWindow(rh));
+    SendMessageA(lh, MSG_LIST_SIDE, 0, 0);
+    SendMessageA(rh, MSG_LIST_SIDE, 1, 0);
+    EXPECT_EQ(left.Side(), 0);
+    EXPECT_EQ(right.Side(), 1);
+    for (const char* line : {"00001 A", "00002 B", "00003 C"}) SendMessageA(lh, LB_ADDSTRING, 0, (LPARAM)line);
+    int h = (int)SendMessageA(lh, LB_GETITEMHEIGHT, 0, 0);
+    auto selectTwo = [&] {
+        SendMessageA(lh, LB_SETSEL, FALSE, -1);
+        SendMessageA(lh, LB_SETSEL, TRUE, 0);
+        SendMessageA(lh, LB_SETSEL, TRUE, 1);
+    };
+    auto dropAt = [&](HWND on) {
+        RECT r;
+        GetClientRect(on, &r);
+        POINT c = {r.right / 2, r.bottom / 2};
+        ClientToScreen(on, &c);
+        SetCursorPos(c.x, c.y);
+        SendMessageA(lh, WM_LBUTTONUP, 0, MAKELPARAM(30, h + h / 2));
+    };
+    LPARAM onLine1 = MAKELPARAM(20, h + h / 2);
+
+    // A click on a selected line, released in place, selects only that line.
+    selectTwo();
+    SendMessageA(lh, WM_LBUTTONDOWN, MK_LBUTTON, onLine1);
+    EXPECT_EQ(SendMessageA(lh, LB_GETSELCOUNT, 0, 0), 2);
+    SendMessageA(lh, WM_LBUTTONUP, 0, onLine1);
+    EXPECT_EQ(SendMessageA(lh, LB_GETSELCOUNT, 0, 0), 1);
+    EXPECT_GT(SendMessageA(lh, LB_GETSEL, 1, 0), 0);
+
+    // 4 pixels start nothing, 5 a drag with the several-records cursor; the drop on the right copies.
+    selectTwo();
+    SendMessageA(lh, WM_LBUTTONDOWN, MK_LBUTTON, onLine1);
+    SendMessageA(lh, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(24, h + h / 2));
+    EXPECT_EQ(RecordListBox::DragState().dragging, -1);
+    SendMessageA(lh, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(25, h + h / 2));
+    EXPECT_EQ(RecordListBox::DragState().dragging, 0);
+    EXPECT_EQ(GetCursor(), LoadCursorA(inst, MAKEINTRESOURCEA(IDC_RECORDS_CURSOR)));
+    EXPECT_EQ(GetCapture(), lh);
+    dropAt(rh);
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0].message, (UINT)MSG_DROP_COPY);
+    EXPECT_EQ(g_sent[0].w, (WPARAM)lh);
+    EXPECT_NE(GetCapture(), lh);
+
+    // A drop back on its own list sends nothing.
+    selectTwo();
+    SendMessageA(lh, WM_LBUTTONDOWN, MK_LBUTTON, onLine1);
+    SendMessageA(lh, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, h + h / 2));
+    dropAt(lh);
+    EXPECT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(RecordListBox::DragState().dragging, -1);
+
+    left.UnsubclassWindow();
+    right.UnsubclassWindow();
+    DestroyWindow(lh);
+    DestroyWindow(rh);
 }
