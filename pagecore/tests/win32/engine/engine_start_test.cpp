@@ -3,7 +3,10 @@
 // thread.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine_harness.h"
 #include "jrx32.h"
@@ -86,7 +89,7 @@ TEST_F(EngineStart, AnOlderVideoProcessorIsReportedOnceAndStartUpGoesOn) {
     EXPECT_TRUE(boxes().empty());  // the current version, and a shutdown before any thumbnail: no message
 }
 
-TEST_F(EngineStart, AcceleratorsAreLoadedOnce) {
+TEST_F(EngineStart, AcceleratorsAreLoadedOnceAndHoldTheEngineKeys) {
     RunningEngine e;
     CgAcceleratorRecord a{}, b{};
     void* first = CgGetAccelerators(&a);
@@ -94,11 +97,69 @@ TEST_F(EngineStart, AcceleratorsAreLoadedOnce) {
     EXPECT_EQ(CgGetAccelerators(&b), first);
     EXPECT_EQ(a.accelerators, first);
     EXPECT_EQ(b.instance, a.instance);
+
     ACCEL keys[200];
-    int n = CopyAcceleratorTableA(static_cast<HACCEL>(first), keys, 200);
-    bool undo = false;
-    for (int i = 0; i < n; ++i) undo = undo || (keys[i].cmd == 160 && keys[i].key == 'Z' && (keys[i].fVirt & FCONTROL));
-    EXPECT_TRUE(undo);
+    const int n = CopyAcceleratorTableA(static_cast<HACCEL>(first), keys, 200);
+    EXPECT_EQ(n, 85);
+    const BYTE mods = FCONTROL | FALT | FSHIFT;
+    // The command a key runs: the first entry for it, as the system's translation picks.
+    auto commandFor = [&](WORD key, BYTE modifiers) {
+        for (int i = 0; i < n; ++i)
+            if (keys[i].key == key && (keys[i].fVirt & mods) == modifiers) return int(keys[i].cmd);
+        return -1;
+    };
+    const BYTE C = FCONTROL, A = FALT, S = FSHIFT;
+    struct Key {
+        WORD key;
+        BYTE modifiers;
+        int command;  // -1: not an engine key
+    } expected[] = {
+        // Letters under several modifier sets.
+        {'Z', C, 160}, {'Z', C | S, 161}, {'A', C, 161}, {'Y', C, 161}, {'A', C | A, 2887},
+        {'C', C, 163}, {'C', A, 2885}, {'C', C | A, 2894}, {'V', C, 164}, {'V', A, 1150},
+        {'V', C | A, 2892}, {'R', C, 2941}, {'R', C | S, 1227}, {'R', C | A, 2888},
+        {'S', C | S, 372}, {'S', C | A, 2893}, {'E', C, 2948}, {'E', C | A, 2899},
+        {'D', C, 1215}, {'D', C | A, 1205}, {'T', C | A, 1204}, {'B', C, 351}, {'B', C | A, 2897},
+        {'K', C, 380}, {'F', C, 350}, {'X', C, 162}, {'N', C | A, 2898},
+        // The arrows under every modifier set the engine uses.
+        {VK_DOWN, 0, 2998}, {VK_DOWN, S, 2955}, {VK_DOWN, C, 2939}, {VK_DOWN, A, 2959},
+        {VK_DOWN, C | S, 352}, {VK_DOWN, A | S, 2942}, {VK_DOWN, C | A, 2946},
+        {VK_UP, 0, 2995}, {VK_UP, S, 2956}, {VK_UP, C, 2938}, {VK_UP, A, 2960},
+        {VK_UP, C | S, 353}, {VK_UP, A | S, 2943}, {VK_UP, C | A, 2947},
+        {VK_LEFT, 0, 2989}, {VK_LEFT, S, 2969}, {VK_LEFT, C, 2981}, {VK_LEFT, A, 2957},
+        {VK_LEFT, C | S, 2961}, {VK_LEFT, C | A, 2944}, {VK_RIGHT, 0, 2990}, {VK_RIGHT, C | S, 2962},
+        // Editing keys.
+        {VK_DELETE, 0, 2971}, {VK_DELETE, S, 165}, {VK_DELETE, C, 2950},
+        {VK_BACK, 0, 2994}, {VK_BACK, C, 2951}, {VK_SPACE, 0, 2993}, {VK_SPACE, C, 2952},
+        {VK_TAB, 0, 2992}, {VK_TAB, C, 2991}, {VK_TAB, S, 2991},
+        {VK_RETURN, C, 2940}, {VK_RETURN, A, 2949}, {VK_RETURN, 0, -1},
+        {VK_HOME, 0, 2978}, {VK_HOME, S, 2954}, {VK_HOME, C, 2988}, {VK_HOME, C | S, 2964},
+        {VK_END, 0, 2979}, {VK_END, C | S, 2963}, {VK_PRIOR, 0, 2984}, {VK_PRIOR, C, 2936},
+        {VK_NEXT, 0, 2983}, {VK_NEXT, C, 2937},
+        // Ctrl+'-' runs 2975; the 2974 entry after it is shadowed.
+        {VK_OEM_MINUS, C, 2975}, {VK_SUBTRACT, C, 2975}, {VK_OEM_PLUS, C, 2976}, {VK_ADD, C, 2976},
+        {VK_OEM_2, C, 2977},
+        // Function keys belong to the host.
+        {VK_F1, 0, -1}, {VK_F5, C, -1},
+    };
+    for (const Key& k : expected)
+        EXPECT_EQ(commandFor(k.key, k.modifiers), k.command) << "key " << k.key << " modifiers " << int(k.modifiers);
+
+    // Every entry is a virtual key; only Ctrl+'-' is given twice; the size and logo
+    // tables' commands are not in this one.
+    std::map<std::pair<WORD, BYTE>, std::vector<int>> byKey;
+    for (int i = 0; i < n; ++i) {
+        EXPECT_TRUE(keys[i].fVirt & FVIRTKEY) << keys[i].cmd;
+        byKey[{keys[i].key, BYTE(keys[i].fVirt & mods)}].push_back(keys[i].cmd);
+        EXPECT_FALSE(keys[i].cmd >= 2889 && keys[i].cmd <= 2891) << keys[i].cmd;
+        EXPECT_FALSE(keys[i].cmd >= 2900 && keys[i].cmd <= 2935) << keys[i].cmd;
+    }
+    for (const auto& [key, commands] : byKey) {
+        if (key == std::pair<WORD, BYTE>(VK_OEM_MINUS, C))
+            EXPECT_EQ(commands, (std::vector<int>{2975, 2974}));
+        else
+            EXPECT_EQ(commands.size(), 1u) << "key " << key.first << " modifiers " << int(key.second);
+    }
 }
 
 TEST_F(EngineStart, UndoAndRedoItemsFollowTheCounts) {
