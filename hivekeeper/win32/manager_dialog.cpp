@@ -2,6 +2,8 @@
 
 #include <commdlg.h>
 
+#include <cstdio>
+
 #include <cstring>
 
 namespace hivekeeper {
@@ -12,7 +14,27 @@ const int kFileIds[2] = {IDC_LEFT_FILE, IDC_RIGHT_FILE};
 const int kCategoryIds[2] = {IDC_LEFT_CATEGORY, IDC_RIGHT_CATEGORY};
 const int kLabelIds[2] = {IDC_LEFT_LABEL, IDC_RIGHT_LABEL};
 const char* const kLabels[2] = {"Left: ", "Right: "};
+const int kPreviewIds[2] = {1051, 1052};
 const char kFilter[] = "Registry Files (*.reg)\0*.reg\0All Files (*.*)\0*.*\0";
+
+// The textured look's pattern brush from bitmap 140.
+HBRUSH MakeTextureBrush(unsigned flags) {
+    if (!(flags & kFlagTextured)) return nullptr;
+    HBITMAP texture = LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(140));
+    if (!texture) return nullptr;
+    HBRUSH brush = CreatePatternBrush(texture);
+    DeleteObject(texture);
+    return brush;
+}
+
+// The library's help file: "hivekeeper.hlp" beside the library.
+std::string HelpFile() {
+    char path[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameA(AfxGetResourceHandle(), path, sizeof path);
+    std::string file(path, n < sizeof path ? n : 0);
+    size_t slash = file.find_last_of("\\/");
+    return (slash == std::string::npos ? std::string() : file.substr(0, slash + 1)) + "hivekeeper.hlp";
+}
 
 std::string ComboText(HWND box) {
     char text[kMaxPath + 1] = {};
@@ -23,7 +45,7 @@ std::string ComboText(HWND box) {
 
 RecordManagerDialog::RecordManagerDialog(unsigned flags, const char* leftFile, const char* rightFile,
                                          const std::string& settingsKey)
-    : LibraryDialog(IDD_MANAGER, nullptr, flags, nullptr), m_store(settingsKey), m_settingsKey(settingsKey) {
+    : LibraryDialog(IDD_MANAGER, nullptr, flags, MakeTextureBrush(flags)), m_store(settingsKey), m_settingsKey(settingsKey) {
     const char* files[2] = {leftFile, rightFile};
     for (int side = 0; side < 2; ++side) {
         if (files[side]) m_initial[side] = std::string(files[side], strnlen(files[side], kMaxPath));
@@ -34,6 +56,9 @@ RecordManagerDialog::RecordManagerDialog(unsigned flags, const char* leftFile, c
 }
 
 RecordManagerDialog::~RecordManagerDialog() {
+    for (HBITMAP& b : m_previews)
+        if (b) DeleteObject(b);
+    if (m_brush) DeleteObject(m_brush);
     for (auto& db : m_databases)
         if (db && db->IsOpen()) db->Close();
 }
@@ -49,7 +74,28 @@ bool RecordManagerDialog::CheckSettings() {
 
 BOOL RecordManagerDialog::OnInitDialog() {
     LibraryDialog::OnInitDialog();
+    if (m_flags & kFlagMenuBar) {
+        m_menu = LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(139));
+        if (!(m_flags & kFlagAbout)) ::DeleteMenu(m_menu, 32781, MF_BYCOMMAND);
+        ::SetMenu(m_hWnd, m_menu);
+        ::DestroyWindow(::GetDlgItem(m_hWnd, IDC_HELP_BUTTON));
+        RECT r;
+        ::GetWindowRect(m_hWnd, &r);
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top + 20, SWP_NOMOVE | SWP_NOZORDER);
+    }
+    TextureButtons({IDC_COPY_OPTIONS, IDC_RIGHT_DELETE, IDC_LEFT_DELETE, IDC_LEFT_RENAME, IDC_RIGHT_RENAME, IDC_LEFT_OPEN,
+                    IDC_RIGHT_OPEN, IDC_COPY_LEFT, IDC_COPY_RIGHT, IDC_HELP_BUTTON, IDCANCEL});
     if (!(m_flags & kFlagSystemMenu)) ModifyStyle(WS_SYSMENU, 0);
+    if (HMENU system = ::GetSystemMenu(m_hWnd, FALSE)) {
+        ::DeleteMenu(system, SC_SIZE, MF_BYCOMMAND);
+        ::DeleteMenu(system, SC_MAXIMIZE, MF_BYCOMMAND);
+        if ((m_flags & kFlagAbout) && !(m_flags & kFlagMenuBar)) {
+            char text[64] = {};
+            LoadStringA(AfxGetResourceHandle(), 101, text, sizeof text);
+            ::AppendMenuA(system, MF_SEPARATOR, 0, nullptr);
+            ::AppendMenuA(system, MF_STRING, kAboutCommand, text);
+        }
+    }
     if (m_flags & kFlagExitButton) ::SetDlgItemTextA(m_hWnd, IDCANCEL, "E&xit");
     HICON icon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDI_MANAGER));
     ::SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, (LPARAM)icon);
@@ -62,6 +108,17 @@ BOOL RecordManagerDialog::OnInitDialog() {
     m_manager->startTime = m_platform.Now();
 
     for (int side = 0; side < 2; ++side) {
+        RECT frame;
+        ::GetWindowRect(::GetDlgItem(m_hWnd, kPreviewIds[side]), &frame);
+        POINT origin = {frame.left, frame.top};
+        ::ScreenToClient(m_hWnd, &origin);
+        m_previewOrigin[side] = {origin.x + 4, origin.y + 10};
+        m_sides[side].side.clearPreview = [](void* context) {
+            auto* c = static_cast<PreviewContext*>(context);
+            c->dialog->ClearPreview(c->side);
+        };
+        m_previewContext[side] = {this, side};
+        m_sides[side].side.context = &m_previewContext[side];
         HWND list = ::GetDlgItem(m_hWnd, kListIds[side]);
         m_lists[side] = std::make_unique<RecordListBox>();
         m_lists[side]->SubclassWindow(list);
@@ -143,6 +200,7 @@ void RecordManagerDialog::CategoryChanged(int side) {
         return i < 0 ? 0 : (int)::SendMessageA(box, CB_GETITEMDATA, i, 0);
     };
     auto refill = [&](int s) {
+        ClearPreview(s);
         m_sides[s].side.category = categoryOf(s);
         ::SendDlgItemMessageA(m_hWnd, kListIds[s], LB_RESETCONTENT, 0, 0);
         if (m_sides[s].side.open) FillList(s);
@@ -255,6 +313,7 @@ BOOL RecordManagerDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
                 HWND box = ::GetDlgItem(m_hWnd, kFileIds[side]);
                 int i = (int)::SendMessageA(box, CB_GETCURSEL, 0, 0);
                 char text[kMaxPath + 1] = {};
+                ClearPreview(side);
                 if (i >= 0 && ::SendMessageA(box, CB_GETLBTEXTLEN, i, 0) <= kMaxPath) {
                     ::SendMessageA(box, CB_GETLBTEXT, i, (LPARAM)text);
                     OpenSide(side, text, 0);
@@ -262,6 +321,7 @@ BOOL RecordManagerDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
             }
             return TRUE;
         }
+        if (id == kListIds[side] && code == LBN_SELCHANGE) { ShowPreview(side); return TRUE; }
     }
     ManagerSide& left = m_sides[0].side;
     ManagerSide& right = m_sides[1].side;
@@ -275,6 +335,14 @@ BOOL RecordManagerDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     case IDC_LEFT_RENAME: m_manager->Rename(left); return TRUE;
     case IDC_RIGHT_RENAME: m_manager->Rename(right); return TRUE;
     case IDC_COPY_OPTIONS: RunCopyOptions(this, m_flags, m_brush, &m_manager->options); return TRUE;
+    case 57600: NewFile(m_sides[0].side.open ? 1 : 0); return TRUE;
+    case 57601: OpenWithDialog(m_sides[0].side.open ? 1 : 0); return TRUE;
+    case 32774: case 32775: case 32776: m_manager->CopyCommand(right, left, id - 32773, false); return TRUE;
+    case 32771: case 32772: case 32773: m_manager->CopyCommand(left, right, id - 32770, false); return TRUE;
+    case 32788: case 32789: m_manager->CopyCommand(right, left, id - 32787, true); return TRUE;
+    case 32786: case 32787: m_manager->CopyCommand(left, right, id - 32785, true); return TRUE;
+    case 32779: case IDC_HELP_BUTTON: ::WinHelpA(m_hWnd, HelpFile().c_str(), HELP_FORCEFILE, 0); m_helpOpened = true; return TRUE;
+    case 32781: ShowAbout(); return TRUE;
     case 32777: CloseSide(0); return TRUE;
     case 32778: CloseSide(1); return TRUE;
     case 32782: SaveSettings(); EndDialog(8); return TRUE;
@@ -289,6 +357,18 @@ LRESULT RecordManagerDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         SetCopyOptions(this, &m_manager->options, CopyOptions{(int)wParam, lParam == 0});
         return 0;
     case MSG_COPY_START: m_manager->OnCopyStart(); return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == kAboutCommand) { ShowAbout(); return 0; }
+        break;
+    case WM_PAINT: {
+        LRESULT r = LibraryDialog::WindowProc(message, wParam, lParam);
+        PaintExtras();
+        return r;
+    }
+    case WM_DESTROY:
+        if (m_helpOpened) ::WinHelpA(m_hWnd, HelpFile().c_str(), HELP_QUIT, 0);
+        SaveSettings();
+        break;
     case MSG_COPY_NEXT: m_manager->OnCopyNext(); return 0;
     case MSG_COPY_END: m_manager->OnCopyEnd(); return 0;
     case MSG_DROP_COPY:
@@ -299,8 +379,93 @@ LRESULT RecordManagerDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     }
     default:
-        return LibraryDialog::WindowProc(message, wParam, lParam);
+        break;
     }
+    return LibraryDialog::WindowProc(message, wParam, lParam);
+}
+
+void RecordManagerDialog::NewFile(int side) {
+    char file[kMaxPath + 1] = {};
+    OPENFILENAMEA ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = m_hWnd;
+    ofn.lpstrFilter = kFilter;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrInitialDir = m_settings.initialDirectory.empty() ? nullptr : m_settings.initialDirectory.c_str();
+    ofn.lpstrTitle = "New File";
+    ofn.Flags = OFN_HIDEREADONLY;
+    if (!GetOpenFileNameA(&ofn)) return;
+    m_settings.initialDirectory = InitialDirectoryOf(file);
+    std::string path = Trimmed(file);
+    if (m_sides[side].side.open) CloseSide(side);
+    if (m_manager->CreateDatabase(m_sides[side].side, path, true, true)) ShowLabel(side, path, true);
+}
+
+void RecordManagerDialog::ShowAbout() {
+    AboutDialog about(this, m_flags, m_brush);
+    about.DoModal();
+}
+
+void RecordManagerDialog::ClearPreview(int side) {
+    if (m_previews[side]) DeleteObject(m_previews[side]);
+    m_previews[side] = nullptr;
+    EraseFrame(side);
+    ::SetDlgItemTextA(m_hWnd, kPreviewIds[side], "");
+}
+
+void RecordManagerDialog::EraseFrame(int side) {
+    RECT r = {m_previewOrigin[side].x, m_previewOrigin[side].y, 0, 0};
+    RECT frame;
+    ::GetClientRect(::GetDlgItem(m_hWnd, kPreviewIds[side]), &frame);
+    r.right = r.left + frame.right - 8;
+    r.bottom = r.top + frame.bottom - 14;
+    ::InvalidateRect(m_hWnd, &r, TRUE);
+}
+
+void RecordManagerDialog::ShowPreview(int side) {
+    ManagerSide& s = m_sides[side].side;
+    int caret = s.list->Caret();
+    if (caret < 0) return;
+    if (m_previews[side]) DeleteObject(m_previews[side]);
+    m_previews[side] = nullptr;
+    LibraryRecordKey key(s.list->Key(caret));
+    if (key.category() == 1 || key.category() == 14) m_previews[side] = MakePreviewBitmap(*s.database, key.value);
+    char caption[16] = {};
+    if (m_previews[side]) {
+        snprintf(caption, sizeof caption, "%05d ", key.number());
+        DrawPreview(side);
+    } else {
+        EraseFrame(side);
+        if (key.category() == 1) snprintf(caption, sizeof caption, "%d", key.number());
+    }
+    ::SetDlgItemTextA(m_hWnd, kPreviewIds[side], caption);
+}
+
+void RecordManagerDialog::DrawPreview(int side) {
+    if (!m_previews[side]) return;
+    BITMAP info = {};
+    GetObjectA(m_previews[side], sizeof info, &info);
+    HDC dc = ::GetDC(m_hWnd);
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, m_previews[side]);
+    BitBlt(dc, m_previewOrigin[side].x, m_previewOrigin[side].y, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    ::ReleaseDC(m_hWnd, dc);
+}
+
+void RecordManagerDialog::PaintExtras() {
+    for (int side = 0; side < 2; ++side) DrawPreview(side);
+    if (!(m_flags & kFlagMenuBar)) return;
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    HDC dc = ::GetDC(m_hWnd);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(BLACK_PEN));
+    MoveToEx(dc, 5, 0, nullptr);
+    LineTo(dc, client.right - 5, 0);
+    SelectObject(dc, old);
+    ::ReleaseDC(m_hWnd, dc);
 }
 
 void RecordManagerDialog::OnOK() {

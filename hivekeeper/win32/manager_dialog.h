@@ -8,6 +8,7 @@
 
 #include "library_dialogs.h"
 #include "manager_settings.h"
+#include "preview_bitmap.h"
 #include "record_list_box.h"
 #include "registry_settings.h"
 #include "win32_platform.h"
@@ -25,6 +26,8 @@ enum : int {
 
 // Open flags of a side.
 enum : int { kOpenQuiet = 8, kOpenKeepLabel = 16 };
+// The system menu's About item.
+enum : unsigned { kAboutCommand = 16 };
 
 // A side's record list over its list box: sorted lines, item data the record key.
 class ListBoxLines : public RecordList {
@@ -80,6 +83,8 @@ public:
     bool IsSideOpen(int side) const { return m_sides[side].side.open; }
     ManagerSide& Side(int side) { return m_sides[side].side; }
     void SelectCategory(int side, int row);   // as the user choosing a row
+    void ClearPreview(int side);
+    HBITMAP Preview(int side) const { return m_previews[side]; }
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -88,7 +93,17 @@ protected:
     void OnCancel() override;
 
 private:
+    struct PreviewContext {
+        RecordManagerDialog* dialog;
+        int side;
+    };
     void FillCategories();
+    void NewFile(int side);
+    void ShowAbout();
+    void ShowPreview(int side);
+    void DrawPreview(int side);
+    void EraseFrame(int side);
+    void PaintExtras();
     void CategoryChanged(int side);
     void FillList(int side);
     void ShowLabel(int side, const std::string& path, bool opened);
@@ -115,6 +130,11 @@ private:
     std::string m_initial[2];
     std::string m_settingsKey;
     int m_focusFileBox = -1;
+    HBITMAP m_previews[2] = {};
+    POINT m_previewOrigin[2] = {};
+    PreviewContext m_previewContext[2] = {};
+    HMENU m_menu = nullptr;
+    bool m_helpOpened = false;
 };
 
 }  // namespace hivekeeper

@@ -163,3 +163,73 @@ TEST(ManagerExport, OrdinalElevenRunsTheManagerAndTheSettingsCheckStopsIt) {
     RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
     FreeLibrary(dll);
 }
+
+TEST_F(ManagerDialogTest, PreviewCaptionsFollowTheRecordUnderTheCaret) {
+    ShowAll();
+    std::string path = dir.path().string() + "\\p.reg";
+    hivetest::MakeFile(path, {
+                                 {hivetest::K(1, 5), "\x01With", "l"},
+                                 {hivetest::K(12, 5), kCompanionName, std::string(kPlainPreviewSize, '\x7f')},
+                                 {hivetest::K(1, 6), "\x01Without", "l"},
+                                 {hivetest::K(5, 7), "\x05News", "n"},
+                             });
+    RecordManagerDialog dlg(0, path.c_str(), nullptr, key);
+    ASSERT_TRUE(dlg.CheckSettings());
+    ASSERT_TRUE(dlg.Create(IDD_MANAGER));
+    HWND h = dlg.m_hWnd, list = GetDlgItem(h, IDC_LEFT_LIST);
+    ASSERT_TRUE(dlg.IsSideOpen(0));
+    auto pick = [&](int index) {
+        SendMessageA(list, LB_SETSEL, FALSE, -1);
+        SendMessageA(list, LB_SETSEL, TRUE, index);
+        SendMessageA(list, LB_SETCARETINDEX, index, 0);
+        SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDC_LEFT_LIST, LBN_SELCHANGE), (LPARAM)list);
+    };
+    ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 2);
+    pick(0);
+    EXPECT_TRUE(dlg.Preview(0));
+    EXPECT_EQ(Text(h, 1051), "00005 ");
+    pick(1);
+    EXPECT_FALSE(dlg.Preview(0));
+    EXPECT_EQ(Text(h, 1051), "6");
+    dlg.SelectCategory(0, 4);   // News Edit Tables
+    EXPECT_EQ(Text(h, 1051), "");
+    ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 1);
+    pick(0);
+    EXPECT_EQ(Text(h, 1051), "");
+    dlg.DestroyWindow();
+}
+
+TEST_F(ManagerDialogTest, FlagsShapeTheMenuButtonsAndSystemMenu) {
+    ShowAll();
+    struct Case {
+        unsigned flags;
+        bool menu, helpButton, aboutInMenu, aboutInSystemMenu;
+        const char* close;
+    } cases[] = {
+        {0, false, true, false, false, "&Close"},
+        {kFlagAbout | kFlagSystemMenu, false, true, false, true, "&Close"},
+        {kFlagMenuBar | kFlagSystemMenu, true, false, false, false, "&Close"},
+        {kFlagMenuBar | kFlagAbout | kFlagExitButton | kFlagSystemMenu, true, false, true, false, "E&xit"},
+    };
+    int plainHeight = 0;
+    for (const Case& c : cases) {
+        RecordManagerDialog dlg(c.flags, nullptr, nullptr, key);
+        ASSERT_TRUE(dlg.CheckSettings());
+        ASSERT_TRUE(dlg.Create(IDD_MANAGER));
+        HWND h = dlg.m_hWnd;
+        HMENU menu = GetMenu(h);
+        EXPECT_EQ(menu != nullptr, c.menu) << c.flags;
+        EXPECT_EQ(GetDlgItem(h, IDC_HELP_BUTTON) != nullptr, c.helpButton) << c.flags;
+        if (menu) EXPECT_EQ(GetMenuState(menu, 32781, MF_BYCOMMAND) != (UINT)-1, c.aboutInMenu) << c.flags;
+        HMENU system = GetSystemMenu(h, FALSE);
+        EXPECT_EQ(system && GetMenuState(system, kAboutCommand, MF_BYCOMMAND) != (UINT)-1, c.aboutInSystemMenu)
+            << c.flags;
+        EXPECT_EQ(Text(h, IDCANCEL), c.close);
+        EXPECT_EQ((GetWindowLongA(h, GWL_STYLE) & WS_SYSMENU) != 0, (c.flags & kFlagSystemMenu) != 0);
+        RECT r;
+        GetWindowRect(h, &r);
+        if (!c.menu) plainHeight = r.bottom - r.top;
+        else EXPECT_EQ(r.bottom - r.top, plainHeight + 20);
+        dlg.DestroyWindow();
+    }
+}
