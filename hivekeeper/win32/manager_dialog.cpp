@@ -309,6 +309,12 @@ BOOL RecordManagerDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (id == kFileIds[side]) {
             if (code == CBN_SETFOCUS) m_focusFileBox = side;
             if (code == CBN_KILLFOCUS && m_focusFileBox == side) m_focusFileBox = -1;
+            if (code == CBN_CLOSEUP && !m_sides[side].side.open) {
+                // A closed side keeps its typed text: the list's choice is remembered, not shown.
+                HWND box = ::GetDlgItem(m_hWnd, kFileIds[side]);
+                m_closedChoice[side] = (int)::SendMessageA(box, CB_GETCURSEL, 0, 0);
+                ::SendMessageA(box, CB_SETCURSEL, (WPARAM)-1, 0);
+            }
             if (code == CBN_SELCHANGE) {
                 HWND box = ::GetDlgItem(m_hWnd, kFileIds[side]);
                 int i = (int)::SendMessageA(box, CB_GETCURSEL, 0, 0);

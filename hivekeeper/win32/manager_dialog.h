@@ -130,6 +130,7 @@ private:
     std::string m_initial[2];
     std::string m_settingsKey;
     int m_focusFileBox = -1;
+    int m_closedChoice[2] = {-1, -1};
     HBITMAP m_previews[2] = {};
     POINT m_previewOrigin[2] = {};
     PreviewContext m_previewContext[2] = {};

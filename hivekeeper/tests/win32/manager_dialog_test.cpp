@@ -233,3 +233,59 @@ TEST_F(ManagerDialogTest, FlagsShapeTheMenuButtonsAndSystemMenu) {
         dlg.DestroyWindow();
     }
 }
+
+TEST_F(ManagerDialogTest, StoredRecentFilesThatDoNotFitAreLeftOut) {
+    ShowAll();
+    HKEY k;
+    std::string sub = key + "\\MRU Files";
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, sub.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    std::string huge(1000, 'a');
+    RegSetValueExA(k, "Left 0", 0, REG_SZ, (const BYTE*)huge.c_str(), (DWORD)huge.size() + 1);
+    const char bare[] = {'C', ':', '\\', 'r', '.', 'r', 'e', 'g'};
+    RegSetValueExA(k, "Right 0", 0, REG_BINARY, (const BYTE*)bare, sizeof bare);
+    RegCloseKey(k);
+    RecordManagerDialog dlg(0, nullptr, nullptr, key);
+    ASSERT_TRUE(dlg.CheckSettings());
+    ASSERT_TRUE(dlg.Create(IDD_MANAGER));
+    EXPECT_EQ(SendDlgItemMessageA(dlg.m_hWnd, IDC_LEFT_FILE, CB_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(SendDlgItemMessageA(dlg.m_hWnd, IDC_RIGHT_FILE, CB_GETCOUNT, 0, 0), 0);
+    dlg.DestroyWindow();
+}
+
+TEST_F(ManagerDialogTest, EnterOpensTheTypedPathAndDropsCopyAcross) {
+    ShowAll();
+    std::string a = dir.path().string() + "\\a.reg";
+    hivetest::MakeFile(a, {{hivetest::K(1, 5), "\x01One", "x"}, {hivetest::K(1, 6), "\x01Two", "y"}});
+    std::string b = NewFile("b.reg");
+    std::vector<std::string> more;
+    for (int i = 0; i < 5; ++i) more.push_back(NewFile(("m" + std::to_string(i) + ".reg").c_str()));
+    {
+        RecordManagerDialog dlg(0, nullptr, nullptr, key);
+        ASSERT_TRUE(dlg.CheckSettings());
+        ASSERT_TRUE(dlg.Create(IDD_MANAGER));
+        HWND h = dlg.m_hWnd;
+        HWND box = GetDlgItem(h, IDC_LEFT_FILE);
+        SetWindowTextA(box, a.c_str());
+        SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDC_LEFT_FILE, CBN_SETFOCUS), (LPARAM)box);
+        SendMessageA(h, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(IsWindow(h));   // Enter never ends the dialog
+        ASSERT_TRUE(dlg.IsSideOpen(0));
+        ASSERT_TRUE(dlg.OpenSide(1, b, 0));
+        HWND left = GetDlgItem(h, IDC_LEFT_LIST), right = GetDlgItem(h, IDC_RIGHT_LIST);
+        SendMessageA(left, LB_SETSEL, TRUE, -1);
+        SendMessageA(h, MSG_DROP_COPY, (WPARAM)left, 0);
+        EXPECT_EQ(SendMessageA(right, LB_GETCOUNT, 0, 0), 2);
+        for (const std::string& m : more) ASSERT_TRUE(dlg.OpenSide(0, m, 0));
+        dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
+        dlg.DestroyWindow();
+    }
+    ManagerSettings s = LoadManagerSettings(*std::make_unique<RegistrySettingsStore>(key));
+    ASSERT_EQ(s.recent[0].size(), 5u);   // the five newest of six
+    EXPECT_EQ(s.recent[0][0], more[4]);
+    HKEY k;
+    std::string sub = key + "\\MRU Files";
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, sub.c_str(), 0, KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_NE(RegQueryValueExA(k, "Left 5", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    RegCloseKey(k);
+}
