@@ -280,7 +280,9 @@ void RecordManagerDialog::ShowLabel(int side, const std::string& path, bool open
     ::SetWindowTextA(label, shown.c_str());
 }
 
-void RecordManagerDialog::OpenWithDialog(int side) {
+// The "Open File" or "New File" dialog from the remembered initial directory; the chosen
+// path's directory is remembered. Empty when cancelled.
+std::string RecordManagerDialog::AskFile(const char* title, bool mustExist) {
     char file[kMaxPath + 1] = {};
     OPENFILENAMEA ofn = {};
     ofn.lStructSize = sizeof ofn;
@@ -289,11 +291,16 @@ void RecordManagerDialog::OpenWithDialog(int side) {
     ofn.lpstrFile = file;
     ofn.nMaxFile = sizeof file;
     ofn.lpstrInitialDir = m_settings.initialDirectory.empty() ? nullptr : m_settings.initialDirectory.c_str();
-    ofn.lpstrTitle = "Open File";
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-    if (!GetOpenFileNameA(&ofn)) return;
+    ofn.lpstrTitle = title;
+    ofn.Flags = OFN_HIDEREADONLY | (mustExist ? OFN_FILEMUSTEXIST : 0);
+    if (!GetOpenFileNameA(&ofn)) return std::string();
     m_settings.initialDirectory = InitialDirectoryOf(file);
-    OpenSide(side, file, 0);
+    return file;
+}
+
+void RecordManagerDialog::OpenWithDialog(int side) {
+    std::string path = AskFile("Open File", true);
+    if (!path.empty()) OpenSide(side, path, 0);
 }
 
 int RecordManagerDialog::SideOfList(HWND list) const {
@@ -391,19 +398,8 @@ LRESULT RecordManagerDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
 }
 
 void RecordManagerDialog::NewFile(int side) {
-    char file[kMaxPath + 1] = {};
-    OPENFILENAMEA ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = m_hWnd;
-    ofn.lpstrFilter = kFilter;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrInitialDir = m_settings.initialDirectory.empty() ? nullptr : m_settings.initialDirectory.c_str();
-    ofn.lpstrTitle = "New File";
-    ofn.Flags = OFN_HIDEREADONLY;
-    if (!GetOpenFileNameA(&ofn)) return;
-    m_settings.initialDirectory = InitialDirectoryOf(file);
-    std::string path = Trimmed(file);
+    std::string path = Trimmed(AskFile("New File", false));
+    if (path.empty()) return;
     if (m_sides[side].side.open) CloseSide(side);
     if (m_manager->CreateDatabase(m_sides[side].side, path, true, true)) ShowLabel(side, path, true);
 }

@@ -99,6 +99,7 @@ private:
     };
     void FillCategories();
     void NewFile(int side);
+    std::string AskFile(const char* title, bool mustExist);
     void ShowAbout();
     void ShowPreview(int side);
     void DrawPreview(int side);
