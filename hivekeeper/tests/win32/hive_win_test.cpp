@@ -601,6 +601,23 @@ TEST_F(WinTest, RecordListsKeepAClickedSelectionForDraggingAndDropCopiesOnTheOth
     EXPECT_EQ(g_sent.size(), 1u);
     EXPECT_EQ(RecordListBox::DragState().dragging, -1);
 
+    // A right drop on the other list shows the menu; leaving it without a choice sends nothing.
+    SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        EndMenu();
+    });
+    SendMessageA(lh, WM_RBUTTONDOWN, MK_RBUTTON, onLine1);
+    SendMessageA(lh, WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(40, h + h / 2));
+    ASSERT_EQ(RecordListBox::DragState().dragging, 0);
+    RECT r;
+    GetClientRect(rh, &r);
+    POINT c = {r.right / 2, r.bottom / 2};
+    ClientToScreen(rh, &c);
+    SetCursorPos(c.x, c.y);
+    SendMessageA(lh, WM_RBUTTONUP, 0, MAKELPARAM(40, h + h / 2));
+    EXPECT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(RecordListBox::DragState().dragging, -1);
+
     left.UnsubclassWindow();
     right.UnsubclassWindow();
     DestroyWindow(lh);
