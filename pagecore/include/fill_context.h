@@ -33,3 +33,11 @@ struct FillContext {
     WrenLockInfo texture;     // base NULL: no locked texture
     int32_t locked;
 };
+
+// Rows after which the locked texture repeats: the whole background image for
+// the background fill, else the prepared height (0: no texture to draw).
+inline int32_t FillTextureRows(const FillContext* fc) {
+    if (!fc || !fc->texture.base) return 0;
+    if (fc->textureIndex == FILL_TEXTURE_BACKGROUND && fc->kind != FILL_KIND_PICTURE) return fc->texture.height;
+    return fc->preparedHeight < fc->texture.height ? fc->preparedHeight : fc->texture.height;
+}

@@ -501,7 +501,8 @@ void RowStoreCompositeRows(LAYOUT_REC* layout, const TE_RECORD* element, StorePo
     const int top = pos.y + s->yOrigin;
     if (top + s->lastRow < clip.top || top + s->firstRow > clip.bottom) return;
 
-    const bool texture = fill && fill->texture.base && fill->preparedHeight > 0;
+    const int textureRows = FillTextureRows(fill);
+    const bool texture = textureRows > 0;
     const int mode = fill ? (fill->mode | 0x80) : 0;
     const int cut = (mode & 0x400) != 0;
     WrenImage* frame = static_cast<WrenImage*>(LayoutGetFrameImage(layout));
@@ -550,8 +551,8 @@ void RowStoreCompositeRows(LAYOUT_REC* layout, const TE_RECORD* element, StorePo
         if (texture) {
             int R = r;
             if ((fill->mapping & 0x1000) && !(fill->mapping & 0xC000) && fill->kind == 0) R = r + pos.y;
-            int ti = (std::abs(R) + painterRowOffset) % fill->preparedHeight;
-            if (ti < 0) ti += fill->preparedHeight;
+            int ti = (std::abs(R) + painterRowOffset) % textureRows;
+            if (ti < 0) ti += textureRows;
             tex = reinterpret_cast<const uint32_t*>(fill->texture.base + ptrdiff_t(ti) * fill->texture.stride);
         }
         if (coverageRows) {
@@ -642,10 +643,11 @@ void GESpanFill(SpanContext* ctx, uint32_t colour, uint32_t* row, const GE_RECOR
         if (off >= 0 && off + count <= bw) pr = painterRow.data();
     }
     FillContext* fc = ctx->fill;
-    const bool texture = fc && fc->texture.base && fc->preparedHeight > 0;
+    const int textureRows = FillTextureRows(fc);
+    const bool texture = textureRows > 0;
     auto texRow = [&](int idx) {
-        int t = idx % fc->preparedHeight;
-        if (t < 0) t += fc->preparedHeight;
+        int t = idx % textureRows;
+        if (t < 0) t += textureRows;
         return reinterpret_cast<const uint32_t*>(fc->texture.base + ptrdiff_t(t) * fc->texture.stride);
     };
     switch (ge->gCode) {

@@ -393,6 +393,66 @@ TEST_F(GlyphPaint, SpecialIndicesAndTheCodeSplit) {
     RowStoreReleaseImage(&fc);
 }
 
+TEST_F(GlyphPaint, ElementGradientsRampFromTopToBottomPosition) {
+    // The colour pages keep the top position at or above the bottom one; the
+    // painter ramps between them, top colour from the top position up.
+    colours(0, RGBX{255, 0, 0, 0}, RGBX{0, 0, 255, 0});
+    LayoutSetColorAngle(pg->p, te, 0, 0);
+    LayoutSetColorWhere(pg->p, te, 0, 200, 56);
+    std::vector<uint32_t> a(257), b(257);
+    FillPainter* pa = FillPainterCreate(pg->p, te, 0, 257, 1, 0, 1);
+    FillPainter* pb = FillPainterCreate(pg->p, te, 0, 257, 1, 1, 0);  // parts swapped: mirrored
+    ASSERT_NE(pa, nullptr);
+    ASSERT_NE(pb, nullptr);
+    GradientPainterPaintRow(pa, a.data(), 0, 0, 257, 0);
+    GradientPainterPaintRow(pb, b.data(), 0, 0, 257, 0);
+    FillPainterDestroy(pg->p, pb);
+    FillPainterDestroy(pg->p, pa);
+    const uint32_t red = 0xFFFF0000u, blue = 0xFF0000FFu;
+    for (int x = 0; x < 257; ++x) {
+        if (x <= 56) {
+            EXPECT_EQ(a[size_t(x)], blue) << x;
+        }
+        if (x >= 200) {
+            EXPECT_EQ(a[size_t(x)], red) << x;
+        }
+        if (x > 0) {
+            EXPECT_GE((a[size_t(x)] >> 16) & 255, (a[size_t(x - 1)] >> 16) & 255) << x;
+        }
+        EXPECT_EQ(b[size_t(x)], a[size_t(256 - x)]) << x;
+    }
+    const int midRed = int((a[128] >> 16) & 255), midBlue = int(a[128] & 255);
+    EXPECT_NEAR(midRed, 128, 2);
+    EXPECT_NEAR(midBlue, 128, 2);
+}
+
+TEST_F(GlyphPaint, BackgroundFillShowsTheWholeBackgroundImage) {
+    // A page-sized background whose every pixel differs; a store 4 wide and 40
+    // rows high composited where the texture rows follow the page rows.
+    WrenImage* background = WrenImageCreate(64, 64, 1);
+    for (int i = 0; i < 64 * 64; ++i) background->pixels[i] = 0xFF000000u | uint32_t(i * 37 + 5);
+    work()->backdropImage = background;
+    auto block = storeOf(square(4, 40));
+    struct Case {
+        int preparedHeight;
+        const char* why;
+    } cases[] = {{0, "nothing prepared before"}, {20, "a shorter texture prepared before"}};
+    for (const Case& c : cases) {
+        clear();
+        FillContext& fc = work()->fill;
+        fc.preparedHeight = c.preparedHeight;
+        LayoutSetFillColor(pg->p, 0xFF00FF00u);
+        ASSERT_EQ(FillLoadTextureImage(pg->p, &fc, 0, 0x3000 | FILL_TEXTURE_BACKGROUND, 4, 40, nullptr), 63);
+        RowStoreCompositeRows(pg->p, te, StorePosition{10, 12}, 0, nullptr, asStore(block), nullptr, &fc, nullptr, 0);
+        RowStoreReleaseImage(&fc);
+        for (int y = 12; y < 52; ++y)
+            for (int x = 10; x < 14; ++x) ASSERT_EQ(px(x, y), background->pixels[y * 64 + x]) << c.why << " " << x << "," << y;
+    }
+    work()->fill.preparedHeight = 0;
+    work()->backdropImage = nullptr;
+    WrenImageFree(background);
+}
+
 TEST_F(GlyphPaint, PicturesComeFromClassOneAtIndexMinusOne) {
     ASSERT_NE(nameRecord(pg->p, 1, 5, "logo5.tga"), nullptr);
     ASSERT_NE(nameRecord(pg->p, 2, 5, "texture6.tga"), nullptr);

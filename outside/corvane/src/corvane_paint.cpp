@@ -56,9 +56,11 @@ Rgba lerp(const Rgba& a, const Rgba& b, double t) {
     return r;
 }
 
-// Ramp value 0..1 at position s.
+// Ramp value 0..1 at position s: 0 (colour0) at start, 1 (colour1) at end,
+// in either order. The colour pages keep start at or above end, so equal
+// positions are a hard step with colour0 from start on.
 double rampAt(double s, int start, int end, int cycle) {
-    if (start >= end) return s < start ? 0.0 : 1.0;
+    if (start == end) return s < start ? 1.0 : 0.0;
     double t = (s - start) / double(end - start);
     t = std::clamp(t, 0.0, 1.0);
     if (cycle <= 0) return t;

@@ -53,14 +53,31 @@ TEST(CorvanePainter, DirectionsAndSteps) {
         {180, 0, 256, 50, 2, 49, 0, 0, 1},      // right to left
         {270, 0, 256, 3, 50, 0, 0, 0, 49},      // top to bottom
         {45, 0, 256, 20, 20, 0, 19, 19, 0},     // bottom-left to top-right
-        {0, 100, 100, 257, 1, 99, 0, 100, 0},   // hard step at start
-        {0, 200, 50, 257, 1, 199, 0, 200, 0},   // start after end: step at start
+        {0, 100, 100, 257, 1, 100, 0, 99, 0},   // equal positions: a hard step, colour0 from start on
     };
     for (const Case& c : cases) {
         Painter pt;
         CorvanePainterSetup(pt.p(), nullptr, &kRed, &kBlue, nullptr, c.start, c.end, c.angle, c.w, c.h, 0, 0, 0);
         EXPECT_EQ(row(pt, c.y0, c.w)[size_t(c.x0)], kRed) << "angle " << c.angle << " start " << c.start;
         EXPECT_EQ(row(pt, c.y1, c.w)[size_t(c.x1)], kBlue) << "angle " << c.angle << " start " << c.start;
+    }
+}
+
+TEST(CorvanePainter, StartAboveEndRampsBetweenThem) {
+    // colour0 holds from start up, colour1 from end down, a ramp between.
+    struct Case {
+        int start, end;
+    } cases[] = {{200, 50}, {256, 0}, {192, 64}, {101, 100}};
+    for (const Case& c : cases) {
+        Painter pt;
+        CorvanePainterSetup(pt.p(), nullptr, &kRed, &kBlue, nullptr, c.start, c.end, 0, 257, 1, 0, 0, 0);
+        auto r = row(pt, 0, 257);
+        EXPECT_EQ(r[size_t(c.start)], kRed) << c.start;
+        EXPECT_EQ(r[256], kRed) << c.start;
+        EXPECT_EQ(r[size_t(c.end)], kBlue) << c.start;
+        EXPECT_EQ(r[0], kBlue) << c.start;
+        for (int x = 1; x < 257; ++x) EXPECT_GE(ch(r[x], 2), ch(r[x - 1], 2)) << c.start << " " << x;
+        if (c.start - c.end > 2) expectNear(r[size_t((c.start + c.end) / 2)], 0xC080007Fu, 2, "halfway");
     }
 }
 
