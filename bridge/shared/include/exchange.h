@@ -72,7 +72,7 @@ struct ComponentExchangeRecord {
     struct ExchangeFormatDescriptor format;
     uintptr_t size;   // bytes, or height << 16 | width for images
     uintptr_t extra;  // suggested file name, scrap-book item given out, take flag
-    void* spec;       // specification pointer
+    void* spec;       // request pointer (a file dialog request, a scrap-book item)
     uintptr_t reserved;
 };
 

@@ -1,4 +1,4 @@
-// The file dialog specification, the video format record from the settings and
+// The file dialog request, the video format record from the settings and
 // the placement of a picture on the video frame.
 #include <algorithm>
 #include <cctype>

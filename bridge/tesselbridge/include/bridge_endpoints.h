@@ -1,4 +1,4 @@
-// The platform-free parts of the bridge's endpoints: the file dialog specification
+// The platform-free parts of the bridge's endpoints: the file dialog request
 // and its dialog form, the video format record filled from the settings, and the
 // placement of a picture on the video frame.
 #pragma once

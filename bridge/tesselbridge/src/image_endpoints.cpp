@@ -276,7 +276,7 @@ intptr_t scrapbookExchange(uint32_t flags, ComponentExchangeRecord& r) {
         if (flags & EXCHANGE_STEP_RELEASE) bridge::DropExchangeImage(r.data);
         return result;
     }
-    // From the scrap book: the item in the specification pointer.
+    // From the scrap book: the item rides in the record's request pointer.
     auto* item = static_cast<const ScrapbookItem*>(r.spec);
     if (flags & EXCHANGE_STEP_PREPARE) {
         ItemSource s;

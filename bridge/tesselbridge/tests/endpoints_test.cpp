@@ -155,7 +155,7 @@ TEST_F(Endpoints, MemoryImportOfAShorterFileAnswersZeroAndReleasesTheBlock) {
     EXPECT_EQ(rec.data, nullptr);
     EXPECT_TRUE(g_party.live.empty()) << "the component released the block it made";
     EXPECT_TRUE(g_party.got.empty());
-    EXPECT_EQ(rec.spec, nullptr) << "the end step freed the specification";
+    EXPECT_EQ(rec.spec, nullptr) << "the end step freed the file dialog request";
     EXPECT_EQ(dialogs(), 0);
 
     // The same file at its own size arrives whole.

@@ -1,4 +1,4 @@
-// The file dialog specification and its dialog form, the video format record from
+// The file dialog request and its dialog form, the video format record from
 // the settings, and pictures placed on the video frame.
 #include <gtest/gtest.h>
 
