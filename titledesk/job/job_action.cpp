@@ -2,8 +2,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include "job/host_table.h"
 #include "job/job_event.h"
+#include "job/job_playback.h"
 #include "jobfile/job_format.h"
+#include "layout_rec.h"
 
 JobSendHook g_jobSendPageEngineCommand = nullptr;
 CJobAction* CallbackTargetLine = nullptr;
@@ -35,7 +38,7 @@ void CJobAction::InitFields(CJobEvent* event, int32_t line, int32_t eventId, int
     m_copyMarker = 1;
     m_memoryDc = nullptr;
     m_playbackBuffer = nullptr;
-    m_playbackHandle = 0;
+    m_playbackSize = 0;
     m_onlineCueId = 0;
     m_onlineState = 0;
     memset(m_onlineName, 0, sizeof m_onlineName);
@@ -60,6 +63,10 @@ void CJobAction::InitFields(CJobEvent* event, int32_t line, int32_t eventId, int
     m_eventId = eventId;
     m_next = nullptr;
     m_firstCell = nullptr;
+    m_lineKey = 0;
+    m_enginePage = nullptr;
+    m_enginePageOf = nullptr;
+    m_enginePageSize = 0;
 }
 
 CJobAction::CJobAction(CJobEvent* event, int32_t line, int32_t eventId, int16_t kind)
@@ -95,6 +102,8 @@ void CJobAction::CopyFrom(const CJobAction* s)
     m_nameList = CopyGlobalBlock(s->m_nameList);
     m_image = CopyGlobalBlock(s->m_image);
     m_mainBlock = DuplicateHeapBlock(s->m_mainBlock);
+    m_playbackBuffer = DuplicateLockedBuffer(m_event, s, s->m_playbackBuffer);
+    m_playbackSize = 0;
     m_secondBlock = DuplicateHeapBlock(s->m_secondBlock);
     m_thirdBlock = DuplicateHeapBlock(s->m_thirdBlock);
     m_onlineCueId = s->m_onlineCueId;
@@ -118,6 +127,14 @@ void CJobAction::CopyFrom(const CJobAction* s)
 CJobAction::~CJobAction()
 {
     JobHost& h = Job();
+    // A key handed out for this line resolves to nothing from now on.
+    JobReleaseLineKey(this);
+    if (CallbackTargetLine == this)
+        CallbackTargetLine = nullptr;
+    FreeLockedBlock(m_playbackBuffer, m_playbackSize);
+    m_playbackBuffer = nullptr;
+    m_playbackSize = 0;
+    MainBlockChanged();
     JobHeapFree(m_mainBlock);
     m_mainBlock = nullptr;
     if (m_image)
@@ -142,6 +159,31 @@ CJobAction::~CJobAction()
 }
 
 // ---------------------------------------------------------------- keys and blocks
+
+const void* CJobAction::PageForEngine() const
+{
+    if (m_kind != 14 || !m_mainBlock)
+        return nullptr;
+    const size_t size = JobHeapSize(m_mainBlock);
+    if (m_enginePage && m_enginePageOf == m_mainBlock && m_enginePageSize == size)
+        return m_enginePage;
+    MainBlockChanged();
+    m_enginePage = JobHeapAlloc(LAYOUT_REC_BYTES);
+    if (!m_enginePage)
+        return nullptr;
+    memcpy(m_enginePage, m_mainBlock, size < size_t(LAYOUT_REC_BYTES) ? size : size_t(LAYOUT_REC_BYTES));
+    m_enginePageOf = m_mainBlock;
+    m_enginePageSize = size;
+    return m_enginePage;
+}
+
+void CJobAction::MainBlockChanged() const
+{
+    JobHeapFree(m_enginePage);
+    m_enginePage = nullptr;
+    m_enginePageOf = nullptr;
+    m_enginePageSize = 0;
+}
 
 int32_t CJobAction::DataKey() const
 {
@@ -241,6 +283,7 @@ int CJobAction::SaveMainBlock(int32_t offset)
 
 void CJobAction::FreeMainBlock()
 {
+    MainBlockChanged();
     JobHeapFree(m_mainBlock);
     m_mainBlock = nullptr;
 }

@@ -50,10 +50,17 @@ public:
     // Lets the cells paint themselves in chain order; state 1 highlights a selected
     // line, another non-zero state is the highlight of every selected line.
     void DrawCells(JobPainter* dc, JobPane* pane, int32_t x, int32_t y, JobRect* row, int state, void* memoryDc);
-    // The page record the line gives the page engine (its layout), null for none.
-    const void* PageForEngine() const { return m_kind == 14 ? m_mainBlock : nullptr; }
+    // The page record the line gives the page engine's page queries: a whole
+    // zero-padded record copied from the line's page (which may be shorter, as stored
+    // or delivered), kept until the page changes; null when the line holds none.
+    const void* PageForEngine() const;
+    // Forgets the copy (the main block was replaced).
+    void MainBlockChanged() const;
     bool IsOnlineFileStale() const { return m_onlineStale != 0; }
 
+    // Hands the source's effect file and effect set blocks to the destination through
+    // the host table (CallbackTargetLine set to the destination meanwhile).
+    static void ImportEffectData(CJobAction* destination, CJobAction* source);
     static JobBlock CopyGlobalBlock(JobBlock block);
     static JobBlock DuplicateBlock(JobBlock block) { return CopyGlobalBlock(block); }
     static void* DuplicateHeapBlock(const void* block);
@@ -67,7 +74,7 @@ public:
     int32_t m_copyMarker;
     void* m_memoryDc;
     void* m_playbackBuffer;
-    uint32_t m_playbackHandle;
+    size_t m_playbackSize;
     int32_t m_onlineCueId;
     int32_t m_onlineState;
     char m_onlineName[128];
@@ -97,8 +104,13 @@ public:
     int32_t m_eventId;
     CJobAction* m_next;
     CJobCell* m_firstCell;
+    // The line's key in the process-wide handle table (0 until first used).
+    uint32_t m_lineKey;
 
 private:
+    mutable void* m_enginePage;
+    mutable const void* m_enginePageOf;
+    mutable size_t m_enginePageSize;
     void InitFields(CJobEvent* event, int32_t line, int32_t eventId, int16_t kind);
     void CopyFrom(const CJobAction* source);
 };

@@ -49,3 +49,17 @@ int JobEffectTransitionCode(int value)
                                   2, 3, 9, 5, 5, 6, 6, 7, 5, 6, 4};
     return value >= 0 && value < 23 ? codes[value] : -1;
 }
+
+int JobEffectValueOfKind(int kind)
+{
+    const int effectClass = JobFirstClassWithKind(kind);
+    if (effectClass < 0)
+        return -1;
+    for (int i = 0; i < 9; ++i)
+        if (kJobEffectListClass[i] == effectClass)
+            return i;
+    switch (kind) {
+    case kEffectRoll: case kEffectCrawl: case kEffectReveal: case kEffectAnimation: return 6;
+    default: return -1;
+    }
+}

@@ -22,5 +22,8 @@ int JobEffectKindOfClass(int effectClass);           // -1 outside 0-15
 int JobEffectClassOfIndex(int index);                // -1 outside 0-8
 int JobFirstClassWithKind(int kind);                 // -1 when none
 const char* JobEffectClassDisplayName(int effectClass);  // "" outside 0-15
+// The effect value that selects the first class of a kind: the list entry of that
+// class, or "CG Effect" (6), whose dialog reaches the page types; -1 when none.
+int JobEffectValueOfKind(int kind);
 // The transition code sent to the page engine for an effect value 0-22; -1 outside.
 int JobEffectTransitionCode(int value);

@@ -13,6 +13,14 @@ class JobPainter;
 // A movable global memory block (an HGLOBAL in the product).
 typedef void* JobBlock;
 
+// The scrap book's pending transfer item: while an image is dragged from the scrap
+// book into the job it receives delivered data (global blocks it owns).
+struct JobTransferItem {
+    JobBlock transferBlock;
+    JobBlock sourceImage;
+    JobBlock thumbnail;
+};
+
 // What the model reads of, and asks of, the sequencer's event bar.
 class JobEventBar {
 public:
@@ -79,6 +87,10 @@ public:
     virtual void PrepareRowContext(JobPainter* painter) { (void)painter; }
     virtual void EndRowContext(JobPainter* painter) { (void)painter; }
     virtual int32_t RightColumnOffset() { return 0; }
+    // The pane's row-level operations the host table uses: a new line of a kind
+    // before (-1) or after (1) the selection, and a new event.
+    virtual void InsertLine(int direction, int kind, bool select);
+    virtual CJobEvent* PutEvent(const char* label, int32_t eventId, int32_t flags);
 protected:
     ~JobPane() {}
 };
@@ -213,6 +225,61 @@ public:
     virtual void* ImageMgr() { return nullptr; }
     // WM_COMMAND to the page engine window.
     virtual intptr_t SendPageEngineCommand(int id, intptr_t argument) { (void)id; (void)argument; return 0; }
+
+    // The host table's use of the program.
+    // The page engine's page queries on a whole page record (null: its current page).
+    virtual double PageEventSpeed(const void* page) { (void)page; return 0.0; }
+    virtual void SetPageEventSpeed(const void* page, double speed) { (void)page; (void)speed; }
+    virtual const char* PageBackgroundClipName(const void* page) { (void)page; return nullptr; }
+    virtual bool IsAnimationFileName(const char* name) { (void)name; return false; }
+    // The digital store's queries of a file name.
+    virtual bool StoreIsInStore(const char* name) { (void)name; return false; }
+    virtual bool StoreIsOnCd(const char* name) { (void)name; return false; }
+    // The store's base name of a file it knows (into out, size bytes); false when none.
+    virtual bool StoreBaseName(const char* name, char* out, size_t size) { (void)name; (void)out; (void)size; return false; }
+    virtual bool StoreGetRecord(const char* name) { (void)name; return false; }
+    virtual bool StoreQuickCheckIfAvail(const char* name) { (void)name; return false; }
+    virtual bool FileExists(const char* path) { (void)path; return false; }
+    // The host link's position record and its forward-to-host flag; the main frame's
+    // FlushHostMessages.
+    virtual void SetHostLinkPosition(double position, double range) { (void)position; (void)range; }
+    virtual bool ForwardToHost() { return false; }
+    virtual void FlushHostMessages() {}
+    // The pending scrap-book transfer item, null when none.
+    virtual JobTransferItem* TransferItem() { return nullptr; }
+    // The run panel's reload for the current job.
+    virtual void RunPanelReload() {}
+    // The main frame: whether it exists, and its command 995 with a library request
+    // record (the record pointer and a busy mark kept meanwhile); its result.
+    virtual bool MainFrameExists() { return false; }
+    virtual int32_t LibraryRequestCommand(void* record) { (void)record; return 0; }
+    // The product string (the caption of message boxes).
+    virtual const char* ProductString() { return ""; }
+    // The preference to group new effect data in "Group" events.
+    virtual bool GroupNewEffectData() { return false; }
+    // The job settings block (record 5 of the job database), a new block or null.
+    virtual JobBlock ReadSettingsBlock() { return RecordsOpen() ? ReadRecord(5) : nullptr; }
+    // The on-line file of a line: its name made and checked (1 when the file needs
+    // making; *exists 1 when it exists); whether it exists (its name into name, 260
+    // bytes); the rename of the job's on-line files folder when the job name changed.
+    virtual int OnlineFileNeedsUpdate(CJobAction* line, char* name, int* exists)
+    {
+        (void)line; if (name) name[0] = 0; if (exists) *exists = 0; return 1;
+    }
+    virtual bool OnlineFileExistsNamed(char* name, CJobAction* line) { (void)line; if (name) name[0] = 0; return false; }
+    virtual void RenameOnlineFilesDir() {}
+    // On-line files are updated automatically after a change.
+    virtual bool OnlineAutoUpdate() { return false; }
+    // The output format setting (the on-line file's format).
+    virtual int32_t OutputFormat() { return 0; }
+    // An event conversion holds the job list strip's rebuilds off.
+    virtual bool StripUpdatesHeld() { return false; }
+    // The shared thumbnail bitmap is emptied.
+    virtual void FreeSharedThumbnail() {}
+    // A 136 x 102 reduction of an image block (a packed DIB) as a new block, null on
+    // failure; a device bitmap made from an image block (null on failure).
+    virtual JobBlock ReduceImage(JobBlock image, int32_t width, int32_t height);
+    virtual void* BitmapFromGlobalImage(JobBlock image) { (void)image; return nullptr; }
 protected:
     ~JobHost() {}
 };

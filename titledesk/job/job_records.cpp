@@ -15,8 +15,16 @@ bool JobMakeKey(int32_t eventId, int32_t line, int32_t offset, int32_t* key)
     return JobRecordKey(uint32_t(eventId), uint32_t(line), uint32_t(offset), key);
 }
 
+static int s_heapFailures = 0;
+
+void JobHeapFailNext(int count) { s_heapFailures = count; }
+
 void* JobHeapAlloc(size_t size)
 {
+    if (s_heapFailures > 0) {
+        --s_heapFailures;
+        return nullptr;
+    }
     return size ? calloc(1, size) : nullptr;
 }
 

@@ -144,3 +144,5 @@ bool JobMakeKey(int32_t eventId, int32_t line, int32_t offset, int32_t* key);
 void* JobHeapAlloc(size_t size);       // zeroed; null on failure or size 0
 size_t JobHeapSize(const void* block);
 void JobHeapFree(void* block);
+// Makes the next `count` heap allocations fail (a test's out-of-memory).
+void JobHeapFailNext(int count);
