@@ -233,22 +233,43 @@ void* CJobAction::DuplicateHeapBlock(const void* block)
     return copy;
 }
 
-void* JobReadHeapRecord(int32_t key)
+void* JobHeapFromBlock(JobBlock block)
 {
-    JobHost& h = Job();
-    JobBlock rec = h.ReadRecord(key);
-    if (!rec)
+    if (!block)
         return nullptr;
+    JobHost& h = Job();
     void* heap = nullptr;
-    size_t size = h.BlockSize(rec);
-    if (const void* p = h.BlockLock(rec)) {
+    size_t size = h.BlockSize(block);
+    if (const void* p = h.BlockLock(block)) {
         heap = JobHeapAlloc(size);
         if (heap)
             memcpy(heap, p, size);
-        h.BlockUnlock(rec);
+        h.BlockUnlock(block);
     }
-    h.BlockFree(rec);
+    h.BlockFree(block);
     return heap;
+}
+
+JobBlock JobBlockFromBytes(const void* bytes, size_t size, size_t capacity)
+{
+    if (!bytes || !size)
+        return nullptr;
+    JobHost& h = Job();
+    JobBlock block = h.BlockAlloc(capacity > size ? capacity : size);
+    void* p = block ? h.BlockLock(block) : nullptr;
+    if (!p) {
+        if (block)
+            h.BlockFree(block);
+        return nullptr;
+    }
+    memcpy(p, bytes, size);
+    h.BlockUnlock(block);
+    return block;
+}
+
+void* JobReadHeapRecord(int32_t key)
+{
+    return JobHeapFromBlock(Job().ReadRecord(key));
 }
 
 // ---------------------------------------------------------------- virtual slots

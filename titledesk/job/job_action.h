@@ -131,6 +131,11 @@ CJobAction* CreateJobAction(CJobEvent* event, int32_t line, int32_t eventId, con
 // A record read from the job file as a new heap block (size known to the allocator);
 // null when absent.
 void* JobReadHeapRecord(int32_t key);
+// A heap copy of a global block's bytes; the block is freed. Null for none.
+void* JobHeapFromBlock(JobBlock block);
+// A new global block holding size bytes, zero-padded up to capacity when that is
+// larger; null for no bytes or when it cannot be made.
+JobBlock JobBlockFromBytes(const void* bytes, size_t size, size_t capacity = 0);
 
 // Content lines: DVE, switcher, layout (and 16).
 bool IsContentKind(int kind);

@@ -32,23 +32,6 @@ uint32_t ReadWord(const void* data, size_t offset)
 
 void WriteWord(void* data, size_t offset, uint32_t v) { memcpy(static_cast<uint8_t*>(data) + offset, &v, 4); }
 
-JobBlock CopyToBlock(const void* data, size_t size)
-{
-    if (!data || !size)
-        return nullptr;
-    JobHost& h = Job();
-    JobBlock block = h.BlockAlloc(size);
-    void* p = block ? h.BlockLock(block) : nullptr;
-    if (!p) {
-        if (block)
-            h.BlockFree(block);
-        return nullptr;
-    }
-    memcpy(p, data, size);
-    h.BlockUnlock(block);
-    return block;
-}
-
 // Replaces a block the program keeps by a new one (the old one freed).
 void ReplaceBlock(JobBlock* slot, JobBlock block)
 {
@@ -247,7 +230,7 @@ intptr_t DeliverFrame(CJobAction* line, const void* data, int32_t size)
         return 1;
     }
     // The new image is made first: on failure the line keeps the one it has.
-    JobBlock image = CopyToBlock(data, size_t(size));
+    JobBlock image = JobBlockFromBytes(data, size_t(size));
     if (image && line->m_kind == 12) {
         JobBlock larger = h.BlockAlloc(size_t(size) + 1024);
         void* p = larger ? h.BlockLock(larger) : nullptr;
@@ -280,7 +263,7 @@ intptr_t DeliverFrame(CJobAction* line, const void* data, int32_t size)
 void DeliverTransferImage(JobTransferItem* t, const void* data, int32_t size, bool reduceTwice)
 {
     JobHost& h = Job();
-    ReplaceBlock(&t->sourceImage, CopyToBlock(data, size_t(size)));
+    ReplaceBlock(&t->sourceImage, JobBlockFromBytes(data, size_t(size)));
     ReplaceBlock(&t->thumbnail, nullptr);
     if (!t->sourceImage)
         return;
@@ -532,8 +515,12 @@ intptr_t FxJobCommand(int32_t code, void* value, int32_t size)
         return OutsideCodes(code, value, size);
     if (code == 6 || code == 12 || code == 14 || code == 15 || code >= 50)
         return 0;
-    const bool isData = code != 4 && code != 5;
-    if (isData && (size <= 0 || !value))
+    if (code == 4 || code == 5) {
+        // A parked image pointer belongs to no line: kept whatever the job holds.
+        JobParkPointer(code, value);
+        return 0;
+    }
+    if (size <= 0 || !value)
         return 0;  // nothing delivered
 
     JobHost& h = Job();
@@ -554,7 +541,7 @@ intptr_t FxJobCommand(int32_t code, void* value, int32_t size)
     switch (code) {
     case 0:
         if (transfer && InModes(mode, {0, 1, 2, 5, 6, 30000})) {
-            ReplaceBlock(&transfer->thumbnail, CopyToBlock(data, size_t(size)));
+            ReplaceBlock(&transfer->thumbnail, JobBlockFromBytes(data, size_t(size)));
             if (mode == 5 || mode == 6)
                 return 1;
         }
@@ -575,15 +562,11 @@ intptr_t FxJobCommand(int32_t code, void* value, int32_t size)
         return 0;
     case 2:
         if (transfer && InModes(mode, {0, 1, 3, 5, 6}))
-            ReplaceBlock(&transfer->transferBlock, CopyToBlock(data, size_t(size)));
+            ReplaceBlock(&transfer->transferBlock, JobBlockFromBytes(data, size_t(size)));
         return 0;
     case 3:
         if (line)
-            ReplaceBlock(&line->m_nameList, CopyToBlock(data, size_t(size)));
-        return 0;
-    case 4:
-    case 5:
-        JobParkPointer(code, value);
+            ReplaceBlock(&line->m_nameList, JobBlockFromBytes(data, size_t(size)));
         return 0;
     case 7:
         if (transfer && InModes(mode, {0, 1, 3, 5, 6, 30000}))

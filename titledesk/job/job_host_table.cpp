@@ -20,27 +20,7 @@ char s_onlineName[256];
 
 bool IsHeader(const CJobAction* line) { return line && line->m_lineNumber == 1; }
 
-// A new movable block holding size bytes (zero-padded up to `capacity` when larger).
-GlobalBlock DuplicateToGlobal(const void* bytes, size_t size, size_t capacity = 0)
-{
-    if (!bytes || !size)
-        return nullptr;
-    JobHost& h = Job();
-    const size_t total = capacity > size ? capacity : size;
-    GlobalBlock block = h.BlockAlloc(total);
-    if (!block)
-        return nullptr;
-    void* p = h.BlockLock(block);
-    if (!p) {
-        h.BlockFree(block);
-        return nullptr;
-    }
-    memcpy(p, bytes, size);
-    h.BlockUnlock(block);
-    return block;
-}
-
-GlobalBlock HeapToGlobal(const void* heap) { return DuplicateToGlobal(heap, JobHeapSize(heap)); }
+GlobalBlock HeapToGlobal(const void* heap) { return JobBlockFromBytes(heap, JobHeapSize(heap)); }
 
 CJobEvent* EventOf(const CJobAction* line) { return line ? line->m_event : nullptr; }
 
@@ -223,19 +203,7 @@ intptr_t FxQueryActionData(int32_t index)
             return reinterpret_cast<intptr_t>(s_onlineName);
         }
     }
-    GlobalBlock block = FxGetActionData(index);
-    if (!block)
-        return 0;
-    void* copy = nullptr;
-    const size_t size = h.BlockSize(block);
-    if (const void* p = h.BlockLock(block)) {
-        copy = JobHeapAlloc(size);
-        if (copy)
-            memcpy(copy, p, size);
-        h.BlockUnlock(block);
-    }
-    h.BlockFree(block);
-    return reinterpret_cast<intptr_t>(copy);
+    return reinterpret_cast<intptr_t>(JobHeapFromBlock(FxGetActionData(index)));
 }
 
 namespace {
@@ -312,7 +280,7 @@ GlobalBlock FxGetActionData(int32_t index)
         const void* main = line->GetMainBlock(20);
         if (!main)
             return nullptr;
-        GlobalBlock block = DuplicateToGlobal(main, JobHeapSize(main), kDveLabelEnd);
+        GlobalBlock block = JobBlockFromBytes(main, JobHeapSize(main), kDveLabelEnd);
         uint8_t* p = block ? static_cast<uint8_t*>(h.BlockLock(block)) : nullptr;
         if (!p)
             return block;

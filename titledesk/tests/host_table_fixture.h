@@ -229,6 +229,14 @@ struct TableJob {
             a = a->m_next;
         return a;
     }
+    // A new DVE event whose line the entries act on, edit target 2.
+    CJobAction* DveTarget()
+    {
+        CJobAction* dve = AddEvent(9)->m_firstLine->m_next;
+        CallbackTargetLine = dve;
+        SequencerEditTarget = 2;
+        return dve;
+    }
     // An event of a kind's second line (type 9: DVE, 10: switcher) at the end.
     CJobEvent* AddEvent(int type)
     {

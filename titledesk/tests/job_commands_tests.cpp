@@ -93,10 +93,7 @@ TEST(JobCommands, ChangeDetectionIgnoresTheLastSixteenBytes)
 TEST(JobCommands, DveDeliveriesSetVariantFramesAndLabel)
 {
     TableJob j(1);
-    CJobEvent* e = j.AddEvent(9);
-    CJobAction* dve = e->m_firstLine->m_next;
-    CallbackTargetLine = dve;
-    SequencerEditTarget = 2;
+    CJobAction* dve = j.DveTarget();
     j.h.now = 9000;
     struct Case { uint16_t effect; int32_t variant; } cases[] = {{0xFFFF, 95}, {7, 70}};
     uint32_t stamp = 1;
@@ -119,10 +116,7 @@ TEST(JobCommands, DveDeliveriesSetVariantFramesAndLabel)
 TEST(JobCommands, ShortDeliveriesAreReadOnlyWithinTheirSize)
 {
     TableJob j(1);
-    CJobEvent* e = j.AddEvent(9);
-    CJobAction* dve = e->m_firstLine->m_next;
-    CallbackTargetLine = dve;
-    SequencerEditTarget = 2;
+    CJobAction* dve = j.DveTarget();
     // Exactly 20 bytes on the heap: ASan reports any read past them.
     uint8_t* twenty = static_cast<uint8_t*>(malloc(20));
     memset(twenty, 0x11, 20);
@@ -286,4 +280,31 @@ TEST(JobCommands, FramesAndTransferItems)
     EXPECT_EQ(head[3], 5u);
     EXPECT_EQ(head[4], 0u);
     EXPECT_EQ(std::vector<uint8_t>(t.end() - 5, t.end()), Pattern(5, 8));
+}
+
+TEST(JobCommands, EffectImportHandsTheSourcesBlocksToTheDestination)
+{
+    TableJob j(2);
+    CJobAction* source = j.Line(1, 2);
+    CJobAction* destination = j.Line(2, 2);
+    strcpy(source->m_effectReference, "spin.fx");
+    strcpy(source->m_paintReference, "set.fxs");
+    source->m_paintParams[0] = 1;   // block 50 pending
+    source->m_paintParams[1] = 0;   // block 51 not
+    // The blocks come from the job file's event records of the destination.
+    j.h.records[2000006] = Pattern(30);
+    j.h.records[2000050] = Pattern(20);
+    j.h.records[2000051] = Pattern(20);
+    CJobAction::ImportEffectData(destination, source);
+    EXPECT_EQ(destination->m_effectReference[0], 0);   // delivered: the name is emptied
+    EXPECT_EQ(destination->m_paintReference[0], 0);    // block 50 was delivered
+    EXPECT_EQ(destination->m_paintParams[0], 0);
+    EXPECT_EQ(CallbackTargetLine, nullptr);
+
+    // Nothing to read: the destination keeps the source's names.
+    j.h.records.clear();
+    CJobAction::ImportEffectData(destination, source);
+    EXPECT_STREQ(destination->m_effectReference, "spin.fx");
+    EXPECT_STREQ(destination->m_paintReference, "set.fxs");
+    EXPECT_EQ(destination->m_paintParams[0], 1);
 }

@@ -1,5 +1,6 @@
 // Playback buffers through a recording memory seam, and the on-line preparation.
 #include "host_table_fixture.h"
+#include "job/job_thumbnail.h"
 
 TEST(PlaybackBuffers, WorkingSetGrowsByWhatTheyHoldAndIsRestored)
 {
@@ -155,4 +156,54 @@ TEST(OnlinePreparation, FreeingBuffersDropsCuesAndClearsStates)
     EXPECT_EQ(b->m_onlineCueId, 0);
     EXPECT_NE(a->m_playbackBuffer, nullptr);
     EXPECT_EQ(JobLockedTotal(), frame.size() + 256);
+}
+
+namespace {
+
+// A packed bottom-up DIB of width x height at a bit count (8: a two-entry palette).
+std::vector<uint8_t> Dib(int32_t width, int32_t height, int bits, uint8_t value)
+{
+    const size_t stride = size_t(((width * bits + 31) / 32) * 4);
+    const size_t palette = bits == 8 ? 2 * 4 : 0;
+    std::vector<uint8_t> d(40 + palette + stride * size_t(height < 0 ? -height : height), value);
+    memset(d.data(), 0, 40 + palette);
+    uint32_t words[] = {40, uint32_t(width), uint32_t(height)};
+    memcpy(d.data(), words, sizeof words);
+    d[12] = 1;
+    d[14] = uint8_t(bits);
+    if (bits == 8) {
+        d[32] = 2;                              // two colours used
+        d[40 + 4] = d[40 + 5] = d[40 + 6] = 90;  // entry 1 grey
+    }
+    return d;
+}
+
+}  // namespace
+
+TEST(Thumbnails, ReducedToAnyFixedSizeAndCheckedAgainstTheirBytes)
+{
+    std::vector<uint8_t> out(JobReducedImageSize(136, 102));
+    for (int bits : {24, 32}) {
+        ASSERT_TRUE(JobReduceDib(Dib(640, 480, bits, 0x40).data(), Dib(640, 480, bits, 0x40).size(), 136, 102,
+                                 out.data())) << bits;
+        EXPECT_EQ(out[40], 0x40) << bits;
+    }
+    // An image smaller than the thumbnail is enlarged; 8-bit pixels through the palette.
+    std::vector<uint8_t> eight = Dib(20, 10, 8, 1);
+    ASSERT_TRUE(JobReduceDib(eight.data(), eight.size(), 136, 102, out.data()));
+    EXPECT_EQ(out[40], 90);
+    uint32_t width;
+    memcpy(&width, &out[4], 4);
+    EXPECT_EQ(width, 136u);
+
+    struct Case { const char* what; std::vector<uint8_t> image; } bad[] = {
+        {"truncated bits", [] { auto d = Dib(64, 64, 24, 1); d.resize(d.size() - 1); return d; }()},
+        {"header only", [] { auto d = Dib(64, 64, 24, 1); d.resize(40); return d; }()},
+        {"short header", std::vector<uint8_t>(30, 0)},
+        {"4-bit pixels", Dib(64, 64, 4, 1)},
+        {"no width", Dib(0, 64, 24, 1)},
+        {"palette past the end", [] { auto d = Dib(2, 1, 8, 1); d[32] = 0; d.resize(60); return d; }()},
+    };
+    for (const Case& c : bad)
+        EXPECT_FALSE(JobReduceDib(c.image.data(), c.image.size(), 136, 102, out.data())) << c.what;
 }
