@@ -17,6 +17,7 @@
 #include "timed_steps.h"
 #include "vlmhive.h"
 #include "window/engine_state.h"
+#include "window/report.h"
 #include "window/view_update.h"
 #include "wrenmix.h"
 #include "wrenmix_view.h"
@@ -255,7 +256,7 @@ TEST_F(ViewUpdate, ThePreviewShowsTheLatestThumbnailAtTheFirstSize) {
 
 TEST_F(ViewUpdate, RegistryThumbnailsComeBackAsBitmaps) {
     td_test::TempDir dir;
-    RegSetDatabasePath(dir.file("velmor.reg").string().c_str());
+    RegSetDatabasePath(dir.file("velmor.reg").c_str());
     std::vector<uint32_t> header = {0x11223344u, 0x55667788u, 0, 20, 10, 0};
     header.resize(6 + 20 * 10, 0xFF00FF00u);
     ASSERT_TRUE(RegPutRecord(12, 3, "with header", header.data(), int32_t(header.size() * 4)));
