@@ -78,13 +78,14 @@ protected:
         p->pYLINES = 486;
         rec() = Recorder{};
         rec().page = p;
+        savedHooks = EditUpdateHooksGet();
         installHooks();
         EditUpdateGlobals() = EditUpdateState{};
         EditUpdateGlobals().rollPage = -1;
         FontTableStartMode() = 1;
     }
     void TearDown() override {
-        EditUpdateHooksGet() = EditUpdateHooks{};
+        EditUpdateHooksGet() = savedHooks;
         EditUpdateGlobals() = EditUpdateState{};
         FontTableStartMode() = 1;
         pg.reset();
@@ -94,6 +95,7 @@ protected:
     OverlayMarkerList& markers() { return EditUpdateGlobals().markers; }
     std::unique_ptr<pagetest::Page> pg;
     LAYOUT_REC* p = nullptr;
+    EditUpdateHooks savedHooks{};
 };
 
 using Calls = std::vector<std::string>;

@@ -69,6 +69,7 @@ protected:
         page = CgCurrentLayout();
         ASSERT_NE(page, nullptr);
         saved = CgSettings();
+        savedHooks = EditUpdateHooksGet();
         ViewUpdateInstallHooks();
         EditUpdateGlobals() = EditUpdateState{};
         EditUpdateGlobals().rollPage = -1;
@@ -76,7 +77,7 @@ protected:
     }
     void TearDown() override {
         CgSettings() = saved;
-        EditUpdateHooksGet().getMode = nullptr;
+        EditUpdateHooksGet() = savedHooks;
         CgEnginePanels() = EnginePanelWindows{};
         engine.reset();
         CgReleaseCustomControls();
@@ -88,6 +89,7 @@ protected:
     std::unique_ptr<RunningEngine> engine;
     LAYOUT_REC* page = nullptr;
     EngineSettings saved{};
+    EditUpdateHooks savedHooks{};
 };
 
 }  // namespace
