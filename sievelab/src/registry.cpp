@@ -2,10 +2,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pixel_filters.h"
 #include "sievelab_internal.h"
 
 const FilterRegisterFunc kFilterTable[FILTER_TABLE_SIZE] = {
-    nullptr,  // Pixelize
+    PixelizeRegister,
     RegisterHorizontalRisetime,
     RegisterRepeatField1,
     RegisterRepeatField2,
@@ -18,7 +19,13 @@ const FilterRegisterFunc kFilterTable[FILTER_TABLE_SIZE] = {
     RegisterMonochrome,
     RegisterInvertColor,
     RegisterInvertKey,
-    // 13-33: the flicker, emboss, colour, blur, legalize and sharpen filters.
+    nullptr, nullptr, nullptr,  // 13-15: the flicker and chroma filters
+    ColorEmbossRegister,
+    EmbossRegister,
+    // 18-32: the colour, blur and legalize filters.
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr,
+    SharpenRegister,
 };
 
 FilterHeader* IsValidFilterHeader(FilterHeader* header) {

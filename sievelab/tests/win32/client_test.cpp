@@ -117,9 +117,10 @@ TEST(SievelabClient, ListsTheBuiltInFilters) {
         names.push_back(std::string(h->category) + "/" + h->name);
         std::free(h);
     }
-    ASSERT_EQ(names.size(), 12u);
-    EXPECT_EQ(names.front(), "VideoCleanup/Horizontal Risetime");
-    EXPECT_EQ(names.back(), "Alpha Adjustment/Invert Key");
+    ASSERT_EQ(names.size(), 16u);
+    EXPECT_EQ(names.front(), "Distortion/Pixelize");
+    EXPECT_EQ(names[1], "VideoCleanup/Horizontal Risetime");
+    EXPECT_EQ(names.back(), "Distortion/Sharpen");
     EXPECT_EQ(lib.enumFilters(-1), nullptr);
 
     Header* mono = lib.byName("Color Adjustment", "Monochrome");

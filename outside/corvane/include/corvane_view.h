@@ -1,0 +1,62 @@
+// corvane: window views of images. A view shows one image in a window at a zoom
+// and a pan: the image's pixel (x, y) covers the window area from
+// (offsetX + x * zoom, offsetY + y * zoom) to one zoom further. Device contexts
+// and windows are void* (HDC and HWND on Windows).
+#pragma once
+#include <stdint.h>
+
+#include "wrenmix.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct CorvaneView {
+    uint32_t kind;             // 4
+    struct WrenImage* image;   // holds one reference
+    void* window;              // attached window or NULL
+    int32_t clientWidth, clientHeight;  // of the attached window when attached
+    double zoom;               // window pixels per image pixel, within 1/64..64
+    double offsetX, offsetY;   // window position of the image's top-left corner
+    int32_t checkerboard;      // nonzero: a checkerboard shows under transparent pixels
+    int32_t smoothing;         // nonzero: zoomed out, a window pixel averages the image pixels it covers
+};
+
+// 102: a view of the image at zoom 1 and no pan, both options on; NULL for NULL.
+struct CorvaneView* CorvaneViewCreate(struct WrenImage* image);
+// 103: frees the view and its reference of the image; NULL is ignored.
+void CorvaneViewDestroy(struct CorvaneView* view);
+// 104: attaches the view to a window (NULL detaches) and takes the window's client size.
+void CorvaneViewAttach(struct CorvaneView* view, void* window);
+// 110: draws the view into the device context, whose origin is the window's:
+// the image at its zoom and pan, blended by alpha over what the context holds
+// (over a checkerboard when that option is on). 1 when something was drawn.
+int32_t CorvaneViewDraw(struct CorvaneView* view, void* dc);
+// 111: the image changed: the attached window's image area is invalidated.
+void CorvaneViewRefresh(struct CorvaneView* view);
+// 115: the image's rectangle in the window (left, top, right, bottom; right and
+// bottom exclusive, rounded outwards); 0 for a NULL view or rectangle.
+int32_t CorvaneViewImageRect(const struct CorvaneView* view, int32_t* rect);
+// 117: sets the zoom (limited to 1/64..64) and centres the image in the window.
+void CorvaneViewSetZoom(struct CorvaneView* view, double zoom);
+// 118 and 119: doubles or halves the zoom, keeping the image point at the
+// window's centre where it is.
+void CorvaneViewZoomIn(struct CorvaneView* view);
+void CorvaneViewZoomOut(struct CorvaneView* view);
+// 136: moves the visible part of the image by (dx, dy) window pixels: the image
+// moves by (-dx, -dy) in the window.
+void CorvaneViewPan(struct CorvaneView* view, int32_t dx, int32_t dy);
+// 143 and 144: the checkerboard and the smoothing options (0 off, nonzero on).
+void CorvaneViewSetCheckerboard(struct CorvaneView* view, int32_t on);
+void CorvaneViewSetSmoothing(struct CorvaneView* view, int32_t on);
+
+// Platform-free drawing: composes the view into 32-bit pixels that hold the
+// window area from (left, top), width x height, rows `stride` bytes apart.
+void CorvaneViewRender(const struct CorvaneView* view, uint32_t* pixels, int32_t width, int32_t height,
+                       int32_t stride, int32_t left, int32_t top);
+// Sets the window size that zooming centres on (what attaching does).
+void CorvaneViewSetClientSize(struct CorvaneView* view, int32_t width, int32_t height);
+
+#ifdef __cplusplus
+}
+#endif

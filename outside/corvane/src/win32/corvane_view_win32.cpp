@@ -1,0 +1,65 @@
+// Window views on Windows: attaching to a window, drawing into a device context
+// and refreshing the window.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "corvane_view.h"
+
+extern "C" {
+
+void CorvaneViewAttach(CorvaneView* view, void* window) {
+    if (!view) return;
+    view->window = window;
+    RECT rc{};
+    if (window && GetClientRect(static_cast<HWND>(window), &rc))
+        CorvaneViewSetClientSize(view, rc.right - rc.left, rc.bottom - rc.top);
+}
+
+int32_t CorvaneViewDraw(CorvaneView* view, void* dc) {
+    if (!view || !dc) return 0;
+    HDC target = static_cast<HDC>(dc);
+    int32_t r[4];
+    CorvaneViewImageRect(view, r);
+    RECT clip{};
+    if (GetClipBox(target, &clip) == ERROR) return 0;
+    const int left = std::max<int>(r[0], clip.left), top = std::max<int>(r[1], clip.top);
+    const int right = std::min<int>(r[2], clip.right), bottom = std::min<int>(r[3], clip.bottom);
+    if (left >= right || top >= bottom) return 0;
+    const int w = right - left, h = bottom - top;
+    // What the context shows is read into a 32-bit buffer, the image composed
+    // over it, and the buffer written back.
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;  // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bm = CreateDIBSection(target, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bm) return 0;
+    HDC mem = CreateCompatibleDC(target);
+    int32_t drawn = 0;
+    if (mem) {
+        HGDIOBJ old = SelectObject(mem, bm);
+        BitBlt(mem, 0, 0, w, h, target, left, top, SRCCOPY);
+        GdiFlush();
+        CorvaneViewRender(view, static_cast<uint32_t*>(bits), w, h, w * 4, left, top);
+        drawn = BitBlt(target, left, top, w, h, mem, 0, 0, SRCCOPY) ? 1 : 0;
+        SelectObject(mem, old);
+        DeleteDC(mem);
+    }
+    DeleteObject(bm);
+    return drawn;
+}
+
+void CorvaneViewRefresh(CorvaneView* view) {
+    if (!view || !view->window) return;
+    int32_t r[4];
+    CorvaneViewImageRect(view, r);
+    const RECT rc{r[0], r[1], r[2], r[3]};
+    InvalidateRect(static_cast<HWND>(view->window), &rc, FALSE);
+}
+
+}  // extern "C"

@@ -1,0 +1,126 @@
+#include "corvane_view.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+struct Img {
+    std::vector<uint32_t> px;
+    WrenImage* im;
+    Img(int w, int h, uint32_t fill = 0) : px(size_t(w) * h, fill), im(WrenImageWrap(px.data(), w, h, w * 4)) {}
+    ~Img() { WrenImageFree(im); }
+    uint32_t& at(int x, int y) { return px[size_t(y) * im->width + x]; }
+};
+
+struct Canvas {
+    int w, h;
+    std::vector<uint32_t> px;
+    Canvas(int w, int h, uint32_t fill) : w(w), h(h), px(size_t(w) * h, fill) {}
+    uint32_t at(int x, int y) const { return px[size_t(y) * w + x]; }
+    void render(const CorvaneView* v, int left = 0, int top = 0) { CorvaneViewRender(v, px.data(), w, h, w * 4, left, top); }
+};
+
+std::vector<int32_t> rectOf(const CorvaneView* v) {
+    std::vector<int32_t> r(4);
+    CorvaneViewImageRect(v, r.data());
+    return r;
+}
+
+}  // namespace
+
+TEST(CorvaneView, ZoomCentresStepsKeepTheCentreAndPanMovesTheImage) {
+    Img img(100, 100);
+    CorvaneView* v = CorvaneViewCreate(img.im);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(rectOf(v), (std::vector<int32_t>{0, 0, 100, 100}));
+    CorvaneViewSetClientSize(v, 200, 100);
+    CorvaneViewSetZoom(v, 0.5);
+    EXPECT_EQ(rectOf(v), (std::vector<int32_t>{75, 25, 125, 75}));
+    CorvaneViewZoomIn(v);  // the window's centre (100, 50) stays on the image's centre
+    EXPECT_DOUBLE_EQ(v->zoom, 1.0);
+    EXPECT_EQ(rectOf(v), (std::vector<int32_t>{50, 0, 150, 100}));
+    CorvaneViewPan(v, 10, -5);  // dragging: the view moves right and up, the image left and down
+    EXPECT_EQ(rectOf(v), (std::vector<int32_t>{40, 5, 140, 105}));
+    CorvaneViewZoomOut(v);
+    EXPECT_DOUBLE_EQ(v->zoom, 0.5);
+    struct Case { double asked, got; };
+    for (Case c : {Case{1000, 64}, Case{1e-9, 1.0 / 64}, Case{0, 1}, Case{-2, 1}, Case{NAN, 1}}) {
+        CorvaneViewSetZoom(v, c.asked);
+        EXPECT_DOUBLE_EQ(v->zoom, c.got) << c.asked;
+    }
+    for (int i = 0; i < 20; ++i) CorvaneViewZoomIn(v);
+    EXPECT_DOUBLE_EQ(v->zoom, 64);
+    EXPECT_EQ(CorvaneViewImageRect(v, nullptr), 0);
+    CorvaneViewDestroy(v);
+    EXPECT_EQ(CorvaneViewCreate(nullptr), nullptr);
+    CorvaneViewDestroy(nullptr);
+}
+
+TEST(CorvaneView, ViewKeepsItsImageAlive) {
+    WrenImage* im = WrenImageCreate(2, 2, 1);
+    CorvaneView* v = CorvaneViewCreate(im);
+    WrenImageFree(im);  // the owner lets go; the view still holds it
+    WrenImageFillPixel(v->image, 0xFF112233u);
+    Canvas c(2, 2, 0);
+    c.render(v);
+    EXPECT_EQ(c.at(1, 1), 0xFF112233u);
+    CorvaneViewDestroy(v);
+}
+
+TEST(CorvaneView, RenderBlendsTheZoomedImageOverTheCanvasOnly) {
+    Img img(2, 2);
+    img.at(0, 0) = 0xFFFF0000u;  // opaque red
+    img.at(1, 0) = 0x00123456u;  // transparent
+    img.at(0, 1) = 0x800000FFu;  // half blue
+    img.at(1, 1) = 0xFF00FF00u;
+    CorvaneView* v = CorvaneViewCreate(img.im);
+    CorvaneViewSetCheckerboard(v, 0);
+    CorvaneViewSetClientSize(v, 6, 6);
+    CorvaneViewSetZoom(v, 2);  // image at 1..5
+    Canvas c(6, 6, 0xFF000000u);
+    c.render(v);
+    EXPECT_EQ(c.at(0, 0), 0xFF000000u);  // outside the image: untouched
+    EXPECT_EQ(c.at(5, 5), 0xFF000000u);
+    EXPECT_EQ(c.at(1, 1), 0xFFFF0000u);
+    EXPECT_EQ(c.at(2, 2), 0xFFFF0000u);  // each image pixel covers 2 x 2
+    EXPECT_EQ(c.at(3, 1), 0xFF000000u);  // transparent: the canvas shows
+    EXPECT_EQ(c.at(1, 3), 0xFF000080u);  // half blue over black
+    EXPECT_EQ(c.at(4, 4), 0xFF00FF00u);
+
+    CorvaneViewSetCheckerboard(v, 1);  // a checkerboard instead of the canvas under transparency
+    Canvas d(6, 6, 0xFF000000u);
+    d.render(v);
+    EXPECT_EQ(d.at(3, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(d.at(0, 0), 0xFF000000u);
+
+    Canvas part(2, 2, 0xFF000000u);  // a canvas for the window area from (3, 3)
+    CorvaneViewSetCheckerboard(v, 0);
+    part.render(v, 3, 3);
+    EXPECT_EQ(part.at(1, 1), 0xFF00FF00u);
+    EXPECT_EQ(part.at(0, 0), 0xFF00FF00u);
+    CorvaneViewDestroy(v);
+}
+
+TEST(CorvaneView, SmoothingAveragesWhenZoomedOut) {
+    Img img(2, 2);
+    img.at(0, 0) = 0xFFFF0000u;
+    img.at(1, 0) = 0xFF0000FFu;
+    img.at(0, 1) = 0x00FFFFFFu;  // transparent: adds no colour
+    img.at(1, 1) = 0xFF0000FFu;
+    CorvaneView* v = CorvaneViewCreate(img.im);
+    CorvaneViewSetCheckerboard(v, 0);
+    CorvaneViewSetZoom(v, 0.5);
+    v->offsetX = v->offsetY = 0;  // the whole image in the window pixel (0, 0)
+    Canvas c(1, 1, 0xFF000000u);
+    c.render(v);
+    // Red 1/3 and blue 2/3 of the colour at alpha 3/4, over black.
+    EXPECT_EQ(c.at(0, 0), 0xFF40007Fu) << std::hex << c.at(0, 0);
+    CorvaneViewSetSmoothing(v, 0);
+    Canvas d(1, 1, 0xFF000000u);
+    d.render(v);
+    EXPECT_EQ(d.at(0, 0), 0xFF0000FFu) << std::hex << d.at(0, 0);  // the pixel under the centre
+    CorvaneViewDestroy(v);
+}

@@ -1,0 +1,60 @@
+// Window views drawing into device contexts and refreshing their window.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "corvane_view.h"
+
+TEST(CorvaneViewWin32, DrawsBlendedOverTheContextWithinItsClip) {
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 8, -8, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bm, nullptr);
+    SelectObject(dc, bm);
+    auto* px = static_cast<uint32_t*>(bits);
+    for (int i = 0; i < 64; ++i) px[i] = 0x00404040u;
+    std::vector<uint32_t> src(4, 0x80FF0000u);  // half red, 2 x 2
+    WrenImage* im = WrenImageWrap(src.data(), 2, 2, 8);
+    CorvaneView* v = CorvaneViewCreate(im);
+    CorvaneViewSetCheckerboard(v, 0);
+    CorvaneViewSetZoom(v, 2);  // no window: centred on (0, 0), so pan it to (2, 2)
+    CorvaneViewPan(v, -4, -4);
+    IntersectClipRect(dc, 0, 0, 8, 5);
+    EXPECT_EQ(CorvaneViewDraw(v, dc), 1);
+    GdiFlush();
+    EXPECT_EQ(px[2 * 8 + 2] & 0xFFFFFF, 0xA02020u);  // half red over dark grey
+    EXPECT_EQ(px[4 * 8 + 5] & 0xFFFFFF, 0xA02020u);
+    EXPECT_EQ(px[5 * 8 + 2] & 0xFFFFFF, 0x404040u);  // clipped away
+    EXPECT_EQ(px[1 * 8 + 1] & 0xFFFFFF, 0x404040u);  // outside the image
+    EXPECT_EQ(CorvaneViewDraw(v, nullptr), 0);
+    CorvaneViewDestroy(v);
+    WrenImageFree(im);
+    DeleteDC(dc);
+    DeleteObject(bm);
+}
+
+TEST(CorvaneViewWin32, AttachTakesTheClientSizeAndRefreshInvalidates) {
+    HWND w = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 120, 80, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    WrenImage* im = WrenImageCreate(60, 20, 1);
+    CorvaneView* v = CorvaneViewCreate(im);
+    CorvaneViewAttach(v, w);
+    RECT rc;
+    GetClientRect(w, &rc);
+    EXPECT_EQ(v->clientWidth, rc.right);
+    EXPECT_EQ(v->clientHeight, rc.bottom);
+    CorvaneViewSetZoom(v, 1);
+    ValidateRect(w, nullptr);
+    CorvaneViewRefresh(v);
+    RECT upd{};
+    EXPECT_TRUE(GetUpdateRect(w, &upd, FALSE));
+    EXPECT_EQ(upd.left, (rc.right - 60) / 2);
+    EXPECT_EQ(upd.right - upd.left, 60);
+    CorvaneViewDestroy(v);
+    WrenImageFree(im);
+    DestroyWindow(w);
+}
