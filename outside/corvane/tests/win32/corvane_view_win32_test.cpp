@@ -38,7 +38,7 @@ TEST(CorvaneViewWin32, DrawsBlendedOverTheContextWithinItsClip) {
 }
 
 TEST(CorvaneViewWin32, AttachTakesTheClientSizeAndRefreshInvalidates) {
-    HWND w = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 120, 80, nullptr, nullptr, nullptr, nullptr);
+    HWND w = CreateWindowA("STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 120, 80, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(w, nullptr);
     WrenImage* im = WrenImageCreate(60, 20, 1);
     CorvaneView* v = CorvaneViewCreate(im);
