@@ -21,25 +21,6 @@ constexpr DWORD kSettleMs = 128;
 constexpr int kPaintBlock = 200;  // the copy to the window: the placeholders are smaller
 enum : UINT { kGetAttribute = 0x410, kSetAttribute = 0x40E };
 
-    HANDLE quit = nullptr;
-    HANDLE workEvent = nullptr;
-    HANDLE thread = nullptr;
-    CRITICAL_SECTION lock;
-    bool lockReady = false;
-    FilterProgress progress{};
-    bool dragging = false;
-    int32_t lastX = 0, lastY = 0;
-    WrenImage* output = nullptr;
-    HWND progressWindow = nullptr;
-    std::atomic<uint8_t> running{0};
-    std::atomic<uint8_t> progressReady{1};
-    PreviewResultFunc result = nullptr;
-    void* resultData = nullptr;
-    // Which parameters the output's result belongs to: the setters count
-    // generations under the lock; a run that finished with a result records its own.
-    uint32_t generation = 0;
-    std::atomic<uint32_t> finishedGeneration{0};
-};
 
 FilterPreviewState* StateOf(HWND w) { return static_cast<FilterPreviewState*>(GetPropA(w, kPreviewStateProperty)); }
 
