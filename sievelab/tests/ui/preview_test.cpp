@@ -275,3 +275,19 @@ TEST_F(Preview, DestroyingTheWindowMidRunJoinsTheWorker) {
     EXPECT_EQ(GetPropA(window_, kPreviewStateProperty), nullptr);
     Pump();  // messages posted to the destroyed window are lost
 }
+
+TEST_F(Preview, AThrowInsideARunCountsAsARunWithoutAResult) {
+    ASSERT_EQ(AttachKuvPreview(window_, &run_, KuvApply, nullptr, OnResult, &gResults), 0);
+    FilterPreviewState* s = PreviewState(window_);
+    KUV* empty = CreateKUVStruct();  // no "value": reading it throws inside the value library
+    SetPreviewKuvParams(window_, empty);
+    DeleteKUV(empty);
+    PumpFor(500);  // settled, run and ended
+    EXPECT_FALSE(s->running);
+    EXPECT_EQ(gResults, 0);
+    EXPECT_EQ(SendMessageA(window_, PREVIEW_ISCOMPLETE, 0, 0), 0);
+    EXPECT_TRUE(destination_.sameAs(source_));
+    setValue(8);  // the worker goes on
+    ASSERT_TRUE(PumpUntil([&] { return SendMessageA(window_, PREVIEW_ISCOMPLETE, 0, 0) == 1; }));
+    EXPECT_EQ(destination_.at(1, 1), 0xFF000008u);
+}
