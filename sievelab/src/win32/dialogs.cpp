@@ -88,6 +88,22 @@ INT_PTR Guarded(Work&& work) {
     return GuardFilterCall<INT_PTR>(FALSE, work);
 }
 
+// What comes before a dialog's own handling of a message after WM_INITDIALOG:
+// its context from the property (removed on WM_DESTROY), then the messages
+// every filter dialog handles alike. The context when the dialog's own handling
+// is to follow; otherwise NULL with the answer set.
+template <class Context>
+Context* ForOwnHandling(HWND d, UINT m, WPARAM wp, LPARAM lp, const char* property, INT_PTR* answer) {
+    *answer = FALSE;
+    auto* c = static_cast<Context*>(GetPropA(d, property));
+    if (!c) return nullptr;
+    if (m == WM_DESTROY) {
+        RemovePropA(d, property);
+        return nullptr;
+    }
+    return CommonMessage(d, m, wp, lp, c->image, answer) ? nullptr : c;
+}
+
 // Pixelize ---------------------------------------------------------------------
 
 enum : int { kWidthId = 27695, kHeightId = 27700, kLockId = 27705 };
@@ -115,14 +131,9 @@ INT_PTR CALLBACK PixelizeDialogProc(HWND d, UINT m, WPARAM wp, LPARAM lp) {
             CallTestHook(d);
             return TRUE;
         }
-        auto* c = static_cast<PixelizeDialogContext*>(GetPropA(d, kPixelizeProperty));
-        if (!c) return FALSE;
-        if (m == WM_DESTROY) {
-            RemovePropA(d, kPixelizeProperty);
-            return FALSE;
-        }
-        INT_PTR answer = FALSE;
-        if (CommonMessage(d, m, wp, lp, c->image, &answer)) return answer;
+        INT_PTR answer;
+        auto* c = ForOwnHandling<PixelizeDialogContext>(d, m, wp, lp, kPixelizeProperty, &answer);
+        if (!c) return answer;
         if (m != WM_COMMAND) return FALSE;
         const int id = LOWORD(wp), code = HIWORD(wp);
         if (id == kLockId) {
@@ -172,14 +183,9 @@ INT_PTR CALLBACK SharpenDialogProc(HWND d, UINT m, WPARAM wp, LPARAM lp) {
             CallTestHook(d);
             return TRUE;
         }
-        auto* c = static_cast<FilterDialogContext*>(GetPropA(d, kSharpenProperty));
-        if (!c) return FALSE;
-        if (m == WM_DESTROY) {
-            RemovePropA(d, kSharpenProperty);
-            return FALSE;
-        }
-        INT_PTR answer = FALSE;
-        if (CommonMessage(d, m, wp, lp, c->image, &answer)) return answer;
+        INT_PTR answer;
+        auto* c = ForOwnHandling<FilterDialogContext>(d, m, wp, lp, kSharpenProperty, &answer);
+        if (!c) return answer;
         const int code = HIWORD(wp);
         if (m != WM_COMMAND || LOWORD(wp) != kLevelId || (code != 4 && code != 5 && code != 8)) return FALSE;
         double level = 0;
@@ -219,14 +225,9 @@ INT_PTR EmbossDialogProcOf(HWND d, UINT m, WPARAM wp, LPARAM lp) {
             CallTestHook(d);
             return TRUE;
         }
-        auto* c = static_cast<FilterDialogContext*>(GetPropA(d, Property));
-        if (!c) return FALSE;
-        if (m == WM_DESTROY) {
-            RemovePropA(d, Property);
-            return FALSE;
-        }
-        INT_PTR answer = FALSE;
-        if (CommonMessage(d, m, wp, lp, c->image, &answer)) return answer;
+        INT_PTR answer;
+        auto* c = ForOwnHandling<FilterDialogContext>(d, m, wp, lp, Property, &answer);
+        if (!c) return answer;
         if (m != WM_COMMAND) return FALSE;
         for (const EmbossControl& e : kEmbossControls) {
             if (LOWORD(wp) != e.id) continue;
