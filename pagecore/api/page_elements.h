@@ -126,3 +126,5 @@ void PageApiGetFrameOffset(LAYOUT_REC* page, int32_t* out);                     
 // The empty rectangle of a fresh union (left and top the largest value, right
 // and bottom the smallest).
 void PageApiEmptyRect(int32_t* rect);
+// Widens rect (left, top, right, bottom) to hold the rectangle given.
+void PageApiUniteRect(int32_t* rect, int32_t left, int32_t top, int32_t right, int32_t bottom);

@@ -80,13 +80,21 @@ void clearAttachedText(LAYOUT_REC* p, GE_RECORD* ge) {
     LayoutSetCurTE(p, LayoutGetCurrentTE(p));
 }
 
-void clearGraphics(LAYOUT_REC* p) {
+// Calls fn(ge, index) for the graphic elements of the current layer from the
+// last to the first, each made current.
+template <class F> void eachGraphicFromLast(LAYOUT_REC* p, F&& fn) {
     const int L = layerOf(p);
     for (int i = countGEs(p) - 1; i >= 0; --i) {
         p->GEIndex[L] = int16_t(i);
         GE_RECORD* ge = LayoutGetCurrentGE(p);
         LayoutSetCurGE(p, ge);
-        if (!ge) continue;
+        if (ge) fn(ge, i);
+    }
+}
+
+void clearGraphics(LAYOUT_REC* p) {
+    const int L = layerOf(p);
+    eachGraphicFromLast(p, [&](GE_RECORD* ge, int i) {
         freePoints(p, ge);
         clearAttachedText(p, ge);
         if (i >= 1) {
@@ -96,7 +104,7 @@ void clearGraphics(LAYOUT_REC* p) {
             std::memset(ge->gCrsr, 0, sizeof ge->gCrsr);
             std::memset(ge->gSize, 0, sizeof ge->gSize);
         }
-    }
+    });
     p->GEIndex[L] = 0;
     LayoutSetCurGE(p, LayoutGetCurrentGE(p));
 }
@@ -246,19 +254,15 @@ extern "C" GE_RECORD* PageApiCrawlScroll(LAYOUT_REC* page, int32_t newOriginX) {
     LayoutSetCurTE(page, LayoutGetCurrentTE(page));
 
     int savedGE = page->GEIndex[L];
-    for (int i = countGEs(page) - 1; i >= 0; --i) {
-        page->GEIndex[L] = int16_t(i);
-        GE_RECORD* ge = LayoutGetCurrentGE(page);
-        LayoutSetCurGE(page, ge);
-        if (!ge) continue;
+    eachGraphicFromLast(page, [&](GE_RECORD* ge, int i) {
         ge->gCrsr[0] = int16_t(ge->gCrsr[0] + origin - newOriginX);
-        if (int16_t(ge->gCrsr[0] + ge->gSize[0]) >= -1024) continue;
+        if (int16_t(ge->gCrsr[0] + ge->gSize[0]) >= -1024) return;
         freePoints(page, ge);
         clearAttachedText(page, ge);
-        if (GePrimitive(ge) == 0 || ge->gCode == '?') continue;
+        if (GePrimitive(ge) == 0 || ge->gCode == '?') return;
         LayoutDeleteGEAt(page, i);
         if (i == savedGE) savedGE = 0;
-    }
+    });
     page->GEIndex[L] = int16_t(savedGE);
     GE_RECORD* ge = LayoutGetCurrentGE(page);
     LayoutSetCurGE(page, ge);
@@ -282,17 +286,13 @@ extern "C" GE_RECORD* PageApiRollScroll(LAYOUT_REC* page, int32_t newOriginY) {
     page->TEIndex[L] = 0;
     LayoutSetCurTE(page, LayoutGetCurrentTE(page));
 
-    for (int i = countGEs(page) - 1; i >= 0; --i) {
-        page->GEIndex[L] = int16_t(i);
-        GE_RECORD* ge = LayoutGetCurrentGE(page);
-        LayoutSetCurGE(page, ge);
-        if (!ge) continue;
+    eachGraphicFromLast(page, [&](GE_RECORD* ge, int i) {
         ge->gCrsr[1] = int16_t(ge->gCrsr[1] + origin - newOriginY);
-        if (countGEs(page) < 2 || int16_t(ge->gCrsr[1] + ge->gSize[1]) >= 0) continue;
+        if (countGEs(page) < 2 || int16_t(ge->gCrsr[1] + ge->gSize[1]) >= 0) return;
         freePoints(page, ge);
         clearAttachedText(page, ge);
         LayoutDeleteGEAt(page, i);
-    }
+    });
     page->GEIndex[L] = 0;
     GE_RECORD* ge = LayoutGetCurrentGE(page);
     LayoutSetCurGE(page, ge);

@@ -109,44 +109,38 @@ private:
     bool swapped_ = false;
 };
 
-struct FoundTE {
-    TE_RECORD* te = nullptr;
+// An element found by id: the record, its layer and its index there.
+template <class R> struct Found {
+    R* rec = nullptr;
     int layer = 0, index = 0;
 };
-struct FoundGE {
-    GE_RECORD* ge = nullptr;
-    int layer = 0, index = 0;
-};
+using FoundTE = Found<TE_RECORD>;
+using FoundGE = Found<GE_RECORD>;
 
-// The first text element of layers 0 to 9 with the id (leaves xLayer on its layer).
-FoundTE findTE(LAYOUT_REC* p, int16_t id) {
+// The first element of layers 0 to 9 with the id (leaves xLayer on its layer).
+template <class R>
+Found<R> findById(LAYOUT_REC* p, int16_t id, R* (*byIndex)(LAYOUT_REC*, int), R* (*next)(LAYOUT_REC*, R*),
+                  int16_t R::*idField) {
     for (int L = 0; L < LAYOUT_LAYERS; ++L) {
         p->xLayer = int16_t(L);
         int i = 0;
-        for (TE_RECORD* te = LayoutGetTEByIndex(p, 0); te; te = LayoutNextTE(p, te), ++i)
-            if (te->txID == id) return {te, L, i};
+        for (R* r = byIndex(p, 0); r; r = next(p, r), ++i)
+            if (r->*idField == id) return {r, L, i};
     }
     return {};
 }
-FoundGE findGE(LAYOUT_REC* p, int16_t id) {
-    for (int L = 0; L < LAYOUT_LAYERS; ++L) {
-        p->xLayer = int16_t(L);
-        int i = 0;
-        for (GE_RECORD* ge = LayoutGetGEByIndex(p, 0); ge; ge = LayoutNextGE(p, ge), ++i)
-            if (ge->gID == id) return {ge, L, i};
-    }
-    return {};
-}
+FoundTE findTE(LAYOUT_REC* p, int16_t id) { return findById(p, id, LayoutGetTEByIndex, LayoutNextTE, &TE_RECORD::txID); }
+FoundGE findGE(LAYOUT_REC* p, int16_t id) { return findById(p, id, LayoutGetGEByIndex, LayoutNextGE, &GE_RECORD::gID); }
 
 void makeCurrentTE(LAYOUT_REC* p, const FoundTE& f) {
     p->xLayer = int16_t(f.layer);
     p->TEIndex[f.layer] = int16_t(f.index);
-    LayoutSetCurTE(p, f.te);
+    LayoutSetCurTE(p, f.rec);
 }
 void makeCurrentGE(LAYOUT_REC* p, const FoundGE& f) {
     p->xLayer = int16_t(f.layer);
     p->GEIndex[f.layer] = int16_t(f.index);
-    LayoutSetCurGE(p, f.ge);
+    LayoutSetCurGE(p, f.rec);
     LayoutSetCurTE(p, LayoutGetCurrentTE(p));
 }
 
@@ -199,7 +193,7 @@ int fillText(LAYOUT_REC* p, const TaggedElementInfo* info, int16_t id) {
     {
         SearchState keep(p);
         FoundTE f = findTE(p, id);
-        if (!f.te) return 1;
+        if (!f.rec) return 1;
         makeCurrentTE(p, f);
         writeCurrentTE(p, info);
     }
@@ -211,8 +205,8 @@ int fillGraphic(LAYOUT_REC* p, const TaggedElementInfo* info, int16_t id) {
     {
         SearchState keep(p);
         FoundGE f = findGE(p, id);
-        if (!f.ge) return 1;
-        GE_RECORD* ge = f.ge;
+        if (!f.rec) return 1;
+        GE_RECORD* ge = f.rec;
         GE_RECORD source;
         std::memcpy(&source, info->element, sizeof source);
         const bool resized = source.gSize[0] != ge->gSize[0] || source.gSize[1] != ge->gSize[1];
@@ -311,25 +305,25 @@ extern "C" int32_t PageApiReadTaggedElement(LAYOUT_REC* page, TaggedElementInfo*
     if (!id) return 0;
     SearchState keep(page);
     if (kind != 1) {
-        if (FoundTE f = findTE(page, id); f.te) {
+        if (FoundTE f = findTE(page, id); f.rec) {
             info->tagId = id;
             readTagName(page, id, info->tagName, sizeof info->tagName);
-            readTE(page, f.te, info);
+            readTE(page, f.rec, info);
             info->kind = 0;
             return 1;
         }
     }
     if (kind != 0) {
-        if (FoundGE f = findGE(page, id); f.ge) {
+        if (FoundGE f = findGE(page, id); f.rec) {
             info->tagId = id;
             readTagName(page, id, info->tagName, sizeof info->tagName);
             info->kind = 1;
-            TE_RECORD* attached = GeHasText(f.ge) ? GEFirstAttachedTE(page, f.ge) : nullptr;
+            TE_RECORD* attached = GeHasText(f.rec) ? GEFirstAttachedTE(page, f.rec) : nullptr;
             if (attached) {
                 readTE(page, attached, info);
             } else {
                 std::memset(info->text, 0, sizeof info->text);
-                std::memcpy(info->element, f.ge, sizeof info->element);
+                std::memcpy(info->element, f.rec, sizeof info->element);
             }
             return 1;
         }
@@ -386,18 +380,15 @@ extern "C" int32_t PageApiGetTaggedElementBounds(LAYOUT_REC* page, TaggedElement
     EngineRect r{};
     if (info->kind == 0) {
         FoundTE f = findTE(page, id);
-        if (!f.te) return 0;
+        if (!f.rec) return 0;
         makeCurrentTE(page, f);
         LayoutGetTEBounds(page, &r, BOUNDS_EXTENTS | BOUNDS_NO_MARGIN, nullptr);
     } else {
         FoundGE f = findGE(page, id);
-        if (!f.ge) return 0;
+        if (!f.rec) return 0;
         makeCurrentGE(page, f);
         LayoutGetCurrentGEBounds(page, &r, BOUNDS_EXTENTS | BOUNDS_NO_MARGIN);
     }
-    if (r.left < rect[0]) rect[0] = r.left;
-    if (r.top < rect[1]) rect[1] = r.top;
-    if (r.right > rect[2]) rect[2] = r.right;
-    if (r.bottom > rect[3]) rect[3] = r.bottom;
+    PageApiUniteRect(rect, r.left, r.top, r.right, r.bottom);
     return 1;
 }

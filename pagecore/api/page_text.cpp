@@ -47,6 +47,13 @@ void PageApiEmptyRect(int32_t* r) {
     r[2] = r[3] = INT32_MIN;
 }
 
+void PageApiUniteRect(int32_t* r, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    if (left < r[0]) r[0] = left;
+    if (top < r[1]) r[1] = top;
+    if (right > r[2]) r[2] = right;
+    if (bottom > r[3]) r[3] = bottom;
+}
+
 // ---- fonts ----
 
 extern "C" int32_t PageApiFontIdFromIndex(LAYOUT_REC* page, int32_t fontIndex) {
@@ -105,10 +112,7 @@ extern "C" int32_t* PageApiGetTextExtent(LAYOUT_REC* page, int32_t* outRect) {
     if (!page || !LayoutCurTE(page)) return outRect;
     EngineRect r{};
     LayoutGetTEBounds(page, &r, BOUNDS_EXTENTS | BOUNDS_NO_MARGIN, nullptr);
-    if (r.left < outRect[0]) outRect[0] = r.left;
-    if (r.top < outRect[1]) outRect[1] = r.top;
-    if (r.right > outRect[2]) outRect[2] = r.right;
-    if (r.bottom > outRect[3]) outRect[3] = r.bottom;
+    PageApiUniteRect(outRect, r.left, r.top, r.right, r.bottom);
     return outRect;
 }
 

@@ -25,19 +25,68 @@ void replaceText(LAYOUT_REC* p, uint32_t flags) {
     te = LayoutCurTE(p);
     te->txFirst = int16_t(c);
     if (flags & ENTRY_NO_TABS) return;
-    for (int k = 0; k < tabs; ++k)
-        if (LayoutInsertChar(p, 0, 9, 0, 0, 0) < 0) break;
+    // The new text starts in the same tab column: the caret follows the tabs.
+    int put = 0;
+    while (put < tabs && LayoutInsertChar(p, 0, 9, 0, 0, 0) >= 0) ++put;
+    LayoutCurTE(p)->txIndex = int16_t(put);
 }
 
-void startLine(LAYOUT_REC* p, const TE_RECORD* templ, uint32_t flags) {
+// The attributes of the caller's template for the characters of one line that
+// it goes with: a run over them once the line is entered.
+struct TemplateRun {
+    const TE_RECORD* templ = nullptr;
+    int first = 0, count = 0;
+};
+
+void addRun(LAYOUT_REC* p, const TemplateRun& t) {
+    if (!t.templ || t.count < 1) return;
+    const int c = LayoutAllocCells(p, 32);
+    TE_RECORD* te = LayoutCurTE(p);
+    if (c < 0 || !te) return;
+    auto* r = LayoutRec<TE_RECORD>(p, c);
+    *r = *t.templ;
+    r->txID = te->txID;  // the element's colours
+    r->txFirst = int16_t(t.first);
+    r->txIndex = int16_t(t.count);
+    r->txBase = 0;
+    r->txTLXPos = 0;
+    r->txTEExt = -1;
+    r->txTENext = -1;
+    r->txFlags &= uint16_t(~(TX_XLINK | TX_GOTEXT));
+    // A later run governs the characters it shares with an earlier one.
+    if (!(te->txFlags & TX_XLINK)) {
+        te->txTEExt = int16_t(c);
+        te->txFlags |= TX_XLINK;
+    } else {
+        TE_RECORD* last = LayoutRec<TE_RECORD>(p, te->txTEExt);
+        for (int guard = 0; last->txTENext != -1 && guard < LAYOUT_CELLS; ++guard)
+            last = LayoutRec<TE_RECORD>(p, last->txTENext);
+        last->txTENext = int16_t(c);
+    }
+    TESetDirty(r);
+    TESetDirty(te);
+}
+
+// The start of a line: the replaced text, and the template copied onto an
+// element without text or with the same attributes; otherwise it goes with
+// the characters of the line.
+TemplateRun startLine(LAYOUT_REC* p, const TE_RECORD* templ, uint32_t flags) {
     if (flags & ENTRY_REPLACE) replaceText(p, flags);
     TE_RECORD* te = LayoutCurTE(p);
-    // The template's attributes go to the element while it holds no text.
-    if (te && templ && LayoutCountChars(p) == LayoutCountTabs(p)) TECopyAttributes(te, templ);
+    TemplateRun run;
+    if (!te || !templ) return run;
+    TE_RECORD copy = *templ;
+    if ((flags & ENTRY_REPLACE) || LayoutCountChars(p) == 0 || LayoutAttrRunsEqual(p, nullptr, te, &copy)) {
+        TECopyAttributes(te, templ);
+        return run;
+    }
+    run.templ = templ;
+    run.first = te->txIndex;
+    return run;
 }
 
 // One character at the caret; the caret moves past it.
-bool enterChar(LAYOUT_REC* p, uint16_t code) {
+bool enterChar(LAYOUT_REC* p, uint16_t code, TemplateRun& run) {
     TE_RECORD* te = LayoutCurTE(p);
     if (!te || te->txFirst < 0) return false;
     const int at = te->txIndex;
@@ -47,6 +96,7 @@ bool enterChar(LAYOUT_REC* p, uint16_t code) {
     TEShiftAttrRuns(p, te, 1);
     te->txIndex = int16_t(at + 1);
     TESetDirty(te);
+    if (run.templ) ++run.count;
     return true;
 }
 
@@ -69,7 +119,7 @@ int TextEntryInput(LAYOUT_REC* p, const uint16_t** text, const TE_RECORD* templ,
     if (tagBuffer) tagBuffer[0] = 0;
     if (!p || !LayoutCurTE(p)) return 0;
     const int mode = int(flags & ENTRY_BREAK_MODE);
-    startLine(p, templ, flags);
+    TemplateRun run = startLine(p, templ, flags);
     int result = 1;
     bool newLines = false;
     const uint16_t* s = text ? *text : nullptr;
@@ -80,22 +130,24 @@ int TextEntryInput(LAYOUT_REC* p, const uint16_t** text, const TE_RECORD* templ,
             TE_RECORD* te = LayoutCurTE(p);
             if (te && TxAngle(te)) continue;
             if (mode == 3) {
-                if (!enterChar(p, ' ')) {
+                if (!enterChar(p, ' ', run)) {
                     result = 0;
                     break;
                 }
                 continue;
             }
+            addRun(p, run);
+            run = TemplateRun{};
             if (!nextLine(p, mode == 0 ? 0 : 1)) {
                 result = 0;
                 break;
             }
             newLines = true;
-            if (mode != 0 && *s) startLine(p, templ, flags);
+            if (mode != 0 && *s) run = startLine(p, templ, flags);
             continue;
         }
         if (c < 0x20 && (c != 9 || LayoutCountTabs(p) >= kTabLimit)) continue;
-        if (!enterChar(p, c)) {
+        if (!enterChar(p, c, run)) {
             result = 0;
             break;
         }
@@ -103,6 +155,7 @@ int TextEntryInput(LAYOUT_REC* p, const uint16_t** text, const TE_RECORD* templ,
         // The compaction clears the request; a deferred one leaves it for the caller.
         if (w && w->poolNearlyFull && !w->compactDeferred && !(flags & ENTRY_NO_COMPACT)) LayoutCompact(p);
     }
+    addRun(p, run);
     LayoutUpdateCharWidths(p);
     TE_RECORD* te = LayoutCurTE(p);
     GE_RECORD* box = LayoutCurGE(p);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "api/page_elements.h"
+#include "edit/text_entry_input.h"
+#include "edit/text_get_element_chars.h"
 #include "colour_access.h"
 #include "font_table.h"
 #include "text_fixture.h"
@@ -569,6 +571,102 @@ TEST_F(PageApiElements, EnteredTextGoesInAtTheCaretAndLineBreaksMakeLines) {
     EXPECT_EQ(LayoutLastTEIndex(p), 2);
     EXPECT_EQ(textOf(p, LayoutGetTEByIndex(p, 2)), "z");
     EXPECT_EQ(LayoutVerifyCellCount(p), 0);
+}
+
+class TextEntry : public TextTest {};
+
+TEST_F(TextEntry, CopiedCharactersRespectTheMaximumAndTheFlags) {
+    line("a\tbc");
+    LayoutInsertChar(p, 3, 0, -1, 0, 0);  // a stored zero ending a line, before the c
+    struct Case {
+        int max, flags;
+        std::u16string want;
+    } cases[] = {
+        {20, 0, u"a\tbc"}, {20, CHARS_SKIP_TABS, u"abc"}, {20, CHARS_KEEP_ZEROS, u"a\tb\nc"},
+        {3, 0, u"a\t"},    {1, 0, u""},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint16_t> out(22, 0x5555);
+        const int n = TextGetElementChars(p, te, out.data(), nullptr, c.max, c.flags);
+        EXPECT_EQ(n, int(c.want.size())) << c.max << " " << c.flags;
+        EXPECT_EQ(std::u16string(out.begin(), out.begin() + n), c.want) << c.max << " " << c.flags;
+        EXPECT_EQ(out[n], 0);
+        EXPECT_EQ(out[n + 1], 0x5555);  // nothing past the terminating zero
+    }
+    // Records go with the codes: the code, the governing attributes, the colour record.
+    std::vector<uint8_t> records(5 * CHAR_TRANSFER_BYTES);
+    uint16_t codes[8];
+    ASSERT_EQ(TextGetElementChars(p, te, codes, records.data(), 8, CHARS_SKIP_TABS), 3);
+    uint16_t second;
+    std::memcpy(&second, records.data() + CHAR_TRANSFER_BYTES, 2);
+    EXPECT_EQ(second, 'b');
+    EXPECT_EQ(std::memcmp(records.data() + 2, te, 32), 0);
+}
+
+TEST_F(TextEntry, ReplacingKeepsTabFieldsAndLineBreaksFollowTheMode) {
+    line("\told");
+    const uint16_t text[] = {'n', 'e', 'w', 0};
+    const uint16_t* s = text;
+    ASSERT_EQ(TextEntryInput(p, &s, nullptr, ENTRY_REPLACE, nullptr), 1);
+    EXPECT_EQ(textOf(p, te), "\tnew");
+    EXPECT_EQ(*s, 0);
+    s = text;
+    TextEntryInput(p, &s, nullptr, ENTRY_REPLACE | ENTRY_NO_TABS, nullptr);
+    EXPECT_EQ(textOf(p, te), "new");
+    // Mode 3 enters a line break as a space; mode 1 moves on to the next line.
+    const uint16_t two[] = {'a', 13, 10, 'b', 0};
+    s = two;
+    TextEntryInput(p, &s, nullptr, ENTRY_REPLACE | 3, nullptr);
+    EXPECT_EQ(textOf(p, te), "a b");
+    TE_RECORD* next = LayoutNewTEAfter(p, te, -1);
+    LayoutInitTEChars(p, next);
+    s = two;
+    TextEntryInput(p, &s, nullptr, ENTRY_REPLACE | 1, nullptr);
+    EXPECT_EQ(textOf(p, te), "a");
+    EXPECT_EQ(textOf(p, next), "b");
+    EXPECT_EQ(LayoutCurTE(p), next);
+    EXPECT_EQ(LayoutLastTEIndex(p), 1);
+    // Tabs beyond the limit and other control codes are not entered.
+    std::u16string tabs(20, u'\t');
+    tabs += u"\x01x";
+    std::vector<uint16_t> many(tabs.begin(), tabs.end());
+    many.push_back(0);
+    s = many.data();
+    TextEntryInput(p, &s, nullptr, ENTRY_REPLACE, nullptr);
+    EXPECT_EQ(textOf(p, LayoutCurTE(p)), std::string(16, '\t') + "x");
+}
+
+TEST_F(TextEntry, TheTemplateGoesWithTheEnteredCharacters) {
+    TE_RECORD look = *te;
+    look.txHeight = 90;
+    look.txFlags |= TX_ITALIC;
+    // An element without text takes the template's attributes itself.
+    const uint16_t ab[] = {'a', 'b', 0};
+    const uint16_t* s = ab;
+    ASSERT_EQ(TextEntryInput(p, &s, &look, 0, nullptr), 1);
+    EXPECT_EQ(te->txHeight, 90);
+    EXPECT_FALSE(te->txFlags & TX_XLINK);
+    // With text, the entered characters get a run of their own.
+    te->txHeight = 40;
+    te->txFlags &= uint16_t(~TX_ITALIC);
+    te->txIndex = 1;
+    const uint16_t xy[] = {'x', 'y', 0};
+    ASSERT_EQ(PageApiInsertText(p, xy, nullptr, &look, nullptr, nullptr), 1);
+    EXPECT_EQ(textOf(p, te), "axyb");
+    const int heights[] = {40, 90, 90, 40};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(LayoutGetCharAttrRun(p, te, i, 0)->txHeight, heights[i]) << i;
+    EXPECT_TRUE(LayoutGetCharAttrRun(p, te, 1, 0)->txFlags & TX_ITALIC);
+    EXPECT_EQ(LayoutVerifyCellCount(p), 0);
+}
+
+TEST_F(TextEntry, AFullPoolStopsAtTheRefusedCharacter) {
+    const uint16_t text[] = {'a', 'b', 'c', 0};
+    const uint16_t* s = text;
+    while (LayoutAllocCells(p, 8) >= 0) {
+    }
+    EXPECT_EQ(TextEntryInput(p, &s, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(s, text + 1);
+    EXPECT_EQ(textOf(p, te), "");
 }
 
 }  // namespace
