@@ -170,12 +170,13 @@ extern "C" int32_t* PageApiOffsetGEPoints(LAYOUT_REC* page, int32_t* delta) {
     GE_RECORD* ge = page ? LayoutCurGE(page) : nullptr;
     if (!ge || !delta) return delta;
     const uint16_t dx = uint16_t(uint32_t(delta[0]) * 16u), dy = uint16_t(uint32_t(delta[1]) * 16u);
-    for (int i = 0;; ++i) {
-        GE_POINT* pt = LayoutGetGEPoint(page, ge, i, nullptr);
-        if (!pt || i > LAYOUT_CELLS) break;
+    // One walk along the point list, at most as many steps as the pool has cells.
+    GE_POINT* pt = LayoutGetGEPoint(page, ge, 0, nullptr);
+    for (int steps = 0; pt && steps < LAYOUT_CELLS; ++steps) {
         pt->geX = int16_t(uint16_t(pt->geX) - dx);
         pt->geY = int16_t(uint16_t(pt->geY) - dy);
-        if (pt->gePNext == -1) break;
+        const int next = pt->gePNext;
+        pt = next >= 0 && next < LAYOUT_CELLS ? LayoutRec<GE_POINT>(page, next) : nullptr;
     }
     return delta;
 }
