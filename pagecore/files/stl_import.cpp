@@ -65,8 +65,11 @@ void chars(char* out, const uint8_t* field, int width) {
 }
 
 void date(int32_t* out, const uint8_t* field) {
+    // Two-digit years: 00-49 are 2000-2049, 50-99 1900-1999; a year that is not two
+    // digits (a blank date) stays 0.
+    const bool digits = field[0] >= '0' && field[0] <= '9' && field[1] >= '0' && field[1] <= '9';
     const int32_t yy = number(field, 2);
-    out[0] = yy == 0 ? 0 : yy < 50 ? 2000 + yy : 1900 + yy;
+    out[0] = !digits ? 0 : yy < 50 ? 2000 + yy : 1900 + yy;
     out[1] = number(field + 2, 2);
     out[2] = number(field + 4, 2);
 }

@@ -176,13 +176,24 @@ TEST_F(Stl, GsiFieldsWithinTheirWidths) {
     EXPECT_EQ(time(g_gsi.TCF), "10:00:00:00");
     EXPECT_STREQ(g_gsi.CO, "GBR");
     EXPECT_EQ(std::string(g_gsi.PUB).substr(0, 9), "Publisher");
-    // Frame rates that are not a number from 1 to 60 count as 25; year 00 stays 0.
+    // Frame rates that are not a number from 1 to 60 count as 25; year 00 is 2000.
     for (const char* dfc : {"STL30.01", "STLxx.01", "STL99.01", "STL00.01"}) {
         std::string head = gsi(1, dfc);
         field(head, 224, "000101");
         ASSERT_EQ(importBytes(stl(head, {plain(1, "x", 0)})), 1);
         EXPECT_EQ(g_gsi.frameRate, dfc[3] == '3' ? 30 : 25) << dfc;
-        EXPECT_EQ(g_gsi.CD[0], 0);
+        EXPECT_EQ(g_gsi.CD[0], 2000);
+    }
+    // Two-digit years: 00-49 from 2000, 50-99 from 1900; a blank date stays 0.
+    const struct {
+        const char* cd;
+        int year;
+    } years[] = {{"490101", 2049}, {"500101", 1950}, {"      ", 0}};
+    for (const auto& y : years) {
+        std::string head = gsi(1, "STL25.01");
+        field(head, 224, y.cd);
+        ASSERT_EQ(importBytes(stl(head, {plain(1, "x", 0)})), 1);
+        EXPECT_EQ(g_gsi.CD[0], y.year) << y.cd;
     }
 }
 

@@ -280,6 +280,10 @@ public:
     // failure; a device bitmap made from an image block (null on failure).
     virtual JobBlock ReduceImage(JobBlock image, int32_t width, int32_t height);
     virtual void* BitmapFromGlobalImage(JobBlock image) { (void)image; return nullptr; }
+    // The program-wide progress window of an operation: opened at position 1 of total
+    // with its status text (ProgressStep advances it), and closed again.
+    virtual void ProgressOpen(int32_t total, const char* status) { (void)total; (void)status; }
+    virtual void ProgressClose() {}
 protected:
     ~JobHost() {}
 };
