@@ -1,15 +1,14 @@
 // A small job for the subtitle export: events of page, DVE, switcher and comment
-// lines whose pages are tokens with texts of their own.
+// lines whose pages hold their texts.
 #pragma once
 #include <functional>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "fake_job_host.h"
+#include "job/job_records.h"
 #include "stl_test_support.h"
 #include "subtitles/stl_export.h"
 
@@ -29,11 +28,10 @@ struct ExportHost : FakeJobHost {
     void SetWaitCursor(bool wait) override { calls.push_back(wait ? "wait cursor" : "arrow cursor"); }
 };
 
-// A job whose layout lines carry page tokens; the page text is looked up by token.
+// A job whose layout lines carry small page blocks holding their page text; the
+// text of a page is read back from the engine's copy of the block.
 struct ExportJob {
     ExportHost h;
-    std::map<const void*, std::string> texts;
-    std::vector<std::unique_ptr<char>> pages;
     static ExportJob*& Current()
     {
         static ExportJob* current = nullptr;
@@ -41,13 +39,11 @@ struct ExportJob {
     }
     static int32_t PageText(const void* page, char* buffer, int32_t size)
     {
-        auto it = Current()->texts.find(page);
-        EXPECT_NE(it, Current()->texts.end()) << "a page that is not a line's";
+        EXPECT_NE(page, nullptr);
         EXPECT_EQ(size, kStlPageTextChars);
-        if (it == Current()->texts.end())
-            return 0;
-        const int32_t n = int32_t(it->second.size()) < size - 1 ? int32_t(it->second.size()) : size - 1;
-        memcpy(buffer, it->second.data(), size_t(n));
+        const char* text = static_cast<const char*>(page);
+        const int32_t n = int32_t(strnlen(text, size_t(size - 1)));
+        memcpy(buffer, text, size_t(n));
         buffer[n] = 0;
         return n;
     }
@@ -55,9 +51,6 @@ struct ExportJob {
     ExportJob() { Current() = this; }
     ~ExportJob()
     {
-        for (CJobEvent* e = h.head; e; e = e->m_next)
-            for (CJobAction* a = e->m_firstLine; a; a = a->m_next)
-                a->m_mainBlock = nullptr;
         DeleteJobEvents(h);
         Current() = nullptr;
     }
@@ -79,9 +72,9 @@ struct ExportJob {
                             : *l == 'C' ? static_cast<CJobAction*>(new CCommentAction(e, number, id, 10))
                                         : static_cast<CJobAction*>(new CLayoutAction(e, number, id, 14));
             if (*l == 'P') {
-                pages.emplace_back(new char(0));
-                a->m_mainBlock = pages.back().get();
-                texts[pages.back().get()] = pageTexts.at(text++);
+                const std::string& t = pageTexts.at(text++);
+                a->m_mainBlock = JobHeapAlloc(t.size() + 1);
+                memcpy(a->m_mainBlock, t.c_str(), t.size() + 1);
             }
             last->m_next = a;
             last = a;

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
-#include <memory>
 
 #include "stl_export_job.h"
 #include "subtitles/stl_export.h"
