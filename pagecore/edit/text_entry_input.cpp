@@ -3,6 +3,7 @@
 #include "edit/text_entry_input.h"
 
 #include "edit/edit_fit_text_to_box.h"
+#include "engine_util.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "text_model.h"
@@ -113,6 +114,19 @@ bool nextLine(LAYOUT_REC* p, int mode) {
     return LayoutInsertTEAfterCurrent(p, te->txHeight + te->txLeading, 0, 0, 1) != 0;
 }
 
+// The escape language of one line: a copy of the element taken when the line
+// starts, whether a style escape was met and whether a comment runs.
+struct LineEscapes {
+    TE_RECORD templ{};
+    bool styled = false, skip = false;
+    void start(LAYOUT_REC* p) {
+        if (TE_RECORD* te = LayoutCurTE(p)) templ = *te;
+        styled = skip = false;
+    }
+};
+
+bool isMarker(uint16_t c) { return c == '^' || c == '@' || c == '&' || c == '#' || c == '$' || c == '/' || c == '%'; }
+
 }  // namespace
 
 int TextEntryInput(LAYOUT_REC* p, const uint16_t** text, const TE_RECORD* templ, uint32_t flags, char* tagBuffer) {
@@ -120,13 +134,17 @@ int TextEntryInput(LAYOUT_REC* p, const uint16_t** text, const TE_RECORD* templ,
     if (!p || !LayoutCurTE(p)) return 0;
     const int mode = int(flags & ENTRY_BREAK_MODE);
     TemplateRun run = startLine(p, templ, flags);
+    const bool escapes = (flags & ENTRY_ESCAPES) && !(flags & ENTRY_RAW);
+    LineEscapes line;
+    line.start(p);
     int result = 1;
     bool newLines = false;
     const uint16_t* s = text ? *text : nullptr;
     while (s && *s) {
-        const uint16_t c = *s++;
+        uint16_t c = *s++;
         if (c == 13 || c == 10) {
             if ((*s == 13 || *s == 10) && *s != c) ++s;  // CR LF or LF CR: one break
+            line.skip = false;
             TE_RECORD* te = LayoutCurTE(p);
             if (te && TxAngle(te)) continue;
             if (mode == 3) {
@@ -144,6 +162,37 @@ int TextEntryInput(LAYOUT_REC* p, const uint16_t** text, const TE_RECORD* templ,
             }
             newLines = true;
             if (mode != 0 && *s) run = startLine(p, templ, flags);
+            line.start(p);
+            continue;
+        }
+        if (escapes && isMarker(c) && *s == c) {
+            // A doubled marker and the number after it.
+            ++s;
+            if (c == '/' || c == '%') {
+                line.skip = true;  // a comment to the end of the line
+                continue;
+            }
+            uint32_t n = 0;
+            for (; *s >= '0' && *s <= '9'; ++s) n = n < 100000 ? n * 10 + uint32_t(*s - '0') : n;
+            if (line.skip) continue;
+            if (c == '@') {
+                const int slot = ClampToRange(int(n), 1, 32) - 1;
+                TE_RECORD* te = LayoutCurTE(p);
+                if (!line.styled && te) {
+                    TxSetCGroup(te, slot);
+                    LayoutLoadTextStyle(p, te, 1, 7);
+                    line.styled = true;
+                } else {
+                    // Later style escapes of the line: the following characters take the slot.
+                    addRun(p, run);
+                    TxSetCGroup(&line.templ, slot);
+                    run = TemplateRun{&line.templ, te ? te->txIndex : 0, 0};
+                }
+                continue;
+            }
+            if (c == '#') c = uint16_t(n - 1 + (CgIsDbcsMode() ? 0xFF00u : 0xE800u));
+            else if (c != '$') continue;  // style codes and character sets go with the full editor
+        } else if (line.skip) {
             continue;
         }
         if (c < 0x20 && (c != 9 || LayoutCountTabs(p) >= kTabLimit)) continue;

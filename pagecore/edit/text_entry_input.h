@@ -10,7 +10,7 @@ enum : uint32_t {
     ENTRY_REDRAW = 0x0010,
     ENTRY_REPLACE = 0x0020,      // replace the element's text (its tab fields stay as tabs)
     ENTRY_NO_TABS = 0x0040,      // with ENTRY_REPLACE: the tabs are not put back
-    ENTRY_ESCAPES = 0x0080,
+    ENTRY_ESCAPES = 0x0080,      // doubled markers: @@n style slot, ##n symbol, // and %% comments
     ENTRY_RAW = 0x0100,
     ENTRY_NO_COMPACT = 0x0200,   // no compaction between characters
 };

@@ -659,6 +659,53 @@ TEST_F(TextEntry, TheTemplateGoesWithTheEnteredCharacters) {
     EXPECT_EQ(LayoutVerifyCellCount(p), 0);
 }
 
+TEST_F(TextEntry, EscapesActOnlyWhenAskedAndDoubled) {
+    struct Case {
+        const char16_t* text;
+        uint32_t flags;
+        std::u16string want;
+    } cases[] = {
+        {u"word //comment", ENTRY_ESCAPES, u"word "},
+        {u"a %%b", ENTRY_ESCAPES, u"a "},
+        {u"#5 ##5x", ENTRY_ESCAPES, u"#5 \xE804x"},
+        {u"$$5Hi", ENTRY_ESCAPES, u"$Hi"},
+        {u"^5 ^^5y &&3z", ENTRY_ESCAPES, u"^5 y z"},
+        {u"//kept", 0, u"//kept"},
+        {u"//kept", ENTRY_ESCAPES | ENTRY_RAW, u"//kept"},
+    };
+    for (const Case& c : cases) {
+        std::u16string text = c.text;
+        std::vector<uint16_t> codes(text.begin(), text.end());
+        codes.push_back(0);
+        const uint16_t* s = codes.data();
+        ASSERT_EQ(TextEntryInput(p, &s, nullptr, c.flags | ENTRY_REPLACE, nullptr), 1);
+        std::u16string got;
+        for (TX_CHAR* ch = TENextTXChar(p, te, nullptr); ch && ch->txChar; ch = TENextTXChar(p, te, ch))
+            got += char16_t(ch->txChar);
+        EXPECT_EQ(got, c.want) << std::string(text.begin(), text.end());
+    }
+    // A comment ends with its line; the next line is entered.
+    TE_RECORD* next = LayoutNewTEAfter(p, te, -1);
+    LayoutInitTEChars(p, next);
+    const uint16_t two[] = {'a', '/', '/', 'x', 10, 'b', 0};
+    const uint16_t* s = two;
+    TextEntryInput(p, &s, nullptr, ENTRY_ESCAPES | ENTRY_REPLACE | 1, nullptr);
+    EXPECT_EQ(textOf(p, te), "a");
+    EXPECT_EQ(textOf(p, next), "b");
+    // The first style escape of a line restyles the element, a later one the characters after it.
+    LayoutSetCurTE(p, te);
+    p->TEIndex[0] = 0;
+    p->textStyle[12 - 8].txHeight = 66;
+    p->textStyle[13 - 8].txHeight = 77;
+    const uint16_t styled[] = {'@', '@', '1', '3', 'a', '@', '@', '1', '4', 'b', 0};
+    s = styled;
+    TextEntryInput(p, &s, nullptr, ENTRY_ESCAPES | ENTRY_REPLACE, nullptr);
+    EXPECT_EQ(textOf(p, te), "ab");
+    EXPECT_EQ(TxCGroup(te), 12);
+    EXPECT_EQ(TxCGroup(LayoutGetCharAttrRun(p, te, 1, 0)), 13);
+    EXPECT_EQ(LayoutVerifyCellCount(p), 0);
+}
+
 TEST_F(TextEntry, AFullPoolStopsAtTheRefusedCharacter) {
     const uint16_t text[] = {'a', 'b', 'c', 0};
     const uint16_t* s = text;
