@@ -6,6 +6,7 @@ static JobHost* s_host = nullptr;
 
 void JobInstallHost(JobHost* host) { s_host = host; }
 JobHost& Job() { return *s_host; }
+bool JobHostInstalled() { return s_host != nullptr; }
 
 void JobPane::InsertLine(int direction, int kind, bool select) { JobAddLineToEvent(direction, kind, nullptr, select); }
 

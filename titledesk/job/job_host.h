@@ -291,3 +291,5 @@ protected:
 // Installs the program's host (once; tests may install theirs per test).
 void JobInstallHost(JobHost* host);
 JobHost& Job();
+// Whether a host is installed (Job() may be asked only then).
+bool JobHostInstalled();

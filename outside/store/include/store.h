@@ -203,6 +203,9 @@ enum {
 int OpenStore(const char* folder, void* noticeWindow, int mode, int recovery);
 void CloseStore(void);
 void StoreAppReady(void);  // the stamp worker starts here
+// The module that holds the store's own dialog templates (the store library
+// itself); the three arguments are reserved and passed as 0.
+void* StoreResourceModule(int reserved1, int reserved2, int reserved3);
 // [Store] CdRoots (folders standing for discs, separated by ";") and Current
 // ("Personal" or "System"), read from the settings file.
 void StoreReadIni(void* instance, const char* settingsPath);

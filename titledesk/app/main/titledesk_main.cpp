@@ -1,4 +1,7 @@
 // The program's one application object; the entry point is the class library's.
 #include "app/win32/titler_app.h"
+#include "frame/win32/frame_classes.h"
 
 CTitlerApp theApp;
+// Start-up creates the frame, the documents and their views by their class names.
+static CRuntimeClass* const* const kFrameClasses = FrameRuntimeClasses();

@@ -72,6 +72,9 @@ public:
     int32_t m_bInputMethodWasOpen;  // the run page closed the main window's input method
     uint32_t m_nJobOptions;         // bit 0x40: new images go to a new group header
     CImageMgr* m_pImageMgr;         // the job database's image manager
+    int32_t m_nJobMenuFixedItems = 1;     // fixed items of the job popup above the recent jobs
+    int32_t m_bAutoUpdateBackground = 0;  // the FX mode's background follows the host
+    char m_szProductTitle[260] = {};      // the product string and " - "
 };
 
 extern CAppState theAppState;

@@ -169,23 +169,39 @@ BEGIN_MESSAGE_MAP(CTitlerApp, CWinApp)
 END_MESSAGE_MAP()
 
 CTitlerApp::CTitlerApp()
-    : m_bServerStart(0), m_bSplashOff(0), m_szHelpFile(), m_stage(kNotCounted), m_hShareMapping(nullptr),
+    : m_nPreviousSwitchMode(-1), m_bServerStart(0), m_bSplashOff(0), m_szHelpFile(), m_stage(kNotCounted), m_hShareMapping(nullptr),
       m_pShare(nullptr), m_hDialogBrush(nullptr) {}
 
 void CTitlerApp::OnFileNew() { SwitchMode(0, 1); }
 
+void (*g_pfnSwitchMode)(CTitlerApp& app, int mode, int open) = nullptr;
+
 void CTitlerApp::SwitchMode(int mode, int open) {
-    if (!open) return;
-    static const UINT kTemplateOfMode[] = {128, 130, 132, 131, 0, 134, 135};
-    if (mode < 0 || mode >= int(sizeof kTemplateOfMode / sizeof kTemplateOfMode[0])) return;
-    for (POSITION pos = GetFirstDocTemplatePosition(); pos;) {
-        CDocTemplate* t = GetNextDocTemplate(pos);
-        if (t && t->m_nIDResource == kTemplateOfMode[mode]) {
-            t->OpenDocumentFile(nullptr);
-            break;
-        }
+    if (g_pfnSwitchMode) g_pfnSwitchMode(*this, mode, open);
+    else theAppState.m_nMode = mode;
+}
+
+void CTitlerApp::ActivateModeView(CView* view) {
+    if (view) {
+        CWnd* parent = view->GetParent();
+        if (parent && !parent->IsWindowVisible()) parent->ShowWindow(SW_SHOWNORMAL);
+        else if (!view->IsWindowVisible()) view->ShowWindow(SW_SHOWNORMAL);
     }
-    theAppState.m_nMode = mode;
+    if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd)) frame->SetActiveView(view, TRUE);
+}
+
+void CTitlerApp::MaximizeModeFrame(CView* view) {
+    if (!view) return;
+    CWnd* parent = view->GetParent();
+    CWnd* shown = parent ? parent : view;
+    view->SendMessage(WM_SETREDRAW, FALSE);
+    if (parent) parent->SendMessage(WM_SETREDRAW, FALSE);
+    shown->ShowWindow(SW_SHOWMAXIMIZED);
+    if (parent) {
+        parent->SendMessage(WM_SETREDRAW, TRUE);
+        parent->Invalidate();
+    }
+    view->SendMessage(WM_SETREDRAW, TRUE);
 }
 
 bool CTitlerApp::TakeInstanceCount() {

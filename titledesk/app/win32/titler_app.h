@@ -30,11 +30,16 @@ public:
 
     BOOL InitInstance() override;
     int ExitInstance() override;
-    // The mode switch; here it opens the mode's registered template, if any.
+    // The mode switch: the main frame's (g_pfnSwitchMode) once a frame installed it;
+    // before that only the current mode is recorded.
     virtual void SwitchMode(int mode, int open);
+    // Shows and activates a mode's view; shows its child frame maximised.
+    void ActivateModeView(CView* view);
+    void MaximizeModeFrame(CView* view);
 
     afx_msg void OnFileNew();
 
+    int32_t m_nPreviousSwitchMode;  // -1 until the first switch
     int32_t m_bServerStart;
     int32_t m_bSplashOff;
     char m_szHelpFile[MAX_PATH];
@@ -52,6 +57,8 @@ protected:
     bool StartVideoProcessor();
     DECLARE_MESSAGE_MAP()
 };
+
+extern void (*g_pfnSwitchMode)(CTitlerApp& app, int mode, int open);
 
 // The first top-level window whose title begins with prefix (case-insensitive).
 HWND FindWindowByTitlePrefix(LPCSTR prefix);

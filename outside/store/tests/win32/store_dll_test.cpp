@@ -385,3 +385,7 @@ TEST(StoreDllLife, FailedOpensAnswerNothing) {
     CloseStore();
     CloseStore();  // a second close does nothing
 }
+
+TEST(StoreModule, ResourceModuleIsTheStoreLibrary) {
+    EXPECT_EQ(StoreResourceModule(0, 0, 0), static_cast<void*>(GetModuleHandleA("store.dll")));
+}

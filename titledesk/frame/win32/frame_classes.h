@@ -1,0 +1,6 @@
+// The classes start-up creates by name (the main frame, the CG document, its child
+// frame and view); a program that refers to this list links them in.
+#pragma once
+#include "classlib.h"
+
+CRuntimeClass* const* FrameRuntimeClasses();

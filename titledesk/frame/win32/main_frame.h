@@ -1,0 +1,150 @@
+// The program's MDI main frame: its bars and toolbars, creation and teardown, the
+// message filter, activation and layout, the frame menu and title, and the store's
+// start. Reached program-wide through g_pMainFrame.
+#pragma once
+#include <windows.h>
+
+#include <stdint.h>
+
+#include "classlib.h"
+#include "frame/core/frame_rules.h"
+#include "views/win32/painted_dialog.h"
+
+class CImageMgr;
+class CMainFrame;
+
+// The small dialog the frame holds for the splash window's area.
+class CSplashAreaDlg : public CDialog {
+public:
+    CSplashAreaDlg() = default;
+};
+
+// The dialog bars are made by their own classes. A bar's maker registers under the
+// bar id; the frame calls it in its creation with the template and alignment the
+// frame gives, and owns the bar it answers (null: the creation failed). A bar
+// without a maker is not part of the program and is left out.
+using FrameBarMaker = CControlBar* (*)(CMainFrame* frame, UINT templateId, DWORD alignment, UINT barId);
+void RegisterFrameBarMaker(UINT barId, FrameBarMaker maker);
+
+class CMainFrame : public CMDIFrameWnd {
+    DECLARE_DYNCREATE(CMainFrame)
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    BOOL DestroyWindow() override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
+    virtual void BuildFrameMenu(CMenu* menu);
+
+    afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+    afx_msg void OnAppExit();
+    afx_msg void OnActivateApp(BOOL active, DWORD threadId);
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnActivate(UINT state, CWnd* other, BOOL minimized);
+    afx_msg void OnPaint();
+    afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
+    afx_msg void OnInitMenu(CMenu* menu);
+    afx_msg void OnMenuSelect(UINT itemId, UINT flags, HMENU sysMenu);
+    afx_msg void OnEmptyCommand();
+    afx_msg void OnControlDoubleClick(UINT id);
+    // The mode commands 128 (CG), 130, 131, 132, 134, 135 switch the mode.
+    afx_msg void OnModeCommand(UINT id);
+
+    BOOL ShowFrame(int show);
+    void GetBarRectInClient(UINT barId, RECT* rect);
+    void UpdateTitle();
+    void SaveBarPosition(RECT* rect, int* docked, UINT barId);
+    void SetFrameTitle(int force);
+    void StartStore();
+    int CreateCgEditToolBar();
+
+    // Bars of the mode switch and layout.
+    void DockBarById(UINT barId, UINT dockBarId);
+    void DockControlBarLeftOf(CControlBar* bar, CControlBar* neighbour);
+    void ShowBar(UINT barId, BOOL show);
+    CControlBar* Bar(UINT barId) { return GetControlBar(barId); }
+    // A bar counts as visible by its own style, whether or not the frame is shown.
+    static bool IsBarVisible(CControlBar* bar) { return bar && bar->m_hWnd && (bar->GetStyle() & WS_VISIBLE); }
+    // Least forms of the mode bar services until their own code comes: placement
+    // saved and restored through SaveBarPosition, the mode bar docked at the bottom,
+    // the layout recalculated, the accelerators of the mode installed.
+    void SaveModeBarPlacement();
+    void RestoreModeBarPlacement();
+    void DockModeBar();
+    void ArrangeModeBars();
+    void FocusModeView();
+    void ActivateModeAccelerators(CObject* modeEntry, UINT acceleratorId, int mode);
+    // Shows the host toolbar's button at index enabled and pressed (or released).
+    void SetHostButtonState(int index, bool enabled, bool pressed);
+
+    // Background resources.
+    CBitmap m_backgroundBitmap;
+    CBrush m_backgroundBrush;
+    CBrush m_hollowBrush;
+    CBrush m_greyBrush;
+    CSize m_backgroundSize;
+    CSplashAreaDlg m_splashArea;
+    CPaintedDialog m_paintedDialogs[2];
+    CStatusBar m_wndStatusBar;      // 0xE801
+    CToolBar m_wndToolBar;          // 0xE800
+    CToolBar m_wndHostToolBar;      // 29000
+    CToolBar m_wndSequencerToolBar; // 11046
+    CToolBar m_wndCgEditToolBar;    // 21026
+    CComboBox m_templateList;       // 1221 on the CG edit toolbar
+    CComboBox m_titleTypeList;      // 1209
+    CFont m_listFont;
+    CToolBar m_wndFxToolBar;        // 11064
+    CToolBar m_wndSpareToolBar;
+
+    // Plain state.
+    uint32_t m_modeBars[kModeRows][kModeBarsPerRow];
+    int32_t m_modeBarVisible[kModeRows][kModeBarsPerRow];
+    int32_t m_bDestroying;
+    CWnd* m_pPageEngineHostDlg;  // the page engine host dialog, owned once the CG view makes it
+    CWnd* m_pSequencerDlg;
+    UINT_PTR m_nTimerId;
+    HWND m_hHostWindow;
+    HWND m_hHostParentWindow;
+    int32_t m_nThumbWidth, m_nThumbHeight, m_nThumbBits;
+    int32_t m_nHostTitleCount;
+    int32_t m_nIndex128, m_nIndex132, m_nIndex135, m_nIndex222, m_nIndexSpare1, m_nIndexSpare2;
+    int32_t m_bFrameCreated;
+    int32_t m_bCloseConfirmed;
+    int32_t m_bClosed;
+    CSize m_sizeImage, m_sizeButton;
+    int32_t m_nHostButtonCount;
+    int32_t m_nLastClientWidth, m_nLastClientHeight;
+    int32_t m_bEditFromRunPanel;
+    int32_t m_bExitRunning;  // an exit command is being handled
+    char m_szTitle[260];
+
+protected:
+    CPtrList m_madeBars;  // bars the registered makers made; deleted with the frame
+    bool makeBar(UINT barId, UINT templateId, DWORD alignment, bool* failed);
+    bool createHostToolBar();
+    bool createToolBar(CToolBar& bar, UINT id, UINT bitmap, const UINT* ids, int count);
+    DECLARE_MESSAGE_MAP()
+};
+
+extern CMainFrame* g_pMainFrame;
+// Set while the program has not yet told the hosts its window (QCG_HANDLE).
+extern int32_t g_bHandleNotAnnounced;
+// The scrap book of the frame's panel.
+extern void* g_hScrapbook;
+extern CImageMgr* g_pImageMgr;
+// The frame's self-send guard: set while the frame broadcasts its own host message.
+extern int32_t g_bHostSelfSend;
+// The editing host has gone (set by the host watcher).
+extern int32_t g_bHostGone;
+// Set once the page engine has been shut down.
+extern int32_t g_bPageEngineShutDown;
+// The host's title path (host type 20).
+extern char g_szHostTitlePath[260];
+
+// The host message protocol's codes used by the frame.
+enum : uint32_t {
+    QCG_HANDLE = 1,
+    QCG_ACTIVATE_HNX = 0x20,
+    QCG_TERMINATED = 0x100,
+};
