@@ -75,13 +75,23 @@ BOOL PostHostMessage(HWND host, WPARAM code, LPARAM lParam, const char* trace) {
     return ::PostMessageA(host, g_uHostMessage, code, lParam);
 }
 
-LRESULT SendHostMessage(HWND host, WPARAM code, LPARAM lParam, const char* trace) {
+namespace {
+
+// Each receiving window gets its own time-out; hung ones are skipped. 0 when it timed
+// out or the window is gone.
+LRESULT sendWithTimeOut(HWND target, WPARAM code, LPARAM lParam, const char* trace) {
     if (trace) TraceLine(trace);
     DWORD_PTR result = 0;
-    if (!::SendMessageTimeoutA(host, g_uHostMessage, code, lParam, SMTO_ABORTIFHUNG | SMTO_NORMAL,
+    if (!::SendMessageTimeoutA(target, g_uHostMessage, code, lParam, SMTO_ABORTIFHUNG | SMTO_NORMAL,
                                kHostSendTimeoutMs, &result))
         return 0;
     return LRESULT(result);
+}
+
+}  // namespace
+
+LRESULT SendHostMessage(HWND host, WPARAM code, LPARAM lParam, const char* trace) {
+    return sendWithTimeOut(host, code, lParam, trace);
 }
 
 BOOL PostHostMessageToAll(WPARAM code, LPARAM lParam, const char* trace) {
@@ -89,11 +99,5 @@ BOOL PostHostMessageToAll(WPARAM code, LPARAM lParam, const char* trace) {
 }
 
 LRESULT SendHostMessageToAll(WPARAM code, LPARAM lParam, const char* trace) {
-    if (trace) TraceLine(trace);
-    DWORD_PTR result = 0;
-    // Each top-level window gets its own time-out; hung ones are skipped.
-    if (!::SendMessageTimeoutA(HWND_BROADCAST, g_uHostMessage, code, lParam, SMTO_ABORTIFHUNG | SMTO_NORMAL,
-                               kHostSendTimeoutMs, &result))
-        return 0;
-    return LRESULT(result);
+    return sendWithTimeOut(HWND_BROADCAST, code, lParam, trace);
 }

@@ -184,20 +184,20 @@ int CMainFrame::CreateCgEditToolBar() {
     m_wndCgEditToolBar.SetButtons(kCgEditButtons, int(sizeof kCgEditButtons / sizeof kCgEditButtons[0]));
     m_wndCgEditToolBar.SetSizes(m_sizeButton, m_sizeImage);
 
-    CRect rect;
-    m_wndCgEditToolBar.SetButtonInfo(0, 1221, TBBS_SEPARATOR, 200);
-    m_wndCgEditToolBar.SetButtonInfo(1, ID_SEPARATOR, TBBS_SEPARATOR, 9);
-    m_wndCgEditToolBar.GetItemRect(0, &rect);
-    rect.top = 3;
-    rect.bottom = 403;
-    m_templateList.Create(0x10210803, rect, &m_wndCgEditToolBar, 1221);
-
-    m_wndCgEditToolBar.SetButtonInfo(3, 1209, TBBS_SEPARATOR, 70);
-    m_wndCgEditToolBar.SetButtonInfo(2, ID_SEPARATOR, TBBS_SEPARATOR, 2);
-    m_wndCgEditToolBar.GetItemRect(3, &rect);
-    rect.top = 3;
-    rect.bottom = 133;
-    m_titleTypeList.Create(0x10010003, rect, &m_wndCgEditToolBar, 1209);
+    // A drop-down list in place of a button: the button becomes a separator of the
+    // list's width holding its id, its neighbour a gap; the list opens depth pixels deep.
+    auto placeList = [this](CComboBox& list, int button, UINT id, int width, int gapButton, int gap, int depth,
+                            DWORD style) {
+        m_wndCgEditToolBar.SetButtonInfo(button, id, TBBS_SEPARATOR, width);
+        m_wndCgEditToolBar.SetButtonInfo(gapButton, ID_SEPARATOR, TBBS_SEPARATOR, gap);
+        CRect rect;
+        m_wndCgEditToolBar.GetItemRect(button, &rect);
+        rect.top = 3;
+        rect.bottom = 3 + depth;
+        list.Create(style, rect, &m_wndCgEditToolBar, id);
+    };
+    placeList(m_templateList, 0, 1221, 200, 1, 9, 400, 0x10210803);
+    placeList(m_titleTypeList, 3, 1209, 70, 2, 2, 130, 0x10010003);
 
     m_wndCgEditToolBar.SetButtonInfo(7, 1204, TBBS_CHECKBOX | TBBS_CHECKED, 1);
     m_wndCgEditToolBar.SetButtonInfo(8, 1205, TBBS_CHECKBOX, 2);
