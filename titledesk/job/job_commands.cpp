@@ -229,23 +229,10 @@ intptr_t DeliverFrame(CJobAction* line, const void* data, int32_t size)
         h.FreeSharedThumbnail();
         return 1;
     }
-    // The new image is made first: on failure the line keeps the one it has.
-    JobBlock image = JobBlockFromBytes(data, size_t(size));
-    if (image && line->m_kind == 12) {
-        JobBlock larger = h.BlockAlloc(size_t(size) + 1024);
-        void* p = larger ? h.BlockLock(larger) : nullptr;
-        const void* q = h.BlockLock(image);
-        if (p && q)
-            memcpy(p, q, size_t(size));
-        if (q)
-            h.BlockUnlock(image);
-        if (p)
-            h.BlockUnlock(larger);
-        h.BlockFree(image);
-        image = p && q ? larger : nullptr;
-        if (!image && larger)
-            h.BlockFree(larger);
-    }
+    // The new image is made first: on failure the line keeps the one it has. A DVE
+    // line's is 1,024 bytes larger.
+    const size_t bytes = size_t(size);
+    JobBlock image = JobBlockFromBytes(data, bytes, line->m_kind == 12 ? bytes + 1024 : 0);
     if (!image)
         return 0;
     line->FreeImage();

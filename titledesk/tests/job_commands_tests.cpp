@@ -161,6 +161,8 @@ TEST(JobCommands, CodesThatOnlySomeLinesTake)
     CallbackTargetLine = dve;
     EXPECT_EQ(Notify(9, Pattern(40)), 0);   // animation data: page lines only
     EXPECT_EQ(dve->m_secondBlock, nullptr);
+    EXPECT_EQ(Notify(0, Pattern(100)), 1);   // a DVE line's image is 1,024 bytes larger
+    EXPECT_EQ(j.h.BlockSize(dve->m_image), 1124u);
 
     CallbackTargetLine = page;
     EXPECT_EQ(Notify(20, Pattern(40)), 1);   // effect data for the event's header
@@ -255,7 +257,7 @@ TEST(JobCommands, FramesAndTransferItems)
     TableJob j(1);
     CJobAction* page = j.Line(1, 2);
     CallbackTargetLine = page;
-    // Code 0 replaces the image (a DVE line's is 1,024 bytes larger).
+    // Code 0 replaces the image and rebuilds the strip.
     EXPECT_EQ(Notify(0, Pattern(100)), 1);
     EXPECT_EQ(j.h.BlockSize(page->m_image), 100u);
     EXPECT_EQ(j.h.strip.rebuilds, 1);
