@@ -76,7 +76,7 @@ struct FilterProgress {
     int32_t (*shouldStop)(void* userData);  // nonzero asks the run to stop
 };
 
-// Exports (ordinals 20-27).
+// Exports (ordinals 20-27 and 29).
 struct FilterHeader* EnumFilters(int32_t index);
 void FreeFilterHeader(struct FilterHeader** header);
 int32_t sievelab(struct FilterImage* image, struct FilterHeader* header, struct FilterProgress* progress);
@@ -87,6 +87,15 @@ int32_t GetFilterUserKuv(struct FilterImage* image, KUV* params, struct FilterHe
 KUV* GetFilterDefKuv(struct FilterImage* image, struct FilterHeader* header);
 struct FilterHeader* GetSpecificFilter(const struct FilterHeader* probe);
 struct FilterHeader* GetVelmoraFilterByName(const char* category, const char* name);
+// 29: blurs the rectangle (left, top inclusive; right, bottom exclusive), limited to
+// the image, in place as if it were the whole image: a recursive Gaussian of the
+// given deviations (0 or less: that direction stays), colours weighted by alpha;
+// with extendEdges the rectangle's edges extend outwards, else the outside is
+// transparent. 0 when finished (also when the image cannot be locked or the
+// rectangle is empty), -1 when stopped through progress.
+int32_t BlurLayer(struct WrenImage* image, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                  double horizontalDeviation, double verticalDeviation, int32_t extendEdges,
+                  struct FilterProgress* progress);
 
 #ifdef __cplusplus
 }

@@ -9,6 +9,9 @@
 enum : int32_t {
     kColorEmbossDialog = 27507,
     kPixelizeDialog = 27508,
+    kGaussianBlurDialog = 27511,
+    kMotionBlurDialog = 27512,
+    kRadialBlurDialog = 27513,
     kSharpenDialog = 27516,
     kEmbossDialog = 27517,
 };

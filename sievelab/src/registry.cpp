@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "blur_filters.h"
 #include "pixel_filters.h"
 #include "sievelab_internal.h"
 
@@ -22,9 +23,13 @@ const FilterRegisterFunc kFilterTable[FILTER_TABLE_SIZE] = {
     nullptr, nullptr, nullptr,  // 13-15: the flicker and chroma filters
     ColorEmbossRegister,
     EmbossRegister,
-    // 18-32: the colour, blur and legalize filters.
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr,
+    // 18-23: the colour filters.
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    GaussianBlurRegister,
+    MotionBlurRegister,
+    RadialBlurRegister,
+    // 27-32: the legalize filters.
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     SharpenRegister,
 };
 

@@ -34,7 +34,7 @@ struct Picture {
     // Every pixel a different value.
     void pattern(uint32_t seed = 0x12345678u) {
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) at(x, y) = seed ^ uint32_t(y * 0x01030507 + x * 0x0B0D1113);
+            for (int x = 0; x < w; ++x) at(x, y) = seed ^ (uint32_t(y) * 0x01030507u + uint32_t(x) * 0x0B0D1113u);
     }
     bool padIntact() const {
         for (int y = 0; y < h; ++y)

@@ -1,0 +1,282 @@
+// The Gaussian blur: a separable fourth-order recursive filter, one causal and
+// one anticausal pass per direction, colours weighted by alpha throughout.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "blur_filters.h"
+#include "corvane.h"
+#include "filter_dialog.h"
+#include "kuv_pointer.h"
+#include "wrenmix.h"
+
+namespace {
+
+// Nearest integer, ties to even, limited to 0..255.
+inline uint8_t R(double v) { return uint8_t(std::clamp(std::nearbyint(v), 0.0, 255.0)); }
+
+// A result pixel from the sums of colour x alpha and of alpha: alpha rounded;
+// colours the sums over the alpha sum itself, so faint pixels keep their
+// colour; at alpha 0 the pixel's colour bytes stay.
+inline uint32_t Output(uint32_t old, double b, double g, double r, double alpha) {
+    const uint8_t a = R(alpha);
+    if (!a) return old & 0x00FFFFFFu;
+    const double inv = 1 / alpha;
+    return uint32_t(R(b * inv)) | uint32_t(R(g * inv)) << 8 | uint32_t(R(r * inv)) << 16 | uint32_t(a) << 24;
+}
+
+// Blue, green, red, alpha: colours as colour x alpha, then alpha.
+struct Entry {
+    double c[4];
+};
+inline Entry Products(uint32_t p) {
+    const double a = double(p >> 24);
+    return {{double(p & 255) * a, double((p >> 8) & 255) * a, double((p >> 16) & 255) * a, a}};
+}
+
+// One step of the recurrence over four inputs and four earlier outputs:
+// out = sum in_i w_i - sum prev_i d_i (i = 1..4 for prev), with the edge term
+// edge x (w_i - e_i) for i from `edgeFrom` to 4 when edgeFrom <= 4. An alpha
+// of 0 or less zeroes the colours.
+inline Entry Recur(const double* w, const double* d, const double* e, const Entry* const in[5],
+                   const Entry* const prev[5], const Entry* edge, int edgeFrom) {
+    Entry out;
+    for (int k = 3; k >= 0; --k) {  // alpha first: it decides the colours
+        double s = 0;
+        for (int i = 0; i < 5; ++i)
+            if (in[i]) s += w[i] * in[i]->c[k];
+        for (int i = 1; i < 5; ++i)
+            if (prev[i]) s -= d[i] * prev[i]->c[k];
+        if (edge)
+            for (int i = edgeFrom; i <= 4; ++i) s += edge->c[k] * (w[i] - e[i]);
+        if (k < 3 && out.c[3] <= 0) s = 0;
+        out.c[k] = s;
+    }
+    return out;
+}
+
+uint32_t* RowOf(uint8_t* base, int32_t stride, int32_t y) {
+    return reinterpret_cast<uint32_t*>(base + ptrdiff_t(y) * stride);
+}
+
+double Deviation(double sigma) {
+    sigma = FiniteOr(sigma, 0);
+    if (sigma <= 0) return 0;
+    return std::max(sigma, 0.5);
+}
+
+// The blur of the w x h pixels from `base` (rows `stride` bytes apart).
+int32_t BlurArea(uint8_t* base, int32_t stride, int32_t w, int32_t h, double sh, double sv, bool extend,
+                 FilterProgress* progress) {
+    const RecursiveGaussian gh = RecursiveGaussianCoefficients(sh > 0 ? sh : 1);
+    const RecursiveGaussian gv = RecursiveGaussianCoefficients(sv > 0 ? sv : 1);
+    const int32_t total = sv > 0 ? 2 * h : h;
+    std::vector<Entry> in(size_t(w) + 8), causal(size_t(w) + 8), anti(size_t(w) + 8);
+    std::vector<Entry> accRing(size_t(w) * 4), rowRing(size_t(w) * 4), edgeRow(static_cast<size_t>(w));
+    // The vertical causal result of every pixel, kept at full precision until
+    // the anticausal pass adds its half (bytes would lose faint pixels' colours).
+    float* temp = nullptr;
+    if (sv > 0) {
+        temp = static_cast<float*>(WrenAlloc(size_t(w) * size_t(h) * 4 * sizeof(float)));
+        if (!temp) return 0;  // no storage: the image stays as it is
+    }
+    const Entry zero{};
+    auto release = [&] { WrenFree(temp); };
+    auto stopAt = [&](int32_t r, int32_t reported) {
+        if (r % 50 == 0) ReportFilterProgress(reported, total, progress);
+        return r % 5 == 0 && !FilterShouldContinue(progress);
+    };
+    for (int32_t r = 0; r < h; ++r) {
+        if (stopAt(r, r)) {
+            release();
+            return -1;
+        }
+        uint32_t* row = RowOf(base, stride, r);
+        if (sh > 0) {
+            // Padded row: four zero entries on each side.
+            for (int32_t x = 0; x < w; ++x) in[size_t(x) + 4] = Products(row[x]);
+            std::fill(in.begin(), in.begin() + 4, zero);
+            std::fill(in.end() - 4, in.end(), zero);
+            std::fill(causal.begin(), causal.begin() + 4, zero);
+            std::fill(anti.end() - 4, anti.end(), zero);
+            for (int32_t x = 0; x < w; ++x) {
+                const size_t i = size_t(x) + 4;
+                const Entry* ins[5] = {&in[i], &in[i - 1], &in[i - 2], &in[i - 3], nullptr};
+                const Entry* prev[5] = {nullptr, &causal[i - 1], &causal[i - 2], &causal[i - 3], &causal[i - 4]};
+                causal[i] = Recur(gh.n, gh.d, gh.ec, ins, prev, extend && x < 4 ? &in[4] : nullptr, x + 1);
+            }
+            for (int32_t x = w - 1; x >= 0; --x) {
+                const size_t i = size_t(x) + 4;
+                const Entry* ins[5] = {nullptr, &in[i + 1], &in[i + 2], &in[i + 3], &in[i + 4]};
+                const Entry* prev[5] = {nullptr, &anti[i + 1], &anti[i + 2], &anti[i + 3], &anti[i + 4]};
+                const int32_t fromLast = w - 1 - x;
+                anti[i] = Recur(gh.m, gh.d, gh.ea, ins, prev, extend && fromLast < 4 ? &in[size_t(w) + 3] : nullptr,
+                                fromLast + 1);
+            }
+            for (int32_t x = 0; x < w; ++x) {
+                const size_t i = size_t(x) + 4;
+                row[x] = Output(row[x], causal[i].c[0] + anti[i].c[0], causal[i].c[1] + anti[i].c[1],
+                                causal[i].c[2] + anti[i].c[2], causal[i].c[3] + anti[i].c[3]);
+            }
+        }
+        if (sv > 0) {
+            // Down the columns over this row and the three before it (in the
+            // ring), with the accumulators of the four rows before.
+            Entry* ringRow = &rowRing[size_t(r & 3) * w];
+            for (int32_t x = 0; x < w; ++x) ringRow[x] = Products(row[x]);
+            float* out = temp + size_t(r) * w * 4;
+            Entry* acc = &accRing[size_t(r & 3) * w];
+            for (int32_t x = 0; x < w; ++x) {
+                auto inAt = [&](int k) -> const Entry* { return r - k >= 0 ? &rowRing[size_t((r - k) & 3) * w + x] : nullptr; };
+                auto accAt = [&](int k) -> const Entry* { return r - k >= 0 ? &accRing[size_t((r - k) & 3) * w + x] : nullptr; };
+                const Entry* ins[5] = {inAt(0), inAt(1), inAt(2), inAt(3), nullptr};
+                const Entry* prev[5] = {nullptr, accAt(1), accAt(2), accAt(3), accAt(4)};
+                // Row 0 of the ring is overwritten after four rows: its edge copy is kept.
+                if (r == 0) edgeRow[size_t(x)] = ringRow[x];
+                const Entry e = Recur(gv.n, gv.d, gv.ec, ins, prev, extend && r < 4 ? &edgeRow[size_t(x)] : nullptr,
+                                      r + 1);
+                // The accumulator of row r - 4 is read above before this slot is reused.
+                acc[x] = e;
+                for (int k = 0; k < 4; ++k) out[size_t(x) * 4 + k] = float(e.c[k]);
+            }
+        }
+    }
+    if (sv > 0) {
+        std::fill(accRing.begin(), accRing.end(), zero);
+        std::fill(rowRing.begin(), rowRing.end(), zero);
+        const uint32_t* last = RowOf(base, stride, h - 1);
+        for (int32_t x = 0; x < w; ++x) edgeRow[size_t(x)] = Products(last[x]);
+        for (int32_t r = h - 1; r >= 0; --r) {
+            if (stopAt(r, h + h - r)) {
+                release();
+                return -1;
+            }
+            uint32_t* row = RowOf(base, stride, r);
+            const float* causalRow = temp + size_t(r) * w * 4;
+            const int32_t fromLast = h - 1 - r;
+            Entry* acc = &accRing[size_t(r & 3) * w];
+            Entry* ringRow = &rowRing[size_t(r & 3) * w];
+            for (int32_t x = 0; x < w; ++x) {
+                auto inAt = [&](int k) -> const Entry* { return r + k < h ? &rowRing[size_t((r + k) & 3) * w + x] : nullptr; };
+                auto accAt = [&](int k) -> const Entry* { return r + k < h ? &accRing[size_t((r + k) & 3) * w + x] : nullptr; };
+                const Entry* ins[5] = {nullptr, inAt(1), inAt(2), inAt(3), inAt(4)};
+                const Entry* prev[5] = {nullptr, accAt(1), accAt(2), accAt(3), accAt(4)};
+                const Entry e = Recur(gv.m, gv.d, gv.ea, ins, prev, extend && fromLast < 4 ? &edgeRow[size_t(x)] : nullptr,
+                                      fromLast + 1);
+                // Row r + 4's slot: read above, now row r's.
+                acc[x] = e;
+                ringRow[x] = Products(row[x]);
+                const float* t = causalRow + size_t(x) * 4;
+                row[x] = Output(row[x], t[0] + e.c[0], t[1] + e.c[1], t[2] + e.c[2], t[3] + e.c[3]);
+            }
+        }
+    }
+    release();
+    return 0;
+}
+
+}  // namespace
+
+double FiniteOr(double value, double otherwise) { return std::isfinite(value) ? value : otherwise; }
+
+RecursiveGaussian RecursiveGaussianCoefficients(double sigma) {
+    const double pi = 3.14159265358979323846;
+    const double k = 1 / (std::sqrt(2 * pi) * sigma);
+    const double a0 = 1.6803 * k, a1 = 3.735 * k, c0 = -0.6803 * k, c1 = -0.2598 * k;
+    const double b0 = 1.783 / sigma, b1 = 1.723 / sigma, w0 = 0.6318 / sigma, w1 = 1.997 / sigma;
+    RecursiveGaussian g{};
+    g.n[0] = a0 + c0;
+    g.n[1] = std::exp(-b1) * (c1 * std::sin(w1) - (c0 + 2 * a0) * std::cos(w1)) +
+             std::exp(-b0) * (a1 * std::sin(w0) - (a0 + 2 * c0) * std::cos(w0));
+    g.n[2] = 2 * std::exp(-(b0 + b1)) *
+                 ((a0 + c0) * std::cos(w1) * std::cos(w0) - a1 * std::cos(w1) * std::sin(w0) -
+                  c1 * std::cos(w0) * std::sin(w1)) +
+             c0 * std::exp(-2 * b0) + a0 * std::exp(-2 * b1);
+    g.n[3] = std::exp(-(b1 + 2 * b0)) * (c1 * std::sin(w1) - c0 * std::cos(w1)) +
+             std::exp(-(b0 + 2 * b1)) * (a1 * std::sin(w0) - a0 * std::cos(w0));
+    g.n[4] = 0;
+    g.d[0] = 0;
+    g.d[1] = -2 * std::exp(-b1) * std::cos(w1) - 2 * std::exp(-b0) * std::cos(w0);
+    g.d[2] = 4 * std::cos(w1) * std::cos(w0) * std::exp(-(b0 + b1)) + std::exp(-2 * b1) + std::exp(-2 * b0);
+    g.d[3] = -2 * std::cos(w0) * std::exp(-(b0 + 2 * b1)) - 2 * std::cos(w1) * std::exp(-(b1 + 2 * b0));
+    g.d[4] = std::exp(-2 * (b0 + b1));
+    g.m[0] = 0;
+    for (int i = 1; i <= 4; ++i) g.m[i] = g.n[i] - g.d[i] * g.n[0];
+    const double s = g.d[1] + g.d[2] + g.d[3] + g.d[4];
+    double nSum = 0, mSum = 0;
+    for (int i = 0; i <= 4; ++i) {
+        nSum += g.n[i];
+        mSum += g.m[i];
+    }
+    for (int i = 0; i <= 4; ++i) {
+        g.ec[i] = nSum / (1 + s) * g.d[i];
+        g.ea[i] = mSum / (1 + s) * g.d[i];
+    }
+    return g;
+}
+
+extern "C" int32_t BlurLayer(WrenImage* image, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                             double horizontalDeviation, double verticalDeviation, int32_t extendEdges,
+                             FilterProgress* progress) {
+    const double sh = Deviation(horizontalDeviation), sv = Deviation(verticalDeviation);
+    WrenLockInfo li{};
+    int32_t result = 0;
+    if (image && WrenImageLock(&li, image, nullptr)) {
+        // The rectangle, limited to the image, is blurred as if it were the whole image.
+        const int32_t l = std::clamp(left, 0, li.width), t = std::clamp(top, 0, li.height);
+        const int32_t r = std::clamp(right, 0, li.width), b = std::clamp(bottom, 0, li.height);
+        if (l < r && t < b)
+            result = GuardFilterCall(0, [&] {
+                return BlurArea(li.base + ptrdiff_t(t) * li.stride + ptrdiff_t(l) * 4, li.stride, r - l, b - t, sh,
+                                sv, extendEdges != 0, progress);
+            });
+        WrenImageUnlock(&li);
+    }
+    if (result == 0) ReportFilterProgress(100, 100, progress);
+    return result;
+}
+
+namespace {
+
+double DeviationOf(KUV* params) { return dynamic_cast<KUV_Struct*>(params)->getVarAsDouble("gaussian deviation"); }
+
+// Copy, then the whole target blurred with extended edges.
+int32_t CopyAndBlur(WrenImage* target, WrenImage* source, double sigma, FilterProgress* progress) {
+    WrenLockInfo li{};
+    if (!WrenImageLock(&li, target, source)) return 0;
+    int32_t r = 0;
+    if (WrenImageCopy(target, source))
+        r = BlurLayer(target, 0, 0, CorvaneImageWidth(target), CorvaneImageHeight(target), sigma, sigma, 1, progress) == 0
+                ? FILTER_DONE
+                : 0;
+    WrenImageUnlock(&li);
+    return r;
+}
+
+}  // namespace
+
+KUV* GaussianBlurCreateParams(FilterImage*, FilterHeader*) {
+    KUVPointer<KUV_Struct> s(CreateKUVStruct());
+    s.get()->addVar("gaussian deviation", 1.0);
+    return s.detach();
+}
+
+int32_t GaussianBlurEditParams(FilterImage* image, KUV* params, FilterProgress* progress, FilterHeader* header) {
+    return EditWithFilterDialog(kGaussianBlurDialog, GaussianBlurCreateParams, image, params, progress, header);
+}
+
+int32_t GaussianBlurApply(FilterImage* image, KUV* params, FilterProgress* progress, FilterHeader*) {
+    if (!params || !dynamic_cast<KUV_Struct*>(params) || !image || !image->source || !image->target) return 0;
+    AddMissingDefaults(params, GaussianBlurCreateParams, image, nullptr);
+    return CopyAndBlur(image->target, image->source, DeviationOf(params), progress);
+}
+
+int32_t GaussianBlurPreview(WrenImage* target, WrenImage* source, KUV* params, FilterProgress* progress) {
+    if (!params || !dynamic_cast<KUV_Struct*>(params) || !target || !source) return 0;
+    return CopyAndBlur(target, source, DeviationOf(params), progress);
+}
+
+int GaussianBlurRegister(FilterHeader* header) {
+    return FillBuiltinHeader(header, "Distortion", "Gaussian Blur", GaussianBlurCreateParams, GaussianBlurEditParams,
+                             GaussianBlurApply);
+}
