@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "blur_filters.h"
 #include "filter_dialog.h"
 #include "kuv_pointer.h"
 #include "pixel_filters.h"
@@ -239,6 +240,100 @@ INT_PTR EmbossDialogProcOf(HWND d, UINT m, WPARAM wp, LPARAM lp) {
     });
 }
 
+
+// The blurs: floating-point positioners and a progress indicator -------------
+
+enum : int { kIndicatorId = 27606 };
+
+struct FloatControl {
+    int id;
+    const char* variable;
+};
+
+struct BlurDialog {
+    const char* property;
+    PreviewKuvApplyFunc preview;
+    FilterCreateParamsFunc defaults;  // reset values from a fresh object; NULL: none
+    const FloatControl* controls;
+    int count;
+    bool centreRanges;  // the radial blur's centre may lie a width or height outside
+};
+
+constexpr FloatControl kGaussianControls[] = {{27745, "gaussian deviation"}};
+constexpr FloatControl kMotionControls[] = {{27750, "motion distance"}, {27755, "motion angle"}};
+constexpr FloatControl kRadialControls[] = {{27760, "radial blur angle"}, {27765, "radial x position"},
+                                            {27770, "radial y position"}};
+constexpr BlurDialog kGaussianDialog{"blur's one parameter", GaussianBlurPreview, GaussianBlurCreateParams,
+                                     kGaussianControls, 1, false};
+constexpr BlurDialog kMotionDialog{"motion blur parameters", MotionBlurPreview, MotionBlurCreateParams,
+                                   kMotionControls, 2, false};
+constexpr BlurDialog kRadialDialog{"radial blur properties", RadialBlurPreview, nullptr, kRadialControls, 3, true};
+
+void SetPositionerDouble(HWND d, int id, WPARAM which, double v) {
+    SendDlgItemMessageA(d, id, kSetValue, kDouble | which, LPARAM(&v));
+}
+
+// Stores a value through the variable's own double interface (a variable of
+// another type is replaced by a double).
+void StoreDouble(KUV_Struct* p, const char* name, double v) {
+    KUV* current = p->containsVar(name) ? p->getVar(name) : nullptr;
+    if (auto* d = current ? dynamic_cast<KUV_Double*>(current) : nullptr)
+        d->set(v);
+    else
+        p->setVar(name, v);
+}
+
+void AttachBlurPreview(HWND d, const FilterDialogContext* c, const BlurDialog& spec) {
+    HWND control = GetDlgItem(d, kPreviewId);
+    AttachKuvPreview(control, c->image, spec.preview, GetDlgItem(d, kIndicatorId),
+                     c->progress ? c->progress->previewReady : nullptr, c->progress ? c->progress->userData : nullptr);
+    SetPreviewKuvParams(control, c->params);
+}
+
+template <const BlurDialog& Spec>
+INT_PTR CALLBACK BlurDialogProc(HWND d, UINT m, WPARAM wp, LPARAM lp) {
+    return Guarded([&]() -> INT_PTR {
+        if (m == WM_INITDIALOG) {
+            auto* c = reinterpret_cast<FilterDialogContext*>(lp);
+            SetPropA(d, Spec.property, c);
+            KUV_Struct* p = StructOf(c->params);
+            if (!Spec.centreRanges) AttachBlurPreview(d, c, Spec);
+            if (Spec.centreRanges && c->image && c->image->source) {
+                const int32_t w = c->image->source->width, h = c->image->source->height;
+                SendDlgItemMessageA(d, 27765, kSetValue, 0x1001, -w);
+                SendDlgItemMessageA(d, 27765, kSetValue, 0x1002, 2 * w);
+                SendDlgItemMessageA(d, 27770, kSetValue, 0x1001, -h);
+                SendDlgItemMessageA(d, 27770, kSetValue, 0x1002, 2 * h);
+            }
+            if (p)
+                for (int i = 0; i < Spec.count; ++i)
+                    SetPositionerDouble(d, Spec.controls[i].id, 0, p->getVarAsDouble(Spec.controls[i].variable));
+            if (Spec.defaults) {
+                KUVPointer<KUV> fresh(Spec.defaults(c->image, nullptr));
+                if (KUV_Struct* def = StructOf(fresh.get()))
+                    for (int i = 0; i < Spec.count; ++i)
+                        SetPositionerDouble(d, Spec.controls[i].id, 3, def->getVarAsDouble(Spec.controls[i].variable));
+            }
+            if (Spec.centreRanges) AttachBlurPreview(d, c, Spec);
+            CallTestHook(d);
+            return TRUE;
+        }
+        INT_PTR answer;
+        auto* c = ForOwnHandling<FilterDialogContext>(d, m, wp, lp, Spec.property, &answer);
+        if (!c) return answer;
+        const int code = HIWORD(wp);
+        if (m != WM_COMMAND || (code != 4 && code != 5 && code != 8)) return FALSE;
+        for (int i = 0; i < Spec.count; ++i) {
+            if (LOWORD(wp) != Spec.controls[i].id) continue;
+            double v = 0;
+            SendDlgItemMessageA(d, Spec.controls[i].id, kGetValue, kDouble, LPARAM(&v));
+            if (KUV_Struct* p = StructOf(c->params)) StoreDouble(p, Spec.controls[i].variable, v);
+            RestartPreview(d, c->params);
+            return TRUE;
+        }
+        return FALSE;
+    });
+}
 }  // namespace
 
 // The two emboss dialogs share one procedure; each keeps its own property.
@@ -271,6 +366,9 @@ int32_t RunDialog(int32_t templateId, void* context, void* owner) {
     case kSharpenDialog: proc = SharpenDialogProc; break;
     case kColorEmbossDialog: proc = ColorEmbossDialogProc; break;
     case kEmbossDialog: proc = EmbossDialogProc; break;
+    case kGaussianBlurDialog: proc = BlurDialogProc<kGaussianDialog>; break;
+    case kMotionBlurDialog: proc = BlurDialogProc<kMotionDialog>; break;
+    case kRadialBlurDialog: proc = BlurDialogProc<kRadialDialog>; break;
     default: return 0;
     }
     LoadControlLibraries();

@@ -126,6 +126,9 @@ TEST_F(FilterDialog, OkYieldsThePreviewedResultOnlyWhenItIsFinished) {
         {33, 27810, 0, "a double", "sharpen properties"},
         {16, 27685, 90, "asimuth", "colour emboss properties"},
         {17, 27690, 80, "depth", "emboss properties"},
+        {24, 27745, 3, "gaussian deviation", "blur's one parameter"},
+        {25, 27755, 30, "motion angle", "motion blur parameters"},
+        {26, 27760, 40, "radial blur angle", "radial blur properties"},
     };
     for (const Case& c : cases) {
         for (bool waitForPreview : {false, true}) {
@@ -243,6 +246,56 @@ TEST_F(FilterDialog, PositionersStartFromTheParametersWithTheDefaultsAsReset) {
         EXPECT_EQ(GetFilterUserKuv(&run_, params, h, nullptr), 1) << index;
         EXPECT_EQ(seen, (std::vector<int32_t>{30, 180, 50, 45, 180, 50})) << index;
         EXPECT_EQ(params->getVarAsInt("elevation"), 60);
+        DeleteKUV(params);
+        std::free(h);
+    }
+}
+
+TEST_F(FilterDialog, BlurPositionersTakeDoublesAndTheRadialCentreMayLieOutside) {
+    struct Case {
+        int index;
+        std::vector<int> ids;
+        std::vector<const char*> variables;
+        std::vector<double> values, resets;  // resets empty: none set
+    };
+    const Case cases[] = {
+        {24, {27745}, {"gaussian deviation"}, {2.5}, {1.0}},
+        {25, {27750, 27755}, {"motion distance", "motion angle"}, {7.5, 45}, {4.0, 0.0}},
+        {26, {27760, 27765, 27770}, {"radial blur angle", "radial x position", "radial y position"}, {12, 30, 10}, {}},
+    };
+    for (const Case& c : cases) {
+        FilterHeader* h = header(c.index);
+        KUV_Struct* params = CreateKUVStruct();
+        KUV* defaults = GetFilterDefKuv(&run_, h);
+        KUV_Struct* d = StructOf(defaults);
+        std::vector<double> seen, resets, stored;
+        std::vector<int32_t> ranges;
+        script({Check([&](HWND dlg) {
+                    for (int id : c.ids) seen.push_back(Double(dlg, id));
+                    for (int id : c.ids) resets.push_back(Double(dlg, id, 0x903));
+                    ranges = {Int(dlg, 27765, 0x1001), Int(dlg, 27765, 0x1002), Int(dlg, 27770, 0x1001),
+                              Int(dlg, 27770, 0x1002)};
+                }),
+                [&](HWND dlg) {
+                    for (size_t i = 0; i < c.ids.size(); ++i) {
+                        double v = c.values[i];
+                        SendDlgItemMessageA(dlg, c.ids[i], kSetValue, 0x920, LPARAM(&v));
+                        stored.push_back(params->getVarAsDouble(c.variables[i]));
+                    }
+                    return true;
+                },
+                Press(IDCANCEL)});
+        EXPECT_EQ(GetFilterUserKuv(&run_, params, h, nullptr), 0);
+        ASSERT_TRUE(scriptDone());
+        // The positioners started from the merged parameters (the defaults here);
+        // Cancel gave the caller's empty object back.
+        for (size_t i = 0; i < c.ids.size(); ++i)
+            EXPECT_NEAR(seen[i], d->getVarAsDouble(c.variables[i]), 1e-9) << c.index << " " << c.variables[i];
+        EXPECT_EQ(stored, c.values) << c.index;  // each change stored as a double
+        EXPECT_EQ(params->countVars(), 0);
+        for (size_t k = 0; k < c.resets.size(); ++k) EXPECT_NEAR(resets[k], c.resets[k], 1e-9) << c.index;
+        if (c.index == 26) EXPECT_EQ(ranges, (std::vector<int32_t>{-48, 96, -32, 64}));
+        DeleteKUV(defaults);
         DeleteKUV(params);
         std::free(h);
     }
