@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "blur_filters.h"
+#include "corvane.h"
 #include "filter_dialog.h"
 #include "kuv_pointer.h"
 #include "pixel_filters.h"
@@ -299,7 +300,7 @@ INT_PTR CALLBACK BlurDialogProc(HWND d, UINT m, WPARAM wp, LPARAM lp) {
             KUV_Struct* p = StructOf(c->params);
             if (!Spec.centreRanges) AttachBlurPreview(d, c, Spec);
             if (Spec.centreRanges && c->image && c->image->source) {
-                const int32_t w = c->image->source->width, h = c->image->source->height;
+                const int32_t w = CorvaneImageWidth(c->image->source), h = CorvaneImageHeight(c->image->source);
                 SendDlgItemMessageA(d, 27765, kSetValue, 0x1001, -w);
                 SendDlgItemMessageA(d, 27765, kSetValue, 0x1002, 2 * w);
                 SendDlgItemMessageA(d, 27770, kSetValue, 0x1001, -h);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KUV.h"  // the value objects' interfaces
@@ -70,6 +71,8 @@ struct Library {
     KUV* (*defKuv)(RunRecord*, Header*) = sieve.ordinal<KUV* (*)(RunRecord*, Header*)>(25);
     Header* (*specific)(const Header*) = sieve.ordinal<Header* (*)(const Header*)>(26);
     Header* (*byName)(const char*, const char*) = sieve.ordinal<Header* (*)(const char*, const char*)>(27);
+    int32_t (*blurLayer)(void*, int32_t, int32_t, int32_t, int32_t, double, double, int32_t, Progress*) =
+        sieve.ordinal<int32_t (*)(void*, int32_t, int32_t, int32_t, int32_t, double, double, int32_t, Progress*)>(29);
     void* (*newImage)(int32_t, int32_t, int32_t) = wren.ordinal<void* (*)(int32_t, int32_t, int32_t)>(104);
     void (*freeImage)(void*) = wren.ordinal<void (*)(void*)>(106);
     void (*fill)(void*, uint32_t) = wren.ordinal<void (*)(void*, uint32_t)>(108);
@@ -81,7 +84,7 @@ struct Library {
 
     bool ready() const {
         return sieve && wren && kuv && enumFilters && freeHeader && run && applyFilter && userKuv && defKuv &&
-               specific && byName && newImage && freeImage && fill && lock && unlock && deleteKuv && newStruct &&
+               specific && byName && blurLayer && newImage && freeImage && fill && lock && unlock && deleteKuv && newStruct &&
                newArray;
     }
     uint32_t* pixel(void* image, int x, int y) {
@@ -117,7 +120,7 @@ TEST(SievelabClient, ListsTheBuiltInFilters) {
         names.push_back(std::string(h->category) + "/" + h->name);
         std::free(h);
     }
-    ASSERT_EQ(names.size(), 16u);
+    ASSERT_EQ(names.size(), 19u);
     EXPECT_EQ(names.front(), "Distortion/Pixelize");
     EXPECT_EQ(names[1], "VideoCleanup/Horizontal Risetime");
     EXPECT_EQ(names.back(), "Distortion/Sharpen");
@@ -208,4 +211,27 @@ TEST(SievelabClient, ExceptionsStayInsideTheLibrary) {
     lib.deleteKuv(static_cast<KUV*>(a));
     lib.freeImage(src);
     lib.freeImage(dst);
+}
+
+TEST(SievelabClient, BlursALayerInPlaceByOrdinal) {
+    Library lib;
+    ASSERT_TRUE(lib.ready());
+    void* image = lib.newImage(9, 9, 1);
+    lib.fill(image, 0x00000000u);
+    *lib.pixel(image, 4, 4) = 0xFF2040A0u;
+    struct Reports {
+        std::vector<std::pair<int32_t, int32_t>> seen;
+    } reports;
+    Progress p{};
+    p.userData = &reports;
+    p.reportProgress = [](int32_t s, int32_t t, void* u) { static_cast<Reports*>(u)->seen.emplace_back(s, t); };
+    // A rectangle wholly off the image leaves it and gives 0.
+    EXPECT_EQ(lib.blurLayer(image, 20, 20, 30, 30, 2.0, 2.0, 1, &p), 0);
+    EXPECT_EQ(*lib.pixel(image, 4, 3), 0u);
+    EXPECT_EQ(lib.blurLayer(image, 0, 0, 9, 9, 1.5, 1.5, 0, &p), 0);
+    EXPECT_GT(*lib.pixel(image, 4, 3) >> 24, 0u);  // alpha spread, colour kept
+    EXPECT_LT(*lib.pixel(image, 4, 4) >> 24, 255u);
+    ASSERT_FALSE(reports.seen.empty());
+    EXPECT_EQ(reports.seen.back(), (std::pair<int32_t, int32_t>{100, 100}));
+    lib.freeImage(image);
 }
