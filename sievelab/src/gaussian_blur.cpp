@@ -34,25 +34,25 @@ inline Entry Products(uint32_t p) {
     return {{double(p & 255) * a, double((p >> 8) & 255) * a, double((p >> 16) & 255) * a, a}};
 }
 
-// One step of the recurrence over four inputs and four earlier outputs:
-// out = sum in_i w_i - sum prev_i d_i (i = 1..4 for prev), with the edge term
-// edge x (w_i - e_i) for i from `edgeFrom` to 4 when edgeFrom <= 4. An alpha
-// of 0 or less zeroes the colours.
-inline Entry Recur(const double* w, const double* d, const double* e, const Entry* const in[5],
-                   const Entry* const prev[5], const Entry* edge, int edgeFrom) {
+// One step of the recurrence: out = sum in_i w_i - sum prev_i d_i (i = 1..4
+// for prev); inputs outside the row or image are zero entries.
+inline Entry Recur(const double* w, const double* d, const Entry& i0, const Entry& i1, const Entry& i2,
+                   const Entry& i3, const Entry& i4, const Entry& p1, const Entry& p2, const Entry& p3,
+                   const Entry& p4) {
     Entry out;
-    for (int k = 3; k >= 0; --k) {  // alpha first: it decides the colours
-        double s = 0;
-        for (int i = 0; i < 5; ++i)
-            if (in[i]) s += w[i] * in[i]->c[k];
-        for (int i = 1; i < 5; ++i)
-            if (prev[i]) s -= d[i] * prev[i]->c[k];
-        if (edge)
-            for (int i = edgeFrom; i <= 4; ++i) s += edge->c[k] * (w[i] - e[i]);
-        if (k < 3 && out.c[3] <= 0) s = 0;
-        out.c[k] = s;
-    }
+    for (int k = 0; k < 4; ++k)
+        out.c[k] = w[0] * i0.c[k] + w[1] * i1.c[k] + w[2] * i2.c[k] + w[3] * i3.c[k] + w[4] * i4.c[k] -
+                   d[1] * p1.c[k] - d[2] * p2.c[k] - d[3] * p3.c[k] - d[4] * p4.c[k];
     return out;
+}
+
+// The edge term edge x (w_i - e_i) for i from `from` to 4, then the rule that
+// an alpha of 0 or less zeroes the colours.
+inline void Finish(Entry& out, const double* w, const double* e, const Entry* edge, int from) {
+    if (edge)
+        for (int i = from; i <= 4; ++i)
+            for (int k = 0; k < 4; ++k) out.c[k] += edge->c[k] * (w[i] - e[i]);
+    if (out.c[3] <= 0) out.c[0] = out.c[1] = out.c[2] = 0;
 }
 
 uint32_t* RowOf(uint8_t* base, int32_t stride, int32_t y) {
@@ -73,6 +73,7 @@ int32_t BlurArea(uint8_t* base, int32_t stride, int32_t w, int32_t h, double sh,
     const int32_t total = sv > 0 ? 2 * h : h;
     std::vector<Entry> in(size_t(w) + 8), causal(size_t(w) + 8), anti(size_t(w) + 8);
     std::vector<Entry> accRing(size_t(w) * 4), rowRing(size_t(w) * 4), edgeRow(static_cast<size_t>(w));
+    const std::vector<Entry> zeros(static_cast<size_t>(w));
     // The vertical causal result of every pixel, kept at full precision until
     // the anticausal pass adds its half (bytes would lose faint pixels' colours).
     float* temp = nullptr;
@@ -101,17 +102,18 @@ int32_t BlurArea(uint8_t* base, int32_t stride, int32_t w, int32_t h, double sh,
             std::fill(anti.end() - 4, anti.end(), zero);
             for (int32_t x = 0; x < w; ++x) {
                 const size_t i = size_t(x) + 4;
-                const Entry* ins[5] = {&in[i], &in[i - 1], &in[i - 2], &in[i - 3], nullptr};
-                const Entry* prev[5] = {nullptr, &causal[i - 1], &causal[i - 2], &causal[i - 3], &causal[i - 4]};
-                causal[i] = Recur(gh.n, gh.d, gh.ec, ins, prev, extend && x < 4 ? &in[4] : nullptr, x + 1);
+                Entry e = Recur(gh.n, gh.d, in[i], in[i - 1], in[i - 2], in[i - 3], zero, causal[i - 1],
+                                causal[i - 2], causal[i - 3], causal[i - 4]);
+                Finish(e, gh.n, gh.ec, extend && x < 4 ? &in[4] : nullptr, x + 1);
+                causal[i] = e;
             }
             for (int32_t x = w - 1; x >= 0; --x) {
                 const size_t i = size_t(x) + 4;
-                const Entry* ins[5] = {nullptr, &in[i + 1], &in[i + 2], &in[i + 3], &in[i + 4]};
-                const Entry* prev[5] = {nullptr, &anti[i + 1], &anti[i + 2], &anti[i + 3], &anti[i + 4]};
                 const int32_t fromLast = w - 1 - x;
-                anti[i] = Recur(gh.m, gh.d, gh.ea, ins, prev, extend && fromLast < 4 ? &in[size_t(w) + 3] : nullptr,
-                                fromLast + 1);
+                Entry e = Recur(gh.m, gh.d, zero, in[i + 1], in[i + 2], in[i + 3], in[i + 4], anti[i + 1], anti[i + 2],
+                                anti[i + 3], anti[i + 4]);
+                Finish(e, gh.m, gh.ea, extend && fromLast < 4 ? &in[size_t(w) + 3] : nullptr, fromLast + 1);
+                anti[i] = e;
             }
             for (int32_t x = 0; x < w; ++x) {
                 const size_t i = size_t(x) + 4;
@@ -126,15 +128,16 @@ int32_t BlurArea(uint8_t* base, int32_t stride, int32_t w, int32_t h, double sh,
             for (int32_t x = 0; x < w; ++x) ringRow[x] = Products(row[x]);
             float* out = temp + size_t(r) * w * 4;
             Entry* acc = &accRing[size_t(r & 3) * w];
+            // Rows above the area count as zero.
+            auto inRow = [&](int k) { return r - k >= 0 ? &rowRing[size_t((r - k) & 3) * w] : zeros.data(); };
+            auto accRow = [&](int k) { return r - k >= 0 ? &accRing[size_t((r - k) & 3) * w] : zeros.data(); };
+            const Entry *i1 = inRow(1), *i2 = inRow(2), *i3 = inRow(3);
+            const Entry *a1 = accRow(1), *a2 = accRow(2), *a3 = accRow(3), *a4 = accRow(4);
+            // Row 0 of the ring is overwritten after four rows: its edge copy is kept.
+            if (r == 0) std::copy(ringRow, ringRow + w, edgeRow.begin());
             for (int32_t x = 0; x < w; ++x) {
-                auto inAt = [&](int k) -> const Entry* { return r - k >= 0 ? &rowRing[size_t((r - k) & 3) * w + x] : nullptr; };
-                auto accAt = [&](int k) -> const Entry* { return r - k >= 0 ? &accRing[size_t((r - k) & 3) * w + x] : nullptr; };
-                const Entry* ins[5] = {inAt(0), inAt(1), inAt(2), inAt(3), nullptr};
-                const Entry* prev[5] = {nullptr, accAt(1), accAt(2), accAt(3), accAt(4)};
-                // Row 0 of the ring is overwritten after four rows: its edge copy is kept.
-                if (r == 0) edgeRow[size_t(x)] = ringRow[x];
-                const Entry e = Recur(gv.n, gv.d, gv.ec, ins, prev, extend && r < 4 ? &edgeRow[size_t(x)] : nullptr,
-                                      r + 1);
+                Entry e = Recur(gv.n, gv.d, ringRow[x], i1[x], i2[x], i3[x], zero, a1[x], a2[x], a3[x], a4[x]);
+                Finish(e, gv.n, gv.ec, extend && r < 4 ? &edgeRow[size_t(x)] : nullptr, r + 1);
                 // The accumulator of row r - 4 is read above before this slot is reused.
                 acc[x] = e;
                 for (int k = 0; k < 4; ++k) out[size_t(x) * 4 + k] = float(e.c[k]);
@@ -156,13 +159,14 @@ int32_t BlurArea(uint8_t* base, int32_t stride, int32_t w, int32_t h, double sh,
             const int32_t fromLast = h - 1 - r;
             Entry* acc = &accRing[size_t(r & 3) * w];
             Entry* ringRow = &rowRing[size_t(r & 3) * w];
+            // Rows below the area count as zero.
+            auto inRow = [&](int k) { return r + k < h ? &rowRing[size_t((r + k) & 3) * w] : zeros.data(); };
+            auto accRow = [&](int k) { return r + k < h ? &accRing[size_t((r + k) & 3) * w] : zeros.data(); };
+            const Entry *i1 = inRow(1), *i2 = inRow(2), *i3 = inRow(3), *i4 = inRow(4);
+            const Entry *a1 = accRow(1), *a2 = accRow(2), *a3 = accRow(3), *a4 = accRow(4);
             for (int32_t x = 0; x < w; ++x) {
-                auto inAt = [&](int k) -> const Entry* { return r + k < h ? &rowRing[size_t((r + k) & 3) * w + x] : nullptr; };
-                auto accAt = [&](int k) -> const Entry* { return r + k < h ? &accRing[size_t((r + k) & 3) * w + x] : nullptr; };
-                const Entry* ins[5] = {nullptr, inAt(1), inAt(2), inAt(3), inAt(4)};
-                const Entry* prev[5] = {nullptr, accAt(1), accAt(2), accAt(3), accAt(4)};
-                const Entry e = Recur(gv.m, gv.d, gv.ea, ins, prev, extend && fromLast < 4 ? &edgeRow[size_t(x)] : nullptr,
-                                      fromLast + 1);
+                Entry e = Recur(gv.m, gv.d, zero, i1[x], i2[x], i3[x], i4[x], a1[x], a2[x], a3[x], a4[x]);
+                Finish(e, gv.m, gv.ea, extend && fromLast < 4 ? &edgeRow[size_t(x)] : nullptr, fromLast + 1);
                 // Row r + 4's slot: read above, now row r's.
                 acc[x] = e;
                 ringRow[x] = Products(row[x]);

@@ -14,8 +14,14 @@ namespace {
 
 constexpr double kJitter[4] = {-0.1, 0.3, 0.1, -0.3};
 
-inline uint8_t R(double v) { return uint8_t(std::clamp(std::nearbyint(v), 0.0, 255.0)); }
-inline int32_t Index(double v, int32_t n) { return std::clamp(int32_t(std::nearbyint(v)), 0, n - 1); }
+// Nearest integer, ties to even, for the magnitudes met here (far below 2^51):
+// adding and taking away 1.5 x 2^52 leaves the value rounded in the default mode.
+inline double RoundEven(double v) {
+    const double t = v + 6755399441055744.0;
+    return t - 6755399441055744.0;
+}
+inline uint8_t R(double v) { return uint8_t(std::clamp(RoundEven(v), 0.0, 255.0)); }
+inline int32_t Index(double v, int32_t n) { return std::clamp(int32_t(RoundEven(v)), 0, n - 1); }
 
 struct Premultiplied {
     uint16_t b, g, r, a;
