@@ -1,0 +1,540 @@
+#include "joblist/win32/job_list.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "job/job_action.h"
+#include "job/job_clipboard.h"
+#include "job/job_event.h"
+#include "job/job_operations.h"
+#include "job/job_queries.h"
+#include "jobfile/job_format.h"
+#include "online/online_files.h"
+#include "views/win32/painted_dialog.h"
+
+using namespace joblist;
+
+namespace {
+// The button control's messages and codes the strip uses.
+constexpr UINT kButtonSetAttr = 0x40E;
+constexpr UINT kButtonStateOp = 0x40B;
+constexpr UINT kButtonContentRect = 0x416;
+constexpr WPARAM kImageBorrowed = 0x1172;   // the control keeps a reference
+constexpr WPARAM kImageHandedOver = 0x4000; // plus: the control owns it
+constexpr WPARAM kColourSelectedState = 0x25, kColourDefaultState = 0x15;
+constexpr WPARAM kStateSet = 5, kStateClear = 6;
+constexpr DWORD kItemStyle = 0x40009083;
+const char kItemProperties[] = "0`22`E0`1`74`AFFFFFF`77`505A";
+constexpr uint32_t kOnlineLabels = 0x20;  // preference bit: label items by on-line file name
+constexpr int kLayoutKind = 14;
+
+HINSTANCE ProgramModule() { return AfxGetResourceHandle(); }
+
+void SendOrPost(HWND w, UINT msg, WPARAM wp, LPARAM lp, int send)
+{
+    if (send) ::SendMessageA(w, msg, wp, lp);
+    else ::PostMessageA(w, msg, wp, lp);
+}
+
+// The line a slot shows: an event's header stands for its first content line.
+CJobAction* ShownAction(int line)
+{
+    CJobAction* a = JobActionAtLine(line);
+    if (a && a->m_lineNumber == 1 && a->m_event) a = a->m_event->FindNextContentAction(a);
+    return a;
+}
+
+// A bitmap of the given size from a checked packed DIB, drawn scaled.
+HBITMAP BitmapFromDib(const uint8_t* dib, const DibLayout& l, int width, int height)
+{
+    HDC screen = ::GetDC(nullptr);
+    HBITMAP bm = nullptr;
+    const BITMAPINFO* info = reinterpret_cast<const BITMAPINFO*>(dib);
+    const void* bits = dib + l.bitsOffset;
+    if (width == l.width && height == (l.height < 0 ? -l.height : l.height)) {
+        bm = ::CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, bits, info, DIB_RGB_COLORS);
+    } else if (width > 0 && height > 0) {
+        bm = ::CreateCompatibleBitmap(screen, width, height);
+        HDC mem = ::CreateCompatibleDC(screen);
+        HGDIOBJ old = ::SelectObject(mem, bm);
+        ::SetStretchBltMode(mem, HALFTONE);
+        const int rows = l.height < 0 ? -l.height : l.height;
+        ::StretchDIBits(mem, 0, 0, width, height, 0, 0, l.width, rows, bits, info, DIB_RGB_COLORS, SRCCOPY);
+        ::SelectObject(mem, old);
+        ::DeleteDC(mem);
+    }
+    ::ReleaseDC(nullptr, screen);
+    return bm;
+}
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CJobList, CControlBar)
+
+BEGIN_MESSAGE_MAP(CJobList, CControlBar)
+    ON_WM_SIZE()
+    ON_WM_VSCROLL()
+    ON_WM_ERASEBKGND()
+    ON_WM_WINDOWPOSCHANGING()
+END_MESSAGE_MAP()
+
+CJobList::CJobList()
+{
+    HINSTANCE m = ProgramModule();
+    if (HBITMAP b = ::LoadBitmapA(m, MAKEINTRESOURCEA(kJobListDefaultBitmap))) {
+        // Drawn at the thumbnail's size; another size is scaled to it.
+        BITMAP info{};
+        ::GetObjectA(b, sizeof info, &info);
+        if (info.bmWidth == kCellWidth - 4 && info.bmHeight == 102) {
+            m_defaultThumbnail = b;
+        } else {
+            HDC screen = ::GetDC(nullptr);
+            HDC from = ::CreateCompatibleDC(screen), to = ::CreateCompatibleDC(screen);
+            m_defaultThumbnail = ::CreateCompatibleBitmap(screen, kCellWidth - 4, 102);
+            HGDIOBJ o1 = ::SelectObject(from, b), o2 = ::SelectObject(to, m_defaultThumbnail);
+            ::StretchBlt(to, 0, 0, kCellWidth - 4, 102, from, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+            ::SelectObject(from, o1);
+            ::SelectObject(to, o2);
+            ::DeleteDC(from);
+            ::DeleteDC(to);
+            ::ReleaseDC(nullptr, screen);
+            ::DeleteObject(b);
+        }
+    }
+    static const int cursors[9] = {11096, 11096, 11096, 11097, 11098, 11100, 11099, 11102, 11101};
+    for (int i = 0; i < 9; ++i) m_cursors[i] = ::LoadCursorA(m, MAKEINTRESOURCEA(cursors[i]));
+}
+
+CJobList::~CJobList()
+{
+    if (m_scrollTimer != -1 && m_hWnd) ::KillTimer(m_hWnd, UINT_PTR(m_scrollTimer));
+    if (m_hWnd) DestroyWindow();
+    if (m_defaultThumbnail) ::DeleteObject(m_defaultThumbnail);
+    for (HCURSOR& c : m_cursors) {
+        if (c) ::DestroyCursor(c);
+        c = nullptr;
+    }
+}
+
+BOOL CJobList::Create(CWnd* parent, UINT templateId, UINT barStyle, UINT id)
+{
+    m_dwStyle = barStyle & CBRS_ALL;
+    if (!CreateBarDialog(parent, MAKEINTRESOURCEA(templateId), barStyle, id)) return FALSE;
+    CRect r;
+    GetWindowRect(&r);
+    m_sizeDefault = r.Size();
+    ::SetWindowLongPtrA(m_hWnd, GWL_STYLE, ::GetWindowLongPtrA(m_hWnd, GWL_STYLE) | WS_CLIPSIBLINGS);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+    return TRUE;
+}
+
+void CJobList::SetPreferences(uint32_t oemFlags, COLORREF selectedColour, COLORREF defaultColour)
+{
+    m_oemFlags = oemFlags;
+    m_selectedColour = selectedColour;
+    m_defaultColour = defaultColour;
+}
+
+// ---------------------------------------------------------------- layout
+
+CSize CJobList::CalcFixedLayout(BOOL stretch, BOOL horizontal)
+{
+    const int s = ::GetSystemMetrics(SM_CXVSCROLL);
+    if (stretch)
+        return horizontal ? CSize(32767, m_sizeDefault.cy) : CSize(m_sizeDefault.cx, 32767);
+    CRect borders = GetBorders();
+    const bool floating = IsFloating() != FALSE;
+    if (floating) {
+        Size f = FloatingSizeOf(GridNow(), ::GetSystemMetrics(SM_CYHSCROLL));
+        if (m_floatWidth > 0 && m_floatHeight > 0 && m_floating) f = Size{m_floatWidth, m_floatHeight};
+        else m_forceRelayout = 1;
+        return CSize(f.cx, f.cy);
+    }
+    // Docked: the space the frame's client leaves (the parent's client without a frame).
+    RECT avail{};
+    CWnd* frame = GetParentFrame();
+    HWND from = frame ? frame->m_hWnd : ::GetParent(m_hWnd);
+    if (from) ::GetClientRect(from, &avail);
+    Layout l = DockedLayout(avail.right - avail.left, avail.bottom - avail.top, horizontal != FALSE, s);
+    if (m_floating) m_forceRelayout = 1;
+    return CSize(l.size.cx + borders.left + borders.right, l.size.cy + borders.top + borders.bottom);
+}
+
+CSize CJobList::CalcDynamicLayout(int, DWORD mode)
+{
+    return CalcFixedLayout((mode & LM_STRETCH) != 0, (mode & LM_HORZ) != 0);
+}
+
+void CJobList::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler)
+{
+    UpdateDialogControls(target, disableIfNoHandler);
+}
+
+void CJobList::PlaceScrollBar(int cx, int cy)
+{
+    HWND bar = ::GetDlgItem(m_hWnd, kJobListScrollBar);
+    if (!bar) return;
+    const int s = ::GetSystemMetrics(SM_CXVSCROLL);
+    ::MoveWindow(bar, cx - s - ::GetSystemMetrics(SM_CXBORDER), 0, s, cy, TRUE);
+    ::ShowWindow(bar, SW_SHOWNA);
+}
+
+void CJobList::DestroyItem(int slot)
+{
+    if (m_items[slot]) ::DestroyWindow(m_items[slot]);
+    m_items[slot] = nullptr;
+}
+
+void CJobList::MakeItems(int cx, int cy)
+{
+    const int s = ::GetSystemMetrics(SM_CXVSCROLL);
+    CellPlan plan = PlanCells(cx, cy);
+    HFONT font = reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
+    for (int r = 0; r < plan.rows; ++r) {
+        for (int c = 0; c < plan.columns; ++c) {
+            const int slot = r * m_columns + c;
+            if (slot >= kSlotCount) continue;
+            Rect cell = CellRect(r, c, cx, cy, m_floating != 0, s);
+            DestroyItem(slot);
+            HWND item = ::CreateWindowExA(0, "CCBtn", kItemProperties, kItemStyle, cell.left, cell.top,
+                                          m_cellWidth, m_cellHeight, m_hWnd,
+                                          reinterpret_cast<HMENU>(intptr_t(kFirstItemId + slot)),
+                                          ProgramModule(), nullptr);
+            m_items[slot] = item;
+            if (!item) continue;
+            ::SendMessageA(item, kButtonSetAttr, kColourSelectedState, LPARAM(m_selectedColour));
+            ::SendMessageA(item, kButtonSetAttr, kColourDefaultState, LPARAM(m_defaultColour));
+            ::SendMessageA(item, kButtonSetAttr, kImageBorrowed, reinterpret_cast<LPARAM>(m_defaultThumbnail));
+            if (font) ::SendMessageA(item, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+        }
+    }
+}
+
+void CJobList::OnSize(UINT type, int cx, int cy)
+{
+    if (cx < m_cellWidth || (m_restoreSize && cy < m_cellHeight)) cx = cy = 0;
+    if (m_floating) {
+        m_floatWidth = cx;
+        m_floatHeight = cy;
+    }
+    CControlBar::OnSize(type, cx, cy);
+    PlaceScrollBar(cx, cy);
+    m_restoreSize = 0;
+    Grid g = GridForClient(cx, cy);
+    m_rows = g.rows;
+    m_columns = g.columns;
+    if (!(g == m_laidOut) || m_forceRelayout || !m_items[0]) {
+        m_forceRelayout = 0;
+        m_laidOut = g;
+        if (m_floating) m_horizontal = m_columns > m_rows;
+        PlaceScrollBar(cx, cy);
+        if (m_engineReady || !m_items[0]) MakeItems(cx, cy);
+        for (int k = m_rows * m_columns; k < kSlotCount; ++k) DestroyItem(k);
+        if (m_engineReady) {
+            Rebuild(1, 0, 1);
+            RefreshItemStates();
+        }
+    }
+    m_floating = IsFloating() ? 1 : 0;
+}
+
+void CJobList::ComputeLayout()
+{
+    Size f = FloatingSizeOf(GridNow(), ::GetSystemMetrics(SM_CYHSCROLL));
+    m_floatWidth = f.cx;
+    m_floatHeight = f.cy;
+    m_forceRelayout = 1;
+    OnSize(SIZE_RESTORED, f.cx, f.cy);
+}
+
+void CJobList::OnWindowPosChanging(WINDOWPOS*) {}
+
+BOOL CJobList::OnEraseBkgnd(CDC* dc)
+{
+    FillWithFrameBrush(this, dc);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- items
+
+void CJobList::SetItemLabel(int slot, CJobAction* action)
+{
+    if (slot < 0 || slot >= kSlotCount || !m_items[slot]) return;
+    std::string label = EmptyLabel();
+    if (action) {
+        if (m_oemFlags & kOnlineLabels) {
+            char path[260] = {};
+            CJobAction* named = action;
+            if (named->m_lineNumber == 1 && named->m_event) named = named->m_event->FindNextContentAction(named);
+            if (named) JobMakeOnlineFileName(0, named, path);
+            label = OnlineFileLabel(path);
+        } else {
+            label = NumberLabel(action->m_eventId, action->m_lineNumber == 1 ? 2 : action->m_lineNumber);
+        }
+    }
+    ::SetWindowTextA(m_items[slot], label.c_str());
+}
+
+void CJobList::SetItemImage(int slot, CJobAction* action, int send)
+{
+    HWND item = m_items[slot];
+    if (action && action->m_image && !action->m_bitmap) {
+        RECT content{};
+        if (!::SendMessageA(item, kButtonContentRect, 0, reinterpret_cast<LPARAM>(&content)))
+            content = RECT{0, 0, m_cellWidth, m_cellHeight};
+        action->m_bitmap = MakeThumbnail(nullptr, action->m_image, content, 0);
+    }
+    if (action && action->m_bitmap) {
+        SendOrPost(item, kButtonSetAttr, kImageBorrowed | kImageHandedOver, reinterpret_cast<LPARAM>(action->m_bitmap), send);
+        action->m_bitmap = nullptr;
+    } else {
+        SendOrPost(item, kButtonSetAttr, kImageBorrowed, reinterpret_cast<LPARAM>(m_defaultThumbnail), send);
+    }
+}
+
+void CJobList::Rebuild(int, int32_t firstLine, int send)
+{
+    if (m_rebuilding || !m_hWnd) return;
+    m_rebuilding = true;
+    const int slot = m_currentSlot, line = m_currentLine, top = m_topLine;
+    for (HWND item : m_items)
+        if (item && !::IsWindowVisible(item)) ::ShowWindow(item, SW_SHOWNA);
+    const int count = JobHostInstalled() ? JobCountLines() : 0;
+    int s = 0;
+    if (firstLine == 0) {
+        for (; s < kSlotCount && s + 1 <= count; ++s) {
+            if (!m_items[s]) continue;
+            CJobAction* a = ShownAction(m_topLine + s + 1);
+            SetItemImage(s, a, send);
+            SetItemLabel(s, a);
+        }
+    } else {
+        for (int l = firstLine; l <= count; ++l) {
+            s = l - 1 - m_topLine;
+            if (s < 0) continue;
+            if (s >= kSlotCount) break;
+            if (!m_items[s]) continue;
+            CJobAction* a = ShownAction(l);
+            SetItemImage(s, a, send);
+            SetItemLabel(s, a);
+        }
+        s = std::max(count - m_topLine, 0);
+    }
+    for (; s < kSlotCount - 1 && m_items[s]; ++s) {
+        SetItemImage(s, nullptr, send);
+        SetItemLabel(s, nullptr);
+    }
+    m_currentSlot = slot;
+    m_currentLine = line;
+    m_topLine = top;
+    SetTopItem(m_currentSlot, m_topLine, send);
+    m_rebuilding = false;
+}
+
+HBITMAP CJobList::MakeThumbnail(HBITMAP bitmap, JobBlock dib, const RECT& cell, int keepAspect)
+{
+    (void)keepAspect;
+    if (bitmap) return bitmap;
+    if (!dib || !JobHostInstalled()) return nullptr;
+    const uint8_t* p = static_cast<const uint8_t*>(Job().BlockLock(dib));
+    if (!p) return nullptr;
+    const size_t size = Job().BlockSize(dib);
+    HBITMAP result = nullptr;
+    DibLayout l;
+    if (IsBmpFileImage(p, size)) {
+        // A whole file image: its info part follows the 14-byte file header.
+        const int w = AlignDownTo4(cell.right - cell.left - 4), h = AlignDownTo4(cell.bottom - cell.top - 4);
+        if (size > 14 && CheckPackedDib(p + 14, size - 14, &l)) result = BitmapFromDib(p + 14, l, w, h);
+    } else if (CheckPackedDib(p, size, &l)) {
+        result = BitmapFromDib(p, l, l.width, l.height < 0 ? -l.height : l.height);
+    }
+    Job().BlockUnlock(dib);
+    return result;
+}
+
+void CJobList::UpdateItemThumbnail(CJobEvent* event)
+{
+    if (!event) event = JobFindEventById(m_currentSlot + m_topLine);
+    if (!event) return;
+    SaveViewPosition();
+    CJobAction* layout = nullptr;
+    for (CJobAction* a = event->m_firstLine; a; a = a->m_next)
+        if (a->m_kind == kLayoutKind) {
+            layout = a;
+            break;
+        }
+    const int slot = m_currentSlot - 1;
+    if (layout && slot >= 0 && slot < kSlotCount && m_items[slot]) {
+        HWND item = m_items[slot];
+        if (layout->m_image && !layout->m_bitmap) {
+            RECT content{};
+            if (!::SendMessageA(item, kButtonContentRect, 0, reinterpret_cast<LPARAM>(&content)))
+                content = RECT{0, 0, m_cellWidth, m_cellHeight};
+            layout->m_bitmap = MakeThumbnail(nullptr, layout->m_image, content, 0);
+        }
+        HBITMAP bm = static_cast<HBITMAP>(layout->m_bitmap);
+        ::SendMessageA(item, WM_SETREDRAW, FALSE, 0);
+        // The control adopts the line's bitmap; the line forgets it.
+        if (bm) ::SendMessageA(item, kButtonSetAttr, kImageBorrowed | kImageHandedOver, reinterpret_cast<LPARAM>(bm));
+        else ::SendMessageA(item, kButtonSetAttr, kImageBorrowed, reinterpret_cast<LPARAM>(m_defaultThumbnail));
+        SetItemLabel(slot, layout);
+        ::SendMessageA(item, WM_SETREDRAW, TRUE, 0);
+        ::InvalidateRect(item, nullptr, TRUE);
+        ::UpdateWindow(item);
+        layout->m_bitmap = nullptr;
+    }
+    RestoreViewPosition();
+}
+
+// ---------------------------------------------------------------- scrolling
+
+void CJobList::SetPos(const Position& p)
+{
+    m_currentSlot = p.currentSlot;
+    m_currentLine = p.currentLine;
+    m_topLine = p.topLine;
+}
+
+void CJobList::SetPosition(int32_t slot, int32_t top, int32_t current)
+{
+    m_currentSlot = slot;
+    m_topLine = top;
+    m_currentLine = current;
+}
+
+void CJobList::SetTopItem(int slot, int top, int refresh)
+{
+    m_currentSlot = slot;
+    m_topLine = top;
+    if (refresh) RefreshItemStates();
+}
+
+void CJobList::SetTopClamped(int top)
+{
+    Position p = Pos();
+    joblist::SetTopClamped(p, GridNow(), JobHostInstalled() ? JobCountLines() : 0, top);
+    SetPos(p);
+}
+
+void CJobList::UpdateScrollBar()
+{
+    HWND bar = ::GetDlgItem(m_hWnd, kJobListScrollBar);
+    if (!bar) return;
+    const int range = ScrollRangeMax(JobHostInstalled() ? JobCountLines() : 0, m_rows);
+    if (range != m_rangeSet) {
+        ::SetScrollRange(bar, SB_CTL, 0, range, FALSE);
+        m_rangeSet = range;
+        m_positionSet = -1;
+    }
+    if (m_topLine != m_positionSet) {
+        ::SetScrollPos(bar, SB_CTL, m_topLine, TRUE);
+        m_positionSet = m_topLine;
+    }
+}
+
+void CJobList::OnVScroll(UINT code, UINT position, CScrollBar*)
+{
+    Position p = Pos();
+    ApplyScroll(p, GridNow(), JobHostInstalled() ? JobCountLines() : 0, int(code), int(position));
+    SetPos(p);
+    if (m_currentSlot != m_drawnSlot || m_topLine != m_drawnTop) {
+        Rebuild(1, 0, 1);
+        m_drawnSlot = m_currentSlot;
+        m_drawnTop = m_topLine;
+        UpdateScrollBar();
+        RefreshItemStates();
+    }
+}
+
+void CJobList::FitScrollToCount(int32_t count)
+{
+    Position p = Pos();
+    joblist::FitScrollToCount(p, count);
+    SetPos(p);
+}
+
+void CJobList::ScrollLineIntoView(int a, int b, int redraw, int rebuild)
+{
+    Position p = Pos();
+    const bool topMoved = joblist::ScrollLineIntoView(p, GridNow(), a, b);
+    SetPos(p);
+    SetTopItem(m_currentSlot, m_topLine, redraw);
+    if (topMoved && redraw && rebuild) Rebuild(1, 0, 1);
+    if (redraw) {
+        UpdateScrollBar();
+        InvalidateItems();
+    }
+}
+
+void CJobList::EnsureVisible(int32_t target, int32_t hint, int redraw)
+{
+    ScrollLineIntoView(target, hint, redraw, 1);
+}
+
+void CJobList::InvalidateItems()
+{
+    for (HWND item : m_items)
+        if (item) ::InvalidateRect(item, nullptr, FALSE);
+}
+
+void CJobList::RefreshItemStates()
+{
+    Position p = Pos();
+    for (int s = 0; s < 100 && m_items[s]; ++s) {
+        ::SendMessageA(m_items[s], kButtonStateOp, SlotIsCurrent(p, s) ? kStateSet : kStateClear, 1);
+        ::InvalidateRect(m_items[s], nullptr, TRUE);
+    }
+}
+
+void CJobList::SaveViewPosition()
+{
+    m_savedSlot = m_currentSlot;
+    m_savedLine = m_currentLine;
+    m_savedTop = m_topLine;
+}
+
+void CJobList::RestoreViewPosition()
+{
+    m_currentSlot = m_savedSlot;
+    m_currentLine = m_savedLine;
+    m_topLine = m_savedTop;
+}
+
+// ---------------------------------------------------------------- clicks
+
+int CJobList::SelectItem(UINT commandWord, CWnd*)
+{
+    if (!JobHostInstalled()) return 0;
+    JobHost& host = Job();
+    if (host.RunPanelRunning()) {
+        RefreshItemStates();
+        return 0;
+    }
+    const int id = CommandItemId(commandWord), code = CommandCode(commandWord);
+    if (code == 0) {
+        ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+        host.SendPageEngineCommand(999, 0);  // store the edited page back into the job
+        Position p = Pos();
+        ClickItem(p, id, JobCountLines());
+        SetPos(p);
+        RefreshItemStates();
+        CJobAction* page = CurrentTakePage();
+        if (!page) {
+            host.SendPageEngineCommand(997, 1);
+            host.SendPageEngineCommand(999, 1);
+        } else {
+            host.SendPageEngineCommand(997, 0);  // load the current line's page
+        }
+        ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
+        UpdateScrollBar();
+        // Ctrl and Shift together cue the page to preview.
+        if (page && (::GetKeyState(VK_CONTROL) & 0x8000) && (::GetKeyState(VK_SHIFT) & 0x8000))
+            host.RunPanelSetup(page, 2);
+    } else if (code == 5 && id >= kFirstItemId && id <= kLastTakeItemId) {
+        if (HWND item = ItemWindow(id - kFirstItemId)) ::SendMessageA(item, BM_SETCHECK, 1, 0);
+    }
+    return 0;
+}
+
+void CJobList::OnCut(int refresh) { JobCutSelection(refresh != 0); }
+void CJobList::OnCopy() { JobCopySelection(); }
+void CJobList::OnPaste() { JobPasteSelection(); }

@@ -1,0 +1,119 @@
+// The job list strip: a control bar of the main frame showing the job's lines as
+// picture buttons (one per line: a thumbnail and a number label), holding the job's
+// current line, and scrolling through the job.
+#pragma once
+#include <classlib/afxbars.h>
+#include <windows.h>
+
+#include "job/job_host.h"
+#include "joblist/core/strip_layout.h"
+
+class CJobAction;
+class CJobEvent;
+
+class CJobList : public CControlBar, public JobListStrip {
+    DECLARE_DYNAMIC(CJobList)
+public:
+    CJobList();
+    ~CJobList() override;
+
+    BOOL Create(CWnd* parent, UINT templateId, UINT barStyle, UINT id);
+    CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
+    CSize CalcDynamicLayout(int length, DWORD mode) override;
+    void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
+
+    // Refreshes the items' images and labels from the job (from firstLine, 0 = all);
+    // with send the button updates are sent, else posted. Not re-entered.
+    void Rebuild(int ignored, int32_t firstLine, int send) override;
+    void EnsureVisible(int32_t target, int32_t hint, int redraw) override;
+    void ScrollLineIntoView(int a, int b, int redraw, int rebuild);
+    void FitScrollToCount(int32_t count) override;
+    void SetTopItem(int slot, int top, int refresh);
+    void SetTopClamped(int top);
+    void UpdateScrollBar();
+    void InvalidateItems();
+    void RefreshItemStates();
+    void SetItemLabel(int slot, CJobAction* action);
+    void UpdateItemThumbnail(CJobEvent* event);
+    // A device-dependent thumbnail for a cell: a given bitmap unchanged; a BMP file
+    // image scaled to the cell less 4 (aligned down to 4); a packed DIB at its own
+    // size once its header, table and rows are checked against the block. Null when
+    // none can be made.
+    static HBITMAP MakeThumbnail(HBITMAP bitmap, JobBlock dib, const RECT& cell, int keepAspect);
+    void ComputeLayout();
+    // An item's click (0) or double-click (5), from the frame's command switch.
+    int SelectItem(UINT commandWord, CWnd* control);
+    void OnCut(int refresh);
+    void OnCopy();
+    void OnPaste();
+    void SaveViewPosition();
+    void RestoreViewPosition();
+
+    // Set by the frame: whether the page engine (and so the editor bar) exists, the
+    // preference bits and the two item colours (third and fourth background colour).
+    void SetEngineReady(bool ready) { m_engineReady = ready; }
+    void SetPreferences(uint32_t oemFlags, COLORREF selectedColour, COLORREF defaultColour);
+
+    // The job model's view of the strip.
+    int32_t FirstVisible() override { return m_currentSlot; }
+    int32_t Offset() override { return m_topLine; }
+    int32_t CurrentItem() override { return m_currentSlot + m_topLine; }
+    void SetPosition(int32_t slot, int32_t top, int32_t current) override;
+    void InvalidateItems(int) override { InvalidateItems(); }
+    int32_t VisibleSlots() override { return m_rows * m_columns; }
+
+    HWND ItemWindow(int slot) const { return slot >= 0 && slot < joblist::kSlotCount ? m_items[slot] : nullptr; }
+    HBITMAP DefaultThumbnail() const { return m_defaultThumbnail; }
+
+    // State, in the strip's order.
+    int m_cellWidth = joblist::kCellWidth;
+    int m_cellHeight = joblist::kCellHeight;
+    int m_lastMoveX = 0, m_lastMoveY = 0;
+    int m_floatWidth = 0, m_floatHeight = 0;
+    int m_columns = 0;
+    int m_rows = 0;
+    int m_currentSlot = 1;
+    int m_currentLine = 1;
+    int m_topLine = 0;
+    int m_drawnSlot = -1, m_drawnTop = -1;
+    int m_savedSlot = 1, m_savedLine = 1, m_savedTop = 0;
+    int m_horizontal = 0;
+    int m_restoreSize = 0;
+    int m_busy = 0;
+    HWND m_items[joblist::kSlotCount] = {};
+    int m_floating = 0;
+    int m_batch = 0;
+    HBITMAP m_defaultThumbnail = nullptr;
+    HCURSOR m_cursors[9] = {};
+    int m_dragFlags = 0;
+    int m_dropZone = 1;
+    int m_dragSlot = 0, m_dragTop = 0, m_dragLine = 0;
+    int m_forceRelayout = 0;
+    int m_scrollTimer = -1;
+    CSize m_sizeDefault;
+
+protected:
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnVScroll(UINT code, UINT position, CScrollBar* bar);
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnWindowPosChanging(WINDOWPOS* pos);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    joblist::Position Pos() const { return joblist::Position{m_currentSlot, m_currentLine, m_topLine}; }
+    void SetPos(const joblist::Position& p);
+    joblist::Grid GridNow() const { return joblist::Grid{m_rows, m_columns}; }
+    void PlaceScrollBar(int cx, int cy);
+    void MakeItems(int cx, int cy);
+    void DestroyItem(int slot);
+    void SetItemImage(int slot, CJobAction* action, int send);
+    joblist::Grid m_laidOut;
+    bool m_rebuilding = false;
+    bool m_engineReady = false;
+    uint32_t m_oemFlags = 0;
+    COLORREF m_selectedColour = RGB(0xC0, 0xC0, 0xC0), m_defaultColour = RGB(0xC0, 0xC0, 0xC0);
+    int m_rangeSet = -1, m_positionSet = -1;
+};
+
+// Strip ids and messages.
+enum : int { kJobListTemplate = 11086, kJobListScrollBar = 21020, kJobListDefaultBitmap = 11095 };

@@ -1,0 +1,242 @@
+// The job list strip docked in a test frame under Wine: its items, labels, pictures,
+// scrolling, clicks and thumbnails.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <string>
+#include <vector>
+#include "fake_job_host.h"
+#include "job/job_action.h"
+#include "job/job_event.h"
+#include "job/job_queries.h"
+#include "joblist/win32/job_list.h"
+#include "pushkit.h"
+
+namespace {
+
+class StripHost : public FakeJobHost {
+public:
+    std::vector<std::pair<int, intptr_t>> commands;
+    intptr_t SendPageEngineCommand(int id, intptr_t argument) override
+    {
+        commands.emplace_back(id, argument);
+        return 0;
+    }
+};
+
+class Environment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        AfxWinInit(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
+        HMODULE pushkit = LoadLibraryA("pushkit.dll");
+        ASSERT_NE(pushkit, nullptr);
+        auto reg = reinterpret_cast<int(WINAPI*)(uint32_t)>(GetProcAddress(pushkit, "CCBtnRegister"));
+        ASSERT_NE(reg, nullptr);
+        reg(kPushkitVersion);
+    }
+};
+const auto* const s_environment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+void Pump()
+{
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
+
+std::string Text(HWND w)
+{
+    char t[128] = {};
+    GetWindowTextA(w, t, sizeof t);
+    return t;
+}
+
+uintptr_t Image(HWND item)
+{
+    uintptr_t v = 0;
+    SendMessageA(item, 0x410, 0x12, reinterpret_cast<LPARAM>(&v));
+    return v;
+}
+
+struct Strip : ::testing::Test {
+    StripHost h;
+    CFrameWnd* frame = nullptr;
+    CJobList* strip = nullptr;
+    void SetUp() override
+    {
+        frame = new CFrameWnd;
+        ASSERT_TRUE(frame->Create(nullptr, "strip test", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 700)));
+        strip = new CJobList;
+        ASSERT_TRUE(strip->Create(frame, kJobListTemplate, WS_CHILD | WS_VISIBLE | CBRS_LEFT, 502));
+        strip->SetEngineReady(true);
+    }
+    void TearDown() override
+    {
+        delete strip;
+        frame->DestroyWindow();
+        Pump();
+        DeleteJobEvents(h);
+    }
+    // Docked beside a scroll bar, as tall as the given number of rows.
+    void Lay(int rows)
+    {
+        const int w = 142 + GetSystemMetrics(SM_CXVSCROLL) + 2;
+        strip->SetWindowPos(nullptr, 0, 0, w, rows * 114, SWP_NOZORDER | SWP_SHOWWINDOW);
+        Pump();
+    }
+    // n collapsed events, each with one layout line after the header.
+    void MakeJob(int n, bool expanded = false, int extra = 0)
+    {
+        for (int i = 0; i < n; ++i) {
+            CJobEvent* e = AppendPlainEvents(h, 1);
+            for (int k = 0; k < extra; ++k) e->InsertLine(0, 14);
+            e->m_expanded = expanded ? 1 : 0;
+        }
+    }
+    bool Selected(int slot) { return (SendMessageA(strip->ItemWindow(slot), CCBM_GETSTATE, 0, 0) & CCST_SELECTED) != 0; }
+};
+
+TEST_F(Strip, DockedItemsOfAnEmptyJobShowTheDefaultPictureAndABlank)
+{
+    Lay(5);
+    EXPECT_EQ(strip->m_rows, 5);
+    EXPECT_EQ(strip->m_columns, 1);
+    for (int k = 0; k < 5; ++k) {
+        HWND item = strip->ItemWindow(k);
+        ASSERT_NE(item, nullptr) << k;
+        EXPECT_EQ(GetDlgCtrlID(item), 18000 + k);
+        EXPECT_EQ(Text(item), " ") << k;
+        EXPECT_EQ(Image(item), reinterpret_cast<uintptr_t>(strip->DefaultThumbnail())) << k;
+    }
+    EXPECT_EQ(strip->ItemWindow(5), nullptr);
+    // The one column is centred beside the scroll bar.
+    RECT r;
+    GetWindowRect(strip->ItemWindow(0), &r);
+    MapWindowPoints(nullptr, strip->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+    RECT client;
+    GetClientRect(strip->m_hWnd, &client);
+    EXPECT_EQ(r.left, (client.right - 140 - GetSystemMetrics(SM_CXVSCROLL)) / 2);
+    EXPECT_EQ(r.right - r.left, 140);
+}
+
+TEST_F(Strip, EventsShowTheirFirstContentLineAndTheRestBlanks)
+{
+    MakeJob(3, false, 1);
+    Lay(5);
+    strip->Rebuild(1, 0, 1);
+    EXPECT_EQ(Text(strip->ItemWindow(0)), "00001  ");
+    EXPECT_EQ(Text(strip->ItemWindow(2)), "02001  ");
+    EXPECT_EQ(Text(strip->ItemWindow(3)), " ");
+    EXPECT_EQ(Text(strip->ItemWindow(4)), " ");
+}
+
+TEST_F(Strip, ClickMakesTheLineCurrentAndStoresThenLoadsThePage)
+{
+    MakeJob(10, false, 1);
+    Lay(5);
+    strip->SetPosition(1, 4, 5);
+    strip->Rebuild(1, 0, 1);
+    EXPECT_EQ(strip->SelectItem(18002, nullptr), 0);
+    EXPECT_EQ(strip->m_currentLine, 4 + 2 + 1);
+    EXPECT_TRUE(Selected(2));
+    EXPECT_FALSE(Selected(0));
+    ASSERT_GE(h.commands.size(), 2u);
+    EXPECT_EQ(h.commands[0], (std::pair<int, intptr_t>(999, 0)));
+    EXPECT_EQ(h.commands[1].first, 997);
+
+    // A double-click above the take range changes nothing.
+    h.commands.clear();
+    EXPECT_EQ(strip->SelectItem((5u << 16) | 18101u, nullptr), 0);
+    EXPECT_EQ(strip->m_currentLine, 7);
+    EXPECT_TRUE(h.commands.empty());
+    // While the run panel runs, a click leaves the current line.
+    h.running = true;
+    strip->SelectItem(18000, nullptr);
+    EXPECT_EQ(strip->m_currentLine, 7);
+}
+
+TEST_F(Strip, ScrollingMovesTheLinesAndTheRangeEndsOneLinePastTheJob)
+{
+    MakeJob(5, false, 1);
+    Lay(5);
+    strip->Rebuild(1, 0, 1);
+    strip->UpdateScrollBar();
+    HWND bar = GetDlgItem(strip->m_hWnd, kJobListScrollBar);
+    int lo = -1, hi = -1;
+    GetScrollRange(bar, SB_CTL, &lo, &hi);
+    EXPECT_EQ(hi, 5 - 5 + 1);
+    SendMessageA(strip->m_hWnd, WM_VSCROLL, SB_LINEDOWN, reinterpret_cast<LPARAM>(bar));
+    EXPECT_EQ(strip->m_topLine, 1);
+    EXPECT_EQ(Text(strip->ItemWindow(0)), "01001  ");
+    EXPECT_EQ(Text(strip->ItemWindow(4)), " ");
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 1);
+    SendMessageA(strip->m_hWnd, WM_VSCROLL, SB_LINEDOWN, reinterpret_cast<LPARAM>(bar));
+    EXPECT_EQ(strip->m_topLine, 1);
+
+    // EnsureVisible of a line below the window makes it the last visible item.
+    for (int i = 0; i < 10; ++i) AppendPlainEvents(h, 1)->m_expanded = 0;
+    strip->EnsureVisible(12, 0, 1);
+    EXPECT_EQ(strip->m_topLine, 7);
+    EXPECT_EQ(strip->m_currentSlot, 5);
+    EXPECT_TRUE(Selected(4));
+}
+
+std::vector<uint8_t> Dib(int32_t w, int32_t h, uint16_t bits, uint32_t used, size_t size)
+{
+    std::vector<uint8_t> b(size, 0);
+    BITMAPINFOHEADER hd{};
+    hd.biSize = 40;
+    hd.biWidth = w;
+    hd.biHeight = h;
+    hd.biPlanes = 1;
+    hd.biBitCount = bits;
+    hd.biClrUsed = used;
+    memcpy(b.data(), &hd, sizeof hd);
+    return b;
+}
+
+TEST_F(Strip, ThumbnailsReadTheirOwnColourTableAndRefuseOversizedHeaders)
+{
+    const RECT cell{0, 0, 140, 110};
+    // A 4-bit picture of 16 colours: index 1 is pure red, every pixel 1.
+    std::vector<uint8_t> four = Dib(8, 8, 4, 16, 40 + 64 + 32);
+    four[40 + 4 + 2] = 0xFF;  // entry 1: blue 0, green 0, red 255
+    memset(four.data() + 104, 0x11, 32);
+    JobBlock b4 = h.BlockAlloc(four.size());
+    memcpy(h.BlockLock(b4), four.data(), four.size());
+    HBITMAP bm = CJobList::MakeThumbnail(nullptr, b4, cell, 0);
+    ASSERT_NE(bm, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bm);
+    EXPECT_EQ(GetPixel(dc, 3, 3) & 0xFFFFFF, RGB(255, 0, 0));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bm);
+    h.BlockFree(b4);
+
+    std::vector<uint8_t> huge = Dib(4000, 4000, 24, 0, 2048);
+    JobBlock bh = h.BlockAlloc(huge.size());
+    memcpy(h.BlockLock(bh), huge.data(), huge.size());
+    EXPECT_EQ(CJobList::MakeThumbnail(nullptr, bh, cell, 0), nullptr);
+    h.BlockFree(bh);
+    EXPECT_EQ(CJobList::MakeThumbnail(nullptr, nullptr, cell, 0), nullptr);
+}
+
+TEST_F(Strip, ALineWithAThumbnailHandsItsBitmapToTheItem)
+{
+    MakeJob(1, true, 1);  // expanded: header hidden, lines 2 and 3 shown
+    Lay(5);
+    CJobAction* line = JobActionAtLine(1);
+    ASSERT_NE(line, nullptr);
+    std::vector<uint8_t> pic = Dib(4, 4, 24, 0, 40 + 48);
+    line->m_image = h.BlockAlloc(pic.size());
+    memcpy(h.BlockLock(line->m_image), pic.data(), pic.size());
+    strip->Rebuild(1, 0, 1);
+    EXPECT_EQ(line->m_bitmap, nullptr);  // the item owns it now
+    uintptr_t shown = Image(strip->ItemWindow(0));
+    EXPECT_NE(shown, 0u);
+    EXPECT_NE(shown, reinterpret_cast<uintptr_t>(strip->DefaultThumbnail()));
+}
+}  // namespace
