@@ -365,6 +365,7 @@ struct LayoutWorkBlock {
     } charsets[16];
     int32_t charsetCount;         // slots in use (1 to charsetCount)
     int16_t inputCharset;         // character set index + 1 of the text being entered; 0 none
+    int32_t pictureKind;          // of the last picture character measured (the text render's)
 };
 
 // Cell access. Index i must lie in [0, LAYOUT_CELLS).

@@ -213,7 +213,8 @@ RowStore* RowStoreBuild(LAYOUT_REC* layout, const void* input, int encoding, int
     if (!s) return nullptr;
     RowStoreInit(s);
     s->hSizeFactor = s->vSizeFactor = 1.0;
-    if (inputWidth <= 0 || !input) {
+    // Dimensions alone need no rows (extended styles measure so).
+    if (inputWidth <= 0 || (!input && !(flags & ROWSTORE_DIMENSIONS_ONLY))) {
         shrink(pool, s);
         return s;
     }

@@ -182,6 +182,7 @@ bool measurePicture(LAYOUT_REC* p, TE_RECORD* run, TX_CHAR* ch, int flags, RowSt
     const long long height = std::max<int>(info.height, 1);
     const long long aspect = info.kindWord >> 4;
     const int kind = info.kindWord & 15;
+    if (LayoutWorkBlock* w = LayoutGetWorkBlock(p)) w->pictureKind = kind;
     const long long ys = run->txHeight * 4096LL / height;
     const long long xs = aspect == 0 ? run->txWidth * 4096LL / height : run->txWidth * 4096LL * 1365 / (height * aspect);
     if (flags & GLYPH_MEASURE) {

@@ -1,0 +1,15 @@
+// Binds the engine's 2D character painter table to glyphworks when the engine
+// DLL loads (the painter's exports are imported by ordinal).
+#include "outside/glyph_painter.h"
+
+namespace {
+
+const GlyphPainterOps kGlyphworks = {
+    CreateSurface,  CloseSurface, NewCh, SetFace,          SetFragment,        FinishCharacter,
+    NewChCbk,       SetNullColor, SetColor,         SetRamp,            SetBevel,
+    SetSoftShadowColor, SetBevelTexture, SetRampTexture, TakeLastWarning,
+};
+
+const bool g_bound = (GlyphPainterBind(&kGlyphworks), true);
+
+}  // namespace
