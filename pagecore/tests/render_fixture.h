@@ -148,6 +148,12 @@ inline PainterCall& record(const char* op) {
     return calls().back();
 }
 
+// A warning the recording table hands out after every character (NULL: the painter's own).
+inline const char*& fakeWarning() {
+    static const char* w = nullptr;
+    return w;
+}
+
 inline const GlyphPainterOps& recordingPainter() {
     static const GlyphPainterOps o = {
         [](WrenImage* layer, double ratio) {
@@ -211,7 +217,10 @@ inline const GlyphPainterOps& recordingPainter() {
             c.index = index, c.ramp = *r, c.texture = *t, c.width = mix;
             SetRampTexture(s, index, r, t, mix);
         },
-        [] { return TakeLastWarning(); },
+        [] {
+            const char* own = TakeLastWarning();
+            return fakeWarning() ? fakeWarning() : own;
+        },
     };
     return o;
 }
