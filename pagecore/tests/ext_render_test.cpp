@@ -2,6 +2,7 @@
 // recording table in front of the real painter (which still draws).
 #include <cmath>
 
+#include "framevault.h"
 #include "render_fixture.h"
 
 using namespace rendertest;
@@ -287,4 +288,87 @@ TEST_F(ExtRender, TheWarningOfThePainterIsShownOncePerCharacter) {
     CgSetMessageHandler(pagetest::collect);
     ASSERT_EQ(texts.size(), 3u);  // three characters, each raising one
     EXPECT_EQ(texts[0], "Color Index 6 in use without Painter Assignment");
+}
+
+// ---- textured faces ----
+
+#ifndef _WIN32
+#include "cache_group.h"  // the image manager's own start on the host (the DLL starts itself)
+#endif
+
+namespace {
+
+void greenRows(const char*, void* rows, int stride, int first, int end, void*) {
+    for (int r = first; r < end; ++r) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<char*>(rows) + ptrdiff_t(r - first) * stride);
+        for (int x = 0; x < stride / 4; ++x) row[x] = 0xFF00FF00u;
+    }
+}
+
+class TexturedFace : public ExtRender {
+protected:
+    void SetUp() override {
+#ifndef _WIN32
+        library = std::make_unique<VLX::Library>();
+#endif
+        ExtRender::SetUp();
+        savedCache = IMGetCacheSize();
+        IMSetCacheSize(0);  // the smallest cache: an image given back is trimmed at once
+        ASSERT_TRUE(IMRegisterImage("glyphtex", greenRows, 64, 64, nullptr));
+        const char name[] = "glyphtex";
+        VLSHeader* v = LayoutFindVLSRecord(p, 2, 0, 1, int(sizeof name));
+        ASSERT_NE(v, nullptr);
+        std::memcpy(v->data, name, sizeof name);
+        LayoutSetColorTexture(p, te, 0, 1);  // texture 1: class 2, code 0
+        style[3] = 0;                       // the face ramps under the texture
+        style[0x34] = 100;                  // all texture
+    }
+    void TearDown() override {
+        IMUnregisterImage("glyphtex");
+        IMSetCacheSize(savedCache);
+        ExtRender::TearDown();
+#ifndef _WIN32
+        library.reset();
+#endif
+    }
+    unsigned savedCache = 0;
+#ifndef _WIN32
+    std::unique_ptr<VLX::Library> library;
+#endif
+};
+
+}  // namespace
+
+TEST_F(TexturedFace, TexturesAreReadBeforeTheirImagesGoBack) {
+    render();
+    ASSERT_EQ(countOf("SetRampTexture"), 1);
+    // The surface closed (and composited) before the image went back.
+    const EngineRect ink = inkBox([](uint32_t v) { return (v >> 24) == 255 && green(v) > 200 && red(v) < 60; });
+    ASSERT_LE(ink.left, ink.right);
+    GlyphPlacement g[1];
+    ASSERT_EQ(TEBuildLineLayout(p, g, 1, nullptr, 0), 1);
+    EXPECT_NEAR(ink.left, g[0].left + g[0].ch.txCAdj, 2);
+    EXPECT_NEAR(ink.bottom, te->txBase, 2);
+}
+
+TEST_F(TexturedFace, ALockThatFailsFallsBackToTheColour) {
+    WrenImage* held = IMGetImage("glyphtex");  // loaded now: the next lock is the texture's own
+    ASSERT_NE(held, nullptr);
+    FaceContext face = begin();
+    GlyphPlacement g[1];
+    ASSERT_EQ(TEBuildLineLayout(p, g, 1, nullptr, 0), 1);
+    GlyphJobsPrepare(p, g, 1, nullptr);
+    calls().clear();
+    WrenTestFailNextLock(0);
+    WrenImage* image = ExtFragmentTexture(p, te, 0, style, 5, static_cast<RowStore*>(g[0].raster),
+                                          StorePosition{g[0].left, g[0].top}, &face);
+    WrenTestFailNextLock(-1);
+    EXPECT_EQ(image, held);  // still handed back to the caller
+    EXPECT_EQ(countOf("SetRampTexture"), 0);
+    ASSERT_EQ(countOf("SetRamp"), 1);
+    EXPECT_EQ(callsOf("SetRamp")[0].index, 5);
+    if (image) IMReturnImage(image);
+    IMReturnImage(held);
+    FaceSurfaceEnd(p, &face);
+    GlyphJobsRelease(p, g, 1);
 }

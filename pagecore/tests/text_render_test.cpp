@@ -252,3 +252,58 @@ TEST_F(TextRender, GlyphsOnAPathStopWhereThePathEnds) {
     EXPECT_EQ(dys[0], (ge ? ge->gCrsr[1] : 0) + te->txBase - g[0].top);
 }
 
+
+namespace {
+class CrawlRender : public RenderTest {
+protected:
+    CrawlRender() : RenderTest(40100, 120) {}
+};
+}  // namespace
+
+TEST_F(CrawlRender, UnderlinesWiderThanARunWordAreSplitAndBounded) {
+    p->pTYPE = 2;
+    type("A");
+    GlyphPlacement g[1];
+    ASSERT_EQ(TEBuildLineLayout(p, g, 1, nullptr, 0), 1);
+    GlyphJobsPrepare(p, g, 1, nullptr);
+    for (int width : {40000, 32767, 32768, 65534 * 3}) {
+        RowStore* s = UnderlineCoverageBuild(p, &g[0], width);
+        ASSERT_NE(s, nullptr) << width;
+        // Every row adds up to the width, within the block.
+        const int rows = s->lastRow - s->firstRow + 1;
+        EXPECT_EQ(rows, 40 / 12) << width;
+        EXPECT_LE(sizeof(RowStore) + size_t(s->wordCount) * 2, size_t(ROWSTORE_BUILD_BYTES));
+        int i = 0;
+        for (int r = 0; r < rows; ++r) {
+            long long sum = 0;
+            while (sum < width && i + 1 < s->wordCount) {
+                EXPECT_EQ(s->runs()[i], 255);
+                EXPECT_GT(s->runs()[i + 1], 0);
+                sum += s->runs()[i + 1];
+                i += 2;
+            }
+            EXPECT_EQ(sum, width) << width << " row " << r;
+        }
+        EXPECT_EQ(i, s->wordCount);
+        CgMemFree(s);
+    }
+    // The bar drawn on the crawl page reaches its far end.
+    clearFrame();
+    const EngineRect clip{0, 0, frameWidth - 1, frameHeight - 1};
+    ASSERT_EQ(TEDrawUnderlineRun(p, &g[0], &clip, 40000), 1);
+    const int y = g[0].top + 40 * 1600 / 2048 + 1 + 40 / 12;
+    EXPECT_TRUE(isRed(px(g[0].left, y)));
+    EXPECT_TRUE(isRed(px(g[0].left + 39999, y)));
+    EXPECT_FALSE(isRed(px(g[0].left + 40000, y)));
+    GlyphJobsRelease(p, g, 1);
+}
+
+TEST(CoverageRect, RowsThatDoNotFitTheBlockAreLeftOut) {
+    std::vector<uint8_t> block(sizeof(RowStore) + 4 * 10);  // room for twenty words
+    RowStore* s = CoverageRectBuild(block.data(), block.size(), 40000, 9);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->lastRow - s->firstRow + 1, 5);  // two pairs a row
+    EXPECT_EQ(s->wordCount, 20);
+    EXPECT_EQ(CoverageRectBuild(block.data(), sizeof(RowStore) + 2, 10, 1), nullptr);
+    EXPECT_EQ(CoverageRectBuild(block.data(), block.size(), 0, 1), nullptr);
+}
