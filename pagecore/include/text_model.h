@@ -70,6 +70,11 @@ int TEFontIsRightToLeft(LAYOUT_REC* page, int16_t font);
 // Ascent and descent of a font's table entry (entry 0 when unknown; 0, 0 without a table).
 void TEFontEntryMetrics(LAYOUT_REC* page, int16_t font, int* ascent, int* descent);
 
+// Picture characters: 0xE800-0xE8FF, or 0xFF00-0xFFFF in double-byte mode;
+// the picture number is the code less the range's start.
+int TEIsPictureCode(uint16_t code);
+int TEPictureNumber(uint16_t code);
+
 // ---- dirty flags and runs ----
 inline int TEIsDirty(const TE_RECORD* te) { return te && (te->txFlags & TX_DIRTY) ? 1 : 0; }
 inline TE_RECORD* TESetDirty(TE_RECORD* te) {

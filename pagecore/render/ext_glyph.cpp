@@ -28,8 +28,6 @@ const int8_t kColourIndices[STYLE_KIND_ROWS][3] = {
 int8_t styleByte(const uint8_t* s, int offset) { return int8_t(s[offset]); }
 int16_t styleWord(const uint8_t* s, int offset) { return int16_t(s[offset] | s[offset + 1] << 8); }
 
-bool isPictureCode(uint16_t c) { return CgIsDbcsMode() ? c >= 0xFF00 : (c >= 0xE800 && c <= 0xE8FF); }
-
 struct ExtCharacter {
     LAYOUT_REC* page;
     TE_RECORD* te;
@@ -213,7 +211,7 @@ void addFragments(ExtCharacter& c, int g) {
 void LayoutRenderExtGlyph(LAYOUT_REC* page, StorePosition pos, const RowStore* glyph, TE_RECORD* te,
                           const TX_CHAR* cell, FaceContext* face) {
     // 1-2.
-    if (!page || !te || !cell || !face || !face->surface || isPictureCode(cell->txChar)) return;
+    if (!page || !te || !cell || !face || !face->surface || TEIsPictureCode(cell->txChar)) return;
     const GlyphPainterOps* ops = GlyphPainterBound();
     LayoutWorkBlock* w = LayoutGetWorkBlock(page);
     const uint8_t* style = LayoutGetStyleRec(page, te, nullptr);

@@ -15,8 +15,7 @@
 
 namespace {
 
-bool isPictureCode(uint16_t c) { return CgIsDbcsMode() ? c >= 0xFF00 : (c >= 0xE800 && c <= 0xE8FF); }
-int pictureNumber(uint16_t c) { return CgIsDbcsMode() ? c - 0xFF00 : c - 0xE800; }
+bool isPictureCode(uint16_t c) { return TEIsPictureCode(c) != 0; }
 
 RowStore* outlineOf(const GlyphPlacement* g) { return static_cast<RowStore*>(g->raster); }
 StorePosition drawPosition(const GlyphPlacement* g) { return StorePosition{g->left + g->ch.txCAdj, g->top}; }
@@ -126,12 +125,12 @@ void GlyphPaintFace(LAYOUT_REC* page, TE_RECORD* run, const EngineRect* clip, St
     LayoutWorkBlock* w = page ? LayoutGetWorkBlock(page) : nullptr;
     if (!w || !run || !s) return;
     if (isPictureCode(code) && w->pictureKind != 0 &&
-        LayoutFindVLSRecord(page, 1, int16_t(pictureNumber(code)), 0, 0)) {
+        LayoutFindVLSRecord(page, 1, int16_t(TEPictureNumber(code)), 0, 0)) {
         // A picture of its own: the picture painter draws it through the glyph's
         // mask. Only outline pictures (kind 0) are coloured by the face fill.
         const int width = int(std::ceil(s->width * s->hSizeFactor));
         const int height = int(std::ceil((s->lastRow - s->firstRow + 1) * s->vSizeFactor));
-        GlyphPaintPicture(page, run, clip, pos, w->pictureKind == 3, s, width, height, pictureNumber(code));
+        GlyphPaintPicture(page, run, clip, pos, w->pictureKind == 3, s, width, height, TEPictureNumber(code));
         return;
     }
     GlyphPaintFaceSpans(page, run, clip, pos, s, fill);

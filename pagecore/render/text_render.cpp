@@ -257,7 +257,7 @@ void TERenderGlyph(LAYOUT_REC* page, TE_RECORD* run, TX_CHAR* ch, const EngineRe
     g.run = run;
     g.raster = s;
     g.renderWord = uint16_t(w->pictureKind & 15);
-    const bool picture = CgIsDbcsMode() ? ch->txChar >= 0xFF00 : (ch->txChar >= 0xE800 && ch->txChar <= 0xE8FF);
+    const bool picture = TEIsPictureCode(ch->txChar) != 0;
     if (TxNewStyle(run) && !picture) {
         // 3. One character on a surface of its own.
         EngineRect over = clip ? *clip : r;

@@ -293,10 +293,16 @@ TEST_F(ExtRender, TheWarningOfThePainterIsShownOncePerCharacter) {
 // ---- textured faces ----
 
 #ifndef _WIN32
+#include <chrono>
+#include <thread>
+
 #include "cache_group.h"  // the image manager's own start on the host (the DLL starts itself)
 #endif
 
 namespace {
+#ifndef _WIN32
+VLX::Library* g_library = nullptr;
+#endif
 
 void greenRows(const char*, void* rows, int stride, int first, int end, void*) {
     for (int r = first; r < end; ++r) {
@@ -313,8 +319,17 @@ protected:
 #endif
         ExtRender::SetUp();
         savedCache = IMGetCacheSize();
-        IMSetCacheSize(0);  // the smallest cache: an image given back is trimmed at once
-        ASSERT_TRUE(IMRegisterImage("glyphtex", greenRows, 64, 64, nullptr));
+        IMSetCacheSize(0);  // the smallest cache
+        // Larger than the whole cache: once given back, the cache's thread frees it.
+        ASSERT_TRUE(IMRegisterImage("glyphtex", greenRows, 1024, 1024, nullptr));
+#ifndef _WIN32
+        g_library = library.get();
+        beforeClose() = [] {
+            // Gives the cache's thread the time to free what was given back.
+            for (int i = 0; i < 400 && g_library->group.whole.IdleSize() > 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+#endif
         const char name[] = "glyphtex";
         VLSHeader* v = LayoutFindVLSRecord(p, 2, 0, 1, int(sizeof name));
         ASSERT_NE(v, nullptr);
@@ -324,6 +339,7 @@ protected:
         style[0x34] = 100;                  // all texture
     }
     void TearDown() override {
+        beforeClose() = nullptr;
         IMUnregisterImage("glyphtex");
         IMSetCacheSize(savedCache);
         ExtRender::TearDown();

@@ -148,6 +148,12 @@ inline PainterCall& record(const char* op) {
     return calls().back();
 }
 
+// Called by the recording table before a surface closes (NULL: nothing).
+inline void (*&beforeClose())() {
+    static void (*f)() = nullptr;
+    return f;
+}
+
 // A warning the recording table hands out after every character (NULL: the painter's own).
 inline const char*& fakeWarning() {
     static const char* w = nullptr;
@@ -162,6 +168,7 @@ inline const GlyphPainterOps& recordingPainter() {
         },
         [](GlyphSurface* s) {
             record("CloseSurface");
+            if (beforeClose()) beforeClose()();
             CloseSurface(s);
         },
         [](GlyphSurface* s, const void* a, uint32_t code, int32_t b) { NewCh(s, a, code, b); },

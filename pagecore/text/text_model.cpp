@@ -68,9 +68,7 @@ uint32_t selectedFont(LAYOUT_REC* p) {
     return w ? FontHandleFromSlot(w->fontHandle) : 0;
 }
 
-bool isPictureCode(uint16_t c) {
-    return CgIsDbcsMode() ? c >= 0xFF00 : (c >= 0xE800 && c <= 0xE8FF);
-}
+bool isPictureCode(uint16_t c) { return TEIsPictureCode(c) != 0; }
 
 int clampInt(long long v) { return int(std::clamp<long long>(v, -0x7FFFFFFFLL, 0x7FFFFFFFLL)); }
 
@@ -146,6 +144,9 @@ TE_RECORD* LayoutGetCaretAttrRun(LAYOUT_REC* p, TE_RECORD* te) {
     });
     return result;
 }
+
+int TEIsPictureCode(uint16_t c) { return CgIsDbcsMode() ? c >= 0xFF00 : (c >= 0xE800 && c <= 0xE8FF); }
+int TEPictureNumber(uint16_t c) { return CgIsDbcsMode() ? c - 0xFF00 : c - 0xE800; }
 
 // ---- measuring ----
 
