@@ -307,3 +307,37 @@ TEST(CoverageRect, RowsThatDoNotFitTheBlockAreLeftOut) {
     EXPECT_EQ(CoverageRectBuild(block.data(), sizeof(RowStore) + 2, 10, 1), nullptr);
     EXPECT_EQ(CoverageRectBuild(block.data(), block.size(), 0, 1), nullptr);
 }
+
+TEST_F(TextRender, RevealStepsCallBackEachGlyphButSpaces) {
+    type("A B");
+    struct Steps {
+        std::vector<EngineRect> rects;
+        std::vector<int> inkRights;
+        WrenImage* frame;
+    } steps{{}, {}, frame};
+    const int n = TERenderRevealSteps(
+        p, nullptr, 0,
+        [](void* c, const EngineRect* r) {
+            auto* s = static_cast<Steps*>(c);
+            s->rects.push_back(*r);
+            // What is drawn so far ends inside the glyph called back.
+            int right = -1;
+            for (int y = 0; y < s->frame->height; ++y)
+                for (int x = 0; x < s->frame->width; ++x)
+                    if (s->frame->pixels[size_t(y) * s->frame->width + x] >> 24) right = std::max(right, x);
+            s->inkRights.push_back(right);
+            return 0;
+        },
+        &steps);
+    GlyphPlacement g[3];
+    ASSERT_EQ(TEBuildLineLayout(p, g, 3, nullptr, 0), 3);
+    ASSERT_EQ(n, 2);
+    ASSERT_EQ(steps.rects.size(), 2u);
+    const int sh = TEGetExtShadowOffset(p, te);
+    EXPECT_EQ(steps.rects[0].left, g[0].left - sh);
+    EXPECT_EQ(steps.rects[1].right, g[2].right + sh);
+    EXPECT_LE(steps.inkRights[0], g[0].right);
+    EXPECT_GT(steps.inkRights[1], g[2].left);
+    // A step that answers non-zero stops the steps.
+    EXPECT_EQ(TERenderRevealSteps(p, nullptr, 0, [](void*, const EngineRect*) { return 1; }, nullptr), 1);
+}
