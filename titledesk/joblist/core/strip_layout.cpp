@@ -263,6 +263,14 @@ int ZoneBetweenItems(const Rect* items, int count, int columns, int lastRowFirst
     return kZoneOn;
 }
 
+void StepAfterAddedLine(Position& p, Grid g)
+{
+    const int visible = std::max(g.rows * g.columns, 1);
+    if (p.currentSlot < std::min(5, visible)) ++p.currentSlot;
+    else ++p.topLine;
+    p.currentLine = p.currentSlot + p.topLine;
+}
+
 int AutoScrollPeriod(int distance)
 {
     return 1000 / (std::max(distance, 0) / 4 + 1);

@@ -124,6 +124,37 @@ int ZoneOverItem(const Rect& item, int columns, int x, int y);
 int ZoneBetweenItems(const Rect* items, int count, int columns, int lastRowFirst,
                      const Rect& strip, int x, int y);
 
+// An event holds at most this many lines (its header included): the job file keys a
+// line by its number below 1,000.
+constexpr int kMaxEventLines = 998;
+// Adding a line after the current one: the highlight moves down while it is above the
+// fifth slot and within the visible slots, else the strip scrolls by one line.
+void StepAfterAddedLine(Position& p, Grid g);
+
+// The record the strip hands the scrap book for a dropped page (32-bit layout: the
+// address slots hold handles of the process-wide table, 0 for none).
+#pragma pack(push, 1)
+struct ScrapBookRecord {
+    int32_t kind;           // 2: a page
+    uint8_t zero1[12];
+    uint32_t page;          // the line's page record
+    uint32_t zero2;
+    uint32_t pendingBlock;  // a block the job's callbacks may put here; freed after the add
+    int32_t pageSize;       // the page block's size in bytes
+    uint32_t bitmap;        // the line's cached thumbnail bitmap
+    uint32_t dib;           // its thumbnail block when no bitmap is cached
+    char name[324];
+};
+#pragma pack(pop)
+static_assert(sizeof(ScrapBookRecord) == 364);
+static_assert(offsetof(ScrapBookRecord, page) == 16);
+static_assert(offsetof(ScrapBookRecord, pendingBlock) == 24);
+static_assert(offsetof(ScrapBookRecord, pageSize) == 28);
+static_assert(offsetof(ScrapBookRecord, bitmap) == 32);
+static_assert(offsetof(ScrapBookRecord, dib) == 36);
+static_assert(offsetof(ScrapBookRecord, name) == 40);
+constexpr int32_t kScrapKindPage = 2;
+
 // Auto-scroll: the period in milliseconds for a pointer d pixels above or below the
 // strip, and one step (up one line, down two, clamped).
 int AutoScrollPeriod(int distance);

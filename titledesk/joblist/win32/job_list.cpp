@@ -538,3 +538,74 @@ int CJobList::SelectItem(UINT commandWord, CWnd*)
 void CJobList::OnCut(int refresh) { JobCutSelection(refresh != 0); }
 void CJobList::OnCopy() { JobCopySelection(); }
 void CJobList::OnPaste() { JobPasteSelection(); }
+
+// ---------------------------------------------------------------- adding lines
+
+namespace {
+void SelectLine(const CJobAction* a)
+{
+    if (a) JobSelectAction(a->m_eventId, a->m_lineNumber);
+}
+
+CJobAction* FirstLineAfterHeader(const CJobEvent* e)
+{
+    return e && e->m_firstLine ? e->m_firstLine->m_next : nullptr;
+}
+}  // namespace
+
+void CJobList::AddLineAfterCurrent(int load, int flush)
+{
+    if (!JobHostInstalled()) return;
+    JobHost& host = Job();
+    CJobAction* p = CurrentTakePage();
+    if (p && p->m_lineNumber == 1) {
+        JobSelectAction(p->m_eventId, 1);
+        return;
+    }
+    // A full event takes no more lines: the repeat adds an event after it instead.
+    if (p && p->m_lineNumber >= kMaxEventLines && !m_addBarred) {
+        SelectLine(p);
+        m_addBarred = true;
+        AddLineAfterCurrent(load, flush);
+        m_addBarred = false;
+        CJobEvent* last = host.FirstEvent();
+        while (last && last->m_next) last = last->m_next;
+        SelectLine(FirstLineAfterHeader(last));
+        return;
+    }
+    if (!m_batch) ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+    if (flush) host.SendPageEngineCommand(999, (!p || !JobFindEventById(p->m_eventId)) ? 1 : 0);
+    CJobEvent* e = p ? p->m_event : JobFindEventById(m_currentLine);
+    const bool addLine = e && p && p->m_lineNumber != 1 && !m_addBarred;
+    SelectLine(p);
+    const intptr_t loadArg = load ? 3 : -1;
+    if (addLine) {
+        e->InsertLine(1, kLayoutKind);
+        e->m_savePending = 1;
+        Position pos = Pos();
+        StepAfterAddedLine(pos, GridNow());
+        SetPos(pos);
+        SelectLine(JobActionAtLine(m_currentLine));
+        if (!m_batch) {
+            host.SendPageEngineCommand(997, loadArg);
+            if (flush) host.SendPageEngineCommand(999, 1);
+        }
+    } else {
+        int32_t id;
+        if (e) {
+            JobInsertEventAfter(nullptr, e->m_id, 4, nullptr);
+            id = e->m_id + 1;
+        } else {
+            id = m_currentLine + 1;
+            JobPutEvent(nullptr, id, 4);
+        }
+        JobSelectAction(id, 0);
+        if (CJobAction* first = FirstLineAfterHeader(JobFindEventById(id))) {
+            const int32_t line = JobLineOfAction(first);
+            if (line > 0) EnsureVisible(line, 0, 1);
+        }
+        host.SendPageEngineCommand(997, loadArg);
+        if (flush) host.SendPageEngineCommand(999, 1);
+    }
+    if (!m_batch) ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
+}

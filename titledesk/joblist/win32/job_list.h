@@ -48,6 +48,10 @@ public:
     void OnPaste();
     void SaveViewPosition();
     void RestoreViewPosition();
+    // Adds a layout line after the current line, or an event after its event when the
+    // event is full (or the current line is none); load asks the engine to load the
+    // new page, flush to store the edited one first.
+    void AddLineAfterCurrent(int load, int flush);
 
     // Set by the frame: whether the page engine (and so the editor bar) exists, the
     // preference bits and the two item colours (third and fourth background colour).
@@ -109,6 +113,7 @@ private:
     void SetItemImage(int slot, CJobAction* action, int send);
     joblist::Grid m_laidOut;
     bool m_rebuilding = false;
+    bool m_addBarred = false;  // the repeat of a full event's add: an event instead
     bool m_engineReady = false;
     uint32_t m_oemFlags = 0;
     COLORREF m_selectedColour = RGB(0xC0, 0xC0, 0xC0), m_defaultColour = RGB(0xC0, 0xC0, 0xC0);

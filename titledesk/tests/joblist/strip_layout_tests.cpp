@@ -164,6 +164,25 @@ TEST(StripScroll, ClicksAndCommandWords)
     EXPECT_GT(18101, kLastTakeItemId);
 }
 
+TEST(StripScroll, AddedLineMovesTheHighlightThenScrolls)
+{
+    struct Case { Grid g; int slot, top, wantSlot, wantTop; } cases[] = {
+        {{5, 1}, 1, 0, 2, 0},
+        {{5, 1}, 4, 0, 5, 0},
+        {{5, 1}, 5, 0, 5, 1},    // from the fifth slot on the strip scrolls
+        {{5, 1}, 2, 10, 3, 10},  // far down the job the highlight still moves
+        {{8, 1}, 5, 3, 5, 4},
+        {{3, 1}, 3, 0, 3, 1},    // never below the last visible slot
+    };
+    for (const Case& c : cases) {
+        Position p{c.slot, c.slot + c.top, c.top};
+        StepAfterAddedLine(p, c.g);
+        EXPECT_EQ(p.currentSlot, c.wantSlot) << c.slot << "/" << c.top;
+        EXPECT_EQ(p.topLine, c.wantTop) << c.slot << "/" << c.top;
+        EXPECT_EQ(p.currentLine, c.wantSlot + c.wantTop);
+    }
+}
+
 TEST(StripLabels, NumberAndFileLabels)
 {
     EXPECT_EQ(NumberLabel(3, 1), "02000  ");

@@ -16,6 +16,8 @@ namespace {
 class StripHost : public FakeJobHost {
 public:
     std::vector<std::pair<int, intptr_t>> commands;
+    JobListStrip* realStrip = nullptr;
+    JobListStrip* Strip() override { return realStrip ? realStrip : FakeJobHost::Strip(); }
     intptr_t SendPageEngineCommand(int id, intptr_t argument) override
     {
         commands.emplace_back(id, argument);
@@ -71,9 +73,11 @@ struct Strip : ::testing::Test {
         strip = new CJobList;
         ASSERT_TRUE(strip->Create(frame, kJobListTemplate, WS_CHILD | WS_VISIBLE | CBRS_LEFT, 502));
         strip->SetEngineReady(true);
+        h.realStrip = strip;
     }
     void TearDown() override
     {
+        h.realStrip = nullptr;
         delete strip;
         frame->DestroyWindow();
         Pump();
@@ -181,6 +185,47 @@ TEST_F(Strip, ScrollingMovesTheLinesAndTheRangeEndsOneLinePastTheJob)
     EXPECT_EQ(strip->m_topLine, 7);
     EXPECT_EQ(strip->m_currentSlot, 5);
     EXPECT_TRUE(Selected(4));
+}
+
+int EventLines(const CJobEvent* e)
+{
+    int n = 0;
+    for (const CJobAction* a = e ? e->m_firstLine : nullptr; a; a = a->m_next) ++n;
+    return n;
+}
+
+TEST_F(Strip, AddingALineMovesTheHighlightThenScrolls)
+{
+    MakeJob(1, true, 6);  // lines 2 to 8 of the event are job lines 1 to 7
+    Lay(5);
+    struct Case { int slot, top, wantSlot, wantTop; } cases[] = {{2, 0, 3, 0}, {5, 0, 5, 1}};
+    for (const Case& c : cases) {
+        strip->SetPosition(c.slot, c.top, c.slot + c.top);
+        const int before = JobCountLines();
+        h.commands.clear();
+        strip->AddLineAfterCurrent(1, 0);
+        EXPECT_EQ(JobCountLines(), before + 1) << c.slot;
+        EXPECT_EQ(strip->m_currentSlot, c.wantSlot) << c.slot;
+        EXPECT_EQ(strip->m_topLine, c.wantTop) << c.slot;
+        EXPECT_EQ(strip->m_currentLine, c.wantSlot + c.wantTop);
+        EXPECT_EQ(h.commands.back(), (std::pair<int, intptr_t>(997, 3))) << c.slot;
+    }
+}
+
+TEST_F(Strip, AFullEventGetsAnEventAfterItInsteadOfALine)
+{
+    for (int lines : {998, 999}) {
+        DeleteJobEvents(h);
+        MakeJob(1, true, lines - 2);
+        CJobEvent* first = h.head;
+        ASSERT_EQ(EventLines(first), lines);
+        Lay(5);
+        const int last = lines - 1;  // the event's last line as a job line
+        strip->SetPosition(5, last - 5, last);
+        strip->AddLineAfterCurrent(0, 0);
+        EXPECT_EQ(EventLines(first), lines) << lines;
+        EXPECT_EQ(JobCountEvents(), 2) << lines;
+    }
 }
 
 std::vector<uint8_t> Dib(int32_t w, int32_t h, uint16_t bits, uint32_t used, size_t size)
