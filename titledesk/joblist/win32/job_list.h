@@ -53,6 +53,22 @@ public:
     // new page, flush to store the edited one first.
     void AddLineAfterCurrent(int load, int flush);
 
+    // Dragging items (from the frame's routing of the items' drag notifications 15 and
+    // 0x400F): hover zones and cursors, auto-scroll and the drop.
+    void OnItemDragNotify(UINT id, UINT code);
+    void BeginItemDrag(int id);
+    int HitTestDropZone(int x, int y);
+    // Finds the slot under a drop point (strip coordinates, converted to the screen in
+    // place) and makes it current; 0 when none answers.
+    int SlotFromPoint(POINT* point, int* slot, int zone);
+    int TrackAutoScroll(POINT screen);
+    void KillScrollTimer();
+    void SetDragCursor(int flags);
+    // Asks a window under the pointer whether it accepts a drop. Only windows of this
+    // process are asked: the record's address means nothing elsewhere, and a hung
+    // window of another program must not stall the drag.
+    static LRESULT QueryDropTarget(HWND window, POINT screen);
+
     // Set by the frame: whether the page engine (and so the editor bar) exists, the
     // preference bits and the two item colours (third and fourth background colour).
     void SetEngineReady(bool ready) { m_engineReady = ready; }
@@ -101,6 +117,9 @@ protected:
     afx_msg void OnVScroll(UINT code, UINT position, CScrollBar* bar);
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnWindowPosChanging(WINDOWPOS* pos);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnTimer(UINT_PTR id);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -111,6 +130,9 @@ private:
     void MakeItems(int cx, int cy);
     void DestroyItem(int slot);
     void SetItemImage(int slot, CJobAction* action, int send);
+    bool ItemRect(int slot, RECT* r) const;  // in the strip's client coordinates
+    void EndDrag();
+    void CloseDrop();
     joblist::Grid m_laidOut;
     bool m_rebuilding = false;
     bool m_addBarred = false;  // the repeat of a full event's add: an event instead

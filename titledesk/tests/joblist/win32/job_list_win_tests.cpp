@@ -228,6 +228,146 @@ TEST_F(Strip, AFullEventGetsAnEventAfterItInsteadOfALine)
     }
 }
 
+// Drags: the frame on the screen, the drop driven by the mouse messages a user makes.
+struct StripDrag : Strip {
+    void SetUp() override
+    {
+        Strip::SetUp();
+        frame->ShowWindow(SW_SHOWNOACTIVATE);
+        frame->SetWindowPos(nullptr, 0, 0, 400, 700, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    RECT ItemRect(int slot)
+    {
+        RECT r{};
+        GetWindowRect(strip->ItemWindow(slot), &r);
+        MapWindowPoints(nullptr, strip->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    }
+    void Drop(int fromSlot, POINT to, bool move = false)
+    {
+        strip->BeginItemDrag(18000 + fromSlot);
+        if (move) strip->m_dragFlags |= 4;
+        SendMessageA(strip->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(to.x, to.y));
+        SendMessageA(strip->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+        Pump();
+    }
+    // A marked page on a line, to follow its copies.
+    static void Mark(CJobAction* a, uint8_t m)
+    {
+        a->FreeMainBlock();
+        a->m_mainBlock = JobHeapAlloc(16);
+        memset(a->m_mainBlock, m, 16);
+    }
+    static int MarkOf(const CJobAction* a)
+    {
+        return a && a->m_mainBlock ? static_cast<const uint8_t*>(a->m_mainBlock)[0] : -1;
+    }
+    std::vector<int> Marks()
+    {
+        std::vector<int> m;
+        for (int l = 1; l <= JobCountLines(); ++l) m.push_back(MarkOf(JobActionAtLine(l)));
+        return m;
+    }
+    // One expanded event of layout lines 1..n marked 1..n (the event's own second
+    // line left out of the count by making it one of them).
+    void LayoutJob(int n)
+    {
+        MakeJob(1, true, n - 1);
+        for (int l = 1; l <= n; ++l) {
+            CJobAction* a = JobActionAtLine(l);
+            a->m_kind = 14;
+            Mark(a, uint8_t(l));
+        }
+        Lay(5);
+        strip->Rebuild(1, 0, 1);
+    }
+};
+
+TEST_F(StripDrag, DropsInsertAfterBeforeAndOverwrite)
+{
+    LayoutJob(4);
+    RECT r1 = ItemRect(1), r3 = ItemRect(3);
+    const int x = (r1.left + r1.right) / 2;
+    // On itself: nothing changes.
+    Drop(1, POINT{x, (r1.top + r1.bottom) / 2});
+    EXPECT_EQ(Marks(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(strip->m_dragFlags, 0);
+    // The lower 6 pixels of item 1 insert after it, the upper 6 before it.
+    Drop(0, POINT{x, r1.bottom - 6});
+    EXPECT_EQ(Marks(), (std::vector<int>{1, 2, 1, 3, 4}));
+    Drop(3, POINT{x, r1.top + 6});
+    EXPECT_EQ(Marks(), (std::vector<int>{1, 3, 2, 1, 3, 4}));
+    // The middle overwrites a line of the same kind.
+    Drop(0, POINT{x, (r3.top + r3.bottom) / 2});
+    EXPECT_EQ(Marks(), (std::vector<int>{1, 3, 2, 1, 3, 4}));
+    EXPECT_TRUE(h.messages.empty());
+}
+
+TEST_F(StripDrag, OverwritingAnotherKindIsRefused)
+{
+    LayoutJob(3);
+    JobActionAtLine(3)->m_kind = 12;
+    RECT r2 = ItemRect(2);
+    Drop(0, POINT{(r2.left + r2.right) / 2, (r2.top + r2.bottom) / 2});
+    ASSERT_EQ(h.messages.size(), 1u);
+    EXPECT_EQ(h.messages[0], "Invalid Overwrite\nSource type not the same as destination.");
+    EXPECT_EQ(Marks(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(strip->m_dragFlags, 0);
+}
+
+TEST_F(StripDrag, AMoveLeavesOneCopy)
+{
+    LayoutJob(4);
+    RECT r2 = ItemRect(2);
+    Drop(0, POINT{(r2.left + r2.right) / 2, r2.bottom - 3}, true);
+    EXPECT_EQ(Marks(), (std::vector<int>{2, 3, 1, 4}));
+}
+
+TEST_F(StripDrag, AFullEventRefusesAnInsertedLine)
+{
+    LayoutJob(997);  // the header and 997 lines: 998 in the event
+    strip->SetPosition(1, 0, 1);
+    strip->Rebuild(1, 0, 1);
+    RECT r1 = ItemRect(1);
+    Drop(0, POINT{(r1.left + r1.right) / 2, r1.bottom - 2});
+    ASSERT_EQ(h.messages.size(), 1u);
+    EXPECT_EQ(h.messages[0], "You cannot have more than 1000 items per group header. Add another group header to add more images.");
+    EXPECT_EQ(JobCountLines(), 997);
+    EXPECT_EQ(strip->m_topLine, 0);
+    EXPECT_EQ(strip->m_currentSlot, 1);
+}
+
+TEST_F(StripDrag, OnlyWindowsOfThisProcessAreAskedToTakeADrop)
+{
+    // A window of this process answers the query with the record it was sent.
+    static int32_t seen[7];
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == RegisterWindowMessageA("PROGRAM_STRIP_NOTIFY") && wp == 11) {
+            memcpy(seen, reinterpret_cast<void*>(lp), sizeof seen);
+            return 1;
+        }
+        return DefWindowProcA(w, m, wp, lp);
+    };
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "StripDropTarget";
+    RegisterClassA(&wc);
+    HWND target = CreateWindowA("StripDropTarget", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+    EXPECT_EQ(CJobList::QueryDropTarget(target, POINT{5, 6}), 1);
+    EXPECT_EQ(seen[1], 5);
+    EXPECT_EQ(seen[2], 6);
+    DestroyWindow(target);
+    // The desktop's shell window belongs to another process: never sent to, answers 0.
+    HWND other = GetShellWindow();
+    if (!other) other = FindWindowA("Shell_TrayWnd", nullptr);
+    if (other) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(other, &pid);
+        if (pid != GetCurrentProcessId()) EXPECT_EQ(CJobList::QueryDropTarget(other, POINT{1, 1}), 0);
+    }
+    EXPECT_EQ(CJobList::QueryDropTarget(nullptr, POINT{1, 1}), 0);
+}
+
 std::vector<uint8_t> Dib(int32_t w, int32_t h, uint16_t bits, uint32_t used, size_t size)
 {
     std::vector<uint8_t> b(size, 0);
