@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <string>
+#include "button_control_setup.h"
 #include "fake_job_host.h"
 #include "job/job_operations.h"
 #include "pushkit.h"
@@ -49,12 +50,7 @@ class Environment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        AfxWinInit(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
-        HMODULE pushkit = LoadLibraryA("pushkit.dll");
-        ASSERT_NE(pushkit, nullptr);
-        auto reg = reinterpret_cast<int(WINAPI*)(uint32_t)>(GetProcAddress(pushkit, "CCBtnRegister"));
-        ASSERT_NE(reg, nullptr);
-        reg(kPushkitVersion);
+        SetUpButtonControlTests();
         LoadEventTypeBitmaps(GetModuleHandleA(nullptr));
     }
     void TearDown() override { FreeEventTypeBitmaps(); }

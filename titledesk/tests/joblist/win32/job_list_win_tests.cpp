@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <string>
 #include <vector>
+#include "button_control_setup.h"
 #include "fake_job_host.h"
 #include "job/job_action.h"
 #include "job/job_event.h"
@@ -27,15 +28,7 @@ public:
 
 class Environment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        AfxWinInit(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
-        HMODULE pushkit = LoadLibraryA("pushkit.dll");
-        ASSERT_NE(pushkit, nullptr);
-        auto reg = reinterpret_cast<int(WINAPI*)(uint32_t)>(GetProcAddress(pushkit, "CCBtnRegister"));
-        ASSERT_NE(reg, nullptr);
-        reg(kPushkitVersion);
-    }
+    void SetUp() override { SetUpButtonControlTests(); }
 };
 const auto* const s_environment = ::testing::AddGlobalTestEnvironment(new Environment);
 
