@@ -75,6 +75,7 @@ BEGIN_MESSAGE_MAP(CJobList, CControlBar)
     ON_WM_VSCROLL()
     ON_WM_ERASEBKGND()
     ON_WM_WINDOWPOSCHANGING()
+    ON_WM_MOVE()
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONUP()
     ON_WM_TIMER()
@@ -139,17 +140,102 @@ void CJobList::SetPreferences(uint32_t oemFlags, COLORREF selectedColour, COLORR
 
 // ---------------------------------------------------------------- layout
 
+namespace {
+const char kStripProp[] = "JobListStrip";
+const char kOldProcProp[] = "JobListOldProc";
+}  // namespace
+
+// The frame the strip floats in gets the size-move messages; docked, its parent.
+void CJobList::HookFrameProc()
+{
+    HWND target = ::GetParent(m_hWnd);
+    if (IsFloating()) {
+        if (CFrameWnd* f = GetParentFrame()) target = f->m_hWnd;
+    }
+    if (!target) return;
+    WNDPROC current = reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(target, GWLP_WNDPROC));
+    if (current == &CJobList::FloatingFrameProc) {
+        ::SetPropA(target, kStripProp, this);
+        return;
+    }
+    ::SetPropA(target, kOldProcProp, reinterpret_cast<HANDLE>(current));
+    ::SetPropA(target, kStripProp, this);
+    ::SetWindowLongPtrA(target, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CJobList::FloatingFrameProc));
+}
+
+LRESULT CALLBACK CJobList::FloatingFrameProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    WNDPROC old = reinterpret_cast<WNDPROC>(::GetPropA(w, kOldProcProp));
+    CJobList* strip = static_cast<CJobList*>(::GetPropA(w, kStripProp));
+    CWnd* mainFrame = AfxGetMainWnd();
+    const bool isMain = mainFrame && mainFrame->m_hWnd == w;
+    if (strip && strip->m_hWnd && !isMain) {
+        switch (message) {
+        case WM_EXITSIZEMOVE: {
+            strip->m_liveResize = false;
+            RECT r;
+            ::GetWindowRect(w, &r);
+            if (HWND parent = ::GetParent(w)) ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+            strip->m_selfResize = true;
+            ::MoveWindow(w, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+            if (CFrameWnd* f = strip->GetParentFrame()) f->RecalcLayout();
+            strip->m_selfResize = false;
+            break;
+        }
+        case WM_ENTERSIZEMOVE:
+            strip->m_liveResize = true;
+            break;
+        case WM_SIZE:
+            if (LOWORD(lParam) >= kPitchX && HIWORD(lParam) >= kPitchY && strip->m_floating) {
+                const int border = ::GetSystemMetrics(SM_CXBORDER);
+                strip->m_floatWidth = LOWORD(lParam) + 2 * border;
+                strip->m_floatHeight = HIWORD(lParam) + 2 * border;
+            }
+            break;
+        case WM_NCLBUTTONDOWN:
+            if (wParam == HTSYSMENU) strip->m_restoreSize = 1;
+            break;
+        case WM_NCDESTROY:
+            ::RemovePropA(w, kStripProp);
+            ::RemovePropA(w, kOldProcProp);
+            if (old) ::SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+            break;
+        default:
+            break;
+        }
+    }
+    return old ? ::CallWindowProcA(old, w, message, wParam, lParam) : ::DefWindowProcA(w, message, wParam, lParam);
+}
+
 CSize CJobList::CalcFixedLayout(BOOL stretch, BOOL horizontal)
 {
-    const int s = ::GetSystemMetrics(SM_CXVSCROLL);
+    const int s = ::GetSystemMetrics(SM_CXVSCROLL), hs = ::GetSystemMetrics(SM_CYHSCROLL);
+    HookFrameProc();
     if (stretch)
         return horizontal ? CSize(32767, m_sizeDefault.cy) : CSize(m_sizeDefault.cx, 32767);
     CRect borders = GetBorders();
-    const bool floating = IsFloating() != FALSE;
-    if (floating) {
-        Size f = FloatingSizeOf(GridNow(), ::GetSystemMetrics(SM_CYHSCROLL));
-        if (m_floatWidth > 0 && m_floatHeight > 0 && m_floating) f = Size{m_floatWidth, m_floatHeight};
-        else m_forceRelayout = 1;
+    if (IsFloating()) {
+        Size f;
+        if (m_selfResize) {
+            RECT c{};
+            ::GetClientRect(m_hWnd, &c);
+            Layout l = FloatingSnap(c.right, c.bottom, Size{m_floatWidth, m_floatHeight}, hs);
+            m_rows = l.grid.rows;
+            m_columns = l.grid.columns;
+            f = l.size;
+            m_floatWidth = f.cx;
+            m_floatHeight = f.cy;
+        } else if (!m_floatLaidOut) {
+            m_floatLaidOut = true;
+            m_floating = 1;
+            f = FloatingSizeOf(Grid{std::max(m_rows, 1), std::max(m_columns, 1)}, hs);
+            m_floatWidth = f.cx;
+            m_floatHeight = f.cy;
+            m_forceRelayout = 1;
+            OnSize(SIZE_RESTORED, f.cx, f.cy);
+        } else {
+            f = Size{m_floatWidth, m_floatHeight};
+        }
         return CSize(f.cx, f.cy);
     }
     // Docked: the space the frame's client leaves (the parent's client without a frame).
@@ -158,7 +244,12 @@ CSize CJobList::CalcFixedLayout(BOOL stretch, BOOL horizontal)
     HWND from = frame ? frame->m_hWnd : ::GetParent(m_hWnd);
     if (from) ::GetClientRect(from, &avail);
     Layout l = DockedLayout(avail.right - avail.left, avail.bottom - avail.top, horizontal != FALSE, s);
-    if (m_floating) m_forceRelayout = 1;
+    if (m_floatLaidOut) {
+        m_floatLaidOut = false;
+        m_floating = 0;
+        m_forceRelayout = 1;
+        OnSize(SIZE_RESTORED, l.size.cx, l.size.cy);
+    }
     return CSize(l.size.cx + borders.left + borders.right, l.size.cy + borders.top + borders.bottom);
 }
 
@@ -215,17 +306,23 @@ void CJobList::MakeItems(int cx, int cy)
 void CJobList::OnSize(UINT type, int cx, int cy)
 {
     if (cx < m_cellWidth || (m_restoreSize && cy < m_cellHeight)) cx = cy = 0;
-    if (m_floating) {
+    if (m_floating && !m_liveResize && cx && cy) {
         m_floatWidth = cx;
         m_floatHeight = cy;
     }
     CControlBar::OnSize(type, cx, cy);
-    PlaceScrollBar(cx, cy);
+    if (!m_liveResize) PlaceScrollBar(cx, cy);
+    if (m_lastMoveX > 32000 || m_lastMoveY > 32000) {
+        RECT c;
+        ::GetClientRect(m_hWnd, &c);
+        const int w = m_restoreSize ? cx : c.right, h = m_restoreSize ? cy : c.bottom;
+        ::SetWindowPos(m_hWnd, nullptr, -1, -1, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     m_restoreSize = 0;
     Grid g = GridForClient(cx, cy);
     m_rows = g.rows;
     m_columns = g.columns;
-    if (!(g == m_laidOut) || m_forceRelayout || !m_items[0]) {
+    if ((!(g == m_laidOut) && !m_liveResize) || m_forceRelayout || !m_items[0]) {
         m_forceRelayout = 0;
         m_laidOut = g;
         if (m_floating) m_horizontal = m_columns > m_rows;
@@ -234,10 +331,32 @@ void CJobList::OnSize(UINT type, int cx, int cy)
         for (int k = m_rows * m_columns; k < kSlotCount; ++k) DestroyItem(k);
         if (m_engineReady) {
             Rebuild(1, 0, 1);
+            if (m_liveResize) {
+                // A forced relayout during a live resize: the items come back at its end.
+                ::ShowWindow(::GetDlgItem(m_hWnd, kJobListScrollBar), SW_HIDE);
+                for (int k = 0; k < kSlotCount; ++k) DestroyItem(k);
+            }
             RefreshItemStates();
         }
     }
     m_floating = IsFloating() ? 1 : 0;
+}
+
+void CJobList::OnMove(int x, int y)
+{
+    CControlBar::OnMove(x, y);
+    if (m_inMove) return;
+    m_lastMoveX = x;
+    m_lastMoveY = y;
+    if (x <= 32000 && y <= 32000 && m_floating) {
+        // Floating, the strip keeps to its frame's edge along its one row or column.
+        m_inMove = true;
+        RECT c;
+        ::GetClientRect(m_hWnd, &c);
+        if (m_horizontal) ::SetWindowPos(m_hWnd, nullptr, 0, y, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
+        else ::SetWindowPos(m_hWnd, nullptr, x, 0, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
+        m_inMove = false;
+    }
 }
 
 void CJobList::ComputeLayout()

@@ -41,6 +41,9 @@ public:
     // none can be made.
     static HBITMAP MakeThumbnail(HBITMAP bitmap, JobBlock dib, const RECT& cell, int keepAspect);
     void ComputeLayout();
+    // The floating frame's replaced procedure: snaps the strip to whole cells at the
+    // end of a live resize and keeps the floating size.
+    static LRESULT CALLBACK FloatingFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // An item's click (0) or double-click (5), from the frame's command switch.
     int SelectItem(UINT commandWord, CWnd* control);
     void OnCut(int refresh);
@@ -117,6 +120,7 @@ protected:
     afx_msg void OnVScroll(UINT code, UINT position, CScrollBar* bar);
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnWindowPosChanging(WINDOWPOS* pos);
+    afx_msg void OnMove(int x, int y);
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
     afx_msg void OnTimer(UINT_PTR id);
@@ -135,7 +139,12 @@ private:
     void CloseDrop();
     joblist::Grid m_laidOut;
     bool m_rebuilding = false;
-    bool m_addBarred = false;  // the repeat of a full event's add: an event instead
+    bool m_addBarred = false;
+    bool m_liveResize = false;     // between the floating frame's enter and exit of a resize
+    bool m_selfResize = false;     // the strip sizes its frame to whole cells
+    bool m_floatLaidOut = false;   // a floating layout was made since the last docked one
+    bool m_inMove = false;
+    void HookFrameProc();  // the repeat of a full event's add: an event instead
     bool m_engineReady = false;
     uint32_t m_oemFlags = 0;
     COLORREF m_selectedColour = RGB(0xC0, 0xC0, 0xC0), m_defaultColour = RGB(0xC0, 0xC0, 0xC0);

@@ -361,6 +361,43 @@ TEST_F(StripDrag, OnlyWindowsOfThisProcessAreAskedToTakeADrop)
     EXPECT_EQ(CJobList::QueryDropTarget(nullptr, POINT{1, 1}), 0);
 }
 
+TEST_F(Strip, DockedOneColumnFloatingSnapsToWholeCellsInOneRow)
+{
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    strip->EnableDocking(CBRS_ALIGN_LEFT);
+    strip->ShowWindow(SW_SHOWNA);
+    frame->DockControlBar(strip, AFX_IDW_DOCKBAR_LEFT);
+    frame->RecalcLayout();
+    Pump();
+    EXPECT_EQ(strip->m_columns, 1);
+    EXPECT_GE(strip->m_rows, 4);
+    EXPECT_EQ(strip->m_floating, 0);
+
+    frame->FloatControlBar(strip, CPoint(40, 40));
+    Pump();
+    ASSERT_TRUE(strip->IsFloating());
+    CFrameWnd* floatFrame = strip->GetParentFrame();
+    ASSERT_NE(floatFrame, nullptr);
+    ASSERT_NE(floatFrame, frame);
+    EXPECT_EQ(strip->m_floating, 1);
+    EXPECT_NE(strip->ItemWindow(0), nullptr);
+
+    // The user drags the frame wider than tall: at the end of the resize the strip
+    // snaps to one row of whole cells.
+    SendMessageA(floatFrame->m_hWnd, WM_ENTERSIZEMOVE, 0, 0);
+    floatFrame->SetWindowPos(nullptr, 0, 0, 3 * 142 + 60, 150, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+    SendMessageA(floatFrame->m_hWnd, WM_EXITSIZEMOVE, 0, 0);
+    Pump();
+    EXPECT_EQ(strip->m_rows, 1);
+    EXPECT_EQ(strip->m_columns, 3);
+    EXPECT_EQ(strip->m_horizontal, 1);
+    EXPECT_NE(strip->ItemWindow(2), nullptr);
+    EXPECT_EQ(strip->ItemWindow(3), nullptr);
+    RECT w;
+    GetWindowRect(strip->m_hWnd, &w);
+    EXPECT_EQ(w.right - w.left, 3 * 142 + GetSystemMetrics(SM_CYHSCROLL) + 2);
+}
+
 std::vector<uint8_t> Dib(int32_t w, int32_t h, uint16_t bits, uint32_t used, size_t size)
 {
     std::vector<uint8_t> b(size, 0);
