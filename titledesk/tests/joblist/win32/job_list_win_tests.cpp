@@ -350,13 +350,24 @@ TEST_F(StripDrag, OnlyWindowsOfThisProcessAreAskedToTakeADrop)
     EXPECT_EQ(seen[1], 5);
     EXPECT_EQ(seen[2], 6);
     DestroyWindow(target);
-    // The desktop's shell window belongs to another process: never sent to, answers 0.
-    HWND other = GetShellWindow();
-    if (!other) other = FindWindowA("Shell_TrayWnd", nullptr);
-    if (other) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(other, &pid);
-        if (pid != GetCurrentProcessId()) EXPECT_EQ(CJobList::QueryDropTarget(other, POINT{1, 1}), 0);
+    // The desktop window belongs to another process (the desktop's own): never sent
+    // to, it answers 0, and a drag over it shows the no-drop cursor.
+    HWND other = GetDesktopWindow();
+    DWORD pid = 0;
+    GetWindowThreadProcessId(other, &pid);
+    if (pid != GetCurrentProcessId()) {
+        EXPECT_EQ(CJobList::QueryDropTarget(other, POINT{1, 1}), 0);
+        LayoutJob(2);
+        strip->BeginItemDrag(18000);
+        POINT away{3000, 3000};
+        ScreenToClient(strip->m_hWnd, &away);
+        ASSERT_NE(WindowFromPoint(POINT{3000, 3000}), strip->m_hWnd);
+        SendMessageA(strip->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(away.x, away.y));
+        EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_NO));
+        SendMessageA(strip->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(away.x, away.y));
+        EXPECT_EQ(Marks(), (std::vector<int>{1, 2}));
+    } else {
+        ADD_FAILURE() << "no window of another process to drag over";
     }
     EXPECT_EQ(CJobList::QueryDropTarget(nullptr, POINT{1, 1}), 0);
 }
