@@ -366,6 +366,7 @@ struct LayoutWorkBlock {
     int32_t charsetCount;         // slots in use (1 to charsetCount)
     int16_t inputCharset;         // character set index + 1 of the text being entered; 0 none
     int32_t pictureKind;          // of the last picture character measured (the text render's)
+    int32_t rollConversion;       // set around a line break of text entry: a still page that overflows becomes a roll
 };
 
 // Cell access. Index i must lie in [0, LAYOUT_CELLS).

@@ -1,0 +1,145 @@
+// The engine DLL's editor host.
+#include "edit/win32/editor_host_win32.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "editor_state.h"
+#include "window/engine_state.h"
+#include "window/strings.h"
+
+namespace {
+
+EditorWindowLayer g_layer{};
+HWND g_toolPanel = nullptr;
+
+HWND view() { return static_cast<HWND>(CgEngine().viewWindow); }
+
+class WindowEditorHost : public EditorHost {
+public:
+    LAYOUT_REC* currentPage() override { return CgCurrentLayout(); }
+
+    intptr_t sendEnginePanel(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        HWND panel = static_cast<HWND>(CgEngine().controlWindow);
+        return panel ? SendMessageA(panel, message, wParam, lParam) : 0;
+    }
+
+    void setToolButton(int toolId, int checked) override {
+        if (g_toolPanel) SendDlgItemMessageA(g_toolPanel, toolId, BM_SETCHECK, WPARAM(checked), 0);
+    }
+
+    void setViewCursor(int cursor) override {
+        HCURSOR c = nullptr;
+        switch (cursor) {
+        case EDIT_CURSOR_EDIT:
+            c = LoadCursorA(static_cast<HINSTANCE>(CgModuleInstance()), EDIT_CURSOR_RESOURCE);
+            if (!c) c = LoadCursorA(nullptr, MAKEINTRESOURCEA(32513));  // the I-beam
+            break;
+        case EDIT_CURSOR_WAIT: c = LoadCursorA(nullptr, MAKEINTRESOURCEA(32514)); break;
+        default: c = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)); break;
+        }
+        if (HWND v = view()) SetClassLongPtrA(v, GCLP_HCURSOR, LONG_PTR(c));
+        SetCursor(c);
+    }
+
+    void captureMouse(int on) override {
+        if (on) {
+            if (HWND v = view()) SetCapture(v);
+        } else if (GetCapture() == view()) {
+            ReleaseCapture();
+        }
+    }
+
+    void focusView() override {
+        if (HWND v = view()) SetFocus(v);
+    }
+
+    int invertRegion(int x, int y, int w, int h, int slot, int kind, int pageCoords, int toggle, int now) override {
+        if (g_layer.invertRegion) return g_layer.invertRegion(x, y, w, h, slot, kind, pageCoords, toggle, now);
+        return EditorHost::invertRegion(x, y, w, h, slot, kind, pageCoords, toggle, now);
+    }
+    void removeOverlay() override {
+        if (g_layer.removeOverlay) g_layer.removeOverlay();
+    }
+    void drawOverlayGuides(int on) override {
+        if (g_layer.drawOverlayGuides) g_layer.drawOverlayGuides(on);
+    }
+    void drawOutlinePolygon(const int32_t* xy, int count, int closed, int smoothed) override {
+        if (g_layer.drawOutlinePolygon) g_layer.drawOutlinePolygon(xy, count, closed, smoothed);
+    }
+
+    // An inverting pen (drawing mode 7) with a hollow brush: drawing twice removes it.
+    void drawRubberBand(const EngineRect& r) override {
+        HWND v = view();
+        HDC dc = v ? GetDC(v) : nullptr;
+        if (!dc) return;
+        const int rop = SetROP2(dc, R2_XORPEN);
+        HGDIOBJ pen = SelectObject(dc, GetStockObject(WHITE_PEN));
+        HGDIOBJ brush = SelectObject(dc, GetStockObject(HOLLOW_BRUSH));
+        Rectangle(dc, r.left, r.top, r.right + 1, r.bottom + 1);
+        SelectObject(dc, brush);
+        SelectObject(dc, pen);
+        SetROP2(dc, rop);
+        ReleaseDC(v, dc);
+    }
+
+    // The highlight is the pieces inverted through a 0xF0F0F0 pattern; the
+    // pieces shown are inverted back before new ones are drawn.
+    void drawSelectionHighlight(const EngineRect* pieces, int count) override {
+        invertPieces(shown_);
+        shown_.assign(pieces, pieces + (pieces && count > 0 ? count : 0));
+        invertPieces(shown_);
+    }
+
+    void beep() override { MessageBeep(0); }
+
+    void updateView() override {
+        if (HWND v = view()) UpdateWindow(v);
+    }
+
+    void setScrollOrigin(LAYOUT_REC* page, int x, int y) override {
+        if (g_layer.setScrollOrigin) g_layer.setScrollOrigin(page, x, y);
+        else EditorHost::setScrollOrigin(page, x, y);
+    }
+    int horizontalScrolling(LAYOUT_REC* page) override {
+        return g_layer.horizontalScrolling ? g_layer.horizontalScrolling(page) : EditorHost::horizontalScrolling(page);
+    }
+    void setEventType(LAYOUT_REC* page, int type, int flag) override {
+        if (g_layer.setEventType) g_layer.setEventType(page, type, flag);
+        else EditorHost::setEventType(page, type, flag);
+    }
+    void resetWindowAndSpeed(LAYOUT_REC* page) override {
+        if (g_layer.resetWindowAndSpeed) g_layer.resetWindowAndSpeed(page);
+    }
+    WrenImage* ensureBackImage(LAYOUT_REC* page) override {
+        return g_layer.ensureBackImage ? g_layer.ensureBackImage(page) : nullptr;
+    }
+
+private:
+    void invertPieces(const std::vector<EngineRect>& pieces) {
+        HWND v = view();
+        if (pieces.empty() || !v) return;
+        HDC dc = GetDC(v);
+        if (!dc) return;
+        int32_t ox = 0, oy = 0;
+        EditGetRenderOrigin(CgCurrentLayout(), &ox, &oy);
+        HBRUSH b = CreateSolidBrush(RGB(0xF0, 0xF0, 0xF0));
+        HGDIOBJ old = SelectObject(dc, b);
+        for (const EngineRect& r : pieces)
+            PatBlt(dc, r.left - ox, r.top - oy, r.right - r.left + 1, r.bottom - r.top + 1, PATINVERT);
+        SelectObject(dc, old);
+        DeleteObject(b);
+        ReleaseDC(v, dc);
+    }
+    std::vector<EngineRect> shown_;
+};
+
+WindowEditorHost g_host;
+const bool g_installed = (EditSetHost(&g_host), true);
+
+}  // namespace
+
+EditorWindowLayer& EditWindowLayer() { return g_layer; }
+void EditSetToolPanel(void* window) { g_toolPanel = static_cast<HWND>(window); }
+void* EditToolPanel() { return g_toolPanel; }
