@@ -6,6 +6,7 @@
 #include "editor_host.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
+#include "text_model.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ EditorState makeInitialState() {
 }
 
 EditorState g_state = makeInitialState();
+
+// The text model drops the selection through the editor when a pending edit ends.
+const bool g_installed = (CgTextHooks().setTextSelection = EditSetTextSelection, true);
 
 const EditorTool kTools[] = {
     {TOOL_SELECT, 0},         {TOOL_TEXT_CURSOR, 0},   {TOOL_ROTATE, 0},      {TOOL_TEXT_BOX, 13},

@@ -13,7 +13,7 @@
 
 // Input modes (pInputMode). Tests use masks: & 3 a text mode, & 1 free text,
 // & 2 attached text, & 4 object, & 6 a mode with a current graphic element.
-enum : uint8_t { EDIT_MODE_NONE = 0, EDIT_MODE_TEXT = 1, EDIT_MODE_ATTACHED = 2, EDIT_MODE_OBJECT = 4 };
+enum : uint8_t { EDIT_INPUT_NONE = 0, EDIT_INPUT_FREE_TEXT = 1, EDIT_INPUT_ATTACHED = 2, EDIT_INPUT_OBJECT = 4 };
 
 // Tool button ids; the label of each is the string resource of the same id.
 enum : int {

@@ -100,7 +100,7 @@ protected:
         savedHost = EditSetHost(&host);
         savedRender = EditSetRenderEntry(recordRender);
         renders().clear();
-        p->pInputMode = EDIT_MODE_TEXT;
+        p->pInputMode = EDIT_INPUT_FREE_TEXT;
         CgSettings().renderFlags[0] = 1;  // the setting's default
     }
     void TearDown() override {

@@ -81,7 +81,7 @@ TEST(EditorHandles, FramePlacesAndMirroring) {
 }
 
 TEST_F(EditorMarkers, HandlesOfPickedGraphics) {
-    p->pInputMode = EDIT_MODE_OBJECT;
+    p->pInputMode = EDIT_INPUT_OBJECT;
     GE_RECORD* a = graphic(100, 50, 200, 80);
     GE_RECORD* b = graphic(400, 300, 50, 50);
     GE_RECORD* locked = graphic(10, 10, 5, 5);
@@ -123,7 +123,7 @@ TEST_F(EditorMarkers, HandlesOfPickedGraphics) {
 }
 
 TEST_F(EditorMarkers, PolygonPointsStopAtTheLastSlot) {
-    p->pInputMode = EDIT_MODE_OBJECT;
+    p->pInputMode = EDIT_INPUT_OBJECT;
     GE_RECORD* g = graphic(100, 50, 200, 80, GE_POLYGON);
     g->gPolypoints = int16_t(LayoutAllocCells(p, 8));
     ASSERT_GE(g->gPolypoints, 0);
@@ -186,7 +186,7 @@ TEST_F(EditorMarkers, CaretRules) {
     EditShowTextCaret(1);
     EXPECT_EQ(host.markers.size(), 2u);
     te->txFlags &= 0x7F;
-    p->pInputMode = EDIT_MODE_OBJECT;
+    p->pInputMode = EDIT_INPUT_OBJECT;
     EditShowTextCaret(1);
     EXPECT_EQ(host.markers.size(), 2u);
     EXPECT_EQ(CgEditorState().caretState, 0);
