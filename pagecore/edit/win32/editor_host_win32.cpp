@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "edit_update.h"
+#include "editor_markers.h"
 #include "editor_state.h"
 #include "window/engine_state.h"
 #include "window/strings.h"
@@ -136,7 +138,34 @@ private:
 };
 
 WindowEditorHost g_host;
-const bool g_installed = (EditSetHost(&g_host), true);
+
+// The overlay marker list and outline of the update bracket take the editor's
+// markers; the bracket hides and shows the editor's caret, markers and handles.
+void connectWindowLayer() {
+    EditorWindowLayer& w = g_layer;
+    w.invertRegion = [](int x, int y, int width, int height, int slot, int kind, int pageCoords, int toggle,
+                        int drawNow) {
+        return EditInvertRegion(x, y, width, height, slot, uint32_t(kind), pageCoords, toggle, drawNow);
+    };
+    w.removeOverlay = EditRemoveOverlay;
+    w.drawOutlinePolygon = [](const int32_t* xy, int count, int closed, int smoothed) {
+        EditSetOutlinePolygon(xy, count, closed, smoothed ? 1u : 0u);
+    };
+    EditUpdateHooks& h = EditUpdateHooksGet();
+    h.getMode = [] { return int(EditGetMode()); };
+    h.showTextCaret = EditShowTextCaret;
+    h.markerState = [](int on) { EditMarkerState(on); };
+    h.showTextMarkers = EditShowTextMarkers;
+    h.showObjectHandles = EditShowObjectHandles;
+    h.showPickOutline = EditShowPickOutline;
+    h.textPosition = [](int32_t* x, int32_t* y) {
+        const EditorState& s = CgEditorState();
+        if (x) *x = s.caretPoint[0];
+        if (y) *y = s.caretPoint[1];
+    };
+}
+
+const bool g_installed = (EditSetHost(&g_host), connectWindowLayer(), true);
 
 }  // namespace
 
