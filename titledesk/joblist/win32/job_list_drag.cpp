@@ -2,6 +2,7 @@
 // and the drop-target query of other windows.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "job/job_action.h"
 #include "job/job_event.h"
@@ -57,6 +58,25 @@ void CopyContent(CJobAction* target, const CJobAction* source)
     target->m_bitmap = nullptr;
     target->MainBlockChanged();
     target->m_changed = 1;
+}
+
+// The source's label texts, effect and effect variant given to the target.
+void CopyNamesAndEffect(CJobAction* target, const CJobAction* source)
+{
+    if (target == source) return;
+    CJobCell* from = source->FindCell(6);
+    CJobCell* to = target->FindCell(6);
+    if (from && to) {
+        auto* a = static_cast<CLabelCell*>(from);
+        auto* b = static_cast<CLabelCell*>(to);
+        memcpy(b->m_text, a->m_text, sizeof b->m_text);
+        memcpy(b->m_label, a->m_label, sizeof b->m_label);
+    }
+    for (int property : {2, 3}) {
+        CJobCell* f = source->FindCell(property);
+        CJobCell* t = target->FindCell(property);
+        if (f && t) static_cast<CValueCell*>(t)->m_value = static_cast<CValueCell*>(f)->m_value;
+    }
 }
 
 UINT ProgramStripNotify()
@@ -345,6 +365,7 @@ void CJobList::OnLButtonUp(UINT flags, CPoint point)
             return;
         }
         CopyContent(dest, source);
+        CopyNamesAndEffect(dest, source);
         made = dest;
     } else {
         if (!dest || ((zone == kZoneAfter || zone == kZoneRight) && dest->m_event && !dest->m_event->m_expanded)) {
@@ -380,7 +401,10 @@ void CJobList::OnLButtonUp(UINT flags, CPoint point)
             if (CJobCell* expand = e->m_firstLine ? e->m_firstLine->FindCell(11) : nullptr)
                 static_cast<CValueCell*>(expand)->m_value = 1;
         }
-        if (made) CopyContent(made, source);
+        if (made) {
+            CopyContent(made, source);
+            CopyNamesAndEffect(made, source);
+        }
     }
     if (made) {
         Select(made);

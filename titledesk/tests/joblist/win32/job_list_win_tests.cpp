@@ -290,9 +290,15 @@ TEST_F(StripDrag, DropsInsertAfterBeforeAndOverwrite)
     EXPECT_EQ(Marks(), (std::vector<int>{1, 2, 1, 3, 4}));
     Drop(3, POINT{x, r1.top + 6});
     EXPECT_EQ(Marks(), (std::vector<int>{1, 3, 2, 1, 3, 4}));
-    // The middle overwrites a line of the same kind.
+    // The middle overwrites a line of the same kind, its label text with it.
+    auto* label = static_cast<CLabelCell*>(JobActionAtLine(1)->FindCell(6));
+    ASSERT_NE(label, nullptr);
+    strcpy(label->m_text, "Opening");
     Drop(0, POINT{x, (r3.top + r3.bottom) / 2});
     EXPECT_EQ(Marks(), (std::vector<int>{1, 3, 2, 1, 3, 4}));
+    auto* copied = static_cast<CLabelCell*>(JobActionAtLine(4)->FindCell(6));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_STREQ(copied->m_text, "Opening");
     EXPECT_TRUE(h.messages.empty());
 }
 
