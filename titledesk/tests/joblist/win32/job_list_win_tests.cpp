@@ -129,6 +129,26 @@ TEST_F(Strip, EventsShowTheirFirstContentLineAndTheRestBlanks)
     EXPECT_EQ(Text(strip->ItemWindow(4)), " ");
 }
 
+TEST_F(Strip, OnlineLabelsShowTheFileNameInCapitals)
+{
+    MakeJob(1, true, 1);
+    CJobAction* line = JobActionAtLine(1);
+    auto* label = static_cast<CLabelCell*>(line->FindCell(6));
+    ASSERT_NE(label, nullptr);
+    label->m_word1 = 12;
+    strcpy(label->m_shortName, "12");
+    strip->SetPreferences(0x20, RGB(1, 2, 3), RGB(4, 5, 6));
+    Lay(5);
+    strip->Rebuild(1, 0, 1);
+    const std::string text = Text(strip->ItemWindow(0));
+    ASSERT_GE(text.size(), 5u);
+    EXPECT_EQ(text.substr(0, 3), "12.");
+    EXPECT_EQ(text.back(), ' ');
+    EXPECT_EQ(text.find('\\'), std::string::npos);
+    for (char c : text) EXPECT_FALSE(c >= 'a' && c <= 'z') << text;
+    EXPECT_EQ(Text(strip->ItemWindow(2)), " ");
+}
+
 TEST_F(Strip, ClickMakesTheLineCurrentAndStoresThenLoadsThePage)
 {
     MakeJob(10, false, 1);
