@@ -27,6 +27,9 @@ constexpr DWORD kItemStyle = 0x40009083;
 const char kItemProperties[] = "0`22`E0`1`74`AFFFFFF`77`505A";
 constexpr uint32_t kOnlineLabels = 0x20;  // preference bit: label items by on-line file name
 constexpr int kLayoutKind = 14;
+// The properties of a window whose procedure the strip replaced.
+const char kStripProp[] = "JobListStrip";
+const char kOldProcProp[] = "JobListOldProc";
 
 HINSTANCE ProgramModule() { return AfxGetResourceHandle(); }
 
@@ -110,6 +113,9 @@ CJobList::CJobList()
 
 CJobList::~CJobList()
 {
+    // The hooked windows pass their messages on without a strip from now on.
+    for (HWND h : m_hooked)
+        if (h && ::IsWindow(h) && ::GetPropA(h, kStripProp) == this) ::RemovePropA(h, kStripProp);
     if (m_scrollTimer != -1 && m_hWnd) ::KillTimer(m_hWnd, UINT_PTR(m_scrollTimer));
     if (m_hWnd) DestroyWindow();
     if (m_defaultThumbnail) ::DeleteObject(m_defaultThumbnail);
@@ -140,11 +146,6 @@ void CJobList::SetPreferences(uint32_t oemFlags, COLORREF selectedColour, COLORR
 
 // ---------------------------------------------------------------- layout
 
-namespace {
-const char kStripProp[] = "JobListStrip";
-const char kOldProcProp[] = "JobListOldProc";
-}  // namespace
-
 // The frame the strip floats in gets the size-move messages; docked, its parent.
 void CJobList::HookFrameProc()
 {
@@ -154,13 +155,20 @@ void CJobList::HookFrameProc()
     }
     if (!target) return;
     WNDPROC current = reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(target, GWLP_WNDPROC));
-    if (current == &CJobList::FloatingFrameProc) {
-        ::SetPropA(target, kStripProp, this);
-        return;
+    if (current != &CJobList::FloatingFrameProc) {
+        ::SetPropA(target, kOldProcProp, reinterpret_cast<HANDLE>(current));
+        ::SetWindowLongPtrA(target, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CJobList::FloatingFrameProc));
     }
-    ::SetPropA(target, kOldProcProp, reinterpret_cast<HANDLE>(current));
     ::SetPropA(target, kStripProp, this);
-    ::SetWindowLongPtrA(target, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CJobList::FloatingFrameProc));
+    // Remembered so that the strip's going leaves no window pointing at it.
+    for (HWND& h : m_hooked)
+        if (h == target) return;
+    for (HWND& h : m_hooked)
+        if (!h || !::IsWindow(h) || ::GetPropA(h, kStripProp) != this) {
+            h = target;
+            return;
+        }
+    m_hooked[0] = target;
 }
 
 LRESULT CALLBACK CJobList::FloatingFrameProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)

@@ -144,7 +144,8 @@ private:
     bool m_selfResize = false;     // the strip sizes its frame to whole cells
     bool m_floatLaidOut = false;   // a floating layout was made since the last docked one
     bool m_inMove = false;
-    void HookFrameProc();  // the repeat of a full event's add: an event instead
+    void HookFrameProc();
+    HWND m_hooked[4] = {};  // windows whose procedure knows this strip  // the repeat of a full event's add: an event instead
     bool m_engineReady = false;
     uint32_t m_oemFlags = 0;
     COLORREF m_selectedColour = RGB(0xC0, 0xC0, 0xC0), m_defaultColour = RGB(0xC0, 0xC0, 0xC0);
