@@ -2,7 +2,7 @@
 // pixels on a 1920 x 1080 page and prints microseconds per line for:
 //   cold   widths dirty: the character widths measured, then placements and bounds
 //   warm   widths measured: placements and bounds only
-//   raw    the font library's metrics call (glw32 ordinal 10) for the same characters
+//   raw    the font library's metrics call (ordinal 10) for the same characters
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +17,7 @@
 #include "line_layout.h"
 #include "text_model.h"
 #include "font_table.h"
+#include "td_fonts.h"
 
 namespace {
 
@@ -30,6 +31,11 @@ double since(Clock::time_point t) { return std::chrono::duration<double, std::mi
 
 int main() {
     ConfigSetDefaults(1);
+    td_test::InstalledFonts fonts;
+    if (!fonts) {
+        std::printf("text_layout: no font library\n");
+        return 1;
+    }
     if (FontLibraryOpen(nullptr, nullptr, 1) != 1) {
         std::printf("text_layout: the font library could not be opened\n");
         return 1;
@@ -112,7 +118,7 @@ int main() {
     std::printf("  cold (widths measured, placements, bounds): %8.2f us per line\n", cold * perLine);
     std::printf("  warm (placements, bounds):                  %8.2f us per line, %8.2f us per page\n",
                 warm * perLine, warm * perLine * kLines);
-    std::printf("  raw metrics calls (glw32 ordinal 10):       %8.2f us per line\n", metrics * perLine);
+    std::printf("  raw metrics calls (ordinal 10):             %8.2f us per line\n", metrics * perLine);
     std::printf("  cold / raw: %.2f (aim 1.5 or less); warm page under 1 ms: %s\n", cold / metrics,
                 warm * perLine * kLines < 1000 ? "yes" : "no");
     FontReleaseSelection(work.get());
