@@ -284,22 +284,22 @@ void StoreDouble(KUV_Struct* p, const char* name, double v) {
         p->setVar(name, v);
 }
 
-void AttachBlurPreview(HWND d, const FilterDialogContext* c, const BlurDialog& spec) {
+void AttachBlurPreview(HWND d, const FilterDialogContext* c, const BlurDialog& dialog) {
     HWND control = GetDlgItem(d, kPreviewId);
-    AttachKuvPreview(control, c->image, spec.preview, GetDlgItem(d, kIndicatorId),
+    AttachKuvPreview(control, c->image, dialog.preview, GetDlgItem(d, kIndicatorId),
                      c->progress ? c->progress->previewReady : nullptr, c->progress ? c->progress->userData : nullptr);
     SetPreviewKuvParams(control, c->params);
 }
 
-template <const BlurDialog& Spec>
+template <const BlurDialog& Form>
 INT_PTR CALLBACK BlurDialogProc(HWND d, UINT m, WPARAM wp, LPARAM lp) {
     return Guarded([&]() -> INT_PTR {
         if (m == WM_INITDIALOG) {
             auto* c = reinterpret_cast<FilterDialogContext*>(lp);
-            SetPropA(d, Spec.property, c);
+            SetPropA(d, Form.property, c);
             KUV_Struct* p = StructOf(c->params);
-            if (!Spec.centreRanges) AttachBlurPreview(d, c, Spec);
-            if (Spec.centreRanges && c->image && c->image->source) {
+            if (!Form.centreRanges) AttachBlurPreview(d, c, Form);
+            if (Form.centreRanges && c->image && c->image->source) {
                 const int32_t w = CorvaneImageWidth(c->image->source), h = CorvaneImageHeight(c->image->source);
                 SendDlgItemMessageA(d, 27765, kSetValue, 0x1001, -w);
                 SendDlgItemMessageA(d, 27765, kSetValue, 0x1002, 2 * w);
@@ -307,28 +307,28 @@ INT_PTR CALLBACK BlurDialogProc(HWND d, UINT m, WPARAM wp, LPARAM lp) {
                 SendDlgItemMessageA(d, 27770, kSetValue, 0x1002, 2 * h);
             }
             if (p)
-                for (int i = 0; i < Spec.count; ++i)
-                    SetPositionerDouble(d, Spec.controls[i].id, 0, p->getVarAsDouble(Spec.controls[i].variable));
-            if (Spec.defaults) {
-                KUVPointer<KUV> fresh(Spec.defaults(c->image, nullptr));
+                for (int i = 0; i < Form.count; ++i)
+                    SetPositionerDouble(d, Form.controls[i].id, 0, p->getVarAsDouble(Form.controls[i].variable));
+            if (Form.defaults) {
+                KUVPointer<KUV> fresh(Form.defaults(c->image, nullptr));
                 if (KUV_Struct* def = StructOf(fresh.get()))
-                    for (int i = 0; i < Spec.count; ++i)
-                        SetPositionerDouble(d, Spec.controls[i].id, 3, def->getVarAsDouble(Spec.controls[i].variable));
+                    for (int i = 0; i < Form.count; ++i)
+                        SetPositionerDouble(d, Form.controls[i].id, 3, def->getVarAsDouble(Form.controls[i].variable));
             }
-            if (Spec.centreRanges) AttachBlurPreview(d, c, Spec);
+            if (Form.centreRanges) AttachBlurPreview(d, c, Form);
             CallTestHook(d);
             return TRUE;
         }
         INT_PTR answer;
-        auto* c = ForOwnHandling<FilterDialogContext>(d, m, wp, lp, Spec.property, &answer);
+        auto* c = ForOwnHandling<FilterDialogContext>(d, m, wp, lp, Form.property, &answer);
         if (!c) return answer;
         const int code = HIWORD(wp);
         if (m != WM_COMMAND || (code != 4 && code != 5 && code != 8)) return FALSE;
-        for (int i = 0; i < Spec.count; ++i) {
-            if (LOWORD(wp) != Spec.controls[i].id) continue;
+        for (int i = 0; i < Form.count; ++i) {
+            if (LOWORD(wp) != Form.controls[i].id) continue;
             double v = 0;
-            SendDlgItemMessageA(d, Spec.controls[i].id, kGetValue, kDouble, LPARAM(&v));
-            if (KUV_Struct* p = StructOf(c->params)) StoreDouble(p, Spec.controls[i].variable, v);
+            SendDlgItemMessageA(d, Form.controls[i].id, kGetValue, kDouble, LPARAM(&v));
+            if (KUV_Struct* p = StructOf(c->params)) StoreDouble(p, Form.controls[i].variable, v);
             RestartPreview(d, c->params);
             return TRUE;
         }
