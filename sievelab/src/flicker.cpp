@@ -58,13 +58,22 @@ uint32_t BlendVertical(uint32_t p, uint32_t q, uint32_t r, uint32_t k) {
     return out;
 }
 
+// alpha / 255 for every alpha, the same values as the division gives.
+struct AlphaFractions {
+    double of[256];
+    AlphaFractions() {
+        for (int a = 0; a < 256; ++a) of[a] = a / 255.0;
+    }
+};
+const AlphaFractions kAlphaFraction;
+
 // The alpha-weighted sums of a neighbourhood, back to a pixel word.
 struct WeightedSum {
     double a = 0, r = 0, g = 0, b = 0;
     void add(uint32_t p, double w) {
         const double alpha = Alpha(p);
         a += alpha * w;
-        const double v = alpha / 255 * w;
+        const double v = kAlphaFraction.of[Alpha(p)] * w;
         r += Channel(p, 2) * v;
         g += Channel(p, 1) * v;
         b += Channel(p, 0) * v;
@@ -176,12 +185,18 @@ int32_t RemoveFlickerApply(FilterImage* image, KUV*, FilterProgress* progress, F
     if (!pair.locked) return 0;
     const double* k = RemoveFlickerKernel();
     const int32_t H = pair.li.height;
+    // Only the taps of non-zero weight: adding a zero-weighted pixel changes no sum.
+    int taps[13], count = 0;
+    for (int d = -6; d <= 6; ++d)
+        if (k[std::abs(d)] != 0) taps[count++] = d;
     return ByColumns(pair, progress, [&](int32_t x) {
         for (int32_t y = 0; y < H; ++y) {
             // The window is cut at the top and bottom, not renormalised.
             WeightedSum sum;
-            for (int32_t r = std::max(0, y - 6); r <= std::min(H - 1, y + 6); ++r)
-                sum.add(pair.sourceRow(r)[x], k[std::abs(r - y)]);
+            for (int i = 0; i < count; ++i) {
+                const int32_t r = y + taps[i];
+                if (r >= 0 && r < H) sum.add(pair.sourceRow(r)[x], k[std::abs(taps[i])]);
+            }
             pair.targetRow(y)[x] = sum.pixel();
         }
     });
@@ -194,13 +209,17 @@ int32_t ChromaAntialiasApply(FilterImage* image, KUV*, FilterProgress* progress,
     const int32_t W = pair.li.width, H = pair.li.height;
     constexpr int kOffsets[] = {-6, -2, 0, 2, 6};
     return ByColumns(pair, progress, [&](int32_t x) {
+        // The horizontal offsets inside the image, the same for the whole column.
+        int columns[5], count = 0;
+        for (int dx : kOffsets)
+            if (x + dx >= 0 && x + dx < W) columns[count++] = dx;
         for (int32_t y = 0; y < H; ++y) {
             WeightedSum sum;
             for (int dy : kOffsets) {
                 if (y + dy < 0 || y + dy >= H) continue;
-                const uint32_t* row = pair.sourceRow(y + dy);
-                for (int dx : kOffsets)
-                    if (x + dx >= 0 && x + dx < W) sum.add(row[x + dx], k[std::abs(dy)][std::abs(dx)]);
+                const uint32_t* row = pair.sourceRow(y + dy) + x;
+                const double* weights = k[std::abs(dy)];
+                for (int i = 0; i < count; ++i) sum.add(row[columns[i]], weights[std::abs(columns[i])]);
             }
             pair.targetRow(y)[x] = sum.pixel();
         }
