@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "sievelab_internal.h"
+#include "wrenmix.h"
 
 // Dialog templates of the legalize filters.
 enum : int32_t {
@@ -42,13 +43,6 @@ int32_t MarkPalPreview(WrenImage* target, WrenImage* source, KUV* params, Filter
 int MarkNtscRegister(FilterHeader* header);
 int MarkPalRegister(FilterHeader* header);
 
-// Runs `treat` (source pixel -> target pixel) over the two images locked
-// together, reporting (1, H + 1) first and then every 64th row count, asking
-// to stop after every row. `done` when every row was treated; 0 when stopped
-// (the rows done stay written), or when an image is missing or will not lock.
-template <class Treat>
-int32_t TreatLegalRows(FilterImage* image, FilterProgress* progress, int32_t done, Treat&& treat);
-
 int32_t ReduceFlickerApply(FilterImage* image, KUV* params, FilterProgress* progress, FilterHeader* header);
 int32_t RemoveFlickerApply(FilterImage* image, KUV* params, FilterProgress* progress, FilterHeader* header);
 int32_t ChromaAntialiasApply(FilterImage* image, KUV* params, FilterProgress* progress, FilterHeader* header);
@@ -60,8 +54,6 @@ int ChromaAntialiasRegister(FilterHeader* header);
 const double* RemoveFlickerKernel();
 const double (*ChromaAntialiasKernel())[8];
 
-#include "wrenmix.h"
-
 // The run record of a preview: the two images and the source's size as the area.
 inline FilterImage LegalPreviewRun(WrenImage* target, WrenImage* source) {
     FilterImage run{};
@@ -72,6 +64,10 @@ inline FilterImage LegalPreviewRun(WrenImage* target, WrenImage* source) {
     return run;
 }
 
+// Runs `treat` (source pixel -> target pixel) over the two images locked
+// together, reporting (1, H + 1) first and then every 64th row count, asking
+// to stop after every row. `done` when every row was treated; 0 when stopped
+// (the rows done stay written), or when an image is missing or will not lock.
 template <class Treat>
 int32_t TreatLegalRows(FilterImage* image, FilterProgress* progress, int32_t done, Treat&& treat) {
     if (!image || !image->source || !image->target) return 0;
