@@ -29,6 +29,22 @@ int32_t Apply(FilterApplyFunc apply, Picture& source, Picture& target, FilterPro
 
 }  // namespace
 
+// First in this file, so that the two runs are the first to need the kernels.
+TEST(FlickerFilters, TwoRunsAtOnceOnTwoThreadsAgree) {
+    for (FilterApplyFunc apply : {RemoveFlickerApply, ChromaAntialiasApply, ReduceFlickerApply}) {
+        Picture source(40, 30);
+        source.pattern();
+        Picture a(40, 30), b(40, 30), alone(40, 30);
+        std::thread first([&] { Apply(apply, source, a); });
+        std::thread second([&] { Apply(apply, source, b); });
+        first.join();
+        second.join();
+        Apply(apply, source, alone);
+        EXPECT_TRUE(a.sameAs(b));
+        EXPECT_TRUE(a.sameAs(alone));
+    }
+}
+
 TEST(FlickerFilters, RegisteredWithoutParameters) {
     for (const Filter& f : kFilters) {
         std::unique_ptr<FilterHeader, void (*)(void*)> h(EnumFilters(f.index), std::free);
@@ -157,20 +173,5 @@ TEST(FlickerFilters, ProgressStopsAndMissingImages) {
         EXPECT_EQ(Apply(f.apply, source, untouched), 0) << f.name;
         WrenTestFailNextLock(-1);
         EXPECT_EQ(untouched.at(0, 0), 0x11111111u);
-    }
-}
-
-TEST(FlickerFilters, TwoRunsAtOnceOnTwoThreadsAgree) {
-    for (FilterApplyFunc apply : {RemoveFlickerApply, ChromaAntialiasApply, ReduceFlickerApply}) {
-        Picture source(40, 30);
-        source.pattern();
-        Picture a(40, 30), b(40, 30), alone(40, 30);
-        std::thread first([&] { Apply(apply, source, a); });
-        std::thread second([&] { Apply(apply, source, b); });
-        first.join();
-        second.join();
-        Apply(apply, source, alone);
-        EXPECT_TRUE(a.sameAs(b));
-        EXPECT_TRUE(a.sameAs(alone));
     }
 }
