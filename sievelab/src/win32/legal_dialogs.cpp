@@ -134,6 +134,16 @@ PickColorFunc BoundPickColor() {
     return pick;
 }
 
+// Stores a value through the variable's own int interface, in place (a
+// variable of another type is replaced by an int).
+void StoreInt(KUV_Struct* p, const char* name, int32_t v) {
+    KUV* current = p->containsVar(name) ? p->getVar(name) : nullptr;
+    if (auto* i = current ? dynamic_cast<KUV_Int*>(current) : nullptr)
+        i->set(v);
+    else
+        p->setVar(name, v);
+}
+
 struct MarkForm {
     const char* property;
     PreviewKuvApplyFunc preview;
@@ -209,7 +219,7 @@ INT_PTR MarkDialog(HWND d, UINT m, WPARAM wp, LPARAM lp) {
             auto* record = static_cast<PickerRecord*>(GetPropA(d, kPickerProperty));
             if (record && p) {
                 const COLORREF v = record->colour;
-                p->setVar(Form.colour, int32_t((v & 0xFF) << 16 | (v & 0xFF00) | (v & 0xFF0000) >> 16));
+                StoreInt(p, Form.colour, int32_t((v & 0xFF) << 16 | (v & 0xFF00) | (v & 0xFF0000) >> 16));
             }
             RestartPreview(d, c->params);
             return TRUE;
@@ -218,13 +228,13 @@ INT_PTR MarkDialog(HWND d, UINT m, WPARAM wp, LPARAM lp) {
         const int32_t v = PositionerInt(d, id);
         // The upper limit is the highest the lower one may take, and the other way round.
         if (id == Form.upperId) {
-            if (p) p->setVar(Form.high, v);
+            if (p) StoreInt(p, Form.high, v);
             SetPositioner(d, Form.lowerId, kMaximumByValue, v);
         } else if (id == Form.lowerId) {
-            if (p) p->setVar(Form.low, v);
+            if (p) StoreInt(p, Form.low, v);
             SetPositioner(d, Form.upperId, kMinimumByValue, v);
         } else if (p) {
-            p->setVar(Form.alpha, v);
+            StoreInt(p, Form.alpha, v);
         }
         RestartPreview(d, c->params);
         return TRUE;

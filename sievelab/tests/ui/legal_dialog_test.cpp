@@ -209,6 +209,8 @@ TEST_F(LegalDialog, MarkDialogsKeepTheLimitsApartAndTakeThePickersColour) {
         FilterHeader* h = EnumFilters(c.index);
         run_.opacity = 128;
         KUV_Struct* params = CreateKUVStruct();
+        params->addVar(c.high, c.highDefault);
+        KUV* highVariable = params->getVar(c.high);  // changed in place by the dialog
         bool propertySet = false, frameHidden = false, pickerPlaced = false;
         HWND picker = nullptr;
         std::vector<int32_t> start, resets, bounds;
@@ -251,6 +253,7 @@ TEST_F(LegalDialog, MarkDialogsKeepTheLimitsApartAndTakeThePickersColour) {
         EXPECT_EQ(resets, (std::vector<int32_t>{c.highDefault, c.lowDefault, 128})) << c.index;
         EXPECT_EQ(bounds, (std::vector<int32_t>{c.newUpper, c.newLower})) << c.index;
         EXPECT_EQ(colourAfterNotice, 0xFF0000) << c.index;
+        EXPECT_EQ(params->getVar(c.high), highVariable);
         EXPECT_EQ(params->getVarAsInt(c.high), c.newUpper);
         EXPECT_EQ(params->getVarAsInt(c.low), c.newLower);
         EXPECT_EQ(params->getVarAsInt(c.alphaName), 77);
