@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "blur_filters.h"
+#include "legal_filters.h"
 #include "pixel_filters.h"
 #include "sievelab_internal.h"
 
@@ -20,7 +21,9 @@ const FilterRegisterFunc kFilterTable[FILTER_TABLE_SIZE] = {
     RegisterMonochrome,
     RegisterInvertColor,
     RegisterInvertKey,
-    nullptr, nullptr, nullptr,  // 13-15: the flicker and chroma filters
+    ReduceFlickerRegister,
+    RemoveFlickerRegister,
+    ChromaAntialiasRegister,
     ColorEmbossRegister,
     EmbossRegister,
     // 18-23: the colour filters.
@@ -28,8 +31,12 @@ const FilterRegisterFunc kFilterTable[FILTER_TABLE_SIZE] = {
     GaussianBlurRegister,
     MotionBlurRegister,
     RadialBlurRegister,
-    // 27-32: the legalize filters.
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    SimpleNtscRegister,
+    ComplexNtscRegister,
+    MarkNtscRegister,
+    SimplePalRegister,
+    ComplexPalRegister,
+    MarkPalRegister,
     SharpenRegister,
 };
 
