@@ -3,6 +3,8 @@
 // panel window, and the worker that polls the current page's queries.
 #include <windows.h>
 
+#include <initializer_list>
+
 #include "api/page_api.h"
 #include "data_sources.h"
 #include "data_sources_win32.h"
@@ -45,6 +47,7 @@ const DbQueryApi* bindDbquery() {
 // One notice outstanding: the run event is cleared before the notice goes, so
 // only the window's signal after handling it lets the worker go on.
 int postNotice(QueryThreadContext* c, QueryCacheEntry* copy) {
+    if (!g_noticeWindow) return 0;  // a NULL window would post to the worker's own queue
     if (c && c->run) ResetEvent(handle(c->run));
     return PostMessageA(g_noticeWindow, WM_COMMAND, DATA_NOTICE_COMMAND, reinterpret_cast<LPARAM>(copy)) ? 1 : 0;
 }

@@ -142,12 +142,12 @@ PaneState g_pane;
 bool localSender() { return InSendMessageEx(nullptr) == ISMEX_NOSEND; }
 
 void showQuery(HWND d, const DbqTagSelection* selection, uint32_t query) {
-    g_pane.query = query;
     char name[76] = {};
     if (selection && selection->tagRecord) std::memcpy(name, selection->tagRecord, 75);
     SetDlgItemTextA(d, IDC_PANE_TAG, name);
     Fields f;
     const bool open = query && QueryFields(query, f);
+    g_pane.query = open ? query : 0;
     SetDlgItemTextA(d, IDC_PANE_KIND, open ? f.kind.c_str() : "No data source");
     SetDlgItemTextA(d, IDC_PANE_SOURCE, open ? f.source.c_str() : "");
     SetDlgItemTextA(d, IDC_PANE_ROW, open ? f.row.c_str() : "");
