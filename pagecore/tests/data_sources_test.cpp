@@ -345,15 +345,36 @@ TEST_F(DataSources, ANoticeForAReplacedPageIsDropped) {
     EXPECT_EQ(LayoutGetWorkBlock(p)->queryList, nullptr);
 }
 
+TEST_F(DataSources, ANoticeIsAppliedOnlyToThePageWhoseListHoldsItsQuery) {
+    const uint32_t qa = openFile(write("a.txt", "from a\n"), tag);
+    DataSourceWriteValue(p, qa, "a", tag);
+    ASSERT_EQ(LayoutRefreshDataSources(nullptr, p, 1), 1);
+    // Another live page became current before the notice was handled; its tag has the same id.
+    Page other;
+    TE_RECORD* t = LayoutGetCurrentTE(other.p);
+    LayoutSetCurTE(other.p, t);
+    LayoutInsertChar(other.p, 0, 'b', 10, 0, 0);
+    t->txID = tag;
+    const uint32_t qb = openFile(write("b.txt", "b\n"), tag);
+    DataSourceWriteValue(other.p, qb, "b", tag);
+    auto* copy = static_cast<QueryCacheEntry*>(CgMemAlloc(sizeof(QueryCacheEntry)));
+    *copy = g_notices.posted.at(0);
+    DataSourceHandleNotice(nullptr, other.p, copy);
+    EXPECT_EQ(textOf(other.p, t), "b");
+    EXPECT_EQ(textOf(p, te), "a");
+    LayoutCloseDataSources(other.p);
+}
+
 TEST_F(DataSources, ANoticeThatCannotBePostedIsNoNotice) {
     const std::string path = write("v.txt", "new\n");
     const uint32_t q = openFile(path, tag);
     DataSourceWriteValue(p, q, "before", tag);
     g_notices.refuse = true;
-    const uint32_t total = CgMemTotal();
     EXPECT_EQ(LayoutRefreshDataSources(nullptr, p, 1), 0);
-    (void)total;
     EXPECT_EQ(textOf(p, te), "before");
+    g_notices.refuse = false;
+    rewrite(path, "new\n");
+    EXPECT_EQ(LayoutRefreshDataSources(nullptr, p, 1), 1);  // the cache still holds the old value
 }
 
 // ---- tags, the pane and a missing library ----
