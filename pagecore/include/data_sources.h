@@ -8,6 +8,7 @@
 // be had every query operation answers failure and pages work without their
 // data sources. Everything here takes the engine lock (hooks.lockEnter).
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include "dbquery.h"
@@ -44,6 +45,8 @@ struct DataSourceTagSelection {
     SE_RECORD* tag;
     uint8_t reserved[16];
 };
+static_assert(sizeof(DataSourceTagSelection) == sizeof(DbqTagSelection) &&
+              offsetof(DataSourceTagSelection, tag) == offsetof(DbqTagSelection, tagRecord));
 
 // The query library's operations (any may be NULL: the operation then fails).
 struct DbQueryApi {

@@ -94,8 +94,9 @@ void redraw(LAYOUT_REC* page) {
 }
 
 void copyValue(char* out, const char* text) {
-    std::strncpy(out, text ? text : "", kValueChars);
-    out[kValueChars] = 0;
+    const size_t n = text ? strnlen(text, kValueChars) : 0;
+    if (n) std::memmove(out, text, n);
+    out[n] = 0;
 }
 
 QueryList* existingList(LAYOUT_REC* page) {

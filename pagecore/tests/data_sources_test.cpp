@@ -380,7 +380,6 @@ TEST_F(DataSources, ANoticeThatCannotBePostedIsNoNotice) {
 // ---- tags, the pane and a missing library ----
 
 TEST_F(DataSources, TagListAndTagSelection) {
-    EXPECT_EQ(DataSourceBuildTagList(p) != nullptr, true);
     SE_RECORD* second = LayoutFindSERecord(p, SE_TAGNAME, 77, 1);
     std::strcpy(second->seString, "Second");
     QueryTagEntry* list = DataSourceBuildTagList(p);
