@@ -1,6 +1,7 @@
 // Engine start and stop and the life of a page.
 #include "api/page_api.h"
 
+#include "data_sources.h"
 #include "default_page.h"
 #include "engine_settings.h"
 #include "engine_util.h"
@@ -201,6 +202,7 @@ LAYOUT_REC* PageApiDuplicateLayout(LAYOUT_REC* page) {
 
 void PageApiFreeLayout(LAYOUT_REC* page) {
     if (!page) return;
+    LayoutCloseDataSources(page);  // under the engine lock: the worker may be polling the page
     LayoutFreeWorkBlock(page);
     if (void* a = LayoutGetAniBlock(page)) {
         LayoutSetAniBlock(page, nullptr);
