@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "blur_filters.h"
+#include "color_adjust.h"
 #include "pixel_filters.h"
 #include "sievelab_internal.h"
 
@@ -23,8 +24,8 @@ const FilterRegisterFunc kFilterTable[FILTER_TABLE_SIZE] = {
     nullptr, nullptr, nullptr,  // 13-15: the flicker and chroma filters
     ColorEmbossRegister,
     EmbossRegister,
-    // 18-23: the colour filters.
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    // 18-23: the colour adjustments.
+    ColorBalanceRegister, nullptr, nullptr, BrightnessContrastRegister, PosterizeRegister, ThresholdRegister,
     GaussianBlurRegister,
     MotionBlurRegister,
     RadialBlurRegister,
