@@ -29,13 +29,19 @@ int32_t MapColorTables(WrenImage* target, WrenImage* source, const uint8_t* red,
                        const uint8_t* blue) {
     WrenLockInfo li{};
     if (!target || !source || !WrenImageLock(&li, target, source)) return 0;
+    // Each table's bytes already in their place in the word: three loads and two ORs a pixel.
+    uint32_t r32[256], g32[256], b32[256];
+    for (int i = 0; i < 256; ++i) {
+        r32[i] = uint32_t(red[i]) << 16;
+        g32[i] = uint32_t(green[i]) << 8;
+        b32[i] = blue[i];
+    }
     for (int32_t y = 0; y < li.height; ++y) {
         const auto* in = reinterpret_cast<const uint32_t*>(li.secondBase + ptrdiff_t(y) * li.secondStride);
         auto* out = reinterpret_cast<uint32_t*>(li.base + ptrdiff_t(y) * li.stride);
         for (int32_t x = 0; x < li.width; ++x) {
             const uint32_t p = in[x];
-            out[x] = (p & 0xFF000000u) | uint32_t(red[(p >> 16) & 255]) << 16 | uint32_t(green[(p >> 8) & 255]) << 8 |
-                     blue[p & 255];
+            out[x] = (p & 0xFF000000u) | r32[(p >> 16) & 255] | g32[(p >> 8) & 255] | b32[p & 255];
         }
     }
     WrenImageUnlock(&li);
