@@ -142,3 +142,65 @@ int32_t EditAdjustment(int32_t templateId, FilterImage* image, KUV* params, Filt
     write(s, record.values);
     return code;
 }
+
+// Levels and Level Curves ---------------------------------------------------------
+
+enum : int32_t { kLevelsDialog = 27505, kCurvesDialog = 27506 };
+
+// One channel's levels: input black and white, output black and white, gamma.
+struct LevelsChannel {
+    int32_t lDomain, uDomain, lRange, uRange;
+    float gamma;
+};
+// The channels RGB, red, green, blue.
+struct LevelsValues {
+    LevelsChannel channel[4];
+    int32_t currentChannel;
+};
+using LevelsRecord = AdjustmentDialogRecord<LevelsValues>;
+
+// Levels limited to 0..255, gamma to 0.01..10 (not a number: 1).
+LevelsChannel LimitLevels(LevelsChannel c);
+// The channel's table: lRange below lDomain, the gamma curve up to uDomain
+// (modulo 256, so an inverted output comes out right), uRange from uDomain on.
+void LevelTable(const LevelsChannel& channel, uint8_t table[256]);
+// Every colour through its channel's table, then the RGB table; alpha from the source.
+int32_t MapChannelTables(WrenImage* target, WrenImage* source, const uint8_t* rgb, const uint8_t* red,
+                         const uint8_t* green, const uint8_t* blue);
+int32_t LevelsImage(WrenImage* target, WrenImage* source, const LevelsValues& values);
+// Counts one channel (0 luminance, 1 red, 2 green, 3 blue) into counts[bins] (cleared
+// first; values from bins up are not counted). 1, or 0 when the lock failed.
+int32_t ImageHistogram(WrenImage* image, int32_t channel, int32_t bins, int32_t* counts);
+
+KUV* LevelsCreateParams(FilterImage* image, FilterHeader* header);
+int32_t LevelsEditParams(FilterImage* image, KUV* params, FilterProgress* progress, FilterHeader* header);
+int32_t LevelsApply(FilterImage* image, KUV* params, FilterProgress* progress, FilterHeader* header);
+int32_t LevelsPreview(WrenImage* target, WrenImage* source, const void* block, FilterProgress* progress);
+int LevelsRegister(FilterHeader* header);
+
+constexpr int32_t kMaxCurveKnots = 256;
+struct CurvesChannel {
+    int32_t mode;  // 1 spline through the knots, 0 drawn freehand
+    int32_t knotCount;
+    int32_t knotX[kMaxCurveKnots], knotY[kMaxCurveKnots];
+    uint8_t map[256];
+};
+struct CurvesValues {
+    CurvesChannel channel[4];  // RGB, red, green, blue
+    int32_t currentChannel;
+    int32_t arbitrary[4];      // 1 while the channel is drawn freehand
+    void* savedEditor[4];      // the dialog's saved curve editor states
+};
+using CurvesRecord = AdjustmentDialogRecord<CurvesValues>;
+
+int32_t CurvesImage(WrenImage* target, WrenImage* source, const CurvesValues& values);
+KUV* CurvesCreateParams(FilterImage* image, FilterHeader* header);
+int32_t CurvesEditParams(FilterImage* image, KUV* params, FilterProgress* progress, FilterHeader* header);
+int32_t CurvesApply(FilterImage* image, KUV* params, FilterProgress* progress, FilterHeader* header);
+int32_t CurvesPreview(WrenImage* target, WrenImage* source, const void* block, FilterProgress* progress);
+int CurvesRegister(FilterHeader* header);
+// The record's curves from the parameter object and back (what editParams does
+// around the dialog): at most min("num knots", list length, 256) knots, missing
+// map entries the identity, map values limited to 0..255.
+void ReadCurves(KUV_Struct* params, CurvesValues* values);
+void WriteCurves(KUV_Struct* params, const CurvesValues& values);

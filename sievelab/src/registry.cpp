@@ -25,7 +25,7 @@ const FilterRegisterFunc kFilterTable[FILTER_TABLE_SIZE] = {
     ColorEmbossRegister,
     EmbossRegister,
     // 18-23: the colour adjustments.
-    ColorBalanceRegister, nullptr, nullptr, BrightnessContrastRegister, PosterizeRegister, ThresholdRegister,
+    ColorBalanceRegister, LevelsRegister, CurvesRegister, BrightnessContrastRegister, PosterizeRegister, ThresholdRegister,
     GaussianBlurRegister,
     MotionBlurRegister,
     RadialBlurRegister,

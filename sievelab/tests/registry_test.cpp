@@ -34,7 +34,7 @@ TEST(FilterRegistry, EnumeratesTheBuiltTableEntries) {
         std::free(h);  // a header is a block of the C run-time
     }
     // Past the table, negative, and entries not built yet.
-    for (int index : {34, 35, -1, INT32_MIN, 13, 19, 32}) EXPECT_EQ(EnumFilters(index), nullptr) << index;
+    for (int index : {34, 35, -1, INT32_MIN, 13, 32}) EXPECT_EQ(EnumFilters(index), nullptr) << index;
 }
 
 TEST(FilterRegistry, FreeClearsTheCallersPointer) {
