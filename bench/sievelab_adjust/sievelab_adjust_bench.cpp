@@ -5,7 +5,11 @@
 // bandwidth ceiling), MagickCore's BrightnessContrastImage and PosterizeImage
 // (single-threaded and at default threads) and libvips' vips_maplut of a
 // 256-entry table over the 4-band image. Ratios are ours / theirs (below 1:
-// ours is faster); the memcpy ratio is ours / memcpy.
+// ours is faster); the memcpy ratio is ours / memcpy. Then Levels (input
+// 20..235, gamma 1.4, output 16..240, red gamma 0.8) beside MagickCore's
+// LevelImageChannel with the same points on its quantum scale, and Curves (a
+// five-knot spline map per channel), both beside vips_maplut with the same
+// tables per band.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +23,7 @@
 #define ThresholdPreview SievelabThresholdPreview
 #include "color_adjust.h"
 #undef ThresholdPreview
+#include "curve_spline.h"
 #include "wrenmix.h"
 
 #ifdef HAVE_VIPS
@@ -82,6 +87,28 @@ int main() {
     VipsImage* vin = vips_image_new_from_memory(original.data(), original.size() * 4, W, H, 4, VIPS_FORMAT_UCHAR);
     auto vipsMaplut = [&](const uint8_t* table) {
         VipsImage* lut = vips_image_new_from_memory_copy(table, 256, 256, 1, 1, VIPS_FORMAT_UCHAR);
+        const double ms = Millis([&] {
+            VipsImage* v = nullptr;
+            if (vips_maplut(vin, &v, lut, nullptr) == 0) {
+                size_t n = 0;
+                void* mem = vips_image_write_to_memory(v, &n);
+                g_free(mem);
+                g_object_unref(v);
+            }
+        }, 10);
+        g_object_unref(lut);
+        return ms;
+    };
+    // Tables per band, in the image's byte order: blue, green, red, alpha.
+    auto vipsMaplutBands = [&](const uint8_t* blue, const uint8_t* green, const uint8_t* red) {
+        std::vector<uint8_t> table(256 * 4);
+        for (int i = 0; i < 256; ++i) {
+            table[i * 4] = blue[i];
+            table[i * 4 + 1] = green[i];
+            table[i * 4 + 2] = red[i];
+            table[i * 4 + 3] = uint8_t(i);
+        }
+        VipsImage* lut = vips_image_new_from_memory_copy(table.data(), table.size(), 256, 1, 4, VIPS_FORMAT_UCHAR);
         const double ms = Millis([&] {
             VipsImage* v = nullptr;
             if (vips_maplut(vin, &v, lut, nullptr) == 0) {
@@ -170,6 +197,77 @@ int main() {
             }
         }
 #endif
+    }
+
+    // Levels and Curves: the tables a channel passes, composed as the filters compose them.
+    {
+        LevelsValues lv{};
+        lv.channel[0] = LevelsChannel{20, 235, 16, 240, 1.4f};
+        lv.channel[1] = LevelsChannel{0, 255, 0, 255, 0.8f};
+        lv.channel[2] = lv.channel[3] = LevelsChannel{0, 255, 0, 255, 1.0f};
+        std::printf("\nLevels (input 20..235, gamma 1.4, output 16..240, red gamma 0.8)\n");
+        const double ours = Millis([&] { LevelsImage(target, source, lv); }, 10);
+        Row("ours", ours);
+        std::printf("  %-46s %8.2f ms               ours / memcpy %.2f\n", "memcpy", copy, ours / copy);
+#ifdef HAVE_MAGICK
+        for (int single : {1, 0}) {
+            SetMagickResourceLimit(ThreadResource, single ? 1 : defaultThreads);
+            std::snprintf(label, sizeof label, "MagickCore LevelImageChannel, %s", threadsLabel(single));
+            const double q = QuantumRange / 255.0;
+            Ratio(label, ours, magickInPlace([&](Image* im) {
+                      LevelImageChannel(im, RedChannel, 0, QuantumRange, 0.8);
+                      LevelImageChannel(im, DefaultChannels, 20 * q, 235 * q, 1.4);
+                      LevelizeImageChannel(im, DefaultChannels, 16 * q, 240 * q, 1.0);
+                  }));
+        }
+#endif
+#ifdef HAVE_VIPS
+        uint8_t t[4][256], r[256], g[256], b[256];
+        for (int k = 0; k < 4; ++k) LevelTable(lv.channel[k], t[k]);
+        for (int i = 0; i < 256; ++i) {
+            r[i] = t[0][t[1][i]];
+            g[i] = t[0][t[2][i]];
+            b[i] = t[0][t[3][i]];
+        }
+        for (int single : {1, 0}) {
+            vips_concurrency_set(single);
+            std::snprintf(label, sizeof label, "libvips maplut (a table per band), %s", threadsLabel(single));
+            Ratio(label, ours, vipsMaplutBands(b, g, r));
+        }
+#endif
+    }
+    {
+        // Five knots per channel through the curve graph's spline.
+        auto* cv = new CurvesValues{};
+        const int knots[4][5][2] = {{{0, 0}, {64, 80}, {128, 140}, {192, 210}, {255, 255}},
+                                    {{0, 10}, {60, 50}, {120, 128}, {200, 220}, {255, 250}},
+                                    {{0, 0}, {50, 70}, {128, 128}, {210, 190}, {255, 255}},
+                                    {{0, 5}, {70, 60}, {140, 150}, {190, 200}, {255, 245}}};
+        for (int k = 0; k < 4; ++k) {
+            CurvePointList l(8);
+            for (const auto& p : knots[k]) l.Insert(p[0], p[1]);
+            for (int i = 0; i < 256; ++i)
+                cv->channel[k].map[i] = uint8_t(std::clamp(l.Evaluate(float(i)), 0.0f, 255.0f));
+        }
+        std::printf("\nCurves (a five-knot spline map per channel)\n");
+        const double ours = Millis([&] { CurvesImage(target, source, *cv); }, 10);
+        Row("ours", ours);
+        std::printf("  %-46s %8.2f ms               ours / memcpy %.2f\n", "memcpy", copy, ours / copy);
+#ifdef HAVE_VIPS
+        uint8_t r[256], g[256], b[256];
+        const uint8_t* m[4] = {cv->channel[0].map, cv->channel[1].map, cv->channel[2].map, cv->channel[3].map};
+        for (int i = 0; i < 256; ++i) {
+            r[i] = m[0][m[1][i]];
+            g[i] = m[0][m[2][i]];
+            b[i] = m[0][m[3][i]];
+        }
+        for (int single : {1, 0}) {
+            vips_concurrency_set(single);
+            std::snprintf(label, sizeof label, "libvips maplut (a table per band), %s", threadsLabel(single));
+            Ratio(label, ours, vipsMaplutBands(b, g, r));
+        }
+#endif
+        delete cv;
     }
 #ifdef HAVE_MAGICK
     DestroyImage(mimage);
