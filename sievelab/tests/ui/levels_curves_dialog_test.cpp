@@ -348,3 +348,52 @@ TEST_F(LevelsCurvesDialog, CurvesKeepsEachChannelsEditorAndWritesKnotsAsInts) {
     DeleteKUV(params);
     std::free(h);
 }
+
+// A freehand channel is drawn into the editor from its map; knots of one x
+// from a caller give a map that is finite and inside 0..255 everywhere.
+TEST_F(LevelsCurvesDialog, CurvesTakesFreehandMapsAndKnotsOfOneX) {
+    FilterHeader* h = EnumFilters(20);
+    KUV* params = GetFilterDefKuv(&run_, h);
+    auto* channels = dynamic_cast<KUV_Array*>(StructOf(params)->getVar("channel"));
+    auto* green = StructOf(channels->getVar(2));
+    green->setVar("mode", 0);
+    auto* greenMap = dynamic_cast<KUV_Array*>(green->getVar("map"));
+    for (int i = 0; i < 256; ++i) greenMap->setVar(i, 255 - i);
+    auto* rgb = StructOf(channels->getVar(0));
+    auto* knots = dynamic_cast<KUV_Array*>(rgb->getVar("knot list"));
+    knots->removeAllVars();
+    for (auto [x, y] : {std::pair{0, 0}, {100, 50}, {100, 200}, {255, 255}}) {
+        KUV_Struct* k = CreateKUVStruct();
+        k->addVar("x value", x);
+        k->addVar("y value", y);
+        knots->appendVar(static_cast<KUV*>(k));
+        k->release();
+    }
+    rgb->setVar("num knots", 4);
+    std::vector<float> greenCurve;
+    int32_t greenChecked = -1;
+    script({Do([](HWND d) { SendDlgItemMessageA(d, 27605, 0x407, 0, 1); }),  // same mode: the map follows the editor
+            Select(2),
+            Do([&](HWND d) {
+                greenChecked = int32_t(IsDlgButtonChecked(d, 27678));
+                for (float x : {0.0f, 64.0f, 128.0f, 192.0f, 250.0f})
+                    greenCurve.push_back(FloatOf(SendDlgItemMessageA(d, 27605, 0x405, 0, BitsOf(x))));
+            }),
+            Press(IDOK)});
+    EXPECT_GE(h->editParams(&run_, params, nullptr, h), 1);
+    ASSERT_TRUE(scriptDone());
+    EXPECT_EQ(greenChecked, BST_CHECKED);
+    ASSERT_EQ(greenCurve.size(), 5u);
+    // The stroke ends on the last column's left edge: that column keeps its start.
+    const float want[5] = {255, 191, 127, 63, 5};
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(greenCurve[i], want[i], 4) << i;
+    auto* rgbMap = dynamic_cast<KUV_Array*>(rgb->getVar("map"));
+    ASSERT_EQ(rgbMap->countVars(), 256);
+    for (int i = 0; i < 256; ++i) {
+        ASSERT_GE(rgbMap->getVarAsInt(i), 0) << i;
+        ASSERT_LE(rgbMap->getVarAsInt(i), 255) << i;
+    }
+    EXPECT_NEAR(rgbMap->getVarAsInt(250), 250, 6);
+    DeleteKUV(params);
+    std::free(h);
+}
