@@ -4,6 +4,7 @@
 
 #include "blur_filters.h"
 #include "color_adjust.h"
+#include "legal_filters.h"
 #include "pixel_filters.h"
 #include "sievelab_internal.h"
 
@@ -21,7 +22,9 @@ const FilterRegisterFunc kFilterTable[FILTER_TABLE_SIZE] = {
     RegisterMonochrome,
     RegisterInvertColor,
     RegisterInvertKey,
-    nullptr, nullptr, nullptr,  // 13-15: the flicker and chroma filters
+    ReduceFlickerRegister,
+    RemoveFlickerRegister,
+    ChromaAntialiasRegister,
     ColorEmbossRegister,
     EmbossRegister,
     // 18-23: the colour adjustments.
@@ -29,8 +32,12 @@ const FilterRegisterFunc kFilterTable[FILTER_TABLE_SIZE] = {
     GaussianBlurRegister,
     MotionBlurRegister,
     RadialBlurRegister,
-    // 27-32: the legalize filters.
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    SimpleNtscRegister,
+    ComplexNtscRegister,
+    MarkNtscRegister,
+    SimplePalRegister,
+    ComplexPalRegister,
+    MarkPalRegister,
     SharpenRegister,
 };
 

@@ -20,6 +20,9 @@ TEST(FilterRegistry, EnumeratesTheBuiltTableEntries) {
         {7, "VideoCleanup", "Adaptive Field 2"},    {8, "VideoCleanup", "Average Field 1"},
         {9, "VideoCleanup", "Average Field 2"},     {10, "Color Adjustment", "Monochrome"},
         {11, "Color Adjustment", "Invert Color"},   {12, "Alpha Adjustment", "Invert Key"},
+        {13, "VideoCleanup", "Reduce Flicker"},     {14, "VideoCleanup", "Remove Flicker"},
+        {15, "VideoCleanup", "Chroma Antialiasing"}, {27, "Legalize", "Simple NTSC Legalize"},
+        {30, "Legalize", "Simple PAL Legalize"},
     };
     for (const Entry& e : built) {
         FilterHeader* h = EnumFilters(e.index);
@@ -33,8 +36,8 @@ TEST(FilterRegistry, EnumeratesTheBuiltTableEntries) {
         EXPECT_EQ(h->pluginData, nullptr);
         std::free(h);  // a header is a block of the C run-time
     }
-    // Past the table, negative, and entries not built yet.
-    for (int index : {34, 35, -1, INT32_MIN, 13, 32}) EXPECT_EQ(EnumFilters(index), nullptr) << index;
+    // Past the table and negative.
+    for (int index : {34, 35, -1, INT32_MIN}) EXPECT_EQ(EnumFilters(index), nullptr) << index;
 }
 
 TEST(FilterRegistry, FreeClearsTheCallersPointer) {

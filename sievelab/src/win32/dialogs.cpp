@@ -10,6 +10,8 @@
 #include "corvane.h"
 #include "filter_dialog.h"
 #include "kuv_pointer.h"
+#include "legal_dialogs.h"
+#include "legal_filters.h"
 #include "pixel_filters.h"
 #include "sievelab_preview.h"
 
@@ -373,6 +375,10 @@ int32_t RunDialog(int32_t templateId, void* context, void* owner) {
     case kGaussianBlurDialog: proc = BlurDialogProc<kGaussianDialog>; break;
     case kMotionBlurDialog: proc = BlurDialogProc<kMotionDialog>; break;
     case kRadialBlurDialog: proc = BlurDialogProc<kRadialDialog>; break;
+    case kComplexNtscDialog: proc = ComplexNtscDialogProc; break;
+    case kComplexPalDialog: proc = ComplexPalDialogProc; break;
+    case kMarkNtscDialog: proc = MarkNtscDialogProc; break;
+    case kMarkPalDialog: proc = MarkPalDialogProc; break;
     default:
         // The colour adjustments' dialogs (adjust_dialogs.cpp).
         proc = AdjustmentDialogProc(templateId);
@@ -395,3 +401,10 @@ extern "C" void SetFilterDialogTestHook(FilterDialogTestHook hook, void* data) {
     gTestHookData = data;
     gTestHook = hook;
 }
+
+// For the dialog procedures in other files.
+bool HandleCommonFilterDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, FilterImage* image,
+                                     INT_PTR* answer) {
+    return CommonMessage(dialog, message, wParam, lParam, image, answer);
+}
+void FilterDialogInitialised(HWND dialog) { CallTestHook(dialog); }
