@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "blur_filters.h"
+#include "color_adjust.h"
 #include "legal_filters.h"
 #include "pixel_filters.h"
 #include "sievelab_internal.h"
@@ -26,8 +27,8 @@ const FilterRegisterFunc kFilterTable[FILTER_TABLE_SIZE] = {
     ChromaAntialiasRegister,
     ColorEmbossRegister,
     EmbossRegister,
-    // 18-23: the colour filters.
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    // 18-23: the colour adjustments.
+    ColorBalanceRegister, LevelsRegister, CurvesRegister, BrightnessContrastRegister, PosterizeRegister, ThresholdRegister,
     GaussianBlurRegister,
     MotionBlurRegister,
     RadialBlurRegister,
