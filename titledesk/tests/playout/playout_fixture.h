@@ -219,8 +219,12 @@ public:
     void SetField(int id, const char* text) override { fields[id] = text; }
     int PollInput() override
     {
-        if (onPoll)
-            onPoll();
+        if (onPoll) {
+            // The hook may close the panel: nothing of it is touched afterwards.
+            const std::function<void()> hook = onPoll;
+            hook();
+            return 0;
+        }
         if (polls.empty())
             return 0;
         const int r = polls.front();
