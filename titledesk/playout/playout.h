@@ -244,7 +244,11 @@ public:
 extern CTimeSource* g_runTimeSource;
 Timecode RunClockNow();
 
+// The wait callback. A wait started with a run panel ends (1) once that panel has
+// gone: nothing else would release a Manual or GPI wait then.
 int32_t RunWaitCallback(int32_t event, int32_t value, int32_t target);
+// The panel the next waits belong to (null: none).
+void RunWaitSetPanel(CJobRunPanel* panel);
 
 // The Timed trigger's step: from the target, current time code, the job's offset and
 // its direction, the new target, current and elapsed field; whether to wait.

@@ -118,7 +118,9 @@ struct Run {
     {
         if (!g_runTimeSource)
             return kGoOn;
+        RunWaitSetPanel(panel);
         const int32_t r = g_runTimeSource->Wait(mask, duration, RunWaitCallback, target);
+        RunWaitSetPanel(nullptr);
         if (Gone())
             return kGone;
         return r == kWaitStop ? kStopped : kGoOn;

@@ -77,6 +77,8 @@ Timecode RunClockNow() { return g_runTimeSource ? g_runTimeSource->Now() : 0; }
 
 namespace {
 
+CJobRunPanel* s_waitPanel = nullptr;
+
 void ShowTime(CJobRunPanel* panel, int id, Timecode t)
 {
     char text[kTimecodeTextChars];
@@ -85,9 +87,13 @@ void ShowTime(CJobRunPanel* panel, int id, Timecode t)
 
 }  // namespace
 
+void RunWaitSetPanel(CJobRunPanel* panel) { s_waitPanel = panel; }
+
 int32_t RunWaitCallback(int32_t event, int32_t value, int32_t target)
 {
     CJobRunPanel* panel = g_jobRunPanel;
+    if (s_waitPanel && panel != s_waitPanel)
+        return kWaitStop;
     const bool running = panel && panel->running;
     if (g_runStop) {
         if (!running)

@@ -100,6 +100,20 @@ TEST_F(RunTime, WaitCallbackAnswers)
     }
 }
 
+TEST_F(RunTime, WaitOfAPanelThatHasGoneEnds)
+{
+    FakePanel* panel = new FakePanel;
+    panel->currentTrigger = kTriggerGpi;
+    RunWaitSetPanel(panel);
+    EXPECT_EQ(RunWaitCallback(kWaitTick, 1, 0), 0);
+    delete panel;
+    EXPECT_EQ(RunWaitCallback(kWaitTick, 2, 0), 1);
+    EXPECT_EQ(RunWaitCallback(kWaitKeys, 0x20, 0), 1);
+    EXPECT_TRUE(p.jrx.empty());
+    RunWaitSetPanel(nullptr);
+    EXPECT_EQ(RunWaitCallback(kWaitTick, 3, 0), 0);
+}
+
 TEST_F(RunTime, TicksShowTheTimeFields)
 {
     FakePanel panel;
