@@ -96,7 +96,8 @@ void PlayComment(CJobAction* line)
         Playout().Warning(error);
 }
 
-enum Step { kGoOn, kStopped, kGone };
+// kGone: the panel has gone; kReturned: a CG-editor take that returns at once.
+enum Step { kGoOn, kStopped, kGone, kReturned };
 
 // The run of one call.
 struct Run {
@@ -267,7 +268,7 @@ Step Run::Line(CJobAction* line, bool firstOfCall)
             ShowProgramMonitor(PlayoutChannelIndex(line), line);
             j.SetWaitCursor(false);
             CloseRunLog();
-            return kGone;  // returns at once
+            return kReturned;
         }
     } else if (IsContentTake(line->m_kind)) {
         CgTakeRequest r;
@@ -458,8 +459,9 @@ void CJobRunPanel::RunJob(CJobAction* line, int mode)
             panel->SelectSecondItem();
         }
     }
+    if (step == kReturned)
+        return;
     if (step == kGone) {
-        // The panel has gone (or a CG-editor take returned at once).
         if (!g_onlineMode)
             CloseRunLog();
         return;

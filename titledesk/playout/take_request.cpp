@@ -6,6 +6,7 @@
 #include "hostkit.h"
 #include "job/host_table.h"
 #include "job/job_effects.h"
+#include "job/job_operations.h"
 #include "playout/playout.h"
 
 CJobRunPanel* g_jobRunPanel = nullptr;
@@ -244,6 +245,14 @@ void CJobRunPanel::Setup(CJobAction* line, int mode)
             if (g_armed) {
                 if (g_jobRunPanel)
                     g_jobRunPanel->SelectListLine(line);
+                // The event bar ignores the selection change meanwhile.
+                JobEventBar* bar = Job().EventBar();
+                const bool update = bar && bar->UpdateFlag();
+                if (bar)
+                    bar->SetUpdateFlag(false);
+                JobSelectAction(line->m_eventId, line->m_lineNumber);
+                if (bar)
+                    bar->SetUpdateFlag(update);
                 if (JobListStrip* strip = Job().Strip())
                     strip->EnsureVisible(line->m_lineNumber, 0, 1);
                 Playout().ScrollPaneToCurrent();

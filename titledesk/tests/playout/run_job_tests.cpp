@@ -105,6 +105,25 @@ TEST_F(RunJob, TwoTakesInOneSecondLeaveTwoLogLines)
     EXPECT_EQ(ReadFile(LogPath()), "14:05:09 00001 A.KSF\r\n14:05:09 00002 B.KSF\r\n");
 }
 
+TEST_F(RunJob, ARunOnAHeaderLeavesTheLogOpenForTheNextCall)
+{
+    CJobEvent* e = AddEvent(2);
+    p.trace = true;
+    g_onlineMode = 1;
+    h.onlineName = "A.KSF";
+    CJobRunPanel::RunJob(e->m_firstLine, 3);
+    EXPECT_TRUE(RunLogOpen());
+    const std::string first = LogPath();
+    // Later calls append to the same file, whatever the time.
+    p.time.second = 30;
+    h.onlineName = "B.KSF";
+    CJobRunPanel::RunJob(Line(e, 3), 3);
+    EXPECT_FALSE(RunLogOpen());
+    EXPECT_EQ(ReadFile(first),
+              "14:05:09 00001 A.KSF\r\n14:05:09 00002 A.KSF\r\n14:05:30 00002 B.KSF\r\n");
+    EXPECT_FALSE(std::filesystem::exists(LogPath()));
+}
+
 TEST_F(RunJob, ModesAndSourcesOfTheTake)
 {
     CJobEvent* e = AddEvent(1);

@@ -224,6 +224,7 @@ TEST_F(LineSetup, ArmedPanelStatusAndListSelection)
     ASSERT_EQ(panel.listSelections.size(), 1u);
     EXPECT_EQ(panel.listSelections[0], line);
     EXPECT_EQ(h.strip.visibleLine, 3);
+    EXPECT_EQ(line->m_selected, 1);
     // Through the line's hook: 997 then the cue.
     EXPECT_EQ(Ids(), (std::vector<int>{997, 993}));
     EXPECT_TRUE(EngineSends()[0].viaHook);
