@@ -22,10 +22,11 @@ void BenchEngineStop();
 namespace {
 
 int s_which = 0;
+bool s_engineIdle = false;
 
 intptr_t EngineHook(void*, unsigned message, uintptr_t wParam, intptr_t lParam)
 {
-    if (message == 0x0111 && wParam == 992)
+    if (message == 0x0111 && wParam == 992 && !s_engineIdle)
         BenchEngineTake(reinterpret_cast<const void*>(lParam), s_which);
     return 1;
 }
@@ -68,7 +69,7 @@ void Run(const td_test::TempDir& dir, int w, int h, const char* scan)
     const int rounds = 40;
     for (int online = 0; online < 2; ++online) {
         g_onlineMode = online;
-        double viaRun = 0, direct = 0, logoOff = 0;
+        double viaRun = 0, direct = 0, logoOff = 0, idle = 0;
         int changed = 0;
         for (int i = 0; i < rounds; ++i) {
             // RunJob with the playout engine.
@@ -94,15 +95,22 @@ void Run(const td_test::TempDir& dir, int w, int h, const char* scan)
             EngineHook(nullptr, 0x0111, 992, reinterpret_cast<intptr_t>(&r));
             direct += Ms(std::chrono::steady_clock::now() - t0);
             changed += BenchProgramPixel() != before;
+            // RunJob over an engine that does nothing: the playout's own decisions.
+            s_engineIdle = true;
+            t0 = std::chrono::steady_clock::now();
+            CJobRunPanel::RunJob(line, 3);
+            idle += Ms(std::chrono::steady_clock::now() - t0);
+            s_engineIdle = false;
             // The processor's own share of RunJob: the logo key removed before a take.
             t0 = std::chrono::steady_clock::now();
             playout.Jrx(24, 0, 0);
             logoOff += Ms(std::chrono::steady_clock::now() - t0);
         }
         std::printf("%4d x %4d %-8s: RunJob %.3f ms, engine take alone %.3f ms, playout adds %.3f ms, of which "
-                    "the processor's logo-off call %.3f ms (%d takes, %d/%d frames changed)\n",
+                    "the processor's logo-off call %.3f ms; "
+                    "RunJob over an idle engine %.3f ms (%d takes, %d/%d frames changed)\n",
                     fw, fh, online ? "on-line" : "live", viaRun / rounds, direct / rounds, (viaRun - direct) / rounds,
-                    logoOff / rounds, rounds, changed, 2 * rounds);
+                    logoOff / rounds, idle / rounds, rounds, changed, 2 * rounds);
     }
     g_onlineMode = 0;
     job.head = nullptr;
