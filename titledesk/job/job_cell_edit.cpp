@@ -284,7 +284,7 @@ void BrowseLogo(CJobAction* header)
     if (!chosen)
         return;
     memset(chosen, 0, kLogoPathSize);
-    strncpy(chosen, path, kLogoPathSize - 1);
+    memcpy(chosen, path, strnlen(path, kLogoPathSize - 1));
     JobHeapFree(header->m_pageName);
     header->m_pageName = chosen;
     header->m_changed = 1;

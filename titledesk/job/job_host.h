@@ -337,6 +337,17 @@ public:
     virtual void RebuildStrip() { if (JobListStrip* s = Strip()) s->Rebuild(1, 0, 1); }
     // The program-wide line whose logo insert the effects callbacks edit (null: none).
     virtual void SetInsertEditLine(CJobAction* line) { (void)line; }
+
+    // The event bar's use of the program.
+    // The page engine's speed dialog over a speed (owner: the bar's window); its answer.
+    virtual double EditSpeedDialog(void* owner, double speed) { (void)owner; return speed; }
+    // The main frame's part of the bar's reset: its controls 192, 1218 and 1239
+    // enabled, its menu for the bar, the pane's window made the mode's view window.
+    virtual void EventBarReset() {}
+    // The program's options word (bit 0x40: add on a content line makes an event).
+    virtual uint32_t OptionWord() { return 0; }
+    // The keep-numbers flag set and cleared around a split or join.
+    virtual void SetKeepNumbers(bool on) { (void)on; }
 protected:
     ~JobHost() {}
 };
