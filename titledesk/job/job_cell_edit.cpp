@@ -800,7 +800,10 @@ void CFramesCell::TakeFromBar(int)
             m_frames = m_step;
         ShowInBar(1);
     }
-    m_speed = 0.0;  // the frame-time-to-speed conversion answers 0 for every time
+    // The frame-time-to-speed conversion answers 0 for every time: a speed the speed
+    // dialog set stays until the frames change.
+    if (m_frames != before)
+        m_speed = 0.0;
     if (m_bar->PageAttached())
         RefreshPositioner(0);
     if (m_frames != before)

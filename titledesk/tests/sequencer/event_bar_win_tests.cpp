@@ -13,6 +13,11 @@
 #include "job/job_queries.h"
 #include "sequencer/roll_event_bar.h"
 #include "sequencer/roll_main_dlg.h"
+#include "sequencer/roll_time_source.h"
+#include "sequencer/roll_toolkit.h"
+#include "tundra32_dialogs.h"
+#include "td_testsupport.h"
+#include "timecode/timecode.h"
 
 namespace {
 
@@ -57,6 +62,10 @@ public:
     bool IsAnimationFileName(const char*) override { return animation; }
     void SetKeepNumbers(bool on) override { keepNumbers = on; }
     uint32_t OptionWord() override { return options; }
+    double dialogAnswer = 2.5;
+    std::vector<double> pageSpeeds;
+    void SetPageEventSpeed(const void*, double speed) override { pageSpeeds.push_back(speed); }
+    double EditSpeedDialog(void*, double) override { return dialogAnswer; }
 };
 
 INT_PTR CALLBACK PageProcedure(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
@@ -117,6 +126,8 @@ struct BarFixture {
     {
         JobSelectAction(event, line);
         h.followingStrip.EnsureVisible(JobLineOfAction(JobFindAction(event, line)), 0, 1);
+        if (pane)   // a line 2 stands for the pane's selected row
+            pane->m_selectedPos = JobRowOfAction(JobFindAction(event, line)) - pane->TopRow();
     }
     std::vector<std::pair<int, int>> Selected() const
     {
@@ -475,4 +486,101 @@ TEST(EventBarLines, EditBarForwardsCommandsAndHasNoTips)
     CValueCell* channel = static_cast<CValueCell*>(JobFindAction(1, 2)->FindCell(26));
     f.bar->ApplyOutputChannel();
     EXPECT_EQ(channel->m_value, 2);
+}
+
+TEST(EventBar, EnteredTimeSetsTheSharedTimeSource)
+{
+    BarFixture f;
+    f.MakeJob(1, 0);
+    f.OpenPane();
+    f.Take(1, 2);
+    ::SetWindowTextA(f.Item(260), "1:02:03:04");
+    f.bar->CommitField(f.Item(260), VK_RETURN, false);
+    ASSERT_NE(RollSharedTimeSource(false), nullptr);
+    EXPECT_EQ(RollSharedTimeSource(false)->value, TimecodeParse("1:02:03:04"));
+    EXPECT_EQ(f.bar->m_committing, 0);
+}
+
+TEST(EventBar, SpeedDialogLeavesTheCellAtMinusOneAndTheSpeedInThePage)
+{
+    BarFixture f;
+    f.MakeJob(1, 0);
+    f.OpenPane();
+    f.Take(1, 2);
+    f.bar->OnSpeedField();
+    CFramesCell* frames = static_cast<CFramesCell*>(JobFindAction(1, 2)->FindCell(4));
+    EXPECT_EQ(frames->m_speed, -1.0);
+    ASSERT_EQ(f.h.pageSpeeds.size(), 2u);
+    EXPECT_EQ(f.h.pageSpeeds[1], 2.5);
+    EXPECT_TRUE(f.bar->IsChecked(5737));
+}
+
+TEST(EventBar, SelectLineMessageSelectsByEventAndLine)
+{
+    BarFixture f;
+    f.MakeJob(3, 1);
+    f.OpenPane();
+    EXPECT_EQ(::SendMessageA(f.bar->m_hWnd, kRollSelectLineMessage, 0, MAKELPARAM(2, 3)), 0);
+    EXPECT_EQ(f.Selected(), (Pairs{{2, 3}}));
+}
+
+TEST(EventBarLines, ExtendingTheSelection)
+{
+    BarFixture f;
+    f.MakeJob(3, 1);
+    f.OpenPane();
+    f.Take(1, 2);
+    f.bar->OnLineDown();
+    EXPECT_EQ(f.Selected(), (Pairs{{1, 2}, {1, 3}}));
+    f.bar->OnLineDown();
+    EXPECT_EQ(f.Selected(), (Pairs{{1, 2}, {1, 3}, {2, 1}, {2, 2}}));   // the header lies between
+    f.Take(2, 3);
+    f.bar->OnLineUp();
+    EXPECT_EQ(f.Selected(), (Pairs{{2, 2}, {2, 3}}));
+    f.Take(2, 2);
+    f.bar->OnEndOfJob();
+    const Pairs selected = f.Selected();
+    ASSERT_FALSE(selected.empty());
+    EXPECT_EQ(selected.front(), std::make_pair(1, 1));
+    EXPECT_EQ(selected.back(), std::make_pair(3, 3));
+}
+
+TEST(EventBarLines, CopyAndPasteALineBehindTheSelection)
+{
+    BarFixture f;
+    f.MakeJob(2, 1);
+    f.OpenPane();
+    f.SetLabel(1, 3, "Copied");
+    f.Take(1, 3);
+    f.bar->OnCopy();
+    ASSERT_NE(JobClipboard().m_lines, nullptr);
+    f.Take(2, 2);
+    f.bar->OnPaste();
+    ASSERT_EQ(f.Shape(), (std::vector<int>{3, 4}));
+    EXPECT_STREQ(static_cast<CLabelCell*>(JobFindAction(2, 3)->FindCell(6))->Label(), "Copied");
+}
+
+TEST(EventBarLines, SplitSelectionMakesAnEventPerSelectedLine)
+{
+    BarFixture f;
+    f.MakeJob(1, 4);
+    f.OpenPane();
+    JobSelectAction(1, 3);
+    JobFindAction(1, 5)->m_selected = 1;
+    f.bar->OnSplitSelection();
+    EXPECT_EQ(f.Shape(), (std::vector<int>{2, 3, 3}));
+}
+
+TEST(EventBar, LogoFileThroughTheToolkitDialog)
+{
+    td_test::TempDir dir;   // the dialog's settings file goes there
+    SetEnvironmentVariableA("TD_WORK_DIR", dir.path().string().c_str());
+    _putenv_s("TD_WORK_DIR", dir.path().string().c_str());
+    char path[261] = "C:\\logos\\old.bmp";
+    TundraScriptImageDialog(nullptr);
+    EXPECT_FALSE(RollChooseLogoFile(nullptr, path, sizeof path, "LogoInsert.ini"));
+    EXPECT_STREQ(path, "C:\\logos\\old.bmp");   // cancel keeps the path
+    TundraScriptImageDialog("C:\\logos\\new.bmp");
+    EXPECT_TRUE(RollChooseLogoFile(nullptr, path, sizeof path, "LogoInsert.ini"));
+    EXPECT_STREQ(path, "C:\\logos\\new.bmp");
 }
