@@ -413,3 +413,75 @@ TEST_F(CellFixture, ShowInEditorControlTable)
     ASSERT_FALSE(bar.palettes.empty());
     EXPECT_EQ(bar.palettes.back(), std::make_pair(int(Cell<CVariantCell>(dve, 3)->m_value), 0));
 }
+
+namespace {
+
+// Records the insert cell's calls into the program.
+class InsertHost : public FakeJobHost {
+public:
+    std::vector<std::string> calls;
+    std::string requestPath, chosen = "C:\\logos\\a.bmp";
+    bool choose = true;
+    bool ChooseFile(char* path, size_t size, const char* settings) override
+    {
+        calls.push_back(std::string("choose ") + settings);
+        if (choose)
+            snprintf(path, size, "%s", chosen.c_str());
+        return choose;
+    }
+    void OutputStoreImage(int command, int, void* request) override
+    {
+        calls.push_back("store " + std::to_string(command));
+        requestPath = static_cast<const char*>(request) + 908;
+    }
+    void EffectsDialogCommand(bool main, int command, uintptr_t argument) override
+    {
+        calls.push_back((main ? "main " : "effects ") + std::to_string(command) + (argument ? "+" : ""));
+    }
+    intptr_t VideoProcessorCommand(int command, intptr_t, intptr_t) override
+    {
+        calls.push_back("jrx " + std::to_string(command));
+        return 0;
+    }
+    void UncheckModeToolButton(int index) override { calls.push_back("button " + std::to_string(index)); }
+};
+
+}  // namespace
+
+TEST(InsertCell, LogoChoiceBrowseAndEdit)
+{
+    InsertHost h;
+    RecordingBar bar;
+    h.bar = &bar;
+    CJobEvent* e = new CJobEvent(1, 0);
+    h.head = e;
+    CJobAction* header = e->m_firstLine;
+    CInsertCell* insert = static_cast<CInsertCell*>(header->FindCell(27));
+    // "Logo" from none chooses the file at once.
+    insert->m_value = 0;
+    insert->m_head.changed = 0;
+    insert->OnCommand(104);
+    EXPECT_EQ(insert->m_value, 2);
+    EXPECT_TRUE(insert->Changed());
+    ASSERT_NE(header->m_pageName, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(header->m_pageName), "C:\\logos\\a.bmp");
+    EXPECT_EQ(h.calls, std::vector<std::string>{"choose LogoInsert.ini"});
+    // A cancelled browse keeps the path.
+    h.calls.clear();
+    h.choose = false;
+    insert->OnCommand(101);
+    EXPECT_STREQ(static_cast<const char*>(header->m_pageName), "C:\\logos\\a.bmp");
+    // Edit puts the logo out and runs the effects window over it.
+    h.calls.clear();
+    insert->OnCommand(105);
+    EXPECT_EQ(h.requestPath, "C:\\logos\\a.bmp");
+    const std::vector<std::string> expected = {"store 24", "effects 881+", "effects 879", "jrx 24", "main 3099+",
+                                               "effects 881",  "button 18",    "effects 879"};
+    EXPECT_EQ(h.calls, expected);
+    // "DVE" drops the logo path.
+    insert->OnCommand(103);
+    EXPECT_EQ(insert->m_value, 1);
+    EXPECT_EQ(header->m_pageName, nullptr);
+    DeleteJobEvents(h);
+    h.bar = nullptr;
+}
