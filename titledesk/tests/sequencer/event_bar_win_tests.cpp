@@ -584,3 +584,48 @@ TEST(EventBar, LogoFileThroughTheToolkitDialog)
     EXPECT_TRUE(RollChooseLogoFile(nullptr, path, sizeof path, "LogoInsert.ini"));
     EXPECT_STREQ(path, "C:\\logos\\new.bmp");
 }
+
+TEST(EventBar, FieldCommitReachesEverySelectedLine)
+{
+    BarFixture f;
+    f.MakeJob(3, 1);
+    f.OpenPane();
+    f.Take(1, 2);
+    JobFindAction(1, 3)->m_selected = 1;
+    JobFindAction(2, 2)->m_selected = 1;
+    JobFindAction(3, 2)->m_selected = 1;
+    JobFindEventById(3)->m_expanded = 0;   // a collapsed event gives only its header
+    ::SetWindowTextA(f.Item(5728), "Same");
+    f.bar->CommitField(f.Item(5728), VK_RETURN, false);
+    const struct { int event, line; const char* label; } cases[] = {
+        {1, 2, "Same"}, {1, 3, "Same"}, {2, 2, "Same"}, {2, 3, ""}, {3, 2, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(static_cast<CLabelCell*>(JobFindAction(c.event, c.line)->FindCell(6))->Label(), c.label)
+            << c.event << "/" << c.line;
+    EXPECT_EQ(f.bar->m_committing, 0);
+    EXPECT_EQ(f.bar->m_partialRepaint, 0);
+}
+
+TEST(EventBarLines, InsertDeleteAndGoToTheEnds)
+{
+    BarFixture f;
+    f.MakeJob(3, 1);
+    f.OpenPane();
+    f.Take(2, 1);
+    f.bar->OnInsertLine();   // a new event before event 2
+    EXPECT_EQ(f.Shape(), (std::vector<int>{3, 2, 3, 3}));
+    f.Take(3, 3);
+    f.bar->OnInsertLine();   // a layout line before line 3
+    EXPECT_EQ(f.Shape(), (std::vector<int>{3, 2, 4, 3}));
+    EXPECT_EQ(JobFindAction(3, 3)->m_kind, 14);
+    f.Take(2, 1);
+    f.bar->OnDeleteEvent();
+    EXPECT_EQ(f.Shape(), (std::vector<int>{3, 4, 3}));
+    f.Take(2, 2);
+    f.bar->CommitAndGoToLast();
+    EXPECT_EQ(f.Selected(), (Pairs{{3, 3}}));
+    f.Take(2, 2);
+    f.bar->CommitAndGoToFirst();
+    EXPECT_EQ(f.Selected(), (Pairs{{1, 2}}));
+}
