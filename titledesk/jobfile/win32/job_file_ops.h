@@ -1,0 +1,120 @@
+// Saving and opening the job file. A save writes the whole job into a new file
+// beside the job file (the job path plus ".TMP"), copies the previous version over
+// the backup and only then moves the new file over the job file, so an interrupted
+// or failed save always leaves the previous version whole. An open checks the file
+// and, when it is damaged, sets it aside and takes a checked copy of the backup.
+// The main frame's members are thin calls into these; what they show and ask goes
+// through JobFileUi, which the frame fills and tests script.
+#pragma once
+#include <stdint.h>
+#include <vector>
+#include "job/job_host.h"
+
+// Program-wide state of the job file operations.
+struct JobFileState {
+    int32_t sourceHandle = -1;     // the previous version, open while a save copies from it
+    bool saving = false;           // lines and cells write their records
+    bool writeAll = false;         // every line and cell counts as changed
+    bool secondPass = false;       // only what changed since the first pass is written
+    bool reading = false;          // lines and cells read their records
+    bool loading = false;          // a load runs
+    bool jobIsNew = false;         // the job file did not exist when it was opened
+    bool untitled = false;         // the job path is the untitled work file
+    bool quietLoad = false;        // reload without space and integrity checks, prompts or recent entry
+    bool convertLayouts = false;   // the job is marked for the template update
+    char jobDir[260] = {};         // the job path's folder
+    char automationName[260] = {}; // a name the automation object set for the next open or Save As
+    std::vector<int32_t> cutFiles; // job numbers whose on-line files go at the next save
+};
+JobFileState& JobFiles();
+
+// What the operations show and ask. Every member has a working default: boxes are
+// the toolkit's message box with the product caption, the rest does nothing.
+class JobFileUi {
+public:
+    virtual ~JobFileUi() {}
+    // A message box (the toolkit's, product caption); the button pressed.
+    virtual int Box(const char* text, uint32_t style);
+    // The progress window: opened at 0 of total with a status line, status changes,
+    // closed (closing a closed one does nothing).
+    virtual void ProgressOpen(int32_t total, const char* status) { (void)total; (void)status; }
+    virtual void ProgressStatus(const char* status) { (void)status; }
+    virtual void ProgressClose() {}
+    virtual void SetWaitCursor(bool wait) { (void)wait; }
+    // Stores the edit in progress into the job (page engine command 999 with force).
+    virtual void StoreEdit(int force) { (void)force; }
+    virtual void AddRecentJob(const char* path) { (void)path; }
+    // The on-line save dialog of host types 2, 3 and 20 (the on-line run's).
+    virtual void SaveOnlineFiles() {}
+    virtual void ClearChangeMarks();
+    virtual void SetFrameTitle() {}
+    // The job and program directories written to the settings file.
+    virtual void WriteDirectories() {}
+    // The sequencer's positions reset before a load; the views brought up to date after.
+    virtual void ResetViews() {}
+    virtual void UpdateViews() {}
+    // The CG editor is given a page to show after a load.
+    virtual void ShowLoadedPage() {}
+    virtual void RunPanelReload() {}
+    virtual intptr_t PageEngineCommand(int id, intptr_t argument) { (void)id; (void)argument; return 0; }
+    virtual void MainCommand(int id, intptr_t argument) { (void)id; (void)argument; }
+    // The page engine's layout version test (true: an old-style layout).
+    virtual bool IsOldLayout(const void* page) { (void)page; return false; }
+    // Save As: the path chosen in the job file dialog (false: cancelled).
+    virtual bool AskSaveAsPath(char* path, size_t size) { (void)path; (void)size; return false; }
+    // Save As for the plug-in host types: the title goes to the host.
+    virtual void HandTitleToHost() {}
+    // The on-line mode switched off as by a new job (Save As form).
+    virtual void OnlineModeOff() {}
+    // The job's on-line output files removed (their question asked).
+    virtual void RemoveOnlineOutputFiles() {}
+    virtual void ScrapBookSaved() {}
+    // The job's change state is "on-line files changed".
+    virtual bool OnlineFilesChanged() { return false; }
+    // Another process holds the file open.
+    virtual bool FileOpenElsewhere(const char* path);
+};
+
+// The job database's records for the job model's host: the open job file, and the
+// previous version while a save copies from it.
+bool JobFileRecordsOpen();
+JobBlock JobFileReadRecord(int32_t key);
+bool JobFileReadInto(int32_t key, void* buffer, int32_t size);
+bool JobFileWriteRecord(int32_t key, const void* data, int32_t size);
+bool JobFileDeleteRecord(int32_t key);
+bool JobFileSourceOpen();
+JobBlock JobFileReadSourceRecord(int32_t key);
+bool JobFileCopyFromSource(int32_t key);
+
+// The cut list: job numbers of removed events, whose on-line files the next save deletes.
+void JobAddCutFile(int32_t number);
+void JobRemoveCutFiles();
+
+// Results of the save operations.
+enum JobSaveResult {
+    kJobSaveFailed = -1,     // shown; the job file and its backup are as they were
+    kJobSaveNothing = 0,     // not for this host type, refused or cancelled
+    kJobSaved = 1,
+};
+// The Save command: the job rewritten under its path, the previous version kept as
+// the backup. The job path is JobPaths().jobPath.
+int JobSaveFile(JobFileUi& ui);
+// Save As: the job written under a path chosen by the operator (or the automation
+// name), read back from the new file.
+int JobSaveAs(JobFileUi& ui);
+
+// Opens the path as the job (path in capitals afterwards, 260 bytes): 1 when the job
+// was read; 0 when no file could be opened, the disk is too full (nothing changed)
+// or a damaged file could not be set aside.
+int JobLoadDatabase(JobFileUi& ui, char* path, bool newJob);
+// Reads every event of the open job database into a new job.
+void JobReadRecords(JobFileUi& ui);
+// The job path for a job another program names (null: the first recent job, else
+// the untitled job in the current folder), the on-line base prepared.
+void JobOpenCommandLine(const char* path, const char* firstRecent);
+
+// Copies the on-line picture of the current line beside the job file (OemFlags bit 3).
+void JobCopyOnlinePicture();
+
+// The job database's main-frame owner for boxes and datakeep.
+void* JobFileOwner();
