@@ -28,8 +28,8 @@ public:
     bool WriteRecord(int32_t key, const void* data, int32_t size) override
     {
         const bool ok = JobFileWriteRecord(key, data, size);
-        if (ok && afterWrite)
-            afterWrite(++modelWrites);
+        if (ok && ++modelWrites && afterWrite)
+            afterWrite(modelWrites);
         return ok;
     }
     bool DeleteRecord(int32_t key) override { return JobFileDeleteRecord(key); }
