@@ -125,6 +125,16 @@ protected:
     bool createHostToolBar();
     bool createToolBar(CToolBar& bar, UINT id, UINT bitmap, const UINT* ids, int count);
     DECLARE_MESSAGE_MAP()
+
+public:
+    // The job file (its own files in jobfile/win32/frame/).
+    void SaveJobFile();
+    afx_msg void OnFileSaveAs();
+    void InvokeSaveAs();
+    void AddCutFile(int32_t number);
+    void RemoveCutFiles();
+    int LoadJobDatabase(char* path, BOOL newJob);
+    void ReadJobRecords();
 };
 
 extern CMainFrame* g_pMainFrame;
