@@ -83,12 +83,35 @@ bool JobFileReadInto(int32_t key, void* buffer, int32_t size)
     return DkReadFirst(JobDb().handle, &key, nullptr, buffer, size) != 0;
 }
 
+// The drive's free bytes as last asked, less what was written since. Asking the
+// system on every record costs more than the write; the answer is asked again for
+// another file, after half a second, and whenever the remainder would not do, so a
+// record is refused only on a fresh answer.
+bool SpaceForRecord(const char* path, int handle, int64_t needed)
+{
+    static int cachedHandle = -1;
+    static char cachedPath[MAX_PATH];
+    static int64_t remaining = 0;
+    static ULONGLONG askedAt = 0;
+    const ULONGLONG now = GetTickCount64();
+    if (handle != cachedHandle || strcmp(path, cachedPath) != 0 || now - askedAt > 500 || remaining <= needed) {
+        cachedHandle = handle;
+        snprintf(cachedPath, sizeof cachedPath, "%s", path);
+        askedAt = now;
+        remaining = GetFreeDiskSpaceIfEnough(path, needed);
+        if (!remaining)
+            return false;
+    }
+    remaining -= needed / 2;
+    return true;
+}
+
 bool JobFileWriteRecord(int32_t key, const void* data, int32_t size)
 {
     JobDatabase& db = JobDb();
     if (!JobFileRecordsOpen() || size < 0 || (size && !data))
         return false;
-    if (!GetFreeDiskSpaceIfEnough(db.path, 2 * int64_t(size) + 2048))
+    if (!SpaceForRecord(db.path, db.handle, 2 * int64_t(size) + 2048))
         return false;
     if (!DkWrite(db.handle, &key, nullptr, data, size))
         return false;
