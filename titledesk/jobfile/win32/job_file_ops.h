@@ -7,6 +7,7 @@
 // through JobFileUi, which the frame fills and tests script.
 #pragma once
 #include <stdint.h>
+#include <string>
 #include <vector>
 #include "job/job_host.h"
 
@@ -24,6 +25,14 @@ struct JobFileState {
     bool convertLayouts = false;   // the job is marked for the template update
     char jobDir[260] = {};         // the job path's folder
     char automationName[260] = {}; // a name the automation object set for the next open or Save As
+    int promptMode = 0;            // the automation's: 0 ask, 1 Yes to every save question, 2 no question
+    bool shutdown = false;         // Windows shuts down or the user logs off
+    bool savingFromPrompt = false; // the save question's save runs
+    bool firstNew = true;          // no new job made yet in this run
+    bool firstOpen = true;         // the program's first job not yet opened
+    bool onlineMode = false;       // the job's on-line files are rendered and played
+    bool saveAsConfirmed = false;  // the last Save As took a name from its dialog or the host took the title
+    bool noSpaceCheck = false;     // a new job's load goes on whatever the space
     std::vector<int32_t> cutFiles; // job numbers whose on-line files go at the next save
 };
 JobFileState& JobFiles();
@@ -43,7 +52,8 @@ public:
     virtual void SetWaitCursor(bool wait) { (void)wait; }
     // Stores the edit in progress into the job (page engine command 999 with force).
     virtual void StoreEdit(int force) { (void)force; }
-    virtual void AddRecentJob(const char* path) { (void)path; }
+    // The path enters the recent jobs (JobAddRecentJob).
+    virtual void AddRecentJob(const char* path);
     // The on-line save dialog of host types 2, 3 and 20 (the on-line run's).
     virtual void SaveOnlineFiles() {}
     virtual void ClearChangeMarks();
@@ -62,18 +72,43 @@ public:
     virtual bool IsOldLayout(const void* page) { (void)page; return false; }
     // Save As: the path chosen in the job file dialog (false: cancelled).
     virtual bool AskSaveAsPath(char* path, size_t size) { (void)path; (void)size; return false; }
-    // Save As for the plug-in host types: the title goes to the host.
-    virtual void HandTitleToHost() {}
-    // The on-line mode switched off as by a new job (Save As form).
-    virtual void OnlineModeOff() {}
+    // The title goes to the host (Save As and Save of the plug-in host types); true
+    // when the host took it.
+    virtual bool HandTitleToHost() { return false; }
     // The job's on-line output files removed (their question asked).
-    virtual void RemoveOnlineOutputFiles() {}
+    virtual void RemoveOnlineOutputFiles() { JobRemoveOnlineFilesAsked(); }
+    static void JobRemoveOnlineFilesAsked();
     virtual void ScrapBookSaved() {}
     // The job's change state is "on-line files changed".
     virtual bool OnlineFilesChanged() { return false; }
     // Another process holds the file open.
     virtual bool FileOpenElsewhere(const char* path);
+
+    // The job file commands' use of the frame.
+    virtual int AppMode() { return 0; }                  // 0 CG, 1 sequencer, 2 FX
+    virtual void SwitchMode(int mode, int flag) { (void)mode; (void)flag; }
+    // The job's locked playback buffers released (on-line mode off).
+    virtual void ReleasePlaybackBuffers();
+    // The main toolbar's button at index shown released; a message to the client window.
+    virtual void ReleaseToolButton(int index) { (void)index; }
+    virtual void ClientMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)
+    {
+        (void)message; (void)wParam; (void)lParam;
+    }
+    // The editing host's background copy and received file names freed (a new job).
+    virtual void FreeHostCopies() {}
+    // The job file dialog in open, save or delete mode: true with the chosen path.
+    virtual bool AskJobFileName(int mode, char* path, size_t size) { (void)mode; (void)path; (void)size; return false; }
+    // The recent-jobs menus are filled again from the settings.
+    virtual void RecentJobsChanged() {}
+    // The frame redrawn, its pending messages dispatched, the mode's view focused.
+    virtual void Redraw() {}
+    virtual void DispatchPending() {}
+    virtual void FocusModeView() {}
 };
+
+// The job file dialog's modes.
+enum { kJobDialogOpen = 0, kJobDialogSave = 1, kJobDialogDelete = 2 };
 
 // The job database's records for the job model's host: the open job file, and the
 // previous version while a save copies from it.
@@ -118,3 +153,32 @@ void JobCopyOnlinePicture();
 
 // The job database's main-frame owner for boxes and datakeep.
 void* JobFileOwner();
+
+// ---------------------------------------------------------------- job file commands
+
+// The on-line mode switched off: the playback buffers released and, for the host
+// types that show it (New: all but 2, 3 and 20; Save As: all but 2 and 3), the
+// toolbar button and the client window's layout refresh.
+void JobOnlineModeOff(JobFileUi& ui, bool saveAsForm);
+// New: the untitled work file in the program's folder becomes the job.
+void JobFileNew(JobFileUi& ui);
+// Save by host type.
+void JobFileSaveCommand(JobFileUi& ui);
+// The question whether the changed job is saved: 0 when the operator cancelled.
+int JobQuerySave(JobFileUi& ui, int force, int closing);
+// Delete: a job file chosen in the dialog's delete mode, with its backup and on-line files.
+void JobFileDelete(JobFileUi& ui);
+// Windows shuts down or the user logs off.
+void JobEndSession(JobFileUi& ui, bool ending);
+// The recent jobs of the settings file ([Job List] "program1" to "program5"), newest first.
+std::vector<std::string> JobReadRecentJobs(int hostType);
+// The value of "program1" (empty when none), 128 bytes.
+void ReadFirstRecentJob(char* buffer, size_t size);
+// Puts the path at the top of the recent jobs and writes the list.
+void JobAddRecentJob(JobFileUi& ui, const char* path);
+// Opens recent job id (230 to 234).
+void JobOpenRecentJob(JobFileUi& ui, int id);
+// The first job of the program's run: the most recent one, or a new job.
+void JobOpenInitialJob(JobFileUi& ui, bool crashRecovered);
+// TRUE, after telling the operator, when another process holds the file open.
+int IsFileOpenElsewhere(const char* path);

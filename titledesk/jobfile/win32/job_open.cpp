@@ -223,7 +223,7 @@ int JobLoadDatabase(JobFileUi& ui, char* path, bool newJob)
     for (char* p = path; *p; ++p)
         *p = char(toupper((unsigned char)*p));
     // The space comes first, so that a refused load changes neither path nor database.
-    if (!st.quietLoad && !GetFreeDiskSpaceIfEnough(path, 1024000)) {
+    if (!st.quietLoad && !st.noSpaceCheck && !GetFreeDiskSpaceIfEnough(path, 1024000)) {
         ui.Box("Error not enough space to open file (1MB minimum)!", MB_ICONEXCLAMATION);
         return 0;
     }

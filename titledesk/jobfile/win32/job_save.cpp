@@ -334,8 +334,9 @@ int JobSaveAs(JobFileUi& ui)
     JobFileState& st = JobFiles();
     JobFilePaths& paths = JobPaths();
     const int host = JobSettings().hostType;
+    st.saveAsConfirmed = false;
     if (SaveAsThroughHost(host)) {
-        ui.HandTitleToHost();
+        st.saveAsConfirmed = ui.HandTitleToHost();
         return kJobSaveNothing;
     }
     char oldPath[MAX_PATH];
@@ -353,6 +354,8 @@ int JobSaveAs(JobFileUi& ui)
         st.automationName[0] = 0;
     } else if (!ui.AskSaveAsPath(newPath, sizeof newPath) || !*newPath) {
         return kJobSaveNothing;
+    } else {
+        st.saveAsConfirmed = true;
     }
     if (JobPathIsUntitled(newPath) &&
         ui.Box("Reserved file name!\nPlease enter another file name.", MB_YESNO | kExclamation) != IDYES)
@@ -389,7 +392,8 @@ int JobSaveAs(JobFileUi& ui)
     }
     if (overwritten && !ui.OnlineFilesChanged())
         ui.RemoveOnlineOutputFiles();
-    ui.OnlineModeOff();
+    if (st.onlineMode)
+        JobOnlineModeOff(ui, true);
 
     // The open database becomes the source; the new version is written beside the
     // chosen path and replaces a file there only when it is complete.

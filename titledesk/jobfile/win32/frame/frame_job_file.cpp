@@ -66,7 +66,13 @@ public:
     void SetFrameTitle() override { m_frame->SetFrameTitle(1); }
     intptr_t PageEngineCommand(int id, intptr_t argument) override { return SendPageEngineCommand(UINT(id), argument); }
     void MainCommand(int id, intptr_t argument) override { m_frame->SendMessage(WM_COMMAND, WPARAM(id), argument); }
-    void HandTitleToHost() override { PublishToHost(m_frame, 0); }
+    // The host link reports no failure of its own; the hand-over counts as taken.
+    bool HandTitleToHost() override
+    {
+        PublishToHost(m_frame, 0);
+        return true;
+    }
+    int AppMode() override { return theAppState.m_nMode; }
     ~FrameJobFileUi() override { ProgressClose(); }
 
 private:
