@@ -33,6 +33,10 @@ struct JobFileState {
     bool onlineMode = false;       // the job's on-line files are rendered and played
     bool saveAsConfirmed = false;  // the last Save As took a name from its dialog or the host took the title
     bool noSpaceCheck = false;     // a new job's load goes on whatever the space
+    char titleDir[260] = {};       // the title import/export folder; empty: the job directory
+    char animationDir[260] = {};   // the animation folder; empty: the job directory
+    char animationImport[260] = {};// the animation the page load takes while the flag is set
+    bool animationImportOn = false;
     std::vector<int32_t> cutFiles; // job numbers whose on-line files go at the next save
 };
 JobFileState& JobFiles();
@@ -105,6 +109,27 @@ public:
     virtual void Redraw() {}
     virtual void DispatchPending() {}
     virtual void FocusModeView() {}
+
+    // The imports' use of the frame.
+    // The current take line (CurrentTakePage unless replaced).
+    virtual CJobAction* TakeLine();
+    // The class library's open dialog of animations: true with the path.
+    virtual bool AskAnimationFile(char* path, size_t size) { (void)path; (void)size; return false; }
+    // The toolkit's open dialog of title files (cgr: ".CGR", else ".QCG"; multiple
+    // selection allowed): true with its result buffer as it stands.
+    virtual bool AskTitleFiles(bool cgr, bool multiple, char* buffer, size_t size)
+    {
+        (void)cgr; (void)multiple; (void)buffer; (void)size; return false;
+    }
+    // The title file read into the job (the frame's ImportQcgFile or ImportCgrFile).
+    virtual void ImportTitleFile(bool cgr, const char* path) { (void)cgr; (void)path; }
+    // The job views refreshed between the files of a multiple selection.
+    virtual void InsertLineAfterCurrent() {}
+    // The page's event length (the page engine's, as a double) and its video format.
+    virtual void SetPageEventLength(void* page, double frames) { (void)page; (void)frames; }
+    virtual void SetVideoFormat(void* page, int eventType) { (void)page; (void)eventType; }
+    // The line redrawn in the sequencer when it is shown in sequencer mode.
+    virtual void RedrawLine(CJobAction* line) { (void)line; }
 };
 
 // The job file dialog's modes.
@@ -180,5 +205,15 @@ void JobAddRecentJob(JobFileUi& ui, const char* path);
 void JobOpenRecentJob(JobFileUi& ui, int id);
 // The first job of the program's run: the most recent one, or a new job.
 void JobOpenInitialJob(JobFileUi& ui, bool crashRecovered);
+// ---------------------------------------------------------------- imports
+
+// The counts of an animation's "ForwardFrames" table given to the line and its page
+// (a count below 1 changes nothing); the line's storage location becomes 2. False
+// when the line has no frames cell or no page.
+bool JobApplyAnimationFrames(JobFileUi& ui, CJobAction* line, const char* animationPath);
+// Import Animation, Import QCG and Import CGR.
+void JobImportAnimation(JobFileUi& ui);
+void JobImportTitles(JobFileUi& ui, bool cgr);
+
 // TRUE, after telling the operator, when another process holds the file open.
 int IsFileOpenElsewhere(const char* path);
