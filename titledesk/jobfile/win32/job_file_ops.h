@@ -75,7 +75,8 @@ public:
     // The page engine's layout version test (true: an old-style layout).
     virtual bool IsOldLayout(const void* page) { (void)page; return false; }
     // Save As: the path chosen in the job file dialog (false: cancelled).
-    virtual bool AskSaveAsPath(char* path, size_t size) { (void)path; (void)size; return false; }
+    // (The job file dialog in save mode.)
+    virtual bool AskSaveAsPath(char* path, size_t size);
     // The title goes to the host (Save As and Save of the plug-in host types); true
     // when the host took it.
     virtual bool HandTitleToHost() { return false; }
@@ -102,7 +103,8 @@ public:
     // The editing host's background copy and received file names freed (a new job).
     virtual void FreeHostCopies() {}
     // The job file dialog in open, save or delete mode: true with the chosen path.
-    virtual bool AskJobFileName(int mode, char* path, size_t size) { (void)mode; (void)path; (void)size; return false; }
+    // (PromptJobFileName.)
+    virtual bool AskJobFileName(int mode, char* path, size_t size);
     // The recent-jobs menus are filled again from the settings.
     virtual void RecentJobsChanged() {}
     // The frame redrawn, its pending messages dispatched, the mode's view focused.
