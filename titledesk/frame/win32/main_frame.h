@@ -135,6 +135,21 @@ public:
     void RemoveCutFiles();
     int LoadJobDatabase(char* path, BOOL newJob);
     void ReadJobRecords();
+    afx_msg void OnFileNew();
+    afx_msg void OnFileSave();
+    int QuerySaveJob(int force, int closing);
+    afx_msg void OnFileDelete();
+    afx_msg void OnEndSession(BOOL ending);
+    afx_msg void OnRecentJob(UINT id);
+    void AddRecentJob(const char* path, int mode);
+    void FillRecentJobsFileMenu();
+    void FillRecentJobsMenu(CMenu* menu);
+    void FillRecentJobsMenus();
+    void OpenInitialJob(BOOL crashRecovered);
+    BOOL PromptJobFileName(BOOL open, char* path, int pathSize, char* title, int titleSize, BOOL deleteMode);
+    afx_msg void OnImportAnimation();
+    afx_msg void OnImportQcgTitle();
+    afx_msg void OnImportCgr();
 };
 
 extern CMainFrame* g_pMainFrame;
