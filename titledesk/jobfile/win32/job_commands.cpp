@@ -275,6 +275,14 @@ void ReadFirstRecentJob(char* buffer, size_t size)
     GetPrivateProfileStringA("Job List", "program1", "", buffer, DWORD(size), SettingsPath().c_str());
 }
 
+void OpenCommandLineJob(const char* path)
+{
+    char first[128] = {};
+    if (!path || !*path)
+        ReadFirstRecentJob(first, sizeof first);
+    JobOpenCommandLine(path, first);
+}
+
 void JobAddRecentJob(JobFileUi& ui, const char* path)
 {
     const int host = JobSettings().hostType;

@@ -174,6 +174,8 @@ void JobReadRecords(JobFileUi& ui);
 // The job path for a job another program names (null: the first recent job, else
 // the untitled job in the current folder), the on-line base prepared.
 void JobOpenCommandLine(const char* path, const char* firstRecent);
+// The same with the first recent job of the settings file.
+void OpenCommandLineJob(const char* path);
 
 // Copies the on-line picture of the current line beside the job file (OemFlags bit 3).
 void JobCopyOnlinePicture();

@@ -8,6 +8,7 @@
 #include "frame/win32/frame_hooks.h"
 #include "frame/win32/frame_seams.h"
 #include "frame/win32/main_frame.h"
+#include "hwb32.h"
 #include "jobfile/online_names.h"
 #include "jobfile/win32/job_file_dialog.h"
 #include "jobfile/win32/job_file_ops.h"
@@ -97,6 +98,7 @@ public:
         }
     }
     void FocusModeView() override { m_frame->FocusModeView(); }
+    void ScrapBookSaved() override { SB_TagAsSaved(0, 0); }
     void ClientMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override
     {
         ::SendMessageA(m_frame->m_hWndMDIClient, message, wParam, lParam);

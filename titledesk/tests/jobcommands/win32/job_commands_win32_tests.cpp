@@ -372,3 +372,25 @@ TEST_F(JobCommands, ShortRecentValueEndsTheListAndStartsANewJob)
     JobOpenInitialJob(ui, false);
     EXPECT_EQ(std::string(JobPaths().jobPath), Untitled());
 }
+
+TEST_F(JobCommands, CommandLineJobs)
+{
+    // An on-line still names line 12 of the job named like its folder.
+    SetCurrentDirectoryA(dir.path().string().c_str());
+    const std::string still = dir.file("News\\12.ksf");
+    OpenCommandLineJob(still.c_str());
+    EXPECT_EQ(std::string(JobPaths().jobPath), Job("NEWS.VLM"));
+    EXPECT_EQ(JobDb().currentLine, 12);
+    // A path that only holds "KSF" is a job path.
+    JobDb().currentLine = 0;
+    OpenCommandLineJob(Job("KSF.VLM").c_str());
+    EXPECT_EQ(std::string(JobPaths().jobPath), Job("KSF.VLM"));
+    EXPECT_EQ(JobDb().currentLine, 0);
+    // Without a path: the first recent job, or the untitled job of the current folder.
+    WritePrivateProfileStringA("Job List", "program1", ("&1 " + Job("A.VLM")).c_str(), ini.c_str());
+    OpenCommandLineJob(nullptr);
+    EXPECT_EQ(std::string(JobPaths().jobPath), Job("A.VLM"));
+    WritePrivateProfileStringA("Job List", "program1", "&1", ini.c_str());
+    OpenCommandLineJob(nullptr);
+    EXPECT_EQ(Upper(JobPaths().jobPath), Job("UNTITLED.VLM"));
+}
