@@ -135,6 +135,8 @@ public:
     void RemoveCutFiles();
     int LoadJobDatabase(char* path, BOOL newJob);
     void ReadJobRecords();
+    void OpenJobFile(BOOL haveName, const char* name);
+    afx_msg void OnFileOpen();
     afx_msg void OnFileNew();
     afx_msg void OnFileSave();
     int QuerySaveJob(int force, int closing);

@@ -169,6 +169,10 @@ int JobSaveAs(JobFileUi& ui);
 // was read; 0 when no file could be opened, the disk is too full (nothing changed)
 // or a damaged file could not be set aside.
 int JobLoadDatabase(JobFileUi& ui, char* path, bool newJob);
+// The Open command's body: a job asked for in the job file dialog, or the name given
+// (haveName) or set by the automation, becomes the job; when it cannot be read the
+// previous job path and its database come back after "Error opening file!".
+void JobOpenJobFile(JobFileUi& ui, bool haveName, const char* name);
 // Reads every event of the open job database into a new job.
 void JobReadRecords(JobFileUi& ui);
 // The job path for a job another program names (null: the first recent job, else

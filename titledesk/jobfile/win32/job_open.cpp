@@ -309,6 +309,79 @@ int JobLoadDatabase(JobFileUi& ui, char* path, bool newJob)
     return 1;
 }
 
+namespace {
+
+bool ShowsBackgroundOfHost(int host)
+{
+    switch (host) {
+    case 5: case 6: case 8: case 9: case 10: case 11: case 12: case 14: case 15: case 18: case 19: case 21:
+        return true;
+    }
+    return false;
+}
+
+// Event 1's first layout line holds no page (or there is none): the editor is given
+// an empty page.
+bool FirstPageMissing()
+{
+    CJobEvent* first = JobFindEventById(1);
+    CJobAction* layout = first ? first->FindNextActionOfKind(14, nullptr) : nullptr;
+    return !layout || !layout->m_mainBlock;
+}
+
+}  // namespace
+
+void JobOpenJobFile(JobFileUi& ui, bool haveName, const char* name)
+{
+    JobFileState& st = JobFiles();
+    JobFilePaths& paths = JobPaths();
+    char oldPath[MAX_PATH];
+    snprintf(oldPath, sizeof oldPath, "%s", paths.jobPath);
+    char chosen[MAX_PATH] = {};
+    if (*st.automationName) {
+        snprintf(chosen, sizeof chosen, "%s", st.automationName);
+        st.automationName[0] = 0;
+        haveName = true;
+    } else if (haveName && name) {
+        snprintf(chosen, sizeof chosen, "%s", name);
+    }
+    ui.StoreEdit(0);
+    if (!JobQuerySave(ui, 0, 0))
+        return;
+    if (*st.jobDir)
+        SetCurrentDirectoryA(st.jobDir);
+    const bool dialog = !haveName || !*chosen;
+    bool cancelled = false;
+    if (dialog)
+        cancelled = !ui.AskJobFileName(kJobDialogOpen, chosen, sizeof chosen) || !*chosen;
+    if (!cancelled) {
+        if (ShowsBackgroundOfHost(JobSettings().hostType))
+            ui.PageEngineCommand(889, 0);
+        if (st.onlineMode)
+            JobOnlineModeOff(ui, false);
+        JobDatabaseClose();
+        RemoveEmptyOnlineFilesDirectory();
+        if (st.jobIsNew && IsFile(oldPath))
+            DeleteFileA(oldPath);
+        char path[MAX_PATH];
+        snprintf(path, sizeof path, "%s", chosen);
+        if (!JobLoadDatabase(ui, path, false) || JobDb().handle < 0) {
+            snprintf(paths.jobPath, sizeof paths.jobPath, "%s", oldPath);
+            JobPathWithoutExtension(paths.jobPath, paths.jobBase, sizeof paths.jobBase);
+            ui.Box("Error opening file!", MB_ICONEXCLAMATION);
+            OpenDatabase(oldPath);
+            return;
+        }
+    }
+    if (ui.AppMode() == 0 && FirstPageMissing())
+        ui.PageEngineCommand(999, 1);
+    st.untitled = JobPathIsUntitled(paths.jobPath);
+    if (dialog && !cancelled)
+        ui.ClearChangeMarks();
+    if (cancelled)
+        JobRenameOnlineFilesDir(paths.jobPath);
+}
+
 void JobOpenCommandLine(const char* path, const char* firstRecent)
 {
     JobFilePaths& paths = JobPaths();

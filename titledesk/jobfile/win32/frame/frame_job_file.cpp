@@ -260,3 +260,14 @@ void CMainFrame::OnImportCgr()
     FrameJobFileUi ui(this);
     JobImportTitles(ui, true);
 }
+
+void CMainFrame::OpenJobFile(BOOL haveName, const char* name)
+{
+    FrameJobFileUi ui(this);
+    JobOpenJobFile(ui, haveName != FALSE, name);
+}
+
+void CMainFrame::OnFileOpen()
+{
+    OpenJobFile(FALSE, nullptr);
+}

@@ -394,3 +394,39 @@ TEST_F(JobCommands, CommandLineJobs)
     OpenCommandLineJob(nullptr);
     EXPECT_EQ(Upper(JobPaths().jobPath), Job("UNTITLED.VLM"));
 }
+
+TEST_F(JobCommands, OpenAndItsWayBack)
+{
+    const std::string a = Job("A.VLM"), b = Job("B.VLM");
+    Saved(a, 1);
+    Saved(b, 2);
+    // Chosen in the dialog: the job is read; the page engine gets an empty page.
+    ui.chosen = a;
+    ui.engine.clear();
+    JobOpenJobFile(ui, false, nullptr);
+    EXPECT_EQ(ui.dialogMode, kJobDialogOpen);
+    EXPECT_EQ(std::string(JobPaths().jobPath), a);
+    EXPECT_EQ(VersionOf(host), 1);
+    EXPECT_TRUE(ui.Sent(999));
+    // A name given: no dialog.
+    ui.dialogMode = -1;
+    JobOpenJobFile(ui, true, b.c_str());
+    EXPECT_EQ(ui.dialogMode, -1);
+    EXPECT_EQ(VersionOf(host), 2);
+    // Too little space: the message, and the previous job with its database.
+    DkTestFault(-1, DK_FAULT_FREE_SPACE, 1000000);
+    TundraClearMessageLog();
+    JobOpenJobFile(ui, true, a.c_str());
+    DkTestFault(-1, DK_FAULT_FREE_SPACE, -1);
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), "Error opening file!");
+    EXPECT_EQ(std::string(JobPaths().jobPath), b);
+    EXPECT_EQ(std::string(JobDb().path), b);
+    EXPECT_GE(JobDb().handle, 0);
+    EXPECT_EQ(VersionOf(host), 2);
+    // A cancelled dialog leaves the job.
+    ui.chosen.clear();
+    JobOpenJobFile(ui, false, nullptr);
+    EXPECT_EQ(std::string(JobPaths().jobPath), b);
+}
