@@ -8,8 +8,10 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "engine_harness.h"
+#include "api/page_elements.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "page_render.h"
@@ -121,6 +123,41 @@ TEST(RenderGuard, ARenderIntoReadOnlyPixelsIsRecovered) {
     LayoutSetFrameImage(page, keptFrame);
     WrenImageFree(readOnly);
     VirtualFree(pixels, 0, MEM_RELEASE);
+    engine.reset();
+    CgReleaseCustomControls();
+}
+
+TEST(PagePreview, EnteredTextRendersIntoTheSharedFrameImageAndThePageStaysAsItWas) {
+    Host().clear();
+    InstallHostCallbacks();
+    auto engine = std::make_unique<RunningEngine>();
+    LAYOUT_REC* page = CgCurrentLayout();
+    ASSERT_NE(page, nullptr);
+    auto* frame = static_cast<WrenImage*>(LayoutGetFrameImage(page));
+    ASSERT_NE(frame, nullptr);
+    TE_RECORD* te = LayoutGetCurrentTE(page);
+    ASSERT_NE(te, nullptr);
+    LayoutSetCurTE(page, te);
+    te->txHeight = te->txWidth = 40;
+    te->txBase = 120;
+    te->txTLXPos = 20;
+    WrenImageClear(frame);
+    const std::vector<uint8_t> before(reinterpret_cast<uint8_t*>(page), reinterpret_cast<uint8_t*>(page) + LAYOUT_REC_BYTES);
+    int32_t caret = -1, base = -1;
+    ASSERT_EQ(PageApiSetTextEx(page, nullptr, "Preview", 0, &caret, &base, 1), 1);
+    const std::vector<uint8_t> after(reinterpret_cast<uint8_t*>(page), reinterpret_cast<uint8_t*>(page) + LAYOUT_REC_BYTES);
+    EXPECT_TRUE(before == after);
+    EXPECT_EQ(base, 120);
+    // Ink along the line's band, none far below it.
+    int inked = 0, below = 0;
+    for (int y = 0; y < frame->height; ++y)
+        for (int x = 0; x < frame->width; ++x) {
+            if (!(frame->pixels[size_t(y) * size_t(frame->stride / 4) + size_t(x)] >> 24)) continue;
+            if (y >= 70 && y <= 135) ++inked;
+            else if (y > 200) ++below;
+        }
+    EXPECT_GT(inked, 100);
+    EXPECT_EQ(below, 0);
     engine.reset();
     CgReleaseCustomControls();
 }
