@@ -210,6 +210,7 @@ int main() {
     ConfigSetDefaults(1);
     ConfigBuildBlendTables(1);
     BuildTintTable();
+    CgSwitches().styleLink = 0;  // each line's own colours, not its style slot's
     td_test::InstalledFonts fonts;
     if (!fonts || FontLibraryOpen(nullptr, nullptr, 1) != 1) {
         std::printf("pagecore_render: no font library\n");
