@@ -26,6 +26,7 @@
 #include "font_table.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
+#include "outside/glyph_painter.h"
 #include "page_pool.h"
 #include "page_render.h"
 #include "row_store.h"
@@ -75,6 +76,13 @@ template <class F> double timeFrames(F&& frame) {
     return medianMs(t);
 }
 
+// The 2D character painter's static build behind the engine's table.
+const GlyphPainterOps kPainter = {
+    CreateSurface,      CloseSurface,    NewCh,          SetFace,        SetFragment, FinishCharacter, NewChCbk,
+    SetNullColor,       SetColor,        SetRamp,        SetBevel,       SetSoftShadowColor,
+    SetBevelTexture,    SetRampTexture,  TakeLastWarning,
+};
+
 // ---- ours ----
 struct OurPage {
     std::unique_ptr<LAYOUT_REC> page = std::make_unique<LAYOUT_REC>();
@@ -84,7 +92,9 @@ struct OurPage {
     WrenImage* background = nullptr;
     LAYOUT_REC* p() { return page.get(); }
 
-    OurPage(const Size& z, int fontCode) {
+    // extended: style kind 0 (OutlineOut edge, OutlineOutShadow, the face a
+    // two-colour ramp) with its lengths from txEdge and txShadow.
+    OurPage(const Size& z, int fontCode, bool extended) {
         LAYOUT_REC* pg = p();
         LayoutSetWorkBlock(pg, work.get());
         LayoutResetToDefault(pg, 0, 1);
@@ -118,6 +128,17 @@ struct OurPage {
             te->txShadow = int8_t(e);
             te->txShdwType = 1;
             te->txShdwDir = 7;
+            if (extended) {
+                // Edge width txEdge x s / 640 and shadow distance txShadow x s / 320
+                // (at 45 degrees down to the right: 0.08 s each way).
+                te->txEdge = int8_t(std::lround(0.08 * 640));
+                te->txShadow = int8_t(std::lround(0.08 * 320 * std::sqrt(2.0)));
+                te->txSCaps |= TX_NEWSTYLE;
+                uint8_t style[STYLE_REC_BYTES] = {};
+                const int16_t angle = -45;
+                std::memcpy(style + 0x32, &angle, 2);
+                LayoutCopyStyleRec(pg, te, nullptr, 1, style);
+            }
             LayoutSetColorRGB(pg, te, 0, 0, kFaceTop.r, kFaceTop.g, kFaceTop.b);
             LayoutSetColorRGB(pg, te, 0, 1, kFaceBottom.r, kFaceBottom.g, kFaceBottom.b);
             LayoutSetColorAngle(pg, te, 0, 90);
@@ -211,6 +232,7 @@ int main() {
     ConfigBuildBlendTables(1);
     BuildTintTable();
     CgSwitches().styleLink = 0;  // each line's own colours, not its style slot's
+    GlyphPainterBind(&kPainter);
     td_test::InstalledFonts fonts;
     if (!fonts || FontLibraryOpen(nullptr, nullptr, 1) != 1) {
         std::printf("pagecore_render: no font library\n");
@@ -231,18 +253,27 @@ int main() {
     const Size sizes[] = {{1920, 1080, 72, 100}, {720, 486, 32, 45}};
     bool aimMet = true;
     for (const Size& z : sizes) {
-        OurPage ours(z, CgFontTable()[sans].code);
-        CairoPage cairo(z, ft);
-        const double classic = timeFrames([&] { ours.render(); });
-        const double reference = timeFrames([&] { cairo.render(); });
         const std::string tag = std::to_string(z.width) + "x" + std::to_string(z.height);
-        ours.writePng(("pagecore_render_classic_" + tag + ".png").c_str());
+        double classic, extended;
+        {
+            OurPage ours(z, CgFontTable()[sans].code, false);
+            classic = timeFrames([&] { ours.render(); });
+            ours.writePng(("pagecore_render_classic_" + tag + ".png").c_str());
+        }
+        {
+            OurPage ours(z, CgFontTable()[sans].code, true);
+            extended = timeFrames([&] { ours.render(); });
+            ours.writePng(("pagecore_render_extended_" + tag + ".png").c_str());
+        }
+        CairoPage cairo(z, ft);
+        const double reference = timeFrames([&] { cairo.render(); });
         cairo_surface_write_to_png(cairo.surface, ("pagecore_render_cairo_" + tag + ".png").c_str());
-        std::printf("  %4d x %4d, s = %2d: ours classic %8.2f ms   Cairo %8.2f ms   ours / Cairo %.2f\n", z.width,
-                    z.height, z.text, classic, reference, classic / reference);
-        aimMet = aimMet && classic < reference && (z.width < 1920 || classic < 33.0);
+        std::printf("  %4d x %4d, s = %2d: ours classic %8.2f ms, extended %8.2f ms   Cairo %8.2f ms   "
+                    "classic / Cairo %.2f, extended / Cairo %.2f\n",
+                    z.width, z.height, z.text, classic, extended, reference, classic / reference,
+                    extended / reference);
+        for (double ours : {classic, extended}) aimMet = aimMet && ours < reference && (z.width < 1920 || ours < 33.0);
     }
-    std::printf("  extended style (OutlineOut, round joins, ramp face): not measured\n");
     std::printf("  aim (ahead of Cairo at both sizes, under 33 ms at 1920 x 1080): %s\n", aimMet ? "met" : "NOT met");
     FT_Done_Face(ft);
     FT_Done_FreeType(library);

@@ -359,7 +359,7 @@ int LayoutRenderFaultFilter(uint32_t code) {
 
 void LayoutRenderFaultRecover() {
     RenderHooks& h = CgRenderHooks();
-    CgShowEngineMessage(RENDER_FAULT_STRING, nullptr, "Velmora - pagecoredll", MSG_OWNER_ANY);
+    CgShowEngineMessage(RENDER_FAULT_STRING, nullptr, "Velmora - pagecoredll", MSG_OWNER_NONE);
     if (h.clearDeferredRedraws) h.clearDeferredRedraws();
     if (h.undoPopSnapshot && h.currentLayout)
         if (LAYOUT_REC* page = h.currentLayout()) h.undoPopSnapshot(page);
