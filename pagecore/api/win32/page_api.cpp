@@ -2,6 +2,7 @@
 #include "api/page_api.h"
 
 #include "default_page.h"
+#include "edit/engine_services.h"
 #include "engine_settings.h"
 #include "engine_util.h"
 #include "font_table.h"
@@ -14,6 +15,7 @@
 #include "row_store.h"
 #include "window/report.h"
 #include "window/strings.h"
+#include "wrenmix.h"
 
 #include <windows.h>
 
@@ -44,8 +46,8 @@ const bool g_blockHookSet = (LayoutSetBlockSizeHook(blockBytes), true);
 
 // A failed start cannot go on: the message, then the end of the process.
 [[noreturn]] void fatalMemory() {
-    CgShowEngineMessage(2781, nullptr, "Pagecore.dll", MSG_OWNER_HOST);
-    ExitProcess(0);
+    CgFatalMemoryError(1);
+    ExitProcess(CG_FATAL_MEMORY_EXIT);
 }
 
 void applyHostOptions(uint32_t options) {
@@ -111,6 +113,8 @@ void LayoutFreeWorkBlock(LAYOUT_REC* page) {
     if (!w) return;
     FontReleaseSelection(w);
     FillContextRelease(w);
+    if (w->secondImage) WrenImageFree(w->secondImage);
+    w->secondImage = nullptr;
     PagePoolDestroy(w->pagePool);
     w->pagePool = nullptr;
     LayoutSetWorkBlock(page, nullptr);
@@ -237,6 +241,7 @@ LAYOUT_REC* PageApiInitialize(void* instance, uint32_t hostOptions, int32_t crea
         page = PageApiCreateLayout(1);
         if (!page) fatalMemory();
         LayoutResetEditState(page);
+        LayoutAllocFrameImages(page);
     }
     FontLibraryOpen(nullptr, module, 1);
     if (page) {
@@ -247,6 +252,7 @@ LAYOUT_REC* PageApiInitialize(void* instance, uint32_t hostOptions, int32_t crea
 }
 
 int32_t PageApiShutdown(LAYOUT_REC* page) {
+    if (page) LayoutFreeFrameImages(page);
     PageApiFreeLayout(page);
     g_started = false;
     CgSettingsState().loaded = 0;
