@@ -50,7 +50,7 @@ protected:
         ASSERT_NE(page, nullptr);
         page->pInputMode = 1;
         page->_freeStylesTE = 0;
-        panel = CreateWindowExA(WS_EX_TOPMOST, "#32770", "styles", WS_POPUP | WS_VISIBLE, 900, 600, 300, 100, nullptr,
+        panel = CreateWindowExA(WS_EX_TOPMOST, "#32770", "styles", WS_POPUP | WS_VISIBLE, 20, 420, 300, 100, nullptr,
                                 nullptr, nullptr, nullptr);
         for (int id : {1003, 1005, 1040})
             CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, (id % 10) * 40, 10, 30, 30, panel,
@@ -71,6 +71,14 @@ protected:
     static POINT centre(HWND w) {
         RECT r{};
         GetWindowRect(w, &r);
+        if (w == CgEngine().viewWindow) {
+            // A point of the view that no other window covers.
+            for (int y = r.top + 2; y < r.bottom; y += 8)
+                for (int x = r.left + 2; x < r.right; x += 8) {
+                    HWND at = WindowFromPoint(POINT{x, y});
+                    if (at == w || IsChild(w, at)) return POINT{x, y};
+                }
+        }
         return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
     void dragOver(const std::vector<HWND>& windows, bool click = true) {
@@ -90,6 +98,8 @@ protected:
 TEST_F(StyleExchange, ScriptedDragsEndWhereTheyAreReleased) {
     HWND b1005 = GetDlgItem(panel, 1005);
     ASSERT_EQ(WindowFromPoint(centre(b1005)), b1005) << "the button must be under its own centre";
+    HWND underView = WindowFromPoint(centre(engine->view()));
+    ASSERT_TRUE(underView == engine->view() || IsChild(engine->view(), underView));
     page->TEColor[0][0][2] = RGBX{10, 20, 30, 0};
     dragOver({GetDlgItem(panel, 1003), b1005});
     EXPECT_EQ(EditEditStyleSlot(page, panel, 2, 0), 4);
