@@ -41,10 +41,11 @@ WrenImage* LayoutAllocFrameImages(LAYOUT_REC* p) {
     if (!p) return nullptr;
     const int width = CgSettings().pageWidth, height = CgSettings().pageHeight;
     if (width <= 0 || height <= 0) return nullptr;
-    if (!LayoutGetFrameImage(p)) {
+    if (!LayoutGetFrameImage(p) && w && !w->ownFrameImage) {
         if (WrenImage* frame = WrenImageCreate(width, height, 1)) {
             LayoutSetFrameImage(p, frame);
-            if (!LayoutGetFrameImage(p)) WrenImageFree(frame);  // no handle for it
+            if (LayoutGetFrameImage(p)) w->ownFrameImage = frame;
+            else WrenImageFree(frame);  // no handle for it
         }
     }
     if (w && !w->secondImage) w->secondImage = WrenImageCreate(width, height, 1);
@@ -52,15 +53,16 @@ WrenImage* LayoutAllocFrameImages(LAYOUT_REC* p) {
 }
 
 void LayoutFreeFrameImages(LAYOUT_REC* p) {
-    if (p) {
-        if (auto* frame = static_cast<WrenImage*>(LayoutGetFrameImage(p))) {
-            LayoutSetFrameImage(p, nullptr);
-            WrenImageFree(frame);
+    // Only the images made here are freed: the page view lends the page its
+    // surface's image while it shows the page, and that one is the view's.
+    if (LayoutWorkBlock* w = p ? LayoutGetWorkBlock(p) : nullptr) {
+        if (w->ownFrameImage) {
+            if (LayoutGetFrameImage(p) == w->ownFrameImage) LayoutSetFrameImage(p, nullptr);
+            WrenImageFree(w->ownFrameImage);
+            w->ownFrameImage = nullptr;
         }
-        if (LayoutWorkBlock* w = LayoutGetWorkBlock(p)) {
-            if (w->secondImage) WrenImageFree(w->secondImage);
-            w->secondImage = nullptr;
-        }
+        if (w->secondImage) WrenImageFree(w->secondImage);
+        w->secondImage = nullptr;
     }
     FontTableFree();
 }

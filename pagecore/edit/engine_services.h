@@ -22,9 +22,11 @@ void CgFatalMemoryError(int exitNow, int ignored = 0);
 void CgClearValue(int32_t* value);
 
 // Makes the page's frame image and the work block's second image at the
-// display size of the settings (32 bits); images already there are kept.
-// Returns the second image (NULL when it could not be made).
+// display size of the settings (32 bits); images already there are kept (a
+// page without a work block gets none). Returns the second image (NULL when
+// it could not be made).
 struct WrenImage* LayoutAllocFrameImages(LAYOUT_REC* page);
-// Releases both images when present and clears their slots, then releases the
-// engine's font table. NULL and a second call are harmless.
+// Releases the images LayoutAllocFrameImages made and clears their slots (a
+// frame image lent by the page view stays), then releases the engine's font
+// table. NULL and a second call are harmless.
 void LayoutFreeFrameImages(LAYOUT_REC* page);

@@ -193,6 +193,15 @@ TEST_F(FrameImages, MadeAtTheDisplaySizeAndFreedOnce) {
     EXPECT_EQ(pg.work->secondImage, nullptr);
     LayoutFreeFrameImages(pg.p);  // twice and NULL: harmless
     LayoutFreeFrameImages(nullptr);
+    // A frame image lent by the view is not the page's to free.
+    WrenImage* lent = WrenImageCreate(8, 8, 1);
+    LayoutSetFrameImage(pg.p, lent);
+    EXPECT_EQ(LayoutAllocFrameImages(pg.p), pg.work->secondImage);
+    EXPECT_EQ(LayoutGetFrameImage(pg.p), lent);
+    LayoutFreeFrameImages(pg.p);
+    EXPECT_EQ(LayoutGetFrameImage(pg.p), lent);
+    LayoutSetFrameImage(pg.p, nullptr);
+    WrenImageFree(lent);
     ConfigSetDefaults(1);
 }
 

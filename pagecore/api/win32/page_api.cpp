@@ -113,8 +113,13 @@ void LayoutFreeWorkBlock(LAYOUT_REC* page) {
     if (!w) return;
     FontReleaseSelection(w);
     FillContextRelease(w);
+    // Images LayoutAllocFrameImages made and LayoutFreeFrameImages did not release.
+    if (w->ownFrameImage) {
+        if (LayoutGetFrameImage(page) == w->ownFrameImage) LayoutSetFrameImage(page, nullptr);
+        WrenImageFree(w->ownFrameImage);
+    }
     if (w->secondImage) WrenImageFree(w->secondImage);
-    w->secondImage = nullptr;
+    w->ownFrameImage = w->secondImage = nullptr;
     PagePoolDestroy(w->pagePool);
     w->pagePool = nullptr;
     LayoutSetWorkBlock(page, nullptr);
