@@ -89,5 +89,3 @@ bool ParsePimiResources(const uint8_t* pimi, size_t pimiSize, const uint8_t* nam
     entry.complete = true;
     return true;
 }
-
-void ReleasePluginFilterData(void* data) { delete static_cast<PluginFilterData*>(data); }

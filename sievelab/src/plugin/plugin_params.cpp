@@ -120,7 +120,14 @@ int EnumerationIndex(KUV* params, const char* name, KUV* value) {
     auto* var = dynamic_cast<MetaKuvVarDescriptor*>(desc.get()->getVar(name));
     if (!var) return -1;
     KUVPointer<KUV_Array> list(var->getEnumeration());
-    return list.isEmpty() ? -1 : list.get()->indexOfVar(value);
+    if (list.isEmpty()) return -1;
+    const int index = list.get()->indexOfVar(value);
+    if (index >= 0) return index;
+    // The index operation matches the very object; a value copied from the
+    // default is matched by its text.
+    for (int i = 0, n = list.get()->countVars(); i < n; ++i)
+        if (value->isEqual(list.get()->getVar(i))) return i;
+    return -1;
 }
 
 }  // namespace
