@@ -241,3 +241,15 @@ static_assert(offsetof(PluginOutputRecord, name) == 4 && offsetof(PluginOutputRe
 static_assert(offsetof(PluginSampling, source) == 16, "PluginSampling layout");
 static_assert(sizeof(PluginUtilityTable) == 71 * sizeof(void*), "PluginUtilityTable");
 #endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+struct FilterHeader;
+// Export 28: a filter header of kind 2 for the first effect described in the
+// plug-in file, or NULL. Only the file's resources are read; the plug-in's code
+// is loaded at the header's first use.
+struct FilterHeader* GetsievelabHeaderFromKelpPlugin(const char* path);
+#ifdef __cplusplus
+}
+#endif

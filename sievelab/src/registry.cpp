@@ -5,6 +5,7 @@
 #include "blur_filters.h"
 #include "legal_filters.h"
 #include "pixel_filters.h"
+#include "plugin_entries.h"
 #include "sievelab_internal.h"
 
 const FilterRegisterFunc kFilterTable[FILTER_TABLE_SIZE] = {
@@ -89,6 +90,8 @@ FilterHeader* EnumFilters(int32_t index) {
 
 void FreeFilterHeader(FilterHeader** header) {
     if (!header || !*header) return;
+    // A plug-in header owns its data record (free alone leaves it).
+    if ((*header)->kind == FILTER_KIND_PLUGIN) ReleasePluginFilterData((*header)->pluginData);
     std::free(*header);
     *header = nullptr;
 }
