@@ -196,14 +196,41 @@ TEST(PluginFiles, RunWithDefaultsEditedValuesAndCancel) {
         EXPECT_EQ(TakeLog(path).find("11,"), std::string::npos);
     }
     {
-        // Negative sizes from the caller count as 0: the run still ends.
-        Images im(9, 6, 0);
+        // A negative area counts as empty, not as a size near 4 billion.
+        Images im(9, 6, 0x22222222u);
         FilterImage r = im.run();
         r.areaWidth = -5, r.extentWidth = -1;
-        h->apply(&r, nullptr, nullptr, h);
+        EXPECT_EQ(h->apply(&r, nullptr, nullptr, h), 0);
+        EXPECT_EQ(im.pixel(im.target, 0, 0), 0x22222222u);
         TakeLog(path);
     }
     Lib().freeHeader(&h);
+}
+
+TEST(PluginFiles, NoEntryOrNoLibrarySendsNoCommand) {
+    Folder f("noentry");
+    const std::string missing = f.add("missing", "Missing.8bf"), gone = f.add("effect", "Gone.8bf");
+    FilterHeader* m = Lib().fromPlugin(missing.c_str());
+    FilterHeader* g = Lib().fromPlugin(gone.c_str());
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(g, nullptr);
+    // The library goes away between the header and its first use.
+    DeleteFileA(gone.c_str());
+    HANDLE junk = CreateFileA(gone.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written;
+    WriteFile(junk, "not a library", 13, &written, nullptr);
+    CloseHandle(junk);
+    for (FilterHeader* h : {m, g}) {
+        Images im(9, 6, 0x33333333u);
+        FilterImage r = im.run();
+        EXPECT_EQ(Lib().defKuv(nullptr, h), nullptr);
+        EXPECT_EQ(h->apply(&r, nullptr, nullptr, h), 0);
+        EXPECT_EQ(im.pixel(im.target, 3, 3), 0x33333333u);
+    }
+    EXPECT_EQ(TakeLog(missing), "");  // loaded, but no command reached it
+    EXPECT_FALSE(Exists(gone + ".ran"));
+    Lib().freeHeader(&m);
+    Lib().freeHeader(&g);
 }
 
 TEST(PluginFiles, OwnProgressWindowOnlyWithReportProgress) {
