@@ -5,7 +5,6 @@
 #include "blur_filters.h"
 #include "legal_filters.h"
 #include "pixel_filters.h"
-#include "plugin_entries.h"
 #include "sievelab_internal.h"
 
 const FilterRegisterFunc kFilterTable[FILTER_TABLE_SIZE] = {
@@ -87,6 +86,8 @@ FilterHeader* EnumFilters(int32_t index) {
     std::free(h);
     return nullptr;
 }
+
+extern "C++" void ReleasePluginFilterData(void* data);
 
 void FreeFilterHeader(FilterHeader** header) {
     if (!header || !*header) return;
