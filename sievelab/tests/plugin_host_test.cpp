@@ -248,3 +248,25 @@ TEST(PluginHost, OwnProgressWindowAnswersStopAndFollowsProgress) {
 }
 
 }  // namespace
+
+namespace {
+
+int gStaleCalls;
+int32_t StalePlugin(int32_t, PluginInputRecord*, PluginOutputRecord*, PluginParamDef**, PluginWorld*, void*) {
+    return ++gStaleCalls, 0;
+}
+
+TEST(PluginHost, RunEndedEarlyIsNotCalledAgain) {
+    // A run cut short (an exception) leaves its records; its library may be
+    // gone by the next start, which must not call it.
+    PluginHostGlobalStart(&StalePlugin, 4, 4);
+    EXPECT_EQ(gStaleCalls, 1);
+    seen = Seen{};
+    PluginHostGlobalStart(&TestPlugin, 4, 4);
+    EXPECT_EQ(gStaleCalls, 1);
+    PluginHostGlobalEnd();
+    PluginHostGlobalEnd();  // a second end does nothing
+    EXPECT_EQ(seen.commands, (std::vector<int>{1, 3}));
+}
+
+}  // namespace

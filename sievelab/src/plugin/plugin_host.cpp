@@ -270,6 +270,10 @@ void Call(int32_t command, PluginParamDef** params, PluginWorld* world) {
 
 }  // namespace
 
+namespace {
+void FreeHostRecords();
+}  // namespace
+
 uint32_t PluginBlendPixel(uint32_t p, uint32_t q, double t) {
     if (t == 1.0) return q;
     if (t == 0.0) return p;
@@ -340,8 +344,22 @@ bool MakePluginWorld(WrenImage* image, PluginWorld& world) {
     return true;
 }
 
+namespace {
+
+void FreeHostRecords() {
+    std::free(host.utility);
+    std::free(host.input);
+    std::free(host.output);
+    for (PluginParamDef* d : host.params) std::free(d);
+    host.params.clear();
+    host.utility = nullptr, host.input = nullptr, host.output = nullptr, host.entry = nullptr;
+    host.inSetup = false;
+}
+
+}  // namespace
+
 void PluginHostGlobalStart(PluginEntryFunc entry, int32_t width, int32_t height) {
-    PluginHostGlobalEnd();  // nothing left from an earlier plug-in
+    FreeHostRecords();  // an earlier run that ended early: its plug-in may be gone, so it is not called
     host.entry = entry;
     host.input = static_cast<PluginInputRecord*>(std::calloc(1, sizeof(PluginInputRecord)));
     host.output = static_cast<PluginOutputRecord*>(std::calloc(1, sizeof(PluginOutputRecord)));
@@ -386,13 +404,7 @@ void PluginHostSend(int32_t command, PluginWorld* world) {
 
 void PluginHostGlobalEnd() {
     if (host.input && host.output) Call(PLUGIN_GLOBAL_END, host.params.empty() ? nullptr : host.params.data(), nullptr);
-    std::free(host.utility);
-    std::free(host.input);
-    std::free(host.output);
-    for (PluginParamDef* d : host.params) std::free(d);
-    host.params.clear();
-    host.utility = nullptr, host.input = nullptr, host.output = nullptr, host.entry = nullptr;
-    host.inSetup = false;
+    FreeHostRecords();
 }
 
 PluginParamDef** PluginHostParams(int32_t* count) {

@@ -102,6 +102,21 @@ struct LoadedPlugin {
     ~LoadedPlugin() { PluginCache().release(module); }
 };
 
+// Ends a started plug-in however the run ends (a no-op after the run's own
+// global end), while its library is still loaded.
+struct HostEnd {
+    ~HostEnd() {
+        PluginHostCloseProgress();
+        PluginHostGlobalEnd();
+        PluginHostSetRun(nullptr, nullptr);
+    }
+};
+
+struct ImageHolder {
+    WrenImage* image;
+    ~ImageHolder() { WrenImageFree(image); }
+};
+
 void KeepDefaults(PluginFilterData& data) {
     if (data.asked) return;
     data.asked = true;
@@ -119,13 +134,13 @@ void AskOnce(PluginFilterData& data) {
         data.asked = true;
         return;
     }
+    HostEnd end;
     PluginHostSetRun(nullptr, nullptr);
     PluginHostGlobalStart(plugin.entry, 10, 10);
-    WrenImage* image = WrenImageCreate(10, 10, 1);
-    PluginHostParamsSetup(image);
+    ImageHolder image{WrenImageCreate(10, 10, 1)};
+    PluginHostParamsSetup(image.image);
     KeepDefaults(data);
     PluginHostGlobalEnd();
-    WrenImageFree(image);
 }
 
 KUV* PluginCreateParams(FilterImage*, FilterHeader* header) {
@@ -158,14 +173,15 @@ int32_t PluginApply(FilterImage* image, KUV* params, FilterProgress* progress, F
     const int32_t workW = std::max(positive(image->areaWidth), positive(image->extentWidth));
     const int32_t workH = std::max(positive(image->areaHeight), positive(image->extentHeight));
     int32_t result = 0;
-    WrenImage* copy = WrenImageCreate(positive(image->areaWidth), positive(image->areaHeight), 1);
-    if (copy) {
-        WrenImageCopy(copy, image->source);
-        CorvaneImageChanged(copy);
+    ImageHolder copy{WrenImageCreate(positive(image->areaWidth), positive(image->areaHeight), 1)};
+    if (copy.image) {
+        WrenImageCopy(copy.image, image->source);
+        CorvaneImageChanged(copy.image);
         LoadedPlugin plugin(data->entries.front());
         if (plugin.entry) {
+            HostEnd end;
             PluginHostGlobalStart(plugin.entry, workW, workH);
-            PluginHostParamsSetup(copy);
+            PluginHostParamsSetup(copy.image);
             KeepDefaults(*data);
             if (params && dynamic_cast<MetaKuv*>(params)) {
                 int32_t count = 0;
@@ -186,7 +202,6 @@ int32_t PluginApply(FilterImage* image, KUV* params, FilterProgress* progress, F
             PluginHostSend(PLUGIN_SEQUENCE_END, nullptr);
             PluginHostGlobalEnd();
         }
-        WrenImageFree(copy);
     }
     PluginHostSetRun(nullptr, nullptr);
     return result;
