@@ -258,7 +258,17 @@ TEST(PluginFiles, OwnProgressWindowOnlyWithReportProgress) {
     EXPECT_NE(log.find("window=Filter Progress|Applying Filter: Tester.;"), std::string::npos) << log;
     EXPECT_NE(log.find("stop=1;"), std::string::npos) << log;  // the window's Cancel answers the stop question
     EXPECT_EQ(reports, 1);
-    EXPECT_EQ(FindWindowA("TundraProgress", nullptr), nullptr);  // closed after the render
+    bool open = false;  // closed after the render
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM out) -> BOOL {
+            char cls[32] = {};
+            GetClassNameA(w, cls, sizeof cls);
+            if (std::strcmp(cls, "TundraProgress") == 0) *reinterpret_cast<bool*>(out) = true;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&open));
+    EXPECT_FALSE(open);
     Lib().release(params);
     Lib().freeHeader(&h);
 }

@@ -22,6 +22,22 @@ void Mark() {
     if (FILE* f = std::fopen(path, "ab")) std::fclose(f);
 }
 
+// The toolkit's progress window of this thread (other processes may have theirs).
+HWND OwnProgressWindow() {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM out) -> BOOL {
+            char cls[32] = {};
+            GetClassNameA(w, cls, sizeof cls);
+            if (std::strcmp(cls, "TundraProgress") != 0) return TRUE;
+            *reinterpret_cast<HWND*>(out) = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 template <class F>
 F Util(PluginInputRecord* in, int slot) {
     return reinterpret_cast<F>(in->utility->slots[slot]);
@@ -53,7 +69,7 @@ void Render(PluginInputRecord* in, PluginParamDef** params, PluginWorld* world) 
     char line[160];
     std::snprintf(line, sizeof line, "samples=%08x,%08x;", a, b);
     gLog += line;
-    if (HWND w = FindWindowA("TundraProgress", nullptr)) {
+    if (HWND w = OwnProgressWindow()) {
         char caption[64] = {}, text[128] = {};
         GetWindowTextA(w, caption, sizeof caption);
         GetWindowTextA(FindWindowExA(w, nullptr, "STATIC", nullptr), text, sizeof text);
