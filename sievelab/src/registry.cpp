@@ -88,8 +88,12 @@ FilterHeader* EnumFilters(int32_t index) {
     return nullptr;
 }
 
+extern "C++" void ReleasePluginFilterData(void* data);
+
 void FreeFilterHeader(FilterHeader** header) {
     if (!header || !*header) return;
+    // A plug-in header owns its data record (free alone leaves it).
+    if ((*header)->kind == FILTER_KIND_PLUGIN) ReleasePluginFilterData((*header)->pluginData);
     std::free(*header);
     *header = nullptr;
 }
