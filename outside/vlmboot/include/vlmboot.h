@@ -44,6 +44,9 @@ int VlmWriteTitlePart(int handle, const void* data, int32_t size, int32_t part);
 // Ordinal 13: writes the title file beside as "<path>.new" and moves it over path,
 // then frees the handle; 1 when written, 0 when not (the old file then stays).
 int VlmCloseTitleFile(int handle);
+// Frees a handle of 12 without writing anything (a save that failed on the way):
+// a file already at the path stays as it was. 1 when it was open.
+int VlmDiscardTitleFile(int handle);
 
 #ifdef __cplusplus
 }

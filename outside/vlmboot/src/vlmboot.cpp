@@ -216,7 +216,7 @@ bool writeTitle(const Slot& s) {
         if (ok && !s.parts[p].empty()) ok = std::fwrite(s.parts[p].data(), s.parts[p].size(), 1, f) == 1;
     ok = std::fflush(f) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
-    if (ok) ok = vlm::ReplaceFile(temp.c_str(), s.path.c_str());
+    if (ok) ok = vlm::MoveOver(temp.c_str(), s.path.c_str());
     if (!ok) std::remove(temp.c_str());
     return ok;
 }
@@ -323,6 +323,14 @@ int VlmCloseTitleFile(int handle) {
     bool ok = writeTitle(*s);
     *s = Slot();
     return ok ? 1 : 0;
+}
+
+int VlmDiscardTitleFile(int handle) {
+    std::lock_guard<std::mutex> g(g_lock);
+    Slot* s = slotOf(handle);
+    if (!s || s->kind != Kind::TitleWrite) return 0;
+    *s = Slot();
+    return 1;
 }
 
 }  // extern "C"

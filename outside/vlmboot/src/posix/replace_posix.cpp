@@ -3,5 +3,5 @@
 #include <cstdio>
 
 namespace vlm {
-bool ReplaceFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
+bool MoveOver(const char* from, const char* to) { return std::rename(from, to) == 0; }
 }  // namespace vlm

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 namespace vlm {
-bool ReplaceFile(const char* from, const char* to) {
+bool MoveOver(const char* from, const char* to) {
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 }  // namespace vlm
