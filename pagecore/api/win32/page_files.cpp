@@ -156,9 +156,9 @@ int saveTitleFile(LAYOUT_REC* page, const char* path, double a, double b) {
     std::vector<uint8_t> bytes = storedBytes(page, used);
     bool ok = VlmWriteTitlePart(h, bytes.data(), used, 0) != 0;
     char text[kTextBytes] = {};
-    PageApiGetPlainText(page, text);
+    const char* plain = PageApiGetPlainText(page, text);
     text[kTextBytes - 1] = 0;
-    ok = ok && VlmWriteTitlePart(h, text, int32_t(std::strlen(text) + 1), 2);
+    ok = ok && VlmWriteTitlePart(h, plain, int32_t(std::strlen(plain) + 1), 2);
     ok = ok && writePreview(page, path, h, a, b);
     // A save that failed writes nothing: a title file already there stays.
     if (!ok) {
@@ -194,6 +194,16 @@ int saveRawLayout(LAYOUT_REC* page, const char* path) {
     CgSetMessageHandler(g_saveForward);
     if (used > 0) return 0;
     return g_saveMessage == 552 ? -1 : -2;
+}
+
+// The integrity check of the rebuilt page's lists. The rebuild gives the older
+// file code, which the check would refuse on its own: it is judged as stamped.
+bool listsInside(LAYOUT_REC* page) {
+    const uint16_t code = page->fileCode;
+    page->fileCode = LAYOUT_FILE_CODE;
+    const bool ok = LayoutCheckIntegrity(page) != 0;
+    page->fileCode = code;
+    return ok;
 }
 
 }  // namespace
@@ -278,7 +288,7 @@ int32_t PageApiTransferSly(LAYOUT_REC* destination, LAYOUT_REC* source, int32_t)
             if (!LayoutRebuildThroughKuv(r.scratch, r.duplicate, options)) return;
             if (!LayoutAllocWorkBlock(r.scratch)) return;
             r.used = LayoutCompact(r.scratch);
-            r.ok = r.used > 0 && r.used <= LAYOUT_REC_BYTES && LayoutCheckIntegrity(r.scratch) != 0;
+            r.ok = r.used > 0 && r.used <= LAYOUT_REC_BYTES && listsInside(r.scratch);
         } catch (...) {
             r.ok = false;
         }

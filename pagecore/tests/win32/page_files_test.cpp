@@ -1,6 +1,8 @@
 // Pages to and from job files, title files and raw layout files, and the
 // render exports, as an outside program calls them: by ordinal.
+#include "layout_ops.h"
 #include "layout_rec.h"
+#include "layout_runtime.h"
 #include "page_render.h"
 #include "td_testsupport.h"
 #include "title_file.h"
@@ -38,7 +40,8 @@ struct Api {
     int32_t (*renderLayout)(LAYOUT_REC*, int32_t, EngineRect*) = at<decltype(renderLayout)>(101);
     int32_t (*transfer)(LAYOUT_REC*, LAYOUT_REC*, int32_t) = at<decltype(transfer)>(147);
     double (*video)(int) = at<decltype(video)>(180);
-    int32_t (*setText)(LAYOUT_REC*, const uint16_t*, const char*, int32_t, int32_t*, int32_t*) = at<decltype(setText)>(122);
+    int32_t (*insertText)(LAYOUT_REC*, const uint16_t*, const char*, TE_RECORD*, int32_t*, int32_t*) =
+        at<decltype(insertText)>(127);
 };
 
 using Bytes = std::vector<uint8_t>;
@@ -211,6 +214,7 @@ TEST_F(PageFiles, HeldJobFileIsRetriedThenRefused) {
 // Only ".vlm" and ".qcg" go to the loader: a job file under another name is
 // read as a raw layout file, which it is not.
 TEST_F(PageFiles, OtherExtensionsAreRawLayoutFiles) {
+    Boxes boxes;
     std::string job = makeJob("job.vlm", {{15, 14}});
     ASSERT_EQ(api->save(page_, job.c_str(), 1, 0, 0, 0), 0);
     fs::copy_file(job, path("job.sly"));
@@ -232,7 +236,10 @@ TEST_F(PageFiles, StillTitleFileWritesPreviewAndReadsBack) {
     std::string title = path("title.qcg");
     writeFile(path("title.ksf"), Bytes{'u', 's', 'e', 'r'});
     int32_t caret = 0, base = 0;
-    api->setText(page_, nullptr, "On air", 0, &caret, &base);
+    TE_RECORD* te = LayoutGetTEByIndex(page_, 0);
+    te->txHeight = te->txWidth = 40;
+    LayoutSetCurTE(page_, te);
+    api->insertText(page_, nullptr, "On air", te, &caret, &base);
     mark(page_, 555);
     ASSERT_EQ(api->save(page_, title.c_str(), 0, 0, 0, 0), 0);
     EXPECT_EQ(readFile(path("title.ksf")), (Bytes{'u', 's', 'e', 'r'})) << "the user's file beside survives";
@@ -252,14 +259,14 @@ TEST_F(PageFiles, StillTitleFileWritesPreviewAndReadsBack) {
     const size_t rendered = 176 + LAYOUT_REC_BYTES + rec.textLength;
     EXPECT_EQ(file.size(), rendered + rec.renderedLength);
     uint16_t kind = 0;
-    std::memcpy(&kind, file.data() + rendered, 2);
+    std::memcpy(&kind, file.data() + rendered + 2, 2);
     EXPECT_EQ(kind, 200) << "a still page image file";
 
     int h = VlmOpen(title.c_str());
     ASSERT_GT(h, 0);
     std::vector<char> text(rec.textLength + 1);
     EXPECT_EQ(VlmReadPart(h, 1, text.data(), int32_t(text.size()), 2), int32_t(rec.textLength));
-    EXPECT_NE(std::string(text.data()).find("On air"), std::string::npos);
+    EXPECT_NE(std::string(text.data()).find("On air"), std::string::npos) << text.data();
     VlmClose(h);
 
     LAYOUT_REC* into = api->create(1);
@@ -307,10 +314,21 @@ TEST_F(PageFiles, TransferSlyRebuildsOrLeavesTheDestination) {
     LAYOUT_REC* destination = api->create(1);
     mark(destination, 99);
     const Bytes before = bytesOf(destination);
-    // A source whose lists point far outside its cells.
+    // A source whose ten layers share one text element of 4,000 characters:
+    // read as a tree it is larger than any page can hold.
     LAYOUT_REC* broken = api->create(1);
-    for (int layer = 0; layer < 10; ++layer) broken->TEFirst[layer] = broken->GEFirst[layer] = 0x7FF0;
-    broken->VLSFirst = 0x7FF0;
+    const int16_t te = broken->TEFirst[0];
+    ASSERT_GE(te, 0);
+    const int first = 1000, count = 4000;
+    broken->TXXFree = int16_t(first + count + 10);
+    for (int i = 0; i < count; ++i) {
+        auto* ch = reinterpret_cast<TX_CHAR*>(broken->cells[first + i]);
+        *ch = TX_CHAR{uint16_t('A' + i % 26), 10, 0, 0, int16_t(i + 1 < count ? first + i + 1 : -1)};
+    }
+    auto* shared = reinterpret_cast<TE_RECORD*>(broken->cells[te]);
+    shared->txFirst = first;
+    shared->txTENext = -1;
+    for (int layer = 0; layer < 10; ++layer) broken->TEFirst[layer] = te;
     EXPECT_EQ(api->transfer(destination, broken, 0), 0);
     EXPECT_TRUE(boxes.shown("Error converting layout! Application is unstable, please restart program."));
     EXPECT_TRUE(bytesOf(destination) == before);
@@ -338,7 +356,7 @@ TEST_F(PageFiles, RenderLayoutAtThePageSize) {
 }
 
 TEST_F(PageFiles, RenderStillDrawsIntoTheGivenImage) {
-    page_->backDrop = 1;
+    page_->backDrop = 3;
     page_->bkDropColor[0] = RGBX{200, 10, 20, 0};
     WrenImage* image = WrenImageCreate(page_->pXPIXELS, page_->pYLINES, 1);
     ASSERT_TRUE(image);
