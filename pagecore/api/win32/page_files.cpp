@@ -224,7 +224,8 @@ int32_t PageApiLoadLayout(LAYOUT_REC* page, const char* path, int32_t pageNumber
         return -2;
     }
     void* animation = nullptr;
-    if (reinterpret_cast<const LAYOUT_REC*>(scratch.data())->pTYPE == kAnimation) {
+    // A title file's part 2 is the page's text, never animation data.
+    if (reinterpret_cast<const LAYOUT_REC*>(scratch.data())->pTYPE == kAnimation && isExtension(path, ".vlm")) {
         const int32_t size = VlmReadPart(h, pageNumber, nullptr, 0, 2);
         if (size < 0 || uint64_t(size) > fileSize) {
             VlmClose(h);

@@ -297,6 +297,25 @@ TEST_F(PageFiles, RevealAndClockTitleFilesFail) {
     EXPECT_EQ(files, 3) << "job, old title and raw file only";
 }
 
+// Roll and Crawl previews are roll and crawl page image files.
+TEST_F(PageFiles, RollAndCrawlTitleFilesCarryTheirImageFile) {
+    const struct { uint16_t type, kind; } cases[] = {{1, 201}, {2, 202}};
+    for (const auto& c : cases) {
+        page_->pTYPE = c.type;
+        std::string title = path("moving.qcg");
+        ASSERT_EQ(api->save(page_, title.c_str(), 0, 0, 0, 0), 0) << c.type;
+        Bytes file = readFile(title);
+        ASSERT_GT(file.size(), 176u + LAYOUT_REC_BYTES + 50);
+        TitleRecord rec;
+        std::memcpy(&rec, file.data() + 144, sizeof rec);
+        const size_t rendered = 176 + LAYOUT_REC_BYTES + rec.textLength;
+        ASSERT_EQ(file.size(), rendered + rec.renderedLength);
+        uint16_t kind = 0;
+        std::memcpy(&kind, file.data() + rendered + 2, 2);
+        EXPECT_EQ(kind, c.kind) << c.type;
+    }
+}
+
 TEST_F(PageFiles, DamagedTitleFileLeavesThePage) {
     std::string title = path("t.qcg");
     ASSERT_EQ(api->save(page_, title.c_str(), 0, 0, 0, 0), 0);
