@@ -116,10 +116,18 @@ bool partKey(int db, int32_t pageNumber, int32_t part, int32_t* key) {
 int32_t jobRead(int db, int32_t pageNumber, void* buffer, int32_t size, int32_t part) {
     int32_t key;
     if (!partKey(db, pageNumber, part, &key)) return 0;
-    int32_t stored = DkReadInto(db, &key, nullptr, nullptr, 0);
-    if (stored <= 0 || !buffer) return stored > 0 ? stored : 0;
-    if (stored > size) return 0;
-    return DkReadInto(db, &key, nullptr, buffer, size) == stored ? stored : 0;
+    if (!buffer) {
+        int32_t stored = DkReadInto(db, &key, nullptr, nullptr, 0);
+        return stored > 0 ? stored : 0;
+    }
+    // One read of the record; copied only when it fits.
+    int32_t stored = 0;
+    void* block = DkRead(db, &key, nullptr, &stored);
+    if (!block) return 0;
+    const bool fits = stored > 0 && stored <= size;
+    if (fits) std::memcpy(buffer, block, size_t(stored));
+    DkFree(block);
+    return fits ? stored : 0;
 }
 
 int32_t jobWrite(int db, int32_t pageNumber, const void* data, int32_t size, int32_t part) {

@@ -131,6 +131,30 @@ TEST_F(Vlmboot, OpenRefusesWhatIsNotAJobOrTitleFile) {
     VlmClose(h);
 }
 
+// Keys are 32 bits: the lines of event 4,295 would wrap onto the job-wide
+// records, so its page is refused even where wrapped keys hold lines.
+TEST_F(Vlmboot, PagePastTheKeySpaceIsRefused) {
+    std::string p = path("long.vlm");
+    int db = DkOpen(nullptr, p.c_str(), DK_KEY_NUMBER);
+    ASSERT_GE(db, 0);
+    for (uint64_t e = 1; e <= 4295; ++e)
+        for (uint64_t l = 1; l <= 2; ++l) {
+            uint8_t rec[256] = {};
+            int16_t kind = l == 1 ? 15 : 14;
+            std::memcpy(rec, &kind, 2);
+            int32_t key = int32_t(uint32_t(e * 1000000 + l * 1000));
+            ASSERT_EQ(DkWrite(db, &key, nullptr, rec, sizeof rec), 1);
+        }
+    DkClose(db);
+    int h = VlmOpen(p.c_str());
+    ASSERT_GT(h, 0);
+    uint8_t page[16] = {1};
+    EXPECT_EQ(VlmWritePart(h, 4294, page, sizeof page, 0), int32_t(sizeof page));
+    EXPECT_EQ(VlmWritePart(h, 4295, page, sizeof page, 0), 0);
+    EXPECT_EQ(VlmReadPart(h, 4295, nullptr, 0, 0), 0);
+    VlmClose(h);
+}
+
 TEST_F(Vlmboot, RefusesAPageTooLargeForItsBlock) {
     std::string p = makeJob({{15, 14}});
     int h = VlmOpen(p.c_str());
