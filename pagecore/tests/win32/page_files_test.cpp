@@ -275,11 +275,11 @@ TEST_F(PageFiles, StillTitleFileWritesPreviewAndReadsBack) {
     api->free(into);
 }
 
-// Reveal and Clock have no preview: the title file is not written (an older
-// one stays) and the save says so; as job and raw files they save.
-TEST_F(PageFiles, RevealAndClockTitleFilesFail) {
+// Reveal, Clock and Animation pages get no preview: the title file is not
+// written (an older one stays) and the save says so; as job and raw files they save.
+TEST_F(PageFiles, TitleFilesWithoutPreviewFail) {
     std::string job = makeJob("job.vlm", {{15, 14}});
-    for (uint16_t type : {uint16_t(3), uint16_t(5)}) {
+    for (uint16_t type : {uint16_t(3), uint16_t(5), uint16_t(4)}) {
         page_->pTYPE = type;
         EXPECT_EQ(api->save(page_, path("new.qcg").c_str(), 0, 0, 0, 0), -2) << type;
         EXPECT_FALSE(fs::exists(path("new.qcg"))) << type;
@@ -314,6 +314,23 @@ TEST_F(PageFiles, RollAndCrawlTitleFilesCarryTheirImageFile) {
         std::memcpy(&kind, file.data() + rendered + 2, 2);
         EXPECT_EQ(kind, c.kind) << c.type;
     }
+}
+
+// Any other extension is an image file of the page in that format.
+TEST_F(PageFiles, OtherExtensionsSaveImages) {
+    page_->backDrop = 3;
+    page_->bkDropColor[0] = RGBX{200, 10, 20, 0};
+    EXPECT_EQ(api->save(page_, path("frame.bmp").c_str(), 0, 0, 0, 0), 0);
+    Bytes bmp = readFile(path("frame.bmp"));
+    ASSERT_GT(bmp.size(), 54u);
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    EXPECT_EQ(api->save(page_, path("frame.ksf").c_str(), 0, 0, 0, 0), 0);
+    Bytes ksf = readFile(path("frame.ksf"));
+    ASSERT_GT(ksf.size(), 50u);
+    uint16_t kind = 0;
+    std::memcpy(&kind, ksf.data() + 2, 2);
+    EXPECT_EQ(kind, 200);
 }
 
 TEST_F(PageFiles, DamagedTitleFileLeavesThePage) {
