@@ -238,8 +238,11 @@ int VlmOpen(const char* path) {
     FILE* f = std::fopen(path, "rb");
     if (!f) return VLM_ERR_MISSING;
     uint8_t magic[4] = {};
-    bool title = std::fread(magic, 1, 4, f) == 4 && word32(magic) == TITLE_FILE_MAGIC;
+    const size_t got = std::fread(magic, 1, 4, f);
+    const bool title = got == 4 && word32(magic) == TITLE_FILE_MAGIC;
     std::fclose(f);
+    // An empty file is no job file: datakeep would make one in it.
+    if (got == 0) return DK_ERR_NOT_DATAKEEP;
 
     std::lock_guard<std::mutex> g(g_lock);
     if (title) {

@@ -120,6 +120,9 @@ TEST_F(Vlmboot, OpenRefusesWhatIsNotAJobOrTitleFile) {
     writeFile(path("text.vlm"), std::vector<uint8_t>(300, 'x'));
     EXPECT_LT(VlmOpen(path("text.vlm").c_str()), 0);
     EXPECT_EQ(readFile(path("text.vlm")), std::vector<uint8_t>(300, 'x'));
+    writeFile(path("empty.vlm"), {});
+    EXPECT_LT(VlmOpen(path("empty.vlm").c_str()), 0);
+    EXPECT_EQ(fs::file_size(path("empty.vlm")), 0u) << "an empty file stays empty";
     // A job file held open elsewhere cannot be opened.
     std::string p = makeJob({{15, 14}});
     int db = DkOpen(nullptr, p.c_str(), DK_KEY_NUMBER);
