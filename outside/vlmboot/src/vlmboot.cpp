@@ -12,6 +12,7 @@
 
 #include "datakeep.h"
 #include "replace_file.h"
+#include "title_split.h"
 #include "title_file.h"
 
 namespace {
@@ -23,7 +24,6 @@ constexpr uint32_t kLastLine = 999;
 constexpr size_t kActionRecordBytes = 256;
 constexpr size_t kKindOffset = 0;
 constexpr size_t kMoreLinesOffset = 24;
-constexpr uint32_t kAnyBlock = TITLE_FLAG_FIRST_BLOCK | TITLE_FLAG_SECOND_BLOCK;
 
 enum class Kind { Job, TitleRead, TitleWrite };
 
@@ -144,38 +144,16 @@ int32_t jobWrite(int db, int32_t pageNumber, const void* data, int32_t size, int
 
 // ---------------------------------------------------------------- title files
 
-// Splits a title file's bytes into its parts 0 (the page without its extra
-// blocks), 2 and 3; false when any length lies outside the file.
+// Keeps a title file's parts 0, 2 and 3; false when the file fails its checks.
 bool splitTitle(const std::vector<uint8_t>& file, Slot* s) {
-    const uint64_t total = file.size();
-    if (total < uint64_t(TITLE_FILE_HEADER_BYTES) + TITLE_RECORD_HEADER_BYTES) return false;
-    if (word32(file.data()) != TITLE_FILE_MAGIC) return false;
-    const uint8_t* r = file.data() + TITLE_FILE_HEADER_BYTES;
-    TitleRecord rec;
-    std::memcpy(&rec, r, sizeof rec);
-    if (rec.headerSize != TITLE_RECORD_HEADER_BYTES || (rec.flags & ~kAnyBlock)) return false;
-    uint64_t end = uint64_t(TITLE_FILE_HEADER_BYTES) + rec.headerSize + rec.pageLength + rec.thumbnailLength +
-                   rec.textLength + rec.renderedLength;
-    if (end > total) return false;
-    uint64_t pageAt = uint64_t(TITLE_FILE_HEADER_BYTES) + rec.headerSize;
-    // The extra blocks sit at the page part's end, each followed by its length.
-    uint64_t pageLen = rec.pageLength;
-    int blocks = ((rec.flags & TITLE_FLAG_FIRST_BLOCK) ? 1 : 0) + ((rec.flags & TITLE_FLAG_SECOND_BLOCK) ? 1 : 0);
-    for (int b = 0; b < blocks; ++b) {
-        if (pageLen < 4) return false;
-        uint64_t len = word32(file.data() + pageAt + pageLen - 4);
-        if (len > pageLen - 4) return false;
-        pageLen -= 4 + len;
-    }
-    if (pageLen > VLM_PAGE_BYTES) return false;
-    uint64_t textAt = pageAt + rec.pageLength + rec.thumbnailLength;
-    uint64_t renderedAt = textAt + rec.textLength;
-    s->parts[0].assign(file.begin() + pageAt, file.begin() + pageAt + pageLen);
-    s->parts[2].assign(file.begin() + textAt, file.begin() + textAt + rec.textLength);
-    s->parts[3].assign(file.begin() + renderedAt, file.begin() + renderedAt + rec.renderedLength);
+    vlm::TitleParts parts;
+    if (!vlm::SplitTitleFile(file.data(), file.size(), &parts)) return false;
+    s->parts[0].assign(parts.page, parts.page + parts.pageLength);
+    s->parts[2].assign(parts.text, parts.text + parts.textLength);
+    s->parts[3].assign(parts.rendered, parts.rendered + parts.renderedLength);
     s->has[0] = true;
-    s->has[2] = rec.textLength != 0;
-    s->has[3] = rec.renderedLength != 0;
+    s->has[2] = parts.textLength != 0;
+    s->has[3] = parts.renderedLength != 0;
     return true;
 }
 
