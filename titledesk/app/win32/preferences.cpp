@@ -8,8 +8,11 @@
 
 #include "app/core/host_types.h"
 #include "app/win32/app_state.h"
+#include "app/win32/shell_links.h"
 #include "datakeep.h"
+#include "joblist/win32/job_list.h"
 #include "online/online_files.h"
+#include "sequencer/roll_event_bar.h"
 #include "store.h"
 #include "tundra32.h"
 #include "tundra32_dialogs.h"
@@ -161,12 +164,18 @@ void LoadPreferences(int notify) {
         writeText(kPrefs, "BackgroundColours", ColourListText(rec.background).c_str());
     }
 
-    s.selectedFore = rec.foreground[0];  // 5
+    const COLORREF was20 = s.stripColour20, was10 = s.stripColour10;  // 5
+    s.selectedFore = rec.foreground[0];
     s.selectedBack = rec.background[0];
     s.unselectedFore = rec.foreground[1];
     s.unselectedBack = rec.background[1];
     s.stripColour20 = rec.background[2];
     s.stripColour10 = rec.background[3];
+    // The strip's items take their colours when they are made: new colours make them again.
+    if (CJobList* strip = ProgramJobList(); strip && strip->GetSafeHwnd()) {
+        strip->SetPreferences(theAppState.m_nOemFlags, s.stripColour20, s.stripColour10);
+        if (s.stripColour20 != was20 || s.stripColour10 != was10) strip->ComputeLayout();
+    }
 
     s.defaultNonKeyedCuts = rec.defaultNonKeyedCuts ? 1 : 0;  // 6
     rec.onlineDirectory[sizeof rec.onlineDirectory - 1] = 0;
@@ -174,7 +183,10 @@ void LoadPreferences(int notify) {
                   rec.onlineDirectory);
 
     int trigger = TriggerTypeIndex(readText(kPrefs, "DefaultTriggerType", "Manual", kSettingsTextChars).c_str());  // 7
-    if (trigger >= 0) s.defaultTrigger = trigger;
+    if (trigger >= 0) {
+        s.defaultTrigger = trigger;
+        if (CRollEventBar* bar = RollEventBar()) bar->m_triggerType = trigger;
+    }
 
     makeBrushes();  // 8
 

@@ -10,6 +10,7 @@
 #include "app/win32/app_state.h"
 #include "app/win32/messages.h"
 #include "app/win32/preferences.h"
+#include "app/win32/shell_links.h"
 #include "classlib/afxole.h"
 #include "datakeep.h"
 #include "hwb32.h"
@@ -396,7 +397,7 @@ BOOL CTitlerApp::InitInstance() {
     m_pMainWnd = frame;  // 23
     OnFileNew();
     if (theAppState.m_bNT) COleObjectFactory::UpdateRegistryAll();  // 24
-    // 25: the job list strip is rebuilt by the strip once it exists.
+    if (JobListStrip* strip = ProgramJobStrip()) strip->Rebuild(1, 0, 1);  // 25
     int show = m_nCmdShow;  // 26
     if (!IsPluginHostType(theAppState.m_nHostType) && theAppState.m_bShowMaximized) show = SW_SHOWMAXIMIZED;
     frame->ShowWindow(show);
@@ -411,8 +412,9 @@ int CTitlerApp::ExitInstance() {
     // nothing: saving would write defaults over the settings, and the work files may be
     // a running instance's. A second instance only gives its count back.
     if (m_stage == kCounted) {
-        // Steps 1 to 3 (time source, host watcher, effects libraries) belong to parts
-        // that are not in the program yet.
+        ReleaseRunClock();  // 1
+        // Steps 2 and 3 (host watcher, effects libraries) belong to parts that are not
+        // in the program yet.
         UnregisterDialogClass(m_hInstance);  // 4
         SavePreferences();  // 5
         SB_Close();  // 6

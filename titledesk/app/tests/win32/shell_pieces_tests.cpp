@@ -13,6 +13,8 @@
 #include "app/win32/progress_dlg.h"
 #include "fake_job_host.h"
 #include "job/job_event.h"
+#include "joblist/win32/job_list.h"
+#include "sequencer/roll_event_bar.h"
 #include "td_testsupport.h"
 #include "tundra32.h"
 #include "wrenmix_backdrop.h"
@@ -184,6 +186,54 @@ TEST_F(Shell, ColoursPlacementAspectAndSwitches) {
     set("Configuration", "Aspect", "4:3");
     SavePreferences();
     EXPECT_EQ(get("Configuration", "Aspect"), "4:3");  // another value writes neither
+}
+
+// The job list strip of the main frame takes the third and fourth background colours;
+// its items are made again only when one of them changed. The event bar keeps its copy
+// of the default trigger.
+TEST_F(Shell, StripColoursAndTheEventBarsTriggerFollowTheSettings) {
+    FakeJobHost host;
+    UseControlLibraries();
+    makeFrame();
+    auto* strip = new CJobList;
+    ASSERT_TRUE(strip->Create(frame, kJobListTemplate, WS_CHILD | WS_VISIBLE | CBRS_LEFT, 502));
+    strip->SetEngineReady(true);  // items are made again only once the page engine runs
+    strip->SetWindowPos(nullptr, 0, 0, 142 + GetSystemMetrics(SM_CXVSCROLL) + 2, 3 * 114, SWP_NOZORDER | SWP_SHOWWINDOW);
+    CRollEventBar bar;
+    g_settings.stripColour20 = 0x30;
+    g_settings.stripColour10 = 0x40;
+    struct Case {
+        const char* background;
+        const char* trigger;
+        bool relaid;
+        COLORREF colour20, colour10;
+        int barTrigger;
+    };
+    const Case cases[] = {
+        {"0x1,0x2,0x30,0x40,0x5,0x6,0x7,0x8,0x9,0xa", "GPI Trigger", false, 0x30, 0x40, 2},
+        {"0x1,0x2,0x31,0x40,0x5,0x6,0x7,0x8,0x9,0xa", "nonsense", true, 0x31, 0x40, 2},
+        {"0x1,0x2,0x31,0x41,0x5,0x6,0x7,0x8,0x9,0xa", "PC Clock", true, 0x31, 0x41, 4},
+        {"0x9,0x9,0x31,0x41,0x5,0x6,0x7,0x8,0x9,0xa", "Manual", false, 0x31, 0x41, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.background);
+        set("Preferences", "BackgroundColours", c.background);
+        set("Preferences", "DefaultTriggerType", c.trigger);
+        strip->m_floatWidth = -7;  // a relayout sets it again
+        LoadPreferences(0);
+        EXPECT_EQ(strip->m_floatWidth != -7, c.relaid);
+        EXPECT_EQ(bar.m_triggerType, c.barTrigger);
+        HWND item = strip->ItemWindow(0);
+        ASSERT_NE(item, nullptr);
+        uintptr_t selected = 0, plain = 0;
+        SendMessageA(item, 0x410, 0x25, reinterpret_cast<LPARAM>(&selected));
+        SendMessageA(item, 0x410, 0x15, reinterpret_cast<LPARAM>(&plain));
+        if (c.relaid) {
+            EXPECT_EQ(selected, c.colour20);
+            EXPECT_EQ(plain, c.colour10);
+        }
+    }
+    delete strip;
 }
 
 TEST_F(Shell, MultiChannelAsksOnceAfterTheDialog) {

@@ -47,6 +47,9 @@ TEST(Startup, NormalRunLeavesBootDatWhileRunningAndNoWorkFilesAfter) {
     EXPECT_EQ(s["crash"], "0");
     EXPECT_EQ(s["processor_off"], "1");
     EXPECT_EQ(s["channels_asked"], "1");
+    EXPECT_EQ(s["strip_rebuilds"], "1,0,1;");  // the frame's strip, all lines, drawn at once
+    EXPECT_EQ(s["clocks_released"], "1");     // the run clock goes first at the end
+    EXPECT_EQ(s["clock_left"], "0");
     EXPECT_EQ(s.count("box"), 0u);
     for (const char* f : {"BOOT.DAT", "UNTITLED.VLQ", "UNTITLED.VLM"}) EXPECT_FALSE(run.exists(f)) << f;
     EXPECT_EQ(run.ini("Preferences", "OnLineOutputFormat"), "KSF");  // the preferences were saved
@@ -155,6 +158,10 @@ TEST(Startup, RefusesWhatCannotServe) {
             EXPECT_NE(run.ini("Preferences", "DisplayDX"), "640") << c.name;  // saved by the shutdown
         }
         EXPECT_FALSE(run.exists("BOOT.DAT")) << c.name;
+        // A refused start makes no frame: no strip is rebuilt.
+        if (std::string(c.started) == "0") {
+            EXPECT_EQ(s["strip_rebuilds"], "") << c.name;
+        }
     }
 }
 

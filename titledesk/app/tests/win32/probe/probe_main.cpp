@@ -6,6 +6,8 @@
 //   TD_PROBE_VERSION      the video processor's version
 //   TD_PROBE_SHELL_ROOT   a key under HKEY_CURRENT_USER that takes the shell keys
 //   TD_PROBE_QUIT         1: the frame closes as soon as start-up has ended
+// The frame holds a job list strip (bar 502) that counts its rebuilds; a started run
+// leaves a run clock for the shutdown to release.
 // Written: received.txt (the argument texts the frame was handed), state.txt (a
 // key=value line per fact, at the end of the run).
 #include <cstdio>
@@ -17,7 +19,9 @@
 #include "app/win32/titler_app.h"
 #include "classlib.h"
 #include "datakeep.h"
+#include "job/job_host.h"
 #include "jrx32.h"
+#include "probe_clock.h"
 #include "tundra32.h"
 
 namespace {
@@ -32,6 +36,22 @@ std::string workFile(const char* name) { return env("TD_WORK_DIR") + "\\" + name
 
 int g_colourBits = 32;
 int probeColourBits() { return g_colourBits; }
+
+std::string g_stripRebuilds;  // "a,b,c;" per rebuild
+class ProbeStrip : public CDialogBar, public JobListStrip {
+public:
+    int32_t FirstVisible() override { return 1; }
+    int32_t Offset() override { return 0; }
+    int32_t CurrentItem() override { return 1; }
+    void SetPosition(int32_t, int32_t, int32_t) override {}
+    void FitScrollToCount(int32_t) override {}
+    void EnsureVisible(int32_t, int32_t, int) override {}
+    void Rebuild(int reserved, int32_t line, int redraw) override {
+        g_stripRebuilds += std::to_string(reserved) + "," + std::to_string(line) + "," + std::to_string(redraw) + ";";
+    }
+    void InvalidateItems(int) override {}
+    int32_t VisibleSlots() override { return 1; }
+};
 
 }  // namespace
 
@@ -49,8 +69,12 @@ protected:
             }
             return 0;
         }
-        return CMDIFrameWnd::WindowProc(message, wParam, lParam);
+        LRESULT r = CMDIFrameWnd::WindowProc(message, wParam, lParam);
+        if (message == WM_CREATE && r == 0)
+            m_strip.Create(this, MAKEINTRESOURCEA(11086), WS_CHILD | WS_VISIBLE | CBRS_LEFT, 502);
+        return r;
     }
+    ProbeStrip m_strip;
 };
 IMPLEMENT_DYNCREATE(CMainFrame, CMDIFrameWnd)
 
@@ -76,6 +100,7 @@ public:
             m_zoomed = IsZoomed(m_pMainWnd->GetSafeHwnd());
         }
         m_started = r;
+        if (r) StartProbeClock();
         m_bootWhileRunning = readFile("BOOT.DAT");
         if (r && env("TD_PROBE_QUIT") == "1") m_pMainWnd->PostMessage(WM_CLOSE);
         return r;
@@ -98,6 +123,8 @@ public:
             if (c.operation == 1 && c.argument == 21) ++channelAsk;
         }
         std::fprintf(f, "processor_off=%d\nchannels_asked=%d\n", off, channelAsk);
+        std::fprintf(f, "strip_rebuilds=%s\nclocks_released=%d\nclock_left=%d\n", g_stripRebuilds.c_str(),
+                     ProbeClocksReleased(), ProbeClockLeft() ? 1 : 0);
         for (int i = 0, n = TundraMessageLog(-1, nullptr, 0, nullptr, 0); i < n; ++i) {
             char text[512] = {};
             TundraMessageLog(i, nullptr, 0, text, sizeof text);
