@@ -81,7 +81,8 @@ void UpdateRecorderClipList(const std::string& fileList)
                     const int type = Job().PageEventType(a->PageForEngine());
                     f.found = true;
                     f.roll = type == 1 || type == 2;
-                    f.frames = a->FindCell(4) ? uint32_t(PlayoutCellValue(a, 4, 0)) : 0;
+                    CJobCell* frames = a->FindCell(4);
+                    f.frames = frames ? uint32_t(static_cast<CFramesCell*>(frames)->m_frames) : 0;
                     break;
                 }
             }
