@@ -4,7 +4,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "job/job_host.h"
+#include "koval32.h"
 #include "store.h"
+#include "tundra32_dialogs.h"
 
 namespace {
 
@@ -239,6 +242,39 @@ bool CJobRunPanelDlg::KeyCompare(const char* a, const char* b) { return StoreCom
 void CJobRunPanelDlg::SuspendStoreThreads() { ::StoreSuspendThreads(); }
 void CJobRunPanelDlg::ResumeStoreThreads() { ::StoreResumeThreads(); }
 void CJobRunPanelDlg::ArrowCursor() { ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW)); }
+
+void CJobRunPanelDlg::TakeImageFile()
+{
+    ImageSourceRecord source;
+    memset(&source, 0, sizeof source);
+    source.form = KV_FORM_TAG;
+    if (!TundraImageOpenDialog(::GetActiveWindow(), &source, nullptr, nullptr, nullptr, "velmor.ini", 32))
+        return;
+    // Decoded at the output size into a 32-bit packed DIB in a movable global block.
+    HGLOBAL block = nullptr;
+    int32_t size[2] = {outputWidth, outputHeight};
+    ImageTargetRecord target;
+    memset(&target, 0, sizeof target);
+    target.form = KV_FORM_TAG;
+    target.bitsPerPixel = 32;
+    const uint32_t blockHandle = kvPinPointer(&block);
+    const uint32_t sizeHandle = kvPinPointer(size);
+    target.globalOut = blockHandle;
+    target.sizePair = sizeHandle;
+    const int converted = blockHandle && sizeHandle ? kvConvert(&source, &target) : -1;
+    if (blockHandle)
+        kvUnpinPointer(blockHandle);
+    if (sizeHandle)
+        kvUnpinPointer(sizeHandle);
+    if (!block)
+        return;
+    if (converted == KV_OK)
+        if (void* dib = ::GlobalLock(block)) {
+            Job().SendPageEngineCommand(892, reinterpret_cast<intptr_t>(dib));
+            ::GlobalUnlock(block);
+        }
+    ::GlobalFree(block);
+}
 
 uint64_t CJobRunPanelDlg::FreePhysicalMemory()
 {

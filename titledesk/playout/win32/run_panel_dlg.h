@@ -39,6 +39,10 @@ public:
     bool ShiftHeld() override;
     bool CtrlHeld() override;
     bool KeyCompare(const char* a, const char* b) override;
+    // Ctrl+Take: the chosen image file at the output size to the page engine (892).
+    void TakeImageFile() override;
+    // The output size of the display settings (set by the program).
+    int outputWidth = 720, outputHeight = 486;
     void SuspendStoreThreads() override;
     void ResumeStoreThreads() override;
     void ArrowCursor() override;

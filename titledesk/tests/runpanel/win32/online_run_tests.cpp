@@ -157,6 +157,27 @@ TEST_F(OnlineRun, HostType3AppendsTheFilesToTheClipListAndTellsTheRecorder)
     DestroyWindow(recorder);
 }
 
+TEST_F(OnlineRun, HostType2GetsTheJobThenTheWrittenFilesAsTheSavedFileNotice)
+{
+    h.hostType = 2;
+    CJobEvent* e = AddEvent(3);
+    Named(Line(e, 2), "One");
+    Named(Line(e, 3), "Two");
+    // A current file stored as a file: nothing rendered, not listed.
+    Named(Line(e, 4), "Kept");
+    char path[260];
+    int exists = 0;
+    JobOnlineFileOutOfDate(0, Line(e, 4), path, &exists);
+    ASSERT_EQ(JobRecordOnlineFile(path, Line(e, 4)), 0);
+    ASSERT_EQ(JobOnlineFileOutOfDate(0, Line(e, 4), path, &exists), 0);
+    TestRun run("ONLINE_SAVE");
+    EXPECT_EQ(run.DoModal(), 1);
+    EXPECT_EQ(Sends(kEngineSavePage).size(), 2u);
+    const std::string list = OnlineSavedFileList();
+    EXPECT_EQ(list, std::string(JobPaths().jobPath) + "," + online + "\\One.TGA," + online + "\\Two.TGA");
+    EXPECT_EQ(list.find("Kept"), std::string::npos);
+}
+
 TEST_F(OnlineRun, AClickAsksAndNoGoesOnWhilePostedCommandsSurvive)
 {
     CJobEvent* e = AddEvent(2);

@@ -5,6 +5,10 @@
 
 #include "playout/playout_fixture.h"
 #include "playout/win32/run_panel_dlg.h"
+#include "td_testsupport.h"
+#include "tundra32_dialogs.h"
+
+#include <fstream>
 
 namespace {
 
@@ -165,4 +169,41 @@ TEST(FindWindowByTitlePrefix, CaseIgnoredAndNoPrefixFindsNone)
     EXPECT_EQ(FindWindowByTitlePrefix(nullptr), nullptr);
     DestroyWindow(probe);
     DestroyWindow(untitled);
+}
+
+TEST_F(RunPanelDlg, CtrlTakeSendsTheChosenImageAtTheOutputSize)
+{
+    AddEvent(1);
+    Open();
+    td_test::TempDir dir;
+    // A 2 x 1 24-bit BMP.
+    const std::string path = (dir.path() / "logo.bmp").string();
+    {
+        BITMAPFILEHEADER f{};
+        BITMAPINFOHEADER i{};
+        const uint8_t pixels[8] = {0, 0, 255, 0, 255, 0, 0, 0};
+        f.bfType = 0x4D42;
+        f.bfOffBits = sizeof f + sizeof i;
+        f.bfSize = f.bfOffBits + sizeof pixels;
+        i.biSize = sizeof i;
+        i.biWidth = 2;
+        i.biHeight = 1;
+        i.biPlanes = 1;
+        i.biBitCount = 24;
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&f), sizeof f);
+        out.write(reinterpret_cast<const char*>(&i), sizeof i);
+        out.write(reinterpret_cast<const char*>(pixels), sizeof pixels);
+    }
+    dlg->outputWidth = 64;
+    dlg->outputHeight = 48;
+    struct { const char* answer; size_t sends; } cases[] = {{path.c_str(), 1}, {nullptr, 0}};
+    for (auto& c : cases) {
+        EngineSends().clear();
+        TundraScriptImageDialog(c.answer);
+        dlg->TakeImageFile();
+        EXPECT_EQ(Sends(892).size(), c.sends) << (c.answer ? c.answer : "cancel");
+        for (const EngineSend& s : Sends(892))
+            EXPECT_FALSE(s.viaHook);
+    }
 }
