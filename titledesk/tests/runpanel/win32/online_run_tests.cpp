@@ -1,0 +1,218 @@
+// The on-line run's dialog run modally over a job: the empty job, host type 3's clip
+// list and recorder notice, a click that asks and goes on while the program's own
+// posted command survives the abort poll, and Cancel twice.
+#include <windows.h>
+
+#include <deque>
+#include <fstream>
+
+#include "playout/playout_fixture.h"
+#include "td_testsupport.h"
+#include "job/job_cell.h"
+#include "jobfile/online_names.h"
+#include "online/online_files.h"
+#include "online/online_run_dlg.h"
+
+namespace {
+
+std::vector<UINT>& Received()
+{
+    static std::vector<UINT> r;
+    return r;
+}
+
+LRESULT CALLBACK RecordingProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == kRecorderNotice)
+        Received().push_back(m);
+    if (m == WM_COMMAND)
+        Received().push_back(LOWORD(wp));
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+HWND MakeWindow(const char* cls)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = RecordingProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = cls;
+    RegisterClassA(&wc);
+    return CreateWindowA(cls, "", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, GetModuleHandleA(nullptr),
+                         nullptr);
+}
+
+class TestRun : public COnlineRunDlg {
+public:
+    TestRun(const char* name) : COnlineRunDlg(name, nullptr) {}
+    std::deque<int> answers;
+    std::vector<std::string> questions;
+    int cancelsToPost = 0;
+    std::function<void()> onOpen;
+
+protected:
+    int Ask(const char* text, const char*) override
+    {
+        questions.push_back(text);
+        if (answers.empty())
+            return IDNO;
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    BOOL OnInitDialog() override
+    {
+        const BOOL r = COnlineRunDlg::OnInitDialog();
+        for (int i = 0; i < cancelsToPost; ++i)
+            ::PostMessageA(m_hWnd, WM_COMMAND, IDCANCEL, 0);
+        if (onOpen)
+            onOpen();
+        return r;
+    }
+};
+
+}  // namespace
+
+class OnlineRun : public PlayoutTest {
+protected:
+    td_test::TempDir dir;
+    std::string online;
+    void SetUp() override
+    {
+        PlayoutTest::SetUp();
+        h.head = nullptr;
+        Received().clear();
+        JobFilePaths& p = JobPaths();
+        memset(&p, 0, sizeof p);
+        snprintf(p.jobPath, sizeof p.jobPath, "%s", (dir.path() / "news.vlm").string().c_str());
+        snprintf(p.jobBase, sizeof p.jobBase, "%s", (dir.path() / "news").string().c_str());
+        JobFileSettings& s = JobSettings();
+        memset(&s, 0, sizeof s);
+        s.outputFormat = 2;
+        strcpy(s.productTitle, "titledesk");
+        online = (dir.path() / "news.OnlineFiles").string();
+        CreateDirectoryA(online.c_str(), nullptr);
+        SetEnvironmentVariableA("TD_WORK_DIR", dir.path().string().c_str());
+        _putenv_s("TD_WORK_DIR", dir.path().string().c_str());
+    }
+    void TearDown() override
+    {
+        _putenv_s("TD_WORK_DIR", "");
+        PlayoutTest::TearDown();
+    }
+    // A layout line named for its on-line file, the file already there but with
+    // another time than the line recorded (out of date).
+    CJobAction* Named(CJobAction* line, const char* shortName)
+    {
+        CLabelCell* l = static_cast<CLabelCell*>(line->FindCell(6));
+        l->m_word1 = 0;
+        memset(l->m_shortName, 0, sizeof l->m_shortName);
+        snprintf(l->m_shortName, sizeof l->m_shortName, "%s", shortName);
+        std::ofstream(online + "\\" + shortName + ".TGA") << "pixels";
+        line->m_createdTime = 12345;
+        SetCell(line, 22, 0);  // stored as an on-line file
+        return line;
+    }
+    std::string Rx(const char* key)
+    {
+        char v[256] = "";
+        GetPrivateProfileStringA("PRN_CLIP_UPDATE", key, "", v, sizeof v, RxClipListPath().c_str());
+        return v;
+    }
+};
+
+TEST_F(OnlineRun, AJobWithoutContentLinesEndsAtOnce)
+{
+    CJobEvent* e = AddEvent(1, 10);  // a comment only
+    (void)e;
+    {
+        TestRun run("ONLINE_SAVE");
+        EXPECT_EQ(run.DoModal(), 1);
+        EXPECT_EQ(g_onlineRunDlg, &run);
+    }
+    EXPECT_TRUE(EngineSends().empty());
+    EXPECT_EQ(g_onlineRunDlg, nullptr);
+}
+
+TEST_F(OnlineRun, HostType3AppendsTheFilesToTheClipListAndTellsTheRecorder)
+{
+    h.hostType = 3;
+    CJobEvent* e = AddEvent(2);
+    Named(Line(e, 2), "Head");
+    Named(Line(e, 3), "Tail");
+    static_cast<CFramesCell*>(Line(e, 3)->FindCell(4))->m_frames = 250;
+    WritePrivateProfileStringA("PRN_CLIP_UPDATE", "COUNT", "5", RxClipListPath().c_str());
+    HWND recorder = MakeWindow("RX_STUDIO");
+    TestRun run("ONLINE_SAVING");
+    EXPECT_EQ(run.DoModal(), 1);
+    // Both pages saved as files.
+    EXPECT_EQ(Sends(kEngineSavePage).size(), 2u) << ::testing::PrintToString(Ids());
+    EXPECT_EQ(Rx("COUNT"), "7");
+    std::string head = Rx("IMAGE0005"), tail = Rx("IMAGE0006");
+    EXPECT_NE(head.find("HEAD.TGA,"), std::string::npos) << head;
+    EXPECT_EQ(tail.substr(tail.size() - 11), ",0,6000,0,0") << tail;
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&m);
+    EXPECT_EQ(Received(), (std::vector<UINT>{kRecorderNotice}));
+    DestroyWindow(recorder);
+}
+
+TEST_F(OnlineRun, HostType2GetsTheJobThenTheWrittenFilesAsTheSavedFileNotice)
+{
+    h.hostType = 2;
+    CJobEvent* e = AddEvent(3);
+    Named(Line(e, 2), "One");
+    Named(Line(e, 3), "Two");
+    // A current file stored as a file: nothing rendered, not listed.
+    Named(Line(e, 4), "Kept");
+    char path[260];
+    int exists = 0;
+    JobOnlineFileOutOfDate(0, Line(e, 4), path, &exists);
+    ASSERT_EQ(JobRecordOnlineFile(path, Line(e, 4)), 0);
+    ASSERT_EQ(JobOnlineFileOutOfDate(0, Line(e, 4), path, &exists), 0);
+    TestRun run("ONLINE_SAVE");
+    EXPECT_EQ(run.DoModal(), 1);
+    EXPECT_EQ(Sends(kEngineSavePage).size(), 2u);
+    const std::string list = OnlineSavedFileList();
+    EXPECT_EQ(list, std::string(JobPaths().jobPath) + "," + online + "\\One.TGA," + online + "\\Two.TGA");
+    EXPECT_EQ(list.find("Kept"), std::string::npos);
+}
+
+TEST_F(OnlineRun, AClickAsksAndNoGoesOnWhilePostedCommandsSurvive)
+{
+    CJobEvent* e = AddEvent(2);
+    Named(Line(e, 2), "One");
+    Named(Line(e, 3), "Two");
+    HWND frame = MakeWindow("OnlineRunTestFrame");
+    TestRun run("ONLINE_SAVE");
+    // Both arrive while the first line renders.
+    bool posted = false;
+    OnEngineSend() = [&] {
+        if (posted)
+            return;
+        posted = true;
+        PostMessageA(frame, WM_COMMAND, 185, 0);
+        PostMessageA(frame, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    };
+    EXPECT_EQ(run.DoModal(), 1);
+    EXPECT_EQ(run.questions, (std::vector<std::string>{"Are You Sure"}));
+    EXPECT_EQ(Sends(kEngineSavePage).size(), 2u);
+    EXPECT_EQ(Received(), (std::vector<UINT>{185}));
+    DestroyWindow(frame);
+}
+
+TEST_F(OnlineRun, CancelTwiceAsksOnce)
+{
+    CJobEvent* e = AddEvent(2);
+    Named(Line(e, 2), "One");
+    Named(Line(e, 3), "Two");
+    g_onlineMode = 1;
+    TestRun run("ONLINE_SAVE");
+    run.answers = {IDYES};
+    run.cancelsToPost = 2;
+    EXPECT_EQ(run.DoModal(), 1);
+    EXPECT_EQ(run.questions.size(), 1u);
+    EXPECT_TRUE(run.m_abort);
+    EXPECT_EQ(g_onlineMode, 0);
+    EXPECT_LE(Sends(kEngineSavePage).size(), 1u);
+}
