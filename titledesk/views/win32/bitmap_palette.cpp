@@ -58,7 +58,16 @@ void scrollButtons(HWND palette, int n) {
     if (target < 0) target = 0;
     if (target > count - 1) target = count - 1;
     int dx = leftOf(palette, button(palette, first)) - leftOf(palette, button(palette, target));
-    if (dx) ::ScrollWindowEx(palette, dx, 0, nullptr, nullptr, nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+    if (!dx) return;
+    // The buttons are moved themselves: a hidden palette scrolls as well.
+    for (int i = 0; i < count; ++i) {
+        HWND b = button(palette, i);
+        RECT r;
+        ::GetWindowRect(b, &r);
+        ::MapWindowPoints(nullptr, palette, reinterpret_cast<POINT*>(&r), 2);
+        ::SetWindowPos(b, nullptr, r.left + dx, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ::InvalidateRect(palette, nullptr, TRUE);
 }
 
 void bringIntoView(HWND palette, int index) {
@@ -237,7 +246,7 @@ LRESULT CALLBACK BitmapPaletteProc(HWND palette, UINT message, WPARAM wParam, LP
     return ::DefWindowProcA(palette, message, wParam, lParam);
 }
 
-BOOL SettingsDialogHook(HWND dialog, UINT message, WPARAM, LPARAM) {
+INT_PTR CALLBACK SettingsDialogHook(HWND dialog, UINT message, WPARAM, LPARAM) {
     if (message != WM_INITDIALOG) return FALSE;
     BuildBitmapPalette(dialog, 600, 951, 963, 1);
     for (int id : {894, 895, 581, 582}) {

@@ -23,4 +23,4 @@ LRESULT CALLBACK BitmapPaletteProc(HWND palette, UINT message, WPARAM wParam, LP
 
 // The hook of the settings dialog's "General" page: on WM_INITDIALOG builds the
 // transparent-pattern palette in control 600 and hides the board-only boxes.
-BOOL SettingsDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK SettingsDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
