@@ -10,6 +10,8 @@
 #include "datakeep.h"
 #include "jobfile/win32/image_mgr.h"
 #include "td_testsupport.h"
+#include "online/online_files.h"
+#include "views/win32/dialog_helpers.h"
 #include "views/win32/dib_bitmap.h"
 #include "views/win32/popup_menu.h"
 #include "views/win32/video_probe.h"
@@ -408,4 +410,24 @@ TEST(VideoProbe, NoDriverHereAndTheSeamAnswers) {
     EXPECT_EQ(DetectVideoBoard(), 2);
     SetVideoProbeDevice(before);
     EXPECT_EQ(DetectVideoBoard(), -1);
+}
+
+TEST(JobDatabase, ClosingRemovesAnEmptyOnlineFolder) {
+    td_test::TempDir dir;
+    std::string path = dir.file("closing.vlm");
+    JobFilePaths& paths = JobPaths();
+    JobFilePaths saved = paths;
+    snprintf(paths.jobPath, sizeof paths.jobPath, "%s", path.c_str());
+    snprintf(paths.jobBase, sizeof paths.jobBase, "%s", dir.file("closing").c_str());
+    char online[MAX_PATH] = {};
+    JobGetOnlineFilesDir(online, sizeof online);
+    ASSERT_NE(online[0], 0);
+    ASSERT_TRUE(CreateDirectoryA(online, nullptr));
+    ASSERT_TRUE(JobDatabaseOpen(nullptr, path.c_str()));
+    CloseJobDatabase();
+    EXPECT_EQ(JobDb().handle, -1);
+    EXPECT_EQ(GetFileAttributesA(online), INVALID_FILE_ATTRIBUTES);
+    CloseJobDatabase();  // closed already: nothing to do
+    EXPECT_EQ(JobDb().handle, -1);
+    paths = saved;
 }
