@@ -133,7 +133,7 @@ HGLOBAL ReduceDibTo8Bit(HGLOBAL dib) {
     memset(&source, 0, sizeof source);
     memset(&target, 0, sizeof target);
     source.form = KV_FORM_TAG;
-    source.options = 1;  // choose the 256 colours from the image
+    source.options = KV_CHOOSE_PALETTE;  // the 256 colours chosen from the image
     target.form = KV_FORM_TAG;
     target.bitsPerPixel = 8;
     uint32_t in = kvPinPointer(dib);
