@@ -1,5 +1,5 @@
 // DIB measuring and the BMP image rules, centring, animation names, menu text and
-// tidying, the gauge value and the video board probe over a scripted driver.
+// tidying, and the video board probe over a scripted driver.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -223,14 +223,6 @@ TEST(ViewRules, TidyRemovesStraySeparatorsAndEmptySubmenus) {
         EXPECT_EQ(names(c.menu), c.left);
         EXPECT_EQ(n, int(c.menu.size()));
     }
-}
-
-TEST(ViewRules, GaugeFillStaysInItsBits) {
-    struct Case {
-        int32_t percent;
-        uint32_t value;
-    } cases[] = {{33, 0xA9808080u}, {0, 0x80808080u}, {100, 0xFF808080u}, {300, 0xFF808080u}, {-5, 0x80808080u}};
-    for (const Case& c : cases) EXPECT_EQ(GaugeAttribute(c.percent), c.value) << c.percent;
 }
 
 namespace {

@@ -37,13 +37,6 @@ std::vector<std::string> SplitMenuText(const char* text, char delim) {
     return pieces;
 }
 
-uint32_t GaugeAttribute(int32_t percent) {
-    int64_t fill = int64_t(percent) * 127 / 100;
-    if (fill < 0) fill = 0;
-    if (fill > 127) fill = 127;
-    return 0x80000000u + uint32_t(fill) * 0x1000000u + 0x808080u;
-}
-
 namespace {
 struct Id {
     uint16_t vendor, device;

@@ -1,6 +1,6 @@
 // Platform-free rules of the program's small window services: centring, the
-// animation file test, popup menus built from text and tidied, the progress
-// gauge's value and the video board probe's matching.
+// animation file test, popup menus built from text and tidied and the video board
+// probe's matching.
 #pragma once
 #include <stdint.h>
 
@@ -46,10 +46,6 @@ int TidyMenuWith(Menu menu, Ops& ops) {
     }
     return ops.count(menu);
 }
-
-// The gauge's attribute value for a percentage: fill p x 127 / 100 kept within
-// 0..127 in bits 24-30, bit 31 set, grey 0x808080 below.
-uint32_t GaugeAttribute(int32_t percent);
 
 // The board probe's questions to the slot query driver: one request (slot, query
 // index 1-3) answered with a vendor and device id; false when the call failed.

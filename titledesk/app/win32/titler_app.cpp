@@ -182,7 +182,10 @@ END_MESSAGE_MAP()
 
 CTitlerApp::CTitlerApp()
     : m_nPreviousSwitchMode(-1), m_bServerStart(0), m_bSplashOff(0), m_szHelpFile(), m_stage(kNotCounted), m_hShareMapping(nullptr),
-      m_pShare(nullptr), m_hDialogBrush(nullptr) {}
+      m_pShare(nullptr), m_hDialogBrush(nullptr) {
+    // Every modal run finds its template among the program's own resources.
+    m_bDialogResourcesFromApp = TRUE;
+}
 
 void CTitlerApp::OnFileNew() { SwitchMode(0, 1); }
 
