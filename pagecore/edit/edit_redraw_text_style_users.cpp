@@ -1,22 +1,51 @@
-// Users of a text style slot are marked dirty, so the next measure and render
-// take the slot's attributes.
+// Redraws of the users of a text style slot, before and after a change.
 #include "edit/edit_redraw_text_style_users.h"
 
+#include <utility>
+
+#include "edit/selection_redraw.h"
+#include "editor_state.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "text_model.h"
 
-void EditRedrawTextStyleUsers(LAYOUT_REC* p, int slot) {
-    if (!p) return;
-    if (slot < 0) {
-        TESetDirty(LayoutCurTE(p));
+int EditTextSlotInUse(const LAYOUT_REC* p, int slot) {
+    return p && slot >= 0 && slot < 32 && !(p->_freeStylesTE & (1u << slot)) ? 1 : 0;
+}
+
+void EditTextStyleUsersWalk(LAYOUT_REC* p, int slot, int apply) {
+    TE_RECORD* cur = p ? LayoutCurTE(p) : nullptr;
+    if (!cur || EditIsTEOffscreen(p, cur)) return;
+    const bool inUse = EditTextSlotInUse(p, slot) != 0;
+    auto one = [&] {
+        if (!inUse) {
+            EditRedrawTextSelection(p, REDRAW_AREA);
+            return;
+        }
+        if (apply)
+            if (TE_RECORD* te = LayoutCurTE(p)) LayoutStoreTextStyle(p, LayoutGetCaretAttrRun(p, te), 0);
+        EditRedrawTextUsingStyle(p, slot, apply ? 1 : 0);
+    };
+    if (!LayoutGetPickSelect(p) || p->xLayer < 0 || p->xLayer >= LAYOUT_LAYERS) {
+        one();
         return;
     }
-    const int16_t savedLayer = p->xLayer;
-    for (int L = 0; L < LAYOUT_LAYERS; ++L) {
-        p->xLayer = int16_t(L);
-        for (TE_RECORD* te = LayoutGetTEByIndex(p, 0); te; te = LayoutNextTE(p, te))
-            if (TxCGroup(te) == (slot & 31)) TESetDirty(te);
+    // Each picked element in turn is the current one.
+    const EditorState& s = CgEditorState();
+    const int L = p->xLayer;
+    const int16_t savedIndex = p->TEIndex[L];
+    const uint32_t savedTE = p->curTE;
+    int first = s.selStart.elementIndex, last = s.selEnd.elementIndex;
+    if (first > last) std::swap(first, last);
+    for (int i = first < 0 ? 0 : first; i <= last; ++i) {
+        TE_RECORD* te = LayoutGetTEByIndex(p, i);
+        if (!te) break;
+        p->TEIndex[L] = int16_t(i);
+        LayoutSetCurTE(p, te);
+        one();
     }
-    p->xLayer = savedLayer;
+    p->TEIndex[L] = savedIndex;
+    p->curTE = savedTE;
 }
+
+void EditRedrawTextStyleUsers(LAYOUT_REC* p, int slot) { EditTextStyleUsersWalk(p, slot, 0); }

@@ -1,8 +1,14 @@
-// The text elements that use a text style slot, shown again.
+// The text elements that use a text style slot, shown again around a change.
 #pragma once
 #include "layout_rec.h"
 
-// Marks the text elements of every layer whose style slot is slot for measuring
-// and drawing again (slot -1: the current text element). The elements' layer
-// and the current elements are left as they were.
+// Before a change of slot (or -1): nothing when the current element lies
+// outside the visible rows. For a slot in use every element that uses it is
+// redrawn; otherwise the current element (each picked element in turn, with a
+// pick selection) is redrawn.
 void EditRedrawTextStyleUsers(LAYOUT_REC* page, int slot);
+// 1 when slot is 0-31 and its style is in use (its _freeStylesTE bit clear).
+int EditTextSlotInUse(const LAYOUT_REC* page, int slot);
+
+// The walk both forms share: apply first stores the caret record into its slot.
+void EditTextStyleUsersWalk(LAYOUT_REC* page, int slot, int apply);

@@ -7,10 +7,14 @@
 #include "editor_state.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
+#include "page_render.h"
 
 namespace {
 
 DeferredRedrawQueue g_queue{};
+// The page render hands its deferrable requests here.
+const bool g_renderHooked = (CgRenderHooks().queueDeferredRedraw = EditQueueDeferredRedraw,
+                             CgRenderHooks().clearDeferredRedraws = EditClearDeferredRedraws, true);
 
 int next(int pos) { return (pos + 1) % REDRAW_QUEUE_ENTRIES; }
 

@@ -72,6 +72,38 @@ public:
         (void)page;
         return nullptr;
     }
+
+    // Style drags. Tracks the pointer with the drag cursor until the button is
+    // released (or Escape), asking accept about the window under the pointer at
+    // each move; returns the window accept last took when the button was
+    // released over it, else NULL.
+    virtual void* trackDrag(int (*accept)(void* window)) {
+        (void)accept;
+        return nullptr;
+    }
+    // A window's control id (0 for none) and parent (NULL for none).
+    virtual int controlId(void* window) {
+        (void)window;
+        return 0;
+    }
+    virtual void* parentWindow(void* window) {
+        (void)window;
+        return nullptr;
+    }
+    // 1 when window is the page view.
+    virtual int isPageView(void* window) {
+        (void)window;
+        return 0;
+    }
+    // The answer of window to the registered scrap-book query (wParam 7, lParam 0).
+    virtual intptr_t scrapBookQuery(void* window) {
+        (void)window;
+        return 0;
+    }
+    // WM_COMMAND id sent to the tool panel.
+    virtual void toolPanelCommand(int id) { (void)id; }
+    // Packs the style transfer source with a sample into the scrap book.
+    virtual void sendStyleToScrapBook(LAYOUT_REC* page, void* owner) { (void)page, (void)owner; }
 };
 
 // The installed host (the null host when none).

@@ -22,7 +22,8 @@ void CgMemFailAtLeast(size_t bytes);
 // Engine messages. The platform-free code reports numbered messages here; the
 // DLL installs a handler that loads the string resource and shows the engine's
 // message box. owner says which window must exist for the box to be shown.
-enum EngineMessageOwner { MSG_OWNER_HOST = 0, MSG_OWNER_MAIN = 1, MSG_OWNER_ANY = 2 };
+// MSG_OWNER_NONE: a box of no window, shown whatever exists.
+enum EngineMessageOwner { MSG_OWNER_HOST = 0, MSG_OWNER_MAIN = 1, MSG_OWNER_ANY = 2, MSG_OWNER_NONE = 3 };
 typedef void (*EngineMessageHandler)(int stringId, const char* text, const char* caption, int owner);
 EngineMessageHandler CgSetMessageHandler(EngineMessageHandler handler);  // returns the previous one
 void CgShowEngineMessage(int stringId, const char* text, const char* caption, int owner);

@@ -38,6 +38,8 @@ int& FontTableStartMode();
 void FontTableInstallHooks();
 // The platform's test of a lead byte of double-byte text (the DLL installs it).
 void FontTableSetLeadByteTest(int (*isLeadByte)(uint8_t));
+// 1 when b is a lead byte of the active code page (0 without a test).
+int FontTableIsLeadByte(uint8_t b);
 
 // The table (NULL and 0 while it is not built) and its valid flag.
 FontTableEntry* CgFontTable();

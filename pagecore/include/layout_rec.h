@@ -346,6 +346,8 @@ struct LayoutWorkBlock {
     int32_t resetCount;           // cleared by LayoutWorkBlockResetCount
     int32_t fontAscent, fontDescent;
     void* fontHandle;
+    struct WrenImage* secondImage;  // the page's second frame-sized image (LayoutAllocFrameImages)
+    struct WrenImage* ownFrameImage;  // the frame image LayoutAllocFrameImages made (the view may lend another)
     int32_t frameOffset[4];
     int32_t renderOrigin[2];
     void* queryList;

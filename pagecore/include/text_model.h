@@ -55,13 +55,21 @@ uint16_t TextUpperCase1252(uint16_t code);
 uint16_t TextUpperCaseAbove255(uint16_t code);
 
 // ---- the glyph lock ----
-// Enters the engine lock and leaves it held. When the font library is open,
-// fills out with the glyph record of code from the page's selected font (its
-// vertical form on vertical-text layers; a tab of a font without glyph
-// processing gets none), with its raster when asked: 1. Otherwise out is
-// zeroed: 0. The caller ends the use with FontReleaseGlyph in either case.
-int FontRenderGlyphLocked(LAYOUT_REC* page, uint32_t code, int wantOutline, FontGlyphMetrics* out);
-void FontReleaseGlyph(uint32_t font, FontGlyphMetrics* glyph);
+// Enters the engine lock and leaves it held until FontReleaseGlyphLock, on
+// every path. When the font library is open, fetches the glyph of code from
+// the font the text model selected last (its vertical form on vertical-text
+// layers; a tab of a font without glyph processing gets none): mode 0 fills
+// the FontGlyphMetrics that glyph points to and returns it; any other mode
+// stores the library's own glyph through glyph (a const FontGlyphMetrics**)
+// and returns it. NULL when there is none (mode 0 then leaves the record
+// zeroed, other modes store NULL).
+const FontGlyphMetrics* FontRenderGlyphLocked(LAYOUT_REC* page, uint32_t code, int mode, void* glyph);
+void FontReleaseGlyphLock();
+// The same leave, under the name the core's callers use (the glyph of a mode
+// other than 0 is the library's and is not freed).
+void FontReleaseGlyph(uint32_t font, const void* glyph);
+// Whether the font the text model selected last uses glyph processing.
+int TESelectedFontShaped();
 
 // ---- font access through the engine font table ----
 int TESelectFont(LAYOUT_REC* page, const TE_RECORD* run);       // FontSelectForElement of the run

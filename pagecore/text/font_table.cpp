@@ -1,5 +1,7 @@
 #include "font_table.h"
 
+#include "edit/engine_services.h"
+
 #include "engine_settings.h"
 #include "engine_util.h"
 #include "layout_ops.h"
@@ -94,20 +96,6 @@ void readMetrics(LayoutWorkBlock* w, FontTableEntry* e) {
 // The platform's lead-byte test of double-byte text (none: no lead bytes).
 int (*g_isLeadByte)(uint8_t) = nullptr;
 
-// Joins the bytes of double-byte text: a lead byte waits for the byte after it.
-uint16_t joinBytes(uint8_t b, int& pending, uint8_t& lead) {
-    if (!pending) {
-        if (g_isLeadByte && g_isLeadByte(b)) {
-            lead = b;
-            pending = 1;
-            return 0;
-        }
-        return b;
-    }
-    pending = 0;
-    return uint16_t(lead << 8 | b);
-}
-
 const char* entryName(int index) {
     return g_table && index >= 0 && index < g_count ? g_table[index].name : nullptr;
 }
@@ -136,6 +124,7 @@ void FontTableInstallHooks() {
 
 int& FontTableStartMode() { return g_startMode; }
 void FontTableSetLeadByteTest(int (*isLeadByte)(uint8_t)) { g_isLeadByte = isLeadByte; }
+int FontTableIsLeadByte(uint8_t b) { return g_isLeadByte && g_isLeadByte(b) ? 1 : 0; }
 FontTableEntry* CgFontTable() { return g_table; }
 int CgFontTableCount() { return g_count; }
 int CgFontTableValid() { return g_valid; }
@@ -429,7 +418,7 @@ uint16_t* TextToWideChars(const char* text) {
         int pending = 0;
         uint8_t lead = 0;
         for (size_t i = 0; i < len; ++i)
-            if (uint16_t c = joinBytes(uint8_t(text[i]), pending, lead)) out[o++] = c;
+            if (uint16_t c = DbcsJoinBytes(uint8_t(text[i]), &pending, &lead)) out[o++] = c;
     }
     out[o] = 0;
     return out;

@@ -84,26 +84,7 @@ int shapedCount(const GlyphRunBuffer& run) { return std::clamp(run.glyphCount, 0
 
 }  // namespace
 
-int FontRenderGlyphLocked(LAYOUT_REC* p, uint32_t code, int wantOutline, FontGlyphMetrics* out) {
-    if (auto enter = CgTextHooks().lockEnter) enter();
-    if (!out) return 0;
-    std::memset(out, 0, sizeof *out);
-    uint32_t font = p ? selectedFont(p) : 0;
-    if (!font || !FontLibraryHandle()) return 0;
-    if (code == 9 && !t_selectedShaped) return 0;
-    if (verticalLayer(p)) code = FontLibVerticalForm(font, code);
-    if (wantOutline) {
-        const FontGlyphMetrics* g = FontLibGetGlyph(font, code, nullptr);
-        if (!g) return 0;
-        *out = *g;
-        return 1;
-    }
-    return FontLibGetGlyphMetrics(font, code, out) ? 1 : 0;
-}
-
-void FontReleaseGlyph(uint32_t, FontGlyphMetrics*) {
-    if (auto leave = CgTextHooks().lockLeave) leave();
-}
+int TESelectedFontShaped() { return t_selectedShaped; }
 
 int TESelectFont(LAYOUT_REC* p, const TE_RECORD* run) {
     auto fn = CgFontHooks().selectForElement;
@@ -230,9 +211,14 @@ RowStore* TEMeasureGlyph(LAYOUT_REC* p, TE_RECORD* run, TX_CHAR* ch, int flags) 
             if (ys > 0) shift = int((long long)ascent * oldYs / ys - ascent);
         }
     }
-    FontGlyphMetrics g;
     const int wantOutline = (flags & GLYPH_RASTER) && !(flags & GLYPH_STYLED);
-    FontRenderGlyphLocked(p, code, wantOutline, &g);
+    FontGlyphMetrics g{};
+    if (wantOutline) {
+        const FontGlyphMetrics* got = nullptr;
+        if (FontRenderGlyphLocked(p, code, 1, &got)) g = *got;
+    } else {
+        FontRenderGlyphLocked(p, code, 0, &g);
+    }
     const int lower = g.lower + shift, upper = g.upper + shift;
     const int r = code == 127 ? 0 : 2048;
     if (flags & GLYPH_MEASURE) {

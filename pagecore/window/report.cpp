@@ -42,6 +42,8 @@ void CgShowEngineMessageBox(int stringId, const char* text, const char* caption,
         window = CgMainWindow();
         if (!window) return;
         break;
+    case MSG_OWNER_NONE:
+        break;
     default:
         window = CgMainWindow() ? CgMainWindow() : CgHostWindow();
         break;

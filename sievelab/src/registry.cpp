@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "blur_filters.h"
+#include "color_adjust.h"
 #include "legal_filters.h"
 #include "pixel_filters.h"
 #include "sievelab_internal.h"
@@ -26,8 +27,8 @@ const FilterRegisterFunc kFilterTable[FILTER_TABLE_SIZE] = {
     ChromaAntialiasRegister,
     ColorEmbossRegister,
     EmbossRegister,
-    // 18-23: the colour filters.
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    // 18-23: the colour adjustments.
+    ColorBalanceRegister, LevelsRegister, CurvesRegister, BrightnessContrastRegister, PosterizeRegister, ThresholdRegister,
     GaussianBlurRegister,
     MotionBlurRegister,
     RadialBlurRegister,
@@ -87,8 +88,12 @@ FilterHeader* EnumFilters(int32_t index) {
     return nullptr;
 }
 
+extern "C++" void ReleasePluginFilterData(void* data);
+
 void FreeFilterHeader(FilterHeader** header) {
     if (!header || !*header) return;
+    // A plug-in header owns its data record (free alone leaves it).
+    if ((*header)->kind == FILTER_KIND_PLUGIN) ReleasePluginFilterData((*header)->pluginData);
     std::free(*header);
     *header = nullptr;
 }

@@ -36,8 +36,8 @@ TEST(FilterRegistry, EnumeratesTheBuiltTableEntries) {
         EXPECT_EQ(h->pluginData, nullptr);
         std::free(h);  // a header is a block of the C run-time
     }
-    // Past the table, negative, and entries not built yet.
-    for (int index : {34, 35, -1, INT32_MIN, 18}) EXPECT_EQ(EnumFilters(index), nullptr) << index;
+    // Past the table and negative.
+    for (int index : {34, 35, -1, INT32_MIN}) EXPECT_EQ(EnumFilters(index), nullptr) << index;
 }
 
 TEST(FilterRegistry, FreeClearsTheCallersPointer) {

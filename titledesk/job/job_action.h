@@ -164,8 +164,8 @@ bool IsContentKind(int kind);
 JOB_ACTION_KIND(CMediaAction, JOB_BLOCK_SLOTS)
 JOB_ACTION_KIND(CCommentAction)
 JOB_ACTION_KIND(CCrawlSpeedAction)
-JOB_ACTION_KIND(CDveAction, JOB_BLOCK_SLOTS void FreeMainBlock() override;)
-JOB_ACTION_KIND(CSwitcherAction, int SaveImage() override; JobBlock GetImage() override; JobBlock GetEventImage() override;)
+JOB_ACTION_KIND(CDveAction, JOB_BLOCK_SLOTS void FreeMainBlock() override; void ShowEffect() override;)
+JOB_ACTION_KIND(CSwitcherAction, void ShowEffect() override; int SaveImage() override; JobBlock GetImage() override; JobBlock GetEventImage() override;)
 JOB_ACTION_KIND(CLayoutAction, JOB_BLOCK_SLOTS void FreeMainBlock() override;)
 JOB_ACTION_KIND(CEventHeaderAction, JOB_BLOCK_SLOTS)
 #undef JOB_BLOCK_SLOTS

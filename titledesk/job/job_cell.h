@@ -87,19 +87,27 @@ public:
     int32_t m_value;
 };
 
-#define JOB_VALUE_CELL(name)                                                                        \
+// The bar editing slots every editable cell overrides.
+#define JOB_CELL_EDITING                                                                            \
+    void Activate() override;                                                                       \
+    void ShowInBar(int mode) override;                                                              \
+    void TakeFromBar(int mode) override;
+
+#define JOB_VALUE_CELL(name, ...)                                                                   \
     class name : public CValueCell {                                                                \
     public:                                                                                         \
         name(CJobEvent* event, CJobAction* line, int32_t index, int32_t eventId, int32_t lineNumber, \
              const CJobCell* source);                                                               \
         int Draw(JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, int highlight,             \
                  JobRect* row) override;                                                            \
+        JOB_CELL_EDITING                                                                            \
+        __VA_ARGS__                                                                                 \
     };
 JOB_VALUE_CELL(CSizeCell)
 JOB_VALUE_CELL(CEventNumberCell)
 JOB_VALUE_CELL(CCrawlSpeedCell)
-JOB_VALUE_CELL(CWaitCell)
-JOB_VALUE_CELL(CTriggerCell)
+JOB_VALUE_CELL(CWaitCell, void RefreshIfAllowed(int mode);)
+JOB_VALUE_CELL(CTriggerCell, void OnCommand(int command) override;)
 JOB_VALUE_CELL(CEffectCell)
 #undef JOB_VALUE_CELL
 
@@ -113,6 +121,7 @@ public:
     static void* s_collapsed;  // "ARROWRIGHT"
     static void* s_expanded;   // "ARROWDOWN"
     int Draw(JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, int highlight, JobRect* row) override;
+    void Activate() override;
     static int s_instances;
 };
 
@@ -123,6 +132,8 @@ public:
     ~CInsertCell() override;
     static void* s_icons[3];  // 5441 none, 5442 DVE, 5443 logo
     int Draw(JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, int highlight, JobRect* row) override;
+    JOB_CELL_EDITING
+    void OnCommand(int command) override;
     static int s_instances;
 };
 
@@ -136,6 +147,7 @@ public:
     // Loads the icons when they are missing (the pane makes them before any cell).
     static void LoadIcons();
     int Draw(JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, int highlight, JobRect* row) override;
+    JOB_CELL_EDITING
     int32_t m_clipAvailable;
     int32_t m_notInStore;
     static int s_instances;
@@ -147,6 +159,7 @@ public:
                  const CJobCell* source);
     void SetData(void* block) override;
     int Draw(JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, int highlight, JobRect* row) override;
+    JOB_CELL_EDITING
 };
 
 class CVariantCell : public CValueCell {
@@ -154,6 +167,7 @@ public:
     CVariantCell(CJobEvent* event, CJobAction* line, int32_t index, int32_t eventId, int32_t lineNumber,
                  const CJobCell* source, const void* bitmapTable);
     int Draw(JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, int highlight, JobRect* row) override;
+    JOB_CELL_EDITING
     const void* m_bitmapTable;
 };
 
@@ -171,6 +185,12 @@ public:
     void SetData(void* block) override;
     int32_t DataSize() override { return 72; }
     int Draw(JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, int highlight, JobRect* row) override;
+    JOB_CELL_EDITING
+    // Frames mode, and the bar's frames positioner set to the step and frames (only
+    // while the bar's page is attached); the refresh is skipped outside single-line
+    // editing (mode 2 or more) and in find mode.
+    void RefreshPositioner(int argument);
+    void RefreshIfAllowed(int mode);
     int32_t m_frames;
     double m_speed;
     int32_t m_speedMode;
@@ -187,6 +207,7 @@ public:
     void SetData(void* block) override;
     int32_t DataSize() override { return 508; }
     int Draw(JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, int highlight, JobRect* row) override;
+    JOB_CELL_EDITING
     void SetText(const char* text) override;
     const char* Text() override
     {
@@ -211,11 +232,18 @@ public:
     void SetData(void* block) override;
     int32_t DataSize() override { return 312; }
     int Draw(JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, int highlight, JobRect* row) override;
+    JOB_CELL_EDITING
     int32_t m_limit;
     char m_text[260];
     uint32_t m_marker;
     int32_t m_length;
 };
+
+// Set at start; cleared once the bar's frames positioner has been configured.
+extern bool g_jobFramesPositionerUnconfigured;
+// Whether a variant code is offered for an effect kind (Tile, Louvre and Push have
+// tables; every other kind offers all).
+bool JobVariantAvailable(int effectKind, int32_t code);
 
 // Property ids that CJobCell::SaveIfStored writes.
 bool JobCellIdIsStored(int propertyId);

@@ -66,6 +66,8 @@ CJobClipboard::CJobClipboard()
 CJobClipboard::~CJobClipboard()
 {
     JobHost& h = Job();
+    DeleteEvents(m_asideEvents);
+    DeleteLines(m_asideLines);
     for (JobBlock* b : {&m_format6, &m_format5, &m_format2, &m_format3}) {
         if (b == &m_format5)
             Clear();
@@ -83,6 +85,26 @@ void CJobClipboard::Clear()
     DeleteLines(m_lines);
     m_events = nullptr;
     m_lines = nullptr;
+}
+
+void CJobClipboard::SetAside()
+{
+    DeleteEvents(m_asideEvents);
+    DeleteLines(m_asideLines);
+    m_asideEvents = m_events;
+    m_asideLines = m_lines;
+    m_events = nullptr;
+    m_lines = nullptr;
+}
+
+void CJobClipboard::TakeBack()
+{
+    DeleteEvents(m_events);
+    DeleteLines(m_lines);
+    m_events = m_asideEvents;
+    m_lines = m_asideLines;
+    m_asideEvents = nullptr;
+    m_asideLines = nullptr;
 }
 
 CJobEvent* CJobClipboard::CopyOf(const CJobEvent* source)

@@ -20,6 +20,11 @@ public:
     int PutFormat(JobBlock block, int format);
     int PutFormat6(JobBlock block) { return PutFormat(block, 6); }
     int HasFormat(int format) const;
+    // The held events and lines moved to the set-aside slots (the clipboard left
+    // empty; what was set aside before is freed), and taken back again.
+    void SetAside();
+    void TakeBack();
+    void SetEnabled(int flag) { m_enabled = flag; }
 
     // Fields, in order.
     CJobEvent* m_events;

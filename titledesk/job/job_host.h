@@ -49,6 +49,32 @@ public:
     virtual bool SingleSelection() { return true; }
     virtual void SetSingleSelection(bool on) { (void)on; }
     virtual void RedrawControl(int id) { (void)id; }
+    // The bar's controls as the cells edit them; a control the bar lacks answers
+    // neutrally (no text, unchecked, no selection).
+    virtual bool HasControl(int id) { (void)id; return false; }
+    virtual void ControlText(int id, char* text, size_t size) { (void)id; if (size) text[0] = 0; }
+    virtual bool IsChecked(int id) { (void)id; return false; }
+    virtual void CheckControl(int id, bool on) { (void)id; (void)on; }
+    virtual void FocusControl(int id) { (void)id; }
+    virtual bool HasFocus(int id) { (void)id; return false; }
+    virtual void SelectAllText(int id) { (void)id; }   // start 0, end -1, caret scrolled in
+    virtual int ListSelection(int id) { (void)id; return -1; }
+    virtual void SetListSelection(int id, int index) { (void)id; (void)index; }  // -1 clears
+    // A positioner message (0x521) with its code and value address, and its display
+    // format (0x523).
+    virtual void PositionerMessage(int id, int code, const void* value) { (void)id; (void)code; (void)value; }
+    virtual void PositionerFormat(int id, const char* format) { (void)id; (void)format; }
+    virtual void SetControlRedraw(int id, bool on) { (void)id; (void)on; }
+    virtual void UpdateControl(int id) { (void)id; }
+    // The bar's state the cells read: its page window attached, the palette page's
+    // first variant, the template-refresh flag, the variant-one preference; and the
+    // palette's and type controls' reset.
+    virtual bool PageAttached() { return false; }
+    virtual int PaletteOffset() { return 0; }
+    virtual bool TemplateRefresh() { return false; }
+    virtual bool VariantOne() { return false; }
+    virtual void ResetPalette(int page, int kind) { (void)page; (void)kind; }
+    virtual void ShowEventType(int page, int kind) { (void)page; (void)kind; }
 protected:
     ~JobEventBar() {}
 };
@@ -91,6 +117,12 @@ public:
     // before (-1) or after (1) the selection, and a new event.
     virtual void InsertLine(int direction, int kind, bool select);
     virtual CJobEvent* PutEvent(const char* label, int32_t eventId, int32_t flags);
+    // The rows the pane shows, its scroll position (top row) and scroll bar, and an
+    // immediate repaint.
+    virtual int32_t VisibleRows() const { return 0; }
+    virtual void SetTopRow(int32_t top) { (void)top; }
+    virtual void UpdateScrollBar() {}
+    virtual void RepaintNow() { Repaint(); }
 protected:
     ~JobPane() {}
 };
@@ -284,6 +316,38 @@ public:
     // with its status text (ProgressStep advances it), and closed again.
     virtual void ProgressOpen(int32_t total, const char* status) { (void)total; (void)status; }
     virtual void ProgressClose() {}
+
+    // The cells' editing in the event bar.
+    // The toolkit's file dialog: path (size bytes) is the proposed name in and the
+    // chosen one out; settings names the dialog's settings file. False on cancel.
+    virtual bool ChooseFile(char* path, size_t size, const char* settings) { (void)path; (void)size; (void)settings; return false; }
+    // A message box with OK, the product string as caption; by string resource.
+    virtual void ShowResMessage(int stringId, const char* text) { (void)stringId; ShowMessage(text); }
+    // The job list's store image output (the 1,532-byte request).
+    virtual void OutputStoreImage(int command, int argument, void* request) { (void)command; (void)argument; (void)request; }
+    // The effects dialog's commands, to the effects window or the main frame's window.
+    virtual void EffectsDialogCommand(bool mainWindow, int command, uintptr_t argument) { (void)mainWindow; (void)command; (void)argument; }
+    // A command of the video processor (JRX).
+    virtual intptr_t VideoProcessorCommand(int command, intptr_t a, intptr_t b) { (void)command; (void)a; (void)b; return 0; }
+    // Takes the checked state off a button of the main frame's mode toolbar.
+    virtual void UncheckModeToolButton(int index) { (void)index; }
+    // The program's pop-up menu by name, tracked; the chosen command id, 0 for none.
+    virtual int TrackPopupMenuByName(const char* name) { (void)name; return 0; }
+    // Rebuilds the job list strip as after a change of the job's rows.
+    virtual void RebuildStrip() { if (JobListStrip* s = Strip()) s->Rebuild(1, 0, 1); }
+    // The program-wide line whose logo insert the effects callbacks edit (null: none).
+    virtual void SetInsertEditLine(CJobAction* line) { (void)line; }
+
+    // The event bar's use of the program.
+    // The page engine's speed dialog over a speed (owner: the bar's window); its answer.
+    virtual double EditSpeedDialog(void* owner, double speed) { (void)owner; return speed; }
+    // The main frame's part of the bar's reset: its controls 192, 1218 and 1239
+    // enabled, its menu for the bar, the pane's window made the mode's view window.
+    virtual void EventBarReset() {}
+    // The program's options word (bit 0x40: add on a content line makes an event).
+    virtual uint32_t OptionWord() { return 0; }
+    // The keep-numbers flag set and cleared around a split or join.
+    virtual void SetKeepNumbers(bool on) { (void)on; }
 protected:
     ~JobHost() {}
 };

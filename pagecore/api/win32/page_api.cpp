@@ -3,6 +3,7 @@
 
 #include "data_sources.h"
 #include "default_page.h"
+#include "edit/engine_services.h"
 #include "engine_settings.h"
 #include "engine_util.h"
 #include "font_table.h"
@@ -15,6 +16,7 @@
 #include "row_store.h"
 #include "window/report.h"
 #include "window/strings.h"
+#include "wrenmix.h"
 
 #include <windows.h>
 
@@ -45,8 +47,8 @@ const bool g_blockHookSet = (LayoutSetBlockSizeHook(blockBytes), true);
 
 // A failed start cannot go on: the message, then the end of the process.
 [[noreturn]] void fatalMemory() {
-    CgShowEngineMessage(2781, nullptr, "Pagecore.dll", MSG_OWNER_HOST);
-    ExitProcess(0);
+    CgFatalMemoryError(1);
+    ExitProcess(CG_FATAL_MEMORY_EXIT);
 }
 
 void applyHostOptions(uint32_t options) {
@@ -112,6 +114,13 @@ void LayoutFreeWorkBlock(LAYOUT_REC* page) {
     if (!w) return;
     FontReleaseSelection(w);
     FillContextRelease(w);
+    // Images LayoutAllocFrameImages made and LayoutFreeFrameImages did not release.
+    if (w->ownFrameImage) {
+        if (LayoutGetFrameImage(page) == w->ownFrameImage) LayoutSetFrameImage(page, nullptr);
+        WrenImageFree(w->ownFrameImage);
+    }
+    if (w->secondImage) WrenImageFree(w->secondImage);
+    w->ownFrameImage = w->secondImage = nullptr;
     PagePoolDestroy(w->pagePool);
     w->pagePool = nullptr;
     LayoutSetWorkBlock(page, nullptr);
@@ -239,6 +248,7 @@ LAYOUT_REC* PageApiInitialize(void* instance, uint32_t hostOptions, int32_t crea
         page = PageApiCreateLayout(1);
         if (!page) fatalMemory();
         LayoutResetEditState(page);
+        LayoutAllocFrameImages(page);
     }
     FontLibraryOpen(nullptr, module, 1);
     if (page) {
@@ -249,6 +259,7 @@ LAYOUT_REC* PageApiInitialize(void* instance, uint32_t hostOptions, int32_t crea
 }
 
 int32_t PageApiShutdown(LAYOUT_REC* page) {
+    if (page) LayoutFreeFrameImages(page);
     PageApiFreeLayout(page);
     g_started = false;
     CgSettingsState().loaded = 0;

@@ -7,10 +7,12 @@
 #include "font_table.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
+#include "page_render.h"
+#include "row_store.h"
 #include "text_model.h"
 
 extern "C" int32_t PageApiSetTextEx(LAYOUT_REC* page, const uint16_t* wideText, const char* text, int32_t,
-                                    int32_t* outCaretX, int32_t* outBase, int32_t) {
+                                    int32_t* outCaretX, int32_t* outBase, int32_t renderFlags) {
     if (!page) return 0;
     int count = 0;
     if (wideText) {
@@ -31,6 +33,10 @@ extern "C" int32_t PageApiSetTextEx(LAYOUT_REC* page, const uint16_t* wideText, 
         TEGetCharPosition(clone, te, te->txIndex, &caretX, &lineTop);
         base = te->txBase;
     }
+    // The clone shares the page's frame image: the entered text shows there.
+    EngineRect visible{};
+    LayoutGetVisibleRect(clone, &visible);
+    LayoutRenderRegion(clone, &visible, 0, 0, 0, 0, (renderFlags & ~1) | 14, nullptr);
     if (outCaretX) *outCaretX = caretX;
     if (outBase) *outBase = base;
     PageApiFreeLayout(clone);

@@ -118,6 +118,23 @@ public:
         return g_layer.ensureBackImage ? g_layer.ensureBackImage(page) : nullptr;
     }
 
+    void* trackDrag(int (*accept)(void*)) override { return EditTrackStyleDrag(accept); }
+    int controlId(void* window) override { return window ? GetDlgCtrlID(static_cast<HWND>(window)) : 0; }
+    void* parentWindow(void* window) override { return window ? GetParent(static_cast<HWND>(window)) : nullptr; }
+    // The view or a window inside it (the window under the pointer is the deepest one).
+    int isPageView(void* window) override {
+        HWND v = view();
+        return window && v && (window == v || IsChild(v, static_cast<HWND>(window)));
+    }
+    intptr_t scrapBookQuery(void* window) override {
+        const UINT message = CgEngine().messages[2];  // SCRAPBOOK_NOTIFY
+        return window && message ? SendMessageA(static_cast<HWND>(window), message, 7, 0) : 0;
+    }
+    void toolPanelCommand(int id) override {
+        if (g_toolPanel) SendMessageA(g_toolPanel, WM_COMMAND, WPARAM(id), 0);
+    }
+    void sendStyleToScrapBook(LAYOUT_REC* page, void* owner) override { EditSendStyleToScrapBook(page, owner); }
+
 private:
     void invertPieces(const std::vector<EngineRect>& pieces) {
         HWND v = view();

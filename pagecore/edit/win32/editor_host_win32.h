@@ -26,5 +26,19 @@ EditorWindowLayer& EditWindowLayer();
 // The tool panel dialog whose child buttons are the tools (ids 1115-1131); NULL none.
 void EditSetToolPanel(void* window);
 void* EditToolPanel();
+// The tracking loop of a style drag (the toolkit's, with the drag cursor): the
+// acceptance test runs in the move callback on the window under the pointer;
+// the window it took when the button was released, or NULL.
+void* EditTrackStyleDrag(int (*accept)(void* window));
+
+// Packs the style transfer source with a sample picture into a scrap-book entry
+// (kind 11 for slots 8-31, 12 for slots 0-7) and adds it; 1 when added. When
+// the sample cannot be made, message 2780 "Style copy failed." is shown: 0.
+int EditSendStyleToScrapBook(LAYOUT_REC* page, void* owner);
+// The sample renderer the scrap-book entry takes its picture from: a packed
+// DIB in a global block, or NULL when it fails. Returns the previous one.
+typedef void* (*EditStyleSampleFn)(LAYOUT_REC* page, int slot, int drawStyle);
+EditStyleSampleFn EditSetStyleSampleRenderer(EditStyleSampleFn render);
+
 // Resource name of the default editing cursor.
 #define EDIT_CURSOR_RESOURCE "EDITCURSOR"

@@ -8,6 +8,7 @@
 #include "api/page_api.h"
 #include "data_sources.h"
 #include "data_sources_win32.h"
+#include "edit/selection_redraw.h"
 #include "engine_util.h"
 #include "layout_runtime.h"
 #include "window/engine_state.h"
@@ -91,6 +92,7 @@ const bool g_installed = [] {
     h.postNotice = postNotice;
     h.signalRun = signalRun;
     h.sendToPane = sendToPane;
+    h.redrawSelection = EditRedrawTextSelection;
     EngineShutdownHooks& e = CgEngineHooks();
     e.startQueries = startEngineQueries;
     e.stopQueries = stopEngineQueries;

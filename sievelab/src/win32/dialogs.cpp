@@ -347,6 +347,9 @@ INT_PTR CALLBACK EmbossDialogProc(HWND d, UINT m, WPARAM wp, LPARAM lp) {
     return EmbossDialogProcOf<kEmbossProperty, EmbossPreview>(d, m, wp, lp);
 }
 
+DLGPROC AdjustmentDialogProc(int32_t templateId);
+void CallFilterDialogTestHook(HWND dialog) { CallTestHook(dialog); }
+
 namespace {
 
 // The control libraries, loaded by file name before the first dialog so that
@@ -376,7 +379,10 @@ int32_t RunDialog(int32_t templateId, void* context, void* owner) {
     case kComplexPalDialog: proc = ComplexPalDialogProc; break;
     case kMarkNtscDialog: proc = MarkNtscDialogProc; break;
     case kMarkPalDialog: proc = MarkPalDialogProc; break;
-    default: return 0;
+    default:
+        // The colour adjustments' dialogs (adjust_dialogs.cpp).
+        proc = AdjustmentDialogProc(templateId);
+        if (!proc) return 0;
     }
     LoadControlLibraries();
     const INT_PTR r = DialogBoxParamA(gModule, MAKEINTRESOURCEA(templateId), static_cast<HWND>(owner), proc,

@@ -120,7 +120,7 @@ TEST(SievelabClient, ListsTheBuiltInFilters) {
         names.push_back(std::string(h->category) + "/" + h->name);
         std::free(h);
     }
-    ASSERT_EQ(names.size(), 28u);
+    ASSERT_EQ(names.size(), 34u);  // every entry of the table
     EXPECT_EQ(names.front(), "Distortion/Pixelize");
     EXPECT_EQ(names[1], "VideoCleanup/Horizontal Risetime");
     EXPECT_EQ(names.back(), "Distortion/Sharpen");

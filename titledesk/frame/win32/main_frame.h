@@ -125,6 +125,33 @@ protected:
     bool createHostToolBar();
     bool createToolBar(CToolBar& bar, UINT id, UINT bitmap, const UINT* ids, int count);
     DECLARE_MESSAGE_MAP()
+
+public:
+    // The job file (its own files in jobfile/win32/frame/).
+    void SaveJobFile();
+    afx_msg void OnFileSaveAs();
+    void InvokeSaveAs();
+    void AddCutFile(int32_t number);
+    void RemoveCutFiles();
+    int LoadJobDatabase(char* path, BOOL newJob);
+    void ReadJobRecords();
+    void OpenJobFile(BOOL haveName, const char* name);
+    afx_msg void OnFileOpen();
+    afx_msg void OnFileNew();
+    afx_msg void OnFileSave();
+    int QuerySaveJob(int force, int closing);
+    afx_msg void OnFileDelete();
+    afx_msg void OnEndSession(BOOL ending);
+    afx_msg void OnRecentJob(UINT id);
+    void AddRecentJob(const char* path, int mode);
+    void FillRecentJobsFileMenu();
+    void FillRecentJobsMenu(CMenu* menu);
+    void FillRecentJobsMenus();
+    void OpenInitialJob(BOOL crashRecovered);
+    BOOL PromptJobFileName(BOOL open, char* path, int pathSize, char* title, int titleSize, BOOL deleteMode);
+    afx_msg void OnImportAnimation();
+    afx_msg void OnImportQcgTitle();
+    afx_msg void OnImportCgr();
 };
 
 extern CMainFrame* g_pMainFrame;

@@ -1,0 +1,283 @@
+// Renders the reference title page (an opaque one-colour background image and
+// 10 lines of 40 characters in DejaVu Sans Bold with a vertical two-colour face
+// gradient, an edge and a hard offset shadow) with LayoutRenderToImage into the
+// frame image, at 1920 x 1080 (text 72 pixels, lines 100 apart) and 720 x 486
+// (32 pixels, lines 45 apart), and draws the same with Cairo into an ARGB32
+// surface of the same size. Prints the median of 9 frames after 2 warm-up
+// frames in milliseconds and the ratios; writes each last frame as PNG.
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "colour_access.h"
+#include "default_page.h"
+#include "engine_settings.h"
+#include "engine_util.h"
+#include "font_table.h"
+#include "layout_ops.h"
+#include "layout_runtime.h"
+#include "outside/glyph_painter.h"
+#include "page_pool.h"
+#include "page_render.h"
+#include "row_store.h"
+#include "td_fonts.h"
+#include "text_model.h"
+#include "wrenmix.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kLines = 10, kChars = 40, kWarm = 2, kFrames = 9;
+// Mixed case and digits; line k starts k characters in.
+const char kText[] = "The 7 quick Brown foxes jump 42 lazy DOGS";
+const char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+struct Rgb {
+    int r, g, b;
+};
+constexpr Rgb kBackground{16, 32, 64}, kFaceTop{255, 255, 255}, kFaceBottom{255, 200, 0}, kEdge{0, 0, 0},
+    kShadow{40, 40, 40};
+
+struct Size {
+    int width, height, text, step;
+};
+
+std::string lineText(int k) {
+    std::string s;
+    for (int i = 0; i < kChars; ++i) s += kText[(i + k) % kChars];
+    return s;
+}
+int edgeOf(int s) { return int(std::lround(0.08 * s)); }
+int firstBase(const Size& z) { return z.text + z.text / 4; }
+
+double medianMs(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+template <class F> double timeFrames(F&& frame) {
+    for (int i = 0; i < kWarm; ++i) frame();
+    std::vector<double> t;
+    for (int i = 0; i < kFrames; ++i) {
+        const auto a = Clock::now();
+        frame();
+        t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
+    }
+    return medianMs(t);
+}
+
+// The 2D character painter's static build behind the engine's table.
+const GlyphPainterOps kPainter = {
+    CreateSurface,      CloseSurface,    NewCh,          SetFace,        SetFragment, FinishCharacter, NewChCbk,
+    SetNullColor,       SetColor,        SetRamp,        SetBevel,       SetSoftShadowColor,
+    SetBevelTexture,    SetRampTexture,  TakeLastWarning,
+};
+
+// ---- ours ----
+struct OurPage {
+    std::unique_ptr<LAYOUT_REC> page = std::make_unique<LAYOUT_REC>();
+    std::unique_ptr<LayoutWorkBlock> work = std::make_unique<LayoutWorkBlock>();
+    PagePool* pool = nullptr;
+    WrenImage* frame = nullptr;
+    WrenImage* background = nullptr;
+    LAYOUT_REC* p() { return page.get(); }
+
+    // extended: style kind 0 (OutlineOut edge, OutlineOutShadow, the face a
+    // two-colour ramp) with its lengths from txEdge and txShadow.
+    OurPage(const Size& z, int fontCode, bool extended) {
+        LAYOUT_REC* pg = p();
+        LayoutSetWorkBlock(pg, work.get());
+        LayoutResetToDefault(pg, 0, 1);
+        pg->pXPIXELS = uint16_t(z.width);
+        pg->pYLINES = uint16_t(z.height);
+        pg->pixelAspect = 1.0f;
+        pool = PagePoolCreate(16 * 1024 * 1024);
+        work->pagePool = pool;
+        frame = WrenImageCreate(z.width, z.height, 1);
+        background = WrenImageCreate(z.width, z.height, 1);
+        WrenImageFillPixel(background, 0xFF000000u | uint32_t(kBackground.r) << 16 | uint32_t(kBackground.g) << 8 |
+                                           uint32_t(kBackground.b));
+        work->backdropImage = background;
+        LayoutSetFrameImage(pg, frame);
+        const int e = edgeOf(z.text);
+        TE_RECORD* te = LayoutGetCurrentTE(pg);
+        for (int k = 0; k < kLines; ++k) {
+            if (k) {
+                te = LayoutNewTEAfter(pg, te, -1);
+                LayoutInitTEChars(pg, te);
+            }
+            LayoutSetCurTE(pg, te);
+            te->txFont = int16_t(fontCode);
+            te->txHeight = te->txWidth = int16_t(z.text);
+            te->txFlags |= TX_HQBOLD;
+            te->txBase = int16_t(firstBase(z) + z.step * k);
+            te->txTLXPos = int16_t(z.text / 2);
+            // Normal edge of e pixels, a hard offset shadow toward the lower right.
+            te->txEdge = int8_t(e);
+            te->txEdgeType = 0;
+            te->txShadow = int8_t(e);
+            te->txShdwType = 1;
+            te->txShdwDir = 7;
+            if (extended) {
+                // Edge width txEdge x s / 640 and shadow distance txShadow x s / 320
+                // (at 45 degrees down to the right: 0.08 s each way).
+                te->txEdge = int8_t(std::lround(0.08 * 640));
+                te->txShadow = int8_t(std::lround(0.08 * 320 * std::sqrt(2.0)));
+                te->txSCaps |= TX_NEWSTYLE;
+                uint8_t style[STYLE_REC_BYTES] = {};
+                const int16_t angle = -45;
+                std::memcpy(style + 0x32, &angle, 2);
+                LayoutCopyStyleRec(pg, te, nullptr, 1, style);
+            }
+            LayoutSetColorRGB(pg, te, 0, 0, kFaceTop.r, kFaceTop.g, kFaceTop.b);
+            LayoutSetColorRGB(pg, te, 0, 1, kFaceBottom.r, kFaceBottom.g, kFaceBottom.b);
+            LayoutSetColorAngle(pg, te, 0, 90);
+            LayoutSetColorRGB(pg, te, 1, 2, kEdge.r, kEdge.g, kEdge.b);
+            LayoutSetColorRGB(pg, te, 2, 2, kShadow.r, kShadow.g, kShadow.b);
+            const std::string s = lineText(k);
+            for (int i = 0; i < kChars; ++i) LayoutInsertChar(pg, i, uint8_t(s[size_t(i)]), 0, 0, 0);
+            te->txFlags |= TX_DIRTY;
+            LayoutUpdateCharWidths(pg);
+        }
+    }
+    ~OurPage() {
+        LayoutSetFrameImage(p(), nullptr);
+        work->backdropImage = nullptr;
+        FontReleaseSelection(work.get());
+        LayoutSetWorkBlock(p(), nullptr);
+        WrenImageFree(frame);
+        WrenImageFree(background);
+        PagePoolDestroy(pool);
+    }
+    void render() { LayoutRenderToImage(p(), 0, 3, nullptr, nullptr, 1); }
+    void writePng(const char* path) {
+        cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(frame->pixels),
+                                                                 CAIRO_FORMAT_ARGB32, frame->width, frame->height,
+                                                                 frame->stride);
+        cairo_surface_write_to_png(s, path);
+        cairo_surface_destroy(s);
+    }
+};
+
+// ---- Cairo ----
+struct CairoPage {
+    cairo_surface_t* surface;
+    cairo_t* cr;
+    cairo_font_face_t* face;
+    Size z;
+    std::vector<std::string> lines;
+    double fontSize;
+
+    CairoPage(const Size& size, FT_Face ft) : z(size) {
+        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, z.width, z.height);
+        cr = cairo_create(surface);
+        face = cairo_ft_font_face_create_for_ft_face(ft, 0);
+        // Sized so that ascent + descent is the text size.
+        fontSize = double(z.text) * ft->units_per_EM / double(ft->ascender - ft->descender);
+        for (int k = 0; k < kLines; ++k) lines.push_back(lineText(k));
+    }
+    ~CairoPage() {
+        cairo_font_face_destroy(face);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    static void rgb(cairo_t* cr, const Rgb& c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
+    void render() {
+        const int e = edgeOf(z.text);
+        rgb(cr, kBackground);
+        cairo_paint(cr);
+        cairo_set_font_face(cr, face);
+        cairo_set_font_size(cr, fontSize);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_width(cr, 2.0 * e);
+        for (int k = 0; k < kLines; ++k) {
+            const double x = z.text / 2.0, base = firstBase(z) + z.step * k;
+            cairo_new_path(cr);
+            cairo_move_to(cr, x + e, base + e);
+            cairo_text_path(cr, lines[size_t(k)].c_str());
+            rgb(cr, kShadow);
+            cairo_stroke_preserve(cr);
+            cairo_fill(cr);
+            cairo_new_path(cr);
+            cairo_move_to(cr, x, base);
+            cairo_text_path(cr, lines[size_t(k)].c_str());
+            rgb(cr, kEdge);
+            cairo_stroke_preserve(cr);
+            cairo_pattern_t* g = cairo_pattern_create_linear(0, base - z.text * 0.8, 0, base + z.text * 0.2);
+            cairo_pattern_add_color_stop_rgb(g, 0, kFaceTop.r / 255.0, kFaceTop.g / 255.0, kFaceTop.b / 255.0);
+            cairo_pattern_add_color_stop_rgb(g, 1, kFaceBottom.r / 255.0, kFaceBottom.g / 255.0,
+                                             kFaceBottom.b / 255.0);
+            cairo_set_source(cr, g);
+            cairo_fill(cr);
+            cairo_pattern_destroy(g);
+        }
+        cairo_surface_flush(surface);
+    }
+};
+
+}  // namespace
+
+int main() {
+    ConfigSetDefaults(1);
+    ConfigBuildBlendTables(1);
+    BuildTintTable();
+    CgSwitches().styleLink = 0;  // each line's own colours, not its style slot's
+    GlyphPainterBind(&kPainter);
+    td_test::InstalledFonts fonts;
+    if (!fonts || FontLibraryOpen(nullptr, nullptr, 1) != 1) {
+        std::printf("pagecore_render: no font library\n");
+        return 1;
+    }
+    int sans = -1;
+    for (int i = 0; i < CgFontTableCount(); ++i)
+        if (std::strcmp(CgFontTable()[i].name, "DejaVu Sans") == 0) sans = i;
+    FT_Library library = nullptr;
+    FT_Face ft = nullptr;
+    if (sans < 0 || FT_Init_FreeType(&library) || FT_New_Face(library, kFontFile, 0, &ft)) {
+        std::printf("pagecore_render: DejaVu Sans Bold is not installed\n");
+        return 1;
+    }
+    std::printf("pagecore_render: %d lines of %d characters, DejaVu Sans Bold, face gradient, edge and hard offset "
+                "shadow of round(0.08 s); median of %d frames after %d warm-up frames\n",
+                kLines, kChars, kFrames, kWarm);
+    const Size sizes[] = {{1920, 1080, 72, 100}, {720, 486, 32, 45}};
+    bool aimMet = true;
+    for (const Size& z : sizes) {
+        const std::string tag = std::to_string(z.width) + "x" + std::to_string(z.height);
+        double classic, extended;
+        {
+            OurPage ours(z, CgFontTable()[sans].code, false);
+            classic = timeFrames([&] { ours.render(); });
+            ours.writePng(("pagecore_render_classic_" + tag + ".png").c_str());
+        }
+        {
+            OurPage ours(z, CgFontTable()[sans].code, true);
+            extended = timeFrames([&] { ours.render(); });
+            ours.writePng(("pagecore_render_extended_" + tag + ".png").c_str());
+        }
+        CairoPage cairo(z, ft);
+        const double reference = timeFrames([&] { cairo.render(); });
+        cairo_surface_write_to_png(cairo.surface, ("pagecore_render_cairo_" + tag + ".png").c_str());
+        std::printf("  %4d x %4d, s = %2d: ours classic %8.2f ms, extended %8.2f ms   Cairo %8.2f ms   "
+                    "classic / Cairo %.2f, extended / Cairo %.2f\n",
+                    z.width, z.height, z.text, classic, extended, reference, classic / reference,
+                    extended / reference);
+        for (double ours : {classic, extended}) aimMet = aimMet && ours < reference && (z.width < 1920 || ours < 33.0);
+    }
+    std::printf("  aim (ahead of Cairo at both sizes, under 33 ms at 1920 x 1080): %s\n", aimMet ? "met" : "NOT met");
+    FT_Done_Face(ft);
+    FT_Done_FreeType(library);
+    FontLibraryClose();
+    FontTableFree();
+    return 0;
+}

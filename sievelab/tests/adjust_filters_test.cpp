@@ -1,0 +1,234 @@
+// Brightness & Contrast, Posterize and Threshold: their tables, the mapped
+// images, the runs through the exports and what they do with values out of range.
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <numeric>
+
+#include "color_adjust.h"
+#include "fixture.h"
+
+using namespace sieve_test;
+
+namespace {
+
+struct HeaderFree {
+    void operator()(FilterHeader* h) const { std::free(h); }
+};
+using Header = std::unique_ptr<FilterHeader, HeaderFree>;
+
+using Table = std::array<uint8_t, 256>;
+
+Table BrightnessContrast(int b, int c) {
+    Table bt, ct, t;
+    BrightnessContrastTables(b, c, bt.data(), ct.data());
+    for (int i = 0; i < 256; ++i) t[i] = ct[bt[i]];
+    return t;
+}
+Table Posterized(int n) {
+    Table t;
+    PosterizeTable(n, t.data());
+    return t;
+}
+Table Identity() {
+    Table t;
+    for (int i = 0; i < 256; ++i) t[i] = uint8_t(i);
+    return t;
+}
+
+// Every colour byte value once per channel, with varied alpha.
+void AllLevels(Picture& p) {
+    for (int i = 0; i < p.w * p.h; ++i) {
+        const uint32_t v = uint32_t(i) & 255;
+        p.at(i % p.w, i / p.w) = uint32_t(i * 7 & 255) << 24 | v << 16 | (255 - v) << 8 | (v * 3 & 255);
+    }
+}
+
+KUV_Struct* StructOf(KUV* k) { return dynamic_cast<KUV_Struct*>(k); }
+
+}  // namespace
+
+TEST(AdjustFilters, RegisterUnderColorAdjustmentWithTheirDefaults) {
+    struct Case {
+        int index;
+        const char* name;
+        const char* variable;  // NULL: an array struct (Color Balance)
+        int value;
+        bool nullWithoutImage;
+    };
+    const Case cases[] = {
+        {18, "Color Balance", nullptr, 0, false},
+        {21, "Brightness & Contrast", "contrast", 0, true},
+        {22, "Posterize", "number of levels", 2, true},
+        {23, "Threshold", "threshold level", 128, false},
+    };
+    Picture src(2, 2), dst(2, 2);
+    FilterImage run = RunOf(src, dst);
+    for (const Case& c : cases) {
+        Header h(EnumFilters(c.index));
+        ASSERT_TRUE(h) << c.index;
+        EXPECT_STREQ(h->category, "Color Adjustment");
+        EXPECT_STREQ(h->name, c.name);
+        EXPECT_EQ(h->kind, FILTER_KIND_BUILTIN);
+        KUV* d = h->createParams(&run, h.get());
+        ASSERT_TRUE(StructOf(d)) << c.index;
+        if (c.variable) { EXPECT_EQ(StructOf(d)->getVarAsInt(c.variable), c.value) << c.index; }
+        DeleteKUV(d);
+        for (auto [image, header] : {std::pair{&run, (FilterHeader*)nullptr}, std::pair{(FilterImage*)nullptr, h.get()}}) {
+            KUV* made = h->createParams(image, header);
+            EXPECT_EQ(made == nullptr, c.nullWithoutImage) << c.index;
+            if (made) DeleteKUV(made);
+        }
+        // Unusable arguments: 0 from apply and editParams.
+        KUV* p = h->createParams(&run, h.get());
+        EXPECT_EQ(h->apply(nullptr, p, nullptr, h.get()), 0);
+        EXPECT_EQ(h->apply(&run, nullptr, nullptr, h.get()), 0);
+        EXPECT_EQ(h->apply(&run, p, nullptr, nullptr), 0);
+        EXPECT_EQ(h->editParams(&run, p, nullptr, nullptr), 0);
+        EXPECT_EQ(h->editParams(nullptr, p, nullptr, h.get()), 0);
+        // No dialog here: cancelled, the object as it was.
+        EXPECT_EQ(h->editParams(&run, p, nullptr, h.get()), 0);
+        if (c.variable) { EXPECT_EQ(StructOf(p)->getVarAsInt(c.variable), c.value); }
+        DeleteKUV(p);
+    }
+}
+
+TEST(AdjustFilters, BrightnessAndContrastTables) {
+    EXPECT_EQ(BrightnessContrast(0, 0), Identity());
+    const Table up = BrightnessContrast(100, 0), down = BrightnessContrast(-100, 0);
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_EQ(up[i], i >= 155 ? 255 : i + 100) << i;
+        EXPECT_EQ(down[i], i <= 100 ? 0 : i - 100) << i;
+    }
+    for (int c : {-100, -40, 0, 37, 100}) {
+        const Table t = BrightnessContrast(0, c);
+        for (int i = 0; i < 256; ++i) EXPECT_EQ(t[i] + t[255 - i], 255) << c << " " << i;  // symmetric
+        for (int i = 1; i < 256; ++i) EXPECT_LE(t[i - 1], t[i]) << c << " " << i;
+    }
+    // Contrast 100: an almost hard step between 127 and 128.
+    const Table hard = BrightnessContrast(0, 100);
+    EXPECT_EQ(hard[127], 127);
+    EXPECT_EQ(hard[128], 128);
+    for (int i = 0; i <= 120; ++i) EXPECT_EQ(hard[i], 0) << i;
+    // Contrast -100: everything to the middle.
+    const Table flat = BrightnessContrast(0, -100);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(flat[i], i <= 127 ? 127 : 128) << i;
+    // Stored values beyond the dialog's range count as its ends.
+    EXPECT_EQ(BrightnessContrast(0, 150), hard);
+    EXPECT_EQ(BrightnessContrast(0, -150), flat);
+    EXPECT_EQ(BrightnessContrast(400, 0), up);
+    EXPECT_EQ(BrightnessContrast(-1000, 0), down);
+}
+
+TEST(AdjustFilters, PosterizeLevels) {
+    const Table two = Posterized(2);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(two[i], i < 128 ? 0 : 255) << i;
+    EXPECT_EQ(Posterized(256), Identity());
+    // Six levels: k x 51, each over 42 or 43 inputs, all six reached.
+    const Table six = Posterized(6);
+    std::array<int, 256> runs{};
+    for (int i = 0; i < 256; ++i) {
+        ASSERT_EQ(six[i] % 51, 0) << i;
+        if (i) { ASSERT_LE(six[i - 1], six[i]) << i; }
+        ++runs[six[i]];
+    }
+    for (int k = 0; k < 6; ++k) EXPECT_TRUE(runs[k * 51] == 42 || runs[k * 51] == 43) << k;
+    // Below 2 levels the spacing would divide by zero, above 256 the levels overrun.
+    EXPECT_EQ(Posterized(0), two);
+    EXPECT_EQ(Posterized(1), two);
+    EXPECT_EQ(Posterized(-5), two);
+    EXPECT_EQ(Posterized(300), Identity());
+}
+
+// Every filter through ApplyFilter: the target is the table mapping of the
+// source, alpha from the source, nothing beyond the width written, progress as
+// each reports it.
+TEST(AdjustFilters, ApplyMapsEveryPixelAndKeepsAlpha) {
+    struct Case {
+        int index;
+        const char* variable;
+        int value;
+        std::vector<std::pair<int, int>> reports;
+    };
+    const std::vector<std::pair<int, int>> thirds = {{1, 3}, {2, 3}, {3, 3}};
+    const Case cases[] = {
+        {21, "brightness", 30, thirds},
+        {21, "contrast", 250, thirds},  // read as 100
+        {22, "number of levels", 6, {}},
+        {22, "number of levels", 1, {}},  // read as 2
+        {23, "threshold level", 0, thirds},
+        {23, "threshold level", 255, thirds},
+        {23, "threshold level", 100, thirds},
+    };
+    for (const Case& c : cases) {
+        Header h(EnumFilters(c.index));
+        Picture src(32, 9), dst(32, 9, 0x11223344u);
+        AllLevels(src);
+        src.at(0, 0) = 0x40FFFFFFu;  // white: luminance 255
+        FilterImage run = RunOf(src, dst);
+        KUV* p = GetFilterDefKuv(&run, h.get());
+        StructOf(p)->setVar(c.variable, c.value);
+        Progress progress;
+        ASSERT_EQ(ApplyFilter(&run, p, &progress.record, h.get()), 0) << c.index;
+        EXPECT_EQ(progress.reports, c.reports) << c.index;
+        EXPECT_TRUE(dst.padIntact());
+        Table t;
+        if (c.index == 21)
+            t = BrightnessContrast(StructOf(p)->getVarAsInt("brightness"), StructOf(p)->getVarAsInt("contrast"));
+        if (c.index == 22) t = Posterized(c.value);
+        for (int y = 0; y < src.h; ++y)
+            for (int x = 0; x < src.w; ++x) {
+                const uint32_t s = src.at(x, y), d = dst.at(x, y);
+                ASSERT_EQ(d >> 24, s >> 24) << c.index << " " << x << "," << y;
+                uint32_t want;
+                if (c.index == 23)
+                    want = int(PixelLuminance(s)) < c.value ? 0 : 0xFFFFFFu;
+                else
+                    want = uint32_t(t[s >> 16 & 255]) << 16 | uint32_t(t[s >> 8 & 255]) << 8 | t[s & 255];
+                ASSERT_EQ(d & 0xFFFFFFu, want) << c.index << " " << c.value << " " << x << "," << y;
+            }
+        if (c.index == 23 && c.value == 0) { EXPECT_EQ(dst.at(5, 5) & 0xFFFFFFu, 0xFFFFFFu); }
+        if (c.index == 23 && c.value == 255) {
+            EXPECT_EQ(dst.at(0, 0), 0x40FFFFFFu);  // luminance 255 stays white
+            EXPECT_EQ(dst.at(1, 0) & 0xFFFFFFu, 0u);
+        }
+        DeleteKUV(p);
+    }
+}
+
+// A target that cannot be locked was not written: no result, not FILTER_DONE.
+TEST(AdjustFilters, AFailedLockIsNoResult) {
+    for (int index : {18, 21, 22, 23}) {
+        Header h(EnumFilters(index));
+        Picture src(4, 4), dst(4, 4, 0x11223344u);
+        src.pattern();
+        FilterImage run = RunOf(src, dst);
+        KUV* p = GetFilterDefKuv(&run, h.get());
+        WrenTestFailNextLock(0);
+        EXPECT_EQ(h->apply(&run, p, nullptr, h.get()), 0) << index;
+        WrenTestFailNextLock(0);
+        EXPECT_EQ(ApplyFilter(&run, p, nullptr, h.get()), 1) << index;
+        WrenTestFailNextLock(-1);
+        EXPECT_EQ(dst.at(2, 2), 0x11223344u) << index;
+        EXPECT_EQ(ApplyFilter(&run, p, nullptr, h.get()), 0) << index;
+        DeleteKUV(p);
+    }
+}
+
+TEST(AdjustFilters, LuminanceHistogramCountsEveryPixel) {
+    Picture p(13, 7, 0xFF000000u);
+    p.at(0, 0) = 0x00FFFFFFu;  // 255, alpha not read
+    p.at(1, 0) = 0xFF00FF00u;  // green alone: 11721 x 255 >> 14 = 182
+    p.at(2, 0) = 0xFF0000FFu;  // blue alone: 18
+    int32_t counts[256];
+    ASSERT_EQ(LuminanceHistogram(p.im, counts), 1);
+    EXPECT_EQ(std::accumulate(counts, counts + 256, 0), 13 * 7);
+    EXPECT_EQ(counts[255], 1);
+    EXPECT_EQ(counts[182], 1);
+    EXPECT_EQ(counts[18], 1);
+    EXPECT_EQ(counts[0], 13 * 7 - 3);
+    WrenTestFailNextLock(0);
+    EXPECT_EQ(LuminanceHistogram(p.im, counts), 0);
+    WrenTestFailNextLock(-1);
+    EXPECT_EQ(std::accumulate(counts, counts + 256, 0), 0);
+}

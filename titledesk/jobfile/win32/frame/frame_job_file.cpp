@@ -1,0 +1,273 @@
+// The main frame's job file members: Save, Save As, the load of a job database and
+// the cut list, over the job file operations, with the frame's own boxes, progress
+// window, page engine commands and change marks.
+#include <string.h>
+#include "app/win32/app_state.h"
+#include "app/win32/progress_dlg.h"
+#include "app/win32/titler_app.h"
+#include "frame/win32/frame_hooks.h"
+#include "frame/win32/frame_seams.h"
+#include "frame/win32/main_frame.h"
+#include "hwb32.h"
+#include "jobfile/online_names.h"
+#include "jobfile/win32/job_file_dialog.h"
+#include "jobfile/win32/job_file_ops.h"
+#include "jobfile/win32/recent_menus.h"
+#include "tundra32_files.h"
+
+namespace {
+
+// What the job file operations show and ask, in the frame.
+class FrameJobFileUi : public JobFileUi {
+public:
+    explicit FrameJobFileUi(CMainFrame* frame) : m_frame(frame) {}
+    int Box(const char* text, uint32_t style) override
+    {
+        JobSettings().mainFrame = m_frame->GetSafeHwnd();
+        snprintf(JobSettings().productTitle, sizeof JobSettings().productTitle, "%s", theAppState.m_szProduct);
+        return JobFileUi::Box(text, style);
+    }
+    void ProgressOpen(int32_t total, const char* status) override
+    {
+        ProgressClose();
+        m_progress = new CProgressDlg("PACIFY", m_frame);
+        if (!m_progress->GetSafeHwnd()) {
+            delete m_progress;
+            m_progress = nullptr;
+            return;
+        }
+        g_pProgressDlg = m_progress;
+        m_progress->SetProgress(0, total);
+        ProgressStatus(status);
+    }
+    void ProgressStatus(const char* status) override
+    {
+        if (m_progress)
+            m_progress->SetDlgItemText(212, status);
+    }
+    void ProgressClose() override
+    {
+        if (!m_progress)
+            return;
+        m_progress->DestroyWindow();
+        delete m_progress;
+        m_progress = nullptr;
+        g_pProgressDlg = nullptr;
+    }
+    void SetWaitCursor(bool wait) override { ::SetCursor(::LoadCursor(nullptr, wait ? IDC_WAIT : IDC_ARROW)); }
+    void StoreEdit(int force) override
+    {
+        if (theAppState.m_nMode == 0)
+            SendPageEngineCommand(999, force);
+        else if (theAppState.m_nMode == 2)
+            FxDialogCommand(WM_COMMAND, 999, force);
+    }
+    void SaveOnlineFiles() override { ::SaveOnlineFiles(m_frame); }
+    void ClearChangeMarks() override
+    {
+        JobFileUi::ClearChangeMarks();
+        ::ClearChangeMarks(m_frame);
+    }
+    void SetFrameTitle() override { m_frame->SetFrameTitle(1); }
+    intptr_t PageEngineCommand(int id, intptr_t argument) override { return SendPageEngineCommand(UINT(id), argument); }
+    void MainCommand(int id, intptr_t argument) override { m_frame->SendMessage(WM_COMMAND, WPARAM(id), argument); }
+    // The host link reports no failure of its own; the hand-over counts as taken.
+    bool HandTitleToHost() override
+    {
+        PublishToHost(m_frame, 0);
+        return true;
+    }
+    int AppMode() override { return theAppState.m_nMode; }
+    void SwitchMode(int mode, int flag) override
+    {
+        if (CTitlerApp* app = dynamic_cast<CTitlerApp*>(AfxGetApp()))
+            app->SwitchMode(mode, flag);
+    }
+    void RecentJobsChanged() override { m_frame->FillRecentJobsMenus(); }
+    void Redraw() override
+    {
+        m_frame->ShowWindow(SW_SHOW);
+        m_frame->UpdateWindow();
+    }
+    void DispatchPending() override
+    {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+    }
+    void FocusModeView() override { m_frame->FocusModeView(); }
+    void ScrapBookSaved() override { SB_TagAsSaved(0, 0); }
+    void ClientMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override
+    {
+        ::SendMessageA(m_frame->m_hWndMDIClient, message, wParam, lParam);
+    }
+    bool AskAnimationFile(char* path, size_t size) override
+    {
+        CFileDialog dialog(TRUE, nullptr, "*.kaf", OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, "Animation (*.KAF)|*.KAF||",
+                           nullptr);
+        if (dialog.DoModal() != IDOK)
+            return false;
+        snprintf(path, size, "%s", (LPCSTR)dialog.GetPathName());
+        return true;
+    }
+    bool AskTitleFiles(bool cgr, bool multiple, char* buffer, size_t size) override
+    {
+        TundraFileRequest request = {};
+        request.ofn.lStructSize = sizeof request.ofn;
+        request.ofn.hwndOwner = m_frame->GetSafeHwnd();
+        request.ofn.lpstrFilter = cgr ? "Velmora (*.CGR)\0*.CGR\0" : "Velmora (*.QCG)\0*.QCG\0";
+        request.ofn.lpstrFile = buffer;
+        request.ofn.nMaxFile = DWORD(size);
+        request.ofn.lpstrTitle = cgr ? "Import CGR" : "Import QCG";
+        request.ofn.lpfnHook = &NoHook;
+        request.ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_ENABLEHOOK | OFN_HIDEREADONLY |
+                            (multiple ? OFN_ALLOWMULTISELECT : 0);
+        return TundraOpenFileDialog(&request) != 0;
+    }
+    // The title dialogs' open-file hook does nothing.
+    static UINT_PTR CALLBACK NoHook(HWND, UINT, WPARAM, LPARAM) { return 0; }
+    ~FrameJobFileUi() override { ProgressClose(); }
+
+private:
+    CMainFrame* m_frame;
+    CProgressDlg* m_progress = nullptr;
+};
+
+}  // namespace
+
+void CMainFrame::SaveJobFile()
+{
+    FrameJobFileUi ui(this);
+    JobSaveFile(ui);
+}
+
+void CMainFrame::OnFileSaveAs()
+{
+    FrameJobFileUi ui(this);
+    JobSaveAs(ui);
+}
+
+void CMainFrame::InvokeSaveAs() { SendMessage(WM_COMMAND, 32773, 0); }
+
+void CMainFrame::AddCutFile(int32_t number) { JobAddCutFile(number); }
+
+void CMainFrame::RemoveCutFiles() { JobRemoveCutFiles(); }
+
+int CMainFrame::LoadJobDatabase(char* path, BOOL newJob)
+{
+    FrameJobFileUi ui(this);
+    return JobLoadDatabase(ui, path, newJob != FALSE);
+}
+
+void CMainFrame::ReadJobRecords()
+{
+    FrameJobFileUi ui(this);
+    JobReadRecords(ui);
+}
+
+void CMainFrame::OnFileNew()
+{
+    FrameJobFileUi ui(this);
+    JobFileNew(ui);
+}
+
+void CMainFrame::OnFileSave()
+{
+    FrameJobFileUi ui(this);
+    JobFileSaveCommand(ui);
+}
+
+int CMainFrame::QuerySaveJob(int force, int closing)
+{
+    FrameJobFileUi ui(this);
+    return JobQuerySave(ui, force, closing);
+}
+
+void CMainFrame::OnFileDelete()
+{
+    FrameJobFileUi ui(this);
+    JobFileDelete(ui);
+}
+
+void CMainFrame::OnEndSession(BOOL ending)
+{
+    FrameJobFileUi ui(this);
+    JobEndSession(ui, ending != FALSE);
+}
+
+void CMainFrame::OnRecentJob(UINT id)
+{
+    // Nothing without the job popup in the frame's menu.
+    if (!MenuFindItemByText("&Playlist", nullptr, ::GetMenu(m_hWnd)))
+        return;
+    FrameJobFileUi ui(this);
+    JobOpenRecentJob(ui, int(id));
+}
+
+void CMainFrame::AddRecentJob(const char* path, int)
+{
+    FrameJobFileUi ui(this);
+    JobAddRecentJob(ui, path);
+}
+
+void CMainFrame::FillRecentJobsFileMenu()
+{
+    ::FillRecentJobsFileMenu(::GetMenu(m_hWnd), JobReadRecentJobs(JobSettings().hostType));
+}
+
+void CMainFrame::FillRecentJobsMenu(CMenu*)
+{
+    std::vector<HMENU> bars;
+    for (CMenu* menu : g_modeMenus)
+        if (menu && menu->m_hMenu)
+            bars.push_back(menu->m_hMenu);
+    ::FillRecentJobsMenus(bars, JobReadRecentJobs(JobSettings().hostType));
+}
+
+void CMainFrame::FillRecentJobsMenus()
+{
+    FillRecentJobsFileMenu();
+    ::FillRecentJobsPopup(::GetMenu(m_hWnd), JobReadRecentJobs(JobSettings().hostType));
+}
+
+void CMainFrame::OpenInitialJob(BOOL crashRecovered)
+{
+    FrameJobFileUi ui(this);
+    JobOpenInitialJob(ui, crashRecovered != FALSE);
+}
+
+BOOL CMainFrame::PromptJobFileName(BOOL open, char* path, int pathSize, char* title, int titleSize, BOOL deleteMode)
+{
+    return ::PromptJobFileName(open, path, size_t(pathSize), title, size_t(titleSize), deleteMode);
+}
+
+void CMainFrame::OnImportAnimation()
+{
+    FrameJobFileUi ui(this);
+    JobImportAnimation(ui);
+}
+
+void CMainFrame::OnImportQcgTitle()
+{
+    FrameJobFileUi ui(this);
+    JobImportTitles(ui, false);
+}
+
+void CMainFrame::OnImportCgr()
+{
+    FrameJobFileUi ui(this);
+    JobImportTitles(ui, true);
+}
+
+void CMainFrame::OpenJobFile(BOOL haveName, const char* name)
+{
+    FrameJobFileUi ui(this);
+    JobOpenJobFile(ui, haveName != FALSE, name);
+}
+
+void CMainFrame::OnFileOpen()
+{
+    OpenJobFile(FALSE, nullptr);
+}
