@@ -38,6 +38,9 @@
 //    bitmap. The size is the pair at 344, else width 14 and rows 16, else the
 //    image's own; the image is fitted inside keeping its aspect, centred, and the
 //    rest filled with the background at 328. Either output is 0 on failure.
+//    An 8-bit output of more than 256 colours gets a fixed 3-3-2 palette, or with
+//    source option KV_CHOOSE_PALETTE 256 colours chosen from the image by median
+//    cut, each pixel the nearest of them (no dither).
 //    A file source (8) serves these outputs too.
 // BMP (8, 24, 32 bits) and TGA (24, 32 bits, plain and run-length) are read and
 // written on every platform; PNG and JPEG need the Windows imaging component.
@@ -52,6 +55,7 @@ extern "C" {
 #define KV_FORM_TAG 0x00050000u
 #define KV_SOURCE_MEMORY 0x800000u
 #define KV_SOURCE_SINGLE 0x20000000u   // source option of a single image
+#define KV_CHOOSE_PALETTE 0x1u         // source option: an 8-bit output's 256 colours chosen from the image
 #define KV_BAND_CONTINUED 0x08000000u  // source option: a band after the first of a file
 #define KV_PIXELS 0x0600               // source pixelFormat: 32-bit rows, top first
 #define KV_PIXELS_FLIPPED 0x0C00       // the same, stored bottom row first

@@ -78,7 +78,8 @@ int DecodeImageBytes(const uint8_t* data, size_t size, Pixels& out);
 void FitPixels(const Pixels& src, int width, int height, uint32_t colour, Pixels& out);
 // A packed DIB (40-byte header, colour table for 8 bits, bottom-up rows) of 8, 24
 // or 32 bits. 8 bits: the image's own colours when they fit, else 3-3-2 levels.
-int BuildPackedDib(const Pixels& p, int bits, std::vector<uint8_t>& out);
+// choosePalette: more than 256 colours at 8 bits are reduced by median cut.
+int BuildPackedDib(const Pixels& p, int bits, std::vector<uint8_t>& out, bool choosePalette = false);
 
 // Platform seams of the handle forms; null where there are none.
 struct PlatformHandles {

@@ -201,7 +201,7 @@ int LoadHandleSource(const ImageSourceRecord* src, kv::Pixels& img, bool& handle
 
 bool FittedTarget(const ImageTargetRecord* dst) { return dst && (dst->globalOut || dst->bitmapOut); }
 
-int FitAndPut(const kv::Pixels& img, const ImageTargetRecord* dst) {
+int FitAndPut(const kv::Pixels& img, const ImageTargetRecord* dst, uint32_t sourceOptions) {
     void** block = dst->globalOut ? static_cast<void**>(kvPointerOf(dst->globalOut)) : nullptr;
     void** bitmap = dst->bitmapOut ? static_cast<void**>(kvPointerOf(dst->bitmapOut)) : nullptr;
     if ((dst->globalOut && !block) || (dst->bitmapOut && !bitmap)) return KV_ERR_ARGUMENT;
@@ -222,7 +222,9 @@ int FitAndPut(const kv::Pixels& img, const ImageTargetRecord* dst) {
     kv::Pixels fitted;
     kv::FitPixels(img, int(w), int(h), dst->background, fitted);
     std::vector<uint8_t> dib;
-    if (int r = kv::BuildPackedDib(fitted, dst->bitsPerPixel ? dst->bitsPerPixel : 32, dib)) return r;
+    if (int r = kv::BuildPackedDib(fitted, dst->bitsPerPixel ? dst->bitsPerPixel : 32, dib,
+                                   (sourceOptions & KV_CHOOSE_PALETTE) != 0))
+        return r;
     if (block) {
         if (!kv::g_handles.putBlock) return KV_ERR_FORMAT;
         if (int r = kv::g_handles.putBlock(dib, block)) return r;
@@ -242,7 +244,7 @@ int Deliver(const kv::Pixels& img, ImageSourceRecord* src, const ImageTargetReco
         src->height = uint16_t(img.height);
         return KV_OK;
     }
-    if (FittedTarget(dst)) return FitAndPut(img, dst);
+    if (FittedTarget(dst)) return FitAndPut(img, dst, src->options);
     if (dst->rowAddress) {
         kv::RowTarget t{};
         int first, end;
@@ -275,7 +277,7 @@ int FitFromFileOrMemory(ImageSourceRecord* src, const ImageTargetRecord* dst) {
         if (r == KV_OK) r = kv::DecodeImageBytes(file.data(), file.size(), img);
         if (file.capacity() > (64u << 20)) std::vector<uint8_t>().swap(file);
     }
-    return r ? r : FitAndPut(img, dst);
+    return r ? r : FitAndPut(img, dst, src->options);
 }
 
 }  // namespace

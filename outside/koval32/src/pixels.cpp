@@ -1,6 +1,7 @@
 // Decoding of byte blocks, fitting and packed DIBs: the platform-free half of the
 // handle forms of the conversion.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -96,7 +97,86 @@ void FitPixels(const Pixels& src, int width, int height, uint32_t colour, Pixels
     }
 }
 
-int BuildPackedDib(const Pixels& p, int bits, std::vector<uint8_t>& out) {
+namespace {
+
+struct Colour {
+    uint32_t rgb;
+    uint64_t count;
+};
+int channel(uint32_t c, int k) { return int(c >> (8 * k) & 0xFF); }
+
+// Up to 256 colours for the image's colours: the box of the widest channel extent is
+// cut at its weighted median until there are 256 boxes; each gives its mean colour.
+std::vector<uint32_t> MedianCut(std::vector<Colour>& colours) {
+    struct Box {
+        size_t begin, end;
+    };
+    auto extent = [&](const Box& b, int& widest) {
+        int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+        for (size_t i = b.begin; i < b.end; ++i)
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], channel(colours[i].rgb, k));
+                hi[k] = std::max(hi[k], channel(colours[i].rgb, k));
+            }
+        widest = 0;
+        for (int k = 1; k < 3; ++k)
+            if (hi[k] - lo[k] > hi[widest] - lo[widest]) widest = k;
+        return hi[widest] - lo[widest];
+    };
+    std::vector<Box> boxes{{0, colours.size()}};
+    while (boxes.size() < 256) {
+        int best = -1, bestExtent = 0, bestChannel = 0;
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            if (boxes[i].end - boxes[i].begin < 2) continue;
+            int k, e = extent(boxes[i], k);
+            if (e > bestExtent) best = int(i), bestExtent = e, bestChannel = k;
+        }
+        if (best < 0) break;
+        Box b = boxes[size_t(best)];
+        std::sort(colours.begin() + ptrdiff_t(b.begin), colours.begin() + ptrdiff_t(b.end),
+                  [&](const Colour& x, const Colour& y) { return channel(x.rgb, bestChannel) < channel(y.rgb, bestChannel); });
+        uint64_t total = 0, half = 0;
+        for (size_t i = b.begin; i < b.end; ++i) total += colours[i].count;
+        size_t cut = b.begin + 1;
+        for (size_t i = b.begin; i < b.end - 1; ++i) {
+            half += colours[i].count;
+            cut = i + 1;
+            if (half * 2 >= total) break;
+        }
+        boxes[size_t(best)] = Box{b.begin, cut};
+        boxes.push_back(Box{cut, b.end});
+    }
+    std::vector<uint32_t> palette;
+    for (const Box& b : boxes) {
+        uint64_t sum[3] = {0, 0, 0}, n = 0;
+        for (size_t i = b.begin; i < b.end; ++i) {
+            for (int k = 0; k < 3; ++k) sum[k] += uint64_t(channel(colours[i].rgb, k)) * colours[i].count;
+            n += colours[i].count;
+        }
+        uint32_t c = 0;
+        for (int k = 0; k < 3; ++k) c |= uint32_t((sum[k] + n / 2) / n) << (8 * k);
+        palette.push_back(c);
+    }
+    return palette;
+}
+
+uint8_t Nearest(const std::vector<uint32_t>& palette, uint32_t c) {
+    int best = 0;
+    int64_t bestDistance = INT64_MAX;
+    for (size_t i = 0; i < palette.size(); ++i) {
+        int64_t d = 0;
+        for (int k = 0; k < 3; ++k) {
+            int64_t e = channel(palette[i], k) - channel(c, k);
+            d += e * e;
+        }
+        if (d < bestDistance) bestDistance = d, best = int(i);
+    }
+    return uint8_t(best);
+}
+
+}  // namespace
+
+int BuildPackedDib(const Pixels& p, int bits, std::vector<uint8_t>& out, bool choosePalette) {
     if (bits != 8 && bits != 24 && bits != 32) return KV_ERR_FORMAT;
     if (!SizeFits(p.width, p.height)) return KV_ERR_ARGUMENT;
     const size_t stride = (size_t(p.width) * bits / 8 + 3) & ~size_t(3);
@@ -108,6 +188,17 @@ int BuildPackedDib(const Pixels& p, int bits, std::vector<uint8_t>& out) {
                 exact = false;
                 break;
             }
+    std::vector<uint32_t> chosen;
+    std::map<uint32_t, uint8_t> nearest;
+    if (bits == 8 && !exact && choosePalette) {
+        std::map<uint32_t, uint64_t> counts;
+        for (uint32_t c : p.px) ++counts[c & 0xFFFFFF];
+        std::vector<Colour> colours;
+        colours.reserve(counts.size());
+        for (auto& e : counts) colours.push_back(Colour{e.first, e.second});
+        chosen = MedianCut(colours);
+        for (auto& e : counts) nearest.emplace(e.first, Nearest(chosen, e.first));
+    }
     const size_t table = bits == 8 ? 256 * 4 : 0;
     out.assign(40 + table + stride * size_t(p.height), 0);
     uint8_t* h = out.data();
@@ -125,6 +216,8 @@ int BuildPackedDib(const Pixels& p, int bits, std::vector<uint8_t>& out) {
                 e.second = uint8_t(i);
                 wr32(pal + 4 * i++, e.first);
             }
+        } else if (!chosen.empty()) {
+            for (size_t i = 0; i < chosen.size(); ++i) wr32(pal + 4 * i, chosen[i]);
         } else {
             for (int i = 0; i < 256; ++i) {  // 3 levels of red and green bits, 2 of blue
                 uint32_t r = (i >> 5) * 255 / 7, g = (i >> 2 & 7) * 255 / 7, b = (i & 3) * 255 / 3;
@@ -146,6 +239,8 @@ int BuildPackedDib(const Pixels& p, int bits, std::vector<uint8_t>& out) {
                 row[3 * x + 2] = uint8_t(c >> 16);
             } else if (exact) {
                 row[x] = index[c & 0xFFFFFF];
+            } else if (!chosen.empty()) {
+                row[x] = nearest[c & 0xFFFFFF];
             } else {
                 uint32_t b = c & 0xFF, g = c >> 8 & 0xFF, r = c >> 16 & 0xFF;
                 row[x] = uint8_t(((r * 7 + 127) / 255) << 5 | ((g * 7 + 127) / 255) << 2 | (b * 3 + 127) / 255);

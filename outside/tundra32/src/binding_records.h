@@ -19,7 +19,7 @@ enum BindingKind : uint16_t {
     kBindNumber = 0x06,    // decimal number
     kBindDoubles = 0x81,   // size comma-separated doubles to positioners id, id + 10, ...
     kBindColours = 0xC2,   // read past
-    kBind306 = 0x306,      // read past
+    kBind306 = 0x306,      // chosen picture of a picker (selection messages 0x186/0x188)
 };
 
 struct BindingRecord {

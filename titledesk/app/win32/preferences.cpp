@@ -16,19 +16,18 @@
 #include "store.h"
 #include "tundra32.h"
 #include "tundra32_dialogs.h"
+#include "views/win32/video_probe.h"
 
 ProgramSettings g_settings;
 int32_t g_bOnlineMode = 0;
 int g_bNoHostBackground = 1;
 
 namespace {
-int noBoard() { return 0; }
-
 const char kPrefs[] = "Preferences";
 const char kConfig[] = "Configuration";
 }  // namespace
 
-int (*g_pfnDetectVideoBoard)() = noBoard;
+int (*g_pfnDetectVideoBoard)() = DetectVideoBoard;
 
 CString ProgramFolderPath(LPCSTR name) {
     char path[MAX_PATH];

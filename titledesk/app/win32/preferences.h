@@ -50,8 +50,8 @@ extern ProgramSettings g_settings;
 // Program-wide: 1 while the job's on-line files are rendered.
 extern int32_t g_bOnlineMode;
 
-// Replaceable until the bars' subsystem gives it: the kind of video board found
-// (0 none, 1 or 2 a kind, -1 no query driver).
+// The kind of video board found (0 none, 1 or 2 a kind, -1 no query driver):
+// DetectVideoBoard, replaceable by tests.
 extern int (*g_pfnDetectVideoBoard)();
 
 // The full path of a file in the program's folder (TD_WORK_DIR when set), by the

@@ -6,6 +6,7 @@
 #include "app/win32/app_state.h"
 #include "app/win32/control_libraries.h"
 #include "app/win32/preferences.h"
+#include "views/view_rules.h"
 
 CProgressDlg* g_pProgressDlg = nullptr;
 
@@ -88,16 +89,18 @@ void CProgressDlg::PaintBar() {
 }
 
 void CenterWindowOverParent(HWND window, HWND parent) {
-    RECT w, p;
+    RECT w;
     if (!::GetWindowRect(window, &w)) return;
-    if (!parent || !::GetWindowRect(parent, &p)) ::SetRect(&p, 0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
-    int width = w.right - w.left, height = w.bottom - w.top;
-    int x = p.left + CenteredWindowX(p.right - p.left, width);
-    int y = p.top + CenteredWindowY(p.bottom - p.top, height);
-    int sw = ::GetSystemMetrics(SM_CXSCREEN), sh = ::GetSystemMetrics(SM_CYSCREEN);
-    if (x + width > sw) x = (sw - width) & ~7;
-    if (y + height > sh) y = sh - height;
-    if (x < 0) x = 0;
-    if (y < 0) y = 0;
-    ::SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    int32_t width = w.right - w.left, height = w.bottom - w.top;
+    // The first of the reference and its ancestors larger than the window; else the screen.
+    for (HWND over = parent; over; over = ::GetParent(over)) {
+        RECT p;
+        int32_t x, y;
+        if (!::GetWindowRect(over, &p)) break;
+        if (CenteredOver(p.left, p.top, p.right - p.left, p.bottom - p.top, width, height, &x, &y)) {
+            ::SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+            return;
+        }
+    }
+    CenterWindowOnScreen(window);
 }

@@ -28,5 +28,6 @@ protected:
 // The running operation's progress window, null while none is shown.
 extern CProgressDlg* g_pProgressDlg;
 
-// Centres a window over its parent, x snapped to a multiple of 8, kept on the screen.
+// Centres a window over the reference window (x rounded down to a multiple of 8), or
+// over the first ancestor of it larger than the window, else on the screen.
 void CenterWindowOverParent(HWND window, HWND parent);

@@ -107,6 +107,18 @@ BOOL CALLBACK matchTitle(HWND w, LPARAM param) {
 
 HBRUSH g_dialogClassBrush = nullptr;
 
+// The program's dialog class: controls and message boxes over the button face.
+LRESULT CALLBACK dialogClassProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_CTLCOLORMSGBOX || m == WM_CTLCOLORBTN || m == WM_CTLCOLORDLG || m == WM_CTLCOLORSTATIC) {
+        if (!g_dialogClassBrush) g_dialogClassBrush = ::CreateSolidBrush(::GetSysColor(COLOR_BTNFACE));
+        if (g_dialogClassBrush) {
+            ::SetBkColor(reinterpret_cast<HDC>(wp), ::GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(g_dialogClassBrush);
+        }
+    }
+    return ::DefDlgProcA(w, m, wp, lp);
+}
+
 }  // namespace
 
 CString InstanceShareBlockName(LPCSTR programFile) {
@@ -147,7 +159,7 @@ HWND FindWindowByTitlePrefix(LPCSTR prefix) {
 void RegisterDialogClass(HINSTANCE instance) {
     WNDCLASSA wc{};
     wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = ::DefDlgProcA;
+    wc.lpfnWndProc = dialogClassProc;
     wc.cbWndExtra = 30;
     wc.hInstance = instance;
     wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
@@ -171,7 +183,10 @@ END_MESSAGE_MAP()
 
 CTitlerApp::CTitlerApp()
     : m_nPreviousSwitchMode(-1), m_bServerStart(0), m_bSplashOff(0), m_szHelpFile(), m_stage(kNotCounted), m_hShareMapping(nullptr),
-      m_pShare(nullptr), m_hDialogBrush(nullptr) {}
+      m_pShare(nullptr), m_hDialogBrush(nullptr) {
+    // Every modal run finds its template among the program's own resources.
+    m_bDialogResourcesFromApp = TRUE;
+}
 
 void CTitlerApp::OnFileNew() { SwitchMode(0, 1); }
 

@@ -19,6 +19,7 @@
 #include "tesselbridge.h"
 #include "tundra32_background.h"
 #include "vlmhive.h"
+#include "views/win32/dialog_helpers.h"
 
 CMainFrame* g_pMainFrame = nullptr;
 int32_t g_bHandleNotAnnounced = 1;
@@ -126,7 +127,7 @@ CMainFrame::~CMainFrame() {
     if (m_nTimerId != UINT_PTR(-1) && m_hWnd) ::KillTimer(m_hWnd, m_nTimerId);
     m_nTimerId = UINT_PTR(-1);
     FreeEventTypeBitmaps();
-    JobDatabaseClose();
+    CloseJobDatabase();
     delete m_pPageEngineHostDlg;
     m_pPageEngineHostDlg = nullptr;
     for (POSITION pos = m_madeBars.GetHeadPosition(); pos;) delete static_cast<CControlBar*>(m_madeBars.GetNext(pos));

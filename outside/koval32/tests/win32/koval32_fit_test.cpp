@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -181,4 +183,53 @@ TEST(KovalFit, GlobalBlockAndKind4Sources) {
     int r = KV_OK;
     EXPECT_EQ(ToBlock(cut, 136, 102, 32, &r), nullptr);
     EXPECT_NE(r, KV_OK);
+}
+
+TEST(KovalFit, EightBitsOfManyColoursChooseThePaletteFromTheImage) {
+    // 512 colours: red 0-255 in two rows, green 0 and 1.
+    const int w = 256, h = 2;
+    size_t stride = w * 3;
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 40 + stride * h);
+    auto* p = static_cast<uint8_t*>(GlobalLock(g));
+    BITMAPINFOHEADER head{};
+    head.biSize = 40;
+    head.biWidth = w;
+    head.biHeight = h;
+    head.biPlanes = 1;
+    head.biBitCount = 24;
+    std::memcpy(p, &head, 40);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* px = p + 40 + stride * size_t(y) + size_t(x) * 3;
+            px[1] = uint8_t(y);  // green
+            px[2] = uint8_t(x);  // red
+        }
+    GlobalUnlock(g);
+    Pins pins;
+    // The worst error of any pixel against its source (rows are bottom-up in both).
+    auto worst = [&](uint32_t options) {
+        ImageSourceRecord s{};
+        s.form = KV_FORM_TAG;
+        s.options = options;
+        s.globalBlock = pins.pin(g);
+        HGLOBAL out = ToBlock(s, 0, 0, 8);
+        EXPECT_NE(out, nullptr);
+        if (!out) return 999;
+        auto* dib = static_cast<const uint8_t*>(GlobalLock(out));
+        EXPECT_EQ(reinterpret_cast<const BITMAPINFOHEADER*>(dib)->biBitCount, 8);
+        int e = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint32_t c = DibPixel(dib, x, h - 1 - y);
+                e = std::max(e, std::abs(int(c >> 16 & 0xFF) - x));
+                e = std::max(e, std::abs(int(c >> 8 & 0xFF) - y));
+                e = std::max(e, int(c & 0xFF));
+            }
+        GlobalUnlock(out);
+        GlobalFree(out);
+        return e;
+    };
+    EXPECT_LE(worst(KV_CHOOSE_PALETTE), 1);  // 256 boxes of two colours each
+    EXPECT_GE(worst(0), 10);                 // the fixed palette's steps of red
+    GlobalFree(g);
 }

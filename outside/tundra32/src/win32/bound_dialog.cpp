@@ -130,6 +130,16 @@ void apply(HWND dialog, const BindingRecord& r) {
     }
 }
 
+// A picture picker answers the list box's selection messages; the dialog's own
+// procedure makes it, so it is filled after the procedure's WM_INITDIALOG.
+constexpr UINT kPickerSelect = 0x186, kPickerSelected = 0x188;
+
+void applyPicker(HWND dialog, const BindingRecord& r) {
+    if (r.kind != kBind306) return;
+    if (HWND c = GetDlgItem(dialog, r.control))
+        SendMessageA(c, kPickerSelect, WPARAM(std::strtol(storedValue(r).c_str(), nullptr, 10)), 0);
+}
+
 void store(HWND dialog, const BindingRecord& r) {
     if (r.file.empty()) return;
     HWND c = GetDlgItem(dialog, r.control);
@@ -177,6 +187,12 @@ void store(HWND dialog, const BindingRecord& r) {
             any = true;
         }
         if (any) writeValue(r, DoublesText(list.values));
+        break;
+    }
+    case kBind306: {
+        if (!c) break;
+        LRESULT chosen = SendMessageA(c, kPickerSelected, 0, 0);
+        if (chosen >= 0) writeValue(r, std::to_string(chosen));
         break;
     }
     default:
@@ -227,6 +243,8 @@ INT_PTR CALLBACK BoundDialogProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
             for (const BindingRecord& r : b->binding.records) apply(w, r);
         }
         INT_PTR r = b->procedure ? b->procedure(w, msg, wp, b->parameter) : TRUE;
+        if (bind && IsWindow(w))
+            for (const BindingRecord& rec : b->binding.records) applyPicker(w, rec);
         if (bind && IsWindow(w)) SendMessageA(w, TUNDRA_WM_BOUND, 0, 0);
         return r;
     }

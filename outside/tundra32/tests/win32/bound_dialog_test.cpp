@@ -278,3 +278,32 @@ TEST(TundraTabs, ByOrdinal) {
     ASSERT_TRUE(m);
     for (unsigned ord : {2u, 3u, 4u, 7u, 9u, 11u, 44u}) EXPECT_NE(m.ordinal<void (*)()>(ord), nullptr) << ord;
 }
+
+namespace {
+// The picker's items exist only once the page's procedure has made them.
+INT_PTR CALLBACK pickerPageProc(HWND d, UINT m, WPARAM, LPARAM) {
+    if (m != WM_INITDIALOG) return FALSE;
+    for (const char* item : {"a", "b", "c", "d", "e"}) SendDlgItemMessageA(d, 601, LB_ADDSTRING, 0, LPARAM(item));
+    return TRUE;
+}
+}  // namespace
+
+TEST_F(Binding, PicturePickerChosenAfterTheProcedureAndWrittenOnOk) {
+    struct Case {
+        const char* stored;   // BackgroundPattern in the file, or none
+        LRESULT shown;
+        LRESULT chosen;       // what the user picks before OK (-1: nothing)
+        const char* written;
+    } cases[] = {{nullptr, 2, 4, "4"}, {"3", 3, 1, "1"}, {"3", 3, -1, "3"}};
+    for (const Case& c : cases) {
+        write("Preferences", "BackgroundPattern", c.stored);
+        HWND d = reinterpret_cast<HWND>(TundraBoundDialog(GetModuleHandleA(nullptr), "PICKERPAGE", owner,
+                                                          reinterpret_cast<void*>(&pickerPageProc), 0, 1, 0));
+        ASSERT_TRUE(d);
+        EXPECT_EQ(SendDlgItemMessageA(d, 601, LB_GETCURSEL, 0, 0), c.shown) << (c.stored ? c.stored : "none");
+        SendDlgItemMessageA(d, 601, LB_SETCURSEL, WPARAM(c.chosen), 0);
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        EXPECT_EQ(iniValue(ini, "Preferences", "BackgroundPattern"), c.written) << (c.stored ? c.stored : "none");
+        DestroyWindow(d);
+    }
+}
