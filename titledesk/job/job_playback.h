@@ -5,6 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
+#include "take_request.h"
 
 class CJobAction;
 class CJobEvent;
@@ -53,31 +54,9 @@ void PrepareOnlineLine(CJobAction* line);
 void JobFreeLockedBuffers(CJobEvent* first);
 void JobFreeAllLockedBuffers();
 
-// The take request the page engine's cue command 993 takes (628 bytes, words
-// little-endian): kind 12 (1 cue, 2 drop), cue id 16, the line's key 20, effect
-// class 24, variant 28, size 32, speed 36 (a double), frames 44.
-struct CgTakeRequest {
-    uint8_t bytes[628];
-    int32_t Word(size_t offset) const
-    {
-        int32_t v;
-        memcpy(&v, bytes + offset, 4);
-        return v;
-    }
-    void SetWord(size_t offset, int32_t v) { memcpy(bytes + offset, &v, 4); }
-    double Speed() const
-    {
-        double v;
-        memcpy(&v, bytes + kSpeed, 8);
-        return v;
-    }
-    void SetSpeed(double v) { memcpy(bytes + kSpeed, &v, 8); }
-    enum : size_t {
-        kKind = 12, kCue = 16, kLineKey = 20, kEffectClass = 24, kVariant = 28, kSize = 32, kSpeed = 36,
-        kFrames = 44,
-    };
-};
-static_assert(sizeof(CgTakeRequest) == 628);
+// The take request the page engine's cue command 993 takes: kind 12 (1 cue, 2 drop),
+// cue id 16, the line's key 20, effect class 24, variant 28, size 32, speed 36,
+// frames 44. One declaration, shared with the engine and the video processor.
 enum { kTakeCue = 1, kTakeDropCue = 2 };
 
 // The record of the page engine's save command 900: the file name and the output

@@ -5,6 +5,7 @@
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #pragma pack(push, 1)
 typedef struct CgTakeRequest {
@@ -20,6 +21,22 @@ typedef struct CgTakeRequest {
     uint8_t reserved48[12];  // 48
     uint32_t channels;       // 60: output channel mask, 0 = channel 1
     uint8_t reserved64[564]; // 64
+#ifdef __cplusplus
+    // Word access by offset, for senders that fill the record field by field.
+    int32_t Word(size_t offset) const
+    {
+        int32_t v;
+        memcpy(&v, reinterpret_cast<const uint8_t*>(this) + offset, 4);
+        return v;
+    }
+    void SetWord(size_t offset, int32_t v) { memcpy(reinterpret_cast<uint8_t*>(this) + offset, &v, 4); }
+    double Speed() const { return speed; }
+    void SetSpeed(double v) { speed = v; }
+    enum : size_t {
+        kKind = 12, kCue = 16, kLineKey = 20, kEffectClass = 24, kVariant = 28, kSize = 32, kSpeed = 36,
+        kFrames = 44,
+    };
+#endif
 } CgTakeRequest;
 #pragma pack(pop)
 
