@@ -330,18 +330,21 @@ private:
         }
     }
 
+    // Sets the samples lo..hi of sample row sy; a pixel's row of four samples is
+    // one word, so the span is combined a word at a time under a nibble mask.
     void MaskSpan(int sy, int lo, int hi) {
-        const int m = (colour_ + 1) & 15;
+        const std::uint16_t m = static_cast<std::uint16_t>(((colour_ + 1) & 15) * 0x1111);
         std::uint16_t* rowWords = samples_ + static_cast<std::size_t>(sy >> 2) * static_cast<std::size_t>(width_ / 4) * 4 + (sy & 3);
-        for (int sx = lo; sx <= hi; ++sx) {
-            std::uint16_t& word = rowWords[static_cast<std::size_t>(sx >> 2) * 4];
-            const int shift = 12 - 4 * (sx & 3);
-            int f = (word >> shift) & 15;
-            if (colour_ == 255) f = 0;
-            else if (colour_ & 0x10) f |= m;
-            else if (colour_ & 0x20) f &= m;
-            else f = m;
-            word = static_cast<std::uint16_t>((word & ~(15 << shift)) | (f << shift));
+        for (int px = lo >> 2; px <= hi >> 2; ++px) {
+            const int first = std::max(lo, 4 * px) & 3, last = std::min(hi, 4 * px + 3) & 3;
+            // Nibble of sample k at bit 12 - 4 k.
+            const std::uint16_t sel =
+                static_cast<std::uint16_t>((0xFFFFu >> (4 * first)) & (0xFFFFu << (4 * (3 - last))));
+            std::uint16_t& word = rowWords[static_cast<std::size_t>(px) * 4];
+            if (colour_ == 255) word = static_cast<std::uint16_t>(word & ~sel);
+            else if (colour_ & 0x10) word = static_cast<std::uint16_t>(word | (m & sel));
+            else if (colour_ & 0x20) word = static_cast<std::uint16_t>(word & (~sel | m));
+            else word = static_cast<std::uint16_t>((word & ~sel) | (m & sel));
         }
     }
 
