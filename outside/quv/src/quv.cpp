@@ -295,18 +295,36 @@ private:
         const std::int64_t c0 = std::max<std::int64_t>(0, CeilDiv(minX - half, step));
         const std::int64_t c1 = std::min<std::int64_t>(cols - 1, FloorDiv(maxX - half, step));
         if (r0 > r1 || c0 > c1) return;
+        // E_k at column col is base - ey * step * col, with px = col * step + half,
+        // and base grows by ex * step a row. The column limit of each edge,
+        // floor(base / |ey * step|), is stepped row by row as a quotient and
+        // remainder instead of divided anew.
+        std::int64_t base[3], q[3], rem[3], dq[3], dr[3], den[3];
+        for (int k = 0; k < 3; ++k) {
+            base[k] = ex[k] * (r0 * step + half - y[k]) - ey[k] * (half - x[k]) - bias[k];
+            den[k] = std::abs(ey[k] * step);
+            if (den[k] == 0) continue;
+            q[k] = FloorDiv(base[k], den[k]);
+            rem[k] = base[k] - q[k] * den[k];
+            dq[k] = FloorDiv(ex[k] * step, den[k]);
+            dr[k] = ex[k] * step - dq[k] * den[k];
+        }
         for (std::int64_t row = r0; row <= r1; ++row) {
-            const std::int64_t py = row * step + half;
             std::int64_t lo = c0, hi = c1;
             std::int64_t e0[3];
-            for (int k = 0; k < 3 && lo <= hi; ++k) {
-                // E_k at column col: base - ey * step * col, with px = col * step + half.
-                const std::int64_t base = ex[k] * (py - y[k]) - ey[k] * (half - x[k]) - bias[k];
-                e0[k] = base;
-                const std::int64_t a = -ey[k] * step;
-                if (a > 0) lo = std::max(lo, CeilDiv(-base, a));
-                else if (a < 0) hi = std::min(hi, FloorDiv(base, -a));
-                else if (base < 0) lo = hi + 1;
+            for (int k = 0; k < 3; ++k) {
+                e0[k] = base[k];
+                base[k] += ex[k] * step;
+                if (ey[k] < 0) lo = std::max(lo, -q[k]);
+                else if (ey[k] > 0) hi = std::min(hi, q[k]);
+                else if (e0[k] < 0) lo = hi + 1;
+                if (den[k] == 0) continue;
+                q[k] += dq[k];
+                rem[k] += dr[k];
+                if (rem[k] >= den[k]) {
+                    rem[k] -= den[k];
+                    ++q[k];
+                }
             }
             if (lo > hi) continue;
             if (target == Target::Mask) {
