@@ -134,19 +134,24 @@ struct CoverageImage {
         RowIndex index(runs, countWords(runs, w, r), w, r);
         for (int y = 0; y < r; ++y) index.expand(y, row(y));
     }
-    // The words encodeRow writes for the image.
+    // The words encodeRow writes for the image: a pair for every run, a run
+    // starting where a byte differs from the one before it.
     long long words() const {
         long long n = 0;
         for (int y = 0; y < rows; ++y) {
             const uint8_t* q = row(y);
-            int x = 0;
-            while (x < width) {
-                const uint8_t v = q[x];
-                int len = 1;
-                while (x + len < width && q[x + len] == v && len < 32767) ++len;
-                n += 2;
-                x += len;
+            if (width > 32767) {  // long runs are split
+                for (int x = 0; x < width;) {
+                    int len = 1;
+                    while (x + len < width && q[x + len] == q[x] && len < 32767) ++len;
+                    n += 2;
+                    x += len;
+                }
+                continue;
             }
+            int runs = width > 0 ? 1 : 0;
+            for (int x = 1; x < width; ++x) runs += q[x] != q[x - 1];
+            n += 2 * runs;
         }
         return n;
     }
@@ -177,11 +182,15 @@ void shiftMaxImage(const CoverageImage& in, CoverageImage& out, int dx, int dy, 
         if (y - by >= 0 && y - by < in.rows) std::memcpy(b.data() + bx, in.row(y - by), size_t(in.width));
         uint8_t* o = out.row(y);
         if (additive) {
-            for (size_t x = 0; x < ow; ++x) o[x] = uint8_t(std::min(a[x] + b[x], 255));
-        } else {
             for (size_t x = 0; x < ow; ++x) {
-                const int p = a[x], q = b[x];
-                o[x] = uint8_t(std::max(p, q) - (std::abs(p - q) >> shift));
+                const unsigned v = unsigned(a[x]) + b[x];
+                o[x] = uint8_t(v > 255 ? 255 : v);
+            }
+        } else {
+            // max - |p - q| >> shift, in bytes
+            for (size_t x = 0; x < ow; ++x) {
+                const uint8_t hi = std::max(a[x], b[x]), lo = std::min(a[x], b[x]);
+                o[x] = uint8_t(hi - (uint8_t(hi - lo) >> shift));
             }
         }
     }
