@@ -299,33 +299,38 @@ private:
         // and base grows by ex * step a row. The column limit of each edge,
         // floor(base / |ey * step|), is stepped row by row as a quotient and
         // remainder instead of divided anew.
-        std::int64_t base[3], q[3], rem[3], dq[3], dr[3], den[3];
+        std::int64_t base[3], q[3] = {}, rem[3] = {}, dq[3] = {}, dr[3] = {}, den[3];
         for (int k = 0; k < 3; ++k) {
             base[k] = ex[k] * (r0 * step + half - y[k]) - ey[k] * (half - x[k]) - bias[k];
             den[k] = std::abs(ey[k] * step);
-            if (den[k] == 0) continue;
+            if (den[k] == 0) {
+                den[k] = 1;  // the limit is not used; keeps the stepping below branch-free
+                continue;
+            }
             q[k] = FloorDiv(base[k], den[k]);
             rem[k] = base[k] - q[k] * den[k];
             dq[k] = FloorDiv(ex[k] * step, den[k]);
             dr[k] = ex[k] * step - dq[k] * den[k];
         }
+        const std::int64_t rowStep[3] = {ex[0] * step, ex[1] * step, ex[2] * step};
         for (std::int64_t row = r0; row <= r1; ++row) {
             std::int64_t lo = c0, hi = c1;
             std::int64_t e0[3];
-            for (int k = 0; k < 3; ++k) {
+            auto edge = [&](int k) {
                 e0[k] = base[k];
-                base[k] += ex[k] * step;
+                base[k] += rowStep[k];
                 if (ey[k] < 0) lo = std::max(lo, -q[k]);
                 else if (ey[k] > 0) hi = std::min(hi, q[k]);
-                else if (e0[k] < 0) lo = hi + 1;
-                if (den[k] == 0) continue;
+                else if (e0[k] < 0) lo = std::max(lo, hi + 1);
                 q[k] += dq[k];
                 rem[k] += dr[k];
-                if (rem[k] >= den[k]) {
-                    rem[k] -= den[k];
-                    ++q[k];
-                }
-            }
+                const std::int64_t carry = rem[k] >= den[k] ? 1 : 0;
+                rem[k] -= carry * den[k];
+                q[k] += carry;
+            };
+            edge(0);
+            edge(1);
+            edge(2);
             if (lo > hi) continue;
             if (target == Target::Mask) {
                 MaskSpan(static_cast<int>(row), static_cast<int>(lo), static_cast<int>(hi));
