@@ -36,15 +36,40 @@ struct Layer {
     }
     // The 48-sample window of box pixel (bx, by): the 8 x 8 samples centred on the
     // pixel without their 2 x 2 corners.
-    void Window(int32_t bx, int32_t by, uint8_t out[48]) const {
+    // Each sample row of a pixel is one word of four nibbles, the leftmost
+    // sample in the high nibble; the window reads the words of the pixel and its
+    // left and right neighbours once per row instead of sample by sample.
+    // Returns false when no sample of the window is set (out is then all 0).
+    bool Window(int32_t bx, int32_t by, uint8_t out[48]) const {
         int n = 0;
-        const int32_t sx = 4 * bx, sy = 4 * by;
-        for (int r = -2; r < 0; ++r)
-            for (int c = 0; c < 4; ++c) out[n++] = static_cast<uint8_t>(Sample(sx + c, sy + r));
-        for (int r = 0; r < 4; ++r)
-            for (int c = -2; c < 6; ++c) out[n++] = static_cast<uint8_t>(Sample(sx + c, sy + r));
-        for (int r = 4; r < 6; ++r)
-            for (int c = 0; c < 4; ++c) out[n++] = static_cast<uint8_t>(Sample(sx + c, sy + r));
+        uint32_t any = 0;
+        const int32_t sy = 4 * by;
+        const bool hasLeft = bx >= 1 && bx - 1 < width, hasMid = bx >= 0 && bx < width,
+                   hasRight = bx + 1 >= 0 && bx + 1 < width;
+        for (int r = -2; r < 6; ++r) {
+            const int32_t y = sy + r;
+            uint32_t left = 0, mid = 0, right = 0;
+            if (y >= 0 && y < 4 * height) {
+                const uint16_t* row = words + static_cast<size_t>(y >> 2) * static_cast<size_t>(width) * 4 + (y & 3);
+                if (hasLeft) left = row[static_cast<size_t>(bx - 1) * 4];
+                if (hasMid) mid = row[static_cast<size_t>(bx) * 4];
+                if (hasRight) right = row[static_cast<size_t>(bx + 1) * 4];
+            }
+            any |= mid | (r >= 0 && r < 4 ? (left & 0xFFu) | (right & 0xFF00u) : 0u);
+            if (r >= 0 && r < 4) {
+                out[n++] = static_cast<uint8_t>((left >> 4) & 15);
+                out[n++] = static_cast<uint8_t>(left & 15);
+            }
+            out[n++] = static_cast<uint8_t>(mid >> 12);
+            out[n++] = static_cast<uint8_t>((mid >> 8) & 15);
+            out[n++] = static_cast<uint8_t>((mid >> 4) & 15);
+            out[n++] = static_cast<uint8_t>(mid & 15);
+            if (r >= 0 && r < 4) {
+                out[n++] = static_cast<uint8_t>(right >> 12);
+                out[n++] = static_cast<uint8_t>((right >> 8) & 15);
+            }
+        }
+        return any != 0;
     }
     bool AnyOwnSample(int32_t bx, int32_t by) const {
         for (int r = 0; r < 4; ++r)
@@ -136,8 +161,10 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
     int coverage[Max][16];
     for (int32_t y = piece.y; y < piece.y + piece.height; ++y) {
         for (int32_t x = piece.x; x < piece.x + piece.width; ++x) {
+            bool any = false;
+            for (int k = 0; k < n; ++k) any |= layers[k].Window(x - layers[k].ox, y - layers[k].oy, window[k]);
+            if (!any) continue;
             for (int k = 0; k < n; ++k) {
-                layers[k].Window(x - layers[k].ox, y - layers[k].oy, window[k]);
                 std::fill(counts[k], counts[k] + 16, 0);
                 std::fill(coverage[k], coverage[k] + 16, -1);
             }
@@ -252,7 +279,7 @@ void CompositeOne(PainterTable& t, int32_t x0, int32_t y0, int32_t w, int32_t h)
                 if (L.AnyOwnSample(bx, by)) *PixelAt(t, x, y) = 0xFFFFFFFFu;
                 continue;
             }
-            L.Window(bx, by, window);
+            if (!L.Window(bx, by, window)) continue;
             uint8_t counts[16] = {};
             int total = 0;
             for (uint8_t m : window)

@@ -119,6 +119,98 @@ int CoverageRowsShiftMax(const int16_t* runs, int width, int rows, int dx, int d
 
 namespace {
 
+// Coverage as one byte per pixel while a store is grown, so that the passes of
+// a growth do not encode and decode the run lists between them.
+struct CoverageImage {
+    std::vector<uint8_t> px;
+    int width = 0, rows = 0;
+    uint8_t* row(int y) { return px.data() + size_t(y) * size_t(width); }
+    const uint8_t* row(int y) const { return px.data() + size_t(y) * size_t(width); }
+
+    void load(const int16_t* runs, int w, int r) {
+        width = w;
+        rows = r;
+        px.assign(size_t(w) * size_t(r), 0);
+        RowIndex index(runs, countWords(runs, w, r), w, r);
+        for (int y = 0; y < r; ++y) index.expand(y, row(y));
+    }
+    // The words encodeRow writes for the image: a pair for every run, a run
+    // starting where a byte differs from the one before it.
+    long long words() const {
+        long long n = 0;
+        for (int y = 0; y < rows; ++y) {
+            const uint8_t* q = row(y);
+            if (width > 32767) {  // long runs are split
+                for (int x = 0; x < width;) {
+                    int len = 1;
+                    while (x + len < width && q[x + len] == q[x] && len < 32767) ++len;
+                    n += 2;
+                    x += len;
+                }
+                continue;
+            }
+            int runs = width > 0 ? 1 : 0;
+            for (int x = 1; x < width; ++x) runs += q[x] != q[x - 1];
+            n += 2 * runs;
+        }
+        return n;
+    }
+    // Encodes into out (capacity words); false when it does not fit.
+    bool store(int16_t* out, int capacity, int& n) const {
+        n = 0;
+        for (int y = 0; y < rows; ++y)
+            if (!encodeRow(row(y), width, out, n, capacity)) return false;
+        return true;
+    }
+};
+
+// CoverageRowsShiftMax on a byte image: the image and a copy moved by (dx, dy).
+void shiftMaxImage(const CoverageImage& in, CoverageImage& out, int dx, int dy, int softness, int additive) {
+    const int adx = std::abs(dx), ady = std::abs(dy);
+    out.width = in.width + adx;
+    out.rows = in.rows + ady;
+    out.px.resize(size_t(out.width) * size_t(out.rows));
+    const int ax = dx < 0 ? adx : 0, ay = dy < 0 ? ady : 0;
+    const int bx = dx < 0 ? 0 : adx, by = dy < 0 ? 0 : ady;
+    const int shift = std::min(std::max(softness, 0), 8);
+    const size_t ow = size_t(out.width);
+    std::vector<uint8_t> a(ow), b(ow);
+    for (int y = 0; y < out.rows; ++y) {
+        std::fill(a.begin(), a.end(), uint8_t(0));
+        std::fill(b.begin(), b.end(), uint8_t(0));
+        if (y - ay >= 0 && y - ay < in.rows) std::memcpy(a.data() + ax, in.row(y - ay), size_t(in.width));
+        if (y - by >= 0 && y - by < in.rows) std::memcpy(b.data() + bx, in.row(y - by), size_t(in.width));
+        uint8_t* o = out.row(y);
+        if (additive) {
+            for (size_t x = 0; x < ow; ++x) {
+                const unsigned v = unsigned(a[x]) + b[x];
+                o[x] = uint8_t(v > 255 ? 255 : v);
+            }
+        } else {
+            // max - |p - q| >> shift, in bytes
+            for (size_t x = 0; x < ow; ++x) {
+                const uint8_t hi = std::max(a[x], b[x]), lo = std::min(a[x], b[x]);
+                o[x] = uint8_t(hi - (uint8_t(hi - lo) >> shift));
+            }
+        }
+    }
+}
+
+// One pass of doubling steps (total pixels along (ux, uy)) on the image, as
+// growPass does on stores; false when a step's run list would not fit.
+bool growImagePass(CoverageImage& cur, CoverageImage& other, int total, int ux, int uy, int softBase, int additive) {
+    int done = 0, step = 1;
+    while (done < total) {
+        step = std::min(step, total - done);
+        shiftMaxImage(cur, other, step * ux, step * uy, done + softBase, additive);
+        if (other.words() >= ROWSTORE_GROW_WORDS) return false;
+        std::swap(cur, other);
+        done += step;
+        step = done + 2 * step <= total ? 2 * step : total - done;
+    }
+    return true;
+}
+
 // One pass of doubling steps (total pixels along (ux, uy)) between the buffers;
 // the result ends in *cur. false when a step does not fit.
 bool growPass(RowStore*& cur, RowStore*& other, int total, int ux, int uy, int softBase, int additive) {
@@ -146,19 +238,24 @@ RowStore* RowStoreDilate(const RowStore* store, int e, const TE_RECORD* element,
     if (!store || !bufferA || !bufferB) return nullptr;
     if (store->wordCount < 0 || store->wordCount > ROWSTORE_GROW_WORDS) return nullptr;
     auto* a = static_cast<RowStore*>(bufferA);
-    auto* b = static_cast<RowStore*>(bufferB);
     std::memmove(a, store, sizeof(RowStore) + size_t(store->wordCount) * 2);
     if (e <= 0) return a;
     if (a->width <= 0 || a->lastRow < a->firstRow) return nullptr;
     const int d = 2 * int(e * 0.585786438);
     const int diagonal = e - d / 2;
     const int additive = element && element->txHeight < 32 ? 1 : 0;
-    RowStore* cur = a;
-    RowStore* other = b;
-    if (!growPass(cur, other, d, 1, 0, 8, additive) || !growPass(cur, other, d, 0, 1, 8, additive) ||
-        !growPass(cur, other, diagonal, 1, 1, 5, additive) || !growPass(cur, other, diagonal, -1, 1, 5, additive))
+    // Grown across, down and along both diagonals as bytes, encoded once.
+    CoverageImage cur, other;
+    cur.load(a->runs(), a->width, a->lastRow - a->firstRow + 1);
+    if (!growImagePass(cur, other, d, 1, 0, 8, additive) || !growImagePass(cur, other, d, 0, 1, 8, additive) ||
+        !growImagePass(cur, other, diagonal, 1, 1, 5, additive) ||
+        !growImagePass(cur, other, diagonal, -1, 1, 5, additive))
         return nullptr;
-    if (cur != a) std::memcpy(a, cur, sizeof(RowStore) + size_t(cur->wordCount) * 2);
+    int n = 0;
+    if (!cur.store(a->runs(), ROWSTORE_GROW_WORDS, n)) return nullptr;
+    a->width = cur.width;
+    a->lastRow = a->firstRow + cur.rows - 1;
+    a->wordCount = n;
     return a;
 }
 

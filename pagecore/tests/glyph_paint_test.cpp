@@ -221,6 +221,47 @@ TEST_F(GlyphPaint, SmallTextGrowsBySumsLargeTextByMaxima) {
         for (int v : row) EXPECT_LE(v, 255);
 }
 
+// A growth is a chain of shift-max steps: across, down and along both
+// diagonals in doubling steps, the softness rising with the distance done.
+// The whole growth must equal that chain run step by step on run lists.
+TEST_F(GlyphPaint, DilationIsTheChainOfItsShiftSteps) {
+    const Map shape = {{0, 40, 255, 255, 0, 0, 90},
+                       {0, 255, 255, 255, 255, 0, 0},
+                       {200, 255, 0, 0, 255, 130, 0},
+                       {0, 0, 0, 60, 255, 255, 255}};
+    auto block = storeOf(shape);
+    for (int height : {10, 72})
+        for (int e = 1; e <= 7; ++e) {
+            te->txHeight = int16_t(height);
+            const int additive = height < 32 ? 1 : 0;
+            std::vector<int16_t> cur(asStore(block)->runs(), asStore(block)->runs() + asStore(block)->wordCount);
+            int width = 7, rows = 4;
+            const int d = 2 * int(e * 0.585786438), diagonal = e - d / 2;
+            const struct {
+                int total, ux, uy, softBase;
+            } passes[] = {{d, 1, 0, 8}, {d, 0, 1, 8}, {diagonal, 1, 1, 5}, {diagonal, -1, 1, 5}};
+            for (const auto& p : passes)
+                for (int done = 0, step = 1; done < p.total;) {
+                    step = std::min(step, p.total - done);
+                    std::vector<int16_t> out(ROWSTORE_GROW_WORDS);
+                    const int n = CoverageRowsShiftMax(cur.data(), width, rows, step * p.ux, step * p.uy, out.data(),
+                                                       done + p.softBase, ROWSTORE_GROW_WORDS, additive);
+                    out.resize(size_t(n));
+                    cur = out;
+                    width += step * std::abs(p.ux);
+                    rows += step * std::abs(p.uy);
+                    done += step;
+                    step = done + 2 * step <= p.total ? 2 * step : p.total - done;
+                }
+            RowStore* g = RowStoreDilate(asStore(block), e, te, work()->growBuffers[0], work()->growBuffers[1]);
+            ASSERT_NE(g, nullptr) << e;
+            ASSERT_EQ(g->width, width) << e;
+            ASSERT_EQ(g->lastRow - g->firstRow + 1, rows) << e;
+            ASSERT_EQ(g->wordCount, int(cur.size())) << e;
+            EXPECT_EQ(std::memcmp(g->runs(), cur.data(), cur.size() * 2), 0) << "height " << height << " e " << e;
+        }
+}
+
 TEST(GlyphCoverage, DilationStaysInsideItsBuffers) {
     // Rows without ink are one pair each; the ink row and its two neighbours
     // hold six words more: radius 1 grows R rows to 2 (R + 2) + 12 words.

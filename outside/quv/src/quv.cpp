@@ -295,19 +295,42 @@ private:
         const std::int64_t c0 = std::max<std::int64_t>(0, CeilDiv(minX - half, step));
         const std::int64_t c1 = std::min<std::int64_t>(cols - 1, FloorDiv(maxX - half, step));
         if (r0 > r1 || c0 > c1) return;
+        // E_k at column col is base - ey * step * col, with px = col * step + half,
+        // and base grows by ex * step a row. The column limit of each edge,
+        // floor(base / |ey * step|), is stepped row by row as a quotient and
+        // remainder instead of divided anew.
+        std::int64_t base[3], q[3] = {}, rem[3] = {}, dq[3] = {}, dr[3] = {}, den[3];
+        for (int k = 0; k < 3; ++k) {
+            base[k] = ex[k] * (r0 * step + half - y[k]) - ey[k] * (half - x[k]) - bias[k];
+            den[k] = std::abs(ey[k] * step);
+            if (den[k] == 0) {
+                den[k] = 1;  // the limit is not used; keeps the stepping below branch-free
+                continue;
+            }
+            q[k] = FloorDiv(base[k], den[k]);
+            rem[k] = base[k] - q[k] * den[k];
+            dq[k] = FloorDiv(ex[k] * step, den[k]);
+            dr[k] = ex[k] * step - dq[k] * den[k];
+        }
+        const std::int64_t rowStep[3] = {ex[0] * step, ex[1] * step, ex[2] * step};
         for (std::int64_t row = r0; row <= r1; ++row) {
-            const std::int64_t py = row * step + half;
             std::int64_t lo = c0, hi = c1;
             std::int64_t e0[3];
-            for (int k = 0; k < 3 && lo <= hi; ++k) {
-                // E_k at column col: base - ey * step * col, with px = col * step + half.
-                const std::int64_t base = ex[k] * (py - y[k]) - ey[k] * (half - x[k]) - bias[k];
-                e0[k] = base;
-                const std::int64_t a = -ey[k] * step;
-                if (a > 0) lo = std::max(lo, CeilDiv(-base, a));
-                else if (a < 0) hi = std::min(hi, FloorDiv(base, -a));
-                else if (base < 0) lo = hi + 1;
-            }
+            auto edge = [&](int k) {
+                e0[k] = base[k];
+                base[k] += rowStep[k];
+                if (ey[k] < 0) lo = std::max(lo, -q[k]);
+                else if (ey[k] > 0) hi = std::min(hi, q[k]);
+                else if (e0[k] < 0) lo = std::max(lo, hi + 1);
+                q[k] += dq[k];
+                rem[k] += dr[k];
+                const std::int64_t carry = rem[k] >= den[k] ? 1 : 0;
+                rem[k] -= carry * den[k];
+                q[k] += carry;
+            };
+            edge(0);
+            edge(1);
+            edge(2);
             if (lo > hi) continue;
             if (target == Target::Mask) {
                 MaskSpan(static_cast<int>(row), static_cast<int>(lo), static_cast<int>(hi));
@@ -330,18 +353,21 @@ private:
         }
     }
 
+    // Sets the samples lo..hi of sample row sy; a pixel's row of four samples is
+    // one word, so the span is combined a word at a time under a nibble mask.
     void MaskSpan(int sy, int lo, int hi) {
-        const int m = (colour_ + 1) & 15;
+        const std::uint16_t m = static_cast<std::uint16_t>(((colour_ + 1) & 15) * 0x1111);
         std::uint16_t* rowWords = samples_ + static_cast<std::size_t>(sy >> 2) * static_cast<std::size_t>(width_ / 4) * 4 + (sy & 3);
-        for (int sx = lo; sx <= hi; ++sx) {
-            std::uint16_t& word = rowWords[static_cast<std::size_t>(sx >> 2) * 4];
-            const int shift = 12 - 4 * (sx & 3);
-            int f = (word >> shift) & 15;
-            if (colour_ == 255) f = 0;
-            else if (colour_ & 0x10) f |= m;
-            else if (colour_ & 0x20) f &= m;
-            else f = m;
-            word = static_cast<std::uint16_t>((word & ~(15 << shift)) | (f << shift));
+        for (int px = lo >> 2; px <= hi >> 2; ++px) {
+            const int first = std::max(lo, 4 * px) & 3, last = std::min(hi, 4 * px + 3) & 3;
+            // Nibble of sample k at bit 12 - 4 k.
+            const std::uint16_t sel =
+                static_cast<std::uint16_t>((0xFFFFu >> (4 * first)) & (0xFFFFu << (4 * (3 - last))));
+            std::uint16_t& word = rowWords[static_cast<std::size_t>(px) * 4];
+            if (colour_ == 255) word = static_cast<std::uint16_t>(word & ~sel);
+            else if (colour_ & 0x10) word = static_cast<std::uint16_t>(word | (m & sel));
+            else if (colour_ & 0x20) word = static_cast<std::uint16_t>(word & (~sel | m));
+            else word = static_cast<std::uint16_t>((word & ~sel) | (m & sel));
         }
     }
 
