@@ -717,9 +717,8 @@ LRESULT CRollEventBar::OnSelectLineMessage(WPARAM, LPARAM lParam)
     return 0;
 }
 
-// The conversion, template and trigger handlers in their least form: the selected
-// lines' cells take the list's or the palette's value by their own rules.
-void CRollEventBar::OnConvertEvent() { ApplyProperty(2, false); }
+// The template handler in its least form: the selected lines' variant cells take the
+// palette's value by their own rules.
 void CRollEventBar::OnEventTemplate() { ApplyProperty(3, false); }
 
 void CRollEventBar::OnTriggerChanged()
