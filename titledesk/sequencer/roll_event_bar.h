@@ -185,6 +185,10 @@ public:
     CRollEventBar* m_bar;
 };
 
+// The "CG Effect" dialog the conversion asks the page event type with (preset shown):
+// the chosen type, -1 on Cancel.
+extern int (*g_rollChooseEffectType)(void* owner, int preset);
+
 // The main frame's event bar (null until made), which the functions below act on.
 CRollEventBar* RollEventBar();
 void SetRollEventBar(CRollEventBar* bar);

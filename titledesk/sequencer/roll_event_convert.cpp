@@ -178,8 +178,10 @@ void CRollEventBar::OnConvertEvent()
                     variant->UpdateEventBar(1);
                     variant->SetChanged(1);
                 }
+                // The cell takes the list's entry (the "CG Effect" entry for a type
+                // chosen in its dialog; the page carries the type).
                 CJobCell* effect = a->FindCell(2);
-                static_cast<CValueCell*>(effect)->m_value = c;
+                static_cast<CValueCell*>(effect)->m_value = JobEffectClassOfIndex(s);
                 effect->SetChanged(1);
                 RestoreSelection();
                 done = true;
@@ -203,7 +205,7 @@ void CRollEventBar::OnConvertEvent()
                 CJobAction* now = FirstSelectedLine();
                 if (now) {
                     if (CJobCell* effect = now->FindCell(2)) {
-                        static_cast<CValueCell*>(effect)->m_value = c;
+                        static_cast<CValueCell*>(effect)->m_value = JobEffectClassOfIndex(s);
                         effect->SetChanged(1);
                     }
                     CallbackTargetLine = now;

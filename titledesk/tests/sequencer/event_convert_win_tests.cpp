@@ -1,0 +1,167 @@
+// The event bar's conversion of a page line: the question and its No, the changes
+// made without asking, the refusals and the page type chosen in the "CG Effect"
+// dialog.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <string>
+#include <vector>
+#include "button_control_setup.h"
+#include "fake_job_host.h"
+#include "job/job_effects.h"
+#include "job/job_event.h"
+#include "job/job_operations.h"
+#include "job/job_paint.h"
+#include "sequencer/roll_event_bar.h"
+#include "tundra32.h"
+
+namespace {
+
+class ConvertHost : public FakeJobHost {
+public:
+    std::vector<int> typesSet;
+    void* LoadBitmapResource(const char* name) override { return LoadBitmapA(GetModuleHandleA(nullptr), name); }
+    void DeleteGdiObject(void* g) override
+    {
+        if (g)
+            DeleteObject(static_cast<HGDIOBJ>(g));
+    }
+    void SetPageEventType(const void*, int type) override
+    {
+        typesSet.push_back(type);
+        pageType = type;
+    }
+};
+
+INT_PTR CALLBACK PageProcedure(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+int s_chosenType = -1;
+int scriptedType(void*, int) { return s_chosenType; }
+
+struct ConvertFixture : ::testing::Test {
+    ConvertHost h;
+    CRollEventBar* bar = nullptr;
+    HWND parent = nullptr;
+    CJobEvent* event = nullptr;
+
+    void SetUp() override
+    {
+        SetUpButtonControlTests();
+        JobPaint() = JobPaintState();
+        parent = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 820, 300, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+        bar = new CRollEventBar;
+        h.bar = bar;
+        HWND page = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_EVENT_EDITOR), parent,
+                                       PageProcedure, 0);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(bar->AttachPage(page));
+        ::ShowWindow(page, SW_SHOW);
+        event = AppendPlainEvents(h, 1);
+        event->InsertLine(0, 14);
+        event->m_expanded = 1;
+        event->RenumberLines();
+        g_rollChooseEffectType = scriptedType;
+        TundraClearMessageLog();
+    }
+    void TearDown() override
+    {
+        TundraScriptMessageBox(0);
+        DeleteJobEvents(h);
+        h.bar = nullptr;
+        delete bar;
+        DestroyWindow(parent);
+    }
+    CValueCell* Cell(int line, int id) { return static_cast<CValueCell*>(JobFindAction(event->m_id, line)->FindCell(id)); }
+    // Line n of the event holds the effect class; it is selected and the list shows choice.
+    void Convert(int line, int effectClass, int choice)
+    {
+        Cell(line, 2)->m_value = effectClass;
+        JobSelectAction(event->m_id, line);
+        ::SendDlgItemMessageA(bar->m_hWnd, 5727, CB_SETCURSEL, choice, 0);
+        bar->OnConvertEvent();
+    }
+    std::string Message(int i = 0)
+    {
+        char text[128] = {};
+        TundraMessageLog(i, nullptr, 0, text, sizeof text);
+        return text;
+    }
+};
+
+enum { kCut = 0, kWipe = 1, kHw = 7, kCg = 6, kComment = 8 };
+
+}  // namespace
+
+TEST_F(ConvertFixture, RollToWipeAsksAndNoKeepsTheRoll)
+{
+    const int roll = JobFirstClassWithKind(kEffectRoll);
+    TundraScriptMessageBox(IDNO);
+    Convert(3, roll, kWipe);
+    ASSERT_EQ(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 1);
+    EXPECT_EQ(Message(), "WARNING: Convert event to Wipe ?");
+    EXPECT_EQ(Cell(3, 2)->m_value, roll);
+    EXPECT_TRUE(h.typesSet.empty());
+
+    TundraClearMessageLog();
+    TundraScriptMessageBox(IDYES);
+    h.pageType = 1;
+    Convert(3, roll, kWipe);
+    EXPECT_EQ(Cell(3, 2)->m_value, JobEffectClassOfIndex(kWipe));
+    EXPECT_EQ(h.typesSet, std::vector<int>{0});  // the roll became a still
+}
+
+TEST_F(ConvertFixture, CutToWipeAsksNothingAndStaysAStill)
+{
+    Convert(3, 0, kWipe);
+    EXPECT_EQ(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 0);
+    EXPECT_EQ(Cell(3, 2)->m_value, JobEffectClassOfIndex(kWipe));
+    EXPECT_TRUE(h.typesSet.empty());
+    EXPECT_EQ(Cell(3, 3)->m_value, 0);  // variant reset, then fitted into the wipe band
+}
+
+TEST_F(ConvertFixture, RefusalsChangeNothing)
+{
+    const struct {
+        const char* what;
+        int line, choice, version;
+        const char* message;
+    } cases[] = {
+        {"line 2 to comment", 2, kComment, 5100, "Cannot convert first item in a group to a comment!"},
+        {"hw effect", 3, kHw, 5100, "Invalid Conversion"},
+        {"wipe on 5200", 3, kWipe, 5200, nullptr},
+    };
+    for (const auto& c : cases) {
+        TundraClearMessageLog();
+        TundraScriptMessageBox(IDOK);
+        h.version = c.version;
+        Convert(c.line, 0, c.choice);
+        EXPECT_EQ(TundraMessageLog(-1, nullptr, 0, nullptr, 0), c.message ? 1 : 0) << c.what;
+        if (c.message)
+            EXPECT_EQ(Message(), c.message) << c.what;
+        EXPECT_EQ(Cell(c.line, 2)->m_value, 0) << c.what;
+        char shown[32] = {};
+        ::GetDlgItemTextA(bar->m_hWnd, 5727, shown, sizeof shown);
+        EXPECT_STREQ(shown, "Cut") << c.what;
+    }
+    // Line 3 may become a comment: it is asked.
+    TundraClearMessageLog();
+    TundraScriptMessageBox(IDNO);
+    h.version = 5100;
+    Convert(3, 0, kComment);
+    EXPECT_EQ(Message(), "WARNING: Convert event to Comment ?");
+}
+
+TEST_F(ConvertFixture, CgEffectTakesTheTypeChosenInTheDialog)
+{
+    s_chosenType = 1;  // Roll
+    Convert(3, 0, kCg);
+    EXPECT_EQ(h.typesSet, std::vector<int>{1});
+    // The line shows the "CG Effect" entry; the page is the roll.
+    EXPECT_EQ(Cell(3, 2)->m_value, JobEffectClassOfIndex(kCg));
+    EXPECT_EQ(h.pageType, 1);
+    s_chosenType = -1;  // Cancel
+    h.typesSet.clear();
+    Convert(3, 0, kCg);
+    EXPECT_TRUE(h.typesSet.empty());
+    EXPECT_EQ(Cell(3, 2)->m_value, 0);
+}
