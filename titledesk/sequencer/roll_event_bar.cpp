@@ -74,6 +74,9 @@ BEGIN_MESSAGE_MAP(CRollEventBar, CPaintedDialog)
     ON_COMMAND(5738, OnApplySpeedToAll)
     ON_COMMAND(5749, OnExpandAll)
     ON_COMMAND(1350, OnCollapseAll)
+    ON_COMMAND(261, OnToggleLiveClock)
+    ON_COMMAND(254, StampTriggerTime)
+    ON_COMMAND(255, StampSecondTime)
     ON_CONTROL(CBN_SELCHANGE, 5727, OnConvertEvent)
     ON_CONTROL(CBN_SELCHANGE, 257, OnTriggerChanged)
     ON_COMMAND(5202, FocusSpeedEdit)
@@ -94,6 +97,8 @@ CRollEventBar::CRollEventBar()
 
 CRollEventBar::~CRollEventBar()
 {
+    if (m_clockTimer != -1 && m_hWnd)
+        ::KillTimer(m_hWnd, UINT_PTR(m_clockTimer));
     RollReleaseTimeSource();
     if (m_hWnd)
         DestroyWindow();
@@ -103,6 +108,19 @@ CRollEventBar::~CRollEventBar()
 
 BOOL CRollEventBar::PreTranslateMessage(MSG* msg)
 {
+    // With the live clock running the arrows stamp; Right also moves on.
+    if (msg->message == WM_KEYDOWN && m_clockOn && Job().AppMode() == 1) {
+        if (msg->wParam == VK_LEFT) {
+            StampTriggerTime();
+            return TRUE;
+        }
+        if (msg->wParam == VK_RIGHT) {
+            s_advance = 1;
+            StampSecondTime();
+            s_advance = 0;
+            return TRUE;
+        }
+    }
     return CPaintedDialog::PreTranslateMessage(msg);
 }
 

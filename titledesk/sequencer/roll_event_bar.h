@@ -5,6 +5,7 @@
 #include <vector>
 #include "job/job_event.h"
 #include "job/job_operations.h"
+#include "timecode/timecode.h"
 #include "views/win32/painted_dialog.h"
 
 enum {
@@ -122,6 +123,16 @@ public:
     void OnEventTemplate();
     void OnConvertEvent();
     void OnTriggerChanged();
+    // Time stamps and the live clock.
+    Timecode CurrentStampTime();
+    void OnToggleLiveClock();
+    void StartLiveClock();
+    void StopLiveClock();
+    void LiveClockTick();
+    void StampTriggerTime() { Stamp(5721); }
+    void StampSecondTime() { Stamp(5732); }
+    // Set only while a stamp is to move on to the next line.
+    static int32_t s_advance;
 
     // State, in order.
     HWND m_fields[20] = {};
@@ -157,13 +168,14 @@ protected:
     afx_msg void OnNothing() {}
     afx_msg void OnStorageCommand() { OnStorageLocation(); }
     afx_msg void OnLogoOptionCommand() { OnLogoInsertOption(); }
-    afx_msg void OnTimer(UINT_PTR id) { (void)id; }
+    afx_msg void OnTimer(UINT_PTR id);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
 private:
     HWND Item(int id) const { return m_hWnd ? ::GetDlgItem(m_hWnd, id) : nullptr; }
     void FocusAndSelect(int id);
+    void Stamp(int fieldId);
     void ApplyIfText(int editId, int propertyId);
     bool CommitCell(CJobCell* cell, bool speedButton, bool speedChecked);
     CJobAction* FirstSelectedLine() const;

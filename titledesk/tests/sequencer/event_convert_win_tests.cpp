@@ -11,6 +11,7 @@
 #include "job/job_event.h"
 #include "job/job_operations.h"
 #include "job/job_paint.h"
+#include "job/job_queries.h"
 #include "sequencer/roll_event_bar.h"
 #include "tundra32.h"
 
@@ -164,4 +165,96 @@ TEST_F(ConvertFixture, CgEffectTakesTheTypeChosenInTheDialog)
     Convert(3, 0, kCg);
     EXPECT_TRUE(h.typesSet.empty());
     EXPECT_EQ(Cell(3, 2)->m_value, 0);
+}
+
+namespace {
+
+// Two events of three lines; the first event's trigger is given, line (1, 3) is the
+// line for take.
+struct StampFixture : ConvertFixture {
+    CJobEvent* second = nullptr;
+    void SetUp() override
+    {
+        ConvertFixture::SetUp();
+        second = AppendPlainEvents(h, 1);
+        second->InsertLine(0, 14);
+        second->m_expanded = 1;
+        second->RenumberLines();
+    }
+    void Take(int eventId, int line, int trigger)
+    {
+        static_cast<CValueCell*>(JobFindAction(eventId, 1)->FindCell(23))->m_value = trigger;
+        JobSelectAction(eventId, line);
+        h.strip.first = JobLineOfAction(JobFindAction(eventId, line));
+        h.strip.offset = 0;
+    }
+    bool PressRight()
+    {
+        MSG m = {bar->m_hWnd, WM_KEYDOWN, VK_RIGHT, 0, 0, {}};
+        return bar->PreTranslateMessage(&m) != FALSE;
+    }
+    std::string Field(int id)
+    {
+        char t[32] = {};
+        ::GetDlgItemTextA(bar->m_hWnd, id, t, sizeof t);
+        return t;
+    }
+    std::vector<std::pair<int, int>> Selected()
+    {
+        std::vector<std::pair<int, int>> s;
+        for (CJobEvent* e = h.head; e; e = e->m_next)
+            for (CJobAction* a = e->m_firstLine; a; a = a->m_next)
+                if (a->m_selected)
+                    s.push_back({int(e->m_id), int(a->m_lineNumber)});
+        return s;
+    }
+};
+
+}  // namespace
+
+TEST_F(StampFixture, RightArrowStampsTheClockAndMovesOn)
+{
+    bar->OnToggleLiveClock();
+    ASSERT_NE(bar->m_clockTimer, -1);
+    Take(event->m_id, 2, 4);  // PC Clock
+    ::SetDlgItemTextA(bar->m_hWnd, 5732, "");
+    ASSERT_TRUE(PressRight());
+    const std::string stamped = Field(5732);
+    ASSERT_EQ(stamped.size(), 11u) << stamped;
+    EXPECT_EQ(stamped.substr(9), "00");
+    EXPECT_EQ(Selected(), (std::vector<std::pair<int, int>>{{event->m_id, 3}}));
+    // From an event's last line to line 2 of the next.
+    Take(event->m_id, 3, 4);
+    PressRight();
+    EXPECT_EQ(Selected(), (std::vector<std::pair<int, int>>{{second->m_id, 2}}));
+    bar->OnToggleLiveClock();
+    EXPECT_EQ(bar->m_clockTimer, -1);
+    ::SetDlgItemTextA(bar->m_hWnd, 5732, "");
+    PressRight();  // the arrows stamp nothing without the clock
+    EXPECT_EQ(Field(5732), "");
+}
+
+TEST_F(StampFixture, ManualAndGpiEventsStampNothing)
+{
+    bar->OnToggleLiveClock();
+    for (int trigger : {0, 2}) {
+        Take(event->m_id, 2, trigger);
+        ::SetDlgItemTextA(bar->m_hWnd, 5732, "");
+        PressRight();
+        EXPECT_EQ(Field(5732), "") << trigger;
+        EXPECT_EQ(Selected(), (std::vector<std::pair<int, int>>{{event->m_id, 2}})) << trigger;
+    }
+    bar->OnToggleLiveClock();
+}
+
+TEST_F(StampFixture, WithoutASelectionTheEnteredTimeFillsTheField)
+{
+    for (CJobEvent* e = h.head; e; e = e->m_next)
+        for (CJobAction* a = e->m_firstLine; a; a = a->m_next)
+            a->m_selected = 0;
+    ::SetDlgItemTextA(bar->m_hWnd, 260, "01:02:03:04");
+    bar->StampTriggerTime();
+    EXPECT_EQ(Field(5721), "01:02:03:04");
+    bar->StampSecondTime();
+    EXPECT_EQ(Field(5732), "01:02:03:04");
 }
