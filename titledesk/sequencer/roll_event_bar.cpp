@@ -144,7 +144,9 @@ BOOL CRollEventBar::OnCommand(WPARAM wParam, LPARAM lParam)
     // The palette's buttons: one handler for the range.
     const UINT id = LOWORD(wParam);
     if (id >= 600 && id <= 631 && HIWORD(wParam) == kButtonClicked) {
+        s_templateButton = int32_t(id);
         OnEventTemplate();
+        s_templateButton = 0;
         return TRUE;
     }
     // A positioner's change goes into its edit field.
@@ -342,31 +344,6 @@ void CRollEventBar::FocusAndSelect(int id)
     SelectAllText(id);
 }
 
-// The palette's pages: the least form the cells need (the first variant of the page
-// shown and the kind); the pictures come with the palette.
-void CRollEventBar::ResetPalette(int page, int kind)
-{
-    if (!m_paletteEnabled || (m_shownPage == 2 && m_shownKind == kind))
-        return;
-    m_paletteOffset = 64;
-    m_shownPage = 2;
-    m_shownKind = kind;
-    (void)page;
-}
-
-void CRollEventBar::ShowEventType(int page, int kind)
-{
-    if (!m_paletteEnabled)
-        return;
-    if (page == 2) {
-        m_shownPage = -1;
-        ResetPalette(2, 0);
-        return;
-    }
-    m_paletteOffset = page == 1 ? 32 : 0;
-    m_shownPage = page;
-    m_shownKind = kind;
-}
 
 // ---------------------------------------------------------------- editing
 
@@ -716,6 +693,7 @@ void CRollEventBar::OnLogoInsertFile()
 void CRollEventBar::OnResetBar()
 {
     m_partialRepaint = 0;
+    g_rollEffectEditState = 0;
     Job().EventBarReset();
     if (m_hWnd)
         ValidateRect(nullptr);
@@ -735,9 +713,6 @@ LRESULT CRollEventBar::OnSelectLineMessage(WPARAM, LPARAM lParam)
     return 0;
 }
 
-// The template handler in its least form: the selected lines' variant cells take the
-// palette's value by their own rules.
-void CRollEventBar::OnEventTemplate() { ApplyProperty(3, false); }
 
 void CRollEventBar::OnTriggerChanged()
 {

@@ -133,6 +133,8 @@ public:
     void StampSecondTime() { Stamp(5732); }
     // Set only while a stamp is to move on to the next line.
     static int32_t s_advance;
+    // The palette button whose press is being handled (0 otherwise).
+    static int32_t s_templateButton;
 
     // State, in order.
     HWND m_fields[20] = {};
@@ -200,6 +202,9 @@ public:
 // The "CG Effect" dialog the conversion asks the page event type with (preset shown):
 // the chosen type, -1 on Cancel.
 extern int (*g_rollChooseEffectType)(void* owner, int preset);
+// 2 while a DVE template is handed to the effects library, 1 for a switcher
+// template, else 0.
+extern int32_t g_rollEffectEditState;
 
 // The main frame's event bar (null until made), which the functions below act on.
 CRollEventBar* RollEventBar();

@@ -258,3 +258,60 @@ TEST_F(StampFixture, WithoutASelectionTheEnteredTimeFillsTheField)
     bar->StampSecondTime();
     EXPECT_EQ(Field(5732), "01:02:03:04");
 }
+
+namespace {
+
+struct PaletteFixture : StampFixture {
+    int Enabled(int from = 600, int to = 631)
+    {
+        int n = 0;
+        for (int id = from; id <= to; ++id)
+            n += ::IsWindowEnabled(::GetDlgItem(bar->m_hWnd, id)) ? 1 : 0;
+        return n;
+    }
+    void Press(int id) { ::SendMessageA(bar->m_hWnd, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+};
+
+}  // namespace
+
+TEST_F(PaletteFixture, PagesFollowTheProcessorsPatterns)
+{
+    h.version = 5100;
+    Take(event->m_id, 2, 1);
+    Cell(2, 2)->m_value = JobFirstClassWithKind(kEffectWipe);
+    bar->ShowEventType(0, kEffectWipe);
+    EXPECT_EQ(Enabled(), 31);
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(bar->m_hWnd, 631)));
+    bar->ShowEventType(1, kEffectWipe);
+    EXPECT_EQ(Enabled(), 32);
+    EXPECT_EQ(bar->PaletteOffset(), 32);
+
+    // A stored Push variant the processor cannot play is reset, then fitted.
+    h.version = 0;
+    Cell(2, 2)->m_value = JobFirstClassWithKind(kEffectPush);
+    Cell(2, 3)->m_value = 2;
+    bar->ShowEventType(0, kEffectPush);
+    EXPECT_EQ(Enabled(), 4);
+    for (int id : {601, 603, 609, 611})
+        EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(bar->m_hWnd, id))) << id;
+    EXPECT_EQ(Cell(2, 3)->m_value, 1);
+
+    h.version = 5200;
+    bar->ShowEventType(0, kEffectCut);
+    EXPECT_EQ(Enabled(), 1);
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(bar->m_hWnd, 600)));
+}
+
+TEST_F(PaletteFixture, TurnButtonSwitchesThePatternPages)
+{
+    h.version = 5100;
+    Take(event->m_id, 2, 1);
+    Cell(2, 2)->m_value = JobFirstClassWithKind(kEffectWipe);
+    bar->ShowEventType(0, kEffectWipe);
+    ASSERT_EQ(bar->PaletteOffset(), 0);
+    // 631 is disabled on the first Wipe page; its command still turns the page.
+    Press(631);
+    EXPECT_EQ(bar->PaletteOffset(), 32);
+    Press(631);
+    EXPECT_EQ(bar->PaletteOffset(), 0);
+}
