@@ -485,8 +485,7 @@ void CRollEventBar::CommitField(HWND window, int key, bool moveFocus)
     case 260: {
         char text[41];
         ControlText(260, text, sizeof text);
-        RollTimeSource* source = RollSharedTimeSource(true);
-        source->value = TimecodeParse(text);
+        RollSharedTimeSource(true)->SetTime(TimecodeParse(text));
         m_committing = 0;
         return;
     }

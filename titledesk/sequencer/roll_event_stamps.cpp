@@ -46,8 +46,8 @@ Timecode CRollEventBar::CurrentStampTime()
     case kGpi:
     case kPcClock: return pcClock();
     case kTimeCode: {
-        if (RollTimeSource* source = RollSharedTimeSource(false))
-            return source->value;
+        if (CTimeSource* source = RollSharedTimeSource(false))
+            return source->Now();
         return pcClock();
     }
     default: return 0;

@@ -14,6 +14,8 @@
 #include "job/job_queries.h"
 #include "sequencer/roll_event_bar.h"
 #include "tundra32.h"
+#include "playout/playout_fixture.h"
+#include "sequencer/roll_time_source.h"
 
 namespace {
 
@@ -173,8 +175,10 @@ namespace {
 // line for take.
 struct StampFixture : ConvertFixture {
     CJobEvent* second = nullptr;
+    RecordingPlayout playout;
     void SetUp() override
     {
+        PlayoutInstallHost(&playout);
         ConvertFixture::SetUp();
         second = AppendPlainEvents(h, 1);
         second->InsertLine(0, 14);
@@ -187,6 +191,12 @@ struct StampFixture : ConvertFixture {
         JobSelectAction(eventId, line);
         h.strip.first = JobLineOfAction(JobFindAction(eventId, line));
         h.strip.offset = 0;
+    }
+    void TearDown() override
+    {
+        ConvertFixture::TearDown();
+        RollReleaseTimeSource();
+        PlayoutInstallHost(nullptr);
     }
     bool PressRight()
     {
@@ -227,8 +237,10 @@ TEST_F(StampFixture, RightArrowStampsTheClockAndMovesOn)
     Take(event->m_id, 3, 4);
     PressRight();
     EXPECT_EQ(Selected(), (std::vector<std::pair<int, int>>{{second->m_id, 2}}));
+    ASSERT_NE(g_runTimeSource, nullptr);
     bar->OnToggleLiveClock();
     EXPECT_EQ(bar->m_clockTimer, -1);
+    EXPECT_EQ(g_runTimeSource, nullptr);  // no on-line files keep it
     ::SetDlgItemTextA(bar->m_hWnd, 5732, "");
     PressRight();  // the arrows stamp nothing without the clock
     EXPECT_EQ(Field(5732), "");
