@@ -14,6 +14,7 @@
 #include "job/job_queries.h"
 #include "sequencer/roll_event_bar.h"
 #include "tundra32.h"
+#include "vlmhive.h"
 #include "playout/playout_fixture.h"
 #include "sequencer/roll_time_source.h"
 
@@ -326,4 +327,37 @@ TEST_F(PaletteFixture, TurnButtonSwitchesThePatternPages)
     EXPECT_EQ(bar->PaletteOffset(), 32);
     Press(631);
     EXPECT_EQ(bar->PaletteOffset(), 0);
+}
+
+TEST_F(PaletteFixture, TemplateButtonLoadsTheRegistryTemplateIntoADveLine)
+{
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    strcat_s(dir, "td_palette_reg");
+    CreateDirectoryA(dir, nullptr);
+    char old[MAX_PATH] = {};
+    const bool hadOld = GetEnvironmentVariableA("TD_WORK_DIR", old, MAX_PATH) > 0;
+    SetEnvironmentVariableA("TD_WORK_DIR", dir);
+    _putenv_s("TD_WORK_DIR", dir);
+    const char data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_NE(RegPutRecordAt(2, 6, "Spin", data, sizeof data), -1);
+
+    event->InsertLine(0, 12);
+    event->RenumberLines();
+    CJobAction* dve = nullptr;
+    for (CJobAction* a = event->m_firstLine; a; a = a->m_next)
+        if (a->m_kind == 12)
+            dve = a;
+    ASSERT_NE(dve, nullptr);
+    JobSelectAction(event->m_id, dve->m_lineNumber);
+    CJobCell* label = dve->FindCell(6);
+    ASSERT_NE(label, nullptr);
+    label->SetText("before");
+    Press(610);  // no template 11: the line stays
+    EXPECT_STREQ(label->Text(), "before");
+    Press(605);
+    EXPECT_STREQ(label->Text(), "Spin");
+
+    SetEnvironmentVariableA("TD_WORK_DIR", hadOld ? old : nullptr);
+    _putenv_s("TD_WORK_DIR", hadOld ? old : "");
 }
