@@ -91,6 +91,8 @@ public:
     virtual void Rebuild(int reserved, int32_t currentLine, int redraw) = 0;
     virtual void InvalidateItems(int reserved) = 0;
     virtual int32_t VisibleSlots() = 0;        // columns x rows
+    // Redraws the thumbnail of the event's item.
+    virtual void UpdateItemThumbnail(CJobEvent* event) { (void)event; }
 protected:
     ~JobListStrip() {}
 };
@@ -217,6 +219,8 @@ public:
     virtual bool OnlineManagerRunning() { return false; }
     // The page event type of a page record (0 Still ... 4 Animation, 10).
     virtual int PageEventType(const void* page) { (void)page; return 0; }
+    // Sets it through the page engine (with the callback target line naming the line).
+    virtual void SetPageEventType(const void* page, int type) { (void)page; (void)type; }
     virtual void SwitchMode(int mode, int flag) { (void)mode; (void)flag; }
     virtual int HostType() { return 0; }
     virtual int SwitcherType() { return 0; }

@@ -74,6 +74,9 @@ BEGIN_MESSAGE_MAP(CRollEventBar, CPaintedDialog)
     ON_COMMAND(5738, OnApplySpeedToAll)
     ON_COMMAND(5749, OnExpandAll)
     ON_COMMAND(1350, OnCollapseAll)
+    ON_COMMAND(261, OnToggleLiveClock)
+    ON_COMMAND(254, StampTriggerTime)
+    ON_COMMAND(255, StampSecondTime)
     ON_CONTROL(CBN_SELCHANGE, 5727, OnConvertEvent)
     ON_CONTROL(CBN_SELCHANGE, 257, OnTriggerChanged)
     ON_COMMAND(5202, FocusSpeedEdit)
@@ -94,6 +97,8 @@ CRollEventBar::CRollEventBar()
 
 CRollEventBar::~CRollEventBar()
 {
+    if (m_clockTimer != -1 && m_hWnd)
+        ::KillTimer(m_hWnd, UINT_PTR(m_clockTimer));
     RollReleaseTimeSource();
     if (m_hWnd)
         DestroyWindow();
@@ -103,6 +108,19 @@ CRollEventBar::~CRollEventBar()
 
 BOOL CRollEventBar::PreTranslateMessage(MSG* msg)
 {
+    // With the live clock running the arrows stamp; Right also moves on.
+    if (msg->message == WM_KEYDOWN && m_clockOn && Job().AppMode() == 1) {
+        if (msg->wParam == VK_LEFT) {
+            StampTriggerTime();
+            return TRUE;
+        }
+        if (msg->wParam == VK_RIGHT) {
+            s_advance = 1;
+            StampSecondTime();
+            s_advance = 0;
+            return TRUE;
+        }
+    }
     return CPaintedDialog::PreTranslateMessage(msg);
 }
 
@@ -126,7 +144,9 @@ BOOL CRollEventBar::OnCommand(WPARAM wParam, LPARAM lParam)
     // The palette's buttons: one handler for the range.
     const UINT id = LOWORD(wParam);
     if (id >= 600 && id <= 631 && HIWORD(wParam) == kButtonClicked) {
+        s_templateButton = int32_t(id);
         OnEventTemplate();
+        s_templateButton = 0;
         return TRUE;
     }
     // A positioner's change goes into its edit field.
@@ -324,31 +344,6 @@ void CRollEventBar::FocusAndSelect(int id)
     SelectAllText(id);
 }
 
-// The palette's pages: the least form the cells need (the first variant of the page
-// shown and the kind); the pictures come with the palette.
-void CRollEventBar::ResetPalette(int page, int kind)
-{
-    if (!m_paletteEnabled || (m_shownPage == 2 && m_shownKind == kind))
-        return;
-    m_paletteOffset = 64;
-    m_shownPage = 2;
-    m_shownKind = kind;
-    (void)page;
-}
-
-void CRollEventBar::ShowEventType(int page, int kind)
-{
-    if (!m_paletteEnabled)
-        return;
-    if (page == 2) {
-        m_shownPage = -1;
-        ResetPalette(2, 0);
-        return;
-    }
-    m_paletteOffset = page == 1 ? 32 : 0;
-    m_shownPage = page;
-    m_shownKind = kind;
-}
 
 // ---------------------------------------------------------------- editing
 
@@ -490,8 +485,7 @@ void CRollEventBar::CommitField(HWND window, int key, bool moveFocus)
     case 260: {
         char text[41];
         ControlText(260, text, sizeof text);
-        RollTimeSource* source = RollSharedTimeSource(true);
-        source->value = TimecodeParse(text);
+        RollSharedTimeSource(true)->SetTime(TimecodeParse(text));
         m_committing = 0;
         return;
     }
@@ -698,6 +692,7 @@ void CRollEventBar::OnLogoInsertFile()
 void CRollEventBar::OnResetBar()
 {
     m_partialRepaint = 0;
+    g_rollEffectEditState = 0;
     Job().EventBarReset();
     if (m_hWnd)
         ValidateRect(nullptr);
@@ -717,10 +712,6 @@ LRESULT CRollEventBar::OnSelectLineMessage(WPARAM, LPARAM lParam)
     return 0;
 }
 
-// The conversion, template and trigger handlers in their least form: the selected
-// lines' cells take the list's or the palette's value by their own rules.
-void CRollEventBar::OnConvertEvent() { ApplyProperty(2, false); }
-void CRollEventBar::OnEventTemplate() { ApplyProperty(3, false); }
 
 void CRollEventBar::OnTriggerChanged()
 {

@@ -5,6 +5,7 @@
 #include <vector>
 #include "job/job_event.h"
 #include "job/job_operations.h"
+#include "timecode/timecode.h"
 #include "views/win32/painted_dialog.h"
 
 enum {
@@ -122,6 +123,18 @@ public:
     void OnEventTemplate();
     void OnConvertEvent();
     void OnTriggerChanged();
+    // Time stamps and the live clock.
+    Timecode CurrentStampTime();
+    void OnToggleLiveClock();
+    void StartLiveClock();
+    void StopLiveClock();
+    void LiveClockTick();
+    void StampTriggerTime() { Stamp(5721); }
+    void StampSecondTime() { Stamp(5732); }
+    // Set only while a stamp is to move on to the next line.
+    static int32_t s_advance;
+    // The palette button whose press is being handled (0 otherwise).
+    static int32_t s_templateButton;
 
     // State, in order.
     HWND m_fields[20] = {};
@@ -157,13 +170,14 @@ protected:
     afx_msg void OnNothing() {}
     afx_msg void OnStorageCommand() { OnStorageLocation(); }
     afx_msg void OnLogoOptionCommand() { OnLogoInsertOption(); }
-    afx_msg void OnTimer(UINT_PTR id) { (void)id; }
+    afx_msg void OnTimer(UINT_PTR id);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
 private:
     HWND Item(int id) const { return m_hWnd ? ::GetDlgItem(m_hWnd, id) : nullptr; }
     void FocusAndSelect(int id);
+    void Stamp(int fieldId);
     void ApplyIfText(int editId, int propertyId);
     bool CommitCell(CJobCell* cell, bool speedButton, bool speedChecked);
     CJobAction* FirstSelectedLine() const;
@@ -184,6 +198,13 @@ public:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     CRollEventBar* m_bar;
 };
+
+// The "CG Effect" dialog the conversion asks the page event type with (preset shown):
+// the chosen type, -1 on Cancel.
+extern int (*g_rollChooseEffectType)(void* owner, int preset);
+// 2 while a DVE template is handed to the effects library, 1 for a switcher
+// template, else 0.
+extern int32_t g_rollEffectEditState;
 
 // The main frame's event bar (null until made), which the functions below act on.
 CRollEventBar* RollEventBar();

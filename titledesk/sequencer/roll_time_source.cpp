@@ -1,18 +1,14 @@
 #include "sequencer/roll_time_source.h"
 
-namespace {
-RollTimeSource* s_source = nullptr;
-}
-
-RollTimeSource* RollSharedTimeSource(bool create)
+CTimeSource* RollSharedTimeSource(bool create)
 {
-    if (!s_source && create)
-        s_source = new RollTimeSource;
-    return s_source;
+    if (!g_runTimeSource && create)
+        g_runTimeSource = new CReaderTimeSource;
+    return g_runTimeSource;
 }
 
 void RollReleaseTimeSource()
 {
-    delete s_source;
-    s_source = nullptr;
+    delete g_runTimeSource;
+    g_runTimeSource = nullptr;
 }

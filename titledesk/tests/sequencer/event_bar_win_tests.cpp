@@ -18,6 +18,7 @@
 #include "tundra32_dialogs.h"
 #include "td_testsupport.h"
 #include "timecode/timecode.h"
+#include "playout/playout_fixture.h"
 
 namespace {
 
@@ -490,6 +491,9 @@ TEST(EventBarLines, EditBarForwardsCommandsAndHasNoTips)
 
 TEST(EventBar, EnteredTimeSetsTheSharedTimeSource)
 {
+    RecordingPlayout playout;
+    playout.reader = 5;
+    PlayoutInstallHost(&playout);
     BarFixture f;
     f.MakeJob(1, 0);
     f.OpenPane();
@@ -497,8 +501,12 @@ TEST(EventBar, EnteredTimeSetsTheSharedTimeSource)
     ::SetWindowTextA(f.Item(260), "1:02:03:04");
     f.bar->CommitField(f.Item(260), VK_RETURN, false);
     ASSERT_NE(RollSharedTimeSource(false), nullptr);
-    EXPECT_EQ(RollSharedTimeSource(false)->value, TimecodeParse("1:02:03:04"));
+    EXPECT_EQ(RollSharedTimeSource(false), g_runTimeSource);
+    EXPECT_EQ(playout.presetFrames, TimecodeToFrames(TimecodeParse("1:02:03:04")));
     EXPECT_EQ(f.bar->m_committing, 0);
+    RollReleaseTimeSource();
+    EXPECT_EQ(playout.closes, 1);
+    PlayoutInstallHost(nullptr);
 }
 
 TEST(EventBar, SpeedDialogLeavesTheCellAtMinusOneAndTheSpeedInThePage)
