@@ -5,54 +5,13 @@
 #include <numeric>
 
 #include "color_adjust.h"
-#include "ui_fixture.h"
+#include "dialog_script.h"
 #include "win32/histogram.h"
 
 using namespace ui_test;
 
 namespace {
 
-enum : UINT { kGetValue = 0x520, kSetValue = 0x521 };
-constexpr int kPreviewId = 27607;
-
-using Step = std::function<bool(HWND dialog)>;
-std::vector<Step> gSteps;
-size_t gNext = 0;
-HWND gDialog = nullptr;
-
-void OnDialog(HWND dialog, void*) { gDialog = dialog; }
-
-LRESULT CALLBACK OwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    if (m == WM_TIMER && wp == 1) {
-        if (gDialog && IsWindow(gDialog) && gNext < gSteps.size() && gSteps[gNext](gDialog)) ++gNext;
-        return 0;
-    }
-    return DefWindowProcA(w, m, wp, lp);
-}
-
-int32_t Int(HWND d, int id, WPARAM which = 0x1000) { return int32_t(SendDlgItemMessageA(d, id, kGetValue, which, 0)); }
-// A positioner moved as the user would: the value set with a change notification.
-Step Move(int id, int32_t value) {
-    return [=](HWND d) {
-        SendDlgItemMessageA(d, id, kSetValue, 0x1020, value);
-        return true;
-    };
-}
-Step Press(int id) {
-    return [=](HWND d) {
-        SendMessageA(d, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(d, id)));
-        return true;
-    };
-}
-Step Check(std::function<void(HWND)> f) {
-    return [=](HWND d) {
-        f(d);
-        return true;
-    };
-}
-Step WaitForPreview() {
-    return [](HWND d) { return SendDlgItemMessageA(d, kPreviewId, PREVIEW_ISCOMPLETE, 0, 0) == 1; };
-}
 // Parameter settings the preview has been given since it was attached.
 uint32_t PreviewGeneration(HWND d) { return PreviewState(GetDlgItem(d, kPreviewId))->generation; }
 

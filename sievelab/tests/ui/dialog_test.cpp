@@ -5,58 +5,16 @@
 #include <cstring>
 #include <string>
 
-#include "ui_fixture.h"
+#include "dialog_script.h"
 
 using namespace ui_test;
 
 namespace {
 
-enum : UINT { kGetValue = 0x520, kSetValue = 0x521 };
-constexpr int kPreviewId = 27607;
-
-// One step of a script: runs on each timer tick until it answers true.
-using Step = std::function<bool(HWND dialog)>;
-std::vector<Step> gSteps;
-size_t gNext = 0;
-HWND gDialog = nullptr;
-
-void OnDialog(HWND dialog, void*) { gDialog = dialog; }
-
-LRESULT CALLBACK OwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    if (m == WM_TIMER && wp == 1) {
-        if (gDialog && IsWindow(gDialog) && gNext < gSteps.size() && gSteps[gNext](gDialog)) ++gNext;
-        return 0;
-    }
-    return DefWindowProcA(w, m, wp, lp);
-}
-
-int32_t Int(HWND d, int id, WPARAM which = 0x1000) { return int32_t(SendDlgItemMessageA(d, id, kGetValue, which, 0)); }
 double Double(HWND d, int id, WPARAM which = 0x900) {
     double v = -1;
     SendDlgItemMessageA(d, id, kGetValue, which, LPARAM(&v));
     return v;
-}
-// Moves a positioner as the user would: its value set with a change notification.
-Step Move(int id, int32_t value) {
-    return [=](HWND d) {
-        SendDlgItemMessageA(d, id, kSetValue, 0x1020, value);
-        return true;
-    };
-}
-Step Press(int id) {
-    return [=](HWND d) {
-        SendMessageA(d, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(d, id)));
-        return true;
-    };
-}
-Step Check(std::function<void(HWND)> f) {
-    return [=](HWND d) {
-        f(d);
-        return true;
-    };
-}
-Step WaitForPreview() {
-    return [](HWND d) { return SendDlgItemMessageA(d, kPreviewId, 0x800, 0, 0) == 1; };
 }
 
 // The filter's apply, counted: the header's slot is the caller's to fill.

@@ -3,56 +3,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ui_fixture.h"
+#include "dialog_script.h"
 
 using namespace ui_test;
 
 namespace {
 
-enum : UINT { kGetValue = 0x520, kSetValue = 0x521 };
 enum : WPARAM { kCurrent = 0x1000, kMinimum = 0x1001, kMaximum = 0x1002, kReset = 0x1003 };
-constexpr int kPreviewId = 27607;
-
-using Step = std::function<bool(HWND dialog)>;
-std::vector<Step> gSteps;
-size_t gNext = 0;
-HWND gDialog = nullptr;
-
-void OnDialog(HWND dialog, void*) { gDialog = dialog; }
-
-LRESULT CALLBACK OwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    if (m == WM_TIMER && wp == 1) {
-        if (gDialog && IsWindow(gDialog) && gNext < gSteps.size() && gSteps[gNext](gDialog)) ++gNext;
-        return 0;
-    }
-    return DefWindowProcA(w, m, wp, lp);
-}
-
-int32_t Int(HWND d, int id, WPARAM which = kCurrent) {
-    return int32_t(SendDlgItemMessageA(d, id, kGetValue, which, 0));
-}
-// A positioner moved as the user would: its value set with a change notification.
-Step Move(int id, int32_t value) {
-    return [=](HWND d) {
-        SendDlgItemMessageA(d, id, kSetValue, 0x1020, value);
-        return true;
-    };
-}
-Step Press(int id) {
-    return [=](HWND d) {
-        SendMessageA(d, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(d, id)));
-        return true;
-    };
-}
-Step Check(std::function<void(HWND)> f) {
-    return [=](HWND d) {
-        f(d);
-        return true;
-    };
-}
-Step WaitForPreview() {
-    return [](HWND d) { return SendDlgItemMessageA(d, kPreviewId, 0x800, 0, 0) == 1; };
-}
 
 KUV_Struct* StructOf(KUV* k) { return dynamic_cast<KUV_Struct*>(k); }
 

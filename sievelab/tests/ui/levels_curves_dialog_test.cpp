@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "color_adjust.h"
-#include "ui_fixture.h"
+#include "dialog_script.h"
 #include "win32/graph_window.h"
 #include "win32/histogram.h"
 #include "win32/sliders.h"
@@ -164,37 +164,11 @@ TEST(GraphWindow, MessagesOfTheCurveGraph) {
 
 namespace {
 
-enum : UINT { kGetValue = 0x520, kSetValue = 0x521 };
-using Step = std::function<bool(HWND dialog)>;
-std::vector<Step> gSteps;
-size_t gNext = 0;
-HWND gDialog = nullptr;
-
-void OnDialog(HWND dialog, void*) { gDialog = dialog; }
-LRESULT CALLBACK OwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    if (m == WM_TIMER && wp == 1) {
-        if (gDialog && IsWindow(gDialog) && gNext < gSteps.size() && gSteps[gNext](gDialog)) ++gNext;
-        return 0;
-    }
-    return DefWindowProcA(w, m, wp, lp);
-}
-Step Do(std::function<void(HWND)> f) {
-    return [=](HWND d) {
-        f(d);
-        return true;
-    };
-}
-Step Press(int id) {
-    return Do([=](HWND d) { SendMessageA(d, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(d, id))); });
-}
 Step Select(int channel) {
-    return Do([=](HWND d) {
+    return Check([=](HWND d) {
         SendDlgItemMessageA(d, 27604, CB_SETCURSEL, channel, 0);
         SendMessageA(d, WM_COMMAND, MAKEWPARAM(27604, CBN_SELCHANGE), LPARAM(GetDlgItem(d, 27604)));
     });
-}
-Step WaitForPreview() {
-    return [](HWND d) { return SendDlgItemMessageA(d, 27607, PREVIEW_ISCOMPLETE, 0, 0) == 1; };
 }
 KUV_Struct* StructOf(KUV* k) { return dynamic_cast<KUV_Struct*>(k); }
 // The source's own histogram of a channel (0 luminance, 1 red).
@@ -255,21 +229,21 @@ TEST_F(LevelsCurvesDialog, LevelsEditsEachChannelWithItsHistogram) {
     int32_t middle = -1, bins = -1;
     std::vector<int32_t> rgbFirst, rgbAfterRedChange, rgbAfterRgbChange, red;
     int32_t inBlackMax = -1;
-    script({Do([&](HWND d) {
+    script({Check([&](HWND d) {
                 middle = int32_t(SendDlgItemMessageA(d, 27675, 0x402, 0, 0));
                 bins = int32_t(SendDlgItemMessageA(d, 27602, HISTOGRAM_GETBINS, 0, 0));
             }),
             Select(1),
-            Do([&](HWND d) {
+            Check([&](HWND d) {
                 red = Histogram(d);
                 SendDlgItemMessageA(d, 27650, kSetValue, 0x1020, 60);  // red input black
             }),
-            Select(0), Do([&](HWND d) { rgbAfterRedChange = Histogram(d); }),
-            Do([&](HWND d) {
+            Select(0), Check([&](HWND d) { rgbAfterRedChange = Histogram(d); }),
+            Check([&](HWND d) {
                 SendDlgItemMessageA(d, 27660, kSetValue, 0x1020, 30);  // RGB output black
                 inBlackMax = int32_t(SendDlgItemMessageA(d, 27650, kGetValue, 0x1002, 0));
             }),
-            Select(1), Select(0), Do([&](HWND d) { rgbAfterRgbChange = Histogram(d); }), WaitForPreview(),
+            Select(1), Select(0), Check([&](HWND d) { rgbAfterRgbChange = Histogram(d); }), WaitForPreview(),
             Press(IDOK)});
     EXPECT_EQ(h->editParams(&run_, params, nullptr, h), 31);
     ASSERT_TRUE(scriptDone());
@@ -302,9 +276,9 @@ TEST_F(LevelsCurvesDialog, CurvesKeepsEachChannelsEditorAndWritesKnotsAsInts) {
     script({WaitForPreview(),
             Select(2),
             Press(27678),  // green arbitrary
-            Do([&](HWND d) { greenMode = int32_t(SendDlgItemMessageA(d, 27605, 0x406, 0, 0)); }),
+            Check([&](HWND d) { greenMode = int32_t(SendDlgItemMessageA(d, 27605, 0x406, 0, 0)); }),
             Select(0),
-            Do([&](HWND d) {
+            Check([&](HWND d) {
                 HWND editor = GetDlgItem(d, 27605);
                 RECT rc;
                 GetClientRect(editor, &rc);
@@ -313,7 +287,7 @@ TEST_F(LevelsCurvesDialog, CurvesKeepsEachChannelsEditorAndWritesKnotsAsInts) {
                 SendMessageA(editor, WM_LBUTTONUP, 0, 0);
             }),
             Select(2), Press(27677),  // green back to the spline
-            Do([&](HWND d) { mapAt.push_back(FloatOf(SendDlgItemMessageA(d, 27605, 0x405, 0, BitsOf(128)))); }),
+            Check([&](HWND d) { mapAt.push_back(FloatOf(SendDlgItemMessageA(d, 27605, 0x405, 0, BitsOf(128)))); }),
             Press(IDOK)});
     KUV* before = params->clone();
     EXPECT_GE(h->editParams(&run_, params, nullptr, h), 1);
@@ -336,7 +310,7 @@ TEST_F(LevelsCurvesDialog, CurvesKeepsEachChannelsEditorAndWritesKnotsAsInts) {
     DeleteKUV(before);
     // Cancel after edits leaves the object as it was.
     KUV* kept = params->clone();
-    script({Do([&](HWND d) {
+    script({Check([&](HWND d) {
                 HWND editor = GetDlgItem(d, 27605);
                 SendMessageA(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 10));
                 SendMessageA(editor, WM_LBUTTONUP, 0, 0);
@@ -372,9 +346,9 @@ TEST_F(LevelsCurvesDialog, CurvesTakesFreehandMapsAndKnotsOfOneX) {
     rgb->setVar("num knots", 4);
     std::vector<float> greenCurve;
     int32_t greenChecked = -1;
-    script({Do([](HWND d) { SendDlgItemMessageA(d, 27605, 0x407, 0, 1); }),  // same mode: the map follows the editor
+    script({Check([](HWND d) { SendDlgItemMessageA(d, 27605, 0x407, 0, 1); }),  // same mode: the map follows the editor
             Select(2),
-            Do([&](HWND d) {
+            Check([&](HWND d) {
                 greenChecked = int32_t(IsDlgButtonChecked(d, 27678));
                 for (float x : {0.0f, 64.0f, 128.0f, 192.0f, 250.0f})
                     greenCurve.push_back(FloatOf(SendDlgItemMessageA(d, 27605, 0x405, 0, BitsOf(x))));
