@@ -306,26 +306,11 @@ int ExportWriteLogoImage(LAYOUT_REC* page, const ExportImage* image, const char*
     Export& e = state();
     dropWorkingFile(e);
     PageImageWriterState& s = e.s;
-    if (!page || !path || width > CODER_MAX_WIDTH || height > 0xFFFF || !insideImage(image, x, y, width, height))
-        return 0;
-    std::memset(&s.header, 0, sizeof s.header);
-    s.header.magic = PAGE_IMAGE_MAGIC;
-    s.header.fileType = PAGE_IMAGE_STILL;
-    s.header.xOrigin = int16_t(x);
-    s.header.yOrigin = int16_t(y);
-    s.header.width = int16_t(width);
-    s.header.height = uint16_t(height);
-    s.header.bandCount = -1;
-    s.coder.reset();
-    s.rows = 0;
+    if (!page || !path || !image) return 0;
+    std::vector<uint8_t> file;
+    if (!PageImageCodeStill(*image, x, y, width, height, file, &s.header, &s.coder)) return 0;
+    s.rows = height;
     s.bands = 0;
     s.failed = false;
-    std::vector<uint8_t> file(reinterpret_cast<const uint8_t*>(&s.header),
-                              reinterpret_cast<const uint8_t*>(&s.header) + sizeof s.header);
-    codeRows(s.coder, *image, x, width, y, height, 1, [&](const uint8_t* d, size_t n) {
-        file.insert(file.end(), d, d + n);
-        return true;
-    });
-    s.rows = height;
     return CgWriteFileReplacing(path, file.data(), file.size()) == CG_WRITE_DONE ? 1 : 0;
 }

@@ -1,7 +1,7 @@
 // The colour-cache row coder of the page image files.
 #include <cstring>
 
-#include "page_image.h"
+#include "page_image_file.h"
 
 void ColorCacheCoder::reset() {
     std::memset(cache, 0, sizeof cache);
