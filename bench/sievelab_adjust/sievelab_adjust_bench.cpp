@@ -85,8 +85,8 @@ int main() {
     if (VIPS_INIT("sievelab_adjust_bench")) return 1;
     vips_cache_set_max(0);
     VipsImage* vin = vips_image_new_from_memory(original.data(), original.size() * 4, W, H, 4, VIPS_FORMAT_UCHAR);
-    auto vipsMaplut = [&](const uint8_t* table) {
-        VipsImage* lut = vips_image_new_from_memory_copy(table, 256, 256, 1, 1, VIPS_FORMAT_UCHAR);
+    // One table lookup over the image into memory, timed; the table image is released.
+    auto timeMaplut = [&](VipsImage* lut) {
         const double ms = Millis([&] {
             VipsImage* v = nullptr;
             if (vips_maplut(vin, &v, lut, nullptr) == 0) {
@@ -99,6 +99,9 @@ int main() {
         g_object_unref(lut);
         return ms;
     };
+    auto vipsMaplut = [&](const uint8_t* table) {
+        return timeMaplut(vips_image_new_from_memory_copy(table, 256, 256, 1, 1, VIPS_FORMAT_UCHAR));
+    };
     // Tables per band, in the image's byte order: blue, green, red, alpha.
     auto vipsMaplutBands = [&](const uint8_t* blue, const uint8_t* green, const uint8_t* red) {
         std::vector<uint8_t> table(256 * 4);
@@ -108,18 +111,7 @@ int main() {
             table[i * 4 + 2] = red[i];
             table[i * 4 + 3] = uint8_t(i);
         }
-        VipsImage* lut = vips_image_new_from_memory_copy(table.data(), table.size(), 256, 1, 4, VIPS_FORMAT_UCHAR);
-        const double ms = Millis([&] {
-            VipsImage* v = nullptr;
-            if (vips_maplut(vin, &v, lut, nullptr) == 0) {
-                size_t n = 0;
-                void* mem = vips_image_write_to_memory(v, &n);
-                g_free(mem);
-                g_object_unref(v);
-            }
-        }, 10);
-        g_object_unref(lut);
-        return ms;
+        return timeMaplut(vips_image_new_from_memory_copy(table.data(), table.size(), 256, 1, 4, VIPS_FORMAT_UCHAR));
     };
 #endif
 #ifdef HAVE_MAGICK
