@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "edit/text_get_element_chars.h"
+#include "editor_state.h"
 #include "engine_harness.h"
+#include "engine_settings.h"
 #include "engine_util.h"
 #include "font_table.h"
 #include "glw32.h"
@@ -196,4 +199,56 @@ TEST_F(HostExports, OlderLayoutsAreRebuiltIntoTheDestination) {
     EXPECT_NE(CgConvertLayoutForOldVersion(dst.get(), page, 0), 0);
     EXPECT_EQ(dst->pXPIXELS, page->pXPIXELS);
     EXPECT_EQ(dst->pYLINES, page->pYLINES);
+}
+
+TEST_F(HostExports, LayerTextAsCharacterRecordsAndAsTheSelection) {
+    start();
+    page->TEIndex[page->xLayer] = 0;
+    CgInsertPageText(nullptr, "AB\r\nCD", 0);
+    ASSERT_EQ(pageText(), "AB\r\nCD\r\n");
+    // Records: each line's characters, then a line feed with the attributes of
+    // the character before it; the buffer bounds whole lines.
+    struct Case {
+        int size, count;
+    } sizes[] = {{0, 0}, {98 * 3 + 1, 0}, {98 * 3 + 2, 2}, {98 * 6 + 1, 2}, {98 * 6 + 2, 4}};
+    for (const Case& c : sizes) {
+        std::vector<uint8_t> buf(size_t(c.size) + 8, 0xEE);
+        EXPECT_EQ(TextGetLayerText(nullptr, buf.data(), c.size, LT_RECORDS, 1, nullptr), c.count) << c.size;
+        EXPECT_EQ(buf[size_t(c.size)], 0xEE) << "a byte written beyond size " << c.size;
+    }
+    std::vector<CharTransferRecord> r(8);
+    ASSERT_EQ(TextGetLayerText(nullptr, r.data(), int(r.size() * 98), LT_RECORDS, 1, nullptr), 4);
+    const uint16_t codes[] = {'A', 'B', 10, 'C', 'D', 10};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(r[size_t(i)].code, codes[i]) << i;
+    EXPECT_EQ(std::memcmp(&r[2].attributes, &r[1].attributes, sizeof(TE_RECORD)), 0);
+
+    // The selection from "B" to before "D": its characters, the lines joined
+    // by a space unless the setting says boxes wrap without one; the pick
+    // selection is used up.
+    EditorState& s = CgEditorState();
+    auto select = [&] {
+        s.selStart.elementIndex = 0;
+        s.selStart.charIndex = 1;
+        s.selEnd.elementIndex = 1;
+        s.selEnd.charIndex = 1;
+        LayoutSetPickSelect(page);
+    };
+    struct Sel {
+        int withoutSpace;
+        std::vector<uint16_t> text;
+    } sels[] = {{0, {'B', ' ', 'C', 0}}, {1, {'B', 'C', 0}}};
+    for (const Sel& c : sels) {
+        CgSettings().textBoxWrapWithoutSpace = c.withoutSpace;
+        select();
+        uint16_t wide[16] = {};
+        EXPECT_EQ(TextGetLayerText(nullptr, wide, sizeof wide, LT_WIDE | LT_SELECTION, 0, nullptr), 2);
+        EXPECT_EQ(std::vector<uint16_t>(wide, wide + c.text.size()), c.text);
+        EXPECT_EQ(LayoutGetPickSelect(page), 0);
+    }
+    CgSettings().textBoxWrapWithoutSpace = 0;
+    // Without a selection the whole layer.
+    uint16_t wide[16] = {};
+    EXPECT_EQ(TextGetLayerText(nullptr, wide, sizeof wide, LT_WIDE | LT_SELECTION, 0, nullptr), 4);
+    EXPECT_EQ(wide[2], ' ');
+    EXPECT_EQ(wide[5], 0);
 }
