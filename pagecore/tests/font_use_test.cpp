@@ -128,3 +128,27 @@ TEST_F(FontUse, EntriesAreFilledForNamedPageFontsOnly) {
     EXPECT_EQ(codes[2], 99);  // -1 has no name record: left as it was
     EXPECT_EQ(entries[2].bold, 0x55);
 }
+
+TEST_F(FontUse, TheTextOfBoxesAndPathsIsCollected) {
+    struct Case {
+        int primitive;
+        bool collected;
+    } cases[] = {{GE_TEXTBOX, true}, {GE_TEXTPATH, true}, {1, false}};
+    for (const Case& c : cases) {
+        fresh();
+        GE_RECORD* ge = LayoutGetCurrentGE(p);
+        ASSERT_NE(ge, nullptr);
+        const int cell = LayoutAllocCells(p, 32);
+        ASSERT_GE(cell, 0);
+        auto* boxText = LayoutRec<TE_RECORD>(p, cell);
+        *boxText = *te;
+        boxText->txFont = -7;
+        boxText->txFlags = TX_GOTEXT | TX_ITALIC;
+        boxText->txTENext = -1;
+        ge->gPrimitive = uint8_t((ge->gPrimitive & ~15) | c.primitive);
+        ge->TEFirst = int16_t(cell);
+        std::vector<Key> want = {{-1, 0, 0}};
+        if (c.collected) want = {{-7, 0, 0}, {-7, 0, 0xFF}, {-1, 0, 0}};
+        EXPECT_TRUE(collect(nullptr) == want) << c.primitive;
+    }
+}
