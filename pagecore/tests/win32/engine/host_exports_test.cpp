@@ -76,6 +76,14 @@ TEST_F(HostExports, EventTypeSetsThePageTheViewAndTheList) {
     char name[32] = {};
     SendMessageA(typeList(), CB_GETLBTEXT, 4, LPARAM(name));
     EXPECT_STREQ(name, "Animation");
+    // Type 10 keeps the list on its first entry and disabled until another type.
+    CgSetEventType(nullptr, 10);
+    EXPECT_EQ(page->pTYPE, 10);
+    EXPECT_EQ(SendMessageA(typeList(), CB_GETCURSEL, 0, 0), 0);
+    EXPECT_FALSE(IsWindowEnabled(typeList()));
+    CgSetEventType(nullptr, 3);
+    EXPECT_TRUE(IsWindowEnabled(typeList()));
+    EXPECT_EQ(SendMessageA(typeList(), CB_GETCURSEL, 0, 0), 3);
     CgSetEventType(nullptr, 0);
 }
 
