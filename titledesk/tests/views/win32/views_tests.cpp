@@ -386,6 +386,36 @@ TEST_F(EngineStart, KeysCharactersAndAcceleratorsAreRouted)
     ff.frame.m_hAccelTable = nullptr;
 }
 
+TEST_F(EngineStart, SizingMovesTheEngineViewClampedToTheVideoFrameExceptWhileDragging)
+{
+    Start();
+    const int savedW = g_settings.horzResolution, savedH = g_settings.vertResolution;
+    g_settings.horzResolution = 720;
+    g_settings.vertResolution = 486;
+    auto viewRect = [&] {
+        RECT r{};
+        GetWindowRect(g_rec.engineView, &r);
+        MapWindowPoints(nullptr, host->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    host->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(800, 300));
+    RECT r = viewRect();
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right - r.left, 720);  // clamped to the frame width
+    EXPECT_EQ(r.bottom - r.top, 300);
+    host->SendMessage(WM_ENTERSIZEMOVE);
+    host->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(500, 200));
+    r = viewRect();
+    EXPECT_EQ(r.right - r.left, 720);  // not while the operator drags
+    host->SendMessage(WM_EXITSIZEMOVE);
+    r = viewRect();
+    EXPECT_EQ(r.right - r.left, 500);
+    EXPECT_EQ(r.bottom - r.top, 200);
+    g_settings.horzResolution = savedW;
+    g_settings.vertResolution = savedH;
+}
+
 // ---------------------------------------------------------------- effects bridge
 
 TEST(EffectsBridge, StartsOnceInItsOrderAndStopsInItsOrder)

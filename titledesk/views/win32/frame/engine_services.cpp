@@ -2,6 +2,7 @@
 
 #include "app/win32/app_state.h"
 #include "app/win32/preferences.h"
+#include "app/win32/titler_app.h"
 #include "frame/win32/frame_hooks.h"
 #include "frame/win32/frame_seams.h"
 #include "frame/win32/main_frame.h"
@@ -153,6 +154,7 @@ void InstallEngineServices()
         return FxDialogCommand(EditorBarWindow(2), message, wParam, lParam);
     };
     g_pfnInitEffectsLibraries = InitEffectsLibraries;
+    g_pfnCloseEffectsLibraries = CloseEffectsLibraries;
     g_pfnPageEngineRuns = []() -> int {
         CCGEditorBar* bar = CGEditorBar();
         return bar && bar->m_hEngineView && !g_bPageEngineShutDown ? 1 : 0;
