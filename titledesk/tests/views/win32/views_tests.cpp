@@ -386,6 +386,27 @@ TEST_F(EngineStart, KeysCharactersAndAcceleratorsAreRouted)
     ff.frame.m_hAccelTable = nullptr;
 }
 
+TEST_F(EngineStart, AJobWithoutEventsGetsItsFirstEvent)
+{
+    FakeJobHost job;
+    job.mode = 0;
+    Start();
+    ASSERT_NE(job.head, nullptr);
+    EXPECT_EQ(job.head->m_id, 1);
+    ASSERT_NE(job.head->m_firstLine, nullptr);
+    // Its page line has a job number; the start then clears every selection.
+    CJobAction* page = job.head->FindNextActionOfKind(14, nullptr);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->FindCell(6), nullptr);
+    EXPECT_GE(static_cast<CLabelCell*>(page->FindCell(6))->m_word1, 1);
+    EXPECT_FALSE(job.head->m_firstLine->m_selected);
+    for (CJobAction* line = job.head->m_firstLine; line; line = line->m_next)
+        EXPECT_EQ(line->m_changed, 0);
+    host->DestroyWindow();
+    delete job.head;
+    job.head = nullptr;
+}
+
 TEST_F(EngineStart, SizingMovesTheEngineViewClampedToTheVideoFrameExceptWhileDragging)
 {
     Start();
@@ -534,6 +555,32 @@ TEST(Painting, TilesStartAtEveryTextureWidthAndAnEmptyClientIsStillErased)
 
     // The painted toolbar with its combo boxes never made deletes nothing.
     { CColorToolBarEx bar; }
+    dialog.DestroyWindow();
+    DestroyWindow(parent);
+    SetFrameTexture(nullptr);
+    SelectObject(texture.dc, texture.bitmap);
+}
+
+TEST(Painting, ControlsDrawWindowTextTransparentlyOverTheTexture)
+{
+    Dib texture(8, 8);
+    SelectObject(texture.dc, texture.old);
+    SetFrameTexture(texture.bitmap);
+    HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+    CPaintedDialog dialog;
+    ASSERT_TRUE(dialog.Create(IDD_PAGE_ENGINE_HOST, CWnd::FromHandle(parent)));
+    HWND edit = CreateWindowExA(0, "EDIT", "read only", WS_CHILD | WS_VISIBLE | ES_READONLY, 0, 0, 80, 20,
+                                dialog.m_hWnd, reinterpret_cast<HMENU>(100), nullptr, nullptr);
+    for (UINT message : {UINT(WM_CTLCOLORSTATIC), UINT(WM_CTLCOLOREDIT)}) {
+        HDC dc = GetDC(edit);
+        SetTextColor(dc, RGB(1, 2, 3));
+        SetBkMode(dc, OPAQUE);
+        const LRESULT brush = dialog.SendMessage(message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(edit));
+        EXPECT_EQ(brush, reinterpret_cast<LRESULT>(MainFrameTexture().brush)) << message;
+        EXPECT_EQ(GetTextColor(dc), GetSysColor(COLOR_WINDOWTEXT));
+        EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+        ReleaseDC(edit, dc);
+    }
     dialog.DestroyWindow();
     DestroyWindow(parent);
     SetFrameTexture(nullptr);
