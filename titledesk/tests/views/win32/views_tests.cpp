@@ -437,6 +437,53 @@ TEST_F(EngineStart, SizingMovesTheEngineViewClampedToTheVideoFrameExceptWhileDra
     g_settings.vertResolution = savedH;
 }
 
+TEST(CgView, MakesTheHostDialogPassesCommandsOnAndDeletesTheDialogWithItself)
+{
+    WorkFolder work;
+    RecordedEntries entries;
+    FakeFrame ff;
+    const int savedW = g_settings.horzResolution, savedH = g_settings.vertResolution;
+    g_settings.horzResolution = 720;
+    g_settings.vertResolution = 486;
+    HWND childFrame = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 900, 300, ff.window, nullptr,
+                                      nullptr, nullptr);
+    auto* view = new CGView;
+    ASSERT_TRUE(view->CWnd::Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 900, 300),
+                                   CWnd::FromHandle(childFrame), AFX_IDW_PANE_FIRST));
+    view->OnInitialUpdate();
+    EXPECT_EQ(g_pCurrentCGView, view);
+    CPageEngineHostDlg* host = PageEngineHostDialog();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(::GetParent(host->m_hWnd), view->m_hWnd);
+    RECT r{};
+    GetWindowRect(host->m_hWnd, &r);
+    EXPECT_EQ(r.right - r.left, 900);  // the larger of the frame's client and the video frame
+    EXPECT_EQ(r.bottom - r.top, 486);
+    EXPECT_EQ(view->SendMessage(WM_ERASEBKGND, 0, 0), 1);
+
+    // While the CG editor bar exists a command goes to the engine first.
+    view->SendMessage(WM_COMMAND, 1204, 0);
+    EXPECT_TRUE(Commands(g_rec.engine).empty());
+    CWnd panel;
+    LibraryWindow(panel, ff.window, 9506);
+    auto* bar = new CCGEditorBar;
+    bar->AttachLentWindow(panel.m_hWnd);
+    g_modeBars[0] = bar;
+    view->SendMessage(WM_COMMAND, 1204, 0);
+    ASSERT_EQ(Commands(g_rec.engine).size(), 1u);
+    EXPECT_EQ(Commands(g_rec.engine)[0].wParam, 1204u);
+    g_modeBars[0] = nullptr;
+    delete bar;
+    panel.DestroyWindow();
+
+    view->DestroyWindow();  // the view deletes itself, and the host dialog with it
+    EXPECT_EQ(ff.frame.m_pPageEngineHostDlg, nullptr);
+    EXPECT_EQ(g_pCurrentCGView, nullptr);
+    DestroyWindow(childFrame);
+    g_settings.horzResolution = savedW;
+    g_settings.vertResolution = savedH;
+}
+
 // ---------------------------------------------------------------- effects bridge
 
 TEST(EffectsBridge, StartsOnceInItsOrderAndStopsInItsOrder)
