@@ -132,3 +132,28 @@ TEST(FrameServices, TitleRuleHelpContextsExportChoicesAndChooserAnswers)
 }
 
 }  // namespace
+
+#include "views/aspect_fit.h"
+
+namespace {
+
+TEST(AspectFit, RequestsAreShapedToTheRatioWithinTheBoxAndTheAvailableArea)
+{
+    const struct {
+        double ratio;
+        int box, boxH, availW, availH, w, h, fitW, fitH;
+    } cases[] = {
+        {0.6, 2000, 2000, 2000, 2000, 800, 800, 800, 480},   // ample rectangles: the height follows
+        {0.75, 1000, 1000, 1000, 1000, 800, 600, 800, 600},  // already at the ratio
+        {0.75, 640, 480, 640, 480, 800, 800, 640, 480},      // wider than available: the box limits
+        {0.75, 2000, 2000, 1000, 300, 400, 400, 533, 400},   // taller than available: the width follows
+    };
+    for (const auto& c : cases) {
+        int w = c.w, h = c.h;
+        AspectFitSize(c.ratio, c.box, c.boxH, c.availW, c.availH, &w, &h);
+        EXPECT_EQ(w, c.fitW) << c.ratio << " " << c.w << "x" << c.h;
+        EXPECT_EQ(h, c.fitH) << c.ratio << " " << c.w << "x" << c.h;
+    }
+}
+
+}  // namespace

@@ -81,7 +81,8 @@ BOOL CCGEditorBar::PreTranslateMessage(MSG* msg)
 {
     if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST)
         return m_hWnd && ::IsDialogMessageA(m_hWnd, msg);
-    return FALSE;
+    // Tool tips and the rest stay the lender's.
+    return m_pLender ? m_pLender->PreTranslateMessage(msg) : FALSE;
 }
 
 int CCGEditorBar::SetupBar()
