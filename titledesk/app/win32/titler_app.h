@@ -59,6 +59,8 @@ protected:
 };
 
 extern void (*g_pfnSwitchMode)(CTitlerApp& app, int mode, int open);
+// Closes the effects libraries at exit; null until the views are in the program.
+extern void (*g_pfnCloseEffectsLibraries)();
 
 // The first top-level window whose title begins with prefix (case-insensitive).
 HWND FindWindowByTitlePrefix(LPCSTR prefix);
