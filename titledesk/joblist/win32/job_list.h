@@ -137,6 +137,12 @@ private:
     bool ItemRect(int slot, RECT* r) const;  // in the strip's client coordinates
     void EndDrag();
     void CloseDrop();
+    void RestoreDragStart();
+    void DropOnScrapBook(CJobAction* source);
+    void DropOnChannelBar(CJobAction* source, POINT screen);
+    void NumberDroppedLine(CJobAction* made, const CJobAction* source, bool firstOfNewEvent);
+    void FinishDroppedLine(CJobAction* made, bool movedInsert);
+    void ScrollPaneToSource(CJobAction* line);
     joblist::Grid m_laidOut;
     bool m_rebuilding = false;
     bool m_addBarred = false;

@@ -1,0 +1,14 @@
+#include "joblist/win32/job_list_links.h"
+
+#include "playout/playout.h"
+
+namespace {
+JobListLinks s_defaults;
+JobListLinks* s_links = nullptr;
+}  // namespace
+
+void JobListLinks::RunJob(CJobAction* line, int mode) { CJobRunPanel::RunJob(line, mode); }
+void JobListLinks::Setup(CJobAction* line, int mode) { CJobRunPanel::Setup(line, mode); }
+
+JobListLinks& JobListLinksNow() { return s_links ? *s_links : s_defaults; }
+void JobListInstallLinks(JobListLinks* links) { s_links = links; }
