@@ -124,6 +124,8 @@ void ScrollPaneToLine(int32_t line)
 
 IMPLEMENT_DYNAMIC(CJobList, CControlBar)
 
+static UINT s_jobStripNotify = JobStripNotifyMessage();
+
 BEGIN_MESSAGE_MAP(CJobList, CControlBar)
     ON_WM_SIZE()
     ON_WM_VSCROLL()
@@ -133,6 +135,7 @@ BEGIN_MESSAGE_MAP(CJobList, CControlBar)
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONUP()
     ON_WM_TIMER()
+    ON_REGISTERED_MESSAGE(s_jobStripNotify, OnJobStripMessage)
 END_MESSAGE_MAP()
 
 CJobList::CJobList()
@@ -154,7 +157,10 @@ CJobList::~CJobList()
     for (HWND h : m_hooked)
         if (h && ::IsWindow(h) && ::GetPropA(h, kStripProp) == this) ::RemovePropA(h, kStripProp);
     if (m_scrollTimer != -1 && m_hWnd) ::KillTimer(m_hWnd, UINT_PTR(m_scrollTimer));
-    if (m_hWnd) DestroyWindow();
+    if (m_hWnd) {
+        WatchPostedNotices(false);
+        DestroyWindow();
+    }
     if (m_defaultThumbnail) ::DeleteObject(m_defaultThumbnail);
     for (HCURSOR& c : m_cursors) {
         if (c) ::DestroyCursor(c);
@@ -166,6 +172,7 @@ BOOL CJobList::Create(CWnd* parent, UINT templateId, UINT barStyle, UINT id)
 {
     m_dwStyle = barStyle & CBRS_ALL;
     if (!CreateBarDialog(parent, MAKEINTRESOURCEA(templateId), barStyle, id)) return FALSE;
+    WatchPostedNotices(true);
     CRect r;
     GetWindowRect(&r);
     m_sizeDefault = r.Size();

@@ -28,6 +28,13 @@ public:
     // The main frame's title rebuilt; the on-line files saved before a drop.
     virtual void SetFrameTitle() {}
     virtual void SaveOnlineFiles() {}
+    // The main frame's scrap-book drop (a scrap-book record).
+    virtual void ScrapbookNotify(int code, void* record) { (void)code; (void)record; }
+    // A new job (the frame's File New): false when none was made (the question about
+    // the changed job was cancelled). A program without a frame makes none.
+    virtual bool NewJob() { return false; }
+    // The run panel's window (its picture button 5418), null when it has none.
+    virtual HWND RunPanelWindow() { return nullptr; }
     // The take and the cue of a line (the run panel's playout).
     virtual void RunJob(CJobAction* line, int mode);
     virtual void Setup(CJobAction* line, int mode);

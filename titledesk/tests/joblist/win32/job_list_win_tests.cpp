@@ -590,7 +590,9 @@ TEST_F(Strip, ClicksStoreTheEditedPageByModeAndCueOrTakeTheLine)
         EXPECT_EQ(strip->m_currentLine, 2) << c.mode;
         EXPECT_EQ(h.commands, c.engine) << c.mode;
         EXPECT_EQ(links.fx.size(), c.fxCommands) << c.mode;
-        if (c.fxCommands) EXPECT_EQ(links.fx[0].first, 999u);
+        if (c.fxCommands) {
+            EXPECT_EQ(links.fx[0].first, 999u);
+        }
         ASSERT_EQ(links.setups.size(), c.setups) << c.mode;
         if (c.setups) {
             EXPECT_EQ(links.setups[0].line, CurrentTakePage());
