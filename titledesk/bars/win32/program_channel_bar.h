@@ -20,6 +20,8 @@ public:
     // Records the current channel (button id minus 11001) and its mask 1, 2 or 4,
     // checks its radio button and shows the picture buttons of that channel.
     void UpdateChannelButtons(int id);
+    // The main frame's output channel setting as a mask (several channels at once).
+    void SetOutputMask(int mask) { m_mask = mask; }
     int Channel() const { return m_channel; }
     int OutputMask() const { return m_mask; }
     int ChannelCount() const { return m_channels; }

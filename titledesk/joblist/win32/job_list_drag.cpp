@@ -398,8 +398,9 @@ void CJobList::DropOnScrapBook(CJobAction* source)
     if (source->m_bitmap) SB_ItemSetBlock(&item, SB_SLOT_BITMAP, source->m_bitmap);
     else SB_ItemSetBlock(&item, SB_SLOT_PREVIEW, source->m_image);
     if (CLabelCell* label = LabelOf(source)) {
-        label->m_text[sizeof label->m_text - 1] = 0;
-        strncpy(item.name, label->m_text, sizeof item.name - 1);
+        const size_t n = strnlen(label->m_text, sizeof item.name - 1);
+        memcpy(item.name, label->m_text, n);
+        item.name[n] = 0;
     }
     // While the engine hands the page over, the job's callbacks deliver into the
     // pending record.

@@ -18,6 +18,11 @@
 #include "pushkit.h"
 #include "td_testsupport.h"
 #include "tundra32.h"
+#include "take_request.h"
+#include "../../../../outside/store/tests/win32/store_win_util.h"
+#include <atomic>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -34,6 +39,8 @@ public:
     intptr_t SendPageEngineCommand(int id, intptr_t argument) override
     {
         commands.emplace_back(id, argument);
+        if ((id == 880 || id == 892) && argument)
+            requests.emplace_back(id, *reinterpret_cast<const CgTakeRequest*>(argument));
         if (id == 886)
             if (JobTransferItem* pending = JobListPendingScrapRecord()) {
                 pending->transferBlock = BlockAlloc(64);
@@ -42,6 +49,11 @@ public:
         return 0;
     }
     void SetPageEventSpeed(const void*, double speed) override { speeds.push_back(speed); }
+    // The requests of the store output's cue (880) and take (892), as sent.
+    std::vector<std::pair<int, CgTakeRequest>> requests;
+    std::vector<std::string> progress;
+    void ProgressOpen(int32_t, const char* status) override { progress.push_back(status); }
+    const char* ProductString() override { return "Titledesk"; }
     JobBlock BlockAlloc(size_t size) override { return GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size ? size : 1); }
     void* BlockLock(JobBlock b) override { return b ? GlobalLock(static_cast<HGLOBAL>(b)) : nullptr; }
     void BlockUnlock(JobBlock b) override { if (b) GlobalUnlock(static_cast<HGLOBAL>(b)); }
@@ -54,6 +66,8 @@ public:
 struct RecordingLinks : JobListLinks {
     HWND cgView = nullptr, scrapBook = nullptr;
     bool fxVisible = false, liveView = false, livePreview = false;
+    std::function<bool()> newJob;
+    bool NewJob() override { return newJob ? newJob() : false; }
     std::vector<std::pair<UINT, LPARAM>> fx;
     struct Call {
         CJobAction* line;
@@ -876,5 +890,222 @@ TEST_F(StripDrag, DroppedLinesAreNumberedAndLoadedThroughTheirHook)
         }
     }
     g_jobSendPageEngineCommand = nullptr;
+}
+
+// The strip's notices from the store: a store of images in a private folder, all
+// selected, and the notices sent as the store's drag sends them.
+struct StripNotices : StripDrag {
+    td_test::TempDir dir;
+    UINT message = RegisterWindowMessageA("JOBSTRIP_NOTIFY");
+    void SetUp() override
+    {
+        StripDrag::SetUp();
+        SetEnvironmentVariableA("TD_WORK_DIR", dir.path().string().c_str());
+        ASSERT_EQ(OpenStore(dir.path().string().c_str(), nullptr, 1, 0), 0);
+        TundraScriptMessageBox(1);
+        TundraClearMessageLog();
+    }
+    void TearDown() override
+    {
+        CloseStore();
+        TundraScriptMessageBox(0);
+        SetEnvironmentVariableA("TD_WORK_DIR", nullptr);
+        StripDrag::TearDown();
+    }
+    void AddImages(int n)
+    {
+        for (int i = 1; i <= n; ++i) {
+            const std::string name = "img" + std::to_string(i) + ".bmp";
+            ASSERT_TRUE(store_test::AddBlock(name.c_str(), 4, 4));
+        }
+        StoreOnCommand(STORE_CMD_SELECT_ALL, 0);
+    }
+    // The pointer over a point of the strip (client coordinates), as the store's drag
+    // leaves it, and the hit query sent there.
+    LRESULT Query(POINT client)
+    {
+        POINT screen = client;
+        ClientToScreen(strip->m_hWnd, &screen);
+        SetCursorPos(screen.x, screen.y);
+        PostMessageA(strip->m_hWnd, WM_NULL, 0, 0);  // the message position follows the pointer
+        Pump();
+        return SendMessageA(strip->m_hWnd, message, 11, 0);
+    }
+    LRESULT Drop(int code, POINT client)
+    {
+        StripNoticeRecord r{};
+        r.window = uint32_t(reinterpret_cast<uintptr_t>(strip->m_hWnd));
+        r.x = client.x;
+        r.y = client.y;
+        return SendMessageA(strip->m_hWnd, message, WPARAM(code), reinterpret_cast<LPARAM>(&r));
+    }
+    std::vector<std::string> Labels()
+    {
+        std::vector<std::string> v;
+        for (int l = 1; l <= JobCountLines(); ++l) {
+            CJobCell* c = JobActionAtLine(l)->FindCell(6);
+            v.push_back(c ? static_cast<CLabelCell*>(c)->m_text : "?");
+        }
+        return v;
+    }
+};
+
+TEST_F(StripNotices, TheHitQueryAnswersTheZoneUnderThePointer)
+{
+    LayoutJob(3);
+    RECT r1 = ItemRect(1);
+    const int x = (r1.left + r1.right) / 2;
+    struct Case { POINT at; LRESULT zone; } cases[] = {
+        {{x, (r1.top + r1.bottom) / 2}, 1},
+        {{x, r1.bottom - 3}, 2},
+        {{x, r1.top + 3}, 3},
+        {{x, 680}, 0},  // below the strip, over the frame
+    };
+    for (const Case& c : cases) EXPECT_EQ(Query(c.at), c.zone) << c.at.y;
+}
+
+TEST_F(StripNotices, StoreImagesDroppedAfterTheLastItemAppendInSelectionOrder)
+{
+    LayoutJob(3);
+    AddImages(3);
+    RECT r2 = ItemRect(2);
+    const POINT edge{(r2.left + r2.right) / 2, r2.bottom - 2};
+    ASSERT_EQ(Query(edge), 2);
+    EXPECT_EQ(Drop(15, edge), 0);
+    const std::vector<int> marks = Marks();
+    ASSERT_EQ(marks.size(), 6u);
+    EXPECT_EQ(std::vector<int>(marks.begin(), marks.begin() + 3), (std::vector<int>{1, 2, 3}));
+    const std::vector<std::string> labels = Labels();
+    EXPECT_EQ(std::vector<std::string>(labels.begin() + 3, labels.end()),
+              (std::vector<std::string>{"img1.bmp", "img2.bmp", "img3.bmp"}));
+    EXPECT_EQ(strip->m_busy, 0);
+    EXPECT_TRUE(h.progress.empty());
+    // Each image became the page's background clip by its store name.
+    int clips = 0;
+    for (auto& c : h.commands) clips += c.first == 881;
+    EXPECT_EQ(clips, 3);
+}
+
+TEST_F(StripNotices, ManyImagesShowTheProgressWindow)
+{
+    for (int n : {100, 101}) {
+        DeleteJobEvents(h);
+        CloseStore();
+        std::filesystem::remove_all(dir.path() / "PERSONAL");
+        ASSERT_EQ(OpenStore(dir.path().string().c_str(), nullptr, 1, 0), 0);
+        LayoutJob(1);
+        AddImages(n);
+        h.progress.clear();
+        RECT r0 = ItemRect(0);
+        const POINT edge{(r0.left + r0.right) / 2, r0.bottom - 2};
+        ASSERT_EQ(Query(edge), 2);
+        Drop(15, edge);
+        EXPECT_EQ(JobCountLines(), 1 + n);
+        EXPECT_EQ(h.progress, n > 100 ? std::vector<std::string>{"Creating Playlist"} : std::vector<std::string>{})
+            << n;
+    }
+}
+
+TEST_F(StripNotices, ANewJobFromTheSelectionOrNoneWhenTheQuestionIsCancelled)
+{
+    LayoutJob(2);
+    AddImages(5);
+    // The changed job's question answered Cancel: no new job, and nothing changes.
+    links.newJob = [] { return false; };
+    SendMessageA(strip->m_hWnd, message, 22, 0);
+    EXPECT_EQ(Marks(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(strip->m_busy, 0);
+    EXPECT_EQ(strip->m_batch, 0);
+    // A new job of one empty line: five lines, one per image, the first current.
+    links.newJob = [this] {
+        DeleteJobEvents(h);
+        AppendPlainEvents(h, 1)->m_expanded = 1;
+        strip->SetPosition(1, 0, 1);
+        return true;
+    };
+    SendMessageA(strip->m_hWnd, message, 22, 0);
+    EXPECT_EQ(JobCountLines(), 5);
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"img1.bmp", "img2.bmp", "img3.bmp", "img4.bmp", "img5.bmp"}));
+    EXPECT_EQ(strip->m_currentLine, 1);
+    EXPECT_EQ(strip->m_batch, 0);
+}
+
+// Notices whose record is an address act only on a send from the strip's own thread:
+// from another thread, or posted, they answer 0 and change nothing.
+TEST_F(StripNotices, NoticesFromAnotherThreadOrPostedChangeNothing)
+{
+    LayoutJob(3);
+    AddImages(2);
+    RECT r2 = ItemRect(2);
+    ASSERT_EQ(Query(POINT{(r2.left + r2.right) / 2, r2.bottom - 2}), 2);
+    const LPARAM bogus = 0x1234560;
+    for (WPARAM code : {WPARAM(15), WPARAM(11), WPARAM(28)}) {
+        std::atomic<bool> done{false};
+        DWORD_PTR answer = 99;
+        HWND target = strip->m_hWnd;
+        std::thread other([&] {
+            SendMessageTimeoutA(target, message, code, bogus, SMTO_NORMAL, 5000, &answer);
+            done = true;
+        });
+        while (!done) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            Pump();
+        }
+        other.join();
+        EXPECT_EQ(answer, 0u) << code;
+        PostMessageA(strip->m_hWnd, message, code, bogus);
+        Pump();
+    }
+    EXPECT_EQ(Marks(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(strip->m_busy, 0);
+}
+
+// A store image to the output: the request's fields, the video processor's
+// parameters, and the channel pictures of the chosen channels.
+TEST_F(StripNotices, StoreOutputCuesOrTakesWithTheRecordsMotion)
+{
+    LayoutJob(1);
+    AddImages(1);
+    StoreRecord r{};
+    int32_t one = 1;
+    ASSERT_TRUE(StoreGetRecord("img1.bmp", &one, &r) || StoreGetRecord(nullptr, &one, &r));
+    r.speed = 2.5;
+    r.frames = 10;
+    CProgramChannelBar bar;
+    ASSERT_TRUE(bar.Create(frame, CRect(190, 10, 390, 200), 3));
+    struct Case { int code; int16_t direction; int mask; double speed; int32_t frames; std::vector<bool> shown; } cases[] = {
+        {24, 0, 5, -2.5, 10, {true, false, true}},
+        {24, 1, 0, 2.5, -10, {true, false, false}},
+        {0, 1, 2, 2.5, -10, {false, false, false}},  // a cue changes the preview pictures only
+    };
+    for (const Case& c : cases) {
+        for (int k = 0; k < 3; ++k) SetDlgItemTextA(bar.m_hWnd, 11007 + k, "");
+        bar.SetOutputMask(c.mask);
+        r.direction = c.direction;
+        h.requests.clear();
+        strip->OutputStoreImage(c.code, 0, &r);
+        ASSERT_EQ(h.requests.size(), 1u) << c.code;
+        const CgTakeRequest& q = h.requests[0].second;
+        EXPECT_EQ(h.requests[0].first, c.code == 24 ? 892 : 880);
+        EXPECT_EQ(q.kind, 0x8000u);
+        EXPECT_EQ(q.speed, c.speed);
+        EXPECT_EQ(q.frames, c.frames);
+        EXPECT_EQ(q.channels, uint32_t(c.mask));
+        EXPECT_EQ(q.Word(56), int32_t(strlen(r.storeName)));
+        for (int k = 0; k < 3; ++k) {
+            char text[16] = {};
+            GetDlgItemTextA(bar.m_hWnd, 11007 + k, text, sizeof text);
+            EXPECT_EQ(text[0] != 0, c.shown[k]) << c.code << " channel " << k;
+        }
+    }
+    // Another code with the bar on Program only refreshes nothing.
+    h.requests.clear();
+    bar.SetOutputMask(1);
+    SetDlgItemTextA(bar.m_hWnd, 11007, "");
+    strip->OutputStoreImage(25, 0, &r);
+    EXPECT_TRUE(h.requests.empty());
+    char text[16] = {};
+    GetDlgItemTextA(bar.m_hWnd, 11007, text, sizeof text);
+    EXPECT_STREQ(text, "");
 }
 }  // namespace
