@@ -186,6 +186,9 @@ private:
 // image import reads back through the host while a store image is used: the pending
 // image path (260 bytes) and the image mode word (codes 17 and 18).
 UINT JobStripNotifyMessage();
+// Whether the notice being handled is a posted copy: the message the thread's loop
+// last took from its queue (kept while a strip watches, WatchPostedNotices).
+bool NoticeWasPosted(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 char* JobListPendingStoreImagePath();
 int32_t* JobListPendingImageMode();
 

@@ -35,6 +35,12 @@ public:
     virtual bool NewJob() { return false; }
     // The run panel's window (its picture button 5418), null when it has none.
     virtual HWND RunPanelWindow() { return nullptr; }
+    // The store view exists (its browse selection can move).
+    virtual bool StoreViewExists() { return false; }
+    // The sequencer event bar's previous (-1) or next (1) line.
+    virtual void SequencerLineStep(int step);
+    // The run panel's Preview.
+    virtual void RunPanelPreview() {}
     // The take and the cue of a line (the run panel's playout).
     virtual void RunJob(CJobAction* line, int mode);
     virtual void Setup(CJobAction* line, int mode);

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "bars/win32/program_channel_bar.h"
-#include "job/job_effects.h"
 #include "joblist/win32/job_list.h"
 #include "joblist/win32/job_list_links.h"
 #include "hostkit.h"
 #include "jrx32.h"
 #include "koval32.h"
 #include "playout/playout.h"
+#include "shotbox/shot_numbers.h"
 #include "store.h"
 #include "take_request.h"
 
@@ -22,24 +22,22 @@ constexpr WPARAM kImageBorrowed = 0x1172;  // the control keeps a copy
 constexpr int kPreviewPictureFirst = 21039;
 constexpr int kRunPanelPicture = 5418;
 constexpr int kClearPlaylist = 11113;
-constexpr size_t kRequestPath = 52, kRequestPathLength = 56;
 constexpr uint32_t kPathHandleKind = 0x48544150u;  // "PATH"
 
 // The request of the image (the path's handle registered for the call).
 void FillRequest(CgTakeRequest& q, const StoreRecord& r, const char* path, uint32_t* pathHandle)
 {
-    memset(&q, 0, sizeof q);
-    q.kind = g_onlineMode ? 0 : CG_REQUEST_OWN_PAGE;
-    q.transition = JobEffectTransitionCode(r.effect);
-    q.variant = r.effectVariant;
-    q.size = r.size;
-    q.speed = r.direction == 0 ? -r.speed : r.speed;
-    q.frames = r.direction != 0 ? -r.frames : r.frames;
+    StoreImageMotion m;
+    m.effect = r.effect;
+    m.variant = r.effectVariant;
+    m.size = r.size;
+    m.frames = r.frames;
+    m.speed = r.speed;
+    m.direction = r.direction;
     *pathHandle = hkHandleRegister(const_cast<char*>(path), kPathHandleKind, nullptr);
-    q.SetWord(kRequestPath, int32_t(*pathHandle));
-    q.SetWord(kRequestPathLength, int32_t(strlen(path)));
     CProgramChannelBar* bar = CProgramChannelBar::Current();
-    q.channels = bar ? uint32_t(bar->OutputMask()) : 0;
+    FillStoreImageRequest(q, m, g_onlineMode != 0, *pathHandle, uint32_t(strlen(path)),
+                          bar ? uint32_t(bar->OutputMask()) : 0);
 }
 
 // The two values at 1524 and 1528 go to the video processor as parameter 103 when

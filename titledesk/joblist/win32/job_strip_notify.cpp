@@ -185,16 +185,22 @@ void CJobList::WatchPostedNotices(bool on)
     }
 }
 
+bool NoticeWasPosted(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (t_lastTaken.hwnd == window && t_lastTaken.message == message && t_lastTaken.wParam == wParam &&
+        t_lastTaken.lParam == lParam) {
+        t_lastTaken = MSG{};
+        return true;
+    }
+    return false;
+}
+
 LRESULT CJobList::OnJobStripMessage(WPARAM code, LPARAM record)
 {
     // The record is an address: only a send from this thread may be read. A send from
     // another thread or process, or a posted copy, answers 0 and changes nothing.
     if (::InSendMessageEx(nullptr) != ISMEX_NOSEND) return 0;
-    if (t_lastTaken.hwnd == m_hWnd && t_lastTaken.message == JobStripNotifyMessage() && t_lastTaken.wParam == code &&
-        t_lastTaken.lParam == record) {
-        t_lastTaken = MSG{};
-        return 0;
-    }
+    if (NoticeWasPosted(m_hWnd, JobStripNotifyMessage(), code, record)) return 0;
     return OnJobStripNotify(int(code), reinterpret_cast<void*>(record));
 }
 
