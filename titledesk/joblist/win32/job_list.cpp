@@ -10,6 +10,7 @@
 #include "job/job_operations.h"
 #include "job/job_queries.h"
 #include "jobfile/job_format.h"
+#include "bars/win32/bar_dock_context.h"
 #include "joblist/win32/job_list_links.h"
 #include "koval32.h"
 #include "online/online_files.h"
@@ -135,6 +136,7 @@ BEGIN_MESSAGE_MAP(CJobList, CControlBar)
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONUP()
     ON_WM_TIMER()
+    ON_WM_LBUTTONDOWN()
     ON_REGISTERED_MESSAGE(s_jobStripNotify, OnJobStripMessage)
 END_MESSAGE_MAP()
 
@@ -421,6 +423,17 @@ void CJobList::ComputeLayout()
 }
 
 void CJobList::OnWindowPosChanging(WINDOWPOS*) {}
+
+// A press on the strip's own surface: docked, the custom dock drag starts.
+void CJobList::OnLButtonDown(UINT flags, CPoint point)
+{
+    CControlBar::OnLButtonDown(flags, point);
+    if (!m_pDockBar || m_pDockBar->m_bFloating) return;
+    CPoint screen = point;
+    ClientToScreen(&screen);
+    CBarDockContext drag(this);
+    drag.TrackDrag(screen);
+}
 
 BOOL CJobList::OnEraseBkgnd(CDC* dc)
 {

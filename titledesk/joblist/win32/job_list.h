@@ -135,6 +135,7 @@ protected:
     afx_msg void OnMove(int x, int y);
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg LRESULT OnJobStripMessage(WPARAM code, LPARAM record);
     DECLARE_MESSAGE_MAP()

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bars/win32/bar_dock_context.h"
 #include "bars/win32/program_channel_bar.h"
 #include "datakeep.h"
 #include "hostkit.h"
@@ -193,6 +194,12 @@ LRESULT CShotBoxBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_KEYDOWN:
         return OnKey(wParam, lParam);
+    case WM_LBUTTONDOWN: {
+        const BarPress press = BarDockDragPress(this, CPoint(short(LOWORD(lParam)), short(HIWORD(lParam))));
+        if (press == kPressDocked) ::InvalidateRect(m_hWnd, nullptr, FALSE);
+        if (press != kPressNotOurs) return 0;
+        break;
+    }
     case WM_COMMAND: {
         const int id = LOWORD(wParam), code = HIWORD(wParam);
         if (OnCommandId(id, code, lParam)) return lParam == 0 ? 1 : 0;
