@@ -42,7 +42,7 @@ TEST(ShotNumbers, TheStoreImageRequestCarriesTheRecordsMotion)
         CgTakeRequest q;
         FillStoreImageRequest(q, m, c.online, 0x1234, 17, 5);
         EXPECT_EQ(q.kind, c.kind);
-        EXPECT_EQ(q.speed, c.speed) << c.direction;
+        EXPECT_EQ(q.Speed(), c.speed) << c.direction;
         EXPECT_EQ(q.frames, c.frames) << c.direction;
         EXPECT_EQ(q.variant, 3);
         EXPECT_EQ(q.size, 7);

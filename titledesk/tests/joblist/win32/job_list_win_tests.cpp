@@ -1088,7 +1088,7 @@ TEST_F(StripNotices, StoreOutputCuesOrTakesWithTheRecordsMotion)
         const CgTakeRequest& q = h.requests[0].second;
         EXPECT_EQ(h.requests[0].first, c.code == 24 ? 892 : 880);
         EXPECT_EQ(q.kind, 0x8000u);
-        EXPECT_EQ(q.speed, c.speed);
+        EXPECT_EQ(q.Speed(), c.speed);
         EXPECT_EQ(q.frames, c.frames);
         EXPECT_EQ(q.channels, uint32_t(c.mask));
         EXPECT_EQ(q.Word(56), int32_t(strlen(r.storeName)));
