@@ -20,6 +20,7 @@
 #include "store.h"
 #include "td_testsupport.h"
 #include "tundra32.h"
+#include "../../../../outside/store/tests/win32/store_win_util.h"
 
 namespace {
 
@@ -246,5 +247,79 @@ TEST_F(ShotBox, AStoreImageDroppedOnAPresetBecomesItsNumber)
         Pump();
     }
     EXPECT_EQ(bar->LoadPreset(kShotPresetFirst + 1), 321);
+}
+
+// Lookups in a store of two images.
+struct ShotBoxStore : ShotBox {
+    void SetUp() override
+    {
+        ShotBox::SetUp();
+        ASSERT_EQ(OpenStore(dir.path().string().c_str(), nullptr, 1, 0), 0);
+        ASSERT_TRUE(store_test::AddBlock("img1.bmp", 4, 4));
+        ASSERT_TRUE(store_test::AddBlock("img2.bmp", 4, 4));
+    }
+    void TearDown() override
+    {
+        CloseStore();
+        ShotBox::TearDown();
+    }
+    int Takes()
+    {
+        int n = 0;
+        for (auto& c : h.commands) n += c.first == 892;
+        return n;
+    }
+    std::string LabelOf(CJobAction* a)
+    {
+        CJobCell* c = a ? a->FindCell(6) : nullptr;
+        return c ? static_cast<CLabelCell*>(c)->m_text : "?";
+    }
+};
+
+TEST_F(ShotBoxStore, StoreNumbersAreTakenAndAnUnknownOneIsReportedOnEnterOnly)
+{
+    SetField("2");
+    Command(kShotTake);
+    EXPECT_EQ(Takes(), 1);
+    SetField("77");
+    Command(kShotTake);
+    EXPECT_TRUE(h.messages.empty());
+    Command(1);
+    ASSERT_EQ(h.messages.size(), 1u);
+    EXPECT_EQ(h.messages[0], "Image Not Found!");
+    EXPECT_EQ(Takes(), 1);
+}
+
+TEST_F(ShotBoxStore, APresetClickWithThePlayListSourceStillTakesFromTheStore)
+{
+    SetField("1");
+    bar->StorePreset(kShotPresetFirst);
+    MakeJob();
+    PlayList(true);
+    h.commands.clear();
+    Command(kShotPresetFirst);
+    Pump();  // the Take the click posted
+    EXPECT_EQ(Field(), "1");
+    EXPECT_EQ(Takes(), 1);
+    EXPECT_TRUE(links.runs.empty());
+}
+
+TEST_F(ShotBoxStore, TheFirstLearnedTakeFillsTheCurrentLineAndTheNextAddsOne)
+{
+    MakeJob();
+    const int lines = JobCountLines();
+    CheckDlgButton(bar->m_hWnd, kShotLearn, BST_CHECKED);
+    Command(kShotLearn);
+    SetField("1");
+    Command(kShotTake);
+    EXPECT_EQ(JobCountLines(), lines);
+    EXPECT_EQ(LabelOf(CurrentTakePage()), "img1.bmp");
+    EXPECT_NE(CurrentTakePage()->m_image, nullptr);
+    SetField("2");
+    Command(kShotTake);
+    EXPECT_EQ(JobCountLines(), lines + 1);
+    EXPECT_EQ(LabelOf(CurrentTakePage()), "img2.bmp");
+    EXPECT_EQ(LabelOf(JobActionAtLine(1)), "img1.bmp");
+    EXPECT_EQ(Takes(), 2);
 }
 }  // namespace
