@@ -397,6 +397,32 @@ TEST_F(StripDrag, DropsInsertAfterBeforeAndOverwrite)
     EXPECT_TRUE(h.messages.empty());
 }
 
+// Drops that append: below the last item of a short job, and after a collapsed
+// event (which the copy expands).
+TEST_F(StripDrag, DropsBelowTheJobOrAfterACollapsedEventAppend)
+{
+    LayoutJob(2);
+    RECT r1 = ItemRect(1), r2 = ItemRect(2);
+    Drop(0, POINT{(r2.left + r2.right) / 2, r2.top + 40});  // on the empty slot below the job
+    EXPECT_EQ(Marks(), (std::vector<int>{1, 2, 1}));
+
+    DeleteJobEvents(h);
+    MakeJob(2, false, 2);  // two collapsed events of three layout lines
+    Lay(5);
+    strip->Rebuild(1, 0, 1);
+    CJobEvent* first = h.head;
+    for (CJobAction* a = first->m_firstLine->m_next; a; a = a->m_next) Mark(a, 5);
+    for (CJobAction* a = first->m_next->m_firstLine->m_next; a; a = a->m_next) Mark(a, 9);
+    ASSERT_EQ(JobCountLines(), 2);
+    r1 = ItemRect(1);
+    Drop(0, POINT{(r1.left + r1.right) / 2, r1.bottom - 2});  // after the second, collapsed event
+    EXPECT_TRUE(first->m_next->m_expanded);
+    EXPECT_EQ(JobCountEventLines(first->m_next), 5);
+    int last = -1;
+    for (CJobAction* a = first->m_next->m_firstLine; a; a = a->m_next) last = MarkOf(a);
+    EXPECT_EQ(last, 5);  // the copy of the first event's line at the event's end
+}
+
 TEST_F(StripDrag, OverwritingAnotherKindIsRefused)
 {
     LayoutJob(3);
