@@ -320,6 +320,18 @@ void CJobList::OnTimer(UINT_PTR id)
     }
     POINT pt;
     ::GetCursorPos(&pt);
+    // Held over a channel picture of the program channel bar: that channel is chosen.
+    if (CProgramChannelBar* bar = CProgramChannelBar::Current()) {
+        if (::WindowFromPoint(pt) == bar->m_hWnd) return;
+        for (int k = 0; k < bar->ChannelCount(); ++k) {
+            RECT r;
+            HWND picture = ::GetDlgItem(bar->m_hWnd, kChannelPictureFirst + k);
+            if (picture && ::GetWindowRect(picture, &r) && ::PtInRect(&r, pt)) {
+                bar->UpdateChannelButtons(kChannelButtonFirst + k);
+                return;
+            }
+        }
+    }
     RECT w;
     ::GetWindowRect(m_hWnd, &w);
     if (pt.x >= w.left && pt.x <= w.right && (pt.y < w.top || pt.y > w.bottom)) {
@@ -557,7 +569,9 @@ void CJobList::OnLButtonUp(UINT flags, CPoint point)
             // An empty job: an event of the source's kind of event holds the copy.
             const int type = source->m_kind == 12 ? 9 : source->m_kind == 13 ? 10 : 4;
             FitScrollToCount(JobCountLines() + 1);
-            CJobEvent* e = JobPutEvent(nullptr, JobCountEvents() + 1, type);
+            JobPane* pane = host.Pane();
+            CJobEvent* e = pane ? pane->PutEvent(nullptr, JobCountEvents() + 1, type)
+                                : JobPutEvent(nullptr, JobCountEvents() + 1, type);
             dest = e ? LastAction(e) : nullptr;
             zone = kZoneOn;
             newEvent = true;

@@ -227,7 +227,7 @@ LRESULT CJobList::OnJobStripNotify(int code, void* record)
             memcpy(&word, static_cast<const uint8_t*>(record) + (code == 20 ? 8 : 0), 4);
             named = reinterpret_cast<HWND>(uintptr_t(word));
         }
-        const int slot = code == 15 || code == 17 || code == 18 || code == 28 ? -1 : SlotOfWindow(named);
+        const int slot = code == 28 ? -1 : SlotOfWindow(named);
         if (slot >= 0) {
             ::SendMessageA(m_hWnd, WM_COMMAND, WPARAM(kFirstItemId + slot), reinterpret_cast<LPARAM>(named));
             clicked = true;
