@@ -18,6 +18,7 @@
 #include "pushkit.h"
 #include "td_testsupport.h"
 #include "tundra32.h"
+#include "jrx32.h"
 #include "take_request.h"
 #include "../../../../outside/store/tests/win32/store_win_util.h"
 #include <atomic>
@@ -1122,6 +1123,25 @@ TEST_F(StripNotices, StoreOutputCuesOrTakesWithTheRecordsMotion)
             char text[16] = {};
             GetDlgItemTextA(bar.m_hWnd, 11007 + k, text, sizeof text);
             EXPECT_EQ(text[0] != 0, c.shown[k]) << c.code << " channel " << k;
+        }
+    }
+    // A take sets parameter 100 to 0, and hands the pair at 1524 over as parameter
+    // 103 only when one of them is set; both before the engine's take.
+    for (int32_t second : {0, 7}) {
+        int32_t pair[2] = {0, second};
+        memcpy(reinterpret_cast<uint8_t*>(&r) + 1524, pair, sizeof pair);
+        JrxTestClearLog();
+        strip->OutputStoreImage(24, 0, &r);
+        std::vector<std::pair<int64_t, int64_t>> params;
+        for (int i = 0; i < JrxTestCallCount(); ++i) {
+            JrxCallRecord call{};
+            JrxTestCall(i, &call);
+            if (call.operation == 1) params.emplace_back(call.argument, call.data);
+        }
+        ASSERT_EQ(params.size(), second ? 2u : 1u) << second;
+        EXPECT_EQ(params[0], (std::pair<int64_t, int64_t>(100, 0)));
+        if (second) {
+            EXPECT_EQ(params[1].first, 103);
         }
     }
     // Another code with the bar on Program only refreshes nothing.
