@@ -1013,6 +1013,25 @@ TEST_F(StripNotices, StoreImagesDroppedAfterTheLastItemAppendInSelectionOrder)
     EXPECT_EQ(clips, 3);
 }
 
+TEST_F(StripNotices, TheNineHundredNinetyEighthLineOfAnEventEndsTheDrop)
+{
+    LayoutJob(995);  // the header and 995 lines
+    AddImages(3);
+    strip->EnsureVisible(995, 0, 1);
+    RECT r = ItemRect(strip->m_currentSlot - 1);
+    const POINT edge{(r.left + r.right) / 2, r.bottom - 2};
+    ASSERT_EQ(Query(edge), 2);
+    Drop(15, edge);
+    EXPECT_EQ(JobCountLines(), 997);  // lines 997 and 998 of the event; the third image not
+    char title[64] = {}, text[160] = {};
+    ASSERT_EQ(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 1);
+    TundraMessageLog(0, title, sizeof title, text, sizeof text);
+    EXPECT_STREQ(text,
+                 "You cannot have more than 1000 items per group header. Add another group header to add more images.");
+    EXPECT_STREQ(title, "Titledesk");
+    EXPECT_EQ(strip->m_busy, 0);
+}
+
 TEST_F(StripNotices, ManyImagesShowTheProgressWindow)
 {
     for (int n : {100, 101}) {
