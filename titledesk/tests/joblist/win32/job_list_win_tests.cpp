@@ -1032,6 +1032,34 @@ TEST_F(StripNotices, TheNineHundredNinetyEighthLineOfAnEventEndsTheDrop)
     EXPECT_EQ(strip->m_busy, 0);
 }
 
+// Codes 17 and 18 hand each image to the current page as its background or clip.
+TEST_F(StripNotices, BackgroundAndClipDropsHandTheImagesToThePage)
+{
+    LayoutJob(3);
+    AddImages(2);
+    RECT r1 = ItemRect(1);
+    const POINT middle{(r1.left + r1.right) / 2, (r1.top + r1.bottom) / 2};
+    struct Case { int code; int32_t mode; } cases[] = {{17, -1}, {18, -2}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(Query(middle), 1);
+        h.commands.clear();
+        Drop(c.code, middle);
+        std::vector<int> ids;
+        for (auto& cmd : h.commands) {
+            ids.push_back(cmd.first);
+            if (cmd.first == 996) {
+                EXPECT_EQ(cmd.second, reinterpret_cast<intptr_t>(JobListPendingImageMode()));
+            }
+        }
+        EXPECT_EQ(ids, (std::vector<int>{996, 996, 999, 997})) << c.code;
+        EXPECT_EQ(*JobListPendingImageMode(), c.mode);
+        EXPECT_STREQ(JobListPendingStoreImagePath(), "img2.bmp");
+        EXPECT_EQ(strip->m_currentLine, 2);
+        EXPECT_EQ(Marks(), (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(strip->m_busy, 0);
+    }
+}
+
 TEST_F(StripNotices, ManyImagesShowTheProgressWindow)
 {
     for (int n : {100, 101}) {
