@@ -790,6 +790,7 @@ void CJobList::AddLineAfterCurrent(int load, int flush)
     CJobAction* p = CurrentTakePage();
     if (p && p->m_lineNumber == 1) {
         JobSelectAction(p->m_eventId, 1);
+        if (CRollEventBar* bar = SequencerEventBar()) bar->OnAddLine();
         return;
     }
     // A full event takes no more lines: the repeat adds an event after it instead.
