@@ -1,7 +1,5 @@
 #include "bars/win32/bar_dock_context.h"
 
-#include "views/win32/painted_dialog.h"
-
 void (*g_pfnArrangeModeBars)(CFrameWnd* frame) = nullptr;
 
 bool CBarDockContext::TrackDrag(CPoint screen)
@@ -16,15 +14,6 @@ bool CBarDockContext::TrackDrag(CPoint screen)
     CRect after;
     bar->GetWindowRect(&after);
     return wasFloating || ::GetParent(bar->m_hWnd) != parentBefore || after != before;
-}
-
-HBRUSH CtlColorFromFrame(CDC* dc, CWnd*, UINT)
-{
-    const FrameTexture& t = MainFrameTexture();
-    if (!t.brush) return nullptr;
-    dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(::GetSysColor(COLOR_WINDOWTEXT));
-    return t.brush;
 }
 
 BarPress BarDockDragPress(CControlBar* bar, CPoint client)

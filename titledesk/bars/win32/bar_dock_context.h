@@ -5,6 +5,8 @@
 #pragma once
 #include <classlib.h>
 
+#include "views/win32/painted_bars.h"  // CtlColorFromFrame, the bars' control colours
+
 class CBarDockContext : public CDockContext {
 public:
     explicit CBarDockContext(CControlBar* bar) : CDockContext(bar) {}
@@ -15,10 +17,6 @@ public:
 
 // The main frame's arrangement of the current mode's bars (null until a frame sets it).
 extern void (*g_pfnArrangeModeBars)(CFrameWnd* frame);
-
-// The control colours of the program's bars: the main frame's texture behind
-// transparent text; null when the frame has none (the default colours then).
-HBRUSH CtlColorFromFrame(CDC* dc, CWnd* control, UINT kind);
 
 // A bar's press on its own surface: a bar held by a dock bar starts the dock drag;
 // after a drop that docks it, the frame lays out again and arranges the mode bars.
