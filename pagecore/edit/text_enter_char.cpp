@@ -24,7 +24,7 @@
 #include "text_model.h"
 #include "text_render.h"
 
-int CgPageInterfaceMode() { return CgSwitches().styleLink; }
+int CgPageInterfaceMode() { return CgSwitches().pageInterfaceMode; }
 
 namespace {
 

@@ -346,6 +346,7 @@ int TextEntryInput(LAYOUT_REC* p, const uint16_t** text, const TE_RECORD* templ,
         const uint16_t keep = p->pLAYOUT;
         LayoutResetToDefault(p, 0, 1);
         p->pLAYOUT = keep;
+        LayoutSetCurTE(p, LayoutGetCurrentTE(p));
         finish = false;
     } else if (e.total > 0 && e.margin >= 0 && box && box->gCode != '?') {
         // The box around the content, the margin kept inside the 16-bit fields.
