@@ -659,3 +659,24 @@ TEST_F(Entry, DeletingASelectionAcrossLinesJoinsTheFirstAndLast) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Entry, ComposedDoubleByteTextEntersOneCodePerCharacter) {
+    // The bytes an input method hands over under code page 932, joined and entered.
+    FontTableSetLeadByteTest([](uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 1 : 0; });
+    CgSwitches().dbcsMode = 1;
+    uint16_t* wide = TextToWideChars("\x93\xFA\x96\x7B");
+    ASSERT_NE(wide, nullptr);
+    const uint16_t* s = wide;
+    EXPECT_EQ(TextEntryInput(p, &s, nullptr, 0, nullptr), 1);
+    CgMemFree(wide);
+    CgSwitches().dbcsMode = 0;
+    FontTableSetLeadByteTest(nullptr);
+    std::vector<uint16_t> got;
+    for (TX_CHAR* ch = TENextTXChar(p, te, nullptr); ch && ch->txChar; ch = TENextTXChar(p, te, ch))
+        got.push_back(ch->txChar);
+    EXPECT_EQ(got, (std::vector<uint16_t>{0x93FA, 0x967B}));
+}
+
+}  // namespace
