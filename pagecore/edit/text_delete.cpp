@@ -15,6 +15,7 @@
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "line_layout.h"
+#include "row_store.h"
 #include "text_model.h"
 
 int EditLockedLines() { return CgSettings().cgFlags[1]; }
@@ -22,6 +23,12 @@ int EditLockedLines() { return CgSettings().cgFlags[1]; }
 namespace {
 
 int layerOf(const LAYOUT_REC* p) { return p->xLayer >= 0 && p->xLayer < LAYOUT_LAYERS ? p->xLayer : 0; }
+
+int charX(LAYOUT_REC* p, TE_RECORD* te, int index) {
+    int x = 0;
+    TEGetCharPosition(p, te, index, &x, nullptr);
+    return x;
+}
 
 TE_RECORD* selectIndex(LAYOUT_REC* p, int index) {
     p->TEIndex[layerOf(p)] = int16_t(index);
@@ -152,6 +159,17 @@ void EditDeleteChar(LAYOUT_REC* p, int kern, int redraw) {
     } else {
         EngineRect area{};
         if (redraw) LayoutGetTEBounds(p, &area, BOUNDS_EXTENTS, nullptr);
+        // The rest of a left-aligned field on a horizontal line moves left in the
+        // frame image; only the strip it uncovers is rendered.
+        int fieldStart = 0, fieldEnd = 0;
+        const int field = TEFindTabField(p, te, caret, &fieldStart, &fieldEnd);
+        GE_RECORD* box = LayoutCurGE(p);
+        const bool onPath = attached && box && GePrimitive(box) == GE_TEXTPATH;
+        const bool shift = redraw && !kern && !EditIsVerticalLayer(p) && !onPath &&
+                           !TEFontUsesGlyphProcessing(p, te->txFont) && !attached &&
+                           p->tabJust[std::clamp(field, 0, 15)] == 0 && TEGetCharAt(p, te, caret - 1) != 9;
+        const int fromX = shift ? charX(p, te, caret) : 0, toX = shift ? charX(p, te, caret - 1) : 0;
+        const int endX = shift ? charX(p, te, fieldEnd + 1) : 0;
         if (kern) {
             LayoutAdjustCharKern(p, caret - 1, -1);
             TESetDirty(te);
@@ -160,9 +178,15 @@ void EditDeleteChar(LAYOUT_REC* p, int kern, int redraw) {
             te->txIndex = int16_t(--caret);
         }
         LayoutUpdateCharWidths(p);
-        if (redraw)
+        if (shift && fromX > toX) {
+            const int rows = area.bottom - area.top + 1;
+            if (endX > fromX) FrameImageShiftSpan(p, fromX, area.top, toX, rows, endX - fromX);
+            EngineRect strip{endX - (fromX - toX), area.top, std::max(endX, fromX) - 1, area.bottom};
+            EditRenderRegion(p, &strip, strip.left, strip.top, strip.right - strip.left + 1, rows, 5);
+        } else if (redraw) {
             EditRenderRegion(p, &area, area.left, area.top, area.right - area.left + 1, area.bottom - area.top + 1,
                              REDRAW_AREA);
+        }
     }
     LayoutSortTEsByBaseline(p);
     LayoutMergeAttrRuns(p, 0, 0, 0);

@@ -634,6 +634,25 @@ TEST_F(Entry, BackspaceJoinsLinesOnlyWithWordWrap) {
     EXPECT_EQ(LayoutVerifyCellCount(p), 0);
 }
 
+TEST_F(Entry, BackspaceShiftsTheRestOfTheFieldAndRendersOnlyTheStrip) {
+    type("abcde");
+    select(0, 2);
+    renders().clear();
+    EditDeleteChar(p, 0, 1);
+    EXPECT_EQ(lineText(0), "acde");
+    ASSERT_EQ(renders().size(), 1u);
+    EXPECT_EQ(renders()[0].mode, 5);
+    EXPECT_EQ(renders()[0].rect.left, 180);  // the last 20 pixels of the old line
+    EXPECT_EQ(renders()[0].rect.right, 199);
+    // A right-aligned field redraws the element.
+    p->tabJust[0] = 2;
+    select(0, 2);
+    renders().clear();
+    EditDeleteChar(p, 0, 1);
+    ASSERT_EQ(renders().size(), 1u);
+    EXPECT_EQ(renders()[0].mode, 3);
+}
+
 TEST_F(Entry, DeletingASelectionAcrossLinesJoinsTheFirstAndLast) {
     lines({"alpha", "beta", "gamma"});
     EditorState& s = CgEditorState();
