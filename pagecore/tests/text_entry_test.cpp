@@ -352,6 +352,20 @@ TEST_F(Entry, NoNextLineLeavesTheLineWhole) {
     }
 }
 
+TEST_F(Entry, ARefusalOnTheNextLinePutsTheTailBack) {
+    lines({"", ""});
+    TE_RECORD* next = LayoutGetTEByIndex(p, 1);
+    next->txFlags |= TX_TABLESS;
+    next->txTLXPos = -32500;  // the next line refuses every character
+    select(0, 0);
+    type("hello worl");
+    EXPECT_EQ(TextEnterChar(p, 'd', 0, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(lineText(0), "hello worl");  // the moved word is back, the typed character out
+    EXPECT_EQ(lineText(1), "");
+    EXPECT_EQ(countOf(MSG_TEXT_BOUNDS), 1);
+    EXPECT_EQ(LayoutVerifyCellCount(p), 0);
+}
+
 TEST_F(Entry, AGlyphWiderThanTheSafeAreaBreaksNothing) {
     p->pTYPE = 1;  // a roll: every new line would fit
     CgSettings().safeTitle[2] = 11;  // 100 .. 110
