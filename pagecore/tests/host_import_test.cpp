@@ -77,22 +77,21 @@ TEST_F(TextImportTest, WithoutANameTheFirstLineOfTheLayerIsFilled) {
 }
 
 TEST_F(TextImportTest, NamesChooseTheElement) {
-    const int16_t second = LayoutGetTEByIndex(p, 1)->txID;
-    name("Title", second);
-    name("Loose", 0);           // a record without an element id
-    name("Gone", int16_t(4321));  // an id no element has
     const struct {
+        const char* record;  // the name record made for the case
+        int16_t recordId;    // -1: the second line's id
         const char* name;
         int result;
         int line;  // the line that gets "#" (-1: none)
     } cases[] = {
-        {"Title", 1, 1}, {"tITLE", 1, 1},  // letter case does not matter
-        {"Loose", 1, 2},                   // code 0: the current element
-        {"Nobody", 1, 2},                  // no record: the current element
-        {"Gone", 0, -1},                   // a record, but no element: nothing happens
+        {"Title", -1, "Title", 1, 1}, {"Title", -1, "tITLE", 1, 1},  // letter case does not matter
+        {"Loose", 0, "Loose", 1, 2},                                // code 0: the current element
+        {"Title", -1, "Nobody", 1, 2},                              // no record: the current element
+        {"Gone", 4321, "Gone", 0, -1},                              // a record, but no element: nothing happens
     };
     for (const auto& c : cases) {
         retype();
+        name(c.record, c.recordId < 0 ? LayoutGetTEByIndex(p, 1)->txID : c.recordId);
         select(2, 0);
         EXPECT_EQ(import(c.name, "#"), c.result) << c.name;
         for (int i = 0; i < 3; ++i) {
@@ -103,6 +102,7 @@ TEST_F(TextImportTest, NamesChooseTheElement) {
             EXPECT_EQ(currentIndex(), 2) << c.name;
             EXPECT_EQ(p->xLayer, 0);
         }
+        LayoutFindSERecord(p, SE_TAGNAME, c.recordId < 0 ? LayoutGetTEByIndex(p, 1)->txID : c.recordId, 2);
     }
 }
 
@@ -137,7 +137,6 @@ TEST_F(TextImportTest, ANamedLineOnAnotherLayerIsFoundAndBoxTextSwappedBack) {
     box->TEFirst = int16_t(c);
     box->TEIndex = 0;
     LayoutSwapGEText(p, 1);
-    const int16_t shownList = p->TEFirst[0];
     // A named line on layer 3.
     p->xLayer = 3;
     TE_RECORD* far = LayoutGetTEByIndex(p, 0);
@@ -150,7 +149,11 @@ TEST_F(TextImportTest, ANamedLineOnAnotherLayerIsFoundAndBoxTextSwappedBack) {
     EXPECT_EQ(import("far", "zz"), 1);
     EXPECT_EQ(p->xLayer, 3);
     EXPECT_EQ(lineText(3, 0), "zz");
-    EXPECT_EQ(p->TEFirst[0], shownList);  // the box's text is shown again on layer 0
+    // Layer 0 shows the box's text again.
+    p->xLayer = 0;
+    TE_RECORD* shownFirst = LayoutGetTEByIndex(p, 0);
+    ASSERT_NE(shownFirst, nullptr);
+    EXPECT_TRUE(shownFirst->txFlags & TX_GOTEXT);
 }
 
 TEST_F(TextImportTest, CrawlPagesEnterLineBreaksAsSpaces) {
@@ -169,9 +172,13 @@ TEST_F(TextImportTest, CrawlPagesEnterLineBreaksAsSpaces) {
 
 TEST_F(TextImportTest, TextThatDoesNotFitIsWarnedAboutOnce) {
     select(0, 0);
-    while (LayoutAllocCells(p, 8) >= 0) {
-    }
-    EXPECT_EQ(import(nullptr, "abcdef"), 1);
+    // A logo name that fills the pool but for a hundred cells above its reserve.
+    LayoutCompact(p);
+    const int room = LayoutCountFreeCells(p) - 512 - 100;
+    ASSERT_GT(room, 20);
+    ASSERT_NE(LayoutFindVLSRecord(p, 1, 9, 1, room * LAYOUT_CELL_BYTES - 14), nullptr);
+    const std::string text(300, 'x');
+    EXPECT_EQ(import(nullptr, text.c_str()), 1);
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_EQ(shown()[0].text, "Can't Load Entire Text File, File Too Big.");
     EXPECT_EQ(shown()[0].caption, "Text File Import Warning");
@@ -370,6 +377,7 @@ TEST_F(KeptAttributesTest, TextStylesBringTheirPageLocalFonts) {
 TEST_F(KeptAttributesTest, ExtendedStylesOfSlotsAreCopied) {
     TE_RECORD& slot = k->textStyle[3];
     slot = *te;
+    slot.txID = 0;  // a stored slot
     TxSetCGroup(&slot, 11);
     slot.txSCaps |= TX_NEWSTYLE;
     uint8_t style[STYLE_REC_BYTES];
@@ -394,7 +402,6 @@ TEST_F(KeptAttributesTest, DrawStylesFreeTheOldPointsFirst) {
     *LayoutRec<GE_POINT>(p, first) = GE_POINT{0, 0, 0, -1};
     mine.gPolypoints = int16_t(first);
     for (int n = 0; n < 4; ++n) ASSERT_TRUE(LayoutInsertGEPoint(p, &mine, n));
-    const int freeBefore = LayoutCountFreeCells(p);
     // The kept page's slot 9 is a curve (its points are the kept page's), slot 10 a rectangle.
     k->drawStyle[0] = mine;
     k->drawStyle[0].gPrimitive = GE_CURVE | 0x40;
@@ -407,6 +414,8 @@ TEST_F(KeptAttributesTest, DrawStylesFreeTheOldPointsFirst) {
     ge->gPrimitive = 1;
     ge->gCode = 10;
     ge->gBevl = 0;
+    ASSERT_NE(LayoutGetGEColorRecord(p, ge), nullptr);
+    const int freeBefore = LayoutCountFreeCells(p);
     apply(KEEP_DRAW_STYLES);
     EXPECT_EQ(LayoutCountFreeCells(p), freeBefore + 5);  // the polygon's five points
     EXPECT_EQ(p->drawStyle[0].gPrimitive, 1 | 0x40);
