@@ -294,10 +294,11 @@ void PageKeepAttributes(const LAYOUT_REC* page, uint32_t flags) {
 const LAYOUT_REC* PageKeptLayout() { return kept().page.get(); }
 uint32_t KeptAttributeFlags() { return kept().flags; }
 
-void PageApplyKeptAttributes() {
-    LAYOUT_REC* k = kept().page.get();
-    LAYOUT_REC* p = EditHost().currentPage();
-    if (!k || !p || p == k) return;
+namespace {
+
+KeptAskFn g_ask = nullptr;
+
+void applyKept(LAYOUT_REC* p, LAYOUT_REC* k) {
     const uint32_t f = kept().flags;
     if (f & KEEP_BACKDROP) applyBackdrop(p, k);
     if (f & KEEP_TEXT_STYLES) applyTextStyles(p, k);
@@ -308,4 +309,41 @@ void PageApplyKeptAttributes() {
         std::memcpy(p->tabPos, k->tabPos, sizeof p->tabPos);
         std::memcpy(p->tabJust, k->tabJust, sizeof p->tabJust);
     }
+}
+
+}  // namespace
+
+void PageApplyKeptAttributes() {
+    LAYOUT_REC* k = kept().page.get();
+    LAYOUT_REC* p = EditHost().currentPage();
+    if (k && p && p != k) applyKept(p, k);
+}
+
+KeptAskFn PageSetKeptAsk(KeptAskFn ask) {
+    KeptAskFn previous = g_ask;
+    g_ask = ask;
+    return previous;
+}
+
+int PageApplyKeptAfterLoad(LAYOUT_REC* p) {
+    LAYOUT_REC* k = kept().page.get();
+    if (!p || !k || p == k || p->pLAYOUT != k->pLAYOUT) return 0;
+    const bool ask = (kept().flags & KEEP_ASK) != 0;
+    // The page as loaded, for a refused change.
+    LAYOUT_REC* loaded = nullptr;
+    if (ask) {
+        loaded = static_cast<LAYOUT_REC*>(CgMemAlloc(sizeof(LAYOUT_REC)));
+        if (!loaded) return 0;  // a change that could not be taken back is not made
+        std::memcpy(static_cast<void*>(loaded), p, sizeof(LAYOUT_REC));
+    }
+    applyKept(p, k);
+    EditRefreshPage(p, REFRESH_BACKDROP);
+    int kept = 1;
+    if (ask && !(g_ask ? g_ask("Accept changes to page?") : 1)) {
+        std::memcpy(static_cast<void*>(p), loaded, sizeof(LAYOUT_REC));
+        EditRefreshPage(p, REFRESH_BACKDROP);
+        kept = 0;
+    }
+    CgMemFree(loaded);
+    return kept;
 }

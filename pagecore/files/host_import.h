@@ -49,3 +49,14 @@ uint32_t KeptAttributeFlags();
 // Copies what the switches select from the kept page into the current page;
 // nothing without a kept page or a current one.
 void PageApplyKeptAttributes();
+
+// The host page loader's part after a load: when a page is kept and the loaded
+// page has its pLAYOUT, the kept attributes are carried over to it and it is
+// re-rendered; with KEEP_ASK the operator is asked "Accept changes to page?"
+// and any answer but yes restores the page as it was loaded. 1 when the
+// attributes were carried over and kept, 0 otherwise.
+int PageApplyKeptAfterLoad(LAYOUT_REC* page);
+// The question's answer: 1 for yes. The DLL asks in a toolkit message box over
+// the host window; without an answer source the changes are accepted.
+typedef int (*KeptAskFn)(const char* question);
+KeptAskFn PageSetKeptAsk(KeptAskFn ask);  // returns the previous one

@@ -424,4 +424,54 @@ TEST_F(KeptAttributesTest, DrawStylesFreeTheOldPointsFirst) {
     EXPECT_EQ(LayoutVerifyCellCount(p), 0);
 }
 
+// The page loader's part: only a page of the kept layout takes the attributes,
+// and a refused change leaves the page as it was loaded.
+int g_answer = 1, g_asked = 0;
+int scriptedAnswer(const char* question) {
+    ++g_asked;
+    EXPECT_STREQ(question, "Accept changes to page?");
+    return g_answer;
+}
+
+TEST_F(KeptAttributesTest, ALoadedPageOfTheKeptLayoutTakesTheAttributesWhenAccepted) {
+    KeptAskFn saved = PageSetKeptAsk(scriptedAnswer);
+    k->pLAYOUT = 12;
+    k->tabPos[0] = 321;
+    k->backDrop = 1;
+    setName(k, 1, 2, "kept logo");
+    const struct {
+        int layout;
+        uint32_t ask;
+        int answer;
+        int result, asked;
+        bool changed;
+    } cases[] = {
+        {13, KEEP_ASK, 1, 0, 0, false},  // another layout
+        {12, 0, 0, 1, 0, true},          // no question
+        {12, KEEP_ASK, 1, 1, 1, true},   // accepted
+        {12, KEEP_ASK, 0, 0, 1, false},  // refused: the page as loaded
+    };
+    for (const auto& c : cases) {
+        p->pLAYOUT = uint16_t(c.layout);
+        p->tabPos[0] = 5;
+        p->backDrop = 0;
+        LayoutFindVLSRecord(p, 1, 2, 2, 0);
+        LayoutCompact(p);
+        std::vector<uint8_t> before(reinterpret_cast<uint8_t*>(p), reinterpret_cast<uint8_t*>(p) + sizeof(LAYOUT_REC));
+        PageKeepAttributes(k, KEEP_TAB_STOPS | KEEP_BACKDROP | KEEP_LOGOS | c.ask);
+        g_answer = c.answer;
+        g_asked = 0;
+        EXPECT_EQ(PageApplyKeptAfterLoad(p), c.result) << c.layout << " " << c.answer;
+        EXPECT_EQ(g_asked, c.asked);
+        EXPECT_EQ(p->tabPos[0], c.changed ? 321 : 5);
+        EXPECT_EQ(nameOf(p, 1, 2), c.changed ? "kept logo" : "<none>");
+        if (!c.changed) {
+            EXPECT_EQ(std::memcmp(before.data(), p, before.size()), 0) << c.layout << " " << c.answer;
+        }
+    }
+    PageKeepAttributes(nullptr, 0);
+    EXPECT_EQ(PageApplyKeptAfterLoad(p), 0);
+    PageSetKeptAsk(saved);
+}
+
 }  // namespace

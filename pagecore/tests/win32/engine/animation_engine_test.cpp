@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "colour_access.h"
 #include "edit/animation_export.h"
 #include "engine_harness.h"
 #include "files/host_import.h"
