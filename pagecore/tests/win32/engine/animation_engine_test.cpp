@@ -18,6 +18,7 @@
 #include "layout_runtime.h"
 #include "motionbank.h"
 #include "text_model.h"
+#include "tundra32.h"
 #include "window/engine_state.h"
 
 using namespace harness;
@@ -91,6 +92,52 @@ TEST(AnimationEngine, ApplyNoticeIsPostedWithItsValue) {
     EXPECT_EQ(m.wParam, WPARAM(CG_APPLY_COMMAND));
     EXPECT_EQ(m.lParam, LPARAM(4711));
     DestroyWindow(w);
+}
+
+// The kept page's question and the import warning go to the toolkit's message
+// box; a No keeps the page as it was loaded.
+TEST(AnimationEngine, KeptPageQuestionAndImportWarningUseTheToolkitBox) {
+    auto engine = std::make_unique<RunningEngine>();
+    LAYOUT_REC* page = CgCurrentLayout();
+    ASSERT_NE(page, nullptr);
+    std::unique_ptr<LAYOUT_REC> keptPage(new LAYOUT_REC(*page));
+    keptPage->pInfo = keptPage->frameImage = keptPage->aniBlock = keptPage->rtBlock = 0;
+    keptPage->tabPos[2] = 444;
+    page->tabPos[2] = 1;
+    PageKeepAttributes(keptPage.get(), KEEP_TAB_STOPS | KEEP_ASK);
+    TundraClearMessageLog();
+    const struct {
+        int answer, result, tab;
+    } cases[] = {{IDNO, 0, 1}, {IDYES, 1, 444}};
+    for (const auto& c : cases) {
+        TundraScriptMessageBox(c.answer);
+        EXPECT_EQ(PageApplyKeptAfterLoad(page), c.result);
+        EXPECT_EQ(page->tabPos[2], c.tab);
+    }
+    ASSERT_EQ(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 2);
+    char text[128] = {};
+    TundraMessageLog(0, nullptr, 0, text, sizeof text);
+    EXPECT_STREQ(text, "Accept changes to page?");
+    PageKeepAttributes(nullptr, 0);
+
+    // Text that cannot all be entered: the warning with its caption.
+    TundraScriptMessageBox(IDOK);
+    TundraClearMessageLog();
+    page->xLayer = 0;
+    LayoutCompact(page);
+    const int room = LayoutCountFreeCells(page) - 512 - 100;
+    ASSERT_GT(room, 20);
+    ASSERT_NE(LayoutFindVLSRecord(page, 1, 9, 1, room * LAYOUT_CELL_BYTES - 14), nullptr);
+    const std::string many(300, 'x');
+    const TextImportRequest r{0, nullptr, many.c_str(), nullptr};
+    EXPECT_EQ(CgHostCommand(page, CG_HOST_TEXT_IMPORT, &r), 1);
+    ASSERT_EQ(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 1);
+    char title[64] = {};
+    TundraMessageLog(0, title, sizeof title, text, sizeof text);
+    EXPECT_STREQ(title, kTextImportWarningCaption);
+    EXPECT_STREQ(text, kTextImportWarning);
+    LayoutFindVLSRecord(page, 1, 9, 2, 0);
+    TundraScriptMessageBox(1);
 }
 
 }  // namespace
