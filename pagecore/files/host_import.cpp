@@ -116,7 +116,7 @@ int TextImportFromHost(LAYOUT_REC* p, const TextImportRequest* request) {
     return 1;
 }
 
-int CgHostCommand(LAYOUT_REC* page, int command, const void* argument) {
+int HostTextImportCommand(LAYOUT_REC* page, int command, const void* argument) {
     if (command != CG_HOST_TEXT_IMPORT || !argument) return 0;
     EditBeginUpdate(1);
     TextImportFromHost(page, static_cast<const TextImportRequest*>(argument));

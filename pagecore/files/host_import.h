@@ -22,10 +22,10 @@ extern const char* const kTextImportWarningCaption;  // "Text File Import Warnin
 // when the named element exists on no layer (the page is left as it was).
 int TextImportFromHost(LAYOUT_REC* page, const TextImportRequest* request);
 
-// The host-command dispatcher's text import: command 856 runs the import
+// The text import of the host-command dispatcher: command 856 runs the import
 // inside the editor's update bracket. 1 when handled; 0 for another command
 // or without a request.
-int CgHostCommand(LAYOUT_REC* page, int command, const void* argument);
+int HostTextImportCommand(LAYOUT_REC* page, int command, const void* argument);
 
 // Posts WM_COMMAND 1215 with the value as its second parameter to the window
 // (the dialogs' apply notice; in the DLL only).

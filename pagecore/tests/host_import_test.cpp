@@ -202,10 +202,10 @@ TEST_F(TextImportTest, SixteenBitTextAndNoTextAtAll) {
 TEST_F(TextImportTest, HostCommandRunsTheImportInsideTheUpdateBracket) {
     select(0, 0);
     const TextImportRequest r{0, nullptr, "h", nullptr};
-    EXPECT_EQ(CgHostCommand(p, CG_HOST_TEXT_IMPORT, &r), 1);
+    EXPECT_EQ(HostTextImportCommand(p, CG_HOST_TEXT_IMPORT, &r), 1);
     EXPECT_EQ(lineText(0, 0), "hone");
-    EXPECT_EQ(CgHostCommand(p, CG_HOST_TEXT_IMPORT, nullptr), 0);
-    EXPECT_EQ(CgHostCommand(p, 855, &r), 0);
+    EXPECT_EQ(HostTextImportCommand(p, CG_HOST_TEXT_IMPORT, nullptr), 0);
+    EXPECT_EQ(HostTextImportCommand(p, 855, &r), 0);
     EXPECT_EQ(lineText(0, 0), "hone");
 }
 

@@ -130,7 +130,7 @@ TEST(AnimationEngine, KeptPageQuestionAndImportWarningUseTheToolkitBox) {
     ASSERT_NE(LayoutFindVLSRecord(page, 1, 9, 1, room * LAYOUT_CELL_BYTES - 14), nullptr);
     const std::string many(300, 'x');
     const TextImportRequest r{0, nullptr, many.c_str(), nullptr};
-    EXPECT_EQ(CgHostCommand(page, CG_HOST_TEXT_IMPORT, &r), 1);
+    EXPECT_EQ(HostTextImportCommand(page, CG_HOST_TEXT_IMPORT, &r), 1);
     ASSERT_EQ(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 1);
     char title[64] = {};
     TundraMessageLog(0, title, sizeof title, text, sizeof text);
