@@ -29,6 +29,7 @@
 #include "outside/glyph_painter.h"
 #include "page_pool.h"
 #include "page_render.h"
+#include "raster/coverage_memo.h"
 #include "row_store.h"
 #include "td_fonts.h"
 #include "text_model.h"
@@ -38,6 +39,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kLines = 10, kChars = 40, kWarm = 2, kFrames = 9;
+constexpr size_t kMemoBudget = size_t(32) << 20;  // the engine's own default
 // Mixed case and digits; line k starts k characters in.
 const char kText[] = "The 7 quick Brown foxes jump 42 lazy DOGS";
 const char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
@@ -65,8 +67,15 @@ double medianMs(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// The first frame of a page, drawn before its glyphs are kept in the coverage memo.
+double g_firstFrame = 0;
+
 template <class F> double timeFrames(F&& frame) {
-    for (int i = 0; i < kWarm; ++i) frame();
+    for (int i = 0; i < kWarm; ++i) {
+        const auto a = Clock::now();
+        frame();
+        if (i == 0) g_firstFrame = std::chrono::duration<double, std::milli>(Clock::now() - a).count();
+    }
     std::vector<double> t;
     for (int i = 0; i < kFrames; ++i) {
         const auto a = Clock::now();
@@ -227,7 +236,9 @@ struct CairoPage {
 
 }  // namespace
 
-int main() {
+// Arguments (for profiling): "classic" or "extended" measures that style alone.
+int main(int argc, char** argv) {
+    const std::string only = argc > 1 ? argv[1] : "";
     ConfigSetDefaults(1);
     ConfigBuildBlendTables(1);
     BuildTintTable();
@@ -254,16 +265,25 @@ int main() {
     bool aimMet = true;
     for (const Size& z : sizes) {
         const std::string tag = std::to_string(z.width) + "x" + std::to_string(z.height);
-        double classic, extended;
-        {
+        double classic = 0, extended = 0, classicFirst = 0, extendedFirst = 0;
+        if (only.empty() || only == "classic") {
             OurPage ours(z, CgFontTable()[sans].code, false);
+            CoverageMemoReset(kMemoBudget);
             classic = timeFrames([&] { ours.render(); });
+            classicFirst = g_firstFrame;
             ours.writePng(("pagecore_render_classic_" + tag + ".png").c_str());
         }
-        {
+        if (only.empty() || only == "extended") {
             OurPage ours(z, CgFontTable()[sans].code, true);
+            CoverageMemoReset(kMemoBudget);
             extended = timeFrames([&] { ours.render(); });
+            extendedFirst = g_firstFrame;
             ours.writePng(("pagecore_render_extended_" + tag + ".png").c_str());
+        }
+        if (!only.empty()) {
+            std::printf("  %4d x %4d, s = %2d: ours %s %8.2f ms (first frame %.2f ms)\n", z.width, z.height, z.text,
+                        only.c_str(), classic + extended, classicFirst + extendedFirst);
+            continue;
         }
         CairoPage cairo(z, ft);
         const double reference = timeFrames([&] { cairo.render(); });
@@ -272,9 +292,11 @@ int main() {
                     "classic / Cairo %.2f, extended / Cairo %.2f\n",
                     z.width, z.height, z.text, classic, extended, reference, classic / reference,
                     extended / reference);
+        std::printf("               first frames (nothing kept yet): classic %8.2f ms, extended %8.2f ms\n",
+                    classicFirst, extendedFirst);
         for (double ours : {classic, extended}) aimMet = aimMet && ours < reference && (z.width < 1920 || ours < 33.0);
     }
-    std::printf("  aim (ahead of Cairo at both sizes, under 33 ms at 1920 x 1080): %s\n", aimMet ? "met" : "NOT met");
+    if (only.empty()) std::printf("  aim (ahead of Cairo at both sizes, under 33 ms at 1920 x 1080): %s\n", aimMet ? "met" : "NOT met");
     FT_Done_Face(ft);
     FT_Done_FreeType(library);
     FontLibraryClose();
