@@ -39,9 +39,14 @@ struct Layer {
     // Each sample row of a pixel is one word of four nibbles, the leftmost
     // sample in the high nibble; the window reads the words of the pixel and its
     // left and right neighbours once per row instead of sample by sample.
-    // Returns false when no sample of the window is set (out is then all 0).
-    bool Window(int32_t bx, int32_t by, uint8_t out[48]) const {
-        int n = 0;
+    // Gather reads the words (false when no sample of the window is set),
+    // Unpack spreads them into the 48 samples.
+    struct Words {
+        uint16_t mid[8];   // sample rows -2 .. 5 of the pixel
+        uint8_t left[4];   // rows 0 .. 3: the two right samples of the left neighbour
+        uint8_t right[4];  // rows 0 .. 3: the two left samples of the right neighbour
+    };
+    bool Gather(int32_t bx, int32_t by, Words& w) const {
         uint32_t any = 0;
         const int32_t sy = 4 * by;
         const bool hasLeft = bx >= 1 && bx - 1 < width, hasMid = bx >= 0 && bx < width,
@@ -55,21 +60,44 @@ struct Layer {
                 if (hasMid) mid = row[static_cast<size_t>(bx) * 4];
                 if (hasRight) right = row[static_cast<size_t>(bx + 1) * 4];
             }
-            any |= mid | (r >= 0 && r < 4 ? (left & 0xFFu) | (right & 0xFF00u) : 0u);
+            w.mid[r + 2] = static_cast<uint16_t>(mid);
+            any |= mid;
             if (r >= 0 && r < 4) {
-                out[n++] = static_cast<uint8_t>((left >> 4) & 15);
-                out[n++] = static_cast<uint8_t>(left & 15);
+                w.left[r] = static_cast<uint8_t>(left & 0xFFu);
+                w.right[r] = static_cast<uint8_t>(right >> 8);
+                any |= w.left[r] | w.right[r];
+            }
+        }
+        return any != 0;
+    }
+    static void Unpack(const Words& w, uint8_t out[48]) {
+        int n = 0;
+        for (int r = -2; r < 6; ++r) {
+            const uint32_t mid = w.mid[r + 2];
+            if (r >= 0 && r < 4) {
+                out[n++] = static_cast<uint8_t>(w.left[r] >> 4);
+                out[n++] = static_cast<uint8_t>(w.left[r] & 15);
             }
             out[n++] = static_cast<uint8_t>(mid >> 12);
             out[n++] = static_cast<uint8_t>((mid >> 8) & 15);
             out[n++] = static_cast<uint8_t>((mid >> 4) & 15);
             out[n++] = static_cast<uint8_t>(mid & 15);
             if (r >= 0 && r < 4) {
-                out[n++] = static_cast<uint8_t>(right >> 12);
-                out[n++] = static_cast<uint8_t>((right >> 8) & 15);
+                out[n++] = static_cast<uint8_t>(w.right[r] >> 4);
+                out[n++] = static_cast<uint8_t>(w.right[r] & 15);
             }
         }
-        return any != 0;
+    }
+    // The mask every one of the 48 samples holds, or -1 when they differ.
+    static int Uniform(const Words& w) {
+        const int v = w.mid[0] & 15;
+        const uint16_t word = static_cast<uint16_t>(v * 0x1111);
+        const uint8_t half = static_cast<uint8_t>(v * 0x11);
+        for (int r = 0; r < 8; ++r)
+            if (w.mid[r] != word) return -1;
+        for (int r = 0; r < 4; ++r)
+            if (w.left[r] != half || w.right[r] != half) return -1;
+        return v;
     }
     bool AnyOwnSample(int32_t bx, int32_t by) const {
         for (int r = 0; r < 4; ++r)
@@ -157,30 +185,41 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
     const int32_t mode = a.passMode;
     PainterTable& first = *layers[0].table;
     uint8_t window[Max][48];
+    typename Layer::Words words[Max];
     uint8_t counts[Max][16];
     int coverage[Max][16];
     for (int32_t y = piece.y; y < piece.y + piece.height; ++y) {
         for (int32_t x = piece.x; x < piece.x + piece.width; ++x) {
             bool any = false;
-            for (int k = 0; k < n; ++k) any |= layers[k].Window(x - layers[k].ox, y - layers[k].oy, window[k]);
+            // Where every layer's window holds one mask throughout, the 48 samples
+            // decide alike: one is decided and counted 48 times.
+            bool uniform = true;
+            uint8_t single[Max];
+            for (int k = 0; k < n; ++k) {
+                const bool has = layers[k].Gather(x - layers[k].ox, y - layers[k].oy, words[k]);
+                any |= has;
+                const int v = has ? Layer::Uniform(words[k]) : 0;
+                uniform = uniform && v >= 0;
+                single[k] = static_cast<uint8_t>(v < 0 ? 0 : v);
+            }
             if (!any) continue;
             for (int k = 0; k < n; ++k) {
                 std::fill(counts[k], counts[k] + 16, 0);
                 std::fill(coverage[k], coverage[k] + 16, -1);
             }
             int total = 0;
-            for (int i = 0; i < 48; ++i) {
+            auto decide = [&](auto sampleOf, int weight) {
                 int M = 0;
-                for (int k = 0; k < n; ++k) M = std::max<int>(M, window[k][i]);
-                if (M == 0) continue;
+                for (int k = 0; k < n; ++k) M = std::max<int>(M, sampleOf(k));
+                if (M == 0) return;
                 int winner = -1;
                 if (!flag[M]) {
                     for (int k = 0; k < n && winner < 0; ++k)
-                        if (window[k][i] == M) winner = k;
+                        if (sampleOf(k) == M) winner = k;
                 } else {
                     int best = -1;
                     for (int k = 0; k < n; ++k) {
-                        if (window[k][i] != M) continue;
+                        if (sampleOf(k) != M) continue;
                         int& cv = coverage[k][M];
                         if (cv < 0)
                             cv = layers[k].PainterOf(M)->CoverageAt(static_cast<uint32_t>(x - layers[k].ox),
@@ -190,10 +229,16 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
                             winner = k;
                         }
                     }
-                    if (n >= 3 && best == 0) continue;
+                    if (n >= 3 && best == 0) return;
                 }
-                ++counts[winner][M];
-                ++total;
+                counts[winner][M] = static_cast<uint8_t>(counts[winner][M] + weight);
+                total += weight;
+            };
+            if (uniform) {
+                decide([&](int k) { return int(single[k]); }, 48);
+            } else {
+                for (int k = 0; k < n; ++k) Layer::Unpack(words[k], window[k]);
+                for (int i = 0; i < 48; ++i) decide([&](int k) { return int(window[k][i]); }, 1);
             }
             if (total == 0) continue;
             Real R = 0, G = 0, B = 0, W = 0;
@@ -279,14 +324,21 @@ void CompositeOne(PainterTable& t, int32_t x0, int32_t y0, int32_t w, int32_t h)
                 if (L.AnyOwnSample(bx, by)) *PixelAt(t, x, y) = 0xFFFFFFFFu;
                 continue;
             }
-            if (!L.Window(bx, by, window)) continue;
+            Layer::Words words;
+            if (!L.Gather(bx, by, words)) continue;
             uint8_t counts[16] = {};
             int total = 0;
-            for (uint8_t m : window)
-                if (m) {
-                    ++counts[m];
-                    ++total;
-                }
+            if (const int v = Layer::Uniform(words); v > 0) {
+                counts[v] = 48;
+                total = 48;
+            } else {
+                Layer::Unpack(words, window);
+                for (uint8_t m : window)
+                    if (m) {
+                        ++counts[m];
+                        ++total;
+                    }
+            }
             if (total == 0) continue;
             float R = 0, G = 0, B = 0, W = 0;
             Accumulate<float>(L, static_cast<uint32_t>(bx), static_cast<uint32_t>(by), counts, R, G, B, W);

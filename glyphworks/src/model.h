@@ -152,7 +152,9 @@ struct GlyphSurface {
 namespace glyphworks {
 
 // Fragment rasterisation.
-void DrawFragments(CharacterDrawing* drawing, CharacterRecord* record, int32_t mode);
+// rasterise false: the rasteriser and the drawing are left as a drawing leaves
+// them, the samples cleared (the caller has them from the memo).
+void DrawFragments(CharacterDrawing* drawing, CharacterRecord* record, int32_t mode, bool rasterise = true);
 void SetupCharacterTransform(CharacterDrawing* drawing);
 void DrawOuterValueMap(CharacterDrawing* drawing, uint8_t* map, double width);
 void DrawInnerValueMap(CharacterDrawing* drawing, uint8_t* map, double width);
