@@ -19,6 +19,7 @@ struct Layer {
     PainterTable* table = nullptr;
     int32_t ox = 0, oy = 0;
     const uint16_t* words = nullptr;
+    const int8_t* state = nullptr;  // the table's pixel states, when made
     int32_t width = 0, height = 0;  // pixels
 
     void Set(PainterTable* t) {
@@ -28,6 +29,29 @@ struct Layer {
         words = reinterpret_cast<const uint16_t*>(t->samples);
         width = t->width;
         height = t->height;
+        state = t->pixelState.size() == static_cast<size_t>(width) * static_cast<size_t>(height) && width > 0
+                    ? t->pixelState.data()
+                    : nullptr;
+    }
+    int StateAt(int32_t bx, int32_t by) const {
+        if (bx < 0 || by < 0 || bx >= width || by >= height) return 0;
+        return state[static_cast<size_t>(by) * static_cast<size_t>(width) + static_cast<size_t>(bx)];
+    }
+    // A pixel's window reaches into the pixel itself, the pixels above and
+    // below and its left and right neighbours. From their states: 0 when the
+    // window is surely empty, 1 to 15 when it surely holds that mask
+    // throughout, -1 when the samples must be read.
+    int Surely(int32_t bx, int32_t by) const {
+        if (!state) return -1;
+        const int v = StateAt(bx, by);
+        if (v < 0) return -1;
+        if (StateAt(bx, by - 1) != v || StateAt(bx, by + 1) != v || StateAt(bx - 1, by) != v ||
+            StateAt(bx + 1, by) != v)
+            return v == 0 && StateAt(bx, by - 1) == 0 && StateAt(bx, by + 1) == 0 && StateAt(bx - 1, by) == 0 &&
+                           StateAt(bx + 1, by) == 0
+                       ? 0
+                       : -1;
+        return v;
     }
     int Sample(int32_t sx, int32_t sy) const {
         if (sx < 0 || sy < 0 || sx >= 4 * width || sy >= 4 * height) return 0;
@@ -195,14 +219,24 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
             // decide alike: one is decided and counted 48 times.
             bool uniform = true;
             uint8_t single[Max];
+            bool gathered[Max];
             for (int k = 0; k < n; ++k) {
-                const bool has = layers[k].Gather(x - layers[k].ox, y - layers[k].oy, words[k]);
+                const int32_t bx = x - layers[k].ox, by = y - layers[k].oy;
+                int v = layers[k].Surely(bx, by);
+                bool has = v > 0;
+                gathered[k] = v < 0;
+                if (v < 0) {
+                    has = layers[k].Gather(bx, by, words[k]);
+                    v = has ? Layer::Uniform(words[k]) : 0;
+                }
                 any |= has;
-                const int v = has ? Layer::Uniform(words[k]) : 0;
                 uniform = uniform && v >= 0;
                 single[k] = static_cast<uint8_t>(v < 0 ? 0 : v);
             }
             if (!any) continue;
+            if (!uniform)  // every layer's samples are unpacked below
+                for (int k = 0; k < n; ++k)
+                    if (!gathered[k]) layers[k].Gather(x - layers[k].ox, y - layers[k].oy, words[k]);
             for (int k = 0; k < n; ++k) {
                 std::fill(counts[k], counts[k] + 16, 0);
                 std::fill(coverage[k], coverage[k] + 16, -1);
@@ -307,6 +341,19 @@ void CompositeShadowMany(CharacterAssembly& a, const Piece& piece) {
 
 }  // namespace
 
+void PreparePixelStates(PainterTable& t) {
+    const size_t w = t.width > 0 ? static_cast<size_t>(t.width) : 0, h = t.height > 0 ? static_cast<size_t>(t.height) : 0;
+    t.pixelState.assign(w * h, 0);
+    if (!t.samples) return;
+    const auto* words = reinterpret_cast<const uint16_t*>(t.samples);
+    for (size_t i = 0; i < w * h; ++i) {
+        const uint16_t* p = words + 4 * i;  // the pixel's four sample rows
+        const int v = p[0] & 15;
+        const uint16_t all = static_cast<uint16_t>(v * 0x1111);
+        t.pixelState[i] = (p[0] == all && p[1] == all && p[2] == all && p[3] == all) ? static_cast<int8_t>(v) : -1;
+    }
+}
+
 void PreparePainters(PainterTable& t) {
     for (Painter* p : t.slots)
         if (p) p->Prepare(t.width, t.height, t.fracX, t.fracY);
@@ -325,10 +372,15 @@ void CompositeOne(PainterTable& t, int32_t x0, int32_t y0, int32_t w, int32_t h)
                 continue;
             }
             Layer::Words words;
-            if (!L.Gather(bx, by, words)) continue;
+            int v = L.Surely(bx, by);
+            if (v == 0) continue;
+            if (v < 0) {
+                if (!L.Gather(bx, by, words)) continue;
+                v = Layer::Uniform(words);
+            }
             uint8_t counts[16] = {};
             int total = 0;
-            if (const int v = Layer::Uniform(words); v > 0) {
+            if (v > 0) {
                 counts[v] = 48;
                 total = 48;
             } else {
@@ -433,7 +485,10 @@ void CompositeAssembly(GlyphSurface* s) {
         }
     }
     for (size_t i = 1; i < a.records.size(); ++i)
-        if (a.records[i].samples) PreparePainters(*a.records[i].painters);
+        if (a.records[i].samples) {
+            PreparePainters(*a.records[i].painters);
+            PreparePixelStates(*a.records[i].painters);
+        }
     CharacterRecord& L = a.records[last];
     if (L.clipX < 0) L.clipX = 0;
     if (L.clipY < 0) L.clipY = 0;

@@ -57,6 +57,9 @@ struct PainterTable {
     Painter* slots[kPainterSlots] = {};
     uint8_t* samples = nullptr;
     uint8_t* pixels = nullptr;
+    // Per pixel of the box, what its 16 samples hold: 0 none set, 1 to 15
+    // every one that mask, -1 mixed. Made before compositing.
+    std::vector<int8_t> pixelState;
 
     PainterTable() = default;
     PainterTable(const PainterTable&) = delete;
