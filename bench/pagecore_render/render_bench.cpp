@@ -69,6 +69,7 @@ double medianMs(std::vector<double> v) {
 
 // The first frame of a page, drawn before its glyphs are kept in the coverage memo.
 double g_firstFrame = 0;
+double g_fastestFrame = 0;  // the fastest measured frame (steadier than the median on a busy machine)
 
 template <class F> double timeFrames(F&& frame) {
     for (int i = 0; i < kWarm; ++i) {
@@ -82,6 +83,7 @@ template <class F> double timeFrames(F&& frame) {
         frame();
         t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
     }
+    g_fastestFrame = *std::min_element(t.begin(), t.end());
     return medianMs(t);
 }
 
@@ -281,8 +283,9 @@ int main(int argc, char** argv) {
             ours.writePng(("pagecore_render_extended_" + tag + ".png").c_str());
         }
         if (!only.empty()) {
-            std::printf("  %4d x %4d, s = %2d: ours %s %8.2f ms (first frame %.2f ms)\n", z.width, z.height, z.text,
-                        only.c_str(), classic + extended, classicFirst + extendedFirst);
+            std::printf("  %4d x %4d, s = %2d: ours %s %8.2f ms (fastest %.2f ms, first frame %.2f ms)\n", z.width,
+                        z.height, z.text, only.c_str(), classic + extended, g_fastestFrame,
+                        classicFirst + extendedFirst);
             continue;
         }
         CairoPage cairo(z, ft);
