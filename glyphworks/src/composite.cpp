@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "paint_hooks.h"
 #include "painters.h"
@@ -171,6 +172,36 @@ void Paint(uint32_t* px, int32_t mode, Real R, Real G, Real B, Real W, int total
     }
 }
 
+// Paint with its last inputs and result: runs of pixels of one colour over one
+// background (edge and shadow bands) reuse the result instead of working it
+// out again. Inputs compare bit for bit, so a result is reused only where
+// Paint would give it.
+template <class Real>
+class RepeatPaint {
+public:
+    void operator()(uint32_t* px, int32_t mode, Real R, Real G, Real B, Real W, int total) {
+        const Real in[4] = {R, G, B, W};
+        if (valid_ && *px == before_ && total == total_ && mode == mode_ && std::memcmp(in, in_, sizeof in) == 0) {
+            *px = after_;
+            return;
+        }
+        before_ = *px;
+        Paint<Real>(px, mode, R, G, B, W, total);
+        after_ = *px;
+        std::memcpy(in_, in, sizeof in);
+        total_ = total;
+        mode_ = mode;
+        valid_ = true;
+    }
+
+private:
+    bool valid_ = false;
+    uint32_t before_ = 0, after_ = 0;
+    Real in_[4] = {};
+    int total_ = 0;
+    int32_t mode_ = 0;
+};
+
 // Adds the colour of every counted mask of one layer.
 template <class Real>
 void Accumulate(const Layer& L, uint32_t bx, uint32_t by, const uint8_t counts[16], Real& R, Real& G, Real& B,
@@ -208,6 +239,7 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
     }
     const int32_t mode = a.passMode;
     PainterTable& first = *layers[0].table;
+    RepeatPaint<Real> paint;
     uint8_t window[Max][48];
     typename Layer::Words words[Max];
     uint8_t counts[Max][16];
@@ -279,7 +311,7 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
             for (int k = 0; k < n; ++k)
                 Accumulate<Real>(layers[k], static_cast<uint32_t>(x - layers[k].ox),
                                  static_cast<uint32_t>(y - layers[k].oy), counts[k], R, G, B, W);
-            Paint<Real>(PixelAt(first, x, y), mode, R, G, B, W, total);
+            paint(PixelAt(first, x, y), mode, R, G, B, W, total);
         }
     }
 }
@@ -363,6 +395,7 @@ void CompositeOne(PainterTable& t, int32_t x0, int32_t y0, int32_t w, int32_t h)
     Layer L;
     L.Set(&t);
     const int32_t mode = t.mode;
+    RepeatPaint<float> paint;
     uint8_t window[48];
     for (int32_t y = y0; y < y0 + h; ++y) {
         for (int32_t x = x0; x < x0 + w; ++x) {
@@ -394,7 +427,7 @@ void CompositeOne(PainterTable& t, int32_t x0, int32_t y0, int32_t w, int32_t h)
             if (total == 0) continue;
             float R = 0, G = 0, B = 0, W = 0;
             Accumulate<float>(L, static_cast<uint32_t>(bx), static_cast<uint32_t>(by), counts, R, G, B, W);
-            Paint<float>(PixelAt(t, x, y), mode, R, G, B, W, total);
+            paint(PixelAt(t, x, y), mode, R, G, B, W, total);
         }
     }
 }
