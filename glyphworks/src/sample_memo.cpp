@@ -64,33 +64,38 @@ uint64_t hashOf(const std::vector<uint8_t>& b) {
 
 }  // namespace
 
-bool SampleMemoFind(const SampleMemoKey& key, void* out, size_t size) {
+bool SampleMemoFind(const SampleMemoKey& key, void* samples, size_t size, void* extra, size_t extraSize) {
     Memo& m = memo();
     const uint64_t hash = hashOf(key.bytes());
     std::lock_guard<std::mutex> guard(m.lock);
-    if (m.budget == 0 || !out) return false;
+    if (m.budget == 0 || !samples || (extraSize && !extra)) return false;
     auto it = m.find(hash, key.bytes());
-    if (it == m.entries.end() || it->samples.size() != size) {
+    if (it == m.entries.end() || it->samples.size() != size + extraSize) {
         ++m.misses;
         return false;
     }
     ++m.hits;
     m.entries.splice(m.entries.begin(), m.entries, it);
-    std::memcpy(out, it->samples.data(), size);
+    std::memcpy(samples, it->samples.data(), size);
+    if (extraSize) std::memcpy(extra, it->samples.data() + size, extraSize);
     return true;
 }
 
-void SampleMemoStore(const SampleMemoKey& key, const void* samples, size_t size) {
+void SampleMemoStore(const SampleMemoKey& key, const void* samples, size_t size, const void* extra,
+                     size_t extraSize) {
     Memo& m = memo();
     const uint64_t hash = hashOf(key.bytes());
     std::lock_guard<std::mutex> guard(m.lock);
-    const size_t total = key.bytes().size() + size;
-    if (!samples || total > m.budget / 4) return;  // no single entry takes the memo over
+    const size_t total = key.bytes().size() + size + extraSize;
+    if (!samples || (extraSize && !extra) || total > m.budget / 4) return;  // no single entry takes the memo over
     auto old = m.find(hash, key.bytes());
     if (old != m.entries.end()) m.drop(old);
     while (!m.entries.empty() && m.bytes + total > m.budget) m.drop(std::prev(m.entries.end()));
     const auto* b = static_cast<const uint8_t*>(samples);
-    m.entries.push_front(Entry{hash, key.bytes(), std::vector<uint8_t>(b, b + size)});
+    const auto* e = static_cast<const uint8_t*>(extra);
+    std::vector<uint8_t> kept(b, b + size);
+    if (extraSize) kept.insert(kept.end(), e, e + extraSize);
+    m.entries.push_front(Entry{hash, key.bytes(), std::move(kept)});
     m.index.emplace(hash, m.entries.begin());
     m.bytes += total;
 }

@@ -24,9 +24,11 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
-// Copies the kept buffer into out when it is exactly `size` bytes; false when none is kept.
-bool SampleMemoFind(const SampleMemoKey& key, void* out, size_t size);
-void SampleMemoStore(const SampleMemoKey& key, const void* samples, size_t size);
+// Copies the kept samples (exactly `size` bytes) and their extra bytes (exactly
+// `extraSize`) out; false when none are kept.
+bool SampleMemoFind(const SampleMemoKey& key, void* samples, size_t size, void* extra, size_t extraSize);
+void SampleMemoStore(const SampleMemoKey& key, const void* samples, size_t size, const void* extra,
+                     size_t extraSize);
 // Drops every entry and sets the size the memo may reach (0: nothing is kept).
 void SampleMemoReset(size_t budgetBytes);
 struct SampleMemoCounts {

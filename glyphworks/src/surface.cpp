@@ -321,21 +321,16 @@ extern "C" int32_t FinishCharacter(GlyphSurface* s, int32_t mode, int32_t flags)
     // Characters drawn before from the same outline, box and fragments take their samples from the memo.
     const SampleMemoKey key = DrawingKey(g, d->fragments, drawMode);
     int32_t origin[2];
-    const size_t kept = bytes + sizeof origin;
-    std::vector<uint8_t> found(kept);
-    if (SampleMemoFind(key, found.data(), kept)) {
-        DrawFragments(d, &r, drawMode, false);
-        std::memcpy(samples, found.data(), bytes);
-        std::memcpy(origin, found.data() + bytes, sizeof origin);
+    // Drawn without rasterising first (that clears the samples), then filled from the memo.
+    DrawFragments(d, &r, drawMode, false);
+    if (SampleMemoFind(key, samples, bytes, origin, sizeof origin)) {
         g.originX = origin[0];
         g.originY = origin[1];
     } else {
         DrawFragments(d, &r, drawMode);
-        std::memcpy(found.data(), samples, bytes);
         origin[0] = g.originX;
         origin[1] = g.originY;
-        std::memcpy(found.data() + bytes, origin, sizeof origin);
-        SampleMemoStore(key, found.data(), kept);
+        SampleMemoStore(key, samples, bytes, origin, sizeof origin);
     }
     r.width = g.pixelWidth;
     r.height = g.pixelHeight;
