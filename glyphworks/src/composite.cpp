@@ -237,6 +237,8 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
             flag[m] = p && p->needsMap;
         }
     }
+    bool anyFlag = false;
+    for (int m = 1; m <= 15; ++m) anyFlag = anyFlag || flag[m];
     const int32_t mode = a.passMode;
     PainterTable& first = *layers[0].table;
     RepeatPaint<Real> paint;
@@ -302,6 +304,18 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
             };
             if (uniform) {
                 decide([&](int k) { return int(single[k]); }, 48);
+            } else if (n == 2 && !anyFlag) {
+                // Two layers and no coverage tests: a sample goes to the first layer
+                // holding the higher mask.
+                Layer::Unpack(words[0], window[0]);
+                Layer::Unpack(words[1], window[1]);
+                for (int i = 0; i < 48; ++i) {
+                    const int p = window[0][i], q = window[1][i];
+                    if ((p | q) == 0) continue;
+                    if (p >= q) ++counts[0][p];
+                    else ++counts[n - 1][q];
+                    ++total;
+                }
             } else {
                 for (int k = 0; k < n; ++k) Layer::Unpack(words[k], window[k]);
                 for (int i = 0; i < 48; ++i) decide([&](int k) { return int(window[k][i]); }, 1);
