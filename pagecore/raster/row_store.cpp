@@ -313,8 +313,17 @@ RowStore* RowStoreBuild(LAYOUT_REC* layout, const void* input, int encoding, int
     }
     while (emitted < outRows && !stopped) emit();  // input rows past the last read as background
     if (s->wordCount >= ROWSTORE_MAX_WORDS) allBackground(s);
-    if (filterAmount != 0) RowStoreVideoFilter(pool, s, filterWanted && !filterBit, filterAmount);
-    CoverageMemoStore(MEMO_STORE_BUILD, key, s, size_t(kHeaderBytes) + 2 * size_t(std::max(s->wordCount, 0)));
+    bool filterFailed = false;
+    if (filterAmount != 0) {
+        // The filter needs a scratch block of the pool; a store it could not
+        // filter is not kept (a later build may filter it).
+        const int widthBefore = s->width;
+        const bool filterOn = filterWanted && !filterBit;
+        RowStoreVideoFilter(pool, s, filterOn, filterAmount);
+        filterFailed = filterOn && s->width == widthBefore;
+    }
+    if (!filterFailed)
+        CoverageMemoStore(MEMO_STORE_BUILD, key, s, size_t(kHeaderBytes) + 2 * size_t(std::max(s->wordCount, 0)));
     shrink(pool, s);
     return s;
 }
