@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "paint_hooks.h"
 #include "painters.h"
@@ -112,6 +113,68 @@ struct Layer {
                 out[n++] = static_cast<uint8_t>(w.right[r] & 15);
             }
         }
+    }
+    // Counts the window's samples by mask into counts[1..15] (counts[0] is
+    // left alone) and gives their total, without unpacking: the sample order
+    // does not matter to a count, so the nibbles are split into bytes 16 at a
+    // time and each mask counted by comparison, free of branches on the data.
+    static int Count(const Words& w, uint8_t counts[16]) {
+        __m128i s[3];
+        Split(w, s);
+        const __m128i zero = _mm_setzero_si128();
+        int total = 0;
+        for (int v = 1; v <= 15; ++v) {
+            const __m128i vv = _mm_set1_epi8(static_cast<char>(v));
+            // Each equal byte is -1: subtracted, a byte counts 0 to 3.
+            __m128i n = _mm_sub_epi8(zero, _mm_cmpeq_epi8(s[0], vv));
+            n = _mm_sub_epi8(n, _mm_cmpeq_epi8(s[1], vv));
+            n = _mm_sub_epi8(n, _mm_cmpeq_epi8(s[2], vv));
+            const int k = SumBytes(n);
+            counts[v] = static_cast<uint8_t>(k);
+            total += k;
+        }
+        return total;
+    }
+    // The 48 samples as bytes in three vectors, in an order of their own (the
+    // same for every window).
+    static void Split(const Words& w, __m128i out[3]) {
+        const __m128i low = _mm_set1_epi8(0x0F);
+        const __m128i mid = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w.mid));
+        const __m128i sides = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w.left));  // left then right
+        out[0] = _mm_and_si128(mid, low);
+        out[1] = _mm_and_si128(_mm_srli_epi16(mid, 4), low);
+        out[2] = _mm_unpacklo_epi64(_mm_and_si128(sides, low), _mm_and_si128(_mm_srli_epi16(sides, 4), low));
+    }
+    static int SumBytes(__m128i n) {
+        const __m128i sum = _mm_sad_epu8(n, _mm_setzero_si128());
+        return _mm_cvtsi128_si32(sum) + _mm_extract_epi16(sum, 4);
+    }
+    // Two layers' windows where the first layer holding a sample's higher mask
+    // takes it: tallied into counts0 and counts1, the total given back.
+    static int CountPair(const Words& p, const Words& q, uint8_t counts0[16], uint8_t counts1[16]) {
+        __m128i a[3], b[3], m[3], first[3];
+        Split(p, a);
+        Split(q, b);
+        for (int i = 0; i < 3; ++i) {
+            m[i] = _mm_max_epu8(a[i], b[i]);
+            first[i] = _mm_cmpeq_epi8(a[i], m[i]);  // the first layer holds the higher mask
+        }
+        const __m128i zero = _mm_setzero_si128();
+        int total = 0;
+        for (int v = 1; v <= 15; ++v) {
+            const __m128i vv = _mm_set1_epi8(static_cast<char>(v));
+            __m128i n0 = zero, n1 = zero;
+            for (int i = 0; i < 3; ++i) {
+                const __m128i e = _mm_cmpeq_epi8(m[i], vv);
+                n0 = _mm_sub_epi8(n0, _mm_and_si128(e, first[i]));
+                n1 = _mm_sub_epi8(n1, _mm_andnot_si128(first[i], e));
+            }
+            const int k0 = SumBytes(n0), k1 = SumBytes(n1);
+            counts0[v] = static_cast<uint8_t>(k0);
+            counts1[v] = static_cast<uint8_t>(k1);
+            total += k0 + k1;
+        }
+        return total;
     }
     // The mask every one of the 48 samples holds, or -1 when they differ.
     static int Uniform(const Words& w) {
@@ -254,6 +317,7 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
             bool uniform = true;
             uint8_t single[Max];
             bool gathered[Max];
+            int holding = 0, holder = -1;  // layers with samples in the window, and the last of them
             for (int k = 0; k < n; ++k) {
                 const int32_t bx = x - layers[k].ox, by = y - layers[k].oy;
                 int v = layers[k].Surely(bx, by);
@@ -264,6 +328,10 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
                     v = has ? Layer::Uniform(words[k]) : 0;
                 }
                 any |= has;
+                if (has) {
+                    ++holding;
+                    holder = k;
+                }
                 uniform = uniform && v >= 0;
                 single[k] = static_cast<uint8_t>(v < 0 ? 0 : v);
             }
@@ -304,18 +372,13 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
             };
             if (uniform) {
                 decide([&](int k) { return int(single[k]); }, 48);
+            } else if (holding == 1 && (n <= 2 || !anyFlag)) {
+                // One layer holds samples: every sample is its, whatever decides ties.
+                total = Layer::Count(words[holder], counts[holder]);
             } else if (n == 2 && !anyFlag) {
                 // Two layers and no coverage tests: a sample goes to the first layer
                 // holding the higher mask.
-                Layer::Unpack(words[0], window[0]);
-                Layer::Unpack(words[1], window[1]);
-                for (int i = 0; i < 48; ++i) {
-                    const int p = window[0][i], q = window[1][i];
-                    if ((p | q) == 0) continue;
-                    if (p >= q) ++counts[0][p];
-                    else ++counts[n - 1][q];
-                    ++total;
-                }
+                total = Layer::CountPair(words[0], words[1], counts[0], counts[1]);
             } else {
                 for (int k = 0; k < n; ++k) Layer::Unpack(words[k], window[k]);
                 for (int i = 0; i < 48; ++i) decide([&](int k) { return int(window[k][i]); }, 1);
@@ -431,12 +494,7 @@ void CompositeOne(PainterTable& t, int32_t x0, int32_t y0, int32_t w, int32_t h)
                 counts[v] = 48;
                 total = 48;
             } else {
-                Layer::Unpack(words, window);
-                for (uint8_t m : window)
-                    if (m) {
-                        ++counts[m];
-                        ++total;
-                    }
+                total = Layer::Count(words, counts);
             }
             if (total == 0) continue;
             float R = 0, G = 0, B = 0, W = 0;
