@@ -4,7 +4,10 @@
 // frame image, at 1920 x 1080 (text 72 pixels, lines 100 apart) and 720 x 486
 // (32 pixels, lines 45 apart), and draws the same with Cairo into an ARGB32
 // surface of the same size. Prints the median of 9 frames after 2 warm-up
-// frames in milliseconds and the ratios; writes each last frame as PNG.
+// frames in milliseconds and the ratios; writes each last frame as PNG. The
+// engine keeps each glyph's finished coverage between frames, so the first
+// frame of a page (printed too) costs more than the frames after it. With an
+// argument "classic" or "extended" only that style is measured (for profiling).
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <ft2build.h>

@@ -473,7 +473,6 @@ void CompositeOne(PainterTable& t, int32_t x0, int32_t y0, int32_t w, int32_t h)
     L.Set(&t);
     const int32_t mode = t.mode;
     RepeatPaint<float> paint;
-    uint8_t window[48];
     for (int32_t y = y0; y < y0 + h; ++y) {
         for (int32_t x = x0; x < x0 + w; ++x) {
             const int32_t bx = x - L.ox, by = y - L.oy;
