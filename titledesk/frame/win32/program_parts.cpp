@@ -1,0 +1,78 @@
+#include "frame/win32/program_parts.h"
+
+#include <cstdio>
+
+#include "app/win32/app_state.h"
+#include "app/win32/control_libraries.h"
+#include "app/win32/preferences.h"
+#include "app/win32/program_job_host.h"
+#include "frame/win32/frame_hooks.h"
+#include "frame/win32/frame_seams.h"
+#include "frame/win32/main_frame.h"
+#include "joblist/win32/job_list.h"
+#include "online/online_files.h"
+#include "playout/win32/playout_win32.h"
+
+namespace {
+
+// The playout's host with the windows it reaches taken from the program as they are
+// when it asks: the main frame, the run panel's window, the trace flag and the
+// current job's on-line files folder.
+class ProgramPlayoutHost : public Win32PlayoutHost {
+public:
+    void Warning(const char* text) override {
+        refresh();
+        Win32PlayoutHost::Warning(text);
+    }
+    bool MonitorExists(int id) override {
+        refresh();
+        return Win32PlayoutHost::MonitorExists(id);
+    }
+    void MonitorPicture(int id, void* bitmap) override {
+        refresh();
+        Win32PlayoutHost::MonitorPicture(id, bitmap);
+    }
+    void MonitorCaption(int id, const char* text) override {
+        refresh();
+        Win32PlayoutHost::MonitorCaption(id, text);
+    }
+    void MainWindowCommand(int id, intptr_t argument) override {
+        refresh();
+        Win32PlayoutHost::MainWindowCommand(id, argument);
+    }
+    bool TraceOn() override { return theAppState.m_bTrace != 0; }
+    void OnlineFilesDir(char* path) override { JobGetOnlineFilesDir(path, 260); }
+
+private:
+    void refresh() {
+        mainWindow = g_pMainFrame ? g_pMainFrame->GetSafeHwnd() : nullptr;
+        runPanelWindow = RunPanelWindow();
+    }
+};
+
+CControlBar* makeJobListStrip(CMainFrame* frame, UINT templateId, DWORD alignment, UINT barId) {
+    UseControlLibraries();  // the strip's items are the button control
+    auto* strip = new CJobList;
+    if (!strip->Create(frame, templateId, alignment | WS_CHILD | WS_VISIBLE, barId)) {
+        delete strip;
+        return nullptr;
+    }
+    strip->SetPreferences(theAppState.m_nOemFlags, g_settings.stripColour20, g_settings.stripColour10);
+    return strip;
+}
+
+intptr_t engineCommand(int id, intptr_t argument) { return intptr_t(SendPageEngineCommand(UINT(id), LPARAM(argument))); }
+
+}  // namespace
+
+void RegisterProgramBarMakers() { RegisterFrameBarMaker(502, makeJobListStrip); }
+
+void InstallProgramParts() {
+    static ProgramPlayoutHost playout;
+    ProgramJobHost& host = TheProgramJobHost();
+    host.engineCommand = engineCommand;
+    host.runPanelRunning = RunPanelIsRunning;
+    JobInstallHost(&host);
+    PlayoutInstallHost(&playout);
+    RegisterProgramBarMakers();
+}
