@@ -63,9 +63,11 @@ void setToolButtonBits(int id, UINT bits, bool on) {
 
 }  // namespace
 
+// Never destroyed: the state object's destructor and other exit code still reach
+// the job model after the static objects of this file would be gone.
 ProgramJobHost& TheProgramJobHost() {
-    static ProgramJobHost host;
-    return host;
+    static ProgramJobHost* host = new ProgramJobHost;
+    return *host;
 }
 
 // ---------------------------------------------------------------- program state

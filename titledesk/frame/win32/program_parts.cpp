@@ -68,11 +68,11 @@ intptr_t engineCommand(int id, intptr_t argument) { return intptr_t(SendPageEngi
 void RegisterProgramBarMakers() { RegisterFrameBarMaker(502, makeJobListStrip); }
 
 void InstallProgramParts() {
-    static ProgramPlayoutHost playout;
+    static ProgramPlayoutHost* playout = new ProgramPlayoutHost;  // kept to the very end
     ProgramJobHost& host = TheProgramJobHost();
     host.engineCommand = engineCommand;
     host.runPanelRunning = RunPanelIsRunning;
     JobInstallHost(&host);
-    PlayoutInstallHost(&playout);
+    PlayoutInstallHost(playout);
     RegisterProgramBarMakers();
 }
