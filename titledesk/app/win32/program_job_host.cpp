@@ -229,6 +229,10 @@ bool ProgramJobHost::StoreBaseName(const char* name, char* out, size_t size) {
     std::snprintf(out, size, "%s", base);
     return true;
 }
+bool ProgramJobHost::StoreGetRecord(const char* name) {
+    StoreRecord record{};
+    return name && *name && ::StoreGetRecord(name, nullptr, &record);
+}
 bool ProgramJobHost::StoreQuickCheckIfAvail(const char* name) { return name && ::StoreQuickCheckIfAvail(name); }
 bool ProgramJobHost::FileExists(const char* path) {
     if (!path || !*path) return false;

@@ -81,6 +81,7 @@ public:
     bool StoreIsInStore(const char* name) override;
     bool StoreIsOnCd(const char* name) override;
     bool StoreBaseName(const char* name, char* out, size_t size) override;
+    bool StoreGetRecord(const char* name) override;
     bool StoreQuickCheckIfAvail(const char* name) override;
     bool FileExists(const char* path) override;
     bool IsAnimationFileName(const char* name) override;
