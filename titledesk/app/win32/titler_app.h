@@ -6,6 +6,8 @@
 #include <stdint.h>
 
 #include "classlib.h"
+// FindWindowByTitlePrefix: the run panel's search, one for the whole program.
+#include "playout/win32/run_panel_dlg.h"
 
 // Shared by every instance of one installation (the program's path, and the work
 // folder when TD_WORK_DIR names one): the first instance's main window and the
@@ -60,8 +62,6 @@ protected:
 
 extern void (*g_pfnSwitchMode)(CTitlerApp& app, int mode, int open);
 
-// The first top-level window whose title begins with prefix (case-insensitive).
-HWND FindWindowByTitlePrefix(LPCSTR prefix);
 // The custom dialog window class "Q4:DLG".
 void RegisterDialogClass(HINSTANCE instance);
 void UnregisterDialogClass(HINSTANCE instance);

@@ -50,6 +50,8 @@ public:
     afx_msg void OnControlDoubleClick(UINT id);
     // The mode commands 128 (CG), 130, 131, 132, 134, 135 switch the mode.
     afx_msg void OnModeCommand(UINT id);
+    // The on-line toggle (185).
+    afx_msg void OnOnlineToggle();
 
     BOOL ShowFrame(int show);
     void GetBarRectInClient(UINT barId, RECT* rect);

@@ -9,9 +9,11 @@
 #include "frame/win32/frame_hooks.h"
 #include "frame/win32/frame_seams.h"
 #include "frame/win32/main_frame.h"
+#include "frame/win32/sequencer_pages.h"
 #include "joblist/win32/job_list.h"
 #include "online/online_files.h"
 #include "playout/win32/playout_win32.h"
+#include "playout/win32/run_panel_dlg.h"
 
 namespace {
 
@@ -65,7 +67,23 @@ intptr_t engineCommand(int id, intptr_t argument) { return intptr_t(SendPageEngi
 
 }  // namespace
 
-void RegisterProgramBarMakers() { RegisterFrameBarMaker(502, makeJobListStrip); }
+void RegisterProgramBarMakers() {
+    RegisterFrameBarMaker(502, makeJobListStrip);
+    RegisterSequencerTabBarMaker();
+}
+
+void InstallProgramFrameHooks() {
+    g_frameHooks.saveOnlineFiles = ToggleOnlineMode;
+    g_frameHooks.runPanelRunning = [] {
+        CJobRunPanelDlg* panel = ProgramRunPanel();
+        return panel && panel->GetSafeHwnd() && panel->running != 0;
+    };
+    g_frameHooks.runPanelWindow = [] {
+        CJobRunPanelDlg* panel = ProgramRunPanel();
+        return panel ? panel->GetSafeHwnd() : HWND(nullptr);
+    };
+    g_frameHooks.clearRunSetup = [] { CJobRunPanel::Setup(nullptr, 0); };
+}
 
 void InstallProgramParts() {
     static ProgramPlayoutHost* playout = new ProgramPlayoutHost;  // kept to the very end
@@ -75,4 +93,5 @@ void InstallProgramParts() {
     JobInstallHost(&host);
     PlayoutInstallHost(playout);
     RegisterProgramBarMakers();
+    InstallProgramFrameHooks();
 }

@@ -7,5 +7,8 @@
 class CJobList;
 
 void InstallProgramParts();
-// The bar makers alone (the job list strip, bar 502).
+// The bar makers alone (the job list strip, bar 502, and the sequencer's attributes
+// bar 11049 when its template is there).
 void RegisterProgramBarMakers();
+// The frame's entries into the run panel and the on-line toggle.
+void InstallProgramFrameHooks();

@@ -14,6 +14,11 @@
 #include "frame/win32/frame_classes.h"
 #include "frame/win32/main_frame.h"
 #include "frame/win32/program_parts.h"
+#include "frame/win32/sequencer_pages.h"
+#include "frame/win32/frame_hooks.h"
+#include "playout/win32/run_panel_dlg.h"
+#include "sequencer/roll_event_bar.h"
+#include "tundra32_tabs.h"
 #include "hwb32.h"
 #include "job/job_event.h"
 #include "joblist/win32/job_list.h"
@@ -66,8 +71,15 @@ protected:
             e = next;
         }
         theAppState.m_pFirstEvent = nullptr;
+        if (host) host->DestroyWindow();
+        delete host;
+        host = nullptr;
+        pump();
+        g_onlineMode = 0;
         // The other tests of this program bring their own hosts and bars.
+        g_frameHooks = FrameHooks{};
         RegisterFrameBarMaker(502, nullptr);
+        RegisterFrameBarMaker(11049, nullptr);
         JobInstallHost(nullptr);
         PlayoutInstallHost(nullptr);
         _putenv_s("TD_WORK_DIR", "");
@@ -85,8 +97,10 @@ protected:
     }
     // Events 1..n, each a header and one layout line.
     void makeJob(int n) {
-        CJobEvent* last = nullptr;
-        for (int i = 1; i <= n; ++i) {
+        CJobEvent* last = theAppState.m_pFirstEvent;
+        while (last && last->m_next) last = last->m_next;
+        const int first = last ? last->m_id + 1 : 1;
+        for (int i = first; i < first + n; ++i) {
             auto* e = new CJobEvent(i, 0);
             e->InsertLine(0, 14);
             e->m_expanded = 0;
@@ -95,8 +109,17 @@ protected:
         }
     }
     CJobList* strip() { return frame ? dynamic_cast<CJobList*>(frame->GetControlBar(502)) : nullptr; }
+    // The sequencer's tab pages inside a window of the test.
+    void* pages() {
+        host = new CWnd;
+        if (!host->CreateEx(0, "STATIC", "pages", WS_POPUP | WS_VISIBLE, 0, 0, 760, 300, nullptr, nullptr)) return nullptr;
+        void* c = CreateSequencerTabPages(host->GetSafeHwnd());
+        pump();
+        return c;
+    }
     td_test::TempDir dir;
     CMainFrame* frame = nullptr;
+    CWnd* host = nullptr;
 };
 
 }  // namespace
@@ -158,4 +181,62 @@ TEST_F(ProgramParts, NewItemColoursFromTheSettingsMakeTheStripsItemsAgain) {
     ASSERT_NE(s->ItemWindow(0), nullptr);
     EXPECT_EQ(colour(0x25), COLORREF(0x102030));
     EXPECT_EQ(colour(0x15), COLORREF(0x405060));
+}
+
+TEST_F(ProgramParts, TheSequencerPagesBindTheFramesEventBarAndRunPanel) {
+    makeJob(2);
+    ASSERT_TRUE(create());
+    void* c = pages();
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(TundraTabPageCount(c), 2);
+    HWND editor = static_cast<HWND>(TundraTabPage(c, 0));
+    HWND run = static_cast<HWND>(TundraTabPage(c, 1));
+    // The event editor page is the frame's event bar, which the job model reaches.
+    ASSERT_NE(FrameEventBar(0), nullptr);
+    EXPECT_EQ(FrameEventBar(0)->GetSafeHwnd(), editor);
+    EXPECT_EQ(Job().EventBar(), static_cast<JobEventBar*>(FrameEventBar(0)));
+    EXPECT_TRUE(Job().EventEditorPageFlag());
+    // The run page is the frame's run panel, filled from the job: each event's three lines.
+    CJobRunPanelDlg* panel = ProgramRunPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetSafeHwnd(), run);
+    EXPECT_EQ(g_jobRunPanel, static_cast<CJobRunPanel*>(panel));
+    EXPECT_EQ(SendDlgItemMessageA(run, kRunList, LB_GETCOUNT, 0, 0), 6);
+    EXPECT_EQ(SendMessageA(run, 0x478, 0, 0), 1);  // the container's query
+    // Off-line the take buttons are disabled.
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(run, kRunTake)));
+    // Leaving the page stops a running job: the stop request is set.
+    panel->stopRequest = 0;
+    SendMessageA(run, 0x47C, 0, 0);
+    EXPECT_EQ(panel->stopRequest, 1);
+    // Entering it refills the list from the job.
+    makeJob(1);  // one event more at the end of the job
+    SendMessageA(run, 0x47B, 0, 0);
+    EXPECT_EQ(SendDlgItemMessageA(run, kRunList, LB_GETCOUNT, 0, 0), 9);
+    host->DestroyWindow();
+    pump();
+    EXPECT_EQ(ProgramRunPanel(), nullptr);  // gone with its page
+    EXPECT_EQ(g_jobRunPanel, nullptr);
+    EXPECT_EQ(SequencerTabContainer(), nullptr);
+}
+
+TEST_F(ProgramParts, TheOnlineToggleRunsTheOnlineSaveAndTheRunPageFollows) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    void* c = pages();
+    ASSERT_NE(c, nullptr);
+    HWND run = static_cast<HWND>(TundraTabPage(c, 1));
+    ASSERT_FALSE(IsWindowEnabled(GetDlgItem(run, kRunTake)));
+    // Command 185 to the frame: the on-line run ends, the job is on-line and the
+    // "Run" page is shown with its controls enabled.
+    SendMessageA(frame->GetSafeHwnd(), WM_COMMAND, 185, 0);
+    EXPECT_EQ(g_onlineMode, 1);
+    EXPECT_EQ(g_bOnlineMode, 1);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(run, kRunTake)));
+    EXPECT_TRUE(IsWindowVisible(run));
+    // Again: off-line, the controls disabled, the event editor shown.
+    SendMessageA(frame->GetSafeHwnd(), WM_COMMAND, 185, 0);
+    EXPECT_EQ(g_onlineMode, 0);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(run, kRunTake)));
+    EXPECT_FALSE(IsWindowVisible(run));
 }
