@@ -8,6 +8,7 @@
 
 #include "app/core/host_types.h"
 #include "app/win32/app_state.h"
+#include "app/win32/frame_placement.h"
 #include "app/win32/shell_links.h"
 #include "datakeep.h"
 #include "joblist/win32/job_list.h"
@@ -249,7 +250,15 @@ void LoadPreferences(int notify) {
             if (frame) frame->PostMessage(WM_COMMAND, 57665, 0);
         }
     }
-    // 20: the placements of the views are the bars' to reset; nothing here holds them yet.
+    // 20: a changed resolution or aspect makes the stored view placements meaningless.
+    // (The engine host window's new layout belongs to the CG editor bar, which is not
+    // part of the program yet.)
+    if (s.prevHorzResolution != s.horzResolution || s.prevVertResolution != s.vertResolution ||
+        s.lastAspect != s.aspect) {
+        const RECT empty{};
+        SaveFramePlacement("LayoutView", nullptr, &empty);
+        SaveFramePlacement("FrameView", nullptr, &empty);
+    }
 
     s.hwHorzResolution = readInt(kConfig, "xHardwareResolution", 0);  // 21
     s.hwVertResolution = readInt(kConfig, "yHardwareResolution", 0);

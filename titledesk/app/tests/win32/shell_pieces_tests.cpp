@@ -11,6 +11,7 @@
 
 #include "app/win32/app_state.h"
 #include "app/win32/control_libraries.h"
+#include "app/win32/frame_placement.h"
 #include "app/win32/messages.h"
 #include "app/win32/preferences.h"
 #include "app/win32/program_job_host.h"
@@ -595,4 +596,56 @@ TEST_F(Shell, ProgramJobHostAnswersFromTheProgram) {
     // Without a frame the job has no strip and numbers from 1.
     EXPECT_EQ(h.Strip(), nullptr);
     EXPECT_EQ(h.NextImageNumber(), 1);
+}
+
+TEST_F(Shell, FramePlacementsAreWrittenByTheirRules) {
+    const RECT moved{10, -5, 410, 295};
+    SaveFramePlacement("RollView", reinterpret_cast<HWND>(1), &moved);
+    EXPECT_EQ(get("Preferences", "RollViewx"), "10");
+    EXPECT_EQ(get("Preferences", "RollViewy"), "0");  // negative as 0
+    EXPECT_EQ(get("Preferences", "RollViewdx"), "400");
+    EXPECT_EQ(get("Preferences", "RollViewdy"), "300");
+    const RECT flat{5, 5, 5, 100};  // a frame's empty size writes nothing
+    SaveFramePlacement("RollView", reinterpret_cast<HWND>(1), &flat);
+    EXPECT_EQ(get("Preferences", "RollViewx"), "10");
+    RECT back = LoadFramePlacement("RollView");
+    EXPECT_EQ(back.left, 10);
+    EXPECT_EQ(back.right, 410);
+
+    // Without a placement: the maximised state, and "LayoutView"'s with it.
+    theAppState.m_nChildShowCommand = 0;
+    SaveFramePlacement("StoreView", nullptr, nullptr);
+    EXPECT_EQ(get("Preferences", "StoreViewmaximized"), "<none>");
+    theAppState.m_nChildShowCommand = SC_MAXIMIZE;
+    SaveFramePlacement("StoreView", nullptr, nullptr);
+    EXPECT_EQ(get("Preferences", "StoreViewmaximized"), "61488");
+    EXPECT_EQ(get("Preferences", "LayoutViewmaximized"), "61488");
+    theAppState.m_nChildShowCommand = SC_RESTORE;
+}
+
+TEST_F(Shell, ResolutionOrAspectChangesResetTheEngineViewsPlacements) {
+    struct Case { const char* horz; const char* prevHorz; const char* aspect; const char* lastAspect; bool reset; };
+    const Case cases[] = {
+        {"720", "720", "4:3", "4:3", false},
+        {"720", "640", "4:3", "4:3", true},
+        {"720", "720", "16:9", "4:3", true},
+    };
+    for (const Case& c : cases) {
+        for (const char* view : {"LayoutView", "FrameView", "RollView"}) {
+            set("Preferences", (std::string(view) + "x").c_str(), "100");
+            set("Preferences", (std::string(view) + "dx").c_str(), "300");
+        }
+        set("Configuration", "HorzResolution", c.horz);
+        set("Configuration", "PrevHorzResolution", c.prevHorz);
+        set("Configuration", "VertResolution", "486");
+        set("Configuration", "PrevVertResolution", "486");
+        set("Configuration", "Aspect", c.aspect);
+        set("Configuration", "LastAspect", c.lastAspect);
+        g_settings = ProgramSettings{};
+        LoadPreferences(0);
+        const char* want = c.reset ? "0" : "100";
+        EXPECT_EQ(get("Preferences", "LayoutViewx"), want) << c.prevHorz << " " << c.aspect;
+        EXPECT_EQ(get("Preferences", "FrameViewdx"), c.reset ? "0" : "300") << c.prevHorz << " " << c.aspect;
+        EXPECT_EQ(get("Preferences", "RollViewx"), "100") << c.prevHorz << " " << c.aspect;  // not the engine's
+    }
 }
