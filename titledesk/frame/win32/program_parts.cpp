@@ -6,6 +6,8 @@
 #include "app/win32/control_libraries.h"
 #include "app/win32/preferences.h"
 #include "app/win32/program_job_host.h"
+#include "app/win32/shell_links.h"
+#include "job/job_operations.h"
 #include "frame/win32/frame_hooks.h"
 #include "frame/win32/frame_seams.h"
 #include "frame/win32/main_frame.h"
@@ -43,6 +45,24 @@ public:
         Win32PlayoutHost::MainWindowCommand(id, argument);
     }
     bool TraceOn() override { return theAppState.m_bTrace != 0; }
+    uint32_t OemFlags() override { return theAppState.m_nOemFlags; }
+    // The job list strip's and the sequencer pane's redrawing during a run.
+    void SetRedraw(bool on) override {
+        if (CJobList* strip = ProgramJobList(); strip && strip->GetSafeHwnd()) {
+            strip->SendMessage(WM_SETREDRAW, on ? TRUE : FALSE);
+            if (on) strip->Invalidate();
+        }
+        if (on)
+            if (JobPane* pane = Job().Pane()) pane->Repaint();
+    }
+    void RefreshStripStates() override {
+        if (CJobList* strip = ProgramJobList(); strip && strip->GetSafeHwnd()) strip->RefreshItemStates();
+    }
+    bool PaneOpen() override { return Job().Pane() != nullptr; }
+    void ScrollPaneToCurrent() override {
+        if (JobPane* pane = Job().Pane())
+            if (CJobAction* line = CurrentTakePage()) pane->ScrollToLine(line);
+    }
     void OnlineFilesDir(char* path) override { JobGetOnlineFilesDir(path, 260); }
 
 private:

@@ -240,3 +240,31 @@ TEST_F(ProgramParts, TheOnlineToggleRunsTheOnlineSaveAndTheRunPageFollows) {
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(run, kRunTake)));
     EXPECT_FALSE(IsWindowVisible(run));
 }
+
+TEST_F(ProgramParts, ThePlayoutsHostReadsTheProgramAsItIsWhenAsked) {
+    ASSERT_TRUE(create());
+    PlayoutHost& p = Playout();
+    struct Case { uint32_t oemFlags; int32_t trace; };
+    for (const Case& c : {Case{0, 0}, Case{0x24, 1}}) {
+        theAppState.m_nOemFlags = c.oemFlags;
+        theAppState.m_bTrace = c.trace;
+        EXPECT_EQ(p.OemFlags(), c.oemFlags);
+        EXPECT_EQ(p.TraceOn(), c.trace != 0);
+    }
+    theAppState.m_nOemFlags = 0;
+    theAppState.m_bTrace = 0;
+    EXPECT_FALSE(p.PaneOpen());
+    // Its warnings are the frame's boxes with the product caption.
+    TundraClearMessageLog();
+    p.Warning("Tape not ready");
+    ASSERT_EQ(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 1);
+    char text[64] = {};
+    TundraMessageLog(0, nullptr, 0, text, sizeof text);
+    EXPECT_STREQ(text, "Tape not ready");
+    // The strip's redraw is switched off and on around a run.
+    CJobList* s = strip();
+    ASSERT_NE(s, nullptr);
+    p.SetRedraw(false);
+    p.SetRedraw(true);
+    EXPECT_TRUE(s->GetStyle() & WS_VISIBLE);  // redrawing on again
+}
