@@ -161,6 +161,43 @@ TEST_F(OnlineRun, HostType3AppendsTheFilesToTheClipListAndTellsTheRecorder)
     DestroyWindow(recorder);
 }
 
+// The recorder is told by class: "RX_STUDIO" first, else "Reelbox"; the clip list is
+// written whether or not one is there.
+TEST_F(OnlineRun, TheRecorderNoticeGoesToTheFirstRecorderWindowFound)
+{
+    h.hostType = 3;
+    struct Case { bool studio, reelbox; int studioGets, reelboxGets; };
+    const Case cases[] = {{true, true, 1, 0}, {false, true, 0, 1}, {false, false, 0, 0}};
+    for (const Case& c : cases) {
+        DeleteJobEvents(h);
+        CJobEvent* e = AddEvent(1);
+        Named(Line(e, 2), "Clip");
+        WritePrivateProfileStringA("PRN_CLIP_UPDATE", "COUNT", "0", RxClipListPath().c_str());
+        HWND studio = c.studio ? MakeWindow("RX_STUDIO") : nullptr;
+        HWND reelbox = c.reelbox ? MakeWindow("Reelbox") : nullptr;
+        Received().clear();
+        {
+            TestRun run("ONLINE_SAVING");
+            EXPECT_EQ(run.DoModal(), 1);
+        }
+        // Each window's posted notices.
+        auto notices = [](HWND w) {
+            int n = 0;
+            MSG m;
+            while (w && PeekMessageA(&m, w, kRecorderNotice, kRecorderNotice, PM_REMOVE))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(notices(studio), c.studioGets) << c.studio << c.reelbox;
+        EXPECT_EQ(notices(reelbox), c.reelboxGets) << c.studio << c.reelbox;
+        EXPECT_EQ(Rx("COUNT"), "1") << c.studio << c.reelbox;
+        if (studio)
+            DestroyWindow(studio);
+        if (reelbox)
+            DestroyWindow(reelbox);
+    }
+}
+
 TEST_F(OnlineRun, HostType2GetsTheJobThenTheWrittenFilesAsTheSavedFileNotice)
 {
     h.hostType = 2;
