@@ -94,8 +94,16 @@ typedef struct CgAcceleratorRecord {
 void* CgGetAccelerators(CgAcceleratorRecord* record);
 
 // ---- Thin exports (NULL page: the current page) ----
+// 30: sets the page's event type (0 Still, 1 Roll, 2 Crawl, 3 Reveal,
+// 4 Animation, 5 Clock) with the view's state for it, and counts one change in
+// the page's hookWord.
+void CgSetEventType(LAYOUT_REC* page, int32_t type);
 int32_t CgGetEventType(LAYOUT_REC* page);                                   // 31
 int32_t CgGetPageText(LAYOUT_REC* page, void* buffer, int32_t size, int16_t wide);  // 32
+// 33: types text (8-bit, or 16-bit with wide) over the current text element
+// and the lines after it, each line break moving to the next line (made when
+// there is none); the page is rendered again. 0.
+int32_t CgInsertPageText(LAYOUT_REC* page, const void* text, int16_t wide);
 // 37 CgIsDbcsMode: the double-byte mode flag (by ordinal or name, of this type).
 typedef int (*CgIsDbcsModeFn)(void);
 const char* CgGetBackgroundClipName(LAYOUT_REC* page);                       // 38
@@ -103,6 +111,8 @@ int32_t CgHasClipBackground(LAYOUT_REC* page);                               // 
 void CgStopEvent(intptr_t value);                                            // 52
 int32_t CgIsEventDone(void);                                                 // 53
 int32_t CgIsLayoutVersion5(const void* pageData);                            // 54
+// 51: rebuilds source (a layout of an older version) into destination; its status.
+int32_t CgConvertLayoutForOldVersion(LAYOUT_REC* destination, LAYOUT_REC* source, int32_t value);
 int32_t CgGetLayoutSize(void);                                               // 55
 // 56: copies source into destination, putting translate(context, text) of
 // every string record of class 0-2 into the destination's extension record of
@@ -129,6 +139,11 @@ typedef struct CgFontListEntry {
 void CgFreeFontList(CgFontListEntry* list);        // 40
 void CgOpenFontListFonts(CgFontListEntry* list);   // 41
 void CgCloseFontListFonts(CgFontListEntry* list);  // 42
+// 43: the named page fonts the page's text uses, with their forms, each system
+// font (kind 5) opened and held by the list; *outFlag (when given) is set to 1
+// when the page uses other fonts too. Freed by CgFreeFontList; NULL without a
+// page or memory.
+CgFontListEntry* CgBuildFontList(LAYOUT_REC* page, int32_t* outFlag);
 
 #ifdef __cplusplus
 }

@@ -5,12 +5,20 @@
 #include <vector>
 
 #include "api/page_api.h"
+#include "api/page_files.h"
+#include "edit/text_entry_input.h"
+#include "edit_update.h"
+#include "editor_state.h"
 #include "engine_util.h"
+#include "font_table.h"
+#include "font_use.h"
 #include "glw32.h"
 #include "jrx32.h"
 #include "layout_convert.h"
 #include "layout_ops.h"
+#include "outside/font_library.h"
 #include "window/engine_state.h"
+#include "window/event_type.h"
 
 namespace {
 
@@ -51,6 +59,9 @@ private:
 };
 
 constexpr int kMaxTagText = 4096;
+// Escapes, replace, next line at each line break: the host's text is typed
+// over the current element and the lines after it.
+constexpr uint32_t kHostTextEntry = 0x00A1;
 
 void forEachEntry(CgFontListEntry* list, int32_t (*op)(uint32_t)) {
     for (CgFontListEntry* e = list; e && e->name[0]; ++e)
@@ -61,6 +72,11 @@ void forEachEntry(CgFontListEntry* list, int32_t (*op)(uint32_t)) {
 
 extern "C" {
 
+void CgSetEventType(LAYOUT_REC* page, int32_t type) {
+    CurrentElements c(page);
+    EventSetTypeAndMark(c.page(), type);
+}
+
 int32_t CgGetEventType(LAYOUT_REC* page) {
     CurrentElements c(page);
     return c.page() ? c.page()->pTYPE : 0;
@@ -70,6 +86,22 @@ int32_t CgGetPageText(LAYOUT_REC* page, void* buffer, int32_t size, int16_t wide
     CurrentElements c(page);
     TemporaryWorkBlock w(c.page());
     return TextGetLayerText(c.page(), buffer, size, wide ? LT_WIDE : LT_BYTES, 1, "\r\n");
+}
+
+int32_t CgInsertPageText(LAYOUT_REC* page, const void* text, int16_t wide) {
+    CurrentElements c(page);
+    LAYOUT_REC* p = c.page();
+    if (!p || !text) return 0;
+    TemporaryWorkBlock w(p);
+    uint16_t* converted = wide ? nullptr : TextToWideChars(static_cast<const char*>(text));
+    const uint16_t* s = wide ? static_cast<const uint16_t*>(text) : converted;
+    if (!s) return 0;
+    EditBeginUpdate(0);
+    TextEntryInput(p, &s, nullptr, kHostTextEntry, nullptr);
+    EditRefreshPage(p, REFRESH_BACKDROP);
+    EditEndUpdate();
+    CgMemFree(converted);
+    return 0;
 }
 
 const char* CgGetBackgroundClipName(LAYOUT_REC* page) {
@@ -105,6 +137,10 @@ int32_t CgIsLayoutVersion5(const void* pageData) {
 }
 
 int32_t CgGetLayoutSize(void) { return LAYOUT_REC_BYTES; }
+
+int32_t CgConvertLayoutForOldVersion(LAYOUT_REC* destination, LAYOUT_REC* source, int32_t value) {
+    return PageApiTransferSly(destination, source, value);
+}
 
 // Exported as CgIsDbcsMode (ordinal 37); the engine's own callers use the C++ one.
 int CgDbcsModeExport(void) { return CgIsDbcsMode(); }
@@ -162,6 +198,58 @@ void CgFreeFontList(CgFontListEntry* list) {
     if (!list) return;
     forEachEntry(list, GlwReleaseFont);
     CgMemFree(list);
+}
+
+// The fonts the page's text uses, one entry per named page font and form, in
+// the order of the collection. Each system font is opened for the list and held
+// by it (released by CgFreeFontList); any other font sets *outFlag.
+CgFontListEntry* CgBuildFontList(LAYOUT_REC* page, int32_t* outFlag) {
+    CurrentElements c(page);
+    LAYOUT_REC* p = c.page();
+    if (!p) return nullptr;
+    TemporaryWorkBlock w(p);
+    FontUseResult* used = FontCollectLayoutFonts(p, outFlag);
+    if (!used) return nullptr;
+    auto* list = static_cast<CgFontListEntry*>(CgMemAlloc((used->keys.size() + 1) * sizeof(CgFontListEntry)));
+    if (!list) {
+        FontUseFree(used);
+        return nullptr;
+    }
+    std::memset(list, 0, (used->keys.size() + 1) * sizeof(CgFontListEntry));
+    // A key without a font-name record fills nothing: the next key takes its
+    // place, so that the list ends only after the last font.
+    CgFontListEntry* e = list;
+    for (int16_t code = 0; FontListFillEntry(used, e, p, &code); code = 0) {
+        SE_RECORD* se = code < 0 ? LayoutFindSERecord(p, SE_FONTNAME, FontCodeNormalize(code), 0) : nullptr;
+        if (!se) {
+            std::memset(e, 0, sizeof *e);
+            continue;
+        }
+        LayoutGetLongSEString(p, se, e->name, sizeof e->name);
+        if (!e->name[0]) {
+            std::memset(e, 0, sizeof *e);
+            continue;
+        }
+        e->code = code;
+        TE_RECORD te{};
+        te.txFont = code;
+        te.txHeight = 100;
+        te.txFlags = uint16_t((e->bold ? TX_HQBOLD : 0) | (e->italic ? TX_ITALIC : 0));
+        const int index = FontLookupIndex(p, nullptr, code);
+        const FontTableEntry* entry =
+            index >= 0 && index < CgFontTableCount() && CgFontTable() ? &CgFontTable()[index] : nullptr;
+        e->kind = entry ? entry->kind : 0;
+        if (entry && entry->kind == FONT_KIND_OTHER && FontSelectForElement(p, code, &te)) {
+            LayoutWorkBlock* block = LayoutGetWorkBlock(p);
+            uint32_t font = block ? FontHandleFromSlot(block->fontHandle) : 0;
+            if (font && GlwRegisterFont(font)) e->font = font;
+        } else if (outFlag) {
+            *outFlag = 1;
+        }
+        ++e;
+    }
+    FontUseFree(used);
+    return list;
 }
 
 void CgOpenFontListFonts(CgFontListEntry* list) { forEachEntry(list, GlwOpenFontObjects); }

@@ -154,7 +154,9 @@ char* GlwGetDisplayName(const char* name, int32_t withNumber, char* buffer);
 // regard to case) at the size code (1 to 2048, larger ones are 2048) and
 // style. 0 when the name is not in the list or the font cannot be made.
 uint32_t GlwOpenFont(uint32_t library, const char* name, int32_t sizeCode, int32_t style);
-// Ordinal 7. Closes a font; 0 on success, -1 for a handle that is not open.
+// Ordinal 7. Closes a font (the opener's use of it: a font registered by 54
+// stays open until its last user releases it); 0 on success, -1 for a handle
+// that is not open.
 int32_t GlwCloseFont(uint32_t library, uint32_t font);
 // Ordinal 9. Fills the 148-byte information block; 1, or 0 for a bad handle.
 int32_t GlwGetFontInfo(uint32_t font, GlwFontInfo* out);

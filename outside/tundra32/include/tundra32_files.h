@@ -27,6 +27,17 @@ typedef struct TundraFileRequest {
 // the buffer counts as cancelled.
 int TundraOpenFileDialog(TundraFileRequest* request);
 int TundraSaveFileDialog(TundraFileRequest* request);
+// Ordinal 47: the folder chooser, built on the system's Explorer-style open dialog
+// (so that its file-type label 0x441, its file-type list 0x470 and
+// CDM_SETCONTROLTEXT are there for the caller's hook). path: 260 bytes, the folder
+// to start in, and the chosen folder on a choice. settingsFile and section (either
+// may be NULL) keep the folder last chosen. hook: an LPOFNHOOKPROC or NULL; it gets
+// the dialog's messages (the dialog is its window's parent) and WM_COMMAND IDOK
+// when the operator confirms. Above 0 when a folder was chosen, 0 when cancelled.
+// Scripted like the file dialogs (TundraScriptImageDialog: a folder, or NULL for
+// cancel); a scripted answer runs no hook.
+int TundraDirectoryDialog(void* owner, const char* title, char* path, const char* settingsFile, const char* section,
+                          void* hook, int32_t reserved);
 // Ordinal 190: the size in bytes of an open file (a system file handle); 0 for a
 // handle that names no file, 0xFFFFFFFF for a size that does not fit 32 bits.
 uint32_t TundraFileSize(void* file);

@@ -55,6 +55,9 @@ void* winCreateTemp(const char* target, std::string& tempPath) {
         char suffix[48];
         std::snprintf(suffix, sizeof suffix, ".%lu.%u.tmp", GetCurrentProcessId(), g_counter.fetch_add(1));
         tempPath = folder + "~" + name + suffix;
+        // A target near the longest path the system takes still gets its temp
+        // file beside it: a short name in place of the target's.
+        if (tempPath.size() >= MAX_PATH) tempPath = folder + "~td" + suffix;
         HANDLE h = CreateFileA(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) return h;
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return nullptr;

@@ -11,10 +11,10 @@ TEST(EngineExports, NamesAndOrdinalsOfTheHostInterface) {
         const char* name;
     } exports[] = {
         {2, "CgInitialize"},          {3, "CgShutdown"},          {10, "CgSetHostCallbacks"},
-        {11, "CgReleaseCustomControls"}, {13, "CgGetAccelerators"}, {31, "CgGetEventType"},
-        {32, "CgGetPageText"},        {37, "CgIsDbcsMode"},       {38, "CgGetBackgroundClipName"},
-        {40, "CgFreeFontList"},       {41, "CgOpenFontListFonts"}, {42, "CgCloseFontListFonts"},
-        {50, "CgHasClipBackground"},  {52, "CgStopEvent"},        {53, "CgIsEventDone"},
+        {11, "CgReleaseCustomControls"}, {13, "CgGetAccelerators"}, {30, "CgSetEventType"},   {31, "CgGetEventType"},
+        {32, "CgGetPageText"},        {33, "CgInsertPageText"},   {37, "CgIsDbcsMode"},       {38, "CgGetBackgroundClipName"},
+        {40, "CgFreeFontList"},       {41, "CgOpenFontListFonts"}, {42, "CgCloseFontListFonts"}, {43, "CgBuildFontList"},
+        {50, "CgHasClipBackground"},  {51, "CgConvertLayoutForOldVersion"},  {52, "CgStopEvent"},        {53, "CgIsEventDone"},
         {54, "CgIsLayoutVersion5"},   {55, "CgGetLayoutSize"},    {56, "CgCopyLayoutTranslatingTags"},
         {57, "CgSwapLayoutNumber"},
     };

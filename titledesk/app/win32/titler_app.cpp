@@ -399,14 +399,16 @@ BOOL CTitlerApp::InitInstance() {
     return TRUE;
 }
 
+void (*g_pfnCloseEffectsLibraries)() = nullptr;
+
 int CTitlerApp::ExitInstance() {
     // A start refused before it took a count (display, OLE) has read nothing and owns
     // nothing: saving would write defaults over the settings, and the work files may be
     // a running instance's. A second instance only gives its count back.
     if (m_stage == kCounted) {
         ReleaseRunClock();  // 1
-        // Steps 2 and 3 (host watcher, effects libraries) belong to parts that are not
-        // in the program yet.
+        // Step 2 (host watcher) belongs to a part that is not in the program yet.
+        if (g_pfnCloseEffectsLibraries) g_pfnCloseEffectsLibraries();  // 3
         UnregisterDialogClass(m_hInstance);  // 4
         SavePreferences();  // 5
         SB_Close();  // 6

@@ -61,6 +61,8 @@ protected:
 };
 
 extern void (*g_pfnSwitchMode)(CTitlerApp& app, int mode, int open);
+// Closes the effects libraries at exit; null until the views are in the program.
+extern void (*g_pfnCloseEffectsLibraries)();
 
 // The custom dialog window class "Q4:DLG".
 void RegisterDialogClass(HINSTANCE instance);

@@ -1,28 +1,12 @@
-// Least forms of the CG mode's child frame and view, until the CG view and its page
-// engine host come: the child frame is the class library's, the view paints the
-// frame's texture and registers itself as the CG mode's view.
-#include "app/win32/app_state.h"
+// Least form of the CG mode's child frame, until the child frames come: the class
+// library's. The CG view and its page engine host are the views' own.
 #include "classlib.h"
-#include "views/win32/painted_dialog.h"
+#include "views/win32/frame/cg_view.h"
 
 class CChildFrame : public CMDIChildWnd {
     DECLARE_DYNCREATE(CChildFrame)
 };
 IMPLEMENT_DYNCREATE(CChildFrame, CMDIChildWnd)
-
-class CGView : public CView {
-    DECLARE_DYNCREATE(CGView)
-public:
-    ~CGView() override {
-        if (theAppState.m_pCGView == this) theAppState.m_pCGView = nullptr;
-    }
-    void OnDraw(CDC* dc) override { FillWithFrameBrush(this, dc); }
-    void OnUpdate(CView* sender, LPARAM hint, CObject* object) override {
-        theAppState.m_pCGView = this;
-        CView::OnUpdate(sender, hint, object);
-    }
-};
-IMPLEMENT_DYNCREATE(CGView, CView)
 
 #include "frame/win32/cg_document.h"
 #include "frame/win32/frame_classes.h"

@@ -93,6 +93,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_CONTROL_RANGE(5, 18000, 18127, OnControlDoubleClick)
     ON_COMMAND_RANGE(128, 135, OnModeCommand)
     ON_COMMAND(185, OnOnlineToggle)
+    ON_MESSAGE(WM_SETTEXT, OnSetTextRule)
+    ON_MESSAGE(WM_HELP, OnHelpRule)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame()

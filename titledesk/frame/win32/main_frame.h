@@ -52,6 +52,9 @@ public:
     afx_msg void OnModeCommand(UINT id);
     // The on-line toggle (185).
     afx_msg void OnOnlineToggle();
+    // The title rule and context help (views/win32/frame/frame_services.cpp).
+    afx_msg LRESULT OnSetTextRule(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnHelpRule(WPARAM wParam, LPARAM lParam);
 
     BOOL ShowFrame(int show);
     void GetBarRectInClient(UINT barId, RECT* rect);

@@ -36,9 +36,9 @@ void PutEntry(HMENU menu, int number, const std::string& path)
 
 HMENU RecentFilesMenu(HMENU bar)
 {
-    HMENU file = MenuFindItemByText(String(22350, "&File").c_str(), nullptr, bar);
+    HMENU file = RecentMenuFindItemByText(String(22350, "&File").c_str(), nullptr, bar);
     if (!file)
-        file = MenuFindItemByText("File", nullptr, bar);
+        file = RecentMenuFindItemByText("File", nullptr, bar);
     if (!file)
         return nullptr;
     const std::string caption = String(22351, "Recent Files...");
@@ -51,7 +51,7 @@ HMENU RecentFilesMenu(HMENU bar)
 
 }  // namespace
 
-HMENU MenuFindItemByText(const char* text, int* position, HMENU menu)
+HMENU RecentMenuFindItemByText(const char* text, int* position, HMENU menu)
 {
     if (!menu || !text)
         return nullptr;
@@ -64,13 +64,13 @@ HMENU MenuFindItemByText(const char* text, int* position, HMENU menu)
     return nullptr;
 }
 
-HMENU MenuFindSubMenuById(UINT id, HMENU menu)
+HMENU RecentMenuFindSubMenuById(UINT id, HMENU menu)
 {
     if (!menu)
         return nullptr;
     for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
         if (HMENU sub = GetSubMenu(menu, i)) {
-            if (HMENU found = MenuFindSubMenuById(id, sub))
+            if (HMENU found = RecentMenuFindSubMenuById(id, sub))
                 return found;
         } else if (GetMenuItemID(menu, i) == id) {
             return menu;
@@ -92,7 +92,7 @@ void FillRecentJobsFileMenu(HMENU bar, const std::vector<std::string>& paths)
 
 void FillRecentJobsPopup(HMENU bar, const std::vector<std::string>& paths)
 {
-    HMENU popup = MenuFindItemByText("&Playlist", nullptr, bar);
+    HMENU popup = RecentMenuFindItemByText("&Playlist", nullptr, bar);
     if (!popup || paths.empty())
         return;
     if (!HasItem(popup, kJobRecentSeparatorId))

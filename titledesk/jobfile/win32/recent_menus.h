@@ -7,10 +7,10 @@
 
 // The popup of the first top-level item whose text equals text exactly (its
 // position in *position when given); null when none.
-HMENU MenuFindItemByText(const char* text, int* position, HMENU menu);
+HMENU RecentMenuFindItemByText(const char* text, int* position, HMENU menu);
 // The popup that holds an item of that command id, searched through every level;
 // null when none.
-HMENU MenuFindSubMenuById(UINT id, HMENU menu);
+HMENU RecentMenuFindSubMenuById(UINT id, HMENU menu);
 
 // The File menu's recent entries of a menu bar: its placeholder 362 removed, entry i
 // at position i - 1 (an existing entry modified, a missing one appended).

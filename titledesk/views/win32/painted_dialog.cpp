@@ -33,6 +33,36 @@ int FillWithFrameBrush(CWnd*, CDC* dc)
     return 1;
 }
 
+int FillWithFrameBrush(CWnd*, CWnd* window, CDC* dc) { return FillWithFrameBrush(window, dc); }
+
+BOOL PaintTiledBackground(CWnd* window, CDC* dc)
+{
+    const FrameTexture& t = Texture();
+    if (!window || !dc || !t.bitmap || t.width <= 0 || t.height <= 0)
+        return FALSE;
+    HDC mem = CreateCompatibleDC(dc->GetSafeHdc());
+    if (!mem)
+        return TRUE;
+    HGDIOBJ old = SelectObject(mem, t.bitmap);
+    RECT client;
+    ::GetClientRect(window->m_hWnd, &client);
+    for (int y = 0; y < client.bottom; y += t.height)
+        for (int x = 0; x < client.right; x += t.width)
+            BitBlt(dc->GetSafeHdc(), x, y, t.width, t.height, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    return TRUE;
+}
+
+HBRUSH PaintedControlColors(CDC* dc)
+{
+    if (!Texture().brush || !dc)
+        return nullptr;
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+    return Texture().brush;
+}
+
 IMPLEMENT_DYNAMIC(CPaintedDialog, CDialog)
 
 BEGIN_MESSAGE_MAP(CPaintedDialog, CDialog)
@@ -56,29 +86,15 @@ INT_PTR CPaintedDialog::DoModal()
 
 BOOL CPaintedDialog::OnEraseBkgnd(CDC* dc)
 {
-    const FrameTexture& t = Texture();
     // Without the main frame's texture the dialog keeps the system's own face.
-    if (!t.bitmap || t.width <= 0 || t.height <= 0)
+    if (!MainFrameTexture().bitmap)
         return CDialog::OnEraseBkgnd(dc);
-    HDC mem = CreateCompatibleDC(dc->GetSafeHdc());
-    if (!mem)
-        return TRUE;
-    HGDIOBJ old = SelectObject(mem, t.bitmap);
-    RECT client;
-    GetClientRect(&client);
-    for (int y = 0; y < client.bottom; y += t.height)
-        for (int x = 0; x < client.right; x += t.width)
-            BitBlt(dc->GetSafeHdc(), x, y, t.width, t.height, mem, 0, 0, SRCCOPY);
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    return TRUE;
+    return PaintTiledBackground(this, dc);
 }
 
 HBRUSH CPaintedDialog::OnCtlColor(CDC* dc, CWnd* control, UINT kind)
 {
-    if (!Texture().brush)
-        return CDialog::OnCtlColor(dc, control, kind);
-    dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
-    return Texture().brush;
+    if (HBRUSH brush = PaintedControlColors(dc))
+        return brush;
+    return CDialog::OnCtlColor(dc, control, kind);
 }

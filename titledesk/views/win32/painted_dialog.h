@@ -18,6 +18,14 @@ void SetFrameTexture(HBITMAP bitmap);
 
 // Fills the device context's clip box with the main frame's pattern brush; 1.
 int FillWithFrameBrush(CWnd* window, CDC* dc);
+// The same with the main frame first.
+int FillWithFrameBrush(CWnd* frame, CWnd* window, CDC* dc);
+// Tiles the main frame's texture over the window's client area from (0, 0), whole
+// tiles clipped by the window; TRUE. Without a texture nothing is drawn (FALSE).
+BOOL PaintTiledBackground(CWnd* window, CDC* dc);
+// The dialogs' control colours: transparent text in the window-text colour over the
+// main frame's pattern brush (null without a texture).
+HBRUSH PaintedControlColors(CDC* dc);
 
 class CPaintedDialog : public CDialog {
     DECLARE_DYNAMIC(CPaintedDialog)

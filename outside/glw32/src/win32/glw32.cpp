@@ -445,6 +445,9 @@ int32_t GlwCloseFont(uint32_t library, uint32_t handle) {
     if (!l) return -1;
     auto it = l->fonts.find(handle);
     if (it == l->fonts.end()) return -1;
+    // The opener's close is one user less: a font a list registered stays
+    // open for the list until its last release (60).
+    if (--it->second->users > 0) return 0;
     closeFont(*it->second);
     l->fonts.erase(it);
     return 0;

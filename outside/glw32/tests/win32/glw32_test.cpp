@@ -113,6 +113,15 @@ TEST_F(GlwLibrary, FontUsersAndClosedSystemObjects) {
     EXPECT_EQ(GlwReleaseFont(f), -1);
     EXPECT_EQ(GlwRegisterFont(f), 0);
     EXPECT_EQ(GlwOpenFontObjects(f), 0);
+
+    // The opener closing a font a list still holds leaves it to the list.
+    uint32_t g = GlwOpenFont(lib_, "DejaVu Sans", 256, 0);
+    ASSERT_NE(g, 0u);
+    EXPECT_EQ(GlwRegisterFont(g), 1);
+    EXPECT_EQ(GlwCloseFont(lib_, g), 0);
+    EXPECT_EQ(GlwGetGlyphMetrics(g, 'W', &after), 1);
+    EXPECT_EQ(GlwReleaseFont(g), 0);  // the list's release closes it
+    EXPECT_EQ(GlwCloseFont(lib_, g), -1);
 }
 
 TEST_F(GlwLibrary, FontsOpenAtTheirSizeCodeWithTheirMetrics) {

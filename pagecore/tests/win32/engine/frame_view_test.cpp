@@ -174,7 +174,10 @@ TEST_F(Engine, BitmapFilesAreWholeOrNotWritten) {
     EXPECT_EQ(readFile(bmp), bytes);
     std::string longPath = dir.file(std::string(259 - dir.path().string().size() - 1, 'a'));
     ASSERT_EQ(longPath.size(), 259u);
-    EXPECT_EQ(CgSendFrameAsBitmap(im, longPath.c_str(), 8, 6, 0), 0);
+    EXPECT_EQ(CgSendFrameAsBitmap(im, longPath.c_str(), 8, 6, 0), 0);  // + ".BMP" would not fit
+    std::string longTga = longPath.substr(0, 255) + ".tga";            // the same length with ".BMP"
+    EXPECT_EQ(CgSendFrameAsBitmap(im, longTga.c_str(), 8, 6, 0), 1);
+    EXPECT_EQ(readFile(longTga.substr(0, 255) + ".BMP").size(), size_t(8 * 6 * 3 + 56));
     // Sizes outside 1..4096 are refused.
     for (auto wh : {std::pair{0, 10}, std::pair{10, 4097}, std::pair{-5, 5}}) {
         EXPECT_EQ(CgSetThumbnailSize(wh.first, wh.second), 0);

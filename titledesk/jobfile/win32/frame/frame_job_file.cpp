@@ -200,7 +200,7 @@ void CMainFrame::OnEndSession(BOOL ending)
 void CMainFrame::OnRecentJob(UINT id)
 {
     // Nothing without the job popup in the frame's menu.
-    if (!MenuFindItemByText("&Playlist", nullptr, ::GetMenu(m_hWnd)))
+    if (!RecentMenuFindItemByText("&Playlist", nullptr, ::GetMenu(m_hWnd)))
         return;
     FrameJobFileUi ui(this);
     JobOpenRecentJob(ui, int(id));

@@ -44,13 +44,13 @@ TEST(RecentMenus, FindingPopups)
 {
     MenuBar m;
     int position = -1;
-    EXPECT_EQ(MenuFindItemByText("&Playlist", &position, m.bar), m.playlist);
+    EXPECT_EQ(RecentMenuFindItemByText("&Playlist", &position, m.bar), m.playlist);
     EXPECT_EQ(position, 1);
-    EXPECT_EQ(MenuFindItemByText("Playlist", nullptr, m.bar), nullptr);   // exact text only
-    EXPECT_EQ(MenuFindSubMenuById(362, m.bar), m.recent);
-    EXPECT_EQ(MenuFindSubMenuById(501, m.bar), m.playlist);
-    EXPECT_EQ(MenuFindSubMenuById(999, m.bar), nullptr);
-    EXPECT_EQ(MenuFindSubMenuById(362, nullptr), nullptr);
+    EXPECT_EQ(RecentMenuFindItemByText("Playlist", nullptr, m.bar), nullptr);   // exact text only
+    EXPECT_EQ(RecentMenuFindSubMenuById(362, m.bar), m.recent);
+    EXPECT_EQ(RecentMenuFindSubMenuById(501, m.bar), m.playlist);
+    EXPECT_EQ(RecentMenuFindSubMenuById(999, m.bar), nullptr);
+    EXPECT_EQ(RecentMenuFindSubMenuById(362, nullptr), nullptr);
 }
 
 TEST(RecentMenus, BothMenusEndWithTheSameEntries)

@@ -1,0 +1,111 @@
+// The event type of a page and the editor state it needs: the view's scroll
+// bars and scrolling, the render origin, and the panel's event-type list.
+// Clock pages are set up by the clock code; here a Clock page only loses its
+// scroll bars.
+#include <windows.h>
+
+#include <cstring>
+
+#include "api/page_api.h"
+#include "edit/win32/editor_host_win32.h"
+#include "edit_update.h"
+#include "editor_host.h"
+#include "editor_state.h"
+#include "layout_runtime.h"
+#include "window/engine_state.h"
+#include "window/event_type.h"
+#include "window/strings.h"
+#include "wrenmix_view.h"
+
+namespace {
+
+constexpr int kTypeList = 1209;
+constexpr int kTypes = 6;       // Still, Roll, Crawl, Reveal, Animation, Clock
+constexpr int kListDisabled = 10;
+bool g_listFilled = false;
+
+HWND typeList() {
+    EngineWindowState& e = CgEngine();
+    return e.controlWindow ? GetDlgItem(static_cast<HWND>(e.controlWindow), kTypeList) : nullptr;
+}
+
+void fillList(HWND list) {
+    if (g_listFilled || !list) return;
+    char text[CG_STRING_BYTES];
+    CgLoadString(nullptr, 2707, text);
+    SendMessageA(list, CB_RESETCONTENT, 0, 0);
+    // The names one after the other, each ended by its semicolon.
+    size_t n = std::strlen(text);
+    TextSplitAtSemicolons(text);
+    for (size_t at = 0; at < n;) {
+        const char* name = text + at;
+        size_t len = std::strlen(name);
+        if (len) SendMessageA(list, CB_ADDSTRING, 0, LPARAM(name));
+        at += len + 1;
+    }
+    g_listFilled = true;
+}
+
+// The view's bars and scrolling: a Roll scrolls vertically, a Crawl
+// horizontally, every other type not at all.
+void scrollBarsFor(LAYOUT_REC* page) {
+    HWND view = static_cast<HWND>(CgEngine().viewWindow);
+    const int type = page->pTYPE;
+    const bool scrolls = type == 1 || type == 2;
+    if (WrenWindowView* s = CgDisplaySurface()) WrenWindowViewScrolling(s, scrolls ? 1 : 0);
+    if (!view) return;
+    ShowScrollBar(view, SB_BOTH, FALSE);
+    if (type == 1) ShowScrollBar(view, SB_VERT, TRUE);
+    if (type == 2) ShowScrollBar(view, SB_HORZ, TRUE);
+}
+
+void installed(LAYOUT_REC* page, int type, int flag) { EventSetType(page, type, flag); }
+const bool g_installed = (EditWindowLayer().setEventType = installed, true);
+
+}  // namespace
+
+int EventTypeToComboIndex(int type) { return type >= 0 && type < kTypes ? type : 0; }
+
+void EventSetType(LAYOUT_REC* page, int type, int refresh) {
+    EngineWindowState& e = CgEngine();
+    page = CgPageOrCurrent(page);
+    if (!page || e.panelOnly) return;
+    // Before start-up there is no view or panel: only the type.
+    if (!e.started) {
+        if (type >= 0) page->pTYPE = uint16_t(type < kTypes || type == kListDisabled ? type : 0);
+        return;
+    }
+    HWND list = typeList();
+    fillList(list);
+    const int old = page->pTYPE;
+    if (type >= 0) page->pTYPE = uint16_t(type < kTypes || type == kListDisabled ? type : 0);
+    if (type < 0 || page->pTYPE != old) {
+        if (page == CgCurrentLayout()) {
+            EditScrollToTop(page);
+            int32_t x = 0, y = 0;
+            EditGetRenderOrigin(page, &x, &y);
+            EditHost().setScrollOrigin(page, x, y);
+            scrollBarsFor(page);
+            if (e.viewWindow) UpdateWindow(static_cast<HWND>(e.viewWindow));
+        }
+    }
+    if (refresh) EditRefreshPage(page, REFRESH_BACKDROP);
+    if (!list) return;
+    if (page->pTYPE == kListDisabled) {
+        SendMessageA(list, CB_SETCURSEL, 0, 0);
+        EnableWindow(list, FALSE);
+    } else {
+        EnableWindow(list, TRUE);
+        SendMessageA(list, CB_SETCURSEL, WPARAM(EventTypeToComboIndex(page->pTYPE)), 0);
+    }
+    SendMessageA(list, CB_SETEXTENDEDUI, FALSE, 0);
+}
+
+void EventSetTypeAndMark(LAYOUT_REC* page, int type) {
+    page = CgPageOrCurrent(page);
+    if (!page) return;
+    const bool temporary = !LayoutGetWorkBlock(page) && LayoutAllocWorkBlock(page);
+    EventSetType(page, type, 0);
+    if (temporary) LayoutFreeWorkBlock(page);
+    ++page->hookWord;
+}

@@ -1,0 +1,172 @@
+#include "views/win32/frame/engine_services.h"
+
+#include "app/win32/app_state.h"
+#include "app/win32/preferences.h"
+#include "app/win32/titler_app.h"
+#include "frame/win32/frame_hooks.h"
+#include "frame/win32/frame_seams.h"
+#include "frame/win32/main_frame.h"
+#include "job/job_action.h"
+#include "job/job_host.h"
+#include "views/host_view_rules.h"
+#include "views/win32/frame/cg_editor_bar.h"
+
+int32_t g_bFirstRefreshPending = 1;
+int32_t g_bPageSavedToFile = 0;
+int32_t g_nEditorLimitType = -1;
+
+namespace {
+
+HMODULE Module(const char* name)
+{
+    HMODULE module = ::GetModuleHandleA(name);
+    return module ? module : ::LoadLibraryA(name);
+}
+
+template <class Fn>
+void Resolve(HMODULE module, int ordinal, Fn* slot)
+{
+    *slot = module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, MAKEINTRESOURCEA(ordinal))))
+                   : nullptr;
+}
+
+bool MainFrameClosing() { return g_pMainFrame && g_pMainFrame->m_bClosed; }
+
+HWND EditorBarWindow(int mode)
+{
+    CObject* entry = mode >= 0 && mode < kModeSlots ? g_modeBars[mode] : nullptr;
+    return entry && entry->IsKindOf(RUNTIME_CLASS(CWnd)) ? static_cast<CWnd*>(entry)->m_hWnd : nullptr;
+}
+
+// The line carries an effect when it names one.
+bool CarriesEffect(const CJobAction* line) { return line && line->m_effectReference[0]; }
+
+// The FX component is told with the current mode reading 2 for the call.
+void TellFxComponent(UINT id)
+{
+    const int32_t mode = theAppState.m_nMode;
+    theAppState.m_nMode = 2;
+    FxDialogCommand(EditorBarWindow(2), WM_COMMAND, id, 0);
+    theAppState.m_nMode = mode;
+}
+
+LRESULT Deliver(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    PageEngineEntries& engine = EngineEntries();
+    if (!engine.messageProc)
+        return 0;
+    if (CCGEditorBar* bar = CGEditorBar())
+        return engine.messageProc(bar->m_hWnd, message, wParam, lParam);
+    // Before the editor bar exists commands and show notices have no panel to act on.
+    if (message == WM_COMMAND || message == WM_SHOWWINDOW)
+        return 0;
+    return engine.messageProc(nullptr, message, wParam, lParam);
+}
+
+}  // namespace
+
+PageEngineEntries& EngineEntries()
+{
+    static PageEngineEntries entries{};
+    static bool resolved = false;
+    if (!resolved) {
+        resolved = true;
+        HMODULE engine = Module("pagecore.dll");
+        Resolve(engine, 1, &entries.messageProc);
+        Resolve(engine, 2, &entries.initialize);
+        Resolve(engine, 10, &entries.setHostCallbacks);
+        Resolve(engine, 11, &entries.releaseCustomControls);
+        Resolve(engine, 12, &entries.specsTab);
+        Resolve(engine, 30, &entries.setEventType);
+        Resolve(engine, 31, &entries.getEventType);
+    }
+    return entries;
+}
+
+BridgeEntries& BridgeEntryTable()
+{
+    static BridgeEntries entries{};
+    static bool resolved = false;
+    if (!resolved) {
+        resolved = true;
+        HMODULE bridge = Module("tesselbridge.dll");
+        Resolve(bridge, 10, &entries.initFx);
+        Resolve(bridge, 11, &entries.closeFx);
+        Resolve(bridge, 14, &entries.fxDlg);
+        Resolve(bridge, 31, &entries.initDve);
+        Resolve(bridge, 32, &entries.closeDve);
+        Resolve(bridge, 35, &entries.dveDlg);
+    }
+    return entries;
+}
+
+LRESULT SendPageEngineCommand(HWND, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (MainFrameClosing())
+        return 0;
+    switch (wParam) {
+    case 889:
+        if (lParam == 0) {
+            LoadBackgroundPattern(0);
+            g_bNoHostBackground = 1;
+            if (EngineEntries().messageProc)
+                EngineEntries().messageProc(nullptr, WM_COMMAND, 889, 0);
+            return 1;
+        }
+        g_bNoHostBackground = 0;
+        break;
+    case 894:
+        if (g_settings.relaunch)
+            return 0;
+        break;
+    case 900:
+        g_bPageSavedToFile = 1;
+        if (SaveAsFileRenamesOnlineFolder(theAppState.m_nHostType) && JobHostInstalled())
+            Job().RenameOnlineFilesDir();
+        break;
+    case 997:
+        if (g_bFirstRefreshPending) {
+            g_bFirstRefreshPending = 0;
+            lParam = -3;
+        }
+        break;
+    default: break;
+    }
+    const LRESULT result = Deliver(message, wParam, lParam);
+    if (wParam == 997) {
+        CJobAction* take = FrameTakePage();
+        if (g_nEditorLimitType >= 0)
+            SetPageEventType(take, g_nEditorLimitType);
+        if (g_modeBars[2] || CarriesEffect(take))
+            TellFxComponent(997);
+    } else if (wParam == 999 && g_modeBars[2]) {
+        TellFxComponent(999);
+    }
+    return result;
+}
+
+void InstallEngineServices()
+{
+    g_pfnSendPageEngineCommand = [](UINT id, LPARAM lParam) -> LRESULT {
+        return SendPageEngineCommand(nullptr, WM_COMMAND, id, lParam);
+    };
+    g_pfnFxDialogCommand = [](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        return FxDialogCommand(EditorBarWindow(2), message, wParam, lParam);
+    };
+    g_pfnInitEffectsLibraries = InitEffectsLibraries;
+    g_pfnCloseEffectsLibraries = CloseEffectsLibraries;
+    g_pfnPageEngineRuns = []() -> int {
+        CCGEditorBar* bar = CGEditorBar();
+        return bar && bar->m_hEngineView && !g_bPageEngineShutDown ? 1 : 0;
+    };
+    g_jobSendPageEngineCommand = [](void* window, unsigned message, uintptr_t wParam, intptr_t lParam) -> intptr_t {
+        return SendPageEngineCommand(static_cast<HWND>(window), message, wParam, lParam);
+    };
+    g_frameHooks.startPageEngine = [](CMainFrame* frame) {
+        // The host dialog's message filter starts the engine when it sees a message.
+        if (frame && frame->m_pPageEngineHostDlg && frame->m_pPageEngineHostDlg->m_hWnd) {
+            MSG empty{};
+            frame->m_pPageEngineHostDlg->PreTranslateMessage(&empty);
+        }
+    };
+}
