@@ -29,6 +29,7 @@ const char kConfig[] = "Configuration";
 }  // namespace
 
 int (*g_pfnDetectVideoBoard)() = DetectVideoBoard;
+HWND (*g_pfnPageEngineHostWindow)() = nullptr;
 
 CString ProgramFolderPath(LPCSTR name) {
     char path[MAX_PATH];
@@ -123,6 +124,28 @@ void applyHostType() {
     }
     readOutputFormat();
     g_settings.previousHostType = theAppState.m_nHostType;
+}
+
+// The engine's host window laid out again for the new resolution or aspect: with the
+// child frames maximised it is moved to its own window rectangle in its own client
+// coordinates and its parent repainted; otherwise its parent is maximised and
+// restored around it, with the pending paint messages dispatched between.
+void relayoutEngineHost(HWND host) {
+    HWND parent = ::GetParent(host);
+    if (theAppState.m_nChildShowCommand == int(SC_MAXIMIZE)) {
+        RECT r{};
+        ::GetWindowRect(host, &r);
+        ::MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&r), 2);
+        ::MoveWindow(host, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        if (parent) ::InvalidateRect(parent, nullptr, TRUE);
+        return;
+    }
+    ::SendMessageA(host, WM_EXITSIZEMOVE, 0, 0);
+    if (parent) ::ShowWindow(parent, SW_MAXIMIZE);
+    MSG m;
+    for (int i = 0; i < 256 && ::PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) ::DispatchMessageA(&m);
+    if (parent) ::ShowWindow(parent, SW_RESTORE);
+    ::SendMessageA(host, WM_EXITSIZEMOVE, 0, 0);
 }
 
 }  // namespace
@@ -258,6 +281,13 @@ void LoadPreferences(int notify) {
         const RECT empty{};
         SaveFramePlacement("LayoutView", nullptr, &empty);
         SaveFramePlacement("FrameView", nullptr, &empty);
+    }
+    if (HWND host = g_pfnPageEngineHostWindow ? g_pfnPageEngineHostWindow() : nullptr) {
+        s.prevHorzResolution = s.horzResolution;
+        s.prevVertResolution = s.vertResolution;
+        s.lastAspect = s.aspect;
+        SavePreferences();
+        relayoutEngineHost(host);
     }
 
     s.hwHorzResolution = readInt(kConfig, "xHardwareResolution", 0);  // 21

@@ -16,6 +16,8 @@
 #include "online/online_files.h"
 #include "playout/win32/playout_win32.h"
 #include "playout/win32/run_panel_dlg.h"
+#include "views/win32/frame/cg_editor_bar.h"
+#include "views/win32/frame/cg_view.h"
 
 namespace {
 
@@ -103,6 +105,12 @@ void InstallProgramFrameHooks() {
         return panel ? panel->GetSafeHwnd() : HWND(nullptr);
     };
     g_frameHooks.clearRunSetup = [] { CJobRunPanel::Setup(nullptr, 0); };
+    g_pfnPageEngineHostWindow = [] {
+        CCGEditorBar* bar = CGEditorBar();
+        CPageEngineHostDlg* host = PageEngineHostDialog();
+        return bar && bar->m_hEngineView && ::IsWindow(bar->m_hEngineView) && host ? host->GetSafeHwnd()
+                                                                                 : HWND(nullptr);
+    };
 }
 
 void InstallProgramParts() {

@@ -649,3 +649,75 @@ TEST_F(Shell, ResolutionOrAspectChangesResetTheEngineViewsPlacements) {
         EXPECT_EQ(get("Preferences", "RollViewx"), "100") << c.prevHorz << " " << c.aspect;  // not the engine's
     }
 }
+
+namespace {
+
+// What the engine's host window and its parent see while the settings are reloaded.
+struct HostSeen {
+    std::vector<bool> exitSizeMoveWhileParentZoomed;  // one entry per WM_EXITSIZEMOVE
+    bool parentMaximised = false;                     // a WM_SIZE with SIZE_MAXIMIZED
+    HWND host = nullptr;
+};
+HostSeen g_hostSeen;
+
+LRESULT CALLBACK hostParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_SIZE && wp == SIZE_MAXIMIZED) g_hostSeen.parentMaximised = true;
+    return ::DefWindowProcA(w, m, wp, lp);
+}
+LRESULT CALLBACK hostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_EXITSIZEMOVE) g_hostSeen.exitSizeMoveWhileParentZoomed.push_back(::IsZoomed(::GetParent(w)) != 0);
+    return ::DefWindowProcA(w, m, wp, lp);
+}
+
+}  // namespace
+
+TEST_F(Shell, ReloadedSettingsLayTheEnginesHostWindowOutAgainAndKeepTheNewResolution) {
+    WNDCLASSA parentClass{0, hostParentProc, 0, 0, ::GetModuleHandleA(nullptr), nullptr, nullptr, nullptr, nullptr,
+                          "HostParentTest"};
+    WNDCLASSA hostClass{0, hostProc, 0, 0, ::GetModuleHandleA(nullptr), nullptr, nullptr, nullptr, nullptr,
+                        "HostWindowTest"};
+    ::RegisterClassA(&parentClass);
+    ::RegisterClassA(&hostClass);
+    struct Case { bool engineUp; int childShow; size_t exits; bool parentMaximised; bool moved; bool saved; };
+    const Case cases[] = {
+        {false, int(SC_RESTORE), 0, false, false, false},  // no engine window: nothing laid out, nothing kept
+        {true, int(SC_RESTORE), 2, true, false, true},     // parent maximised and restored between two exits
+        {true, int(SC_MAXIMIZE), 0, false, true, true},    // the host moved by its own border, parent repainted
+    };
+    for (const Case& c : cases) {
+        HWND parent = ::CreateWindowExA(0, "HostParentTest", "", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,
+                                        ::GetModuleHandleA(nullptr), nullptr);
+        HWND host = ::CreateWindowExA(0, "HostWindowTest", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 20, 100, 80,
+                                      parent, nullptr, ::GetModuleHandleA(nullptr), nullptr);
+        ::ShowWindow(parent, SW_SHOWNORMAL);
+        ::ValidateRect(parent, nullptr);
+        g_hostSeen = HostSeen{};
+        g_hostSeen.host = c.engineUp ? host : nullptr;
+        theAppState.m_nChildShowCommand = c.childShow;
+        g_pfnPageEngineHostWindow = [] { return g_hostSeen.host; };
+        set("Configuration", "HorzResolution", "720");
+        set("Configuration", "PrevHorzResolution", "640");
+        set("Configuration", "Aspect", "16:9");
+        set("Configuration", "LastAspect", "4:3");
+        g_settings = ProgramSettings{};
+        LoadPreferences(0);
+        g_pfnPageEngineHostWindow = nullptr;
+
+        EXPECT_EQ(g_hostSeen.exitSizeMoveWhileParentZoomed.size(), c.exits) << c.engineUp << c.childShow;
+        for (bool zoomed : g_hostSeen.exitSizeMoveWhileParentZoomed) EXPECT_FALSE(zoomed) << c.childShow;
+        EXPECT_EQ(g_hostSeen.parentMaximised, c.parentMaximised) << c.engineUp << c.childShow;
+        EXPECT_FALSE(::IsZoomed(parent)) << c.childShow;
+        RECT r{};
+        ::GetWindowRect(host, &r);
+        POINT at{r.left, r.top};
+        ::ScreenToClient(parent, &at);
+        const int border = ::GetSystemMetrics(SM_CXBORDER);
+        EXPECT_EQ(at.x, c.moved ? -border : 10) << c.childShow;
+        EXPECT_EQ(::GetUpdateRect(parent, nullptr, FALSE) != 0, c.moved) << c.childShow;
+        EXPECT_EQ(g_settings.prevHorzResolution, c.saved ? 720 : 640) << c.engineUp;
+        EXPECT_EQ(get("Configuration", "PrevHorzResolution"), c.saved ? "720" : "640") << c.engineUp;
+        EXPECT_EQ(get("Configuration", "LastAspect"), c.saved ? "16:9" : "4:3") << c.engineUp;
+        ::DestroyWindow(parent);
+    }
+    theAppState.m_nChildShowCommand = int(SC_RESTORE);
+}
