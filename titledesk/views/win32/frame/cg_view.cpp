@@ -9,6 +9,7 @@
 #include "job/job_event.h"
 #include "job/job_host.h"
 #include "job/job_queries.h"
+#include "joblist/win32/job_list.h"
 #include "tundra32.h"
 #include "views/aspect_fit.h"
 #include "views/host_view_rules.h"
@@ -197,6 +198,9 @@ bool CPageEngineHostDlg::StartEngine()
     FocusModeView();
     // 12, 13
     m_bStarted = 1;
+    // From now on the strip makes its items again when the settings change their colours.
+    if (auto* strip = dynamic_cast<CJobList*>(CWnd::FromHandlePermanent(BarWindow(502))))
+        strip->SetEngineReady(true);
     if (engine.specsTab)
         engine.specsTab(BarWindow(501), WM_INITDIALOG, 0, 0);
     // 14
