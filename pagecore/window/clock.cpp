@@ -191,12 +191,17 @@ int ClockStart(ClockContext* c, LAYOUT_REC* page, const CgTakeRequest* request) 
     c->tickPeriod = ClockTickPeriod(c->s.working, (c->s.flags & CLOCK_FLAG_LEADING_ZEROS) != 0);
     DWORD id = 0;
     c->thread = CreateThread(nullptr, 4096, clockThread, c, STACK_SIZE_PARAM_IS_A_RESERVATION, &id);
-    if (!c->thread) return 0;
+    if (!c->thread) {
+        ClockDestroy(c);
+        return 0;
+    }
     c->threadId = id;
     SetThreadPriority(h(c->thread), THREAD_PRIORITY_HIGHEST);
     // The ready event, or the end of a thread that could not make its timer.
     HANDLE waits[2] = {h(c->ready), h(c->thread)};
-    return WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 ? 1 : 0;
+    if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) return 1;
+    ClockDestroy(c);  // the thread ended without its timer
+    return 0;
 }
 
 void ClockGo(ClockContext* c) {

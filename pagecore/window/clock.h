@@ -51,7 +51,8 @@ struct ClockContext {
 
 ClockContext* ClockCreate(int ntsc);
 // Starts the clock of a page for a request: 1 when its thread waits for go;
-// 0 when the clock was destroyed (no page copy) or its thread could not start.
+// 0 when it could not (no page copy, no thread, no timer): the clock is then
+// destroyed.
 int ClockStart(ClockContext* clock, LAYOUT_REC* page, const CgTakeRequest* request);
 void ClockGo(ClockContext* clock);
 void ClockDestroy(ClockContext* clock);

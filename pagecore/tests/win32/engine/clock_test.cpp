@@ -8,6 +8,7 @@
 
 #include "tests/page_fixture.h"
 #include "window/clock.h"
+#include "window/clock_playout.h"
 #include "wrenmix_surface.h"
 
 namespace {
@@ -161,4 +162,50 @@ TEST(Clock, FormatTextOfThePage) {
     char text[32];
     EXPECT_STREQ(ClockFormatText(c, page.p, text, sizeof text), "03:05");
     ClockDestroy(c);
+}
+
+namespace {
+HWND g_endWindow = nullptr;
+int g_polls = 0;
+// The abort poll as the playout reads it: 7 on the clock's end message.
+int32_t endPoll() {
+    ++g_polls;
+    MSG m;
+    return PeekMessageA(&m, g_endWindow, CLOCK_MESSAGE_END, CLOCK_MESSAGE_END, PM_REMOVE) ? 7 : 0;
+}
+int32_t escapePoll() { return ++g_polls >= 5 ? 1 : 0; }
+}  // namespace
+
+TEST(ClockPlayout, TheTakeRunsUntilThePollEndsItAndLeavesNoClock) {
+    pagetest::Page page;
+    EndCounter ends;
+    ClockFormatRecord r = clockRecord(CLOCK_MODE_COUNT_DOWN, "ss.t", CLOCK_FLAG_STOP_AT_LIMIT, 1);
+    LayoutSetClockFormat(page.p, reinterpret_cast<const uint8_t*>(&r));
+    struct Case {
+        JrxPoll poll;
+        int32_t answer;
+        DWORD atLeastMs;
+    } cases[] = {{endPoll, 7, 900}, {escapePoll, 1, 40}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(ClockPlayoutSetup(page.p, nullptr), 1);
+        ASSERT_NE(CgRunningClock(), nullptr);
+        CgRunningClock()->viewWindow = ends.window;
+        g_endWindow = ends.window;
+        g_polls = 0;
+        int done = -1;
+        EXPECT_EQ(ClockIsDoneIfRunning(&done), 1);
+        EXPECT_EQ(done, 0);
+        const DWORD t0 = GetTickCount();
+        EXPECT_EQ(ClockPlayoutTake(nullptr, c.poll), c.answer);
+        EXPECT_GE(GetTickCount() - t0, c.atLeastMs);
+        EXPECT_EQ(CgRunningClock(), nullptr);
+        EXPECT_EQ(ClockIsDoneIfRunning(&done), 0);
+        EXPECT_EQ(ClockStopIfRunning(), 0);
+    }
+    // A clock that was set up and not taken is ended by a stop.
+    ASSERT_EQ(ClockPlayoutSetup(page.p, nullptr), 1);
+    EXPECT_EQ(CgRunningClock()->ntsc, page.p->pYLINES < 500 ? 1u : 0u);
+    EXPECT_EQ(CgRunningClock()->requestKind, CG_REQUEST_OWN_PAGE);
+    EXPECT_EQ(ClockStopIfRunning(), 1);
+    EXPECT_EQ(CgRunningClock(), nullptr);
 }
