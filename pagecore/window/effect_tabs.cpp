@@ -305,6 +305,8 @@ EffectTakeHooks& EffectTakeHooksGet() {
 
 void EffectTabsConfigure(int noClock) { g.exists[EVENT_CLOCK] = noClock == 0; }
 
+void* EffectTabWindow(int type) { return type >= 0 && type < kTabCount ? g.tabs[type] : nullptr; }
+
 const char* EffectTemplateName(int type, int tab) {
     static const char* const alone[kTabCount] = {"Q_EDITSTILL", "Q_EDITROLL", "Q_EDITCRAWL", "Q_EDITREVEAL", "Q_EDITANIM",
                                                  "CG_CLOCK_DIALOGBOX2"};

@@ -37,6 +37,8 @@ intptr_t EffectSettingsDialogRun(void* parent);
 const char* EffectTemplateName(int type, int tab);
 // Which tabs exist: all six, the Clock tab only while "noClock" is 0.
 void EffectTabsConfigure(int noClock);
+// The tab window of an event type under the host page (NULL when none).
+void* EffectTabWindow(int type);
 
 void EventResetWindowAndSpeed(LAYOUT_REC* page);
 int EffectFillFrameChoices(void* dialog, LAYOUT_REC* page, int32_t current, int32_t content);

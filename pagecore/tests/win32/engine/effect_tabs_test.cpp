@@ -179,3 +179,24 @@ TEST_F(EffectTabs, CancelRestoresWindowFlagsAndDuration) {
     EXPECT_EQ(p->pFLAGS, 0x1234);
     EXPECT_EQ(p->pEFFARG, 77);
 }
+
+TEST_F(EffectTabs, TheHostPageMakesTheTabsOnceAndShowsThePagesType) {
+    for (int noClock : {0, 1}) {
+        EffectTabsConfigure(noClock);
+        p->pTYPE = EVENT_CRAWL;
+        HWND hostPage = CreateDialogParamA(static_cast<HINSTANCE>(CgModuleInstance()), "Q_EDITSTILL_TAB", host, proc, 1);
+        ASSERT_NE(hostPage, nullptr);
+        for (int t = 0; t < 6; ++t) {
+            HWND w = static_cast<HWND>(EffectTabWindow(t));
+            EXPECT_EQ(w != nullptr, t != EVENT_CLOCK || !noClock) << t;
+            if (w) {
+                EXPECT_EQ(GetParent(w), hostPage);
+                EXPECT_EQ(IsWindowVisible(w) != 0, t == EVENT_CRAWL && IsWindowVisible(hostPage)) << t;
+                EXPECT_EQ(GetWindowLongPtrA(w, GWL_STYLE) & WS_VISIBLE ? 1 : 0, t == EVENT_CRAWL ? 1 : 0) << t;
+            }
+        }
+        DestroyWindow(hostPage);  // re-arms the creation for the next host page
+        for (int t = 0; t < 6; ++t) EXPECT_EQ(EffectTabWindow(t), nullptr);
+    }
+    EffectTabsConfigure(0);
+}
