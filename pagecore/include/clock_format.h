@@ -89,3 +89,8 @@ int32_t ClockTickPeriod(const char* pattern, int pad);
 // A count-down without a limit holds 0 once it passes zero; a run across
 // midnight counts on.
 uint32_t ClockValueAt(const ClockSettings* clock, uint32_t now, uint32_t goTime, int* atEnd);
+
+// The clock element of a page: a text box (kind 13) with its clock bit set,
+// searched on layers 0 to 9 in list order. NULL when there is none; layer and
+// index (either may be NULL) receive its place.
+GE_RECORD* ClockFindElement(LAYOUT_REC* page, int* layer, int* index);

@@ -294,3 +294,33 @@ TEST(EffectValues, ResetByType) {
         EXPECT_EQ(p->aniFlags[3], c.type == EVENT_ANIMATION ? 0 : 2);
     }
 }
+
+TEST(ClockFormat, TheClockElementIsTheTextBoxWithTheClockBit) {
+    pagetest::Page page;
+    LAYOUT_REC* p = page.p;
+    for (int16_t& f : p->GEFirst) f = -1;
+    EXPECT_EQ(ClockFindElement(p, nullptr, nullptr), nullptr);
+    auto add = [&](int layer, uint8_t primitive, uint8_t flags) {
+        const int c = LayoutAllocCells(p, 32);
+        EXPECT_GE(c, 0);
+        GE_RECORD* ge = LayoutRec<GE_RECORD>(p, c);
+        std::memset(ge, 0, sizeof *ge);
+        ge->gPrimitive = primitive;
+        ge->gFlags = flags;
+        ge->gGENext = p->GEFirst[layer];
+        p->GEFirst[layer] = int16_t(c);
+        return ge;
+    };
+    add(2, GE_TEXTBOX, 0);          // a plain text box
+    add(3, 1, GE_CLOCK);            // the clock bit on another kind
+    GE_RECORD* clock = add(6, GE_TEXTBOX, GE_CLOCK);
+    add(6, GE_TEXTBOX, 0);          // before it in the list
+    int layer = -1, index = -1;
+    EXPECT_EQ(ClockFindElement(p, &layer, &index), clock);
+    EXPECT_EQ(layer, 6);
+    EXPECT_EQ(index, 1);
+    // A list that loops is walked a bounded number of times.
+    clock->gFlags = 0;
+    clock->gGENext = p->GEFirst[6];
+    EXPECT_EQ(ClockFindElement(p, &layer, &index), nullptr);
+}

@@ -10,6 +10,7 @@
 #include "engine_util.h"
 #include "jrx32.h"
 #include "layout_runtime.h"
+#include "line_layout.h"
 #include "wrenmix.h"
 #include "wrenmix_surface.h"
 #include "window/engine_state.h"
@@ -186,8 +187,18 @@ int ClockStart(ClockContext* c, LAYOUT_REC* page, const CgTakeRequest* request) 
     LayoutClearRuntimeState(c->pageCopy);
     c->duration = request ? request->frames : 0;
     c->requestKind = request ? request->kind : 0;
+    TE_RECORD* text = nullptr;
+    if (GE_RECORD* ge = ClockFindElement(c->pageCopy, nullptr, nullptr)) {
+        c->elementX = ge->gCrsr[0];
+        c->elementY = ge->gCrsr[1];
+        if (ge->TEFirst >= 0 && ge->TEFirst < LAYOUT_CELLS) text = LayoutRec<TE_RECORD>(c->pageCopy, ge->TEFirst);
+        if (text) {
+            c->marginX = c->marginY = TEGetExtShadowOffset(c->pageCopy, text);
+            c->height = text->txHeight + 2 * c->marginY;
+        }
+    }
     std::snprintf(c->lastText, sizeof c->lastText, "%s", c->s.working);
-    ClockPrepareImages(c, nullptr);
+    ClockPrepareImages(c, text);
     c->tickPeriod = ClockTickPeriod(c->s.working, (c->s.flags & CLOCK_FLAG_LEADING_ZEROS) != 0);
     DWORD id = 0;
     c->thread = CreateThread(nullptr, 4096, clockThread, c, STACK_SIZE_PARAM_IS_A_RESERVATION, &id);
