@@ -1,0 +1,91 @@
+// The speed dialog over the current page: the speed it shows for a duration
+// and what OK and Cancel give back.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cmath>
+
+#include "effect_values.h"
+#include "tests/page_fixture.h"
+#include "window/engine_state.h"
+#include "window/engine_util_controls.h"
+#include "window/event_speed_dialog.h"
+
+namespace {
+
+// What the operator does once the dialog is up: reads the shown speed, sets a
+// new one (or not) and ends with OK or Cancel.
+struct Operator {
+    double shown = -1, minimum = -1, maximum = -1, step = -1;
+    double set = 0;  // 0: keep the shown value
+    int end = IDOK;
+};
+Operator* g_op = nullptr;
+
+void CALLBACK act(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND d = FindWindowA(nullptr, "Set Duration from Speed");
+    if (!d) return;
+    KillTimer(nullptr, id);
+    auto get = [&](WPARAM selector) {
+        double v = -1;
+        SendDlgItemMessageA(d, SPEED_DIALOG_POSITIONER, 0x520, selector | 0x900, LPARAM(&v));
+        return v;
+    };
+    g_op->shown = get(0);
+    g_op->minimum = get(1);
+    g_op->maximum = get(2);
+    g_op->step = get(4);
+    if (g_op->set > 0) SendDlgItemMessageA(d, SPEED_DIALOG_POSITIONER, 0x521, 0x900, LPARAM(&g_op->set));
+    PostMessageA(d, WM_COMMAND, g_op->end, 0);
+}
+
+intptr_t run(Operator& op, int32_t frames) {
+    g_op = &op;
+    SetTimer(nullptr, 0, 30, act);
+    return EventRunSpeedDialog(nullptr, frames);
+}
+
+struct SpeedDialog : ::testing::Test {
+    pagetest::Page page;
+    void SetUp() override {
+        ASSERT_EQ(CtlplacerAcquire(0x2410000), 1);
+        page.p->pTYPE = EVENT_ROLL;
+        page.p->pYLINES = 486;
+        CgSetCurrentLayout(page.p);
+    }
+    void TearDown() override {
+        CgSetCurrentLayout(nullptr);
+        CtlplacerRelease();
+    }
+};
+
+}  // namespace
+
+TEST_F(SpeedDialog, ShowsTheSpeedOfTheDurationAndGivesSpeedTimes100) {
+    const int32_t extent = EffectContentExtent(page.p);
+    ASSERT_EQ(extent, 486);  // one screen of an empty roll
+    struct Case {
+        int32_t frames;
+        double set;
+        int end;
+        double shown;
+        intptr_t result;
+    } cases[] = {
+        {20, 0, IDOK, 6.075, 607},       // 48600 / 80 = 607.5: shown without rounding to the step
+        {20, 6.0, IDOK, 6.075, 600},
+        {20, 12.5, IDCANCEL, 6.075, 607}, // Cancel gives back the speed it opened with
+        {0, 0, IDOK, 121.5, 12150},       // 0 frames count as 1
+    };
+    for (const Case& c : cases) {
+        Operator op;
+        op.set = c.set;
+        op.end = c.end;
+        EXPECT_EQ(run(op, c.frames), c.result) << c.frames << " " << c.set;
+        EXPECT_NEAR(op.shown, c.shown, 1e-9) << c.frames;
+        EXPECT_EQ(op.minimum, 1.0);
+        EXPECT_EQ(op.maximum, 9999.0);
+        EXPECT_NEAR(op.step, 0.1, 1e-12);
+    }
+    // Speed 6.0 gives back the frames of the duration: trunc(48600 / 2400).
+    EXPECT_EQ(EffectSpeedToFrames(extent, 600), 20);
+}
