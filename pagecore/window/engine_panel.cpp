@@ -219,7 +219,7 @@ void* CgPanelCursor(int i) { return i >= 0 && i < g_panel.cursorCount ? g_panel.
 const char* CgGraphicKindName(int i) { return i >= 0 && i < 14 ? g_panel.kinds[i].name : nullptr; }
 int32_t& CgTransferSource() { return g_panel.transferSource; }
 
-extern "C" intptr_t CgMessageProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+intptr_t CgMessageProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     HWND w = g_panel.panel ? g_panel.panel : static_cast<HWND>(window);
     if (message && message == CgEngine().messages[0]) {
         const uint32_t record[4] = {uint32_t(uintptr_t(window)), message, uint32_t(wParam), uint32_t(lParam)};

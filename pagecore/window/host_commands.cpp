@@ -139,7 +139,7 @@ intptr_t command880(CgTakeRequest* r) {
     const char* name = requestName(r);
     if (!name) return 1;
     if (ClipNameIsClip(name)) {
-        g_state.cuedItem = JRX(6, 0, reinterpret_cast<intptr_t>(name));
+        g_state.loadedItem = JRX(6, 0, reinterpret_cast<intptr_t>(name));
         setBackgroundName(name);
         JRX(10, 0, reinterpret_cast<intptr_t>(r));
         CgPlayout().type = EVENT_CLIP;
@@ -153,7 +153,7 @@ intptr_t command880(CgTakeRequest* r) {
     PlayoutRememberRequest(nullptr, r);
     CgPlayout().type = EVENT_STILL;
     CgPlayout().flags = 0;
-    g_state.cuedItem = JRX(2, image->stride, reinterpret_cast<intptr_t>(image->pixels));
+    g_state.loadedItem = JRX(2, image->stride, reinterpret_cast<intptr_t>(image->pixels));
     JRX(10, 0, reinterpret_cast<intptr_t>(r));
     WrenImageFree(image);
     return 1;
@@ -167,16 +167,17 @@ intptr_t command892(CgTakeRequest* r) {
     }
     WrenImage* image = loadStill(name);
     if (!image) return 1;
-    if (std::strcmp(name, g_state.backgroundName) || !JRX(1, 22, 0)) {
+    if (std::strcmp(name, g_state.backgroundName) || !JRX(1, 22, g_state.loadedItem)) {
         if (ClipNameIsClip(name)) {
-            JRX(6, 0, reinterpret_cast<intptr_t>(name));
+            g_state.loadedItem = JRX(6, 0, reinterpret_cast<intptr_t>(name));
         } else {
             CgMarkPageChangedOutside();
             PlayoutRememberRequest(nullptr, r);
             CgPlayout().type = EVENT_STILL;
             CgPlayout().flags = 0;
-            JRX(2, image->stride, reinterpret_cast<intptr_t>(image->pixels));
+            g_state.loadedItem = JRX(2, image->stride, reinterpret_cast<intptr_t>(image->pixels));
         }
+        setBackgroundName(name);
         JRX(10, 0, reinterpret_cast<intptr_t>(r));
     }
     JRX(12, 0, reinterpret_cast<intptr_t>(r));
@@ -251,7 +252,7 @@ intptr_t command993(CgTakeRequest* r) {
 }
 
 intptr_t command992(CgTakeRequest* r) {
-    if (keyOf(r) != g_state.cuedKey || !JRX(1, 22, 0) || (!r && !g_state.cuedItem)) command993(r);
+    if (keyOf(r) != g_state.cuedKey || !JRX(1, 22, g_state.cuedItem)) command993(r);
     LAYOUT_REC* page = CgCurrentLayout();
     if (ownPage(r)) PlayoutTakeEvent(page, r);
     else PlayoutAppTake(page, r);

@@ -27,6 +27,7 @@ struct HostCommandState {
     TagStaging staging;
     volatile long tagPending;
     intptr_t cuedItem;                   // the processor's answer to the last cue
+    intptr_t loadedItem;                 // the background image or clip 880 loaded
     uint32_t cuedKey;                    // channels x 65,536 + key of the cued request, 0 for none
     char backgroundName[BACKGROUND_NAME_CHARS + 1];
     uint32_t rememberedCrc;              // the page's checksum at the last flush

@@ -333,23 +333,14 @@ LAYOUT_REC* PlayoutLoadHostPage(LAYOUT_REC* page, uint32_t key) {
     if (!current) return nullptr;
     LAYOUT_REC* temp = PageApiCreateLayout(0);
     if (!temp) return nullptr;
-    if (CgCallHostSnapshotEx(key, SNAPSHOT_PAGE, temp, LAYOUT_REC_BYTES)) {
-        // What the host gave carries its own run-time words: none are valid here.
-        LayoutClearRuntimeState(temp);
-        temp->pInfo = temp->frameImage = temp->rtBlock = temp->aniBlock = temp->rtValue = 0;
-        LayoutAllocWorkBlock(temp);
-        temp->rtValue |= 2u;
-        LayoutLoadParamBlock(temp);
-    } else {
-        const uint32_t keep[4] = {temp->pInfo, temp->frameImage, temp->rtBlock, temp->aniBlock};
-        std::memcpy(temp, current, LAYOUT_REC_BYTES);
-        temp->pInfo = keep[0];
-        temp->frameImage = keep[1];
-        temp->rtBlock = keep[2];
-        temp->aniBlock = keep[3];
-        temp->curTE = temp->curGE = 0;
-        if (!LayoutGetWorkBlock(temp)) LayoutAllocWorkBlock(temp);
-    }
+    const uint32_t work = temp->pInfo;
+    const bool given = CgCallHostSnapshotEx(key, SNAPSHOT_PAGE, temp, LAYOUT_REC_BYTES) != 0;
+    if (!given) std::memcpy(temp, current, LAYOUT_REC_BYTES);
+    // The run-time words that came with the bytes belong to another page.
+    temp->pInfo = work;
+    temp->frameImage = temp->rtBlock = temp->aniBlock = temp->curTE = temp->curGE = 0;
+    temp->rtValue = given ? 2u : 0u;
+    if (given) LayoutLoadParamBlock(temp);
     LayoutSetFrameImage(temp, LayoutGetFrameImage(current));
     return temp;
 }
