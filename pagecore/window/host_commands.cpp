@@ -236,6 +236,36 @@ intptr_t command894(intptr_t lParam) {
     return 1;
 }
 
+// The background name kept in the page's background record.
+intptr_t command881(const char* name) {
+    LAYOUT_REC* page = CgCurrentLayout();
+    if (!page || !name) return 1;
+    const int n = int(strnlen(name, 259));
+    if (VLSHeader* v = LayoutFindVLSRecord(page, 0, 0, 1, n + 1)) {
+        std::memcpy(v->data, name, size_t(n));
+        v->data[n] = 0;
+        page->backDrop = ClipNameIsClip(name) ? 2 : 1;
+    }
+    return 1;
+}
+
+struct SaveRequest {
+    const char* path;
+    int32_t kind;
+};
+
+// The page saved as a title file, or its images exported, at the host's path.
+intptr_t command900(const SaveRequest* r) {
+    LAYOUT_REC* page = CgCurrentLayout();
+    if (!page || !r || !r->path) return 1;
+    char path[261];
+    std::snprintf(path, sizeof path, "%s", r->path);
+    const char* ext = PathGetExtension(path);
+    if (r->kind == 2 && !_stricmp(ext, "qcg")) PageApiSaveLayout(page, path, 0, 0, 0, 0);
+    else CgExportPageImages(page, path, nullptr, r->kind != 2 ? 6 : 0);
+    return 1;
+}
+
 uint32_t keyOf(const CgTakeRequest* r) { return r ? r->channels * 65536u + r->lineKey : 0; }
 bool ownPage(const CgTakeRequest* r) { return !r || r->kind == CG_REQUEST_OWN_PAGE; }
 
@@ -304,12 +334,7 @@ extern "C" intptr_t CgHostCommand(void* window, uintptr_t wParam, intptr_t lPara
     case 868: return command868(wParam, lParam);
     case 871: return 1;
     case 880: return command880(request);
-    case 881:
-        if (page && lParam) {
-            const char* name = reinterpret_cast<const char*>(lParam);
-            page->backDrop = ClipNameIsClip(name) ? 2 : 1;
-        }
-        return 1;
+    case 881: return command881(reinterpret_cast<const char*>(lParam));
     case 882: return 1;
     case 883:
         if (page) {
@@ -328,7 +353,11 @@ extern "C" intptr_t CgHostCommand(void* window, uintptr_t wParam, intptr_t lPara
         if (page) CgSendFrameImage(7, static_cast<WrenImage*>(LayoutGetFrameImage(page)), nullptr, 0);
         return 1;
     case 887:
-        if (page) CgSendFrameImage(4, static_cast<WrenImage*>(LayoutGetFrameImage(page)), nullptr, 1);
+        if (page) {
+            LayoutWorkBlock* b = LayoutGetWorkBlock(page);
+            if (page->backDrop != 4 && b && b->backdropImage) CgSendFrameImage(5, b->backdropImage, nullptr, 1);
+            CgSendFrameImage(4, static_cast<WrenImage*>(LayoutGetFrameImage(page)), nullptr, 1);
+        }
         return 1;
     case 889: return command889(lParam);
     case 890: return 1;
@@ -341,6 +370,7 @@ extern "C" intptr_t CgHostCommand(void* window, uintptr_t wParam, intptr_t lPara
         return 1;
     case 894: return command894(lParam);
     case 899: CgEngine().pageEdited = 0; return 1;
+    case 900: return command900(reinterpret_cast<const SaveRequest*>(lParam));
     case 992: return command992(request);
     case 993: return command993(request);
     case 994:

@@ -369,3 +369,28 @@ TEST_F(Playout, ClipNamesByExtension) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Playout, AStillOnAClipBackgroundLoadsOnlyTheClip) {
+    page->pTYPE = EVENT_STILL;
+    command(881, const_cast<char*>("C:\\clips\\sky.avi"));
+    ASSERT_EQ(page->backDrop, 2);
+    ASSERT_STREQ(CgGetBackgroundClipName(page), "C:\\clips\\sky.avi");
+    JrxTestClearLog();
+    CgTakeRequest r = ownRequest(4);
+    command(993, &r);
+    std::vector<JrxCallRecord> calls = jrxCalls();
+    EXPECT_EQ(countOps(calls, 26), 1) << "the clip by name";
+    EXPECT_EQ(countOps(calls, 2), 0) << "no page over it";
+    EXPECT_EQ(countOps(calls, 14), 0);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().operation, 10);
+    EXPECT_EQ(calls.back().hasRequest, 0);
+
+    // A still name is an image background.
+    command(881, const_cast<char*>("C:\\stills\\sky.tga"));
+    EXPECT_EQ(page->backDrop, 1);
+}
+
+}  // namespace
