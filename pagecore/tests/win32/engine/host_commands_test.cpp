@@ -266,3 +266,55 @@ TEST_F(HostCommands, SettingsReloadTellsTheHostWhatChanged) {
 }
 
 }  // namespace
+
+int CgPanelCursorCount();
+void* CgPanelCursor(int i);
+const char* CgGraphicKindName(int i);
+
+namespace {
+
+TEST_F(HostCommands, ThePanelStartsWithItsCursorsNamesAndChips) {
+    HWND chip = CreateWindowExA(0, "BUTTON", "", WS_CHILD, 10, 10, 20, 30, panel, HMENU(1001), nullptr, nullptr);
+    struct Case {
+        int showChips;
+        bool moved;
+    } cases[] = {{0, true}, {1, false}};
+    for (const Case& c : cases) {
+        MoveWindow(chip, 10, 10, 20, 30, FALSE);
+        CgSettings().showColorChips = c.showChips;
+        EXPECT_EQ(CgMessageProc(panel, WM_INITDIALOG, 0, 0), 1);
+        RECT r{};
+        GetWindowRect(chip, &r);
+        POINT p{r.left, r.top};
+        ScreenToClient(panel, &p);
+        EXPECT_EQ(p.x == 9999, c.moved) << c.showChips;
+    }
+    DestroyWindow(chip);
+    ASSERT_EQ(CgPanelCursorCount(), 7 + 18);
+    for (int i = 0; i < CgPanelCursorCount(); ++i) EXPECT_NE(CgPanelCursor(i), nullptr) << i;
+    EXPECT_NE(CgPanelCursor(7), CgPanelCursor(8)) << "a cursor of each tool";
+    struct Kind {
+        int index;
+        const char* name;
+    } kinds[] = {{0, "Rectangle"}, {3, "Round-corner Rectangle"}, {8, "Wedge"}, {13, "Text on a Spline"}};
+    for (const Kind& k : kinds) EXPECT_STREQ(CgGraphicKindName(k.index), k.name);
+}
+
+TEST_F(HostCommands, LogoListsStopAtTheirSize) {
+    struct Case {
+        int16_t code;
+        int names;  // names of the list's class already on the page
+        int16_t answer;
+    } cases[] = {{1, 35, 35}, {1, 36, -1}, {-1, 40, -1}, {2, 31, 31}, {2, 32, -1}, {-2, 3, 3}};
+    for (const Case& c : cases) {
+        const int cls = c.code < 0 ? -c.code : c.code;
+        for (int i = 0; i < 64; ++i) LayoutFindSERecord(page, cls, int16_t(i), 2);
+        for (int i = 0; i < c.names; ++i) ASSERT_NE(LayoutFindSERecord(page, cls, int16_t(i), 1), nullptr);
+        int16_t code = c.code;
+        EXPECT_EQ(command(996, reinterpret_cast<intptr_t>(&code)), 1);
+        EXPECT_EQ(code, c.answer) << c.code << " " << c.names;
+        EXPECT_EQ(Host().libraryCalls, 0) << "nothing is asked";
+    }
+}
+
+}  // namespace
