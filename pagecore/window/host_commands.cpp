@@ -187,14 +187,16 @@ intptr_t command892(CgTakeRequest* r) {
 
 intptr_t command889(intptr_t pixels) {
     LAYOUT_REC* page = CgCurrentLayout();
+    WrenWindowView* surface = CgDisplaySurface();
     if (!pixels || !page) {
         WrenSetBackdrop(1, nullptr);
+        WrenWindowViewShowBackdrop(surface, -1);
     } else if (WrenImage* im = WrenImageWrap(reinterpret_cast<void*>(pixels), page->pXPIXELS, page->pYLINES,
                                              int32_t(page->pXPIXELS) * 4)) {
         WrenSetBackdrop(1, im);
+        WrenWindowViewShowBackdrop(surface, 1);
         WrenImageFree(im);
     }
-    if (WrenWindowView* v = CgDisplaySurface()) WrenImagePublish(reinterpret_cast<WrenImage*>(v));
     return 1;
 }
 

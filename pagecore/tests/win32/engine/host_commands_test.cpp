@@ -318,3 +318,39 @@ TEST_F(HostCommands, LogoListsStopAtTheirSize) {
 }
 
 }  // namespace
+
+#include "wrenmix_backdrop.h"
+#include "wrenmix_view.h"
+
+namespace {
+
+TEST_F(HostCommands, HostPixelsShowOverTheViewUntilRemoved) {
+    std::vector<uint32_t> pixels(size_t(page->pXPIXELS) * page->pYLINES, 0);
+    pixels[0] = 0xFF00FF00u;  // one keyed pixel at the top left
+    pixels[1] = 0x0000FF00u;  // no key: the page shows through
+    EXPECT_EQ(command(889, reinterpret_cast<intptr_t>(pixels.data())), 1);
+    pixels[0] = 0;  // the surface keeps its own copy
+    const WrenImage* shown = WrenBackdrop(1);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->width, page->pXPIXELS);
+    EXPECT_EQ(shown->height, page->pYLINES);
+    EXPECT_EQ(shown->pixels[0], 0xFF00FF00u);
+
+    WrenWindowView* surface = CgDisplaySurface();
+    ASSERT_NE(surface, nullptr);
+    WrenWindowViewScrolling(surface, 0);
+    WrenImage* image = WrenWindowViewImage(surface);
+    image->pixels[0] = image->pixels[1] = 0xFF0000FFu;  // blue under both
+    ASSERT_EQ(WrenWindowViewRestore(surface, nullptr), 1);
+    HDC dc = GetDC(engine->view());
+    const COLORREF first = GetPixel(dc, 0, 0), second = GetPixel(dc, 1, 0);
+    ReleaseDC(engine->view(), dc);
+    if (first != CLR_INVALID) {
+        EXPECT_EQ(GetGValue(first), 255) << std::hex << first;
+        EXPECT_EQ(GetBValue(second), 255) << std::hex << second;
+    }
+    EXPECT_EQ(command(889, 0), 1);
+    EXPECT_EQ(WrenBackdrop(1), nullptr);
+}
+
+}  // namespace
