@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine_harness.h"
+#include "editor_state.h"
 #include "engine_settings.h"
 #include "jrx32.h"
 #include "layout_ops.h"
@@ -391,6 +392,72 @@ TEST_F(Playout, AStillOnAClipBackgroundLoadsOnlyTheClip) {
     // A still name is an image background.
     command(881, const_cast<char*>("C:\\stills\\sky.tga"));
     EXPECT_EQ(page->backDrop, 1);
+}
+
+}  // namespace
+
+#include "td_testsupport.h"
+
+namespace {
+
+// The program of channel 1: the number of pixels that differ from the first.
+int programVariety() {
+    int32_t w = 0, h = 0;
+    JrxTestFrameSize(&w, &h);
+    std::vector<uint32_t> p(size_t(w) * h);
+    if (!JrxTestCopyFrame(1, 0, p.data(), w * 4)) return -1;
+    int n = 0;
+    for (uint32_t v : p) n += v != p[0];
+    return n;
+}
+
+TEST_F(Playout, PagesOfEveryKindReachTheProgramByCommands) {
+    td_test::TempDir dir;
+    Host().onlinePath = dir.file("event.krf");
+    for (int l = 0; l < LAYOUT_LAYERS; ++l) page->GEFirst[l] = page->TEFirst[l] = -1;
+    addText(page, 0, "TITLE");
+    addText(page, STEP_LAYER, "STEP");
+    struct Case {
+        uint16_t type;
+        bool ownPage;
+    } cases[] = {{EVENT_STILL, true}, {EVENT_ROLL, true}, {EVENT_CRAWL, true}, {EVENT_REVEAL, true},
+                 {EVENT_STILL, false}, {EVENT_REVEAL, false}};
+    for (const Case& c : cases) {
+        // A blank program first.
+        JRX(1, 1, 0);
+        JRX(1, 15, 0);
+        {
+            int32_t w = 0, h = 0;
+            JrxTestFrameSize(&w, &h);
+            std::vector<uint32_t> blank(size_t(w) * h, 0);
+            JRX(2, w * 4, reinterpret_cast<intptr_t>(blank.data()));
+            JRX(11, 0, 0);
+            JRX(12, 0, 0);
+        }
+        ASSERT_EQ(programVariety(), 0);
+        JrxTestClearLog();
+        page->pTYPE = c.type;
+        page->pFLAGS = 0;
+        page->pEFFARG = 20;
+        EditRefreshPage(page, REFRESH_BACKDROP);
+        CgTakeRequest r{};
+        r.lineKey = 11;
+        if (c.ownPage) {
+            r.kind = CG_REQUEST_OWN_PAGE;
+        } else {
+            std::vector<uint8_t> given(reinterpret_cast<uint8_t*>(page), reinterpret_cast<uint8_t*>(page) + LAYOUT_REC_BYTES);
+            Host().snapshotPages.push_back(given);  // the cue's page
+            Host().snapshotPages.push_back(given);  // the take's page
+            r.kind = 1;
+        }
+        command(993, &r);
+        command(992, &r);
+        std::vector<JrxCallRecord> calls = jrxCalls();
+        bool took = false;
+        for (const JrxCallRecord& k : calls) took |= k.operation == 12 && k.result != 0;
+        EXPECT_TRUE(took) << c.type << (c.ownPage ? " own" : " host");
+        EXPECT_GT(programVariety(), 0) << c.type << (c.ownPage ? " own" : " host");
+    }
 }
 
 }  // namespace
