@@ -148,6 +148,10 @@ void clockTake(CgTakeRequest* r) {
 
 int tgaToggle = 0;
 
+void destroyClock() {
+    if (CgEngineHooks().destroyClock) CgEngineHooks().destroyClock();
+}
+
 }  // namespace
 
 PlayoutState& CgPlayout() { return g_playout; }
@@ -255,6 +259,7 @@ intptr_t PlayoutSetupEvent(LAYOUT_REC* page, CgTakeRequest* r) {
         CgEffectsDialog(WM_COMMAND, 993, reinterpret_cast<LPARAM>(r));
         return 0;
     case EVENT_CLOCK:
+        destroyClock();
         renderWhole(page);
         outputHook(page);
         loadFrame(page);
@@ -277,6 +282,7 @@ intptr_t PlayoutSetupEvent(LAYOUT_REC* page, CgTakeRequest* r) {
 
 void PlayoutTakeEvent(LAYOUT_REC* page, CgTakeRequest* r) {
     if (!page) return;
+    if (page->pTYPE != EVENT_CLOCK) destroyClock();
     g_playout.running = 1;
     holdRedraws(1);
     installPoll(1);
@@ -490,6 +496,7 @@ void PlayoutAppTake(LAYOUT_REC* page, CgTakeRequest* r) {
     holdRedraws(1);
     installPoll(1);
     LAYOUT_REC* temp = r ? PlayoutLoadHostPage(nullptr, r->lineKey) : nullptr;
+    if (temp && temp->pTYPE != EVENT_CLOCK) destroyClock();
     if (temp) {
         if (temp->backDrop == 2) {
             jrx(12, 0, req(r));
