@@ -234,6 +234,7 @@ TEST_F(HostCommands, RegistryPagesGoToTheHostWhenWhole) {
 }
 
 TEST_F(HostCommands, ThumbnailSizesOutsideOneTo4096AreRefused) {
+    const int32_t keep[2] = {CgEngine().thumbnailWidth, CgEngine().thumbnailHeight};
     struct Case {
         int32_t w, h;
         bool taken;
@@ -247,6 +248,8 @@ TEST_F(HostCommands, ThumbnailSizesOutsideOneTo4096AreRefused) {
         EXPECT_EQ(CgEngine().thumbnailWidth, c.taken ? c.w : 80) << c.w << "x" << c.h;
         EXPECT_EQ(CgEngine().thumbnailHeight, c.taken ? c.h : 60) << c.w << "x" << c.h;
     }
+    CgEngine().thumbnailWidth = keep[0];
+    CgEngine().thumbnailHeight = keep[1];
 }
 
 TEST_F(HostCommands, SettingsReloadTellsTheHostWhatChanged) {
