@@ -110,6 +110,11 @@ const char* CgGetBackgroundClipName(LAYOUT_REC* page);                       // 
 int32_t CgHasClipBackground(LAYOUT_REC* page);                               // 50
 void CgStopEvent(intptr_t value);                                            // 52
 int32_t CgIsEventDone(void);                                                 // 53
+// The engine panel's dialog procedure: every command of the host goes through it.
+intptr_t CgMessageProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);  // 1
+// The event speed of a page (NULL: the current page).
+double CgGetEventSpeed(LAYOUT_REC* page);                                     // 34
+int32_t CgSetEventSpeed(LAYOUT_REC* page, double speed);                      // 35
 int32_t CgIsLayoutVersion5(const void* pageData);                            // 54
 // 51: rebuilds source (a layout of an older version) into destination; its status.
 int32_t CgConvertLayoutForOldVersion(LAYOUT_REC* destination, LAYOUT_REC* source, int32_t value);

@@ -119,4 +119,6 @@ extern "C" double PageApiGetVideoParameter(int which);
 int ConfigLoadSettings(int mode);
 int ConfigReadSettingsFile(int mode, const char* path);
 void ConfigSaveSettings();
+// A text key of the settings file in use (def when missing).
+std::string ConfigReadText(const char* section, const char* key, const char* def, int maxChars);
 void ConfigSaveSafeTitleArea();

@@ -112,6 +112,10 @@ int ConfigLoadSettings(int mode) {
     return 1;
 }
 
+std::string ConfigReadText(const char* section, const char* key, const char* def, int maxChars) {
+    return ProfileFileSource(settingsPath().c_str()).getString(section, key, def, maxChars);
+}
+
 void ConfigSaveSettings() {
     std::string path = settingsPath();
     ProfileFileSource src(path.c_str());

@@ -8,6 +8,7 @@
 #include "timed_steps.h"
 #include "vlmhive.h"
 #include "window/engine_state.h"
+#include "window/playout.h"
 #include "window/view_update.h"
 #include "wrenmix.h"
 #include "wrenmix_view.h"
@@ -68,11 +69,11 @@ void PlayoutStepCallback(LAYOUT_REC* page, void*, void* context) {
     // The tick of the auto-reset timer (the wait resets it), at most two periods.
     if (c->timer && c->timer->handle && c->timer->period > 0)
         WaitForSingleObject(c->timer->handle, DWORD(c->timer->period) * 2);
-    WrenImage* frame = static_cast<WrenImage*>(LayoutGetFrameImage(page));
-    if (frame) {
-        const int32_t whole[4] = {0, 0, frame->width - 1, frame->height - 1};
-        const intptr_t kind = c->output;
-        PlayoutSendFrameRect(frame, whole, &kind, 1);
+    // Each step shows the whole frame on the program.
+    if (WrenImage* frame = static_cast<WrenImage*>(LayoutGetFrameImage(page))) {
+        const EngineRect whole = {0, 0, frame->width - 1, frame->height - 1};
+        RevealStepRecord step{nullptr, 0, 1, 0};
+        RevealStepOutput(page, &whole, &step);
     }
     ++g_steps;
 }

@@ -18,7 +18,9 @@ typedef struct CgTakeRequest {
     int32_t size;            // 32
     double speed;            // 36
     int32_t frames;          // 44
-    uint8_t reserved48[12];  // 48
+    uint8_t reserved48[4];   // 48
+    uint32_t name;           // 52: handle of a clip or image name
+    int32_t nameLength;      // 56
     uint32_t channels;       // 60: output channel mask, 0 = channel 1
     uint8_t reserved64[564]; // 64
 #ifdef __cplusplus
@@ -34,7 +36,7 @@ typedef struct CgTakeRequest {
     void SetSpeed(double v) { speed = v; }
     enum : size_t {
         kKind = 12, kCue = 16, kLineKey = 20, kEffectClass = 24, kVariant = 28, kSize = 32, kSpeed = 36,
-        kFrames = 44,
+        kFrames = 44, kName = 52, kNameLength = 56,
     };
 #endif
 } CgTakeRequest;
@@ -49,6 +51,7 @@ static_assert(offsetof(CgTakeRequest, kind) == 12 && offsetof(CgTakeRequest, sou
                   offsetof(CgTakeRequest, lineKey) == 20 && offsetof(CgTakeRequest, transition) == 24 &&
                   offsetof(CgTakeRequest, variant) == 28 && offsetof(CgTakeRequest, size) == 32 &&
                   offsetof(CgTakeRequest, speed) == 36 && offsetof(CgTakeRequest, frames) == 44 &&
+                  offsetof(CgTakeRequest, name) == 52 && offsetof(CgTakeRequest, nameLength) == 56 &&
                   offsetof(CgTakeRequest, channels) == 60,
               "take request offsets");
 #endif

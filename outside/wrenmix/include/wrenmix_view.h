@@ -50,6 +50,10 @@ void WrenWindowViewPointToWindow(struct WrenWindowView* view, int32_t* x, int32_
 void WrenWindowViewScrolling(struct WrenWindowView* view, int32_t on);
 // Moves the scroll origin (only while scrolling is on); what scroll bars call.
 void WrenWindowViewScrollTo(struct WrenWindowView* view, int32_t x, int32_t y);
+// 2400: shows backdrop slot (wrenmix_backdrop.h) over the view's image wherever the
+// slot's pixels carry a key (alpha above 0), at the image's top left; -1 shows none.
+// The window is repainted. 1 when done, 0 for a NULL view or a slot out of range.
+int32_t WrenWindowViewShowBackdrop(struct WrenWindowView* view, int32_t slot);
 // 96: invalidates, without erasing, the image's rectangle (a view's own part of its
 // image) in the window of every window view whose image it is; other images: nothing.
 void WrenImagePublish(struct WrenImage* imageOrView);

@@ -1,7 +1,9 @@
 // Whole-image scaling and the platform-free side of window views: their list,
 // image and coordinates.
+#include <map>
 #include <mutex>
 
+#include "wrenmix_backdrop.h"
 #include "wrenmix_scale.h"
 #include "wrenmix_view.h"
 #include "window_view_list.h"
@@ -15,6 +17,19 @@ std::mutex& ViewListLock() {
 WrenWindowView*& ViewListHead() {
     static WrenWindowView* head = nullptr;
     return head;
+}
+
+namespace {
+std::map<const WrenWindowView*, int>& overlaySlots() {
+    static std::map<const WrenWindowView*, int> m;
+    return m;
+}
+}  // namespace
+
+int ViewOverlaySlot(const WrenWindowView* view) {
+    std::lock_guard<std::mutex> g(ViewListLock());
+    auto it = overlaySlots().find(view);
+    return it == overlaySlots().end() ? -1 : it->second;
 }
 
 }  // namespace wrenmix
@@ -63,6 +78,7 @@ void WrenWindowViewFree(WrenWindowView* v) {
     if (!v) return;
     {
         std::lock_guard<std::mutex> g(wrenmix::ViewListLock());
+        wrenmix::overlaySlots().erase(v);
         for (WrenWindowView** p = &wrenmix::ViewListHead(); *p; p = &(*p)->next)
             if (*p == v) {
                 *p = v->next;
@@ -104,6 +120,17 @@ void WrenWindowViewScrollTo(WrenWindowView* v, int32_t x, int32_t y) {
     if (!v || !v->scrolling) return;
     v->originX = x;
     v->originY = y;
+}
+
+int32_t WrenWindowViewShowBackdrop(WrenWindowView* v, int32_t slot) {
+    if (!v || slot < -1 || slot >= WREN_BACKDROP_SLOTS) return 0;
+    {
+        std::lock_guard<std::mutex> g(wrenmix::ViewListLock());
+        if (slot < 0) wrenmix::overlaySlots().erase(v);
+        else wrenmix::overlaySlots()[v] = slot;
+    }
+    if (v->image) WrenImagePublish(v->image);
+    return 1;
 }
 
 }  // extern "C"

@@ -7,4 +7,6 @@
 namespace wrenmix {
 std::mutex& ViewListLock();
 WrenWindowView*& ViewListHead();
+// The backdrop slot a view shows over its image (-1: none).
+int ViewOverlaySlot(const WrenWindowView* view);
 }  // namespace wrenmix

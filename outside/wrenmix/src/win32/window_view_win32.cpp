@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "window_view_list.h"
+#include "wrenmix_backdrop.h"
 #include "wrenmix_draw.h"
 #include "wrenmix_view.h"
 
@@ -45,10 +46,25 @@ int WrenWindowViewRestore(WrenWindowView* v, const int32_t* windowRect) {
     int rows = part.bottom - part.top;
     BITMAPINFO bi = topDown(v->image->stride / 4, rows);
     const uint8_t* band = reinterpret_cast<const uint8_t*>(v->image->pixels) + ptrdiff_t(sy) * v->image->stride;
-    // The display gamma: the band goes through the tables on its way out.
     std::vector<uint8_t> corrected;
-    if (const uint8_t* gamma = WrenDisplayGamma()) {
+    // A backdrop shown over the image: its keyed pixels replace the image's.
+    const WrenImage* over = nullptr;
+    const int slot = wrenmix::ViewOverlaySlot(v);
+    if (slot >= 0) over = WrenBackdrop(slot);
+    if (over && over->pixels) {
         corrected.assign(band, band + size_t(rows) * size_t(v->image->stride));
+        for (int y = 0; y < rows && sy + y < over->height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(corrected.data() + size_t(y) * size_t(v->image->stride));
+            const auto* o = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(over->pixels) +
+                                                              ptrdiff_t(sy + y) * over->stride);
+            for (int x = 0; x < v->image->width && x < over->width; ++x)
+                if (o[x] >> 24) row[x] = o[x];
+        }
+        band = corrected.data();
+    }
+    // The display gamma: the band goes through the tables on its way out.
+    if (const uint8_t* gamma = WrenDisplayGamma()) {
+        if (band != corrected.data()) corrected.assign(band, band + size_t(rows) * size_t(v->image->stride));
         for (size_t i = 0; i + 3 < corrected.size(); i += 4) {
             corrected[i] = gamma[512 + corrected[i]];
             corrected[i + 1] = gamma[256 + corrected[i + 1]];

@@ -22,7 +22,12 @@ struct WorkFolder {
 };
 WorkFolder g_work;
 
-LRESULT CALLBACK plainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+// The host hands the commands the engine posts to it (message 0x8000) back to
+// the engine panel.
+LRESULT CALLBACK plainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == 0x8000) return LRESULT(CgMessageProc(w, m, wp, lp));
+    return DefWindowProcA(w, m, wp, lp);
+}
 
 void registerClass() {
     static bool done = false;

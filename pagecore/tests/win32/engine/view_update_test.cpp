@@ -323,7 +323,7 @@ TEST_F(ViewUpdate, TheFourthLayerPlaysOutStepByStep) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(calls[2 * i].operation, 2);
         EXPECT_EQ(calls[2 * i + 1].operation, 14);
-        EXPECT_EQ(calls[2 * i + 1].argument, 2) << "the request's output value";
+        EXPECT_EQ(calls[2 * i + 1].argument & 0x7FFF, 1) << "each step goes to the program";
     }
     // More steps than frames: period 0, the steps follow without waiting.
     page->pFLAGS = 0;

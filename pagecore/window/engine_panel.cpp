@@ -1,0 +1,254 @@
+// The engine panel's dialog procedure: its start (chips, tips, cursors, the
+// graphic-kind names), the library transfer message, style drops, the input
+// language and the commands, which go to the command handler.
+#include <windows.h>
+
+#include <cstring>
+
+#include "edit/style_transfer.h"
+#include "edit_update.h"
+#include "editor_state.h"
+#include "engine_settings.h"
+#include "engine_util.h"
+#include "jrx32.h"
+#include "layout_file.h"
+#include "layout_ops.h"
+#include "layout_runtime.h"
+#include "api/page_api.h"
+#include "window/engine_state.h"
+#include "window/host_commands.h"
+#include "window/playout.h"
+#include "window/strings.h"
+
+namespace {
+
+enum : UINT { MSG_LIBRARY_TRANSFER = 0x520, MSG_COMMAND_POSTED = 0x8000, BUTTON_PROPERTY = 1038 };
+enum : int { TIP_PROPERTY = 464, CLOSE_MESSAGE = 2811, STYLE_DROP_CODE = 23 };
+enum : int { TRANSFER_PAGE = 1, TRANSFER_STYLE = 2, TRANSFER_NEWSEDIT = 3 };
+constexpr int kStyleBlockHead = 20;
+
+struct GraphicKindName {
+    char name[30];
+    int32_t kind;
+};
+
+struct PanelState {
+    HWND panel = nullptr;
+    int smallButtons = 0;
+    HCURSOR cursors[32] = {};
+    int cursorCount = 0;
+    GraphicKindName kinds[15] = {};
+    int32_t transferSource = TRANSFER_PAGE;
+};
+PanelState g_panel;
+
+const char* const kCursorNames[] = {"QCG_MOVE",   "QCG_SELECT", "QCG_TEXT",   "QCG_SCALE",  "QCG_SCALE",
+                                    "QCG_ROTATE", "QCG_EXTEND", "QCG_JTEXT",  "QCG_LAYER1", "QCG_LAYER2",
+                                    "QCG_LAYER3", "QCG_LAYER4", "QCG_LAYER5", "QCG_LAYER6", "QCG_LAYER7",
+                                    "QCG_LAYER8", "QCG_LAYER9", "QCG_LAYER10"};
+const int kKindOrder[] = {1, 2, 3, 5, 6, 7, 8, 9, 4, 10, 11, 12, 13, 14};
+
+void loadCursors() {
+    int n = 0;
+    const LPCSTR system[] = {IDC_ARROW, IDC_WAIT, IDC_CROSS, IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZEWE, IDC_SIZENS};
+    for (LPCSTR id : system) g_panel.cursors[n++] = LoadCursorA(nullptr, id);
+    HINSTANCE inst = static_cast<HINSTANCE>(CgModuleInstance());
+    for (const char* name : kCursorNames) {
+        HCURSOR c = LoadCursorA(inst, name);
+        if (!c) c = LoadCursorA(GetModuleHandleA(nullptr), name);
+        g_panel.cursors[n++] = c;
+    }
+    g_panel.cursorCount = n;
+}
+
+void fillKinds() {
+    int i = 0;
+    for (int kind : kKindOrder) {
+        std::strncpy(g_panel.kinds[i].name, CgLoadString(nullptr, uint32_t(400 + kind), nullptr), 29);
+        g_panel.kinds[i].name[29] = 0;
+        g_panel.kinds[i].kind = kind;
+        ++i;
+    }
+    g_panel.kinds[i] = GraphicKindName{};
+}
+
+bool farEastFont(HWND w) {
+    HFONT f = HFONT(GetStockObject(DEFAULT_GUI_FONT));
+    HDC dc = GetDC(w);
+    HGDIOBJ old = SelectObject(dc, f);
+    const int cs = GetTextCharset(dc);
+    SelectObject(dc, old);
+    ReleaseDC(w, dc);
+    return cs == 128 || cs == 129 || cs == 134 || cs == 136;
+}
+
+intptr_t initDialog(HWND w, LPARAM lParam) {
+    g_panel.panel = w;
+    CgHostCommands().panel = w;
+    if (!CgSettings().showColorChips)
+        for (int id = 1001; id <= 1008; ++id)
+            if (HWND c = GetDlgItem(w, id)) MoveWindow(c, 9999, 9999, 4, 4, FALSE);
+    if (CgSwitches().dbcsMode && !farEastFont(w)) CgSwitches().dbcsMode = 0;
+    RECT r{};
+    if (HWND c = GetDlgItem(w, 1001)) {
+        GetWindowRect(c, &r);
+        g_panel.smallButtons = (r.bottom - r.top) < 26;
+    }
+    if (lParam) CgEngine().controlWindow = reinterpret_cast<void*>(lParam);
+    for (int id = 1115; id <= 1131; ++id) {
+        if (id == 1117) continue;
+        if (HWND b = GetDlgItem(w, id))
+            SendMessageA(b, BUTTON_PROPERTY, TIP_PROPERTY, reinterpret_cast<LPARAM>(CgLoadString(nullptr, uint32_t(id), nullptr)));
+    }
+    loadCursors();
+    fillKinds();
+    SendMessageA(w, WM_COMMAND, 1423, 0);
+    return 1;
+}
+
+// A page given by the library: its declared size within what a page can hold.
+bool pageSizeOk(int64_t size) { return size >= LAYOUT_HEADER_BYTES && size <= LAYOUT_REC_BYTES; }
+
+struct LibraryTransferRecord {
+    uint32_t first;
+    uint32_t dataKind;  // 0 a page pointer, 6 a global handle
+    uint16_t third;
+    uint16_t item;
+    uint32_t size;
+    uintptr_t data;
+};
+
+intptr_t transferGive(LAYOUT_REC* page, LibraryTransferRecord* t) {
+    if (g_panel.transferSource == TRANSFER_PAGE) {
+        LayoutCompact(page);
+        t->dataKind = 0;
+        t->size = uint32_t(std::min(LayoutGetUsedBytes(page) + 16, int(LAYOUT_REC_BYTES)));
+        t->data = reinterpret_cast<uintptr_t>(page);
+        return 1;
+    }
+    return 1;  // style samples and news-edit tables come with their pages
+}
+
+intptr_t transferTake(LAYOUT_REC* page, LibraryTransferRecord* t) {
+    if (g_panel.transferSource == TRANSFER_STYLE) {
+        HGLOBAL h = reinterpret_cast<HGLOBAL>(t->data);
+        if (!h || GlobalSize(h) < kStyleBlockHead + sizeof(StyleTransferRecord)) return 1;
+        if (void* p = GlobalLock(h)) {
+            EditPutStyleTransferRecord(page, EditGetStyleTransferSlot(), static_cast<uint8_t*>(p) + kStyleBlockHead,
+                                       GlobalSize(h) - kStyleBlockHead);
+            GlobalUnlock(h);
+        }
+        return 1;
+    }
+    if (g_panel.transferSource != TRANSFER_PAGE || !t->data) return 1;
+    // The size comes from the sender: a page is copied only when it fits.
+    if (!pageSizeOk(t->size)) return 1;
+    const void* source = nullptr;
+    HGLOBAL h = nullptr;
+    if (t->dataKind == 6) {
+        h = reinterpret_cast<HGLOBAL>(t->data);
+        if (GlobalSize(h) < t->size) return 1;
+        source = GlobalLock(h);
+    } else {
+        source = reinterpret_cast<const void*>(t->data);
+    }
+    if (!source) return 1;
+    EditBeginUpdate(1);
+    RuntimeStateBlock* keep = LayoutSaveRuntimeState(page);
+    std::memcpy(page, source, t->size);
+    LayoutRestoreRuntimeState(keep, page, 0);
+    page->pLAYOUT = t->item;
+    if (h) {
+        GlobalUnlock(h);
+        GlobalFree(h);
+    }
+    LayoutLoadRaw(page, nullptr, 0);
+    EditEndUpdate();
+    UndoStoreReset(g_panel.panel);
+    return 1;
+}
+
+intptr_t libraryTransfer(HWND w, WPARAM code, LPARAM lParam) {
+    LAYOUT_REC* page = CgCurrentLayout();
+    auto* t = reinterpret_cast<LibraryTransferRecord*>(lParam);
+    if (!page || !t) return 0;
+    intptr_t result = 0;
+    switch (code) {
+    case 1: result = transferGive(page, t); break;
+    case 2: result = transferTake(page, t); break;
+    case 4: t->item = page->pLAYOUT; break;
+    default: break;
+    }
+    if (page->pTYPE == EVENT_ANIMATION && code >= 1 && code <= 6) CgEffectsDialog(MSG_LIBRARY_TRANSFER, code, lParam);
+    (void)w;
+    return code == 1 || code == 2 ? result : 0;
+}
+
+struct StyleDrop {
+    NMHDR header;
+    uint32_t field;
+    uint32_t action;
+    uint32_t* data;
+};
+
+intptr_t styleDrop(LPARAM lParam) {
+    auto* d = reinterpret_cast<StyleDrop*>(lParam);
+    LAYOUT_REC* page = CgCurrentLayout();
+    if (!d || !page || d->header.code != STYLE_DROP_CODE) return 0;
+    const int id = int(d->header.idFrom);
+    if (id < 1001 || id > 1032) return 0;
+    if (d->action == 5) return 1;
+    if (d->action != 1 || !d->data) return 0;
+    HGLOBAL h = reinterpret_cast<HGLOBAL>(uintptr_t(d->data[5]));
+    // A style block holds its head and one whole record.
+    if (!h || GlobalSize(h) < kStyleBlockHead + sizeof(StyleTransferRecord)) return 1;
+    EditBeginUpdate(1);
+    if (void* p = GlobalLock(h)) {
+        EditPutStyleTransferRecord(page, id - 1001, static_cast<uint8_t*>(p) + kStyleBlockHead, sizeof(StyleTransferRecord));
+        GlobalUnlock(h);
+    }
+    EditEndUpdate();
+    return 1;
+}
+
+}  // namespace
+
+// The panel's cursors (arrow, wait, cross, four sizes, then the tool cursors).
+int CgPanelCursorCount() { return g_panel.cursorCount; }
+void* CgPanelCursor(int i) { return i >= 0 && i < g_panel.cursorCount ? g_panel.cursors[i] : nullptr; }
+const char* CgGraphicKindName(int i) { return i >= 0 && i < 14 ? g_panel.kinds[i].name : nullptr; }
+int32_t& CgTransferSource() { return g_panel.transferSource; }
+
+intptr_t CgMessageProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    HWND w = g_panel.panel ? g_panel.panel : static_cast<HWND>(window);
+    if (message && message == CgEngine().messages[0]) {
+        const uint32_t record[4] = {uint32_t(uintptr_t(window)), message, uint32_t(wParam), uint32_t(lParam)};
+        JRX(15, 4, reinterpret_cast<intptr_t>(record));
+        return 0;
+    }
+    switch (message) {
+    case WM_INITDIALOG: return initDialog(static_cast<HWND>(window), lParam);
+    case WM_DESTROY:
+        CgDestroyMenus();
+        g_panel.panel = nullptr;
+        CgHostCommands().panel = nullptr;
+        return 0;
+    case WM_CLOSE:
+        CgEngineMessage(2811, "Pagecore.dll", CG_BOX_INFO);
+        return 0;
+    case WM_SHOWWINDOW: return 0;
+    case WM_INPUTLANGCHANGE:
+        if (LAYOUT_REC* page = CgCurrentLayout()) {
+            EditBeginUpdate(0);
+            if (LayoutWorkBlock* b = LayoutGetWorkBlock(page)) b->inputCharset = int16_t(wParam + 1);
+            EditEndUpdate();
+        }
+        return 0;
+    case WM_NOTIFY: return styleDrop(lParam);
+    case WM_INITMENUPOPUP: return CgEngine().panelOnly ? 1 : 0;
+    case WM_COMMAND:
+    case MSG_COMMAND_POSTED: return CgCommandHandler(CgCurrentLayout(), w, wParam, lParam);
+    case MSG_LIBRARY_TRANSFER: return libraryTransfer(w, wParam, lParam);
+    default: return 0;
+    }
+}
