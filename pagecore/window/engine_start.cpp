@@ -192,9 +192,11 @@ void PostageStopThread() {
 
 void UndoStoreReset(void* window) {
     EngineWindowState& e = CgEngine();
-    if (e.undoStore <= 0) {
+    if (!e.undoStoreOpen) {
+        // Record-file handles start at 0: only a negative one is a failure.
         int h = RecordFileOpen(window, "qcgundo.dat", kUndoSlots);
-        e.undoStore = h > 0 ? h : 0;
+        e.undoStore = h >= 0 ? h : 0;
+        e.undoStoreOpen = h >= 0;
     } else {
         RecordFileClear(e.undoStore);
     }
@@ -344,8 +346,9 @@ void CgShutdown(void) {
     if (h.destroyClock) h.destroyClock();
     // 5, 6.
     CgDestroyMenus();
-    if (e.undoStore > 0) RecordFileCloseAndDelete(e.undoStore);
+    if (e.undoStoreOpen) RecordFileCloseAndDelete(e.undoStore);
     e.undoStore = 0;
+    e.undoStoreOpen = 0;
     // 7.
     if (h.destroyPageWindows) h.destroyPageWindows();
     if (e.specsTabWindow) DestroyWindow(hwnd(e.specsTabWindow));

@@ -26,7 +26,8 @@ struct EngineWindowState {
     void* popupMenu;              // its first sub-menu: the view's right-button menu
     void* menus[4];               // File, Edit, Element, Attributes
     int menusDestroyed;
-    int undoStore;                // record-file handle, 0 when not open
+    int undoStore;                // record-file handle (0 is a handle too)
+    int undoStoreOpen;            // set while undoStore is open
     int32_t undoCount, redoCount;
     int32_t thumbnailWidth, thumbnailHeight;
     void* accelerators;
@@ -81,6 +82,8 @@ void CgEngineMessage(uint32_t stringId, const char* title, uint32_t style);
 // Undo store and menus.
 void UndoStoreReset(void* window);
 int UndoMenuUpdate(int operation);
+// Writes the page's used bytes as the newest undo record and counts it: 1 when written.
+int UndoPushSnapshot(LAYOUT_REC* page);
 void CgDestroyMenus();
 
 // Thumbnail thread.

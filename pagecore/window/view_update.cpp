@@ -6,10 +6,13 @@
 
 #include <cstring>
 
+#include "edit_render_queries.h"
 #include "edit_update.h"
+#include "editor_state.h"
 #include "engine_settings.h"
 #include "jrx32.h"
 #include "layout_runtime.h"
+#include "edit/win32/editor_host_win32.h"
 #include "window/engine_state.h"
 #include "window/strings.h"
 #include "window/view_update.h"
@@ -100,6 +103,18 @@ void restoreRect(const int32_t* rect) {
     if (WrenWindowView* v = CgDisplaySurface()) WrenWindowViewRestore(v, rect);
 }
 
+void drawGuides(int on) {
+    if (EditWindowLayer().drawOverlayGuides) EditWindowLayer().drawOverlayGuides(on);
+}
+void pushUndo(LAYOUT_REC* page) { UndoPushSnapshot(page); }
+
+// A page image of the page's new size in place of the old one.
+void renewImage(WrenImage*& image, const LAYOUT_REC* page) {
+    if (!image) return;
+    WrenImageFree(image);
+    image = WrenImageCreate(page->pXPIXELS, page->pYLINES, 1);
+}
+
 void beginUpdate(int pushUndo) { EditBeginUpdate(pushUndo); }
 void endUpdate() { EditEndUpdate(); }
 
@@ -115,6 +130,9 @@ EnginePanelWindows& CgEnginePanels() {
 void ViewUpdateInstallHooks() {
     EditUpdateHooks& h = EditUpdateHooksGet();
     h.currentPage = CgCurrentLayout;
+    h.isTextOnPath = EditIsTextOnPath;
+    h.drawOverlayGuides = drawGuides;
+    h.undoPushSnapshot = pushUndo;
     h.rectToWindow = rectToWindow;
     h.pointToWindow = pointToWindow;
     h.restoreRect = restoreRect;
@@ -192,11 +210,19 @@ void ViewResizePageImages(LAYOUT_REC* page) {
     EngineWindowState& e = CgEngine();
     HWND view = hwnd(e.viewWindow);
     if (WrenWindowView* s = CgDisplaySurface()) WrenWindowViewScrolling(s, 0);
-    // The view's surface is the page's frame image: both are made anew at the new size.
-    if (page == CgCurrentLayout()) {
-        DisplaySurfaceDestroy();
-        DisplaySurfaceCreate(page);
+    const bool current = page == CgCurrentLayout();
+    // The view's surface is the page's frame image while the page is shown:
+    // both are made anew at the new size, and so are the page's own images.
+    if (current) DisplaySurfaceDestroy();
+    if (LayoutWorkBlock* w = LayoutGetWorkBlock(page)) {
+        const bool lent = w->ownFrameImage && LayoutGetFrameImage(page) == w->ownFrameImage;
+        renewImage(w->ownFrameImage, page);
+        if (lent) LayoutSetFrameImage(page, w->ownFrameImage);
+        renewImage(w->secondImage, page);
     }
+    if (current) DisplaySurfaceCreate(page);
+    // A scrolled page keeps its origin on a whole line of the new height.
+    EditScrollToTop(page);
     WrenWindowView* s = CgDisplaySurface();
     if (s && view) WrenWindowViewAttach(s, view);
     const int type = page->pTYPE;

@@ -13,6 +13,9 @@
 #include "jrx32.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
+#include "datakeep.h"
+#include "record_files.h"
+#include "edit/engine_services.h"
 #include "td_testsupport.h"
 #include "timed_steps.h"
 #include "vlmhive.h"
@@ -180,12 +183,26 @@ TEST_F(ViewUpdate, ResizedImagesTakeTheNewSizeAndTheScrollBarsTheEventType) {
     struct Case {
         int type;
         bool vertical, horizontal;
-    } cases[] = {{1, true, false}, {2, false, true}, {0, false, false}, {3, false, false}};
+        int32_t originY;  // where the view starts after the resize
+    } cases[] = {{1, true, false, 960}, {2, false, true, 960}, {0, false, false, 0}, {3, false, false, 0}};
+    LayoutWorkBlock* work = LayoutGetWorkBlock(page);
+    ASSERT_NE(work, nullptr);
+    if (!work->secondImage) LayoutAllocFrameImages(page);
+    ASSERT_NE(work->secondImage, nullptr);
+    // The caret's text lies on the third screen of a 480-line page.
+    TE_RECORD* te = LayoutGetCurrentTE(page);
+    ASSERT_NE(te, nullptr);
+    te->txBase = 1000;
     page->pXPIXELS = 640;
     page->pYLINES = 480;
     for (const Case& c : cases) {
         page->pTYPE = uint16_t(c.type);
+        work->renderOrigin[0] = 17;
+        work->renderOrigin[1] = 1001;
         ViewResizePageImages(page);
+        // On a whole screen of the new height: the caret text's screen.
+        EXPECT_EQ(work->renderOrigin[0], 0) << c.type;
+        EXPECT_EQ(work->renderOrigin[1], c.originY) << c.type;
         LONG style = GetWindowLongA(engine->view(), GWL_STYLE);
         EXPECT_EQ((style & WS_VSCROLL) != 0, c.vertical) << c.type;
         EXPECT_EQ((style & WS_HSCROLL) != 0, c.horizontal) << c.type;
@@ -197,14 +214,42 @@ TEST_F(ViewUpdate, ResizedImagesTakeTheNewSizeAndTheScrollBarsTheEventType) {
     EXPECT_EQ(frame->width, 640);
     EXPECT_EQ(frame->height, 480);
     EXPECT_EQ(frame, WrenWindowViewImage(CgDisplaySurface()));
+    // The page's second image follows the new size.
+    ASSERT_NE(work->secondImage, nullptr);
+    EXPECT_EQ(work->secondImage->width, 640);
+    EXPECT_EQ(work->secondImage->height, 480);
+}
+
+TEST_F(ViewUpdate, TheBracketRecordsAnUndoSnapshotOnlyWhenAsked) {
+    // The engine's first record file may well have handle 0: it is open all the same.
+    ASSERT_TRUE(CgEngine().undoStoreOpen);
+    const int store = CgEngine().undoStore;
+    RecordFileHeader before{}, after{};
+    ASSERT_TRUE(RecordFileReadHeader(store, &before));
+    EditBeginUpdate(0);
+    EditEndUpdate();
+    ASSERT_TRUE(RecordFileReadHeader(store, &after));
+    EXPECT_EQ(after.count, before.count);
+    EditBeginUpdate(1);
+    EditEndUpdate();
+    ASSERT_TRUE(RecordFileReadHeader(store, &after));
+    EXPECT_EQ(after.count, before.count + 1);
+    // The record holds the page's used bytes.
+    int32_t size = 0;
+    void* back = RecordFilePop(store, nullptr, &size);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(size, LayoutGetUsedBytes(page));
+    EXPECT_EQ(std::memcmp(back, page, 64), 0);
+    DkFree(back);
 }
 
 TEST_F(ViewUpdate, ThePreviewShowsTheLatestThumbnailAtTheFirstSize) {
     // Hiding before the window exists does nothing.
+    const bool existed = PreviewWindowHandle() != nullptr;
     PreviewWindowHide();
+    EXPECT_EQ(PreviewWindowHandle() != nullptr, existed) << "hiding creates no window";
     HWND host = static_cast<HWND>(CgHostWindow());
     ASSERT_NE(host, nullptr);
-    if (!PreviewWindowHandle()) EXPECT_EQ(PreviewWindowHandle(), nullptr);
 
     WrenImage* red = WrenImageCreate(136, 102, 1);
     WrenImageFillPixel(red, 0xFFFF0000u);
