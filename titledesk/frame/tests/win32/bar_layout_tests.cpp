@@ -43,7 +43,6 @@ CControlBar* plainBar(CMainFrame* frame, UINT, DWORD alignment, UINT barId) {
     return bar;
 }
 const UINT kPlainBars[] = {502, 11051, 11041, 11066};
-const UINT kRealBars[] = {501, 506, 11055, 11060, 11040};
 
 struct EngineCall {
     HWND window;
@@ -136,7 +135,7 @@ protected:
         g_modeBars[0] = nullptr;
         EngineEntries() = savedEngine;
         for (UINT id : kPlainBars) RegisterFrameBarMaker(id, nullptr);
-        for (UINT id : kRealBars) RegisterFrameBarMaker(id, nullptr);
+        RegisterModeContainerBarMakers();  // as the program has them
         g_hostBackground = HostBackgroundValues{};
         _putenv_s("TD_WORK_DIR", "");
     }

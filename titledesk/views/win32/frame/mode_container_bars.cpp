@@ -175,6 +175,13 @@ CControlBar* makeBar(CMainFrame* frame, UINT templateId, DWORD alignment, UINT b
 
 }  // namespace
 
+namespace {
+// The frame makes these bars as soon as their code is in the program.
+struct Installer {
+    Installer() { RegisterModeContainerBarMakers(); }
+} s_installer;
+}  // namespace
+
 void RegisterModeContainerBarMakers() {
     RegisterFrameBarMaker(501, makeBar<CCGBar>);
     RegisterFrameBarMaker(506, makeBar<CButtonColumnBar>);

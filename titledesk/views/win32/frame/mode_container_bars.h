@@ -89,5 +89,6 @@ extern const BarDragVariant kContainerDrag;    // border shift, the container re
 extern const BarDragVariant kColumnDrag;       // border shift, the palettes re-arranged, no repaint
 extern const BarDragVariant kPanelDrag;        // border shift, the palettes re-arranged, repaint
 
-// Registers the frame's makers of these bars (501, 506, 11055, 11060, 11040).
+// Registers the frame's makers of these bars (501, 506, 11055, 11060, 11040); done
+// once at the program's start.
 void RegisterModeContainerBarMakers();
