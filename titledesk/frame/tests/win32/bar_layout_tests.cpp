@@ -39,7 +39,6 @@ CControlBar* plainBar(CMainFrame* frame, UINT, DWORD alignment, UINT barId) {
         delete bar;
         return nullptr;
     }
-    if (barId == 502) CBarDockContext::Install(bar);
     return bar;
 }
 const UINT kPlainBars[] = {502, 11051, 11041, 11066};
@@ -463,6 +462,8 @@ TEST_F(Bars, AFloatingBarDraggedByItsCaptionDocksAsAPressOnTheBarDoes) {
 TEST_F(Bars, TheStripDocksOnlyAtTheLeftAndCtrlFloatsItInTheHalftoneFrame) {
     CControlBar* strip = bar(502);
     ASSERT_TRUE(strip);
+    CBarDockContext::Install(strip);  // as the strip does, after docking was enabled
+    EXPECT_EQ(strip->m_pDockContext->m_pDockSite, frame);
     auto* ctx = dynamic_cast<CBarDockContext*>(strip->m_pDockContext);
     ASSERT_TRUE(ctx);
     ASSERT_EQ(dockOf(strip), UINT(AFX_IDW_DOCKBAR_LEFT));

@@ -151,8 +151,25 @@ bool RunBarDockDrag(CControlBar* bar, CPoint point, const BarDragVariant& varian
 // ---------------------------------------------------------------- the strip's drag
 
 void CBarDockContext::Install(CControlBar* bar) {
-    if (!bar || bar->m_pDockContext) return;
-    bar->m_pDockContext = new CBarDockContext(bar);
+    if (!bar || dynamic_cast<CBarDockContext*>(bar->m_pDockContext)) return;
+    auto* ctx = new CBarDockContext(bar);
+    if (CDockContext* old = bar->m_pDockContext) {
+        // The library's context made by EnableDocking: its dock site and recent
+        // places carry over.
+        ctx->m_pDockSite = old->m_pDockSite;
+        ctx->m_uMRUDockID = old->m_uMRUDockID;
+        ctx->m_rectMRUDockPos = old->m_rectMRUDockPos;
+        ctx->m_dwMRUFloatStyle = old->m_dwMRUFloatStyle;
+        ctx->m_ptMRUFloatPos = old->m_ptMRUFloatPos;
+        delete old;
+    }
+    bar->m_pDockContext = ctx;
+}
+
+void TrackStripDrag(CControlBar* strip, CPoint screenPoint) {
+    if (!strip || !strip->m_pDockBar || strip->IsFloating()) return;
+    CBarDockContext::Install(strip);
+    static_cast<CBarDockContext*>(strip->m_pDockContext)->TrackDrag(screenPoint);
 }
 
 void CBarDockContext::TrackDrag(CPoint point) {

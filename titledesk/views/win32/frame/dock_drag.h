@@ -21,11 +21,12 @@ void ClampOffsetRect(CRect& rect, int x, int y);
 
 // The job list strip's drag: the older fixed-size form, with the dock test narrowed
 // to the orientation it tests and the candidate resized at every move. It is the
-// strip's dock context (set before docking is enabled, Install) and adds no data.
+// strip's dock context (Install) and adds no data.
 class CBarDockContext : public CDockContext {
 public:
     explicit CBarDockContext(CControlBar* bar) : CDockContext(bar) {}
-    // Gives the bar this dock context; call before the bar's EnableDocking.
+    // Gives the bar this dock context (in place of the library's, keeping its site
+    // and recent places).
     static void Install(CControlBar* bar);
 
     // Starts and runs the drag from the screen point.
@@ -36,3 +37,7 @@ public:
     void DrawFocusRect(BOOL remove = FALSE);
     DWORD CanDock();
 };
+
+// The strip's press (after its default handling): when the strip is docked, its
+// drag from the press point in screen coordinates.
+void TrackStripDrag(CControlBar* strip, CPoint screenPoint);
