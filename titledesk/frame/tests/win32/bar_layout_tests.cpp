@@ -23,6 +23,7 @@
 #include "frame/win32/frame_seams.h"
 #include "frame/win32/main_frame.h"
 #include "hwb32.h"
+#include "jobfile/win32/image_mgr.h"
 #include "td_testsupport.h"
 #include "tundra32.h"
 #include "views/win32/frame/cg_editor_bar.h"
@@ -564,4 +565,57 @@ TEST_F(Bars, TheFirstPaintAfterRedockingSwitchesTheButtonsRedrawingBackOn) {
     EXPECT_TRUE(column->m_bRefreshDone);
     EXPECT_TRUE(redraws(tool));
     EXPECT_TRUE(redraws(slot));
+}
+
+TEST_F(Bars, FocusGoesToTheModesEngineWindowOrTheFrameAndTheStoreKeepsIt) {
+    CCGEditorBar editor;
+    ASSERT_TRUE(editor.CreateEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), frame, 7778));
+    HWND engineView = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, editor.m_hWnd, nullptr,
+                                      nullptr, nullptr);
+    HWND elsewhere = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, frame->m_hWnd, nullptr,
+                                     nullptr, nullptr);
+    const struct {
+        int mode;
+        bool editor, engine;
+        HWND want;  // null: the frame
+        bool unchanged;
+    } cases[] = {
+        {0, true, true, engineView, false}, {0, true, false, nullptr, false}, {0, false, false, nullptr, false},
+        {2, false, false, nullptr, false},  {1, true, true, nullptr, false},  {3, true, true, nullptr, true},
+        {6, false, false, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        editor.m_hEngineView = c.engine ? engineView : nullptr;
+        g_modeBars[0] = c.editor ? &editor : nullptr;
+        theAppState.m_nMode = c.mode;
+        SetFocus(elsewhere);
+        frame->FocusModeView();
+        HWND focus = GetFocus();
+        if (c.unchanged || c.want) {
+            EXPECT_EQ(focus, c.unchanged ? elsewhere : c.want) << c.mode << c.editor << c.engine;
+        } else {
+            // The frame, which hands its focus on to its client area.
+            EXPECT_TRUE(focus == frame->m_hWnd || IsChild(frame->m_hWnd, focus)) << c.mode << c.editor << c.engine;
+            EXPECT_NE(focus, elsewhere) << c.mode << c.editor << c.engine;
+            EXPECT_NE(focus, engineView) << c.mode << c.editor << c.engine;
+        }
+    }
+    g_modeBars[0] = nullptr;
+    theAppState.m_nMode = 0;
+    DestroyWindow(elsewhere);
+    DestroyWindow(engineView);
+    editor.DestroyWindow();
+}
+
+TEST_F(Bars, TheRecordManagerKeepsAtMost259CharactersOfItsName) {
+    std::string longName(300, 'n');
+    CImageMgr mgr(7, longName.c_str());
+    EXPECT_EQ(mgr.m_number, 7);
+    EXPECT_EQ(std::strlen(mgr.m_name), 259u);
+    CImageMgr list(0, "List");
+    EXPECT_STREQ(list.m_name, "List");
+    // The frame's own manager, made at its creation.
+    ASSERT_TRUE(g_pImageMgr);
+    EXPECT_STREQ(g_pImageMgr->m_name, "List");
+    EXPECT_EQ(g_pImageMgr->m_number, 0);
 }
