@@ -183,13 +183,13 @@ protected:
     }
 
     // The CG bar in the channel bar's row, before it.
-    void containerBeforeChannel() {
+    void containerBeforeChannel(UINT id = 501) {
         CRect ch = rectOf(bar(11051));
         frame->DockControlBar(bar(11051), AFX_IDW_DOCKBAR_BOTTOM, CRect(600, ch.top, 600 + ch.Width(), ch.bottom));
-        frame->DockControlBar(bar(501), AFX_IDW_DOCKBAR_BOTTOM, CRect(0, ch.top, 300, ch.top + 40));
+        frame->DockControlBar(bar(id), AFX_IDW_DOCKBAR_BOTTOM, CRect(0, ch.top, 300, ch.top + 40));
         frame->RecalcLayout();
-        ASSERT_EQ(rectOf(bar(501)).top, rectOf(bar(11051)).top);
-        ASSERT_LT(rectOf(bar(501)).left, rectOf(bar(11051)).left);
+        ASSERT_EQ(rectOf(bar(id)).top, rectOf(bar(11051)).top);
+        ASSERT_LT(rectOf(bar(id)).left, rectOf(bar(11051)).left);
     }
 
     td_test::TempDir dir;
@@ -379,13 +379,31 @@ TEST_F(Bars, UpdateVideoBackgroundSendsTheDurationOnceAndClampsWhatTheHostSent) 
     DestroyWindow(host);
 }
 
-TEST_F(Bars, APressAndReleaseInPlaceRedocksTheContainerAfterTheChannelBar) {
-    containerBeforeChannel();
-    press(bar(501), {msg(WM_LBUTTONUP)});
-    EXPECT_EQ(GetCapture(), nullptr);
-    EXPECT_TRUE(screenUnlocked());
-    expectAfterChannel(501);
-    EXPECT_EQ(bar(501)->m_pDockContext->m_uMRUDockID, UINT(AFX_IDW_DOCKBAR_BOTTOM));
+TEST_F(Bars, APressAndReleaseInPlaceRedocksEachModesContainerAfterTheChannelBar) {
+    const struct {
+        int mode;
+        UINT id;
+        CPoint at;  // anywhere on the background
+    } cases[] = {
+        {0, 501, {4, 4}},   {6, 11040, {300, 60}}, {3, 11060, {200, 30}},
+        {2, 11065, {10, 80}}, {5, 11043, {150, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        theAppState.m_nMode = c.mode;
+        CControlBar* b = bar(c.id);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->OnToolHitTest(c.at, nullptr), -1);
+        show(c.id);
+        containerBeforeChannel(c.id);
+        press(b, {msg(WM_LBUTTONUP)}, c.at);
+        EXPECT_EQ(GetCapture(), nullptr);
+        EXPECT_TRUE(screenUnlocked());
+        expectAfterChannel(c.id);
+        EXPECT_EQ(b->m_pDockContext->m_uMRUDockID, UINT(AFX_IDW_DOCKBAR_BOTTOM));
+        frame->ShowControlBar(b, FALSE, FALSE);
+    }
+    theAppState.m_nMode = 0;
 }
 
 TEST_F(Bars, CancelledAndRefusedDragsLeaveTheBarTheCaptureAndTheScreenAlone) {

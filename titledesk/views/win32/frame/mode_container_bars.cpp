@@ -7,6 +7,7 @@
 const BarDragVariant kContainerDrag = {true, BarDragVariant::kDockModeBar, true};
 const BarDragVariant kColumnDrag = {true, BarDragVariant::kArrangeModeBars, false};
 const BarDragVariant kPanelDrag = {true, BarDragVariant::kArrangeModeBars, true};
+const BarDragVariant kFrameGrabDrag = {true, BarDragVariant::kDockModeBar, false};
 
 namespace {
 
@@ -159,6 +160,32 @@ int CLogoBar::OnToolHitTest(CPoint, TOOLINFO*) const { return -1; }
 void CLogoBar::OnLButtonDown(UINT flags, CPoint point) { pressOn(this, flags, point, kContainerDrag); }
 HBRUSH CLogoBar::OnCtlColor(CDC* dc, CWnd* control, UINT kind) { return CtlColorFromFrame(dc, control, kind); }
 
+// ---------------------------------------------------------------- CFxBar
+
+BEGIN_MESSAGE_MAP(CFxBar, CPaintedDialogBar)
+    ON_WM_LBUTTONDOWN()
+    ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+int CFxBar::OnToolHitTest(CPoint, TOOLINFO*) const { return -1; }
+void CFxBar::OnLButtonDown(UINT flags, CPoint point) { pressOn(this, flags, point, kContainerDrag); }
+HBRUSH CFxBar::OnCtlColor(CDC* dc, CWnd* control, UINT kind) { return CtlColorFromFrame(dc, control, kind); }
+
+// ---------------------------------------------------------------- CFrameGrabBar
+
+// Its map chains to the dialog bar's and names the tiling handler itself.
+BEGIN_MESSAGE_MAP(CFrameGrabBar, CDialogBar)
+    ON_WM_LBUTTONDOWN()
+    ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+int CFrameGrabBar::OnToolHitTest(CPoint, TOOLINFO*) const { return -1; }
+void CFrameGrabBar::OnLButtonDown(UINT flags, CPoint point) { pressOn(this, flags, point, kFrameGrabDrag); }
+BOOL CFrameGrabBar::OnEraseBkgnd(CDC* dc) {
+    if (!PaintTiledBackground(this, dc)) return CPaintedDialogBar::OnEraseBkgnd(dc);
+    return TRUE;
+}
+
 // ---------------------------------------------------------------- the frame's makers
 
 namespace {
@@ -188,4 +215,6 @@ void RegisterModeContainerBarMakers() {
     RegisterFrameBarMaker(11055, makeBar<CFramedPanelBar>);
     RegisterFrameBarMaker(11060, makeBar<CStoreModeBar>);
     RegisterFrameBarMaker(11040, makeBar<CLogoBar>);
+    RegisterFrameBarMaker(11065, makeBar<CFxBar>);
+    RegisterFrameBarMaker(11043, makeBar<CFrameGrabBar>);
 }

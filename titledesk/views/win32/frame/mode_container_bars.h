@@ -84,11 +84,36 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+// The FX mode's container: painted, its contents the FX component's.
+class CFxBar : public CPaintedDialogBar {
+public:
+    int OnToolHitTest(CPoint point, TOOLINFO* info) const override;
+
+protected:
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
+    DECLARE_MESSAGE_MAP()
+};
+
+// The frame grab mode's container: the texture tiled behind it, the library's
+// control colours, no repaint after its drag.
+class CFrameGrabBar : public CPaintedDialogBar {
+public:
+    int OnToolHitTest(CPoint point, TOOLINFO* info) const override;
+
+protected:
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    DECLARE_MESSAGE_MAP()
+};
+
 // Each bar's drag variant.
 extern const BarDragVariant kContainerDrag;    // border shift, the container re-docked, repaint
 extern const BarDragVariant kColumnDrag;       // border shift, the palettes re-arranged, no repaint
 extern const BarDragVariant kPanelDrag;        // border shift, the palettes re-arranged, repaint
+extern const BarDragVariant kFrameGrabDrag;    // border shift, the container re-docked, no repaint
 
-// Registers the frame's makers of these bars (501, 506, 11055, 11060, 11040); done
+// Registers the frame's makers of these bars (501, 506, 11055, 11060, 11040, 11065,
+// 11043); done
 // once at the program's start.
 void RegisterModeContainerBarMakers();
