@@ -176,12 +176,11 @@ void CMainFrame::DockModeBar() {
 }
 
 void CMainFrame::ArrangeModeBars() {
-    bool dockedAny = false;
+    bool dockedAny = false;  // a palette docked again
     CControlBar* panel = Bar(11055);
     if (docked(panel)) {
         RecalcLayout(TRUE);
         DockBarBelow(panel, nullptr, -1);
-        dockedAny = true;
     }
     const int mode = theAppState.m_nMode;
     UINT palette = mode == 0 ? 506 : mode == 2 ? 11066 : mode == 6 ? 11041 : 0;
@@ -241,7 +240,8 @@ void CMainFrame::RestoreBarVisibility() {
 }
 
 void CMainFrame::SaveBarPositions() {
-    if (!EditorBarOfMode(theAppState.m_nMode)) return;
+    const int mode = theAppState.m_nMode;
+    if (mode < 0 || mode >= kModeSlots || !g_modeBars[mode]) return;  // the mode's view does not exist
     RECT rect{};
     int floating = 0;
     for (UINT id : {502u, 11051u, 11055u, 29000u}) SaveBarPosition(&rect, &floating, id);

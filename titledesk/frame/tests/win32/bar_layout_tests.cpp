@@ -637,3 +637,31 @@ TEST_F(Bars, TheRecordManagerKeepsAtMost259CharactersOfItsName) {
     EXPECT_STREQ(g_pImageMgr->m_name, "List");
     EXPECT_EQ(g_pImageMgr->m_number, 0);
 }
+
+TEST_F(Bars, PositionsAreSavedOnlyWhileTheModesViewExistsAndRestoreWhatWasHidden) {
+    auto record = [](const char* key) {
+        char value[96] = {};
+        GetPrivateProfileStringA("Preferences", key, "", value, sizeof value, SettingsFilePath());
+        return std::string(value);
+    };
+    g_modeBars[0] = nullptr;
+    frame->SaveBarPositions();
+    EXPECT_EQ(record("bar-501"), "");
+    EXPECT_EQ(record("bar-502"), "");
+
+    CCGEditorBar editor;  // the CG view's entry
+    g_modeBars[0] = &editor;
+    frame->ShowControlBar(bar(501), FALSE, FALSE);
+    frame->SaveBarPositions();
+    std::string saved = record("bar-501");
+    ASSERT_GE(saved.size(), 2u);
+    EXPECT_EQ(saved.substr(saved.size() - 2), ",0");
+    EXPECT_NE(record("bar-11051"), "");
+    EXPECT_NE(record("bar-29000"), "");
+
+    show(501);
+    frame->RestoreBarVisibility();
+    frame->RecalcLayout();
+    EXPECT_FALSE(CMainFrame::IsBarVisible(bar(501)));
+    g_modeBars[0] = nullptr;
+}
