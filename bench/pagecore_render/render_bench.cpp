@@ -4,7 +4,10 @@
 // frame image, at 1920 x 1080 (text 72 pixels, lines 100 apart) and 720 x 486
 // (32 pixels, lines 45 apart), and draws the same with Cairo into an ARGB32
 // surface of the same size. Prints the median of 9 frames after 2 warm-up
-// frames in milliseconds and the ratios; writes each last frame as PNG.
+// frames in milliseconds and the ratios; writes each last frame as PNG. The
+// engine keeps each glyph's finished coverage between frames, so the first
+// frame of a page (printed too) costs more than the frames after it. With an
+// argument "classic" or "extended" only that style is measured (for profiling).
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <ft2build.h>
@@ -29,6 +32,7 @@
 #include "outside/glyph_painter.h"
 #include "page_pool.h"
 #include "page_render.h"
+#include "raster/coverage_memo.h"
 #include "row_store.h"
 #include "td_fonts.h"
 #include "text_model.h"
@@ -38,6 +42,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kLines = 10, kChars = 40, kWarm = 2, kFrames = 9;
+constexpr size_t kMemoBudget = size_t(32) << 20;  // the engine's own default
 // Mixed case and digits; line k starts k characters in.
 const char kText[] = "The 7 quick Brown foxes jump 42 lazy DOGS";
 const char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
@@ -65,14 +70,23 @@ double medianMs(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// The first frame of a page, drawn before its glyphs are kept in the coverage memo.
+double g_firstFrame = 0;
+double g_fastestFrame = 0;  // the fastest measured frame (steadier than the median on a busy machine)
+
 template <class F> double timeFrames(F&& frame) {
-    for (int i = 0; i < kWarm; ++i) frame();
+    for (int i = 0; i < kWarm; ++i) {
+        const auto a = Clock::now();
+        frame();
+        if (i == 0) g_firstFrame = std::chrono::duration<double, std::milli>(Clock::now() - a).count();
+    }
     std::vector<double> t;
     for (int i = 0; i < kFrames; ++i) {
         const auto a = Clock::now();
         frame();
         t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
     }
+    g_fastestFrame = *std::min_element(t.begin(), t.end());
     return medianMs(t);
 }
 
@@ -227,7 +241,9 @@ struct CairoPage {
 
 }  // namespace
 
-int main() {
+// Arguments (for profiling): "classic" or "extended" measures that style alone.
+int main(int argc, char** argv) {
+    const std::string only = argc > 1 ? argv[1] : "";
     ConfigSetDefaults(1);
     ConfigBuildBlendTables(1);
     BuildTintTable();
@@ -254,16 +270,26 @@ int main() {
     bool aimMet = true;
     for (const Size& z : sizes) {
         const std::string tag = std::to_string(z.width) + "x" + std::to_string(z.height);
-        double classic, extended;
-        {
+        double classic = 0, extended = 0, classicFirst = 0, extendedFirst = 0;
+        if (only.empty() || only == "classic") {
             OurPage ours(z, CgFontTable()[sans].code, false);
+            CoverageMemoReset(kMemoBudget);
             classic = timeFrames([&] { ours.render(); });
+            classicFirst = g_firstFrame;
             ours.writePng(("pagecore_render_classic_" + tag + ".png").c_str());
         }
-        {
+        if (only.empty() || only == "extended") {
             OurPage ours(z, CgFontTable()[sans].code, true);
+            CoverageMemoReset(kMemoBudget);
             extended = timeFrames([&] { ours.render(); });
+            extendedFirst = g_firstFrame;
             ours.writePng(("pagecore_render_extended_" + tag + ".png").c_str());
+        }
+        if (!only.empty()) {
+            std::printf("  %4d x %4d, s = %2d: ours %s %8.2f ms (fastest %.2f ms, first frame %.2f ms)\n", z.width,
+                        z.height, z.text, only.c_str(), classic + extended, g_fastestFrame,
+                        classicFirst + extendedFirst);
+            continue;
         }
         CairoPage cairo(z, ft);
         const double reference = timeFrames([&] { cairo.render(); });
@@ -272,9 +298,11 @@ int main() {
                     "classic / Cairo %.2f, extended / Cairo %.2f\n",
                     z.width, z.height, z.text, classic, extended, reference, classic / reference,
                     extended / reference);
+        std::printf("               first frames (nothing kept yet): classic %8.2f ms, extended %8.2f ms\n",
+                    classicFirst, extendedFirst);
         for (double ours : {classic, extended}) aimMet = aimMet && ours < reference && (z.width < 1920 || ours < 33.0);
     }
-    std::printf("  aim (ahead of Cairo at both sizes, under 33 ms at 1920 x 1080): %s\n", aimMet ? "met" : "NOT met");
+    if (only.empty()) std::printf("  aim (ahead of Cairo at both sizes, under 33 ms at 1920 x 1080): %s\n", aimMet ? "met" : "NOT met");
     FT_Done_Face(ft);
     FT_Done_FreeType(library);
     FontLibraryClose();

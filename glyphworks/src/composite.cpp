@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <emmintrin.h>
 
 #include "paint_hooks.h"
 #include "painters.h"
@@ -19,6 +21,7 @@ struct Layer {
     PainterTable* table = nullptr;
     int32_t ox = 0, oy = 0;
     const uint16_t* words = nullptr;
+    const int8_t* state = nullptr;  // the table's pixel states, when made
     int32_t width = 0, height = 0;  // pixels
 
     void Set(PainterTable* t) {
@@ -28,6 +31,29 @@ struct Layer {
         words = reinterpret_cast<const uint16_t*>(t->samples);
         width = t->width;
         height = t->height;
+        state = t->pixelState.size() == static_cast<size_t>(width) * static_cast<size_t>(height) && width > 0
+                    ? t->pixelState.data()
+                    : nullptr;
+    }
+    int StateAt(int32_t bx, int32_t by) const {
+        if (bx < 0 || by < 0 || bx >= width || by >= height) return 0;
+        return state[static_cast<size_t>(by) * static_cast<size_t>(width) + static_cast<size_t>(bx)];
+    }
+    // A pixel's window reaches into the pixel itself, the pixels above and
+    // below and its left and right neighbours. From their states: 0 when the
+    // window is surely empty, 1 to 15 when it surely holds that mask
+    // throughout, -1 when the samples must be read.
+    int Surely(int32_t bx, int32_t by) const {
+        if (!state) return -1;
+        const int v = StateAt(bx, by);
+        if (v < 0) return -1;
+        if (StateAt(bx, by - 1) != v || StateAt(bx, by + 1) != v || StateAt(bx - 1, by) != v ||
+            StateAt(bx + 1, by) != v)
+            return v == 0 && StateAt(bx, by - 1) == 0 && StateAt(bx, by + 1) == 0 && StateAt(bx - 1, by) == 0 &&
+                           StateAt(bx + 1, by) == 0
+                       ? 0
+                       : -1;
+        return v;
     }
     int Sample(int32_t sx, int32_t sy) const {
         if (sx < 0 || sy < 0 || sx >= 4 * width || sy >= 4 * height) return 0;
@@ -39,9 +65,14 @@ struct Layer {
     // Each sample row of a pixel is one word of four nibbles, the leftmost
     // sample in the high nibble; the window reads the words of the pixel and its
     // left and right neighbours once per row instead of sample by sample.
-    // Returns false when no sample of the window is set (out is then all 0).
-    bool Window(int32_t bx, int32_t by, uint8_t out[48]) const {
-        int n = 0;
+    // Gather reads the words (false when no sample of the window is set),
+    // Unpack spreads them into the 48 samples.
+    struct Words {
+        uint16_t mid[8];   // sample rows -2 .. 5 of the pixel
+        uint8_t left[4];   // rows 0 .. 3: the two right samples of the left neighbour
+        uint8_t right[4];  // rows 0 .. 3: the two left samples of the right neighbour
+    };
+    bool Gather(int32_t bx, int32_t by, Words& w) const {
         uint32_t any = 0;
         const int32_t sy = 4 * by;
         const bool hasLeft = bx >= 1 && bx - 1 < width, hasMid = bx >= 0 && bx < width,
@@ -55,21 +86,106 @@ struct Layer {
                 if (hasMid) mid = row[static_cast<size_t>(bx) * 4];
                 if (hasRight) right = row[static_cast<size_t>(bx + 1) * 4];
             }
-            any |= mid | (r >= 0 && r < 4 ? (left & 0xFFu) | (right & 0xFF00u) : 0u);
+            w.mid[r + 2] = static_cast<uint16_t>(mid);
+            any |= mid;
             if (r >= 0 && r < 4) {
-                out[n++] = static_cast<uint8_t>((left >> 4) & 15);
-                out[n++] = static_cast<uint8_t>(left & 15);
+                w.left[r] = static_cast<uint8_t>(left & 0xFFu);
+                w.right[r] = static_cast<uint8_t>(right >> 8);
+                any |= w.left[r] | w.right[r];
+            }
+        }
+        return any != 0;
+    }
+    static void Unpack(const Words& w, uint8_t out[48]) {
+        int n = 0;
+        for (int r = -2; r < 6; ++r) {
+            const uint32_t mid = w.mid[r + 2];
+            if (r >= 0 && r < 4) {
+                out[n++] = static_cast<uint8_t>(w.left[r] >> 4);
+                out[n++] = static_cast<uint8_t>(w.left[r] & 15);
             }
             out[n++] = static_cast<uint8_t>(mid >> 12);
             out[n++] = static_cast<uint8_t>((mid >> 8) & 15);
             out[n++] = static_cast<uint8_t>((mid >> 4) & 15);
             out[n++] = static_cast<uint8_t>(mid & 15);
             if (r >= 0 && r < 4) {
-                out[n++] = static_cast<uint8_t>(right >> 12);
-                out[n++] = static_cast<uint8_t>((right >> 8) & 15);
+                out[n++] = static_cast<uint8_t>(w.right[r] >> 4);
+                out[n++] = static_cast<uint8_t>(w.right[r] & 15);
             }
         }
-        return any != 0;
+    }
+    // Counts the window's samples by mask into counts[1..15] (counts[0] is
+    // left alone) and gives their total, without unpacking: the sample order
+    // does not matter to a count, so the nibbles are split into bytes 16 at a
+    // time and each mask counted by comparison, free of branches on the data.
+    static int Count(const Words& w, uint8_t counts[16]) {
+        __m128i s[3];
+        Split(w, s);
+        const __m128i zero = _mm_setzero_si128();
+        int total = 0;
+        for (int v = 1; v <= 15; ++v) {
+            const __m128i vv = _mm_set1_epi8(static_cast<char>(v));
+            // Each equal byte is -1: subtracted, a byte counts 0 to 3.
+            __m128i n = _mm_sub_epi8(zero, _mm_cmpeq_epi8(s[0], vv));
+            n = _mm_sub_epi8(n, _mm_cmpeq_epi8(s[1], vv));
+            n = _mm_sub_epi8(n, _mm_cmpeq_epi8(s[2], vv));
+            const int k = SumBytes(n);
+            counts[v] = static_cast<uint8_t>(k);
+            total += k;
+        }
+        return total;
+    }
+    // The 48 samples as bytes in three vectors, in an order of their own (the
+    // same for every window).
+    static void Split(const Words& w, __m128i out[3]) {
+        const __m128i low = _mm_set1_epi8(0x0F);
+        const __m128i mid = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w.mid));
+        const __m128i sides = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w.left));  // left then right
+        out[0] = _mm_and_si128(mid, low);
+        out[1] = _mm_and_si128(_mm_srli_epi16(mid, 4), low);
+        out[2] = _mm_unpacklo_epi64(_mm_and_si128(sides, low), _mm_and_si128(_mm_srli_epi16(sides, 4), low));
+    }
+    static int SumBytes(__m128i n) {
+        const __m128i sum = _mm_sad_epu8(n, _mm_setzero_si128());
+        return _mm_cvtsi128_si32(sum) + _mm_extract_epi16(sum, 4);
+    }
+    // Two layers' windows where the first layer holding a sample's higher mask
+    // takes it: tallied into counts0 and counts1, the total given back.
+    static int CountPair(const Words& p, const Words& q, uint8_t counts0[16], uint8_t counts1[16]) {
+        __m128i a[3], b[3], m[3], first[3];
+        Split(p, a);
+        Split(q, b);
+        for (int i = 0; i < 3; ++i) {
+            m[i] = _mm_max_epu8(a[i], b[i]);
+            first[i] = _mm_cmpeq_epi8(a[i], m[i]);  // the first layer holds the higher mask
+        }
+        const __m128i zero = _mm_setzero_si128();
+        int total = 0;
+        for (int v = 1; v <= 15; ++v) {
+            const __m128i vv = _mm_set1_epi8(static_cast<char>(v));
+            __m128i n0 = zero, n1 = zero;
+            for (int i = 0; i < 3; ++i) {
+                const __m128i e = _mm_cmpeq_epi8(m[i], vv);
+                n0 = _mm_sub_epi8(n0, _mm_and_si128(e, first[i]));
+                n1 = _mm_sub_epi8(n1, _mm_andnot_si128(first[i], e));
+            }
+            const int k0 = SumBytes(n0), k1 = SumBytes(n1);
+            counts0[v] = static_cast<uint8_t>(k0);
+            counts1[v] = static_cast<uint8_t>(k1);
+            total += k0 + k1;
+        }
+        return total;
+    }
+    // The mask every one of the 48 samples holds, or -1 when they differ.
+    static int Uniform(const Words& w) {
+        const int v = w.mid[0] & 15;
+        const uint16_t word = static_cast<uint16_t>(v * 0x1111);
+        const uint8_t half = static_cast<uint8_t>(v * 0x11);
+        for (int r = 0; r < 8; ++r)
+            if (w.mid[r] != word) return -1;
+        for (int r = 0; r < 4; ++r)
+            if (w.left[r] != half || w.right[r] != half) return -1;
+        return v;
     }
     bool AnyOwnSample(int32_t bx, int32_t by) const {
         for (int r = 0; r < 4; ++r)
@@ -119,6 +235,36 @@ void Paint(uint32_t* px, int32_t mode, Real R, Real G, Real B, Real W, int total
     }
 }
 
+// Paint with its last inputs and result: runs of pixels of one colour over one
+// background (edge and shadow bands) reuse the result instead of working it
+// out again. Inputs compare bit for bit, so a result is reused only where
+// Paint would give it.
+template <class Real>
+class RepeatPaint {
+public:
+    void operator()(uint32_t* px, int32_t mode, Real R, Real G, Real B, Real W, int total) {
+        const Real in[4] = {R, G, B, W};
+        if (valid_ && *px == before_ && total == total_ && mode == mode_ && std::memcmp(in, in_, sizeof in) == 0) {
+            *px = after_;
+            return;
+        }
+        before_ = *px;
+        Paint<Real>(px, mode, R, G, B, W, total);
+        after_ = *px;
+        std::memcpy(in_, in, sizeof in);
+        total_ = total;
+        mode_ = mode;
+        valid_ = true;
+    }
+
+private:
+    bool valid_ = false;
+    uint32_t before_ = 0, after_ = 0;
+    Real in_[4] = {};
+    int total_ = 0;
+    int32_t mode_ = 0;
+};
+
 // Adds the colour of every counted mask of one layer.
 template <class Real>
 void Accumulate(const Layer& L, uint32_t bx, uint32_t by, const uint8_t counts[16], Real& R, Real& G, Real& B,
@@ -154,33 +300,62 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
             flag[m] = p && p->needsMap;
         }
     }
+    bool anyFlag = false;
+    for (int m = 1; m <= 15; ++m) anyFlag = anyFlag || flag[m];
     const int32_t mode = a.passMode;
     PainterTable& first = *layers[0].table;
+    RepeatPaint<Real> paint;
     uint8_t window[Max][48];
+    typename Layer::Words words[Max];
     uint8_t counts[Max][16];
     int coverage[Max][16];
     for (int32_t y = piece.y; y < piece.y + piece.height; ++y) {
         for (int32_t x = piece.x; x < piece.x + piece.width; ++x) {
             bool any = false;
-            for (int k = 0; k < n; ++k) any |= layers[k].Window(x - layers[k].ox, y - layers[k].oy, window[k]);
+            // Where every layer's window holds one mask throughout, the 48 samples
+            // decide alike: one is decided and counted 48 times.
+            bool uniform = true;
+            uint8_t single[Max];
+            bool gathered[Max];
+            int holding = 0, holder = -1;  // layers with samples in the window, and the last of them
+            for (int k = 0; k < n; ++k) {
+                const int32_t bx = x - layers[k].ox, by = y - layers[k].oy;
+                int v = layers[k].Surely(bx, by);
+                bool has = v > 0;
+                gathered[k] = v < 0;
+                if (v < 0) {
+                    has = layers[k].Gather(bx, by, words[k]);
+                    v = has ? Layer::Uniform(words[k]) : 0;
+                }
+                any |= has;
+                if (has) {
+                    ++holding;
+                    holder = k;
+                }
+                uniform = uniform && v >= 0;
+                single[k] = static_cast<uint8_t>(v < 0 ? 0 : v);
+            }
             if (!any) continue;
+            if (!uniform)  // every layer's samples are unpacked below
+                for (int k = 0; k < n; ++k)
+                    if (!gathered[k]) layers[k].Gather(x - layers[k].ox, y - layers[k].oy, words[k]);
             for (int k = 0; k < n; ++k) {
                 std::fill(counts[k], counts[k] + 16, 0);
                 std::fill(coverage[k], coverage[k] + 16, -1);
             }
             int total = 0;
-            for (int i = 0; i < 48; ++i) {
+            auto decide = [&](auto sampleOf, int weight) {
                 int M = 0;
-                for (int k = 0; k < n; ++k) M = std::max<int>(M, window[k][i]);
-                if (M == 0) continue;
+                for (int k = 0; k < n; ++k) M = std::max<int>(M, sampleOf(k));
+                if (M == 0) return;
                 int winner = -1;
                 if (!flag[M]) {
                     for (int k = 0; k < n && winner < 0; ++k)
-                        if (window[k][i] == M) winner = k;
+                        if (sampleOf(k) == M) winner = k;
                 } else {
                     int best = -1;
                     for (int k = 0; k < n; ++k) {
-                        if (window[k][i] != M) continue;
+                        if (sampleOf(k) != M) continue;
                         int& cv = coverage[k][M];
                         if (cv < 0)
                             cv = layers[k].PainterOf(M)->CoverageAt(static_cast<uint32_t>(x - layers[k].ox),
@@ -190,17 +365,30 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
                             winner = k;
                         }
                     }
-                    if (n >= 3 && best == 0) continue;
+                    if (n >= 3 && best == 0) return;
                 }
-                ++counts[winner][M];
-                ++total;
+                counts[winner][M] = static_cast<uint8_t>(counts[winner][M] + weight);
+                total += weight;
+            };
+            if (uniform) {
+                decide([&](int k) { return int(single[k]); }, 48);
+            } else if (holding == 1 && (n <= 2 || !anyFlag)) {
+                // One layer holds samples: every sample is its, whatever decides ties.
+                total = Layer::Count(words[holder], counts[holder]);
+            } else if (n == 2 && !anyFlag) {
+                // Two layers and no coverage tests: a sample goes to the first layer
+                // holding the higher mask.
+                total = Layer::CountPair(words[0], words[1], counts[0], counts[1]);
+            } else {
+                for (int k = 0; k < n; ++k) Layer::Unpack(words[k], window[k]);
+                for (int i = 0; i < 48; ++i) decide([&](int k) { return int(window[k][i]); }, 1);
             }
             if (total == 0) continue;
             Real R = 0, G = 0, B = 0, W = 0;
             for (int k = 0; k < n; ++k)
                 Accumulate<Real>(layers[k], static_cast<uint32_t>(x - layers[k].ox),
                                  static_cast<uint32_t>(y - layers[k].oy), counts[k], R, G, B, W);
-            Paint<Real>(PixelAt(first, x, y), mode, R, G, B, W, total);
+            paint(PixelAt(first, x, y), mode, R, G, B, W, total);
         }
     }
 }
@@ -262,6 +450,19 @@ void CompositeShadowMany(CharacterAssembly& a, const Piece& piece) {
 
 }  // namespace
 
+void PreparePixelStates(PainterTable& t) {
+    const size_t w = t.width > 0 ? static_cast<size_t>(t.width) : 0, h = t.height > 0 ? static_cast<size_t>(t.height) : 0;
+    t.pixelState.assign(w * h, 0);
+    if (!t.samples) return;
+    const auto* words = reinterpret_cast<const uint16_t*>(t.samples);
+    for (size_t i = 0; i < w * h; ++i) {
+        const uint16_t* p = words + 4 * i;  // the pixel's four sample rows
+        const int v = p[0] & 15;
+        const uint16_t all = static_cast<uint16_t>(v * 0x1111);
+        t.pixelState[i] = (p[0] == all && p[1] == all && p[2] == all && p[3] == all) ? static_cast<int8_t>(v) : -1;
+    }
+}
+
 void PreparePainters(PainterTable& t) {
     for (Painter* p : t.slots)
         if (p) p->Prepare(t.width, t.height, t.fracX, t.fracY);
@@ -271,7 +472,7 @@ void CompositeOne(PainterTable& t, int32_t x0, int32_t y0, int32_t w, int32_t h)
     Layer L;
     L.Set(&t);
     const int32_t mode = t.mode;
-    uint8_t window[48];
+    RepeatPaint<float> paint;
     for (int32_t y = y0; y < y0 + h; ++y) {
         for (int32_t x = x0; x < x0 + w; ++x) {
             const int32_t bx = x - L.ox, by = y - L.oy;
@@ -279,18 +480,25 @@ void CompositeOne(PainterTable& t, int32_t x0, int32_t y0, int32_t w, int32_t h)
                 if (L.AnyOwnSample(bx, by)) *PixelAt(t, x, y) = 0xFFFFFFFFu;
                 continue;
             }
-            if (!L.Window(bx, by, window)) continue;
+            Layer::Words words;
+            int v = L.Surely(bx, by);
+            if (v == 0) continue;
+            if (v < 0) {
+                if (!L.Gather(bx, by, words)) continue;
+                v = Layer::Uniform(words);
+            }
             uint8_t counts[16] = {};
             int total = 0;
-            for (uint8_t m : window)
-                if (m) {
-                    ++counts[m];
-                    ++total;
-                }
+            if (v > 0) {
+                counts[v] = 48;
+                total = 48;
+            } else {
+                total = Layer::Count(words, counts);
+            }
             if (total == 0) continue;
             float R = 0, G = 0, B = 0, W = 0;
             Accumulate<float>(L, static_cast<uint32_t>(bx), static_cast<uint32_t>(by), counts, R, G, B, W);
-            Paint<float>(PixelAt(t, x, y), mode, R, G, B, W, total);
+            paint(PixelAt(t, x, y), mode, R, G, B, W, total);
         }
     }
 }
@@ -381,7 +589,10 @@ void CompositeAssembly(GlyphSurface* s) {
         }
     }
     for (size_t i = 1; i < a.records.size(); ++i)
-        if (a.records[i].samples) PreparePainters(*a.records[i].painters);
+        if (a.records[i].samples) {
+            PreparePainters(*a.records[i].painters);
+            PreparePixelStates(*a.records[i].painters);
+        }
     CharacterRecord& L = a.records[last];
     if (L.clipX < 0) L.clipX = 0;
     if (L.clipY < 0) L.clipY = 0;

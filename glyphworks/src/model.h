@@ -57,6 +57,9 @@ struct PainterTable {
     Painter* slots[kPainterSlots] = {};
     uint8_t* samples = nullptr;
     uint8_t* pixels = nullptr;
+    // Per pixel of the box, what its 16 samples hold: 0 none set, 1 to 15
+    // every one that mask, -1 mixed. Made before compositing.
+    std::vector<int8_t> pixelState;
 
     PainterTable() = default;
     PainterTable(const PainterTable&) = delete;
@@ -152,7 +155,9 @@ struct GlyphSurface {
 namespace glyphworks {
 
 // Fragment rasterisation.
-void DrawFragments(CharacterDrawing* drawing, CharacterRecord* record, int32_t mode);
+// rasterise false: the rasteriser and the drawing are left as a drawing leaves
+// them, the samples cleared (the caller has them from the memo).
+void DrawFragments(CharacterDrawing* drawing, CharacterRecord* record, int32_t mode, bool rasterise = true);
 void SetupCharacterTransform(CharacterDrawing* drawing);
 void DrawOuterValueMap(CharacterDrawing* drawing, uint8_t* map, double width);
 void DrawInnerValueMap(CharacterDrawing* drawing, uint8_t* map, double width);

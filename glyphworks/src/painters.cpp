@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace glyphworks {
 
@@ -100,9 +104,82 @@ void RampFields::Band(float x, float y, float ch[4]) const {
 }
 
 RampPainter::RampPainter(const RampRecord& r) { ramp.Set(r); }
-void RampPainter::Prepare(int32_t w, int32_t h, double, double) { ramp.Prepare(w, h); }
+
+namespace {
+
+// The colours of a ramp over a box, kept for the ramps and box sizes met last
+// (characters of one page repeat them frame after frame).
+class RampColours {
+public:
+    std::shared_ptr<const std::vector<float>> Get(const RampFields& f, int32_t w, int32_t h) {
+        std::string key(reinterpret_cast<const char*>(&f), sizeof f);
+        key.append(reinterpret_cast<const char*>(&w), sizeof w);
+        key.append(reinterpret_cast<const char*>(&h), sizeof h);
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            auto it = index_.find(key);
+            if (it != index_.end()) {
+                order_.splice(order_.begin(), order_, it->second);
+                return it->second->second;
+            }
+        }
+        auto table = std::make_shared<std::vector<float>>(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+        float* out = table->data();
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x, out += 4) {
+                const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+                f.Corners(fx, fy, out);
+                f.Band(fx, fy, out);
+            }
+        std::lock_guard<std::mutex> guard(lock_);
+        if (index_.count(key)) return table;
+        bytes_ += table->size() * sizeof(float);
+        order_.emplace_front(key, table);
+        index_[key] = order_.begin();
+        while (bytes_ > kBudget && order_.size() > 1) {
+            bytes_ -= order_.back().second->size() * sizeof(float);
+            index_.erase(order_.back().first);
+            order_.pop_back();
+        }
+        return table;
+    }
+
+private:
+    static constexpr size_t kBudget = size_t(32) << 20;
+    std::mutex lock_;
+    std::list<std::pair<std::string, std::shared_ptr<const std::vector<float>>>> order_;
+    std::unordered_map<std::string, decltype(order_)::iterator> index_;
+    size_t bytes_ = 0;
+};
+
+RampColours& SharedRampColours() {
+    static RampColours* r = new RampColours();  // lives to the end of the process
+    return *r;
+}
+
+}  // namespace
+
+void RampPainter::Prepare(int32_t w, int32_t h, double, double) {
+    ramp.Prepare(w, h);
+    colours.reset();
+    coloursWidth = coloursHeight = 0;
+    // A box too large for a table is painted pixel by pixel.
+    if (w > 0 && h > 0 && static_cast<int64_t>(w) * h <= 1 << 20) {
+        colours = SharedRampColours().Get(ramp, w, h);
+        coloursWidth = w;
+        coloursHeight = h;
+    }
+}
 double RampPainter::ColorAt(uint32_t x, uint32_t y) {
     float ch[4];
+    if (colours && x < static_cast<uint32_t>(coloursWidth) && y < static_cast<uint32_t>(coloursHeight)) {
+        const float* c = colours->data() + (static_cast<size_t>(y) * static_cast<size_t>(coloursWidth) + x) * 4;
+        red = c[0];
+        green = c[1];
+        blue = c[2];
+        alpha = c[3];
+        return alpha;
+    }
     const float fx = static_cast<float>(x), fy = static_cast<float>(y);
     ramp.Corners(fx, fy, ch);
     ramp.Band(fx, fy, ch);

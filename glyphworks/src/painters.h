@@ -1,6 +1,8 @@
 // The painter classes behind the setters.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "bytemap.h"
 #include "glyphworks.h"
@@ -41,6 +43,10 @@ public:
     double ColorAt(uint32_t x, uint32_t y) override;
     void Prepare(int32_t width, int32_t height, double fracX, double fracY) override;
     RampFields ramp;
+    // The four channels of every box pixel, shared by the painters of one
+    // ramp and box size (a ramp depends on nothing else); empty before Prepare.
+    std::shared_ptr<const std::vector<float>> colours;
+    int32_t coloursWidth = 0, coloursHeight = 0;
 };
 
 struct BevelFields {

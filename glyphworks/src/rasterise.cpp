@@ -191,7 +191,7 @@ void SetupCharacterTransform(CharacterDrawing* d) {
     r->MatrixMode(QUV_MODELVIEW);
 }
 
-void DrawFragments(CharacterDrawing* d, CharacterRecord* record, int32_t mode) {
+void DrawFragments(CharacterDrawing* d, CharacterRecord* record, int32_t mode, bool rasterise) {
     if (d->fragments.empty()) return;
     CharacterGeometry& g = *d->geometry;
     ContourOutline* o = g.outline;
@@ -201,7 +201,7 @@ void DrawFragments(CharacterDrawing* d, CharacterRecord* record, int32_t mode) {
     SetupCharacterTransform(d);
     if (mode == 2) {
         r->SetColour(1);
-        FaceTriangles(r, o, false, 0);
+        if (rasterise) FaceTriangles(r, o, false, 0);
     } else {
         for (Fragment& f : d->fragments) {
             d->curFragment = &f;
@@ -210,6 +210,7 @@ void DrawFragments(CharacterDrawing* d, CharacterRecord* record, int32_t mode) {
             d->curWidth = f.widthUnits;
             d->curOffsetX = f.offsetX;
             d->curOffsetY = f.offsetY;
+            if (!rasterise) continue;
             switch (f.type) {
                 case 1: WalkBands(d, o, Band::OutlineIn); break;
                 case 2: WalkBands(d, o, Band::OutlineOut); break;

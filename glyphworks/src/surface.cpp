@@ -9,6 +9,7 @@
 
 #include "model.h"
 #include "paint_hooks.h"
+#include "sample_memo.h"
 
 namespace glyphworks {
 
@@ -98,6 +99,44 @@ bool SizeBox(CharacterGeometry& g) {
         return false;
     if (static_cast<uint64_t>(g.pixelWidth) * static_cast<uint64_t>(g.pixelHeight) * 8 > kLargestBuffer) return false;
     return true;
+}
+
+double Frac(double v) { return v - std::floor(v); }
+
+// Everything the drawing of a character's fragments reads: the mode, the box
+// and transform, the outline's metrics, parts, vertices and triangles, and
+// each fragment's colour, type, width and offset.
+SampleMemoKey DrawingKey(const CharacterGeometry& g, const std::vector<Fragment>& fragments, int32_t mode) {
+    SampleMemoKey k;
+    k.put(mode);
+    const int32_t box[4] = {g.sampleWidth, g.sampleHeight, g.bufferSampleWidth, g.bufferSampleHeight};
+    k.put(box);
+    const double shape[12] = {Frac(g.posX), Frac(g.posY), g.halfWidth,  g.halfHeight,  g.centreX,     g.centreY,
+                              g.widthScale, g.heightScale, g.slantX,    g.slantY,      g.styleValueA, g.styleValueB};
+    k.put(shape);
+    ContourOutline* o = g.outline;
+    k.add(o->metrics(), sizeof(OutlineMetrics));
+    const int32_t parts = o->partCount();
+    k.put(parts);
+    for (int32_t i = 0; i < parts; ++i) {
+        const OutlinePart* part = o->part(i);
+        if (!part) {
+            k.put(int32_t(-1));
+            continue;
+        }
+        k.add(part, 20 + 8 * size_t(std::max(part->holeCount, 0)));
+        if (part->vertexCount > 0 && o->vertices(i)) k.add(o->vertices(i), sizeof(OutlineVertex) * size_t(part->vertexCount));
+        const int32_t n = o->indexCount(i);
+        k.put(n);
+        if (n > 0 && o->indices(i)) k.add(o->indices(i), sizeof(uint32_t) * size_t(n));
+    }
+    for (const Fragment& f : fragments) {
+        k.put(f.colourIndex);
+        k.put(f.type);
+        const double v[3] = {f.widthUnits, f.offsetX, f.offsetY};
+        k.put(v);
+    }
+    return k;
 }
 
 }  // namespace
@@ -279,7 +318,20 @@ extern "C" int32_t FinishCharacter(GlyphSurface* s, int32_t mode, int32_t flags)
     r.pixels = s->lockInfo.base;
     r.samples = samples;
     const int32_t drawMode = mode & 0x0FFFFFFF;
-    DrawFragments(d, &r, drawMode);
+    // Characters drawn before from the same outline, box and fragments take their samples from the memo.
+    const SampleMemoKey key = DrawingKey(g, d->fragments, drawMode);
+    int32_t origin[2];
+    // Drawn without rasterising first (that clears the samples), then filled from the memo.
+    DrawFragments(d, &r, drawMode, false);
+    if (SampleMemoFind(key, samples, bytes, origin, sizeof origin)) {
+        g.originX = origin[0];
+        g.originY = origin[1];
+    } else {
+        DrawFragments(d, &r, drawMode);
+        origin[0] = g.originX;
+        origin[1] = g.originY;
+        SampleMemoStore(key, samples, bytes, origin, sizeof origin);
+    }
     r.width = g.pixelWidth;
     r.height = g.pixelHeight;
     r.originX = g.originX;

@@ -12,6 +12,7 @@
 #include "glyphworks.h"
 #include "model.h"
 #include "native_outline.h"
+#include "sample_memo.h"
 #include "td_testsupport.h"
 #include "wrenmix.h"
 
@@ -380,6 +381,68 @@ TEST_F(SurfaceFixture, FractionalPositionsShiftBySamples) {
     EXPECT_EQ(Rec(a).originX, Rec(c).originX);
     // Placed one pixel apart: floor(posX - originX).
     EXPECT_EQ(std::floor(11.0 - Rec(c).originX) - std::floor(10.0 - Rec(a).originX), 1);
+}
+
+// A character drawn again takes its samples from the memo only when the
+// outline, box, position fraction and fragments are all the same: each
+// neighbour of the first drawing must come out as it does with no memo.
+TEST_F(SurfaceFixture, DrawnCharactersComeFromTheMemoOnlyWhenAllMatches) {
+    struct Case {
+        const char* what;
+        double x0, x1, size, posX, width, angle, distance;
+        int type;
+    } cases[] = {
+        {"the first drawing", 0, 500, 40, 20, 2, 0, 0, GW_OUTLINE_OUT},
+        {"the same again, whole pixels on", 0, 500, 40, 31, 2, 0, 0, GW_OUTLINE_OUT},
+        {"a narrower band", 0, 500, 40, 20, 1.5, 0, 0, GW_OUTLINE_OUT},
+        {"a band inside", 0, 500, 40, 20, 2, 0, 0, GW_OUTLINE_IN},
+        {"a shadow of the band", 0, 500, 40, 20, 2, 45, 3, GW_OUTLINE_OUT_SHADOW},
+        {"another outline of the same box", 20, 480, 40, 20, 2, 0, 0, GW_OUTLINE_OUT},
+        {"a quarter pixel on", 0, 500, 40, 20.25, 2, 0, 0, GW_OUTLINE_OUT},
+    };
+    struct Drawn {
+        std::vector<uint8_t> samples;
+        int32_t width = 0, height = 0, originX = 0;
+    };
+    auto draw = [&](const Case& c) {
+        NativeOutline n;
+        n.rect(c.x0, 0, c.x1, 500);
+        Start(n, c.size, c.posX, 30);
+        SetFragment(s, 0, GW_FACE, 0, 0, 0);
+        SetFragment(s, 1, c.type, c.width, c.angle, c.distance);
+        Painter(0);
+        Painter(1);
+        const int r = FinishCharacter(s, 0, 0);
+        Drawn d;
+        if (r <= 0) return d;
+        d.width = Rec(r).width;
+        d.height = Rec(r).height;
+        d.originX = Rec(r).originX;
+        d.samples.assign(Rec(r).samples, Rec(r).samples + size_t(d.width) * size_t(d.height) * 8);
+        return d;
+    };
+    Open(1.0);
+    SampleMemoReset(0);
+    std::vector<Drawn> fresh;
+    for (const Case& c : cases) fresh.push_back(draw(c));
+    CloseSurface(s);
+    SampleMemoReset(size_t(64) << 20);
+    s = CreateSurface(layer, 1.0);
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(cases[i].what);
+            const Drawn d = draw(cases[i]);
+            ASSERT_FALSE(d.samples.empty());
+            EXPECT_EQ(d.width, fresh[i].width);
+            EXPECT_EQ(d.height, fresh[i].height);
+            EXPECT_EQ(d.originX, fresh[i].originX);
+            EXPECT_TRUE(d.samples == fresh[i].samples);
+        }
+    // Each neighbour differs from the first drawing (else the table shows nothing).
+    for (size_t i = 2; i < std::size(cases); ++i) EXPECT_FALSE(fresh[i].samples == fresh[0].samples) << cases[i].what;
+    const SampleMemoCounts counts = SampleMemoStats();
+    EXPECT_EQ(counts.entries, std::size(cases) - 1);  // whole pixels on share the first drawing's entry
+    EXPECT_EQ(counts.hits, std::size(cases) + 1);
 }
 
 TEST_F(SurfaceFixture, InkTopLeftLandsAtThePosition) {

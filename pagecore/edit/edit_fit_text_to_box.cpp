@@ -1,6 +1,10 @@
 // Box text fitting: the caret's field is shrunk until it fits the box width.
 #include "edit/edit_fit_text_to_box.h"
 
+#include "edit/edit_apply_text_style_change.h"
+#include "edit/selection_redraw.h"
+#include "edit/text_enter_char.h"
+#include "editor_state.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "text_model.h"
@@ -35,11 +39,15 @@ int EditFitTextToBox(LAYOUT_REC* p, int) {
     const int boxWidth = box->gSize[0];
     if (mode < 1 || mode > 3 || boxWidth <= 0) return 0;
     bool changed = false;
-    // Each step shrinks an attribute; a step that changes nothing ends the loop,
-    // so text that can shrink no further is left as it is.
+    // Each step shrinks an attribute of the record holding the caret; a step
+    // that changes nothing ends the loop, so text that can shrink no further
+    // is left as it is (txWidth and txHeight stay at 1 or more).
     for (int width = fieldWidth(p, te), guard = 0; width > boxWidth && guard < 10000; ++guard) {
         const double ratio = double(width) / boxWidth;
         bool step = false;
+        TE_RECORD* line = te;
+        te = EditGetCaretTE(p);
+        if (!te) te = line;
         if (mode == 1) {
             const int h = int(te->txHeight / ratio);
             if (h >= 1 && h != te->txHeight) {
@@ -57,9 +65,14 @@ int EditFitTextToBox(LAYOUT_REC* p, int) {
         if (!step) break;
         changed = true;
         TESetDirty(te);
+        TESetDirty(line);
         LayoutUpdateCharWidths(p);
         te = LayoutCurTE(p);
         width = fieldWidth(p, te);
+    }
+    if (changed && CgPageInterfaceMode()) {
+        EditApplyTextStyleChange(p, TxCGroup(LayoutCurTE(p)));
+        EditRedrawTextSelection(p, REDRAW_FLUSH);
     }
     return changed ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 
 #include "edit/edit_apply_text_style_change.h"
 #include "edit/edit_fit_text_to_box.h"
+#include "edit/selection_redraw.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "text_model.h"
@@ -22,5 +23,8 @@ void EditSyncBoxTextToGraphic(LAYOUT_REC* p, int redraw) {
     te->txKern = box->gShdwDir;
     TESetDirty(te);
     LayoutUpdateCharWidths(p);
-    if (!EditFitTextToBox(p, 0) && differed && redraw) EditApplyTextStyleChange(p, TxCGroup(LayoutCurTE(p)));
+    if (!EditFitTextToBox(p, 0) && differed && redraw) {
+        EditApplyTextStyleChange(p, TxCGroup(LayoutCurTE(p)));
+        EditRedrawTextSelection(p, REDRAW_AREA);
+    }
 }

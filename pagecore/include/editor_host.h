@@ -104,6 +104,37 @@ public:
     virtual void toolPanelCommand(int id) { (void)id; }
     // Packs the style transfer source with a sample into the scrap book.
     virtual void sendStyleToScrapBook(LAYOUT_REC* page, void* owner) { (void)page, (void)owner; }
+
+    // Input locales and character sets (the window layer's). Without one no
+    // layout is active or switched and font codes carry no character set.
+    // The active keyboard layout (its 32-bit value; 0 none).
+    virtual uint32_t activeKeyboardLayout() { return 0; }
+    // Activates a layout, loading it by its name when it is not loaded; 1 when active.
+    virtual int activateKeyboardLayout(uint32_t layout) {
+        (void)layout;
+        return 0;
+    }
+    // (character set << 16 | code page) << 8 of a page's font code; 0 for none.
+    virtual uint32_t fontCharsetFlags(LAYOUT_REC* page, int16_t font) {
+        (void)page, (void)font;
+        return 0;
+    }
+    // The character set + 1 that entering c needs and the first installed
+    // layout of it; 0 when no installed layout serves it.
+    virtual int charsetForInput(LAYOUT_REC* page, uint16_t c, uint32_t* layout) {
+        (void)page, (void)c, (void)layout;
+        return 0;
+    }
+    // The character set of a layout's locale.
+    virtual int layoutCharset(uint32_t layout) {
+        (void)layout;
+        return 0;
+    }
+    // The font code of font for a character set and layout.
+    virtual int16_t fontCodeForCharset(LAYOUT_REC* page, int16_t font, int charset, uint32_t layout) {
+        (void)page, (void)charset, (void)layout;
+        return font;
+    }
 };
 
 // The installed host (the null host when none).

@@ -37,6 +37,7 @@ struct EngineSwitches {
     int styleLink;          // style slots govern their elements
     int geLocalModDefault;  // the default of bit 0 of a new graphic element's byte 7
     int fontCount;          // entries of the engine font table
+    int pageInterfaceMode;  // started through the page interface with a default page
 };
 EngineSwitches& CgSwitches();
 int CgIsDbcsMode();

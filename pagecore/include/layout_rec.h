@@ -369,6 +369,8 @@ struct LayoutWorkBlock {
     int16_t inputCharset;         // character set index + 1 of the text being entered; 0 none
     int32_t pictureKind;          // of the last picture character measured (the text render's)
     int32_t rollConversion;       // set around a line break of text entry: a still page that overflows becomes a roll
+    int32_t lineStarted;          // text entry began inside a line (read by the word wrap of text-window pages)
+    int32_t boundsWarning;        // the text-bounds warning was shown; silent until a character passes
 };
 
 // Cell access. Index i must lie in [0, LAYOUT_CELLS).

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "glyph_paint.h"
+#include "raster/coverage_memo.h"
 
 const uint16_t kCoverageGrain[32] = {256, 252, 254, 250, 256, 250, 254, 250, 252, 254, 256, 256, 256, 254, 250, 252,
                                      252, 254, 250, 254, 252, 248, 256, 250, 250, 254, 250, 252, 254, 250, 252, 256};
@@ -244,6 +245,14 @@ RowStore* RowStoreDilate(const RowStore* store, int e, const TE_RECORD* element,
     const int d = 2 * int(e * 0.585786438);
     const int diagonal = e - d / 2;
     const int additive = element && element->txHeight < 32 ? 1 : 0;
+    // The growth reads the store, e and the additive choice alone.
+    const int32_t params[2] = {e, additive};
+    CoverageMemoKey key;
+    key.add(params, sizeof params);
+    key.add(a, sizeof(RowStore) + size_t(a->wordCount) * 2);
+    if (CoverageMemoFind(MEMO_STORE_DILATE, key, a, ROWSTORE_GROW_BYTES)) return a;
+    const std::vector<uint8_t> input(reinterpret_cast<const uint8_t*>(a),
+                                     reinterpret_cast<const uint8_t*>(a) + sizeof(RowStore) + size_t(a->wordCount) * 2);
     // Grown across, down and along both diagonals as bytes, encoded once.
     CoverageImage cur, other;
     cur.load(a->runs(), a->width, a->lastRow - a->firstRow + 1);
@@ -256,6 +265,10 @@ RowStore* RowStoreDilate(const RowStore* store, int e, const TE_RECORD* element,
     a->width = cur.width;
     a->lastRow = a->firstRow + cur.rows - 1;
     a->wordCount = n;
+    CoverageMemoKey kept;
+    kept.add(params, sizeof params);
+    kept.add(input.data(), input.size());
+    CoverageMemoStore(MEMO_STORE_DILATE, kept, a, sizeof(RowStore) + size_t(n) * 2);
     return a;
 }
 

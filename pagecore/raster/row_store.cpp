@@ -10,6 +10,7 @@
 #include "layout_runtime.h"
 #include "row_store.h"
 #include "raster/blend_inline.h"
+#include "raster/coverage_memo.h"
 
 namespace {
 
@@ -66,6 +67,12 @@ public:
                 x = width_;
             }
         }
+    }
+
+    // Bytes of input read so far.
+    size_t consumed(const void* start) const {
+        const uint8_t* at = enc_ == 0 ? p8_ : reinterpret_cast<const uint8_t*>(p16_);
+        return size_t(at - static_cast<const uint8_t*>(start));
     }
 
 private:
@@ -255,8 +262,25 @@ RowStore* RowStoreBuild(LAYOUT_REC* layout, const void* input, int encoding, int
         shrink(pool, s);
         return s;
     }
-    std::vector<int32_t> acc(size_t(accWidth), 0);
+    // A store built before from the same rows with the same settings is copied.
     std::vector<int> spans;
+    size_t inputBytes = 0;
+    {
+        InputReader measure(input, encoding, inputWidth);
+        for (int r = 0; r < rows; ++r) measure.nextRow(spans);
+        inputBytes = measure.consumed(input);
+    }
+    const int32_t params[13] = {encoding,     inputWidth, firstIn,   lastIn, leftOffset, slantDegrees,
+                                filterWanted, highQualityWanted, filterAmount, hScale, vScale, flags,
+                                filterBit ? 1 : 0};
+    CoverageMemoKey key;
+    key.add(params, sizeof params);
+    key.add(input, inputBytes);
+    if (CoverageMemoFind(MEMO_STORE_BUILD, key, s, ROWSTORE_BUILD_BYTES)) {
+        shrink(pool, s);
+        return s;
+    }
+    std::vector<int32_t> acc(size_t(accWidth), 0);
     InputReader reader(input, encoding, inputWidth);
     int shift = sl >= 0 ? T : 0, err = 2 * T - rows;
     int cap = 4096 - int((int64_t(firstIn) * vScale) & 4095);
@@ -289,7 +313,17 @@ RowStore* RowStoreBuild(LAYOUT_REC* layout, const void* input, int encoding, int
     }
     while (emitted < outRows && !stopped) emit();  // input rows past the last read as background
     if (s->wordCount >= ROWSTORE_MAX_WORDS) allBackground(s);
-    if (filterAmount != 0) RowStoreVideoFilter(pool, s, filterWanted && !filterBit, filterAmount);
+    bool filterFailed = false;
+    if (filterAmount != 0) {
+        // The filter needs a scratch block of the pool; a store it could not
+        // filter is not kept (a later build may filter it).
+        const int widthBefore = s->width;
+        const bool filterOn = filterWanted && !filterBit;
+        RowStoreVideoFilter(pool, s, filterOn, filterAmount);
+        filterFailed = filterOn && s->width == widthBefore;
+    }
+    if (!filterFailed)
+        CoverageMemoStore(MEMO_STORE_BUILD, key, s, size_t(kHeaderBytes) + 2 * size_t(std::max(s->wordCount, 0)));
     shrink(pool, s);
     return s;
 }

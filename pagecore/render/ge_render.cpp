@@ -9,6 +9,7 @@
 #include "colour_access.h"
 #include "fill_paint.h"
 #include "glyph_paint.h"
+#include "image_sources.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "line_layout.h"
@@ -244,6 +245,26 @@ void curveEdges(LAYOUT_REC* p, GE_RECORD* ge, PolyPath* path, int& count) {
     if (count >= 3) PolyPathClose(path, 1, 1);
 }
 
+// A picture box's picture as an outline: the run rows of its mask when the
+// picture is one (kind 0) of a real size. Null for a bitmap, a missing record,
+// a load that reports 1 or a picture of width or height 0 (its scale would
+// divide by 0); those take the bitmap path.
+struct PictureOutline {
+    uint8_t* mask = nullptr;
+    PictureInfo info{};
+    ~PictureOutline() { CgMemFree(mask); }
+};
+
+bool loadPictureOutline(LAYOUT_REC* p, GE_RECORD* ge, int fillW, int fillH, PictureOutline& out) {
+    const int16_t code = int16_t(ge->gImgWord & 0xFF);
+    if (!LayoutFindVLSRecord(p, 1, code, 0, 0)) return false;
+    out.mask = static_cast<uint8_t*>(CgMemAlloc(PICTURE_MASK_BYTES));
+    if (!out.mask) return false;
+    std::memset(out.mask, 0, PICTURE_MASK_BYTES);
+    if (LayoutLoadPictureForElement(p, 1, code, fillH, fillW, fillH, out.mask, nullptr, &out.info) != 0) return false;
+    return (out.info.kindWord & 15) == 0 && out.info.width > 0 && out.info.height > 0;
+}
+
 // The text of a text box or text on a path, drawn by the face pass.
 void renderAttachedText(LAYOUT_REC* p, GE_RECORD* ge, const EngineRect* rect, int mode) {
     LayoutWorkBlock* w = LayoutGetWorkBlock(p);
@@ -447,6 +468,10 @@ void LayoutRenderElements(LAYOUT_REC* p, const EngineRect* rectIn, int mode, Eng
         fillRect = update;
     if (prim != P_WEDGE && empty(fillRect)) return;
     const int fillW = std::max(fillRect.right - fillRect.left + 1, 1), fillH = std::max(fillRect.bottom - fillRect.top + 1, 1);
+    // A picture's outline gives its face and its shadow as coverage over the inset bounds.
+    PictureOutline outline;
+    const bool outlined = prim == P_PICTURE && pass != GE_PASS_BEVEL && !(mode & GE_MODE_PICTURE_BITMAP) &&
+                          loadPictureOutline(p, ge, fillW, fillH, outline);
     // 5. The fill. Codes 0 and 62 stand for 1 on the bevel and shadow passes.
     const uint8_t savedCode = ge->gCode;
     if (pass != GE_PASS_FACE && (ge->gCode == 0 || ge->gCode == 62)) ge->gCode = 1;
@@ -468,7 +493,7 @@ void LayoutRenderElements(LAYOUT_REC* p, const EngineRect* rectIn, int mode, Eng
                 local.preparedHeight = local.preparedWidth = 1;
             }
         }
-    } else if (prim == P_PICTURE && pass == GE_PASS_FACE) {
+    } else if (prim == P_PICTURE && pass == GE_PASS_FACE && !outlined) {
         // The picture as a bitmap texture over the inset bounds.
         FillLoadTextureImage(p, fill, FILL_KIND_PICTURE, ((ge->gImgWord & 0xFF) + 1) | 0xE000, fillW, fillH,
                              &fillRect);
@@ -480,7 +505,13 @@ void LayoutRenderElements(LAYOUT_REC* p, const EngineRect* rectIn, int mode, Eng
     }
     // 6. The primitive.
     const bool spanShape = prim == P_RECT || prim == P_HPANEL || prim == P_VPANEL || prim == P_PICTURE;
-    if (spanShape && pass != GE_PASS_SHADOW) {
+    if (outlined) {
+        const int xs = int((int64_t(fillW) << 12) / outline.info.width);
+        const int ys = int((int64_t(fillH) << 12) / outline.info.height);
+        if (xs > 0 && ys > 0)
+            GERenderCoverage(p, fill, reinterpret_cast<const uint16_t*>(outline.mask), pass, outline.info.width,
+                             outline.info.height, &fillRect, &clip, painter, xs, ys, 0);
+    } else if (spanShape && pass != GE_PASS_SHADOW) {
         SpanJob j{};
         j.page = p;
         j.ge = ge;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine_settings.h"
+#include "image_sources.h"
+#include "koval32.h"
 #include "layout_ops.h"
 #include "page_render.h"
 #include "render_fixture.h"
@@ -534,6 +536,99 @@ TEST_F(GraphicPassTest, CoverageShapesDrawInsideTheirBounds) {
         EXPECT_LT(ink.left, 30) << prim;
         EXPECT_GT(ink.right, 45) << prim;
     }
+}
+
+// Pictures served by a host of the test's own: opaque blue where the picture
+// has ink (its left half), transparent elsewhere; the mask rendition 255 on ink.
+struct PictureHost {
+    uint16_t width = 30, height = 20, kind = 0;
+    int requests = 0;
+} g_pictures;
+
+int32_t pictureHost(void* block) {
+    void** b = static_cast<void**>(block);
+    auto* src = static_cast<ImageSourceRecord*>(b[0]);
+    auto* t = static_cast<ImageTargetRecord*>(b[1]);
+    ++g_pictures.requests;
+    if (std::strcmp(src->path, "half.tga") != 0) return -1;
+    const int w = g_pictures.width, h = g_pictures.height;
+    src->width = uint16_t(w);
+    src->height = uint16_t(h);
+    src->bitsPerPixel = 32;
+    src->kindWord = g_pictures.kind;
+    if (t) {
+        auto* rows = static_cast<uint8_t*>(kvPointerOf(t->rowAddress));
+        auto* span = static_cast<int32_t*>(kvPointerOf(t->rowSpan));
+        if (!rows || !span) return -2;
+        const bool mask = src->options & IMAGE_REQUEST_MASK;
+        const int cols = mask ? std::min(w, int(span[0])) : std::min({w, int(t->width), int(span[0]) / 4});
+        for (int y = 0; y < std::min(h, int(span[1])); ++y)
+            for (int x = 0; x < cols; ++x) {
+                const bool ink = x < w / 2;
+                if (mask) rows[size_t(y) * span[0] + x] = ink ? 255 : 0;
+                else reinterpret_cast<uint32_t*>(rows + size_t(y) * span[0])[x] = ink ? 0xFF0000FFu : 0x00FF0000u;
+            }
+    }
+    src->delivered = 0;
+    return 0;
+}
+
+TEST_F(GraphicPassTest, PictureBoxDrawsAnOutlineAsCoverageElseTheBitmap) {
+    CgSetHostLibraryRequest(pictureHost);
+    ge->gPrimitive = 12;  // picture box
+    ge->gImgWord = uint16_t((ge->gImgWord & 0xFF00) | 4);
+    ge->gShdw = 4;
+    ge->gShdwType = 1;
+    ge->gShdwDir = 7;
+    LayoutSetColorRGB(p, ge, 5, 2, 0, 0, 0);
+    const uint32_t faceColour = 0xFFC8C8C8u;
+    struct Case {
+        const char* what;
+        bool record;
+        uint16_t width, height, kind;
+        int mode;           // extra mode bits of the face pass
+        bool outline;       // ink in the face colour, nothing right of the ink
+    } cases[] = {
+        {"outline", true, 30, 20, 0, 0, true},
+        {"outline forced to a bitmap", true, 30, 20, 0, GE_MODE_PICTURE_BITMAP, false},
+        {"bitmap picture", true, 30, 20, 3, 0, false},
+        {"no picture record", false, 30, 20, 0, 0, false},
+        {"outline of width 0", true, 0, 20, 0, 0, false},
+        {"outline of height 0", true, 30, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_pictures = PictureHost{c.width, c.height, c.kind, 0};
+        LayoutFindVLSRecord(p, 1, 4, 2, 0);  // drops the record
+        if (c.record) {
+            VLSHeader* v = LayoutFindVLSRecord(p, 1, 4, 1, 9);
+            ASSERT_NE(v, nullptr);
+            std::memcpy(v->data, "half.tga", 9);
+        }
+        clearFrame();
+        pass(GE_PASS_FACE | c.mode);
+        // The picture is 60 x 40 on the page: ink in columns 20-49.
+        EXPECT_EQ(px(30, 40) == faceColour, c.outline);
+        if (c.outline) {
+            EXPECT_EQ(px(65, 40), 0u);
+            EXPECT_EQ(inked().right, 49);
+            // The shadow follows the outline, 4 pixels right and down.
+            clearFrame();
+            pass(GE_PASS_SHADOW);
+            const EngineRect shadow = inked();
+            EXPECT_GT(shadow.left, 20);
+            EXPECT_GT(shadow.right, 49);
+            EXPECT_LE(shadow.right, 53);
+            EXPECT_GT(shadow.bottom, 59);
+        } else {
+            // The bitmap path paints the picture's image, never coverage in the face colour.
+            int faced = 0;
+            for (int y = 0; y < frameHeight; ++y)
+                for (int x = 0; x < frameWidth; ++x) faced += px(x, y) == faceColour;
+            EXPECT_EQ(faced, 0);
+        }
+    }
+    CgSetHostLibraryRequest(nullptr);
 }
 
 TEST_F(GraphicPassTest, DamagedAspectAndHugeOvalsStayInsideTheirBuffers) {

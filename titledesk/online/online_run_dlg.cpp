@@ -6,24 +6,57 @@
 #include <string.h>
 
 #include "job/host_table.h"
+#include "job/job_cell.h"
 #include "job/job_effects.h"
 #include "job/job_operations.h"
 #include "job/job_queries.h"
 #include "online/online_files.h"
 #include "playout/online_list.h"
 #include "playout/playout.h"
+#include "jobfile/win32/job_file_ops.h"
+#include "views/view_rules.h"
 
 COnlineRunDlg* g_onlineRunDlg = nullptr;
+char* g_pszSavedFileList = nullptr;
 
-std::string& OnlineSavedFileList()
+std::string OnlineSavedFileList()
 {
-    static std::string list;
-    return list;
+    return g_pszSavedFileList ? g_pszSavedFileList : "";
 }
 
 namespace {
 
 const char kClipSection[] = "PRN_CLIP_UPDATE";
+
+// The pending paint messages of the thread, so that the page numbers show between steps.
+void PumpPaintMessages()
+{
+    MSG m;
+    for (int i = 0; i < 256 && ::PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i)
+        ::DispatchMessageA(&m);
+}
+
+// A header line stands for its event's first content line.
+CJobAction* ContentLineFor(CJobAction* line)
+{
+    if (line && !IsContentKind(line->m_kind) && line->m_event)
+        if (CJobAction* first = line->m_event->FindNextContentAction(nullptr))
+            return first;
+    return line;
+}
+
+void ShowInJob(CJobAction* line, int redraw)
+{
+    if (!line)
+        return;
+    if (JobListStrip* strip = Job().Strip())
+        strip->EnsureVisible(line->m_lineNumber, 0, redraw);
+    if (JobPane* pane = Job().Pane()) {
+        pane->ScrollToLine(line);
+        if (redraw)
+            pane->RepaintNow();
+    }
+}
 
 CJobAction* FirstContentFrom(CJobEvent* e, CJobEvent** owner)
 {
@@ -106,8 +139,15 @@ COnlineRunDlg::COnlineRunDlg(LPCSTR templateName, CWnd* parent) : CDialog(templa
     if (!m_currentLine)
         return;
     if (m_reselect)
+        ShowInJob(m_reselect, 1);
+    if (JobPane* pane = Job().Pane()) {
+        // Both views start from the top of the job.
         if (JobListStrip* strip = Job().Strip())
-            strip->EnsureVisible(m_reselect->m_lineNumber, 0, 1);
+            strip->EnsureVisible(1, 0, 1);
+        pane->SetTopRow(0);
+        pane->UpdateScrollBar();
+        pane->RepaintNow();
+    }
 }
 
 COnlineRunDlg::~COnlineRunDlg()
@@ -124,10 +164,15 @@ int COnlineRunDlg::Ask(const char* text, const char* caption)
 
 void COnlineRunDlg::HandOverSavedFiles(const std::string& list)
 {
-    OnlineSavedFileList() = list;
+    // The main frame's pending list from now on; a list it has not taken yet is replaced.
+    char* copy = static_cast<char*>(malloc(list.size() + 1));
+    if (!copy)
+        return;
+    memcpy(copy, list.c_str(), list.size() + 1);
+    free(g_pszSavedFileList);
+    g_pszSavedFileList = copy;
     Job().SetWaitCursor(true);
-    if (CWnd* frame = AfxGetMainWnd())
-        ::PostMessageA(frame->GetSafeHwnd(), WM_COMMAND, kSavedFileNotice, 0);
+    Job().PostMainCommand(kSavedFileNotice);
 }
 
 BOOL COnlineRunDlg::OnInitDialog()
@@ -137,6 +182,7 @@ BOOL COnlineRunDlg::OnInitDialog()
     m_abort = false;
     g_onlineRunDlg = this;
     JobOnlineRun().inProgress = true;
+    CenterOverMainWindow();
     JobOnlineRun().refresh = m_refresh;
     if (m_saving) {
         char text[32];
@@ -153,8 +199,41 @@ BOOL COnlineRunDlg::OnInitDialog()
     return TRUE;
 }
 
+void COnlineRunDlg::CenterOverMainWindow()
+{
+    HWND main = static_cast<HWND>(Job().MainWindow());
+    RECT w, p;
+    if (!main || !::GetWindowRect(m_hWnd, &w) || !::GetWindowRect(main, &p))
+        return;
+    int32_t x, y;
+    if (CenteredOver(p.left, p.top, p.right - p.left, p.bottom - p.top, w.right - w.left, w.bottom - w.top, &x, &y))
+        ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void COnlineRunDlg::OnStart()
 {
+    if (m_subtitle) {
+        // The import fills the lines from the job list's current one on.
+        JobListStrip* strip = Job().Strip();
+        if (strip) {
+            m_pageCounter = strip->FirstVisible();
+            m_secondPosition = strip->Offset();
+        }
+        if (CJobAction* take = CurrentTakePage()) {
+            m_currentLine = take;
+            m_currentEvent = take->m_event;
+            if (m_currentEvent && m_currentEvent->m_firstLine)
+                if (auto* trigger = dynamic_cast<CValueCell*>(m_currentEvent->m_firstLine->FindCell(23)))
+                    trigger->m_value = 3;  // Time Code
+        }
+        if (JobPane* pane = Job().Pane()) {
+            if (strip)
+                strip->SetPosition(m_pageCounter, m_secondPosition, m_pageCounter + m_secondPosition);
+            if (m_currentLine)
+                pane->ScrollToLine(m_currentLine);
+            pane->RepaintNow();
+        }
+    }
     ::PostMessageA(m_hWnd, kOnlineStepMessage, 0, 0);
 }
 
@@ -171,19 +250,44 @@ LRESULT COnlineRunDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return CDialog::WindowProc(message, wParam, lParam);
 }
 
+// Whether the page's own clip can be played: the store's image, a store record whose
+// file is there, or a file of that path. The storage cell shows the answer.
 void COnlineRunDlg::CheckOwnClip(CJobAction* line)
 {
-    const char* name = Job().PageBackgroundClipName(line->PageForEngine());
+    JobHost& h = Job();
+    const char* name = h.PageBackgroundClipName(line->PageForEngine());
     char clip[260];
     snprintf(clip, sizeof clip, "%s", name ? name : "");
-    if (!clip[0])
-        return;
+    CStorageCell* cell = static_cast<CStorageCell*>(line->FindCell(22));
     for (;;) {
-        const DWORD attributes = ::GetFileAttributesA(clip);
-        if (attributes != INVALID_FILE_ATTRIBUTES || m_noMessages)
+        if (cell)
+            cell->m_clipAvailable = 0;
+        if (!clip[0])
             return;
+        bool available = false;
+        if (h.StoreIsInStore(clip)) {
+            available = true;
+            if (cell)
+                cell->m_notInStore = 0;
+        } else {
+            if (cell)
+                cell->m_notInStore = 1;
+            if (h.StoreIsOnCd(clip))
+                return;
+            available = h.StoreGetRecord(clip) ? h.StoreQuickCheckIfAvail(clip) : h.FileExists(clip);
+        }
+        if (available) {
+            if (cell)
+                cell->m_clipAvailable = 1;
+            return;
+        }
+        if (h.ScrapHasTmp(clip) || m_noMessages)
+            return;
+        char base[260];
+        if (!h.StoreBaseName(clip, base, sizeof base))
+            snprintf(base, sizeof base, "%s", clip);
         char text[400];
-        snprintf(text, sizeof text, "The image %s is unavailable. Retry?\n", clip);
+        snprintf(text, sizeof text, "The image %s is unavailable. Retry?\n", base);
         if (Ask(text, "Pixorel") == IDYES)
             continue;
         if (Ask("Continue displaying messages?", "Pixorel") == IDNO)
@@ -203,11 +307,18 @@ void COnlineRunDlg::RunOnlineUpdate()
     CJobAction* line = m_currentLine;
     if (JobListStrip* strip = Job().Strip())
         strip->EnsureVisible(line->m_lineNumber, 0, 0);
+    if (JobPane* pane = Job().Pane()) {
+        pane->ScrollToLine(line);
+        JobSelectAction(line->m_eventId, line->m_lineNumber);
+    }
     ++m_pageCounter;
     if (m_saving) {
         char text[32];
         snprintf(text, sizeof text, "%ld", long(JobContentIndexOf(line->m_eventId, line->m_lineNumber)));
         ::SetDlgItemTextA(m_hWnd, kOnlineCurrentPage, text);
+        if (m_subtitle)
+            ::SetDlgItemTextA(m_hWnd, kOnlineTotalPages, text);
+        PumpPaintMessages();
     }
 
     char path[260];
@@ -297,8 +408,32 @@ void COnlineRunDlg::Finish()
             UpdateRecorderClipList(m_fileList);
     }
     m_fileList.clear();
+    if (JobPane* pane = Job().Pane())
+        pane->Repaint();
+    if (!JobFiles().savingFromPrompt)
+        Reselect();
     if (m_hWnd)
         EndDialog(1);
+}
+
+// The line that was being edited comes back into the views, and in the CG and
+// sequencer modes the engine takes its page up again (load, then store back).
+void COnlineRunDlg::Reselect()
+{
+    CJobAction* line = ContentLineFor(m_reselect);
+    if (!line)
+        return;
+    JobHost& h = Job();
+    h.SetWaitCursor(true);
+    ShowInJob(line, 1);
+    const int mode = h.AppMode();
+    if (IsContentKind(line->m_kind) && line->m_sendHook && (mode == 0 || mode == 1)) {
+        g_jobCurrentInsertLine = line;
+        PlayoutSendToLine(line, kEngineLoadFromHost, 0);
+        PlayoutSendToLine(line, kEngineFlushToHost, 0);
+        g_jobCurrentInsertLine = nullptr;
+    }
+    h.SetWaitCursor(false);
 }
 
 bool COnlineRunDlg::PollAbort()

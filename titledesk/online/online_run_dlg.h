@@ -47,14 +47,18 @@ protected:
     virtual void HandOverSavedFiles(const std::string& list);
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Finish();
+    void Reselect();
+    void CenterOverMainWindow();
     void CheckOwnClip(CJobAction* line);
     DECLARE_MESSAGE_MAP()
 };
 
 // The running on-line dialog (null when none).
 extern COnlineRunDlg* g_onlineRunDlg;
-// The saved-file list handed to the main frame with its notice.
-std::string& OnlineSavedFileList();
+// The main frame's pending saved-file list (a heap text the frame frees once it has
+// handed it on; null when none) and a copy of it.
+extern char* g_pszSavedFileList;
+std::string OnlineSavedFileList();
 // The clip list file: "rx.ini" in the Windows folder, or in TD_WORK_DIR when set.
 std::string RxClipListPath();
 // Appends the list to the clip list and tells the recorder ("RX_STUDIO", else

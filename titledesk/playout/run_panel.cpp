@@ -8,6 +8,7 @@
 
 #include "job/job_cell.h"
 #include "job/job_operations.h"
+#include "job/job_queries.h"
 
 // ---------------------------------------------------------------- text and lines
 
@@ -196,19 +197,19 @@ void RunPanel::SelectCurrentLine()
             line = first;
     if (!line)
         return;
-    Playout().SetRedraw(false);
+    // The selection steps through the items; the list shows only where it stops.
+    ListRedraw(false);
     const int n = ListCount();
     for (int i = 0; i < n; ++i) {
         ListSetSelection(i);
         if (JobActionAtListIndex(i, nullptr) == line)
             break;
     }
-    Playout().SetRedraw(true);
+    ListRedraw(true);
 }
 
 void RunPanel::ShowLineInJob(CJobAction* line, bool higher)
 {
-    (void)higher;
     JobEventBar* bar = Job().EventBar();
     const bool update = bar && bar->UpdateFlag();
     if (bar)
@@ -218,8 +219,20 @@ void RunPanel::ShowLineInJob(CJobAction* line, bool higher)
         bar->SetUpdateFlag(update);
     if (JobListStrip* strip = Job().Strip())
         strip->EnsureVisible(line->m_lineNumber, 0, 1);
-    if (Playout().PaneOpen())
+    JobPane* pane = Job().Pane();
+    if (higher && pane) {
+        // Headers only: the row above the event's header stays in view too.
+        int32_t row = JobRowOfAction(line) - 1;
+        if (row < 0)
+            row = 0;
+        const int32_t top = pane->TopRow(), rows = pane->VisibleRows();
+        if (row < top || rows <= 0 || row + 1 >= top + rows)
+            pane->SetTopRow(row);
+        pane->UpdateScrollBar();
+        pane->RepaintNow();
+    } else if (Playout().PaneOpen()) {
         Playout().ScrollPaneToCurrent();
+    }
 }
 
 void RunPanel::OnListSelection()

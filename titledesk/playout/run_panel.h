@@ -55,6 +55,8 @@ public:
     virtual void ListSetSelection(int index) = 0;
     virtual void ListClear() = 0;
     virtual void ListAdd(const char* text) = 0;
+    // The list's redrawing switched off and on again (on: the list is redrawn).
+    virtual void ListRedraw(bool on) { (void)on; }
     // Scrolls so that a row beyond the visible ones stands in the middle.
     virtual void ListCenter(int index) { (void)index; }
     virtual std::string ControlText(int id) = 0;

@@ -42,6 +42,11 @@
 //    source option KV_CHOOSE_PALETTE 256 colours chosen from the image by median
 //    cut, each pixel the nearest of them (no dither).
 //    A file source (8) serves these outputs too.
+//  - device bitmap: target 304 receives a new bitmap compatible with the screen
+//    (a device-dependent bitmap) of exactly width 14 by rows 16: the image scaled
+//    to fill it, or with source option KV_KEEP_ASPECT (0x900000 together with
+//    KV_SOURCE_MEMORY) fitted inside keeping its aspect, centred, on black. It is
+//    0 on failure.
 // BMP (8, 24, 32 bits) and TGA (24, 32 bits, plain and run-length) are read and
 // written on every platform; PNG and JPEG need the Windows imaging component.
 #pragma once
@@ -54,6 +59,7 @@ extern "C" {
 
 #define KV_FORM_TAG 0x00050000u
 #define KV_SOURCE_MEMORY 0x800000u
+#define KV_KEEP_ASPECT 0x100000u      // source option: a device bitmap keeps the image's aspect
 #define KV_SOURCE_SINGLE 0x20000000u   // source option of a single image
 #define KV_CHOOSE_PALETTE 0x1u         // source option: an 8-bit output's 256 colours chosen from the image
 #define KV_BAND_CONTINUED 0x08000000u  // source option: a band after the first of a file
@@ -119,7 +125,8 @@ typedef struct ImageTargetRecord {
     uint32_t rowSpan;       // 288: handle of {int32 row stride in bytes, int32 rows}
     uint8_t reserved1[8];   // 292
     uint32_t bitmapOut;     // 300: handle of an HBITMAP that receives a DIB-section bitmap
-    uint8_t reserved8[24];  // 304
+    uint32_t deviceBitmapOut;  // 304: handle of an HBITMAP that receives a device-dependent bitmap
+    uint8_t reserved8[20];  // 308
     uint32_t background;    // 328: colour (0x00BBGGRR) around a fitted image
     uint8_t marker;         // 332
     uint8_t reserved2[3];   // 333
@@ -142,6 +149,7 @@ static_assert(offsetof(ImageSourceRecord, globalBlock) == 268 && offsetof(ImageS
                   offsetof(ImageSourceRecord, kindBlock) == 288,
               "source blocks");
 static_assert(offsetof(ImageTargetRecord, globalOut) == 280 && offsetof(ImageTargetRecord, bitmapOut) == 300 &&
+                  offsetof(ImageTargetRecord, deviceBitmapOut) == 304 &&
                   offsetof(ImageTargetRecord, background) == 328,
               "target outputs");
 static_assert(offsetof(ImageSourceRecord, path) == 8, "source path");

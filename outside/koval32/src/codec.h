@@ -76,6 +76,8 @@ int DecodeImageBytes(const uint8_t* data, size_t size, Pixels& out);
 // The image scaled to fit inside width x height keeping its aspect, centred, the
 // rest filled with colour (0x00BBGGRR).
 void FitPixels(const Pixels& src, int width, int height, uint32_t colour, Pixels& out);
+// The image scaled to fill width x height exactly.
+void StretchPixels(const Pixels& src, int width, int height, Pixels& out);
 // A packed DIB (40-byte header, colour table for 8 bits, bottom-up rows) of 8, 24
 // or 32 bits. 8 bits: the image's own colours when they fit, else 3-3-2 levels.
 // choosePalette: more than 256 colours at 8 bits are reduced by median cut.
@@ -87,6 +89,7 @@ struct PlatformHandles {
     int (*readBitmap)(void* bitmap, Pixels& out);
     int (*putBlock)(const std::vector<uint8_t>& dib, void** block);    // a new movable block
     int (*putBitmap)(const std::vector<uint8_t>& dib, void** bitmap);  // a new DIB section
+    int (*putDeviceBitmap)(const std::vector<uint8_t>& dib, void** bitmap);  // a new screen-compatible bitmap
 };
 extern PlatformHandles g_handles;
 

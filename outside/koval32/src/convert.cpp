@@ -199,14 +199,36 @@ int LoadHandleSource(const ImageSourceRecord* src, kv::Pixels& img, bool& handle
     return KV_OK;
 }
 
-bool FittedTarget(const ImageTargetRecord* dst) { return dst && (dst->globalOut || dst->bitmapOut); }
+bool FittedTarget(const ImageTargetRecord* dst) {
+    return dst && (dst->globalOut || dst->bitmapOut || dst->deviceBitmapOut);
+}
+
+// A device bitmap of exactly the target's width and rows: filled, or fitted on black.
+int PutDeviceBitmap(const kv::Pixels& img, const ImageTargetRecord* dst, uint32_t sourceOptions, void** out) {
+    const int w = dst->width, h = dst->rows;
+    if (w <= 0 || h <= 0 || uint64_t(w) * uint64_t(h) > kv::kMaxPixels) return KV_ERR_ARGUMENT;
+    kv::Pixels scaled;
+    if (sourceOptions & KV_KEEP_ASPECT) kv::FitPixels(img, w, h, 0, scaled);
+    else kv::StretchPixels(img, w, h, scaled);
+    std::vector<uint8_t> dib;
+    if (int r = kv::BuildPackedDib(scaled, 32, dib)) return r;
+    if (!kv::g_handles.putDeviceBitmap) return KV_ERR_FORMAT;
+    return kv::g_handles.putDeviceBitmap(dib, out);
+}
 
 int FitAndPut(const kv::Pixels& img, const ImageTargetRecord* dst, uint32_t sourceOptions) {
     void** block = dst->globalOut ? static_cast<void**>(kvPointerOf(dst->globalOut)) : nullptr;
     void** bitmap = dst->bitmapOut ? static_cast<void**>(kvPointerOf(dst->bitmapOut)) : nullptr;
-    if ((dst->globalOut && !block) || (dst->bitmapOut && !bitmap)) return KV_ERR_ARGUMENT;
+    void** device = dst->deviceBitmapOut ? static_cast<void**>(kvPointerOf(dst->deviceBitmapOut)) : nullptr;
+    if ((dst->globalOut && !block) || (dst->bitmapOut && !bitmap) || (dst->deviceBitmapOut && !device))
+        return KV_ERR_ARGUMENT;
     if (block) *block = nullptr;
     if (bitmap) *bitmap = nullptr;
+    if (device) {
+        *device = nullptr;
+        if (!block && !bitmap) return PutDeviceBitmap(img, dst, sourceOptions, device);
+        if (int r = PutDeviceBitmap(img, dst, sourceOptions, device)) return r;
+    }
     int64_t w = dst->width, h = dst->rows;
     if (dst->sizePair) {
         auto* pair = static_cast<const int32_t*>(kvPointerOf(dst->sizePair));
@@ -292,6 +314,7 @@ int kvConvert(ImageSourceRecord* src, const ImageTargetRecord* dst) {
     if (FittedTarget(dst)) {  // outputs read 0 on every failure
         if (auto* out = static_cast<void**>(kvPointerOf(dst->globalOut))) *out = nullptr;
         if (auto* out = static_cast<void**>(kvPointerOf(dst->bitmapOut))) *out = nullptr;
+        if (auto* out = static_cast<void**>(kvPointerOf(dst->deviceBitmapOut))) *out = nullptr;
     }
     try {
         kv::Pixels img;

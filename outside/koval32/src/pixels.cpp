@@ -63,22 +63,10 @@ int DecodeImageBytes(const uint8_t* data, size_t size, Pixels& out) {
     return DecodeFileBytes(file.data(), file.size(), out);
 }
 
-void FitPixels(const Pixels& src, int width, int height, uint32_t colour, Pixels& out) {
-    const uint32_t fill = 0xFF000000u | (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
-    out.width = width;
-    out.height = height;
-    out.px.assign(size_t(width) * size_t(height), fill);
-    if (src.width <= 0 || src.height <= 0) return;
-    // The larger of the two scaled sizes that fits; each output pixel averages the
-    // source pixels it covers (one at least).
-    int fw = width, fh = int((uint64_t(src.height) * width + src.width / 2) / src.width);
-    if (fh > height) {
-        fh = height;
-        fw = int((uint64_t(src.width) * height + src.height / 2) / src.height);
-    }
-    fw = std::clamp(fw, 1, width);
-    fh = std::clamp(fh, 1, height);
-    const int ox = (width - fw) / 2, oy = (height - fh) / 2;
+namespace {
+// Scales src to fw x fh at (ox, oy) of out; each output pixel averages the source
+// pixels it covers (one at least).
+void Resample(const Pixels& src, int fw, int fh, int ox, int oy, Pixels& out) {
     for (int y = 0; y < fh; ++y) {
         int y0 = int(uint64_t(y) * src.height / fh), y1 = std::max(y0 + 1, int(uint64_t(y + 1) * src.height / fh));
         for (int x = 0; x < fw; ++x) {
@@ -92,9 +80,35 @@ void FitPixels(const Pixels& src, int width, int height, uint32_t colour, Pixels
             uint64_t n = uint64_t(y1 - y0) * uint64_t(x1 - x0);
             uint32_t p = 0;
             for (int c = 0; c < 4; ++c) p |= uint32_t((sum[c] + n / 2) / n) << (8 * c);
-            out.px[size_t(oy + y) * width + ox + x] = p;
+            out.px[size_t(oy + y) * out.width + ox + x] = p;
         }
     }
+}
+}  // namespace
+
+void FitPixels(const Pixels& src, int width, int height, uint32_t colour, Pixels& out) {
+    const uint32_t fill = 0xFF000000u | (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+    out.width = width;
+    out.height = height;
+    out.px.assign(size_t(width) * size_t(height), fill);
+    if (src.width <= 0 || src.height <= 0) return;
+    // The larger of the two scaled sizes that fits.
+    int fw = width, fh = int((uint64_t(src.height) * width + src.width / 2) / src.width);
+    if (fh > height) {
+        fh = height;
+        fw = int((uint64_t(src.width) * height + src.height / 2) / src.height);
+    }
+    fw = std::clamp(fw, 1, width);
+    fh = std::clamp(fh, 1, height);
+    Resample(src, fw, fh, (width - fw) / 2, (height - fh) / 2, out);
+}
+
+void StretchPixels(const Pixels& src, int width, int height, Pixels& out) {
+    out.width = width;
+    out.height = height;
+    out.px.assign(size_t(width) * size_t(height), 0xFF000000u);
+    if (src.width <= 0 || src.height <= 0) return;
+    Resample(src, width, height, 0, 0, out);
 }
 
 namespace {

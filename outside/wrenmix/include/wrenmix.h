@@ -65,6 +65,8 @@ void WrenTestFailNextLock(int32_t after);
 struct WrenImage* WrenViewCreate(struct WrenImage* image);     // 123
 int WrenViewRestrictRect(struct WrenImage* view, const int32_t* rect);  // 124: left, top, right, bottom inclusive
 int WrenViewRestrict(struct WrenImage* view, int32_t x, int32_t y, int32_t width, int32_t height);  // 125
+// 126: 1 when the image or view holds a pixel whose alpha is above 0.
+int WrenImageHasVisiblePixel(const struct WrenImage* image);
 void WrenImageDrawOver(const struct WrenImage* image, struct WrenImage* view);  // 116: blended by alpha
 void WrenImageFlipHorizontal(struct WrenImage* image);         // 119
 void WrenImageFlipVertical(struct WrenImage* image);           // 120

@@ -202,6 +202,16 @@ int WrenViewRestrict(WrenImage* view, int32_t x, int32_t y, int32_t width, int32
     return 1;
 }
 
+int WrenImageHasVisiblePixel(const WrenImage* image) {
+    if (!image || !image->pixels) return 0;
+    for (int y = 0; y < image->height; ++y) {
+        const uint32_t* r = rowOf(image, y);
+        for (int x = 0; x < image->width; ++x)
+            if (r[x] >> 24) return 1;
+    }
+    return 0;
+}
+
 int WrenViewRestrictRect(WrenImage* view, const int32_t* rect) {
     if (!rect) return 0;
     return WrenViewRestrict(view, rect[0], rect[1], rect[2] - rect[0] + 1, rect[3] - rect[1] + 1);

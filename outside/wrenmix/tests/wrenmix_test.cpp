@@ -259,3 +259,26 @@ TEST(WrenRowFilter, TapsOneTwoFourTwoOneOverTen) {
     EXPECT_EQ(WrenRowFilterCreate(8, 5, 0, 1, 2), nullptr);
     WrenRowFilterApply(nullptr, nullptr, nullptr);
 }
+
+// Only pixels inside the view count, and only their alpha: colour without
+// alpha is not visible.
+TEST(WrenImage, VisiblePixelOfAView) {
+    WrenImage* im = WrenImageCreate(6, 4, 1);
+    ASSERT_NE(im, nullptr);
+    im->pixels[1 * 6 + 4] = 0x01000000u;  // barely visible, at (4, 1)
+    im->pixels[3 * 6 + 0] = 0x00FFFFFFu;  // white without alpha, at (0, 3)
+    WrenImage* v = WrenViewCreate(im);
+    ASSERT_NE(v, nullptr);
+    const struct {
+        int x, y, w, h;
+        int visible;
+    } cases[] = {{0, 0, 6, 4, 1}, {4, 1, 1, 1, 1}, {0, 0, 4, 4, 0}, {0, 2, 6, 2, 0}, {5, 0, 1, 4, 0}, {3, 0, 2, 2, 1}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(WrenViewRestrict(v, c.x, c.y, c.w, c.h), 1);
+        EXPECT_EQ(WrenImageHasVisiblePixel(v), c.visible) << c.x << "," << c.y << " " << c.w << "x" << c.h;
+    }
+    EXPECT_EQ(WrenImageHasVisiblePixel(im), 1);
+    EXPECT_EQ(WrenImageHasVisiblePixel(nullptr), 0);
+    WrenImageFree(v);
+    WrenImageFree(im);
+}

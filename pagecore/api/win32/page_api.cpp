@@ -236,6 +236,7 @@ LAYOUT_REC* PageApiInitialize(void* instance, uint32_t hostOptions, int32_t crea
     while (g_lockMade != 2) Sleep(0);
     applyHostOptions(hostOptions);
     if (createDefaultLayout) CgSwitches().styleLink = 1;
+    if (createDefaultLayout) CgSwitches().pageInterfaceMode = 1;
     if (g_started) return nullptr;
     g_started = true;
     void* module = CgSetModuleInstanceOnce(instance);

@@ -8,6 +8,8 @@
 #include "edit_update.h"
 #include "editor_markers.h"
 #include "editor_state.h"
+#include "layout_runtime.h"
+#include "window/charsets.h"
 #include "window/engine_state.h"
 #include "window/strings.h"
 
@@ -134,6 +136,35 @@ public:
         if (g_toolPanel) SendMessageA(g_toolPanel, WM_COMMAND, WPARAM(id), 0);
     }
     void sendStyleToScrapBook(LAYOUT_REC* page, void* owner) override { EditSendStyleToScrapBook(page, owner); }
+
+    uint32_t activeKeyboardLayout() override { return uint32_t(uintptr_t(GetKeyboardLayout(0))); }
+    int activateKeyboardLayout(uint32_t layout) override {
+        HKL hkl = reinterpret_cast<HKL>(uintptr_t(layout));
+        if (ActivateKeyboardLayout(hkl, 0)) return 1;
+        char name[KL_NAMELENGTH + 8];
+        wsprintfA(name, "%8.8x", unsigned(layout & 0xFFFF));
+        return LoadKeyboardLayoutA(name, KLF_ACTIVATE) ? 1 : 0;
+    }
+    uint32_t fontCharsetFlags(LAYOUT_REC* page, int16_t font) override {
+        return FontCodeToCharsetFlags(LayoutGetWorkBlock(page), font);
+    }
+    int charsetForInput(LAYOUT_REC* page, uint16_t c, uint32_t* layout) override {
+        int16_t charset = 0, codePage = 0;
+        TextCharsetForInput(LayoutGetWorkBlock(page), c, &charset, &codePage);
+        if (charset <= 0) return 0;
+        HKL layouts[64];
+        const int n = GetKeyboardLayoutList(64, layouts);
+        for (int i = 0; i < n; ++i)
+            if (LocaleCharsetIndex(uint32_t(uintptr_t(layouts[i]) & 0xFFFF)) == charset - 1) {
+                if (layout) *layout = uint32_t(uintptr_t(layouts[i]));
+                return charset;
+            }
+        return 0;
+    }
+    int layoutCharset(uint32_t layout) override { return LocaleCharsetIndex(layout & 0xFFFF); }
+    int16_t fontCodeForCharset(LAYOUT_REC* page, int16_t font, int charset, uint32_t layout) override {
+        return FontCodeForCharacter(LayoutGetWorkBlock(page), font, charset, LocaleCharsetIndexAlt(layout & 0xFFFF));
+    }
 
 private:
     void invertPieces(const std::vector<EngineRect>& pieces) {

@@ -8,6 +8,7 @@
 
 #include "app/core/host_types.h"
 #include "app/win32/app_state.h"
+#include "app/win32/frame_placement.h"
 #include "app/win32/shell_links.h"
 #include "datakeep.h"
 #include "joblist/win32/job_list.h"
@@ -28,6 +29,7 @@ const char kConfig[] = "Configuration";
 }  // namespace
 
 int (*g_pfnDetectVideoBoard)() = DetectVideoBoard;
+HWND (*g_pfnPageEngineHostWindow)() = nullptr;
 
 CString ProgramFolderPath(LPCSTR name) {
     char path[MAX_PATH];
@@ -122,6 +124,28 @@ void applyHostType() {
     }
     readOutputFormat();
     g_settings.previousHostType = theAppState.m_nHostType;
+}
+
+// The engine's host window laid out again for the new resolution or aspect: with the
+// child frames maximised it is moved to its own window rectangle in its own client
+// coordinates and its parent repainted; otherwise its parent is maximised and
+// restored around it, with the pending paint messages dispatched between.
+void relayoutEngineHost(HWND host) {
+    HWND parent = ::GetParent(host);
+    if (theAppState.m_nChildShowCommand == int(SC_MAXIMIZE)) {
+        RECT r{};
+        ::GetWindowRect(host, &r);
+        ::MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&r), 2);
+        ::MoveWindow(host, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        if (parent) ::InvalidateRect(parent, nullptr, TRUE);
+        return;
+    }
+    ::SendMessageA(host, WM_EXITSIZEMOVE, 0, 0);
+    if (parent) ::ShowWindow(parent, SW_MAXIMIZE);
+    MSG m;
+    for (int i = 0; i < 256 && ::PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) ::DispatchMessageA(&m);
+    if (parent) ::ShowWindow(parent, SW_RESTORE);
+    ::SendMessageA(host, WM_EXITSIZEMOVE, 0, 0);
 }
 
 }  // namespace
@@ -249,7 +273,22 @@ void LoadPreferences(int notify) {
             if (frame) frame->PostMessage(WM_COMMAND, 57665, 0);
         }
     }
-    // 20: the placements of the views are the bars' to reset; nothing here holds them yet.
+    // 20: a changed resolution or aspect makes the stored view placements meaningless.
+    // (The engine host window's new layout belongs to the CG editor bar, which is not
+    // part of the program yet.)
+    if (s.prevHorzResolution != s.horzResolution || s.prevVertResolution != s.vertResolution ||
+        s.lastAspect != s.aspect) {
+        const RECT empty{};
+        SaveFramePlacement("LayoutView", nullptr, &empty);
+        SaveFramePlacement("FrameView", nullptr, &empty);
+    }
+    if (HWND host = g_pfnPageEngineHostWindow ? g_pfnPageEngineHostWindow() : nullptr) {
+        s.prevHorzResolution = s.horzResolution;
+        s.prevVertResolution = s.vertResolution;
+        s.lastAspect = s.aspect;
+        SavePreferences();
+        relayoutEngineHost(host);
+    }
 
     s.hwHorzResolution = readInt(kConfig, "xHardwareResolution", 0);  // 21
     s.hwVertResolution = readInt(kConfig, "yHardwareResolution", 0);

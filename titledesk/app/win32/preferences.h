@@ -54,6 +54,11 @@ extern int32_t g_bOnlineMode;
 // DetectVideoBoard, replaceable by tests.
 extern int (*g_pfnDetectVideoBoard)();
 
+// The page engine's host window when the CG editor bar and its engine window exist,
+// else null: set by the program's frame parts. Settings reloaded after a change of
+// resolution or aspect lay that window out again.
+extern HWND (*g_pfnPageEngineHostWindow)();
+
 // The full path of a file in the program's folder (TD_WORK_DIR when set), by the
 // job files' MakeProgramPath.
 CString ProgramFolderPath(LPCSTR name);

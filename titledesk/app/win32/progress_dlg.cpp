@@ -12,9 +12,9 @@ CProgressDlg* g_pProgressDlg = nullptr;
 
 namespace {
 enum { kStatusText = 212, kBar = 179 };
-// The bar button's picture for all three states, adopted by the control.
-constexpr WPARAM kAdoptedPicture = 0x1102 | 0x70 | 0x4000;
-constexpr UINT kSetProperty = 0x40E, kContentRect = 0x416;
+// The second colour property (15) of the bar button in all three states (0x70).
+constexpr WPARAM kGaugeProperty = 0x70 | 15;
+constexpr UINT kSetProperty = 0x40E;
 }
 
 BEGIN_MESSAGE_MAP(CProgressDlg, CDialog)
@@ -53,39 +53,26 @@ void CProgressDlg::Step() {
     if (m_nPosition <= m_nTotal) PaintBar();
 }
 
-// The bar is a button control: its text is the percentage and its picture, the
-// size of its content, the filled fraction.
+// The bar is a button control: its text is the percentage and its second colour
+// property (for all three states) the gauge, the fill level in bits 24-30 over the
+// grey 0x808080 with bit 31 set. The percentage is not limited (a total of 0 counts
+// as 1, so 3 of 0 shows 300%); the level is, so that it never spills into bit 31.
 void CProgressDlg::PaintBar() {
     HWND bar = ::GetDlgItem(m_hWnd, kBar);
     if (!bar) return;
-    int64_t total = m_nTotal == 0 ? 1 : m_nTotal;
-    int percent = int(int64_t(m_nPosition) * 100 / total);
+    const int64_t total = m_nTotal == 0 ? 1 : m_nTotal;
+    const int percent = int(int64_t(m_nPosition) * 100 / total);
+    ::SendMessageA(bar, kSetProperty, kGaugeProperty, LPARAM(ProgressGaugeValue(percent)));
     char text[16];
     std::snprintf(text, sizeof text, "%d%%", percent);
     ::SetWindowTextA(bar, text);
-    RECT r{};
-    if (!::SendMessageA(bar, kContentRect, 0, LPARAM(&r))) ::GetClientRect(bar, &r);
-    int w = r.right - r.left, h = r.bottom - r.top;
-    HDC screen = ::GetDC(nullptr);
-    HBITMAP picture = w > 0 && h > 0 ? ::CreateCompatibleBitmap(screen, w, h) : nullptr;
-    HDC dc = picture ? ::CreateCompatibleDC(screen) : nullptr;
-    ::ReleaseDC(nullptr, screen);
-    if (!dc) {
-        if (picture) ::DeleteObject(picture);
-        ::UpdateWindow(bar);
-        return;
-    }
-    HGDIOBJ old = ::SelectObject(dc, picture);
-    int clamped = percent < 0 ? 0 : percent > 100 ? 100 : percent;
-    RECT filled{0, 0, w * clamped / 100, h}, rest{filled.right, 0, w, h};
-    HBRUSH fill = ::CreateSolidBrush(RGB(0, 0, 128));
-    ::FillRect(dc, &filled, fill);
-    ::FillRect(dc, &rest, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-    ::DeleteObject(fill);
-    ::SelectObject(dc, old);
-    ::DeleteDC(dc);
-    if (!::SendMessageA(bar, kSetProperty, kAdoptedPicture, LPARAM(picture))) ::DeleteObject(picture);
     ::UpdateWindow(bar);
+}
+
+uint32_t ProgressGaugeValue(int percent) {
+    int fill = int(int64_t(percent) * 127 / 100);
+    fill = fill < 0 ? 0 : fill > 127 ? 127 : fill;
+    return 0x80000000u + (uint32_t(fill) << 24) + 0x808080u;
 }
 
 void CenterWindowOverParent(HWND window, HWND parent) {

@@ -25,6 +25,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+// The gauge value of a percentage: bit 31, the fill (percent x 127 / 100, at most
+// 127) in bits 24-30 and the grey 0x808080.
+uint32_t ProgressGaugeValue(int percent);
+
 // The running operation's progress window, null while none is shown.
 extern CProgressDlg* g_pProgressDlg;
 

@@ -88,23 +88,6 @@ Selectors segmentSelectors() {
     return s;
 }
 
-struct TitleSearch {
-    const char* prefix;
-    HWND found;
-};
-
-BOOL CALLBACK matchTitle(HWND w, LPARAM param) {
-    auto* s = reinterpret_cast<TitleSearch*>(param);
-    char title[256] = {};
-    ::GetWindowTextA(w, title, sizeof title);
-    size_t n = std::strlen(s->prefix);
-    if (std::strlen(title) >= n && _strnicmp(title, s->prefix, n) == 0) {
-        s->found = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 HBRUSH g_dialogClassBrush = nullptr;
 
 // The program's dialog class: controls and message boxes over the button face.
@@ -148,12 +131,6 @@ void WriteShellKeys(HKEY root, int hostType, LPCSTR programFile) {
     put("QCG.DOCUMENT", "VelmorFileType");
     std::string command = ShellOpenCommand(programFile);
     for (const std::string& key : ShellCommandKeys(hostType)) put(key.c_str(), command);
-}
-
-HWND FindWindowByTitlePrefix(LPCSTR prefix) {
-    TitleSearch s{prefix, nullptr};
-    ::EnumWindows(matchTitle, reinterpret_cast<LPARAM>(&s));
-    return s.found;
 }
 
 void RegisterDialogClass(HINSTANCE instance) {

@@ -6,6 +6,8 @@
 #include <stdint.h>
 
 #include "classlib.h"
+// FindWindowByTitlePrefix: the run panel's search, one for the whole program.
+#include "playout/win32/run_panel_dlg.h"
 
 // Shared by every instance of one installation (the program's path, and the work
 // folder when TD_WORK_DIR names one): the first instance's main window and the
@@ -62,8 +64,6 @@ extern void (*g_pfnSwitchMode)(CTitlerApp& app, int mode, int open);
 // Closes the effects libraries at exit; null until the views are in the program.
 extern void (*g_pfnCloseEffectsLibraries)();
 
-// The first top-level window whose title begins with prefix (case-insensitive).
-HWND FindWindowByTitlePrefix(LPCSTR prefix);
 // The custom dialog window class "Q4:DLG".
 void RegisterDialogClass(HINSTANCE instance);
 void UnregisterDialogClass(HINSTANCE instance);

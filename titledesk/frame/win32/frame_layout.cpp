@@ -16,8 +16,6 @@ const UINT kTopDockOrder[] = {21026, 11046, 11058, 11064, 0};
 const UINT kRightDockOrder[] = {506, 11059, 11066, 11055, 11041, 509, 0};
 const UINT kBottomDockOrder[] = {11051, 501, 11049, 11060, 11065, 11040, 0};
 
-CControlBar* g_pShotBoxBar = nullptr;
-
 namespace {
 
 // The bars whose visibility is saved and restored, by mode, then the common ones.
@@ -189,14 +187,15 @@ void CMainFrame::ArrangeModeBars() {
         DockBarAtRightTop(Bar(palette));
         dockedAny = true;
     }
-    if (mode == 3 && g_pShotBoxBar && g_pShotBoxBar->m_hWnd) {
-        if (docked(g_pShotBoxBar)) {
+    CControlBar* shotBox = Bar(11054);  // the shot-box bar
+    if (mode == 3 && shotBox && shotBox->m_hWnd) {
+        if (docked(shotBox)) {
             RecalcLayout(TRUE);
-            DockBarAtRightTop(g_pShotBoxBar);
+            DockBarAtRightTop(shotBox);
             dockedAny = true;
         }
         if (CControlBar* strip = Bar(11059); docked(strip)) {
-            DockBarBelow(strip, g_pShotBoxBar, 0);
+            DockBarBelow(strip, shotBox, 0);
             dockedAny = true;
         }
     }

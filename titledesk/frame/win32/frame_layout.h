@@ -1,5 +1,4 @@
-// The main frame's bar layout: the fixed docking orders of its sides and the bars
-// it reads beside its own.
+// The main frame's bar layout: the fixed docking orders of its sides.
 #pragma once
 #include <windows.h>
 
@@ -9,9 +8,6 @@ class CControlBar;
 extern const UINT kTopDockOrder[];
 extern const UINT kRightDockOrder[];
 extern const UINT kBottomDockOrder[];
-
-// The shot-box bar of the store mode, set by the shot box while its bar exists.
-extern CControlBar* g_pShotBoxBar;
 
 // The dock bar id of a bar's side: the first alignment of its style in the order
 // top, bottom, left, right (0: none).

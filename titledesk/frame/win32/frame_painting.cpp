@@ -11,6 +11,7 @@
 #include "frame/win32/frame_layout.h"
 #include "frame/win32/host_messages.h"
 #include "frame/win32/main_frame.h"
+#include "frame/win32/sequencer_pages.h"
 #include "job/job_action.h"
 #include "job/job_operations.h"
 #include "playout/win32/run_panel_dlg.h"
@@ -20,7 +21,6 @@
 
 int32_t g_bFirstPaint = 1;
 int32_t g_bDockBarSubclassGate = 1;
-CJobRunPanelDlg* g_pFrameRunPanel = nullptr;
 char* g_pszReceivedFileName = nullptr;
 size_t g_nReceivedFileNameSize = 0;
 HostBackgroundValues g_hostBackground;
@@ -148,7 +148,8 @@ void CMainFrame::FocusModeView() {
 }
 
 void CMainFrame::RefreshRunPanel() {
-    if (g_pFrameRunPanel && g_pFrameRunPanel->m_hWnd) g_pFrameRunPanel->Reload();
+    CJobRunPanelDlg* panel = ProgramRunPanel();
+    if (panel && panel->m_hWnd) panel->Reload();
 }
 
 ATOM CMainFrame::SetFileAtom(const char* name) {

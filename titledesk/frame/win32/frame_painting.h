@@ -9,15 +9,11 @@
 
 #include "classlib.h"
 
-class CJobRunPanelDlg;
-
 // Set at start; the first background erase of the frame clears it.
 extern int32_t g_bFirstPaint;
 // Set at start; the first erase clears it, so the dock bars are subclassed by the
 // second one.
 extern int32_t g_bDockBarSubclassGate;
-// The run panel while its window exists (set by the panel's owner).
-extern CJobRunPanelDlg* g_pFrameRunPanel;
 
 // The names the editing host sent last: the received text plus 260 zero bytes, the
 // names one after another, each ended by a zero byte. Owned by the host link.

@@ -12,6 +12,8 @@
 #include "frame/win32/frame_seams.h"
 #include "frame/win32/host_messages.h"
 #include "frame/win32/frame_menu.h"
+#include "frame/win32/frame_hooks.h"
+#include "frame/win32/sequencer_pages.h"
 #include "hwb32.h"
 #include "jobfile/win32/image_mgr.h"
 #include "sequencer/seq_paint.h"
@@ -90,6 +92,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_COMMAND(32771, OnEmptyCommand)
     ON_CONTROL_RANGE(5, 18000, 18127, OnControlDoubleClick)
     ON_COMMAND_RANGE(128, 135, OnModeCommand)
+    ON_COMMAND(185, OnOnlineToggle)
     ON_MESSAGE(WM_SETTEXT, OnSetTextRule)
     ON_MESSAGE(WM_HELP, OnHelpRule)
     ON_WM_ERASEBKGND()
@@ -127,7 +130,10 @@ CMainFrame::CMainFrame()
     TundraSetBackground(0, m_backgroundBrush.GetSafeHandle(), m_backgroundBitmap.GetSafeHandle());
     SetFrameTexture(static_cast<HBITMAP>(m_backgroundBitmap.GetSafeHandle()));
     InstallModeSwitch();
+    MakeFrameEventBars();
 }
+
+void CMainFrame::OnOnlineToggle() { SaveOnlineFiles(this); }
 
 CMainFrame::~CMainFrame() {
     if (HostHasStore(theAppState.m_nHostType)) CloseStore();
@@ -140,6 +146,7 @@ CMainFrame::~CMainFrame() {
     m_pPageEngineHostDlg = nullptr;
     for (POSITION pos = m_madeBars.GetHeadPosition(); pos;) delete static_cast<CControlBar*>(m_madeBars.GetNext(pos));
     m_madeBars.RemoveAll();
+    DeleteFrameEventBars();
     TundraSetBackground(0, nullptr, nullptr);
     SetFrameTexture(nullptr);
     m_hollowBrush.Detach();  // the stock brush is not the frame's to delete

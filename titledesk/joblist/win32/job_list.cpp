@@ -5,11 +5,18 @@
 
 #include "job/job_action.h"
 #include "job/job_clipboard.h"
+#include "job/job_cell.h"
 #include "job/job_event.h"
 #include "job/job_operations.h"
 #include "job/job_queries.h"
 #include "jobfile/job_format.h"
+#include "bars/win32/bar_dock_context.h"
+#include "joblist/win32/job_list_links.h"
+#include "koval32.h"
 #include "online/online_files.h"
+#include "playout/playout.h"
+#include "sequencer/roll_event_bar.h"
+#include "sequencer/roll_main_dlg.h"
 #include "views/win32/painted_dialog.h"
 
 using namespace joblist;
@@ -69,9 +76,56 @@ HBITMAP BitmapFromDib(const uint8_t* dib, const DibLayout& l, int width, int hei
     ::ReleaseDC(nullptr, screen);
     return bm;
 }
+// A device-dependent bitmap of width x height converted by the image library from a
+// bitmap or from image-file bytes (copied into a global block of their own, whatever
+// kind of block the job keeps them in); null when the conversion fails.
+HBITMAP ConvertToDeviceBitmap(HBITMAP bitmap, const void* bytes, size_t size, uint32_t options, int width, int height)
+{
+    if (width <= 0 || height <= 0) return nullptr;
+    HGLOBAL block = nullptr;
+    if (bytes) {
+        block = ::GlobalAlloc(GMEM_MOVEABLE, size);
+        void* p = block ? ::GlobalLock(block) : nullptr;
+        if (!p) {
+            if (block) ::GlobalFree(block);
+            return nullptr;
+        }
+        memcpy(p, bytes, size);
+        ::GlobalUnlock(block);
+    }
+    ImageSourceRecord source{};
+    ImageTargetRecord target{};
+    source.form = target.form = KV_FORM_TAG;
+    source.options = options;
+    HBITMAP out = nullptr;
+    const uint32_t pins[3] = {block ? kvPinPointer(block) : 0, bitmap ? kvPinPointer(bitmap) : 0, kvPinPointer(&out)};
+    source.globalBlock = pins[0];
+    source.bitmap = pins[1];
+    target.width = uint16_t(width);
+    target.rows = uint16_t(height);
+    target.deviceBitmapOut = pins[2];
+    if (kvConvert(&source, &target) != KV_OK) out = nullptr;
+    for (uint32_t pin : pins)
+        if (pin) kvUnpinPointer(pin);
+    if (block) ::GlobalFree(block);
+    return out;
+}
+
+bool CtrlAndShiftHeld() { return (::GetKeyState(VK_CONTROL) & 0x8000) && (::GetKeyState(VK_SHIFT) & 0x8000); }
+
+// The sequencer pane follows the strip's current line.
+void ScrollPaneToLine(int32_t line)
+{
+    if (!JobHostInstalled()) return;
+    JobPane* pane = Job().Pane();
+    CJobAction* a = pane ? JobActionAtLine(line) : nullptr;
+    if (a) pane->ScrollToLine(a);
+}
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CJobList, CControlBar)
+
+static UINT s_jobStripNotify = JobStripNotifyMessage();
 
 BEGIN_MESSAGE_MAP(CJobList, CControlBar)
     ON_WM_SIZE()
@@ -82,30 +136,18 @@ BEGIN_MESSAGE_MAP(CJobList, CControlBar)
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONUP()
     ON_WM_TIMER()
+    ON_WM_LBUTTONDOWN()
+    ON_REGISTERED_MESSAGE(s_jobStripNotify, OnJobStripMessage)
 END_MESSAGE_MAP()
 
 CJobList::CJobList()
 {
     HINSTANCE m = ProgramModule();
     if (HBITMAP b = ::LoadBitmapA(m, MAKEINTRESOURCEA(kJobListDefaultBitmap))) {
-        // Drawn at the thumbnail's size; another size is scaled to it.
-        BITMAP info{};
-        ::GetObjectA(b, sizeof info, &info);
-        if (info.bmWidth == kCellWidth - 4 && info.bmHeight == 102) {
-            m_defaultThumbnail = b;
-        } else {
-            HDC screen = ::GetDC(nullptr);
-            HDC from = ::CreateCompatibleDC(screen), to = ::CreateCompatibleDC(screen);
-            m_defaultThumbnail = ::CreateCompatibleBitmap(screen, kCellWidth - 4, 102);
-            HGDIOBJ o1 = ::SelectObject(from, b), o2 = ::SelectObject(to, m_defaultThumbnail);
-            ::StretchBlt(to, 0, 0, kCellWidth - 4, 102, from, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
-            ::SelectObject(from, o1);
-            ::SelectObject(to, o2);
-            ::DeleteDC(from);
-            ::DeleteDC(to);
-            ::ReleaseDC(nullptr, screen);
-            ::DeleteObject(b);
-        }
+        // Converted to the thumbnail's size; kept as drawn when the conversion fails.
+        m_defaultThumbnail = ConvertToDeviceBitmap(b, nullptr, 0, 0, kCellWidth - 4, 102);
+        if (m_defaultThumbnail) ::DeleteObject(b);
+        else m_defaultThumbnail = b;
     }
     static const int cursors[9] = {11096, 11096, 11096, 11097, 11098, 11100, 11099, 11102, 11101};
     for (int i = 0; i < 9; ++i) m_cursors[i] = ::LoadCursorA(m, MAKEINTRESOURCEA(cursors[i]));
@@ -117,7 +159,10 @@ CJobList::~CJobList()
     for (HWND h : m_hooked)
         if (h && ::IsWindow(h) && ::GetPropA(h, kStripProp) == this) ::RemovePropA(h, kStripProp);
     if (m_scrollTimer != -1 && m_hWnd) ::KillTimer(m_hWnd, UINT_PTR(m_scrollTimer));
-    if (m_hWnd) DestroyWindow();
+    if (m_hWnd) {
+        WatchPostedNotices(false);
+        DestroyWindow();
+    }
     if (m_defaultThumbnail) ::DeleteObject(m_defaultThumbnail);
     for (HCURSOR& c : m_cursors) {
         if (c) ::DestroyCursor(c);
@@ -129,6 +174,7 @@ BOOL CJobList::Create(CWnd* parent, UINT templateId, UINT barStyle, UINT id)
 {
     m_dwStyle = barStyle & CBRS_ALL;
     if (!CreateBarDialog(parent, MAKEINTRESOURCEA(templateId), barStyle, id)) return FALSE;
+    WatchPostedNotices(true);
     CRect r;
     GetWindowRect(&r);
     m_sizeDefault = r.Size();
@@ -378,6 +424,17 @@ void CJobList::ComputeLayout()
 
 void CJobList::OnWindowPosChanging(WINDOWPOS*) {}
 
+// A press on the strip's own surface: docked, the custom dock drag starts.
+void CJobList::OnLButtonDown(UINT flags, CPoint point)
+{
+    CControlBar::OnLButtonDown(flags, point);
+    if (!m_pDockBar || m_pDockBar->m_bFloating) return;
+    CPoint screen = point;
+    ClientToScreen(&screen);
+    CBarDockContext drag(this);
+    drag.TrackDrag(screen);
+}
+
 BOOL CJobList::OnEraseBkgnd(CDC* dc)
 {
     FillWithFrameBrush(this, dc);
@@ -462,7 +519,6 @@ void CJobList::Rebuild(int, int32_t firstLine, int send)
 
 HBITMAP CJobList::MakeThumbnail(HBITMAP bitmap, JobBlock dib, const RECT& cell, int keepAspect)
 {
-    (void)keepAspect;
     if (bitmap) return bitmap;
     if (!dib || !JobHostInstalled()) return nullptr;
     const uint8_t* p = static_cast<const uint8_t*>(Job().BlockLock(dib));
@@ -471,9 +527,9 @@ HBITMAP CJobList::MakeThumbnail(HBITMAP bitmap, JobBlock dib, const RECT& cell, 
     HBITMAP result = nullptr;
     DibLayout l;
     if (IsBmpFileImage(p, size)) {
-        // A whole file image: its info part follows the 14-byte file header.
+        // A whole file image: scaled to the cell less its border, filled or on black.
         const int w = AlignDownTo4(cell.right - cell.left - 4), h = AlignDownTo4(cell.bottom - cell.top - 4);
-        if (size > 14 && CheckPackedDib(p + 14, size - 14, &l)) result = BitmapFromDib(p + 14, l, w, h);
+        result = ConvertToDeviceBitmap(nullptr, p, size, keepAspect ? 0x900000u : 0x800000u, w, h);
     } else if (CheckPackedDib(p, size, &l)) {
         result = BitmapFromDib(p, l, l.width, l.height < 0 ? -l.height : l.height);
     }
@@ -639,13 +695,26 @@ int CJobList::SelectItem(UINT commandWord, CWnd*)
         RefreshItemStates();
         return 0;
     }
+    JobListLinks& links = JobListLinksNow();
     const int id = CommandItemId(commandWord), code = CommandCode(commandWord);
     if (code == 0) {
         ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
-        host.SendPageEngineCommand(999, 0);  // store the edited page back into the job
+        const int mode = host.AppMode();
+        if (mode == 0) {
+            // The edited page goes back into the job, with the speed of its line's
+            // frames-and-speed cell as the page's event speed.
+            if (CJobAction* page = CurrentTakePage())
+                if (CJobCell* speed = page->FindCell(4))
+                    host.SetPageEventSpeed(nullptr, double(static_cast<CFramesCell*>(speed)->m_frames));
+            host.SendPageEngineCommand(999, 0);
+        } else if (links.FxBarVisible()) {
+            links.FxDialogCommand(999, 0);
+        }
         Position p = Pos();
         ClickItem(p, id, JobCountLines());
         SetPos(p);
+        ScrollPaneToLine(m_currentLine);
+        FitScrollToCount(JobCountLines() + 1);
         RefreshItemStates();
         CJobAction* page = CurrentTakePage();
         if (!page) {
@@ -656,18 +725,49 @@ int CJobList::SelectItem(UINT commandWord, CWnd*)
         }
         ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
         UpdateScrollBar();
-        // Ctrl and Shift together cue the page to preview.
-        if (page && (::GetKeyState(VK_CONTROL) & 0x8000) && (::GetKeyState(VK_SHIFT) & 0x8000))
-            host.RunPanelSetup(page, 2);
+        links.SetFrameTitle();
+        ScrollPaneToLine(m_currentLine);
+        if ((links.LiveView() || links.LivePreview()) && mode != 0) {
+            host.SendPageEngineCommand(997, 0);
+            if (!CurrentTakePage()) host.SendPageEngineCommand(999, 1);
+        }
+        // Live Preview, or Ctrl and Shift together, cue the page to preview.
+        if (links.LivePreview() || CtrlAndShiftHeld()) links.Setup(CurrentTakePage(), 2);
+        if (JobPane* pane = host.Pane()) pane->Repaint();
     } else if (code == 5 && id >= kFirstItemId && id <= kLastTakeItemId) {
+        links.RunJob(CurrentTakePage(), 3);
         if (HWND item = ItemWindow(id - kFirstItemId)) ::SendMessageA(item, BM_SETCHECK, 1, 0);
     }
     return 0;
 }
 
-void CJobList::OnCut(int refresh) { JobCutSelection(refresh != 0); }
-void CJobList::OnCopy() { JobCopySelection(); }
-void CJobList::OnPaste() { JobPasteSelection(); }
+// The clipboard goes through the sequencer's event bar while the sequencer shows.
+namespace {
+CRollEventBar* SequencerEventBar()
+{
+    CRollEventBar* bar = RollEventBar();
+    CRollMainDlg* list = RollMainDlg();
+    return bar && bar->m_hWnd && list && list->m_hWnd ? bar : nullptr;
+}
+}  // namespace
+
+void CJobList::OnCut(int refresh)
+{
+    if (CRollEventBar* bar = SequencerEventBar()) bar->OnCut(nullptr);
+    else JobCutSelection(refresh != 0);
+}
+
+void CJobList::OnCopy()
+{
+    if (CRollEventBar* bar = SequencerEventBar()) bar->OnCopy();
+    else JobCopySelection();
+}
+
+void CJobList::OnPaste()
+{
+    if (CRollEventBar* bar = SequencerEventBar()) bar->OnPaste();
+    else JobPasteSelection();
+}
 
 // ---------------------------------------------------------------- adding lines
 
@@ -690,6 +790,7 @@ void CJobList::AddLineAfterCurrent(int load, int flush)
     CJobAction* p = CurrentTakePage();
     if (p && p->m_lineNumber == 1) {
         JobSelectAction(p->m_eventId, 1);
+        if (CRollEventBar* bar = SequencerEventBar()) bar->OnAddLine();
         return;
     }
     // A full event takes no more lines: the repeat adds an event after it instead.

@@ -10,6 +10,7 @@
 
 class CJobAction;
 class CJobEvent;
+struct StoreRecord;
 
 class CJobList : public CControlBar, public JobListStrip {
     DECLARE_DYNAMIC(CJobList)
@@ -72,6 +73,17 @@ public:
     // window of another program must not stall the drag.
     static LRESULT QueryDropTarget(HWND window, POINT screen);
 
+    // JOBSTRIP_NOTIFY: the store's and the scrap book's drag over the strip and their
+    // drops (code in wParam, a record in lParam); the answer of code 11, else 0. The
+    // main frame calls OnJobStripNotify itself with codes 23 and 24 and no record.
+    LRESULT OnJobStripNotify(int code, void* record);
+    // A store image straight to the output: cued (0), taken (24), or shown on the
+    // channel bar's pictures only (others); Ctrl and Shift send the Clear command.
+    void OutputStoreImage(int code, int ignored, const void* storeRecord);
+    // Keeps the thread's last message taken from its queue, so that a posted copy of
+    // a notice is told from a send.
+    static void WatchPostedNotices(bool on);
+
     // Set by the frame: whether the page engine (and so the editor bar) exists, the
     // preference bits and the two item colours (third and fourth background colour).
     void SetEngineReady(bool ready) { m_engineReady = ready; }
@@ -123,7 +135,9 @@ protected:
     afx_msg void OnMove(int x, int y);
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnTimer(UINT_PTR id);
+    afx_msg LRESULT OnJobStripMessage(WPARAM code, LPARAM record);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -137,6 +151,23 @@ private:
     bool ItemRect(int slot, RECT* r) const;  // in the strip's client coordinates
     void EndDrag();
     void CloseDrop();
+    void RestoreDragStart();
+    void DropOnScrapBook(CJobAction* source);
+    void DropOnChannelBar(CJobAction* source, POINT screen);
+    void NumberDroppedLine(CJobAction* made, const CJobAction* source, bool firstOfNewEvent);
+    void FinishDroppedLine(CJobAction* made, bool movedInsert);
+    void ScrollPaneToSource(CJobAction* line);
+    // The notices' work.
+    int SlotOfWindow(HWND window) const;
+    void DestinationLine(const void* record, bool clicked);
+    CJobAction* ReadyLine(int& zone);
+    bool PaneOpen() const;
+    void EnsureVisibleLine(CJobAction* line);
+    void TakeStoreValues(const StoreRecord& r, bool everyLabel);
+    void DropStoreImages(int code);
+    bool TakeStoredTitle(const StoreRecord& r, CJobAction* line);
+    void StoreImagesToPage(int mode);
+    void NewJobFromSelection();
     joblist::Grid m_laidOut;
     bool m_rebuilding = false;
     bool m_addBarred = false;
@@ -151,6 +182,16 @@ private:
     COLORREF m_selectedColour = RGB(0xC0, 0xC0, 0xC0), m_defaultColour = RGB(0xC0, 0xC0, 0xC0);
     int m_rangeSet = -1, m_positionSet = -1;
 };
+
+// The registered message of the strip's notices, and the values the page engine's
+// image import reads back through the host while a store image is used: the pending
+// image path (260 bytes) and the image mode word (codes 17 and 18).
+UINT JobStripNotifyMessage();
+// Whether the notice being handled is a posted copy: the message the thread's loop
+// last took from its queue (kept while a strip watches, WatchPostedNotices).
+bool NoticeWasPosted(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+char* JobListPendingStoreImagePath();
+int32_t* JobListPendingImageMode();
 
 // Strip ids and messages.
 enum : int { kJobListTemplate = 11086, kJobListScrollBar = 21020, kJobListDefaultBitmap = 11095 };

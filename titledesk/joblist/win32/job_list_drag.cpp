@@ -10,6 +10,11 @@
 #include "job/job_queries.h"
 #include "job/job_records.h"
 #include "joblist/win32/job_list.h"
+#include "joblist/win32/job_list_links.h"
+#include "bars/win32/program_channel_bar.h"
+#include "hwb32.h"
+#include "playout/playout.h"
+#include "tundra32_dialogs.h"
 
 using namespace joblist;
 
@@ -79,12 +84,76 @@ void CopyNamesAndEffect(CJobAction* target, const CJobAction* source)
     }
 }
 
+constexpr int kScrapBookList = 102;     // the scrap book's item list
+constexpr uint32_t kPageRecordSize = 261378;
+const char kScrapBookFailed[] = "Error adding layout to scrap book";
+
+// The record a drop onto the scrap book has pending (see JobListPendingScrapRecord).
+JobTransferItem* s_pendingScrap = nullptr;
+
+CLabelCell* LabelOf(const CJobAction* a)
+{
+    return a ? static_cast<CLabelCell*>(a->FindCell(6)) : nullptr;
+}
+
+// What lies under a drop point outside the strip's items.
+enum class DropTarget { kNone, kScrapBook, kChannelBar, kCgView };
+
+bool IsOrInside(HWND window, HWND of) { return window && of && (window == of || ::IsChild(of, window)); }
+
+DropTarget TargetOf(HWND under)
+{
+    JobListLinks& links = JobListLinksNow();
+    if (HWND book = links.ScrapBookWindow()) {
+        // The book's item list: the window itself when it is the list, else its child.
+        HWND list = ::GetDlgCtrlID(book) == kScrapBookList ? book : ::GetDlgItem(book, kScrapBookList);
+        if (under && under == list) return DropTarget::kScrapBook;
+    }
+    if (CProgramChannelBar* bar = CProgramChannelBar::Current()) {
+        if (under == bar->m_hWnd) return DropTarget::kChannelBar;
+        if (under && ::GetParent(under) == bar->m_hWnd) {
+            const int id = ::GetDlgCtrlID(under);
+            if ((id >= kChannelButtonFirst && id < kChannelButtonFirst + 3) ||
+                (id >= kChannelPictureFirst && id < kChannelPictureFirst + 3))
+                return DropTarget::kChannelBar;
+        }
+    }
+    if (IsOrInside(under, links.CgViewWindow())) return DropTarget::kCgView;
+    return DropTarget::kNone;
+}
+
+// The event bar of the sequencer stops and resumes its updates around a drop.
+void HoldEventBar(bool hold)
+{
+    if (!JobHostInstalled() || Job().AppMode() != 1) return;
+    if (JobEventBar* bar = Job().EventBar()) {
+        bar->SetUpdateFlag(!hold);
+        bar->SetRefreshFlag(!hold);
+    }
+}
+
+// The page engine loads the line's page and stores it back, through the line's send
+// hook to the CG view (an animation page also through the FX dialog).
+void LoadAndStoreThroughHook(CJobAction* line)
+{
+    if (!line || !line->m_sendHook || !JobHostInstalled()) return;
+    JobListLinks& links = JobListLinksNow();
+    HWND view = links.CgViewWindow();
+    const bool animation = line->m_mainBlock && Job().PageEventType(line->PageForEngine()) == 4;
+    if (animation) links.FxDialogCommand(997, 0);
+    line->m_sendHook(view, WM_COMMAND, 997, 0);
+    line->m_sendHook(view, WM_COMMAND, 999, 1);
+    if (animation) links.FxDialogCommand(999, 1);
+}
+
 UINT ProgramStripNotify()
 {
     static const UINT message = ::RegisterWindowMessageA("PROGRAM_STRIP_NOTIFY");
     return message;
 }
 }  // namespace
+
+JobTransferItem* JobListPendingScrapRecord() { return s_pendingScrap; }
 
 LRESULT CJobList::QueryDropTarget(HWND window, POINT screen)
 {
@@ -251,6 +320,18 @@ void CJobList::OnTimer(UINT_PTR id)
     }
     POINT pt;
     ::GetCursorPos(&pt);
+    // Held over a channel picture of the program channel bar: that channel is chosen.
+    if (CProgramChannelBar* bar = CProgramChannelBar::Current()) {
+        if (::WindowFromPoint(pt) == bar->m_hWnd) return;
+        for (int k = 0; k < bar->ChannelCount(); ++k) {
+            RECT r;
+            HWND picture = ::GetDlgItem(bar->m_hWnd, kChannelPictureFirst + k);
+            if (picture && ::GetWindowRect(picture, &r) && ::PtInRect(&r, pt)) {
+                bar->UpdateChannelButtons(kChannelButtonFirst + k);
+                return;
+            }
+        }
+    }
     RECT w;
     ::GetWindowRect(m_hWnd, &w);
     if (pt.x >= w.left && pt.x <= w.right && (pt.y < w.top || pt.y > w.bottom)) {
@@ -288,7 +369,9 @@ void CJobList::OnMouseMove(UINT flags, CPoint point)
         else ::SetCursor(m_cursors[zoneCursor[m_dropZone]]);
         return;
     }
-    const bool accepts = QueryDropTarget(under, screen) || (under && QueryDropTarget(::GetParent(under), screen));
+    const DropTarget target = TargetOf(under);
+    const bool accepts = target == DropTarget::kScrapBook || target == DropTarget::kCgView ||
+                         QueryDropTarget(under, screen) || (under && QueryDropTarget(::GetParent(under), screen));
     if (accepts) SetDragCursor(m_dragFlags);
     else ::SetCursor(::LoadCursorA(nullptr, IDC_NO));
 }
@@ -302,8 +385,86 @@ void CJobList::EndDrag()
 void CJobList::CloseDrop()
 {
     EndDrag();
+    HoldEventBar(false);
+    if (JobHostInstalled() && Job().AppMode() == 0) JobListLinksNow().FocusCgEditorBar();
     Rebuild(1, 0, 1);
     if (JobHostInstalled() && Job().RunPanelExists()) Job().RunPanelReload();
+}
+
+void CJobList::RestoreDragStart()
+{
+    m_currentSlot = m_dragSlot;
+    m_currentLine = m_dragLine;
+    m_topLine = m_dragTop;
+}
+
+// The source's page goes to the scrap book as a page item named by its label.
+void CJobList::DropOnScrapBook(CJobAction* source)
+{
+    if (!JobListLinksNow().ScrapBookWindow() || !source->m_mainBlock || !source->m_image) return;
+    JobHost& host = Job();
+    ScrapbookItem item{};
+    item.kind = SB_KIND_PAGE;
+    SB_ItemSetBlock(&item, SB_SLOT_PAGE_ADDRESS, source->m_mainBlock);
+    item.pageSize = kPageRecordSize;
+    if (source->m_bitmap) SB_ItemSetBlock(&item, SB_SLOT_BITMAP, source->m_bitmap);
+    else SB_ItemSetBlock(&item, SB_SLOT_PREVIEW, source->m_image);
+    if (CLabelCell* label = LabelOf(source)) {
+        const size_t n = strnlen(label->m_text, sizeof item.name - 1);
+        memcpy(item.name, label->m_text, n);
+        item.name[n] = 0;
+    }
+    // While the engine hands the page over, the job's callbacks deliver into the
+    // pending record.
+    JobTransferItem pending{};
+    s_pendingScrap = &pending;
+    CJobAction* previous = CallbackTargetLine;
+    CallbackTargetLine = source;
+    host.SendPageEngineCommand(997, 0);
+    host.SendPageEngineCommand(886, 1);
+    CallbackTargetLine = previous;
+    if (pending.transferBlock) {
+        SB_ItemSetBlock(&item, SB_SLOT_IMAGE, pending.transferBlock);
+        pending.transferBlock = nullptr;
+    }
+    if (!SB_Add(&item)) TundraAskBox(m_hWnd, kScrapBookFailed, "Debug", MB_OK);
+    // The line's own page, bitmap and thumbnail were lent; the delivered block goes.
+    SB_ItemTakeBlock(&item, SB_SLOT_PAGE_ADDRESS);
+    SB_ItemTakeBlock(&item, SB_SLOT_BITMAP);
+    SB_ItemTakeBlock(&item, SB_SLOT_PREVIEW);
+    if (void* delivered = SB_ItemTakeBlock(&item, SB_SLOT_IMAGE)) ::GlobalFree(static_cast<HGLOBAL>(delivered));
+    for (JobBlock b : {pending.sourceImage, pending.thumbnail})
+        if (b) host.BlockFree(b);
+    s_pendingScrap = nullptr;
+}
+
+// The source goes to air (or is cued) on the output channel whose button lies under
+// the point.
+void CJobList::DropOnChannelBar(CJobAction* source, POINT screen)
+{
+    CProgramChannelBar* bar = CProgramChannelBar::Current();
+    if (!bar) return;
+    int channel = -1;
+    for (int k = 0; k < bar->ChannelCount() && channel < 0; ++k) {
+        for (int id : {kChannelPictureFirst + k, kChannelButtonFirst + k}) {
+            RECT r;
+            HWND button = ::GetDlgItem(bar->m_hWnd, id);
+            if (button && ::GetWindowRect(button, &r) && ::PtInRect(&r, screen)) channel = k;
+        }
+    }
+    if (channel < 0) return;
+    bar->UpdateChannelButtons(kChannelButtonFirst + channel);
+    JobListLinks& links = JobListLinksNow();
+    CJobAction* previous = CallbackTargetLine;
+    CallbackTargetLine = source;
+    auto* output = static_cast<CValueCell*>(source->FindCell(26));
+    const int32_t kept = output ? output->m_value : 0;
+    if (output) output->m_value = bar->OutputMask();
+    if (!g_onlineMode) Job().SendPageEngineCommand(997, 0);
+    if (bar->PreviewChecked()) links.Setup(source, 3);
+    else links.RunJob(source, 3);
+    if (output) output->m_value = kept;
+    CallbackTargetLine = previous;
 }
 
 void CJobList::OnLButtonUp(UINT flags, CPoint point)
@@ -311,18 +472,23 @@ void CJobList::OnLButtonUp(UINT flags, CPoint point)
     if (!m_dragFlags) {
         CControlBar::OnLButtonUp(flags, point);
         Rebuild(1, 0, 1);
+        if (JobHostInstalled() && Job().RunPanelExists()) Job().RunPanelReload();
         return;
     }
+    if (!JobHostInstalled()) {
+        ::ReleaseCapture();
+        EndDrag();
+        return;
+    }
+    JobHost& host = Job();
+    JobListLinks& links = JobListLinksNow();
+    if (host.VideoProcessorVersion() == 5200 && g_onlineMode) links.SaveOnlineFiles();
     ::SendMessageA(m_hWnd, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
     KillScrollTimer();
     ::ReleaseCapture();
     ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
-    if (!JobHostInstalled()) {
-        EndDrag();
-        return;
-    }
-    JobHost& host = Job();
+
     const int sourceLine = m_currentLine;
     CJobAction* source = JobActionAtLine(sourceLine);
     if (source && !IsContentKind(source->m_kind) && source->m_event)
@@ -332,31 +498,53 @@ void CJobList::OnLButtonUp(UINT flags, CPoint point)
         return;
     }
     POINT p{point.x, point.y};
-    SlotFromPoint(&p, nullptr, m_dropZone);
-    m_currentLine = m_currentSlot + m_topLine;
+    POINT screen = p;
+    ::ClientToScreen(m_hWnd, &screen);
+    HWND under = ::WindowFromPoint(screen);
+    DropTarget target = TargetOf(under);
+    if (target == DropTarget::kCgView) m_dropZone = kZoneOn;
+    if (target == DropTarget::kNone) {
+        SlotFromPoint(&p, nullptr, m_dropZone);  // p is now in screen coordinates
+        screen = p;
+        m_currentLine = m_currentSlot + m_topLine;
+    }
     RECT w;
     ::GetWindowRect(m_hWnd, &w);
-    const bool inStrip = p.x >= w.left && p.x < w.right && p.y >= w.top && p.y < w.bottom;
-    if (!inStrip || (m_dropZone == kZoneOn && m_currentLine == sourceLine)) {
-        m_currentSlot = m_dragSlot;
-        m_currentLine = m_dragLine;
-        m_topLine = m_dragTop;
+    const bool inStrip = ::PtInRect(&w, screen) != 0;
+    if (target != DropTarget::kNone || !inStrip || (m_dropZone == kZoneOn && m_currentLine == sourceLine)) {
+        if (target == DropTarget::kCgView) {
+            Select(source);
+            const int32_t line = JobLineOfAction(source);
+            if (line > 0) EnsureVisible(line - m_topLine, m_topLine, 1);
+            ScrollPaneToSource(source);
+            host.SendPageEngineCommand(997, 0);  // the source's page opens for editing
+            EndDrag();
+            if (host.AppMode() == 0) links.FocusCgEditorBar();
+            HoldEventBar(false);
+            return;
+        }
+        if (target == DropTarget::kScrapBook) DropOnScrapBook(source);
+        else if (target == DropTarget::kChannelBar) DropOnChannelBar(source, screen);
+        RestoreDragStart();
         Select(JobActionAtLine(m_currentLine));
         EnsureVisible(m_currentLine, 0, 1);
+        ScrollPaneToSource(JobActionAtLine(m_currentLine));
+        if (target != DropTarget::kNone) host.SendPageEngineCommand(997, 0);
         CloseDrop();
         return;
     }
+    HoldEventBar(true);
     auto refuse = [&](const char* text) {
         host.ShowMessage(text);
-        m_currentSlot = m_dragSlot;
-        m_currentLine = m_dragLine;
-        m_topLine = m_dragTop;
+        RestoreDragStart();
         JobSelectAction(m_currentLine, 0);
         EndDrag();
+        HoldEventBar(false);
         Rebuild(1, 0, 1);
     };
     CJobAction* dest = JobActionAtLine(m_currentLine);
     CJobAction* made = nullptr;
+    bool inserted = false, newEvent = false;
     int zone = m_dropZone;
     if (zone == kZoneOn && dest) {
         if (dest->m_lineNumber == 1 && dest->m_event) dest = dest->m_event->FindNextContentAction(dest);
@@ -378,9 +566,15 @@ void CJobList::OnLButtonUp(UINT flags, CPoint point)
             zone = kZoneAfter;
         }
         if (!dest) {
-            CJobEvent* e = JobPutEvent(nullptr, JobCountEvents() + 1, 4);
+            // An empty job: an event of the source's kind of event holds the copy.
+            const int type = source->m_kind == 12 ? 9 : source->m_kind == 13 ? 10 : 4;
+            FitScrollToCount(JobCountLines() + 1);
+            JobPane* pane = host.Pane();
+            CJobEvent* e = pane ? pane->PutEvent(nullptr, JobCountEvents() + 1, type)
+                                : JobPutEvent(nullptr, JobCountEvents() + 1, type);
             dest = e ? LastAction(e) : nullptr;
             zone = kZoneOn;
+            newEvent = true;
         }
         if (!dest || !dest->m_event) {
             CloseDrop();
@@ -393,8 +587,12 @@ void CJobList::OnLButtonUp(UINT flags, CPoint point)
         }
         if (dest->m_lineNumber == 1 && dest->m_next) dest = dest->m_next;
         Select(dest);
-        if (zone == kZoneOn) made = dest;
-        else made = e->InsertLine((zone == kZoneAfter || zone == kZoneRight) ? 1 : -1, source->m_kind);
+        if (zone == kZoneOn) {
+            made = dest->m_lineNumber == 1 ? e->InsertLine(1, source->m_kind) : dest;
+        } else {
+            made = e->InsertLine((zone == kZoneAfter || zone == kZoneRight) ? 1 : -1, source->m_kind);
+            inserted = true;
+        }
         e->m_savePending = 1;
         if (!e->m_expanded) {
             e->m_expanded = 1;
@@ -403,15 +601,21 @@ void CJobList::OnLButtonUp(UINT flags, CPoint point)
         }
         if (made) {
             CopyContent(made, source);
+            NumberDroppedLine(made, source, newEvent && made->m_lineNumber == 2);
             CopyNamesAndEffect(made, source);
+            if (made->m_mainBlock) {
+                CJobAction* previous = CallbackTargetLine;
+                CallbackTargetLine = made;
+                host.SetPageEventType(made->PageForEngine(), host.PageEventType(made->PageForEngine()));
+                CallbackTargetLine = previous;
+            }
         }
     }
+    const bool move = (m_dragFlags & kDragMove) != 0;
     if (made) {
-        Select(made);
-        const int32_t line = JobLineOfAction(made);
-        if (line > 0) EnsureVisible(line, 0, 1);
+        FinishDroppedLine(made, move && inserted);
         // A move: the source goes once its copy is in place.
-        if ((m_dragFlags & kDragMove) && made != source) {
+        if (move && made != source) {
             const int eventId = made->m_eventId, lineNumber = made->m_lineNumber;
             const bool sameEventAfter = source->m_event == made->m_event && source->m_lineNumber < lineNumber;
             Select(source);
@@ -419,12 +623,52 @@ void CJobList::OnLButtonUp(UINT flags, CPoint point)
             if (sourceAt > 0) EnsureVisible(sourceAt, 0, 0);
             OnCut(0);
             const int32_t kept = sameEventAfter ? lineNumber - 1 : lineNumber;
-            JobSelectAction(eventId, kept);
-            if (CJobAction* now = JobFindAction(eventId, kept)) {
-                const int32_t l = JobLineOfAction(now);
-                if (l > 0) EnsureVisible(l, 0, 1);
-            }
+            if (CJobAction* now = JobFindAction(eventId, kept)) FinishDroppedLine(now, false);
         }
     }
     CloseDrop();
+}
+
+// A dropped line's job number: a new event's first line gets a fresh one; the number
+// text is the source's number for a move, the line's own otherwise, shown as set.
+void CJobList::NumberDroppedLine(CJobAction* made, const CJobAction* source, bool firstOfNewEvent)
+{
+    if (firstOfNewEvent && made->m_event) JobAssignUniqueNumber(made->m_event, made);
+    CLabelCell* label = LabelOf(made);
+    if (!label) return;
+    const bool move = (m_dragFlags & kDragMove) != 0;
+    const CLabelCell* from = move ? LabelOf(source) : label;
+    if (move && from) label->m_word1 = from->m_word1;
+    snprintf(label->m_shortName, sizeof label->m_shortName, "%ld", long(from ? from->m_word1 : label->m_word1));
+    label->m_labelEntered = move ? 0 : 1;
+}
+
+// After an overwrite or insertion: the page loaded and stored through the line's
+// hook (its effect variant kept), the strip rebuilt and the line shown.
+void CJobList::FinishDroppedLine(CJobAction* made, bool movedInsert)
+{
+    auto* variant = static_cast<CValueCell*>(made->FindCell(3));
+    const int32_t keptVariant = variant ? variant->m_value : 0;
+    if (made->m_sendHook) {
+        CJobAction* previous = CallbackTargetLine;
+        CallbackTargetLine = made;
+        LoadAndStoreThroughHook(made);
+        if (movedInsert)
+            if (CLabelCell* label = LabelOf(made)) label->m_labelEntered = 0;
+        if (variant) variant->m_value = keptVariant;
+        CallbackTargetLine = previous;
+    }
+    Rebuild(1, 0, 1);
+    Select(made);
+    const int32_t line = JobLineOfAction(made);
+    if (line > 0) EnsureVisible(line, 0, 1);
+    ScrollPaneToSource(made);
+    if (JobHostInstalled())
+        if (JobPane* pane = Job().Pane()) pane->Repaint();
+}
+
+void CJobList::ScrollPaneToSource(CJobAction* line)
+{
+    if (!line || !JobHostInstalled()) return;
+    if (JobPane* pane = Job().Pane()) pane->ScrollToLine(line);
 }

@@ -105,6 +105,16 @@ void CJobRunPanelDlg::OnTimer(UINT_PTR id) { RunPanel::OnTimer(int(id)); }
 
 void CJobRunPanelDlg::OnCancel() { RunPanel::OnCancel(); }
 
+void CJobRunPanelDlg::ListRedraw(bool on)
+{
+    HWND list = ::GetDlgItem(m_hWnd, kRunList);
+    if (!list)
+        return;
+    ::SendMessageA(list, WM_SETREDRAW, on ? TRUE : FALSE, 0);
+    if (on)
+        ::InvalidateRect(list, nullptr, TRUE);
+}
+
 void CJobRunPanelDlg::ListCenter(int index)
 {
     HWND list = ::GetDlgItem(m_hWnd, kRunList);

@@ -28,6 +28,7 @@ public:
     void ListClear() override;
     void ListAdd(const char* text) override;
     void ListCenter(int index) override;
+    void ListRedraw(bool on) override;
     std::string ControlText(int id) override;
     void SetControlText(int id, const char* text) override;
     void SetStatus(const char* text) override { SetControlText(kPanelStatus, text); }

@@ -79,6 +79,25 @@ public:
     void SetWaitCursor(bool wait) override { cursors.push_back(wait); }
     FakeStrip strip;
     JobListStrip* Strip() override { return &strip; }
+    // Commands posted to the main frame.
+    std::vector<int> posted;
+    void PostMainCommand(int id) override { posted.push_back(id); }
+    // The page's own clip and what the store, the scrap book and the disk hold.
+    std::string clip;
+    std::set<std::string> inStore, onCd, storeRecords, storeFiles, files;
+    const char* PageBackgroundClipName(const void*) override { return clip.c_str(); }
+    bool StoreIsInStore(const char* n) override { return inStore.count(n) != 0; }
+    bool StoreIsOnCd(const char* n) override { return onCd.count(n) != 0; }
+    bool StoreGetRecord(const char* n) override { return storeRecords.count(n) != 0; }
+    bool StoreQuickCheckIfAvail(const char* n) override { return storeFiles.count(n) != 0; }
+    bool StoreBaseName(const char* n, char* out, size_t size) override
+    {
+        if (!storeRecords.count(n))
+            return false;
+        snprintf(out, size, "base-%s", n);
+        return true;
+    }
+    bool FileExists(const char* n) override { return files.count(n) != 0; }
 };
 
 class RecordingPlayout : public PlayoutHost {

@@ -5,6 +5,7 @@
 #include "playout/playout_fixture.h"
 #include "job/job_cell.h"
 #include "job/job_operations.h"
+#include "job/job_queries.h"
 #include "playout/run_panel.h"
 
 namespace {
@@ -32,12 +33,21 @@ public:
     std::deque<int> commands, keys;
     int stopPresses = 0, suspends = 0, resumes = 0, imageTakes = 0;
     std::vector<CJobAction*> shown;
+    // The list's redraw switches, and the selections made while redrawing was off.
+    std::vector<bool> redraws;
+    int selectionsWhileOff = 0;
+    void ListRedraw(bool on) override { redraws.push_back(on); }
 
     FakeRunPanel() { g_jobRunPanel = this; }
     int ListCount() override { return int(items.size()); }
     std::string ListText(int i) override { return items.at(size_t(i)); }
     int ListSelection() override { return sel; }
-    void ListSetSelection(int i) override { sel = i >= 0 && i < int(items.size()) ? i : -1; }
+    void ListSetSelection(int i) override
+    {
+        sel = i >= 0 && i < int(items.size()) ? i : -1;
+        if (!redraws.empty() && !redraws.back())
+            ++selectionsWhileOff;
+    }
     void ListClear() override { items.clear(), sel = -1; }
     void ListAdd(const char* t) override { items.push_back(t); }
     std::string ControlText(int id) override { return texts[id]; }
@@ -325,6 +335,66 @@ TEST_F(RunPanelTest, TakeAndAdvanceFromAHeader)
         EXPECT_EQ(Taken(), (std::vector<CJobAction*>{Line(t.from, 2), Line(t.from, 3)}));
         EXPECT_EQ(JobActionAtListIndex(rp.sel, nullptr), t.selected);
     }
+}
+
+TEST_F(RunPanelTest, ReloadSelectsTheCurrentLineWithTheListsRedrawOff)
+{
+    CJobEvent* a = Event(2);
+    CJobEvent* b = Event(2);
+    (void)a;
+    MakeCurrent(Line(b, 3));
+    FakeRunPanel& rp = Open();
+    EXPECT_EQ(JobActionAtListIndex(rp.sel, nullptr), Line(b, 3));
+    ASSERT_GE(rp.redraws.size(), 2u);
+    EXPECT_FALSE(rp.redraws[rp.redraws.size() - 2]);
+    EXPECT_TRUE(rp.redraws.back());  // on again once the selection stands
+    EXPECT_EQ(rp.selectionsWhileOff, IndexOf(Line(b, 3)) + 1);  // stepped from item 0
+}
+
+// A pane that shows `rows` rows from its top row.
+class RowPane : public FakePane {
+public:
+    int32_t rows = 4;
+    std::vector<int32_t> tops;
+    int32_t VisibleRows() const override { return rows; }
+    void SetTopRow(int32_t t) override
+    {
+        top = t;
+        tops.push_back(t);
+    }
+};
+
+TEST_F(RunPanelTest, TakeAndAdvanceWithHeadersOnlyScrollsThePaneOneRowHigher)
+{
+    Event(2, true);
+    CJobEvent* b = Event(2, true);
+    CJobEvent* c = Event(2, true);
+    for (int i = 0; i < 4; ++i)
+        Event(1, true);
+    g_onlineMode = g_armed = 1;
+    RowPane pane;
+    h.SetPane(&pane);
+    FakeRunPanel& rp = Open();
+    // From b's header the next event's header is shown, with the row above it.
+    const int32_t above = JobRowOfAction(c->m_firstLine) - 1;
+    ASSERT_GE(above, 0);
+    struct Case { int32_t top, rows; bool scrolls; };
+    const Case cases[] = {
+        {above + 3, 4, true},   // below the rows shown
+        {0, above + 1, true},   // the header just past the last row shown
+        {above, 4, false},      // the row above it at the top already
+        {0, 40, false},         // both in view
+    };
+    for (const Case& t : cases) {
+        pane.top = t.top;
+        pane.rows = t.rows;
+        pane.tops.clear();
+        MakeCurrent(b->m_firstLine);
+        rp.OnTakeAndAdvance();
+        EXPECT_EQ(rp.shown.back(), c->m_firstLine);
+        EXPECT_EQ(pane.tops, t.scrolls ? std::vector<int32_t>{above} : std::vector<int32_t>{}) << t.top << "," << t.rows;
+    }
+    h.SetPane(nullptr);
 }
 
 TEST_F(RunPanelTest, TakeAndAdvanceFromTheLastLineGoesToTheNextEvent)

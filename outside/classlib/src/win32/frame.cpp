@@ -381,6 +381,10 @@ void CFrameWnd::OnClose() {
         if (!pDoc && !app->SaveAllModified()) return;
         app->HideApplication();
         app->CloseAllDocuments(FALSE);
+        // Every document is closed now: the one found before is gone with its views
+        // (a main frame that shows a document's view as its own active view).
+        pDoc = nullptr;
+        m_pViewActive = nullptr;
         if (!AfxGetModuleState()->m_bDLL && !app->m_pMainWnd) {
             AfxPostQuitMessage(0);
             return;

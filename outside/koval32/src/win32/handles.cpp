@@ -71,8 +71,19 @@ int PutBitmap(const std::vector<uint8_t>& dib, void** bitmap) {
     return KV_OK;
 }
 
+int PutDeviceBitmap(const std::vector<uint8_t>& dib, void** bitmap) {
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    HDC screen = GetDC(nullptr);
+    HBITMAP b = CreateDIBitmap(screen, &h, CBM_INIT, dib.data() + h.biSize, info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    if (!b) return KV_ERR_MEMORY;
+    *bitmap = b;
+    return KV_OK;
+}
+
 struct Install {
-    Install() { kv::g_handles = {ReadBlock, ReadBitmap, PutBlock, PutBitmap}; }
+    Install() { kv::g_handles = {ReadBlock, ReadBitmap, PutBlock, PutBitmap, PutDeviceBitmap}; }
 } g_install;
 
 }  // namespace

@@ -233,3 +233,88 @@ TEST(KovalFit, EightBitsOfManyColoursChooseThePaletteFromTheImage) {
     EXPECT_GE(worst(0), 10);                 // the fixed palette's steps of red
     GlobalFree(g);
 }
+
+namespace {
+// The colour (0x00RRGGBB) of a pixel of a bitmap.
+uint32_t BitmapPixel(HBITMAP b, int x, int y) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, b);
+    COLORREF c = GetPixel(dc, x, y);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+}
+}  // namespace
+
+// A whole BMP file image in a global block, and a bitmap, into a device-dependent
+// bitmap of the target's size: filled by default, on black keeping the aspect.
+TEST(KovalFit, DeviceBitmapsFillOrKeepTheAspectOnBlack) {
+    td_test::TempDir dir;
+    auto bmp = RedFile(dir, "bmp", 400, 100);
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, bmp.size());
+    std::memcpy(GlobalLock(g), bmp.data(), bmp.size());
+    GlobalUnlock(g);
+    struct Case { uint32_t options; uint32_t top, middle; } cases[] = {
+        {0x800000, 0xFF0000, 0xFF0000},  // scaled to fill: red to the edges
+        {0x900000, 0x000000, 0xFF0000},  // 400 x 100 in 100 x 100: rows 37 to 62 red
+    };
+    for (const Case& c : cases) {
+        Pins pins;
+        ImageSourceRecord s{};
+        ImageTargetRecord t{};
+        s.form = t.form = KV_FORM_TAG;
+        s.options = c.options;
+        s.globalBlock = pins.pin(g);
+        HBITMAP out = reinterpret_cast<HBITMAP>(1);
+        t.width = 100;
+        t.rows = 100;
+        t.deviceBitmapOut = pins.pin(&out);
+        ASSERT_EQ(kvConvert(&s, &t), KV_OK) << std::hex << c.options;
+        ASSERT_NE(out, nullptr);
+        BITMAP bm{};
+        ASSERT_TRUE(GetObjectA(out, sizeof bm, &bm));
+        EXPECT_EQ(bm.bmWidth, 100);
+        EXPECT_EQ(bm.bmHeight, 100);
+        EXPECT_EQ(bm.bmBits, nullptr);  // not a DIB section
+        EXPECT_EQ(BitmapPixel(out, 50, 2), c.top) << std::hex << c.options;
+        EXPECT_EQ(BitmapPixel(out, 50, 50), c.middle) << std::hex << c.options;
+
+        // The bitmap as a source into one of 136 x 102.
+        ImageSourceRecord b{};
+        ImageTargetRecord bt{};
+        b.form = bt.form = KV_FORM_TAG;
+        b.bitmap = pins.pin(out);
+        HBITMAP small = nullptr;
+        bt.width = 136;
+        bt.rows = 102;
+        bt.deviceBitmapOut = pins.pin(&small);
+        ASSERT_EQ(kvConvert(&b, &bt), KV_OK);
+        ASSERT_TRUE(GetObjectA(small, sizeof bm, &bm));
+        EXPECT_EQ(bm.bmWidth, 136);
+        EXPECT_EQ(bm.bmHeight, 102);
+        EXPECT_EQ(BitmapPixel(small, 68, 51), 0xFF0000u);
+        DeleteObject(small);
+        DeleteObject(out);
+    }
+    GlobalFree(g);
+
+    // A cut file image, and a whole one into a target without a size: no bitmap.
+    struct Bad { size_t bytes; uint16_t size; } bad[] = {{200, 100}, {bmp.size(), 0}};
+    for (const Bad& c : bad) {
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, c.bytes);
+        std::memcpy(GlobalLock(block), bmp.data(), c.bytes);
+        GlobalUnlock(block);
+        Pins pins;
+        ImageSourceRecord s{};
+        ImageTargetRecord t{};
+        s.form = t.form = KV_FORM_TAG;
+        s.options = 0x800000;
+        s.globalBlock = pins.pin(block);
+        HBITMAP out = reinterpret_cast<HBITMAP>(1);
+        t.width = t.rows = c.size;
+        t.deviceBitmapOut = pins.pin(&out);
+        EXPECT_NE(kvConvert(&s, &t), KV_OK) << c.bytes;
+        EXPECT_EQ(out, nullptr) << c.bytes;
+        GlobalFree(block);
+    }
+}

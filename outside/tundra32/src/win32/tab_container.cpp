@@ -44,12 +44,21 @@ void layout(Container* c) {
                      SWP_NOACTIVATE);
 }
 
+// The pages' notices of the protocol: 0x47C to the page that stops being current,
+// 0x47B to the page that becomes current.
+constexpr UINT kPageLeft = 0x47C, kPageEntered = 0x47B;
+
 bool select(Container* c, int index) {
     if (index < 0 || index >= int(c->pages.size())) return false;
-    if (c->current >= 0 && c->current != index) ShowWindow(c->pages[size_t(c->current)], SW_HIDE);
+    const bool change = c->current != index;
+    if (c->current >= 0 && change) {
+        SendMessageA(c->pages[size_t(c->current)], kPageLeft, 0, 0);
+        ShowWindow(c->pages[size_t(c->current)], SW_HIDE);
+    }
     c->current = index;
     TabCtrl_SetCurSel(c->tabs, index);
     ShowWindow(c->pages[size_t(index)], SW_SHOW);
+    if (change) SendMessageA(c->pages[size_t(index)], kPageEntered, 0, 0);
     return true;
 }
 

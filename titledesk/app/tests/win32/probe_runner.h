@@ -14,19 +14,21 @@ struct ProbeRun {
     td_test::TempDir dir;
     std::map<std::string, std::string> env;  // TD_PROBE_*, TD_TUNDRA_ANSWER
     PROCESS_INFORMATION process{};
+    std::string program = probePath();  // the probe, or another program beside it
 
-    static std::string probePath() {
+    static std::string probePath() { return besideTests("titledesk_app_probe.exe"); }
+    static std::string besideTests(const char* name) {
         char self[MAX_PATH] = {};
         GetModuleFileNameA(nullptr, self, sizeof self);
         std::string p = self;
-        return p.substr(0, p.find_last_of('\\') + 1) + "titledesk_app_probe.exe";
+        return p.substr(0, p.find_last_of('\\') + 1) + name;
     }
     // Starts the probe with the argument text; the environment holds only for the start.
     bool start(const std::string& args = "") {
         std::vector<std::pair<std::string, std::string>> set = {{"TD_WORK_DIR", dir.path().string()}};
         for (auto& kv : env) set.push_back(kv);
         for (auto& kv : set) SetEnvironmentVariableA(kv.first.c_str(), kv.second.c_str());
-        std::string cmd = "\"" + probePath() + "\"" + (args.empty() ? "" : " " + args);
+        std::string cmd = "\"" + program + "\"" + (args.empty() ? "" : " " + args);
         STARTUPINFOA si{};
         si.cb = sizeof si;
         bool ok = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &process);

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/win32/app_state.h"
 #include "app/win32/control_libraries.h"
+#include "app/win32/frame_placement.h"
 #include "app/win32/messages.h"
 #include "app/win32/preferences.h"
+#include "app/win32/program_job_host.h"
 #include "app/win32/progress_dlg.h"
 #include "fake_job_host.h"
 #include "job/job_event.h"
@@ -355,40 +360,38 @@ TEST_F(Shell, ProgressWindowStaysOpenAndFindsItsTemplate) {
     char cls[32] = {};
     GetClassNameA(GetDlgItem(w, 179), cls, sizeof cls);
     EXPECT_STREQ(cls, "CCBtn");
-    // The bar's face, printed: filled up to the fraction, white after it.
-    auto shade = [&](int percentAcross) {
-        HWND b = GetDlgItem(w, 179);
-        RECT c;
-        GetClientRect(b, &c);
-        BITMAPINFO bi{};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), c.right, -c.bottom, 1, 32, BI_RGB};
-        void* bits = nullptr;
-        HDC dc = CreateCompatibleDC(nullptr);
-        HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(dc, dib);
-        SendMessageA(b, WM_PRINTCLIENT, WPARAM(dc), PRF_CLIENT);
-        GdiFlush();
-        uint32_t px = static_cast<uint32_t*>(bits)[(c.bottom / 2) * c.right + c.right * percentAcross / 100] & 0xFFFFFF;
-        SelectObject(dc, old);
-        DeleteObject(dib);
-        DeleteDC(dc);
-        return px;
+    // The gauge: the bar's second colour property in all three states (0x7F).
+    auto gauge = [&] {
+        uintptr_t v = 0;
+        SendMessageA(GetDlgItem(w, 179), 0x410, 0x7F, reinterpret_cast<LPARAM>(&v));
+        return uint32_t(v);
     };
-    dlg->SetProgress(1, 4);
-    EXPECT_EQ(bar(), "25%");
-    EXPECT_EQ(shade(10), 0x000080u);
-    EXPECT_EQ(shade(90), 0xFFFFFFu);
-    dlg->SetProgress(9, 10);
-    EXPECT_EQ(shade(80), 0x000080u);
+    struct Case { int32_t position, total; const char* text; uint32_t value; };
+    const Case cases[] = {
+        {1, 3, "33%", 0xA9808080u},   // fill 41
+        {1, 4, "25%", 0x9F808080u},   // fill 31
+        {4, 4, "100%", 0xFF808080u},  // fill 127
+        {3, 0, "300%", 0xFF808080u},  // a total of 0 counts as 1; the fill stays in its bits
+        {0, 5, "0%", 0x80808080u},
+    };
+    for (const Case& c : cases) {
+        dlg->SetProgress(c.position, c.total);
+        EXPECT_EQ(bar(), c.text) << c.position << "/" << c.total;
+        EXPECT_EQ(gauge(), c.value) << c.position << "/" << c.total;
+    }
     dlg->SetRange(2);
     dlg->Step();
     EXPECT_EQ(bar(), "50%");
     dlg->Step();
-    dlg->Step();  // past the total: not painted
+    dlg->Step();  // past the total: not shown
     EXPECT_EQ(bar(), "100%");
+    EXPECT_EQ(gauge(), 0xFF808080u);
     EXPECT_EQ(dlg->m_nPosition, 3);
-    dlg->SetProgress(3, 0);  // a total of 0 counts as 1
-    EXPECT_EQ(bar(), "300%");
+    dlg->SetProgress(5, 0);
+    dlg->SetRange(0);
+    dlg->Step();  // a total of 0: the position moves, nothing is shown
+    EXPECT_EQ(dlg->m_nPosition, 1);
+    EXPECT_EQ(bar(), "500%");
     delete dlg;
     EXPECT_FALSE(IsWindow(w));
 }
@@ -506,4 +509,215 @@ TEST_F(Shell, RegisteredMessagesAndTheAddressRule) {
     CloseInputMethod(edit);
     EXPECT_FALSE(IsInputMethodOpen(edit));
     DestroyWindow(edit);
+}
+
+// The program's job host: the progress window and boxes it shows, and what it answers
+// from the program-wide state.
+TEST_F(Shell, ProgramJobHostOpensStepsAndClosesTheProgressWindow) {
+    ProgramJobHost& h = TheProgramJobHost();
+    auto text = [](int id) {
+        char t[64] = {};
+        GetDlgItemTextA(g_pProgressDlg->GetSafeHwnd(), id, t, sizeof t);
+        return std::string(t);
+    };
+    h.ProgressOpen(4, "Reading Job");
+    ASSERT_NE(g_pProgressDlg, nullptr);
+    HWND w = g_pProgressDlg->GetSafeHwnd();
+    ASSERT_TRUE(IsWindow(w));
+    EXPECT_EQ(text(212), "Reading Job");
+    EXPECT_EQ(text(179), "25%");  // opened at 1 of the total
+    h.ProgressStep();
+    EXPECT_EQ(text(179), "50%");
+    h.ProgressOpen(2, "Saving Job");  // a second open keeps the window
+    EXPECT_EQ(g_pProgressDlg->GetSafeHwnd(), w);
+    EXPECT_EQ(text(212), "Saving Job");
+    EXPECT_EQ(text(179), "50%");
+    h.ProgressClose();
+    EXPECT_EQ(g_pProgressDlg, nullptr);
+    EXPECT_FALSE(IsWindow(w));
+    h.ProgressClose();  // closed already: nothing
+    h.ProgressStep();
+
+    // A window an operation opened itself is that operation's to close.
+    g_pProgressDlg = new CProgressDlg("PACIFY", nullptr);
+    w = g_pProgressDlg->GetSafeHwnd();
+    h.ProgressOpen(3, "Export");
+    EXPECT_EQ(g_pProgressDlg->GetSafeHwnd(), w);
+    h.ProgressClose();
+    ASSERT_NE(g_pProgressDlg, nullptr);
+    EXPECT_TRUE(IsWindow(w));
+    delete g_pProgressDlg;
+    g_pProgressDlg = nullptr;
+}
+
+TEST_F(Shell, ProgramJobHostAnswersFromTheProgram) {
+    ProgramJobHost& h = TheProgramJobHost();
+    h.ShowMessage("Cannot read the job");
+    ASSERT_EQ(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 1);
+    char title[128] = {}, body[128] = {};
+    TundraMessageLog(0, title, sizeof title, body, sizeof body);
+    EXPECT_STREQ(title, GetProductString());
+    EXPECT_STREQ(body, "Cannot read the job");
+
+    struct Name { const char* name; bool animation; };
+    for (const Name& n : {Name{"C:\\CLIPS\\OPEN.AVI", true}, Name{"open.avi.bak", true}, Name{"open", false},
+                          Name{"", false}, Name{nullptr, false}})
+        EXPECT_EQ(h.IsAnimationFileName(n.name), n.animation) << (n.name ? n.name : "null");
+
+    struct Channels { int32_t state, answer; };
+    for (const Channels& c : {Channels{0, 1}, Channels{2, 2}, Channels{3, 3}, Channels{7, 3}}) {
+        theAppState.m_nOutputChannels = c.state;
+        EXPECT_EQ(h.OutputChannelCount(), c.answer) << c.state;
+    }
+    theAppState.m_nOutputChannels = 1;
+
+    JobBlock b = h.BlockAlloc(24);
+    ASSERT_NE(b, nullptr);
+    EXPECT_GE(h.BlockSize(b), 24u);
+    auto* p = static_cast<const uint8_t*>(h.BlockLock(b));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 24; ++i) EXPECT_EQ(p[i], 0) << i;
+    h.BlockUnlock(b);
+    h.BlockFree(b);
+    EXPECT_EQ(h.BlockAlloc(0), nullptr);
+
+    // The page engine's commands go through the frame's entry once it is there.
+    EXPECT_EQ(h.SendPageEngineCommand(997, 0), 0);
+    static std::vector<std::pair<int, intptr_t>> sent;
+    sent.clear();
+    h.engineCommand = [](int id, intptr_t a) -> intptr_t {
+        sent.emplace_back(id, a);
+        return 5;
+    };
+    EXPECT_EQ(h.SendPageEngineCommand(999, 1), 5);
+    h.engineCommand = nullptr;
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (std::pair<int, intptr_t>(999, 1)));
+    // Without a frame the job has no strip and numbers from 1.
+    EXPECT_EQ(h.Strip(), nullptr);
+    EXPECT_EQ(h.NextImageNumber(), 1);
+}
+
+TEST_F(Shell, FramePlacementsAreWrittenByTheirRules) {
+    const RECT moved{10, -5, 410, 295};
+    SaveFramePlacement("RollView", reinterpret_cast<HWND>(1), &moved);
+    EXPECT_EQ(get("Preferences", "RollViewx"), "10");
+    EXPECT_EQ(get("Preferences", "RollViewy"), "0");  // negative as 0
+    EXPECT_EQ(get("Preferences", "RollViewdx"), "400");
+    EXPECT_EQ(get("Preferences", "RollViewdy"), "300");
+    const RECT flat{5, 5, 5, 100};  // a frame's empty size writes nothing
+    SaveFramePlacement("RollView", reinterpret_cast<HWND>(1), &flat);
+    EXPECT_EQ(get("Preferences", "RollViewx"), "10");
+    RECT back = LoadFramePlacement("RollView");
+    EXPECT_EQ(back.left, 10);
+    EXPECT_EQ(back.right, 410);
+
+    // Without a placement: the maximised state, and "LayoutView"'s with it.
+    theAppState.m_nChildShowCommand = 0;
+    SaveFramePlacement("StoreView", nullptr, nullptr);
+    EXPECT_EQ(get("Preferences", "StoreViewmaximized"), "<none>");
+    theAppState.m_nChildShowCommand = SC_MAXIMIZE;
+    SaveFramePlacement("StoreView", nullptr, nullptr);
+    EXPECT_EQ(get("Preferences", "StoreViewmaximized"), "61488");
+    EXPECT_EQ(get("Preferences", "LayoutViewmaximized"), "61488");
+    theAppState.m_nChildShowCommand = SC_RESTORE;
+}
+
+TEST_F(Shell, ResolutionOrAspectChangesResetTheEngineViewsPlacements) {
+    struct Case { const char* horz; const char* prevHorz; const char* aspect; const char* lastAspect; bool reset; };
+    const Case cases[] = {
+        {"720", "720", "4:3", "4:3", false},
+        {"720", "640", "4:3", "4:3", true},
+        {"720", "720", "16:9", "4:3", true},
+    };
+    for (const Case& c : cases) {
+        for (const char* view : {"LayoutView", "FrameView", "RollView"}) {
+            set("Preferences", (std::string(view) + "x").c_str(), "100");
+            set("Preferences", (std::string(view) + "dx").c_str(), "300");
+        }
+        set("Configuration", "HorzResolution", c.horz);
+        set("Configuration", "PrevHorzResolution", c.prevHorz);
+        set("Configuration", "VertResolution", "486");
+        set("Configuration", "PrevVertResolution", "486");
+        set("Configuration", "Aspect", c.aspect);
+        set("Configuration", "LastAspect", c.lastAspect);
+        g_settings = ProgramSettings{};
+        LoadPreferences(0);
+        const char* want = c.reset ? "0" : "100";
+        EXPECT_EQ(get("Preferences", "LayoutViewx"), want) << c.prevHorz << " " << c.aspect;
+        EXPECT_EQ(get("Preferences", "FrameViewdx"), c.reset ? "0" : "300") << c.prevHorz << " " << c.aspect;
+        EXPECT_EQ(get("Preferences", "RollViewx"), "100") << c.prevHorz << " " << c.aspect;  // not the engine's
+    }
+}
+
+namespace {
+
+// What the engine's host window and its parent see while the settings are reloaded.
+struct HostSeen {
+    std::vector<bool> exitSizeMoveWhileParentZoomed;  // one entry per WM_EXITSIZEMOVE
+    bool parentMaximised = false;                     // a WM_SIZE with SIZE_MAXIMIZED
+    HWND host = nullptr;
+};
+HostSeen g_hostSeen;
+
+LRESULT CALLBACK hostParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_SIZE && wp == SIZE_MAXIMIZED) g_hostSeen.parentMaximised = true;
+    return ::DefWindowProcA(w, m, wp, lp);
+}
+LRESULT CALLBACK hostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_EXITSIZEMOVE) g_hostSeen.exitSizeMoveWhileParentZoomed.push_back(::IsZoomed(::GetParent(w)) != 0);
+    return ::DefWindowProcA(w, m, wp, lp);
+}
+
+}  // namespace
+
+TEST_F(Shell, ReloadedSettingsLayTheEnginesHostWindowOutAgainAndKeepTheNewResolution) {
+    WNDCLASSA parentClass{0, hostParentProc, 0, 0, ::GetModuleHandleA(nullptr), nullptr, nullptr, nullptr, nullptr,
+                          "HostParentTest"};
+    WNDCLASSA hostClass{0, hostProc, 0, 0, ::GetModuleHandleA(nullptr), nullptr, nullptr, nullptr, nullptr,
+                        "HostWindowTest"};
+    ::RegisterClassA(&parentClass);
+    ::RegisterClassA(&hostClass);
+    struct Case { bool engineUp; int childShow; size_t exits; bool parentMaximised; bool moved; bool saved; };
+    const Case cases[] = {
+        {false, int(SC_RESTORE), 0, false, false, false},  // no engine window: nothing laid out, nothing kept
+        {true, int(SC_RESTORE), 2, true, false, true},     // parent maximised and restored between two exits
+        {true, int(SC_MAXIMIZE), 0, false, true, true},    // the host moved by its own border, parent repainted
+    };
+    for (const Case& c : cases) {
+        HWND parent = ::CreateWindowExA(0, "HostParentTest", "", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,
+                                        ::GetModuleHandleA(nullptr), nullptr);
+        HWND host = ::CreateWindowExA(0, "HostWindowTest", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 20, 100, 80,
+                                      parent, nullptr, ::GetModuleHandleA(nullptr), nullptr);
+        ::ShowWindow(parent, SW_SHOWNORMAL);
+        ::ValidateRect(parent, nullptr);
+        g_hostSeen = HostSeen{};
+        g_hostSeen.host = c.engineUp ? host : nullptr;
+        theAppState.m_nChildShowCommand = c.childShow;
+        g_pfnPageEngineHostWindow = [] { return g_hostSeen.host; };
+        set("Configuration", "HorzResolution", "720");
+        set("Configuration", "PrevHorzResolution", "640");
+        set("Configuration", "Aspect", "16:9");
+        set("Configuration", "LastAspect", "4:3");
+        g_settings = ProgramSettings{};
+        LoadPreferences(0);
+        g_pfnPageEngineHostWindow = nullptr;
+
+        EXPECT_EQ(g_hostSeen.exitSizeMoveWhileParentZoomed.size(), c.exits) << c.engineUp << c.childShow;
+        for (bool zoomed : g_hostSeen.exitSizeMoveWhileParentZoomed) EXPECT_FALSE(zoomed) << c.childShow;
+        EXPECT_EQ(g_hostSeen.parentMaximised, c.parentMaximised) << c.engineUp << c.childShow;
+        EXPECT_FALSE(::IsZoomed(parent)) << c.childShow;
+        RECT r{};
+        ::GetWindowRect(host, &r);
+        POINT at{r.left, r.top};
+        ::ScreenToClient(parent, &at);
+        const int border = ::GetSystemMetrics(SM_CXBORDER);
+        EXPECT_EQ(at.x, c.moved ? -border : 10) << c.childShow;
+        EXPECT_EQ(::GetUpdateRect(parent, nullptr, FALSE) != 0, c.moved) << c.childShow;
+        EXPECT_EQ(g_settings.prevHorzResolution, c.saved ? 720 : 640) << c.engineUp;
+        EXPECT_EQ(get("Configuration", "PrevHorzResolution"), c.saved ? "720" : "640") << c.engineUp;
+        EXPECT_EQ(get("Configuration", "LastAspect"), c.saved ? "16:9" : "4:3") << c.engineUp;
+        ::DestroyWindow(parent);
+    }
+    theAppState.m_nChildShowCommand = int(SC_RESTORE);
 }

@@ -8,22 +8,94 @@
 #include "fake_job_host.h"
 #include "job/job_action.h"
 #include "job/job_event.h"
+#include "job/job_operations.h"
 #include "job/job_queries.h"
 #include "joblist/win32/job_list.h"
+#include "joblist/win32/job_list_links.h"
+#include "bars/win32/program_channel_bar.h"
+#include "datakeep.h"
+#include "hwb32.h"
 #include "pushkit.h"
+#include "td_testsupport.h"
+#include "tundra32.h"
+#include "jrx32.h"
+#include "take_request.h"
+#include "../../../../outside/store/tests/win32/store_win_util.h"
+#include <atomic>
+#include <functional>
+#include <thread>
 
 namespace {
 
+// The program's job host as the strip sees it: global blocks are the system's own
+// (the scrap book reads them), engine commands and event speeds are recorded, and
+// command 886 delivers a block into a pending scrap-book record as the engine's
+// callbacks would.
 class StripHost : public FakeJobHost {
 public:
     std::vector<std::pair<int, intptr_t>> commands;
+    std::vector<double> speeds;
     JobListStrip* realStrip = nullptr;
     JobListStrip* Strip() override { return realStrip ? realStrip : FakeJobHost::Strip(); }
     intptr_t SendPageEngineCommand(int id, intptr_t argument) override
     {
         commands.emplace_back(id, argument);
+        if ((id == 880 || id == 892) && argument)
+            requests.emplace_back(id, *reinterpret_cast<const CgTakeRequest*>(argument));
+        if (id == 886)
+            if (JobTransferItem* pending = JobListPendingScrapRecord()) {
+                pending->transferBlock = BlockAlloc(64);
+                memset(BlockLock(pending->transferBlock), 0x5A, 64);
+            }
         return 0;
     }
+    void SetPageEventSpeed(const void*, double speed) override { speeds.push_back(speed); }
+    // The requests of the store output's cue (880) and take (892), as sent.
+    std::vector<std::pair<int, CgTakeRequest>> requests;
+    std::vector<std::string> progress;
+    void ProgressOpen(int32_t, const char* status) override { progress.push_back(status); }
+    const char* ProductString() override { return "Titledesk"; }
+    JobBlock BlockAlloc(size_t size) override { return GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size ? size : 1); }
+    void* BlockLock(JobBlock b) override { return b ? GlobalLock(static_cast<HGLOBAL>(b)) : nullptr; }
+    void BlockUnlock(JobBlock b) override { if (b) GlobalUnlock(static_cast<HGLOBAL>(b)); }
+    size_t BlockSize(JobBlock b) override { return b ? GlobalSize(static_cast<HGLOBAL>(b)) : 0; }
+    void BlockFree(JobBlock b) override { if (b) GlobalFree(static_cast<HGLOBAL>(b)); }
+};
+
+// The frame's links as a test sets them: windows and switches in fields, takes and
+// cues recorded with the value of the line's output channel cell at the call.
+struct RecordingLinks : JobListLinks {
+    HWND cgView = nullptr, scrapBook = nullptr;
+    bool fxVisible = false, liveView = false, livePreview = false;
+    std::function<bool()> newJob;
+    bool NewJob() override { return newJob ? newJob() : false; }
+    std::vector<std::pair<UINT, LPARAM>> fx;
+    struct Call {
+        CJobAction* line;
+        int mode;
+        int32_t channel;
+    };
+    std::vector<Call> runs, setups;
+    int titles = 0, focus = 0;
+    HWND CgViewWindow() override { return cgView; }
+    void FocusCgEditorBar() override { ++focus; }
+    HWND ScrapBookWindow() override { return scrapBook; }
+    bool FxBarVisible() override { return fxVisible; }
+    LRESULT FxDialogCommand(UINT id, LPARAM a) override
+    {
+        fx.emplace_back(id, a);
+        return 0;
+    }
+    bool LiveView() override { return liveView; }
+    bool LivePreview() override { return livePreview; }
+    void SetFrameTitle() override { ++titles; }
+    static int32_t Channel(CJobAction* line)
+    {
+        CJobCell* c = line ? line->FindCell(26) : nullptr;
+        return c ? static_cast<CValueCell*>(c)->m_value : -1;
+    }
+    void RunJob(CJobAction* line, int mode) override { runs.push_back({line, mode, Channel(line)}); }
+    void Setup(CJobAction* line, int mode) override { setups.push_back({line, mode, Channel(line)}); }
 };
 
 class Environment : public ::testing::Environment {
@@ -57,6 +129,7 @@ uintptr_t Image(HWND item)
 
 struct Strip : ::testing::Test {
     StripHost h;
+    RecordingLinks links;
     CFrameWnd* frame = nullptr;
     CJobList* strip = nullptr;
     void SetUp() override
@@ -67,9 +140,11 @@ struct Strip : ::testing::Test {
         ASSERT_TRUE(strip->Create(frame, kJobListTemplate, WS_CHILD | WS_VISIBLE | CBRS_LEFT, 502));
         strip->SetEngineReady(true);
         h.realStrip = strip;
+        JobListInstallLinks(&links);
     }
     void TearDown() override
     {
+        JobListInstallLinks(nullptr);
         h.realStrip = nullptr;
         delete strip;
         frame->DestroyWindow();
@@ -155,6 +230,7 @@ TEST_F(Strip, ClickMakesTheLineCurrentAndStoresThenLoadsThePage)
     Lay(5);
     strip->SetPosition(1, 4, 5);
     strip->Rebuild(1, 0, 1);
+    h.mode = 0;
     EXPECT_EQ(strip->SelectItem(18002, nullptr), 0);
     EXPECT_EQ(strip->m_currentLine, 4 + 2 + 1);
     EXPECT_TRUE(Selected(2));
@@ -320,6 +396,32 @@ TEST_F(StripDrag, DropsInsertAfterBeforeAndOverwrite)
     ASSERT_NE(copied, nullptr);
     EXPECT_STREQ(copied->m_text, "Opening");
     EXPECT_TRUE(h.messages.empty());
+}
+
+// Drops that append: below the last item of a short job, and after a collapsed
+// event (which the copy expands).
+TEST_F(StripDrag, DropsBelowTheJobOrAfterACollapsedEventAppend)
+{
+    LayoutJob(2);
+    RECT r1 = ItemRect(1), r2 = ItemRect(2);
+    Drop(0, POINT{(r2.left + r2.right) / 2, r2.top + 40});  // on the empty slot below the job
+    EXPECT_EQ(Marks(), (std::vector<int>{1, 2, 1}));
+
+    DeleteJobEvents(h);
+    MakeJob(2, false, 2);  // two collapsed events of three layout lines
+    Lay(5);
+    strip->Rebuild(1, 0, 1);
+    CJobEvent* first = h.head;
+    for (CJobAction* a = first->m_firstLine->m_next; a; a = a->m_next) Mark(a, 5);
+    for (CJobAction* a = first->m_next->m_firstLine->m_next; a; a = a->m_next) Mark(a, 9);
+    ASSERT_EQ(JobCountLines(), 2);
+    r1 = ItemRect(1);
+    Drop(0, POINT{(r1.left + r1.right) / 2, r1.bottom - 2});  // after the second, collapsed event
+    EXPECT_TRUE(first->m_next->m_expanded);
+    EXPECT_EQ(JobCountEventLines(first->m_next), 5);
+    int last = -1;
+    for (CJobAction* a = first->m_next->m_firstLine; a; a = a->m_next) last = MarkOf(a);
+    EXPECT_EQ(last, 5);  // the copy of the first event's line at the event's end
 }
 
 TEST_F(StripDrag, OverwritingAnotherKindIsRefused)
@@ -490,5 +592,613 @@ TEST_F(Strip, ALineWithAThumbnailHandsItsBitmapToTheItem)
     uintptr_t shown = Image(strip->ItemWindow(0));
     EXPECT_NE(shown, 0u);
     EXPECT_NE(shown, reinterpret_cast<uintptr_t>(strip->DefaultThumbnail()));
+}
+
+// Clicks in every mode: what is stored, loaded and cued; a double-click takes.
+TEST_F(Strip, ClicksStoreTheEditedPageByModeAndCueOrTakeTheLine)
+{
+    MakeJob(6, true, 1);
+    Lay(5);
+    strip->Rebuild(1, 0, 1);
+    auto* frames = static_cast<CFramesCell*>(JobActionAtLine(1)->FindCell(4));
+    ASSERT_NE(frames, nullptr);
+    frames->m_frames = 75;
+    struct Case {
+        int mode;
+        bool fxVisible, liveView, livePreview;
+        std::vector<std::pair<int, intptr_t>> engine;
+        size_t fxCommands, setups;
+        double speed;
+    } cases[] = {
+        // CG: the line's frames as the page's speed, stored, then loaded.
+        {0, false, false, false, {{999, 0}, {997, 0}}, 0, 0, 75.0},
+        // Sequencer with the FX bar: the FX dialog stores; live view loads again.
+        {1, true, true, false, {{997, 0}, {997, 0}}, 1, 0, -1},
+        // Live preview cues the new line to preview.
+        {1, false, false, true, {{997, 0}, {997, 0}}, 0, 1, -1},
+    };
+    for (const Case& c : cases) {
+        strip->SetPosition(1, 0, 1);
+        h.commands.clear();
+        h.speeds.clear();
+        links.fx.clear();
+        links.setups.clear();
+        h.mode = c.mode;
+        links.fxVisible = c.fxVisible;
+        links.liveView = c.liveView;
+        links.livePreview = c.livePreview;
+        strip->SelectItem(18001, nullptr);
+        EXPECT_EQ(strip->m_currentLine, 2) << c.mode;
+        EXPECT_EQ(h.commands, c.engine) << c.mode;
+        EXPECT_EQ(links.fx.size(), c.fxCommands) << c.mode;
+        if (c.fxCommands) {
+            EXPECT_EQ(links.fx[0].first, 999u);
+        }
+        ASSERT_EQ(links.setups.size(), c.setups) << c.mode;
+        if (c.setups) {
+            EXPECT_EQ(links.setups[0].line, CurrentTakePage());
+            EXPECT_EQ(links.setups[0].mode, 2);
+        }
+        if (c.speed >= 0) EXPECT_EQ(h.speeds, std::vector<double>{c.speed});
+        else EXPECT_TRUE(h.speeds.empty());
+    }
+    EXPECT_EQ(links.titles, 3);
+
+    // A double-click takes the current line to air and checks the item.
+    links.runs.clear();
+    strip->SelectItem((5u << 16) | 18001u, nullptr);
+    ASSERT_EQ(links.runs.size(), 1u);
+    EXPECT_EQ(links.runs[0].line, CurrentTakePage());
+    EXPECT_EQ(links.runs[0].mode, 3);
+    EXPECT_EQ(SendMessageA(strip->ItemWindow(1), BM_GETCHECK, 0, 0), 1);
+    strip->SelectItem((5u << 16) | 18101u, nullptr);
+    EXPECT_EQ(links.runs.size(), 1u);
+}
+
+// A whole BMP file image as a line's thumbnail: scaled to the cell less its border
+// (aligned to 4), filled or kept in aspect on black; the default picture is made at
+// the thumbnail size.
+TEST_F(Strip, FileImageThumbnailsAreScaledToTheCell)
+{
+    // A 40 x 10 red file image.
+    const int w = 40, hgt = 10, stride = w * 3;
+    std::vector<uint8_t> file(14 + 40 + stride * hgt, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    *reinterpret_cast<uint32_t*>(&file[2]) = uint32_t(file.size());
+    *reinterpret_cast<uint32_t*>(&file[10]) = 54;
+    BITMAPINFOHEADER hd{};
+    hd.biSize = 40;
+    hd.biWidth = w;
+    hd.biHeight = hgt;
+    hd.biPlanes = 1;
+    hd.biBitCount = 24;
+    memcpy(&file[14], &hd, sizeof hd);
+    for (int i = 0; i < w * hgt; ++i) file[54 + i * 3 + 2] = 0xFF;
+    JobBlock block = h.BlockAlloc(file.size());
+    memcpy(h.BlockLock(block), file.data(), file.size());
+    h.BlockUnlock(block);
+    const RECT cell{0, 0, 140, 110};
+    struct Case { int keepAspect; COLORREF top; } cases[] = {{0, RGB(255, 0, 0)}, {1, RGB(0, 0, 0)}};
+    for (const Case& c : cases) {
+        HBITMAP bm = CJobList::MakeThumbnail(nullptr, block, cell, c.keepAspect);
+        ASSERT_NE(bm, nullptr) << c.keepAspect;
+        BITMAP info{};
+        GetObjectA(bm, sizeof info, &info);
+        EXPECT_EQ(info.bmWidth, 136);
+        EXPECT_EQ(info.bmHeight, 104);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bm);
+        EXPECT_EQ(GetPixel(dc, 68, 1) & 0xFFFFFF, c.top) << c.keepAspect;
+        EXPECT_EQ(GetPixel(dc, 68, 52) & 0xFFFFFF, RGB(255, 0, 0)) << c.keepAspect;
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bm);
+    }
+    h.BlockFree(block);
+    BITMAP info{};
+    ASSERT_TRUE(GetObjectA(strip->DefaultThumbnail(), sizeof info, &info));
+    EXPECT_EQ(info.bmWidth, 136);
+    EXPECT_EQ(info.bmHeight, 102);
+}
+
+// Drops on the windows around the strip: the scrap book, the channel bar, the CG view.
+struct StripDropOut : StripDrag {
+    td_test::TempDir dir;
+    HWND book = nullptr;
+    void SetUp() override
+    {
+        StripDrag::SetUp();
+        SetEnvironmentVariableA("TD_WORK_DIR", dir.path().string().c_str());
+        TundraScriptMessageBox(1);
+        TundraClearMessageLog();
+    }
+    void TearDown() override
+    {
+        if (book) SB_Close();
+        TundraScriptMessageBox(0);
+        SetEnvironmentVariableA("TD_WORK_DIR", nullptr);
+        StripDrag::TearDown();
+    }
+    // A point of the window w in the strip's client coordinates.
+    POINT At(HWND w, int x, int y)
+    {
+        POINT p{x, y};
+        MapWindowPoints(w, strip->m_hWnd, &p, 1);
+        return p;
+    }
+    // Line 1 with a whole page and a small thumbnail DIB, named by its label.
+    CJobAction* PageLine()
+    {
+        CJobAction* a = JobActionAtLine(1);
+        a->FreeMainBlock();
+        a->m_mainBlock = JobHeapAlloc(261378);
+        memset(a->m_mainBlock, 7, 261378);
+        std::vector<uint8_t> pic = Dib(4, 4, 24, 0, 40 + 48);
+        a->m_image = h.BlockAlloc(pic.size());
+        memcpy(h.BlockLock(a->m_image), pic.data(), pic.size());
+        h.BlockUnlock(a->m_image);
+        strcpy(static_cast<CLabelCell*>(a->FindCell(6))->m_text, "Opening title");
+        return a;
+    }
+    std::string LastBox()
+    {
+        char title[64] = {}, text[128] = {};
+        const int n = TundraMessageLog(-1, nullptr, 0, nullptr, 0);
+        if (n <= 0) return "";
+        TundraMessageLog(n - 1, title, sizeof title, text, sizeof text);
+        return std::string(title) + "|" + text;
+    }
+};
+
+TEST_F(StripDropOut, OnTheScrapBookThePageBecomesAnItemAndAFailureIsShown)
+{
+    LayoutJob(3);
+    RECT rc{0, 0, 200, 140};
+    book = static_cast<HWND>(SB_ExOpen("SCRAPBOOK.DAT", frame->m_hWnd, &rc));
+    ASSERT_NE(book, nullptr);
+    SetWindowPos(book, HWND_TOP, 200, 10, 190, 140, SWP_NOACTIVATE);
+    HWND list = book;
+    ASSERT_EQ(GetDlgCtrlID(list), 102);
+    links.scrapBook = book;
+    CJobAction* source = PageLine();
+    RECT lr;
+    GetClientRect(list, &lr);
+    const POINT onList = At(list, lr.right / 2, lr.bottom / 2);
+    ASSERT_EQ(WindowFromPoint([&] { POINT p = onList; ClientToScreen(strip->m_hWnd, &p); return p; }()), list);
+
+    Drop(0, onList);
+    ASSERT_EQ(SB_GetItemIndex(), 0);
+    ScrapbookItem item{};
+    ASSERT_TRUE(SB_GetItem(1, 0, &item));
+    EXPECT_EQ(item.kind, 2u);
+    EXPECT_STREQ(item.name, "Opening title");
+    auto* data = static_cast<HGLOBAL>(SB_ItemGetBlock(&item, SB_SLOT_DATA));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(GlobalSize(data), 20u + 261378u);  // the page blob behind its header
+    SB_Free(&item);
+    // The line keeps its page and thumbnail; the job and the position are unchanged.
+    EXPECT_NE(source->m_mainBlock, nullptr);
+    EXPECT_NE(h.BlockSize(source->m_image), 0u);
+    EXPECT_EQ(Marks(), (std::vector<int>{7, 2, 3}));
+    EXPECT_EQ(JobListPendingScrapRecord(), nullptr);
+    EXPECT_EQ(LastBox(), "");
+
+    // A book that cannot be written: the toolkit's box, nothing added.
+    ASSERT_TRUE(SB_TestStoreFault(DK_FAULT_CRASH, 1));
+    Drop(0, onList);
+    EXPECT_EQ(LastBox(), "Debug|Error adding layout to scrap book");
+    EXPECT_EQ(Marks(), (std::vector<int>{7, 2, 3}));
+}
+
+TEST_F(StripDropOut, OnAChannelButtonTheLineIsTakenOrCuedOnThatChannel)
+{
+    LayoutJob(3);
+    CProgramChannelBar bar;
+    ASSERT_TRUE(bar.Create(frame, CRect(190, 10, 390, 200), 3));
+    SetWindowPos(bar.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    HWND picture2 = GetDlgItem(bar.m_hWnd, 11008);
+    ASSERT_NE(picture2, nullptr);
+    CJobAction* source = JobActionAtLine(1);
+    auto* channel = static_cast<CValueCell*>(source->FindCell(26));
+    ASSERT_NE(channel, nullptr);
+    channel->m_value = 1;
+    struct Case { bool preview; size_t runs, setups; } cases[] = {{false, 1, 0}, {true, 0, 1}};
+    for (const Case& c : cases) {
+        links.runs.clear();
+        links.setups.clear();
+        CheckDlgButton(bar.m_hWnd, 11000, c.preview ? BST_CHECKED : BST_UNCHECKED);
+        RECT r;
+        GetClientRect(picture2, &r);
+        Drop(0, At(picture2, 10, r.bottom / 2));
+        ASSERT_EQ(links.runs.size(), c.runs) << c.preview;
+        ASSERT_EQ(links.setups.size(), c.setups) << c.preview;
+        const RecordingLinks::Call& call = c.preview ? links.setups[0] : links.runs[0];
+        EXPECT_EQ(call.line, source);
+        EXPECT_EQ(call.mode, 3);
+        EXPECT_EQ(call.channel, 2);  // the second channel's mask for the call
+        EXPECT_EQ(channel->m_value, 1);
+        EXPECT_EQ(bar.Channel(), 1);
+        EXPECT_EQ(IsDlgButtonChecked(bar.m_hWnd, 11002), BST_CHECKED);
+        EXPECT_EQ(Marks(), (std::vector<int>{1, 2, 3}));
+    }
+    // The drop query over the bar is answered; over the frame it is not.
+    POINT inBar{250, 100}, outside{100, 650};
+    ClientToScreen(frame->m_hWnd, &inBar);
+    ClientToScreen(frame->m_hWnd, &outside);
+    EXPECT_EQ(CJobList::QueryDropTarget(bar.m_hWnd, inBar), 1);
+    EXPECT_EQ(CJobList::QueryDropTarget(bar.m_hWnd, outside), 0);
+}
+
+TEST_F(StripDropOut, OnTheCgViewTheLineOpensForEditing)
+{
+    LayoutJob(3);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "StripTestCgView";
+    RegisterClassA(&wc);
+    HWND view = CreateWindowExA(0, "StripTestCgView", "", WS_CHILD | WS_VISIBLE, 200, 10, 150, 150, frame->m_hWnd,
+                                nullptr, wc.hInstance, nullptr);
+    SetWindowPos(view, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    links.cgView = view;
+    h.mode = 0;
+    strip->SetPosition(3, 0, 3);
+    h.commands.clear();
+    Drop(1, At(view, 20, 20));
+    EXPECT_EQ(Marks(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(strip->m_currentLine, 2);
+    EXPECT_EQ(CurrentTakePage(), JobActionAtLine(2));
+    ASSERT_FALSE(h.commands.empty());
+    EXPECT_EQ(h.commands.back(), (std::pair<int, intptr_t>(997, 0)));
+    EXPECT_EQ(links.focus, 1);
+    EXPECT_EQ(strip->m_dragFlags, 0);
+    DestroyWindow(view);
+}
+
+// A dropped copy's number and its page's round trip through the line's send hook.
+struct HookCall {
+    UINT message;
+    uintptr_t wParam;
+    intptr_t lParam;
+    CJobAction* callbackLine;
+    int32_t variant;
+};
+std::vector<HookCall> s_hookCalls;
+intptr_t RecordingHook(void*, unsigned message, uintptr_t wParam, intptr_t lParam)
+{
+    int32_t variant = -1;
+    if (CallbackTargetLine)
+        if (CJobCell* c = CallbackTargetLine->FindCell(3)) {
+            variant = static_cast<CValueCell*>(c)->m_value;
+            static_cast<CValueCell*>(c)->m_value = 99;  // the engine's store changes it
+        }
+    s_hookCalls.push_back({message, wParam, lParam, CallbackTargetLine, variant});
+    return 0;
+}
+
+TEST_F(StripDrag, DroppedLinesAreNumberedAndLoadedThroughTheirHook)
+{
+    LayoutJob(3);
+    CJobAction* source = JobActionAtLine(1);
+    auto* label = static_cast<CLabelCell*>(source->FindCell(6));
+    label->m_word1 = 42;
+    strcpy(label->m_shortName, "42");
+    static_cast<CValueCell*>(source->FindCell(3))->m_value = 5;
+    RECT r2 = ItemRect(2);
+    struct Case { bool move; const char* number; int entered; } cases[] = {{false, nullptr, 1}, {true, "42", 0}};
+    // New layout lines carry the page engine's command entry as their hook.
+    g_jobSendPageEngineCommand = RecordingHook;
+    for (const Case& c : cases) {
+        for (int l = 1; l <= JobCountLines(); ++l) JobActionAtLine(l)->m_sendHook = RecordingHook;
+        s_hookCalls.clear();
+        Drop(0, POINT{(r2.left + r2.right) / 2, r2.bottom - 2}, c.move);
+        // The copy sits after line 3 (before the source is cut, for a move).
+        CJobAction* made = JobActionAtLine(c.move ? 3 : 4);
+        ASSERT_NE(made, nullptr);
+        auto* madeLabel = static_cast<CLabelCell*>(made->FindCell(6));
+        if (c.number) EXPECT_STREQ(madeLabel->m_shortName, c.number);
+        else EXPECT_EQ(std::string(madeLabel->m_shortName), std::to_string(madeLabel->m_word1));
+        EXPECT_EQ(madeLabel->m_labelEntered, c.entered) << c.move;
+        EXPECT_EQ(static_cast<CValueCell*>(made->FindCell(3))->m_value, 5) << c.move;  // variant kept
+        ASSERT_GE(s_hookCalls.size(), 2u) << c.move;
+        EXPECT_EQ(s_hookCalls[0].message, unsigned(WM_COMMAND));
+        EXPECT_EQ(s_hookCalls[0].wParam, 997u);
+        EXPECT_EQ(s_hookCalls[0].lParam, 0);
+        EXPECT_EQ(s_hookCalls[1].wParam, 999u);
+        EXPECT_EQ(s_hookCalls[1].lParam, 1);
+        EXPECT_EQ(s_hookCalls[0].variant, 5);
+        EXPECT_EQ(CallbackTargetLine, nullptr);
+        if (!c.move) {
+            EXPECT_EQ(s_hookCalls[0].callbackLine, made);
+            EXPECT_EQ(JobCountLines(), 4);
+        } else {
+            EXPECT_EQ(JobCountLines(), 4);  // one copy: the source was cut
+        }
+    }
+    g_jobSendPageEngineCommand = nullptr;
+}
+
+// The strip's notices from the store: a store of images in a private folder, all
+// selected, and the notices sent as the store's drag sends them.
+struct StripNotices : StripDrag {
+    td_test::TempDir dir;
+    UINT message = RegisterWindowMessageA("JOBSTRIP_NOTIFY");
+    void SetUp() override
+    {
+        StripDrag::SetUp();
+        SetEnvironmentVariableA("TD_WORK_DIR", dir.path().string().c_str());
+        ASSERT_EQ(OpenStore(dir.path().string().c_str(), nullptr, 1, 0), 0);
+        TundraScriptMessageBox(1);
+        TundraClearMessageLog();
+    }
+    void TearDown() override
+    {
+        CloseStore();
+        TundraScriptMessageBox(0);
+        SetEnvironmentVariableA("TD_WORK_DIR", nullptr);
+        StripDrag::TearDown();
+    }
+    void AddImages(int n)
+    {
+        for (int i = 1; i <= n; ++i) {
+            const std::string name = "img" + std::to_string(i) + ".bmp";
+            ASSERT_TRUE(store_test::AddBlock(name.c_str(), 4, 4));
+        }
+        StoreOnCommand(STORE_CMD_SELECT_ALL, 0);
+    }
+    // The pointer over a point of the strip (client coordinates), as the store's drag
+    // leaves it, and the hit query sent there.
+    LRESULT Query(POINT client)
+    {
+        POINT screen = client;
+        ClientToScreen(strip->m_hWnd, &screen);
+        SetCursorPos(screen.x, screen.y);
+        PostMessageA(strip->m_hWnd, WM_NULL, 0, 0);  // the message position follows the pointer
+        Pump();
+        return SendMessageA(strip->m_hWnd, message, 11, 0);
+    }
+    LRESULT Drop(int code, POINT client)
+    {
+        StripNoticeRecord r{};
+        r.window = uint32_t(reinterpret_cast<uintptr_t>(strip->m_hWnd));
+        r.x = client.x;
+        r.y = client.y;
+        return SendMessageA(strip->m_hWnd, message, WPARAM(code), reinterpret_cast<LPARAM>(&r));
+    }
+    std::vector<std::string> Labels()
+    {
+        std::vector<std::string> v;
+        for (int l = 1; l <= JobCountLines(); ++l) {
+            CJobCell* c = JobActionAtLine(l)->FindCell(6);
+            v.push_back(c ? static_cast<CLabelCell*>(c)->m_text : "?");
+        }
+        return v;
+    }
+};
+
+TEST_F(StripNotices, TheHitQueryAnswersTheZoneUnderThePointer)
+{
+    LayoutJob(3);
+    RECT r1 = ItemRect(1);
+    const int x = (r1.left + r1.right) / 2;
+    struct Case { POINT at; LRESULT zone; } cases[] = {
+        {{x, (r1.top + r1.bottom) / 2}, 1},
+        {{x, r1.bottom - 3}, 2},
+        {{x, r1.top + 3}, 3},
+        {{x, 680}, 0},  // below the strip, over the frame
+    };
+    for (const Case& c : cases) EXPECT_EQ(Query(c.at), c.zone) << c.at.y;
+}
+
+TEST_F(StripNotices, StoreImagesDroppedAfterTheLastItemAppendInSelectionOrder)
+{
+    LayoutJob(3);
+    AddImages(3);
+    RECT r2 = ItemRect(2);
+    const POINT edge{(r2.left + r2.right) / 2, r2.bottom - 2};
+    ASSERT_EQ(Query(edge), 2);
+    EXPECT_EQ(Drop(15, edge), 0);
+    const std::vector<int> marks = Marks();
+    ASSERT_EQ(marks.size(), 6u);
+    EXPECT_EQ(std::vector<int>(marks.begin(), marks.begin() + 3), (std::vector<int>{1, 2, 3}));
+    const std::vector<std::string> labels = Labels();
+    EXPECT_EQ(std::vector<std::string>(labels.begin() + 3, labels.end()),
+              (std::vector<std::string>{"img1.bmp", "img2.bmp", "img3.bmp"}));
+    EXPECT_EQ(strip->m_busy, 0);
+    EXPECT_TRUE(h.progress.empty());
+    // Each image became the page's background clip by its store name.
+    int clips = 0;
+    for (auto& c : h.commands) clips += c.first == 881;
+    EXPECT_EQ(clips, 3);
+}
+
+TEST_F(StripNotices, TheNineHundredNinetyEighthLineOfAnEventEndsTheDrop)
+{
+    LayoutJob(995);  // the header and 995 lines
+    AddImages(3);
+    strip->EnsureVisible(995, 0, 1);
+    RECT r = ItemRect(strip->m_currentSlot - 1);
+    const POINT edge{(r.left + r.right) / 2, r.bottom - 2};
+    ASSERT_EQ(Query(edge), 2);
+    Drop(15, edge);
+    EXPECT_EQ(JobCountLines(), 997);  // lines 997 and 998 of the event; the third image not
+    char title[64] = {}, text[160] = {};
+    ASSERT_EQ(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 1);
+    TundraMessageLog(0, title, sizeof title, text, sizeof text);
+    EXPECT_STREQ(text,
+                 "You cannot have more than 1000 items per group header. Add another group header to add more images.");
+    EXPECT_STREQ(title, "Titledesk");
+    EXPECT_EQ(strip->m_busy, 0);
+}
+
+// Codes 17 and 18 hand each image to the current page as its background or clip.
+TEST_F(StripNotices, BackgroundAndClipDropsHandTheImagesToThePage)
+{
+    LayoutJob(3);
+    AddImages(2);
+    RECT r1 = ItemRect(1);
+    const POINT middle{(r1.left + r1.right) / 2, (r1.top + r1.bottom) / 2};
+    struct Case { int code; int32_t mode; } cases[] = {{17, -1}, {18, -2}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(Query(middle), 1);
+        h.commands.clear();
+        Drop(c.code, middle);
+        std::vector<int> ids;
+        for (auto& cmd : h.commands) {
+            ids.push_back(cmd.first);
+            if (cmd.first == 996) {
+                EXPECT_EQ(cmd.second, reinterpret_cast<intptr_t>(JobListPendingImageMode()));
+            }
+        }
+        EXPECT_EQ(ids, (std::vector<int>{996, 996, 999, 997})) << c.code;
+        EXPECT_EQ(*JobListPendingImageMode(), c.mode);
+        EXPECT_STREQ(JobListPendingStoreImagePath(), "img2.bmp");
+        EXPECT_EQ(strip->m_currentLine, 2);
+        EXPECT_EQ(Marks(), (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(strip->m_busy, 0);
+    }
+}
+
+TEST_F(StripNotices, ManyImagesShowTheProgressWindow)
+{
+    for (int n : {100, 101}) {
+        DeleteJobEvents(h);
+        CloseStore();
+        std::filesystem::remove_all(dir.path() / "PERSONAL");
+        ASSERT_EQ(OpenStore(dir.path().string().c_str(), nullptr, 1, 0), 0);
+        LayoutJob(1);
+        AddImages(n);
+        h.progress.clear();
+        RECT r0 = ItemRect(0);
+        const POINT edge{(r0.left + r0.right) / 2, r0.bottom - 2};
+        ASSERT_EQ(Query(edge), 2);
+        Drop(15, edge);
+        EXPECT_EQ(JobCountLines(), 1 + n);
+        EXPECT_EQ(h.progress, n > 100 ? std::vector<std::string>{"Creating Playlist"} : std::vector<std::string>{})
+            << n;
+    }
+}
+
+TEST_F(StripNotices, ANewJobFromTheSelectionOrNoneWhenTheQuestionIsCancelled)
+{
+    LayoutJob(2);
+    AddImages(5);
+    // The changed job's question answered Cancel: no new job, and nothing changes.
+    links.newJob = [] { return false; };
+    SendMessageA(strip->m_hWnd, message, 22, 0);
+    EXPECT_EQ(Marks(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(strip->m_busy, 0);
+    EXPECT_EQ(strip->m_batch, 0);
+    // A new job of one empty line: five lines, one per image, the first current.
+    links.newJob = [this] {
+        DeleteJobEvents(h);
+        AppendPlainEvents(h, 1)->m_expanded = 1;
+        strip->SetPosition(1, 0, 1);
+        return true;
+    };
+    SendMessageA(strip->m_hWnd, message, 22, 0);
+    EXPECT_EQ(JobCountLines(), 5);
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"img1.bmp", "img2.bmp", "img3.bmp", "img4.bmp", "img5.bmp"}));
+    EXPECT_EQ(strip->m_currentLine, 1);
+    EXPECT_EQ(strip->m_batch, 0);
+}
+
+// Notices whose record is an address act only on a send from the strip's own thread:
+// from another thread, or posted, they answer 0 and change nothing.
+TEST_F(StripNotices, NoticesFromAnotherThreadOrPostedChangeNothing)
+{
+    LayoutJob(3);
+    AddImages(2);
+    RECT r2 = ItemRect(2);
+    ASSERT_EQ(Query(POINT{(r2.left + r2.right) / 2, r2.bottom - 2}), 2);
+    const LPARAM bogus = 0x1234560;
+    for (WPARAM code : {WPARAM(15), WPARAM(11), WPARAM(28)}) {
+        std::atomic<bool> done{false};
+        DWORD_PTR answer = 99;
+        HWND target = strip->m_hWnd;
+        std::thread other([&] {
+            SendMessageTimeoutA(target, message, code, bogus, SMTO_NORMAL, 5000, &answer);
+            done = true;
+        });
+        while (!done) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            Pump();
+        }
+        other.join();
+        EXPECT_EQ(answer, 0u) << code;
+        PostMessageA(strip->m_hWnd, message, code, bogus);
+        Pump();
+    }
+    EXPECT_EQ(Marks(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(strip->m_busy, 0);
+}
+
+// A store image to the output: the request's fields, the video processor's
+// parameters, and the channel pictures of the chosen channels.
+TEST_F(StripNotices, StoreOutputCuesOrTakesWithTheRecordsMotion)
+{
+    LayoutJob(1);
+    AddImages(1);
+    StoreRecord r{};
+    int32_t one = 1;
+    ASSERT_TRUE(StoreGetRecord("img1.bmp", &one, &r) || StoreGetRecord(nullptr, &one, &r));
+    r.speed = 2.5;
+    r.frames = 10;
+    CProgramChannelBar bar;
+    ASSERT_TRUE(bar.Create(frame, CRect(190, 10, 390, 200), 3));
+    struct Case { int code; int16_t direction; int mask; double speed; int32_t frames; std::vector<bool> shown; } cases[] = {
+        {24, 0, 5, -2.5, 10, {true, false, true}},
+        {24, 1, 0, 2.5, -10, {true, false, false}},
+        {0, 1, 2, 2.5, -10, {false, false, false}},  // a cue changes the preview pictures only
+    };
+    for (const Case& c : cases) {
+        for (int k = 0; k < 3; ++k) SetDlgItemTextA(bar.m_hWnd, 11007 + k, "");
+        bar.SetOutputMask(c.mask);
+        r.direction = c.direction;
+        h.requests.clear();
+        strip->OutputStoreImage(c.code, 0, &r);
+        ASSERT_EQ(h.requests.size(), 1u) << c.code;
+        const CgTakeRequest& q = h.requests[0].second;
+        EXPECT_EQ(h.requests[0].first, c.code == 24 ? 892 : 880);
+        EXPECT_EQ(q.kind, 0x8000u);
+        EXPECT_EQ(q.Speed(), c.speed);
+        EXPECT_EQ(q.frames, c.frames);
+        EXPECT_EQ(q.channels, uint32_t(c.mask));
+        EXPECT_EQ(q.Word(56), int32_t(strlen(r.storeName)));
+        for (int k = 0; k < 3; ++k) {
+            char text[16] = {};
+            GetDlgItemTextA(bar.m_hWnd, 11007 + k, text, sizeof text);
+            EXPECT_EQ(text[0] != 0, c.shown[k]) << c.code << " channel " << k;
+        }
+    }
+    // A take sets parameter 100 to 0, and hands the pair at 1524 over as parameter
+    // 103 only when one of them is set; both before the engine's take.
+    for (int32_t second : {0, 7}) {
+        int32_t pair[2] = {0, second};
+        memcpy(reinterpret_cast<uint8_t*>(&r) + 1524, pair, sizeof pair);
+        JrxTestClearLog();
+        strip->OutputStoreImage(24, 0, &r);
+        std::vector<std::pair<int64_t, int64_t>> params;
+        for (int i = 0; i < JrxTestCallCount(); ++i) {
+            JrxCallRecord call{};
+            JrxTestCall(i, &call);
+            if (call.operation == 1) params.emplace_back(call.argument, call.data);
+        }
+        ASSERT_EQ(params.size(), second ? 2u : 1u) << second;
+        EXPECT_EQ(params[0], (std::pair<int64_t, int64_t>(100, 0)));
+        if (second) {
+            EXPECT_EQ(params[1].first, 103);
+        }
+    }
+    // Another code with the bar on Program only refreshes nothing.
+    h.requests.clear();
+    bar.SetOutputMask(1);
+    SetDlgItemTextA(bar.m_hWnd, 11007, "");
+    strip->OutputStoreImage(25, 0, &r);
+    EXPECT_TRUE(h.requests.empty());
+    char text[16] = {};
+    GetDlgItemTextA(bar.m_hWnd, 11007, text, sizeof text);
+    EXPECT_STREQ(text, "");
 }
 }  // namespace

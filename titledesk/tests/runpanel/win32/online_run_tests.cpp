@@ -10,6 +10,7 @@
 #include "td_testsupport.h"
 #include "job/job_cell.h"
 #include "jobfile/online_names.h"
+#include "jobfile/win32/job_file_ops.h"
 #include "online/online_files.h"
 #include "online/online_run_dlg.h"
 
@@ -48,11 +49,14 @@ public:
     std::vector<std::string> questions;
     int cancelsToPost = 0;
     std::function<void()> onOpen;
+    std::function<void()> onAsk;
 
 protected:
     int Ask(const char* text, const char*) override
     {
         questions.push_back(text);
+        if (onAsk)
+            onAsk();
         if (answers.empty())
             return IDNO;
         const int a = answers.front();
@@ -157,6 +161,43 @@ TEST_F(OnlineRun, HostType3AppendsTheFilesToTheClipListAndTellsTheRecorder)
     DestroyWindow(recorder);
 }
 
+// The recorder is told by class: "RX_STUDIO" first, else "Reelbox"; the clip list is
+// written whether or not one is there.
+TEST_F(OnlineRun, TheRecorderNoticeGoesToTheFirstRecorderWindowFound)
+{
+    h.hostType = 3;
+    struct Case { bool studio, reelbox; int studioGets, reelboxGets; };
+    const Case cases[] = {{true, true, 1, 0}, {false, true, 0, 1}, {false, false, 0, 0}};
+    for (const Case& c : cases) {
+        DeleteJobEvents(h);
+        CJobEvent* e = AddEvent(1);
+        Named(Line(e, 2), "Clip");
+        WritePrivateProfileStringA("PRN_CLIP_UPDATE", "COUNT", "0", RxClipListPath().c_str());
+        HWND studio = c.studio ? MakeWindow("RX_STUDIO") : nullptr;
+        HWND reelbox = c.reelbox ? MakeWindow("Reelbox") : nullptr;
+        Received().clear();
+        {
+            TestRun run("ONLINE_SAVING");
+            EXPECT_EQ(run.DoModal(), 1);
+        }
+        // Each window's posted notices.
+        auto notices = [](HWND w) {
+            int n = 0;
+            MSG m;
+            while (w && PeekMessageA(&m, w, kRecorderNotice, kRecorderNotice, PM_REMOVE))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(notices(studio), c.studioGets) << c.studio << c.reelbox;
+        EXPECT_EQ(notices(reelbox), c.reelboxGets) << c.studio << c.reelbox;
+        EXPECT_EQ(Rx("COUNT"), "1") << c.studio << c.reelbox;
+        if (studio)
+            DestroyWindow(studio);
+        if (reelbox)
+            DestroyWindow(reelbox);
+    }
+}
+
 TEST_F(OnlineRun, HostType2GetsTheJobThenTheWrittenFilesAsTheSavedFileNotice)
 {
     h.hostType = 2;
@@ -176,6 +217,122 @@ TEST_F(OnlineRun, HostType2GetsTheJobThenTheWrittenFilesAsTheSavedFileNotice)
     const std::string list = OnlineSavedFileList();
     EXPECT_EQ(list, std::string(JobPaths().jobPath) + "," + online + "\\One.TGA," + online + "\\Two.TGA");
     EXPECT_EQ(list.find("Kept"), std::string::npos);
+    // The frame's pending list, and its notice posted to the frame once.
+    ASSERT_NE(g_pszSavedFileList, nullptr);
+    EXPECT_EQ(std::string(g_pszSavedFileList), list);
+    EXPECT_EQ(h.posted, (std::vector<int>{kSavedFileNotice}));
+    free(g_pszSavedFileList);
+    g_pszSavedFileList = nullptr;
+}
+
+TEST_F(OnlineRun, OtherHostTypesPostNoSavedFileNotice)
+{
+    for (int host : {0, 3, 20}) {
+        h.hostType = host;
+        h.posted.clear();
+        CJobEvent* e = AddEvent(1);
+        Named(Line(e, 2), "Solo");
+        TestRun run("ONLINE_SAVE");
+        EXPECT_EQ(run.DoModal(), 1) << host;
+        EXPECT_TRUE(h.posted.empty()) << host;
+        EXPECT_EQ(g_pszSavedFileList, nullptr) << host;
+    }
+}
+
+TEST_F(OnlineRun, TheEndTakesTheEditedLineUpAgainInTheCgAndSequencerModes)
+{
+    struct Case { int mode; bool fromPrompt; bool again; };
+    const Case cases[] = {{0, false, true}, {1, false, true}, {2, false, false}, {0, true, false}};
+    for (const Case& c : cases) {
+        DeleteJobEvents(h);
+        CJobEvent* e = AddEvent(1);
+        Named(Line(e, 2), "Edited");
+        h.mode = c.mode;
+        JobFiles().savingFromPrompt = c.fromPrompt;
+        EngineSends().clear();
+        h.cursors.clear();
+        {
+            TestRun run("ONLINE_SAVE");
+            EXPECT_EQ(run.DoModal(), 1);
+        }
+        JobFiles().savingFromPrompt = false;
+        std::vector<int> ids = Ids();
+        ASSERT_FALSE(ids.empty()) << c.mode;
+        const bool again = ids.size() >= 2 && ids[ids.size() - 2] == kEngineLoadFromHost && ids.back() == kEngineFlushToHost &&
+                           EngineSends().back().viaHook;
+        EXPECT_EQ(again, c.again) << "mode " << c.mode << " prompt " << c.fromPrompt << " " << ::testing::PrintToString(ids);
+        if (c.again)
+            EXPECT_EQ(h.cursors, (std::vector<bool>{true, false})) << c.mode;  // the wait cursor meanwhile
+        EXPECT_EQ(g_jobCurrentInsertLine, nullptr);
+    }
+}
+
+// The page's own clip (storage 2) is only checked: by the store, then the disk; the
+// storage cell shows whether it is available and whether it is outside the store.
+TEST_F(OnlineRun, OwnClipCheckAsksTheStoreThenTheDiskAndMarksTheCell)
+{
+    struct Case {
+        const char* what;
+        bool inStore, onCd, record, storeFile, file, scrap;
+        int available, outside;
+        size_t questions;
+    };
+    const Case cases[] = {
+        {"store image", true, false, false, false, false, false, 1, 0, 0},
+        {"on a store CD", false, true, false, false, false, false, 0, 1, 0},
+        {"store record with its file", false, false, true, true, false, false, 1, 1, 0},
+        {"store record without its file", false, false, true, false, true, false, 0, 1, 2},
+        {"plain file", false, false, false, false, true, false, 1, 1, 0},
+        {"missing, in the scrap book", false, false, false, false, false, true, 0, 1, 0},
+        {"missing", false, false, false, false, false, false, 0, 1, 2},
+    };
+    for (const Case& c : cases) {
+        DeleteJobEvents(h);
+        h.inStore.clear(), h.onCd.clear(), h.storeRecords.clear(), h.storeFiles.clear(), h.files.clear();
+        h.scrap.clear();
+        h.clip = "CLIP.KAF";
+        if (c.inStore) h.inStore.insert(h.clip);
+        if (c.onCd) h.onCd.insert(h.clip);
+        if (c.record) h.storeRecords.insert(h.clip);
+        if (c.storeFile) h.storeFiles.insert(h.clip);
+        if (c.file) h.files.insert(h.clip);
+        if (c.scrap) h.scrap[h.clip];
+        CJobEvent* e = AddEvent(1);
+        CJobAction* line = Named(Line(e, 2), "Own");
+        SetCell(line, 22, 2);
+        auto* cell = static_cast<CStorageCell*>(line->FindCell(22));
+        cell->m_clipAvailable = 1;
+        cell->m_notInStore = 7;
+        EngineSends().clear();
+        TestRun run("ONLINE_SAVE");
+        run.answers = {IDNO, IDNO};
+        EXPECT_EQ(run.DoModal(), 1) << c.what;
+        EXPECT_EQ(cell->m_clipAvailable, c.available) << c.what;
+        EXPECT_EQ(cell->m_notInStore, c.outside) << c.what;
+        ASSERT_EQ(run.questions.size(), c.questions) << c.what;
+        if (c.questions) {
+            // The store's base name of a clip it knows, else the clip itself.
+            const std::string name = c.record ? "base-CLIP.KAF" : "CLIP.KAF";
+            EXPECT_EQ(run.questions[0], "The image " + name + " is unavailable. Retry?\n") << c.what;
+            EXPECT_EQ(run.questions[1], "Continue displaying messages?") << c.what;
+        }
+        EXPECT_TRUE(Sends(kEngineSavePage).empty()) << c.what;  // nothing rendered
+    }
+}
+
+TEST_F(OnlineRun, RetryRepeatsTheCheckUntilTheClipIsThere)
+{
+    h.clip = "LATE.KAF";
+    CJobEvent* e = AddEvent(1);
+    CJobAction* line = Named(Line(e, 2), "Own");
+    SetCell(line, 22, 2);
+    TestRun run("ONLINE_SAVE");
+    run.answers = {IDYES};
+    // The file arrives while the first question is asked.
+    run.onAsk = [&] { h.files.insert("LATE.KAF"); };
+    EXPECT_EQ(run.DoModal(), 1);
+    EXPECT_EQ(run.questions.size(), 1u);
+    EXPECT_EQ(static_cast<CStorageCell*>(line->FindCell(22))->m_clipAvailable, 1);
 }
 
 TEST_F(OnlineRun, AClickAsksAndNoGoesOnWhilePostedCommandsSurvive)

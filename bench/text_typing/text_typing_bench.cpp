@@ -1,0 +1,145 @@
+// Types 80 characters one at a time into one line of DejaVu Sans at 72 pixels
+// (EditTypeChar: character entry with incremental display, which moves pixels
+// and draws the new glyph alone) on 720 x 486 and 1920 x 1080 pages, and in the
+// same run renders the line's whole rectangle after each character instead
+// (LayoutRenderRegion mode 3, rendered at once). Prints milliseconds per
+// character for both and their ratio; the aim is a typed character at no more
+// than a third of the full line render at 1920 x 1080. Areas the editor queues
+// for later redraw (the deferred queue) are not part of either figure.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "default_page.h"
+#include "edit/text_delete.h"
+#include "edit/text_enter_char.h"
+#include "engine_settings.h"
+#include "engine_util.h"
+#include "font_table.h"
+#include "layout_ops.h"
+#include "layout_runtime.h"
+#include "line_layout.h"
+#include "outside/glyph_painter.h"
+#include "page_pool.h"
+#include "page_render.h"
+#include "row_store.h"
+#include "td_fonts.h"
+#include "text_model.h"
+#include "wrenmix.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kChars = 80;
+const char kText[] = "The quick brown fox jumps over the lazy dog 0123456789 while typing goes on to 80";
+
+const GlyphPainterOps kPainter = {
+    CreateSurface,      CloseSurface,    NewCh,          SetFace,        SetFragment, FinishCharacter, NewChCbk,
+    SetNullColor,       SetColor,        SetRamp,        SetBevel,       SetSoftShadowColor,
+    SetBevelTexture,    SetRampTexture,  TakeLastWarning,
+};
+
+struct TypingPage {
+    std::unique_ptr<LAYOUT_REC> page = std::make_unique<LAYOUT_REC>();
+    std::unique_ptr<LayoutWorkBlock> work = std::make_unique<LayoutWorkBlock>();
+    PagePool* pool = nullptr;
+    WrenImage* frame = nullptr;
+    LAYOUT_REC* p() { return page.get(); }
+    TypingPage(int width, int height, int font) {
+        LAYOUT_REC* pg = p();
+        LayoutSetWorkBlock(pg, work.get());
+        LayoutResetToDefault(pg, 0, 1);
+        pg->pXPIXELS = uint16_t(width);
+        pg->pYLINES = uint16_t(height);
+        pg->pixelAspect = 1.0f;
+        pg->flags &= uint16_t(~LF_AUTOWW);  // one line, however long
+        pool = PagePoolCreate(16 * 1024 * 1024);
+        work->pagePool = pool;
+        frame = WrenImageCreate(width, height, 1);
+        LayoutSetFrameImage(pg, frame);
+        TE_RECORD* te = LayoutGetCurrentTE(pg);
+        LayoutSetCurTE(pg, te);
+        te->txFont = int16_t(font);
+        te->txHeight = te->txWidth = 72;
+        te->txBase = 120;
+        te->txTLXPos = 0;
+        LayoutRenderToImage(pg, 0, 3, nullptr, nullptr, 1);
+    }
+    ~TypingPage() {
+        LayoutSetFrameImage(p(), nullptr);
+        FontReleaseSelection(work.get());
+        LayoutSetWorkBlock(p(), nullptr);
+        WrenImageFree(frame);
+        PagePoolDestroy(pool);
+    }
+};
+
+double ms(Clock::time_point a) { return std::chrono::duration<double, std::milli>(Clock::now() - a).count(); }
+
+}  // namespace
+
+int main() {
+    ConfigSetDefaults(1);
+    ConfigBuildBlendTables(1);
+    BuildTintTable();
+    CgSwitches().styleLink = 0;
+    GlyphPainterBind(&kPainter);
+    td_test::InstalledFonts fonts;
+    if (!fonts || FontLibraryOpen(nullptr, nullptr, 1) != 1) {
+        std::printf("text_typing: no font library\n");
+        return 1;
+    }
+    int sans = -1;
+    for (int i = 0; i < CgFontTableCount(); ++i)
+        if (std::strcmp(CgFontTable()[i].name, "DejaVu Sans") == 0) sans = i;
+    if (sans < 0) {
+        std::printf("text_typing: DejaVu Sans is not in the font folder\n");
+        return 1;
+    }
+    std::printf("text_typing: %d characters typed one at a time into one line, DejaVu Sans at 72 pixels\n", kChars);
+    bool aimMet = true;
+    const struct {
+        int width, height;
+    } sizes[] = {{720, 486}, {1920, 1080}};
+    for (const auto& z : sizes) {
+        double typed = 0, full = 0;
+        long inkedTyped = 0, inkedFull = 0;
+        auto inked = [](WrenImage* f, int w, int h) {
+            long n = 0;
+            for (int i = 0; i < w * h; ++i) n += (f->pixels[i] & 0xFFFFFF) != 0;
+            return n;
+        };
+        {
+            TypingPage t(z.width, z.height, CgFontTable()[sans].code);
+            for (int i = 0; i < kChars; ++i) {
+                const auto a = Clock::now();
+                if (EditTypeChar(t.p(), uint8_t(kText[i])) != 1) std::printf("  character %d refused\n", i);
+                typed += ms(a);
+            }
+            inkedTyped = inked(t.frame, z.width, z.height);
+        }
+        {
+            TypingPage t(z.width, z.height, CgFontTable()[sans].code);
+            for (int i = 0; i < kChars; ++i) {
+                TextEnterChar(t.p(), uint8_t(kText[i]), 0, 0, nullptr, nullptr);
+                EngineRect r{};
+                LayoutGetTEBounds(t.p(), &r, BOUNDS_EXTENTS, nullptr);
+                const auto a = Clock::now();
+                LayoutRenderRegion(t.p(), &r, 0, 0, 0, 0, RENDER_CLEAR | RENDER_ELEMENTS | RENDER_NOW, nullptr);
+                full += ms(a);
+            }
+            inkedFull = inked(t.frame, z.width, z.height);
+        }
+        const double perTyped = typed / kChars, perFull = full / kChars;
+        std::printf("  %4d x %4d: typed %8.3f ms per character, full line render %8.3f ms per character, "
+                    "ratio %.2f (inked pixels afterwards: %ld typed, %ld rendered)\n",
+                    z.width, z.height, perTyped, perFull, perTyped / perFull, inkedTyped, inkedFull);
+        if (z.width == 1920) aimMet = perTyped <= perFull / 3;
+    }
+    std::printf("  aim (a typed character at most a third of the full line render at 1920 x 1080): %s\n",
+                aimMet ? "met" : "NOT met");
+    FontLibraryClose();
+    FontTableFree();
+    return 0;
+}

@@ -1,0 +1,119 @@
+// The drawn-character memo: entries in use order under a hash of their key.
+#include "sample_memo.h"
+
+#include <cstring>
+#include <iterator>
+#include <list>
+#include <mutex>
+#include <unordered_map>
+
+namespace glyphworks {
+
+namespace {
+
+struct Entry {
+    uint64_t hash;
+    std::vector<uint8_t> key, samples;
+};
+
+struct Memo {
+    std::mutex lock;
+    std::list<Entry> entries;  // most recently used first
+    std::unordered_multimap<uint64_t, std::list<Entry>::iterator> index;
+    size_t bytes = 0, budget = size_t(64) << 20;
+    size_t hits = 0, misses = 0;
+
+    std::list<Entry>::iterator find(uint64_t hash, const std::vector<uint8_t>& key) {
+        auto range = index.equal_range(hash);
+        for (auto i = range.first; i != range.second; ++i)
+            if (i->second->key == key) return i->second;
+        return entries.end();
+    }
+    void drop(std::list<Entry>::iterator it) {
+        auto range = index.equal_range(it->hash);
+        for (auto i = range.first; i != range.second; ++i)
+            if (i->second == it) {
+                index.erase(i);
+                break;
+            }
+        bytes -= it->key.size() + it->samples.size();
+        entries.erase(it);
+    }
+};
+
+Memo& memo() {
+    static Memo* m = new Memo();  // lives to the end of the process
+    return *m;
+}
+
+uint64_t hashOf(const std::vector<uint8_t>& b) {
+    const size_t n = b.size();
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ (uint64_t(n) << 32);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, b.data() + i, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    uint64_t tail = 0;
+    if (i < n) std::memcpy(&tail, b.data() + i, n - i);
+    h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 29);
+}
+
+}  // namespace
+
+bool SampleMemoFind(const SampleMemoKey& key, void* samples, size_t size, void* extra, size_t extraSize) {
+    Memo& m = memo();
+    const uint64_t hash = hashOf(key.bytes());
+    std::lock_guard<std::mutex> guard(m.lock);
+    if (m.budget == 0 || !samples || (extraSize && !extra)) return false;
+    auto it = m.find(hash, key.bytes());
+    if (it == m.entries.end() || it->samples.size() != size + extraSize) {
+        ++m.misses;
+        return false;
+    }
+    ++m.hits;
+    m.entries.splice(m.entries.begin(), m.entries, it);
+    std::memcpy(samples, it->samples.data(), size);
+    if (extraSize) std::memcpy(extra, it->samples.data() + size, extraSize);
+    return true;
+}
+
+void SampleMemoStore(const SampleMemoKey& key, const void* samples, size_t size, const void* extra,
+                     size_t extraSize) {
+    Memo& m = memo();
+    const uint64_t hash = hashOf(key.bytes());
+    std::lock_guard<std::mutex> guard(m.lock);
+    const size_t total = key.bytes().size() + size + extraSize;
+    if (!samples || (extraSize && !extra) || total > m.budget / 4) return;  // no single entry takes the memo over
+    auto old = m.find(hash, key.bytes());
+    if (old != m.entries.end()) m.drop(old);
+    while (!m.entries.empty() && m.bytes + total > m.budget) m.drop(std::prev(m.entries.end()));
+    const auto* b = static_cast<const uint8_t*>(samples);
+    const auto* e = static_cast<const uint8_t*>(extra);
+    std::vector<uint8_t> kept(b, b + size);
+    if (extraSize) kept.insert(kept.end(), e, e + extraSize);
+    m.entries.push_front(Entry{hash, key.bytes(), std::move(kept)});
+    m.index.emplace(hash, m.entries.begin());
+    m.bytes += total;
+}
+
+void SampleMemoReset(size_t budgetBytes) {
+    Memo& m = memo();
+    std::lock_guard<std::mutex> guard(m.lock);
+    m.entries.clear();
+    m.index.clear();
+    m.bytes = 0;
+    m.hits = m.misses = 0;
+    m.budget = budgetBytes;
+}
+
+SampleMemoCounts SampleMemoStats() {
+    Memo& m = memo();
+    std::lock_guard<std::mutex> guard(m.lock);
+    return SampleMemoCounts{m.entries.size(), m.bytes, m.hits, m.misses};
+}
+
+}  // namespace glyphworks

@@ -1,0 +1,39 @@
+// A memo of drawn characters: the sample buffer a character's fragments give,
+// kept under the whole of what the drawing reads (outline, box, transform and
+// fragments), so that a title drawn frame after frame draws each character's
+// fragments once. An entry is found only when its key bytes are the same, byte
+// for byte; the oldest entries go when the memo passes its size.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace glyphworks {
+
+// The key, as one string of bytes built part by part.
+class SampleMemoKey {
+public:
+    void add(const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        bytes_.insert(bytes_.end(), b, b + n);
+    }
+    template <class T> void put(const T& v) { add(&v, sizeof v); }
+    const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+// Copies the kept samples (exactly `size` bytes) and their extra bytes (exactly
+// `extraSize`) out; false when none are kept.
+bool SampleMemoFind(const SampleMemoKey& key, void* samples, size_t size, void* extra, size_t extraSize);
+void SampleMemoStore(const SampleMemoKey& key, const void* samples, size_t size, const void* extra,
+                     size_t extraSize);
+// Drops every entry and sets the size the memo may reach (0: nothing is kept).
+void SampleMemoReset(size_t budgetBytes);
+struct SampleMemoCounts {
+    size_t entries, bytes, hits, misses;
+};
+SampleMemoCounts SampleMemoStats();
+
+}  // namespace glyphworks

@@ -1,0 +1,19 @@
+// Little-endian words of the animation data.
+#pragma once
+#include <stdint.h>
+#include <string.h>
+
+namespace motion {
+
+inline uint32_t readU32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline void writeU32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+constexpr int kPointBytes = 8;
+
+}  // namespace motion

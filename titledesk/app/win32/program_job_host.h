@@ -1,0 +1,128 @@
+// The program's JobHost: the job model's one way into the running program. It reads
+// the program-wide state, the job database of the open job file, the scrap book, the
+// store and the settings, shows the program's boxes and its progress window, and
+// reaches the main frame through the class library's frame and the few entries the
+// frame's installer fills in (the frame's library is linked after this one).
+#pragma once
+#include <windows.h>
+
+#include "job/job_host.h"
+
+class ProgramJobHost : public JobHost {
+public:
+    // Filled by the frame's installer; null: the part is not in the program.
+    intptr_t (*engineCommand)(int id, intptr_t argument) = nullptr;  // WM_COMMAND to the page engine window
+    bool (*runPanelRunning)() = nullptr;                             // the run panel runs a job
+
+    // Program state.
+    CJobEvent* FirstEvent() override;
+    void SetFirstEvent(CJobEvent* head) override;
+    int AppMode() override;
+    bool KeepNumbers() override { return m_keepNumbers; }
+    void SetKeepNumbers(bool on) override { m_keepNumbers = on; }
+    bool MessagesSuppressed() override;
+    int OutputChannelCount() override;
+    int DefaultTriggerType() override;
+    int VariantOnePreference() override { return 0; }
+    int VideoProcessorVersion() override;
+    bool EventEditorPageFlag() override { return m_eventEditorReady; }
+    bool RunPanelRunning() override { return runPanelRunning && runPanelRunning(); }
+    JobEventBar* EventBar() override;
+    int HostType() override;
+    uint32_t OptionWord() override;
+    const char* ProductString() override;
+    bool GroupNewEffectData() override;
+    int32_t OutputFormat() override;
+    bool OnlineFilesFlag() override;
+
+    // The job database.
+    bool RecordsOpen() override;
+    JobBlock ReadRecord(int32_t key) override;
+    bool ReadInto(int32_t key, void* buffer, int32_t size) override;
+    bool WriteRecord(int32_t key, const void* data, int32_t size) override;
+    bool DeleteRecord(int32_t key) override;
+    bool BackupOpen() override;
+    JobBlock ReadBackupRecord(int32_t key) override;
+    bool CopyFromBackup(int32_t key) override;
+    bool SaveInProgress() override;
+    bool WriteEverything() override;
+    bool RewriteChanged() override;
+    bool JobLoading() override;
+    bool ReadingRecords() override;
+    int32_t NextImageNumber() override;
+    void WriteImageCounter(int32_t number) override;
+    void* ImageMgr() override;
+    bool JobIsUntitled() override;
+    void AddCutFile(int32_t eventId) override;
+    bool OnlineRunWindowRunning() override;
+    bool OnlineFileExists(CJobAction* line) override;
+    int OnlineFileNeedsUpdate(CJobAction* line, char* name, int* exists) override;
+    bool OnlineFileExistsNamed(char* name, CJobAction* line) override;
+    void RenameOnlineFilesDir() override;
+
+    // Memory, pictures and the clock.
+    JobBlock BlockAlloc(size_t size) override;
+    void* BlockLock(JobBlock block) override;
+    void BlockUnlock(JobBlock block) override;
+    size_t BlockSize(JobBlock block) override;
+    void BlockFree(JobBlock block) override;
+    bool ConvertDibTo(JobBlock* block, int32_t key) override;
+    void* LoadBitmapResource(const char* name) override;
+    void DeleteGdiObject(void* handle) override;
+    void* BitmapFromGlobalImage(JobBlock image) override;
+    uint32_t Now() override;
+
+    // The scrap book's temporary items.
+    bool ScrapHasTmp(const char* name) override;
+    JobBlock ScrapTakeTmpImage(const char* name, int which) override;
+    void ScrapBuildTmpName(char* name, int type, uint32_t value) override;
+
+    // The store and files.
+    bool StoreIsInStore(const char* name) override;
+    bool StoreIsOnCd(const char* name) override;
+    bool StoreBaseName(const char* name, char* out, size_t size) override;
+    bool StoreGetRecord(const char* name) override;
+    bool StoreQuickCheckIfAvail(const char* name) override;
+    bool FileExists(const char* path) override;
+    bool IsAnimationFileName(const char* name) override;
+
+    // The main frame and its parts.
+    JobListStrip* Strip() override;
+    JobPane* Pane() override { return m_pane; }
+    void SetPane(JobPane* pane) override { m_pane = pane; }
+    void EnableMenuItem(int id, bool enable) override;
+    void SetControlOn(int id, bool on) override;
+    void EnableToolButton(int id, bool enable) override;
+    void CheckToolButton(int id, bool check) override;
+    void SendMainCommand(int id) override;
+    void PostMainCommand(int id) override;
+    void* MainWindow() override;
+    bool MainFrameExists() override;
+    void SwitchMode(int mode, int flag) override;
+    void SetWaitCursor(bool wait) override;
+    bool RunPanelExists() override;
+    void RunPanelReload() override;
+    intptr_t SendPageEngineCommand(int id, intptr_t argument) override;
+    intptr_t VideoProcessorCommand(int command, intptr_t a, intptr_t b) override;
+
+    // Boxes and the progress window.
+    void ShowMessage(const char* text) override;
+    void ShowResMessage(int stringId, const char* text) override;
+    // Opens the program's progress window (template "PACIFY") with the status in its
+    // line 212 and the bar at 1 of total; a second open only restarts the count.
+    void ProgressOpen(int32_t total, const char* status) override;
+    void ProgressStep() override;
+    void ProgressClose() override;
+
+    // Set by the event editor page once the event bar took its window.
+    void SetEventEditorReady(bool ready) { m_eventEditorReady = ready; }
+
+private:
+    bool m_keepNumbers = false;
+    bool m_eventEditorReady = false;
+    JobPane* m_pane = nullptr;
+    bool m_ownsProgress = false;  // the open progress window is this host's
+};
+
+// The program's one host.
+ProgramJobHost& TheProgramJobHost();

@@ -1,0 +1,270 @@
+// The program's own parts in the real frame: the job model's host the program
+// installs, and the bars whose classes are in the program (the job list strip).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/win32/app_state.h"
+#include "app/win32/preferences.h"
+#include "app/win32/program_job_host.h"
+#include "app/win32/shell_links.h"
+#include "frame/win32/frame_classes.h"
+#include "frame/win32/main_frame.h"
+#include "frame/win32/program_parts.h"
+#include "frame/win32/sequencer_pages.h"
+#include "frame/win32/frame_hooks.h"
+#include "playout/win32/run_panel_dlg.h"
+#include "sequencer/roll_event_bar.h"
+#include "tundra32_tabs.h"
+#include "hwb32.h"
+#include "job/job_event.h"
+#include "joblist/win32/job_list.h"
+#include "playout/playout.h"
+#include "td_testsupport.h"
+#include "tundra32.h"
+
+namespace {
+
+std::string text(HWND w) {
+    char t[128] = {};
+    GetWindowTextA(w, t, sizeof t);
+    return t;
+}
+
+void pump() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
+
+class ProgramParts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AfxWinInit(GetModuleHandleA(nullptr), nullptr, (LPSTR) "", SW_HIDE);
+        FrameRuntimeClasses();
+        _putenv_s("TD_WORK_DIR", dir.path().string().c_str());
+        theAppState.m_hInstance = GetModuleHandleA(nullptr);
+        std::string program = (dir.path() / "titledesk.exe").string();
+        std::snprintf(theAppState.m_szProgramFile, sizeof theAppState.m_szProgramFile, "%s", program.c_str());
+        theAppState.m_nHostType = 0;
+        theAppState.m_nMode = 0;
+        theAppState.m_bShowMaximized = 0;
+        theAppState.m_pCGView = nullptr;
+        g_settings = ProgramSettings{};
+        TundraScriptMessageBox(TUNDRA_ID_NO);
+        InstallProgramParts();
+    }
+    void TearDown() override {
+        if (AfxGetApp()) AfxGetApp()->m_pMainWnd = nullptr;
+        if (frame) frame->DestroyWindow();
+        frame = nullptr;
+        pump();
+        SB_Close();
+        for (CJobEvent* e = theAppState.m_pFirstEvent; e;) {
+            CJobEvent* next = e->m_next;
+            delete e;
+            e = next;
+        }
+        theAppState.m_pFirstEvent = nullptr;
+        if (host) host->DestroyWindow();
+        delete host;
+        host = nullptr;
+        pump();
+        g_onlineMode = 0;
+        // The other tests of this program bring their own hosts and bars.
+        g_frameHooks = FrameHooks{};
+        RegisterFrameBarMaker(502, nullptr);
+        RegisterFrameBarMaker(11049, nullptr);
+        JobInstallHost(nullptr);
+        PlayoutInstallHost(nullptr);
+        _putenv_s("TD_WORK_DIR", "");
+    }
+    bool create() {
+        frame = new CMainFrame;
+        if (!frame->LoadFrame(128, WS_OVERLAPPEDWINDOW, nullptr)) {
+            frame = nullptr;
+            return false;
+        }
+        if (AfxGetApp()) AfxGetApp()->m_pMainWnd = frame;
+        frame->RecalcLayout();
+        pump();
+        return true;
+    }
+    // Events 1..n, each a header and one layout line.
+    void makeJob(int n) {
+        CJobEvent* last = theAppState.m_pFirstEvent;
+        while (last && last->m_next) last = last->m_next;
+        const int first = last ? last->m_id + 1 : 1;
+        for (int i = first; i < first + n; ++i) {
+            auto* e = new CJobEvent(i, 0);
+            e->InsertLine(0, 14);
+            e->m_expanded = 0;
+            (last ? last->m_next : theAppState.m_pFirstEvent) = e;
+            last = e;
+        }
+    }
+    CJobList* strip() { return frame ? dynamic_cast<CJobList*>(frame->GetControlBar(502)) : nullptr; }
+    // The sequencer's tab pages inside a window of the test.
+    void* pages() {
+        host = new CWnd;
+        if (!host->CreateEx(0, "STATIC", "pages", WS_POPUP | WS_VISIBLE, 0, 0, 760, 300, nullptr, nullptr)) return nullptr;
+        void* c = CreateSequencerTabPages(host->GetSafeHwnd());
+        pump();
+        return c;
+    }
+    td_test::TempDir dir;
+    CMainFrame* frame = nullptr;
+    CWnd* host = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ProgramParts, TheFramesBar502IsTheJobListStripTheProgramReaches) {
+    ASSERT_TRUE(create());
+    CJobList* s = strip();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(ProgramJobList(), s);
+    EXPECT_EQ(ProgramJobStrip(), static_cast<JobListStrip*>(s));
+    ASSERT_TRUE(JobHostInstalled());
+    EXPECT_EQ(&Job(), static_cast<JobHost*>(&TheProgramJobHost()));
+    EXPECT_EQ(Job().Strip(), static_cast<JobListStrip*>(s));
+    EXPECT_EQ(Job().MainWindow(), static_cast<void*>(frame->GetSafeHwnd()));
+    EXPECT_TRUE(s->GetStyle() & WS_VISIBLE);  // host type 0 shows the strip
+    // Its template's scroll bar, docked at the left.
+    EXPECT_NE(GetDlgItem(s->GetSafeHwnd(), kJobListScrollBar), nullptr);
+    EXPECT_FALSE(s->IsFloating());
+}
+
+TEST_F(ProgramParts, StartUpsRebuildShowsTheProgramsJobInTheStrip) {
+    makeJob(3);
+    ASSERT_TRUE(create());
+    CJobList* s = strip();
+    ASSERT_NE(s, nullptr);
+    s->SetWindowPos(nullptr, 0, 0, 142 + GetSystemMetrics(SM_CXVSCROLL) + 2, 4 * 114, SWP_NOZORDER | SWP_SHOWWINDOW);
+    pump();
+    ASSERT_NE(s->ItemWindow(0), nullptr);
+    ASSERT_NE(s->ItemWindow(3), nullptr);
+    // What start-up does once the frame is there.
+    ProgramJobStrip()->Rebuild(1, 0, 1);
+    // Through the program's host: the job of the program-wide state, its numbers.
+    EXPECT_EQ(text(s->ItemWindow(0)), "00001  ");
+    EXPECT_EQ(text(s->ItemWindow(2)), "02001  ");
+    EXPECT_EQ(text(s->ItemWindow(3)), " ");
+}
+
+TEST_F(ProgramParts, NewItemColoursFromTheSettingsMakeTheStripsItemsAgain) {
+    ASSERT_TRUE(create());
+    CJobList* s = strip();
+    ASSERT_NE(s, nullptr);
+    s->SetWindowPos(nullptr, 0, 0, 142 + GetSystemMetrics(SM_CXVSCROLL) + 2, 3 * 114, SWP_NOZORDER | SWP_SHOWWINDOW);
+    pump();
+    ASSERT_NE(s->ItemWindow(0), nullptr);
+    s->SetEngineReady(true);  // items are made again only once the page engine is there
+    auto ini = (dir.path() / "velmor.ini").string();
+    WritePrivateProfileStringA("Preferences", "BackgroundColours",
+                               "0xFFFF,0xC0C0C0,0x102030,0x405060,0xC0C0C0,0xC0C0C0,0xC0C0C0,0xC0C0C0,0xC0C0C0,0xC0C0C0",
+                               ini.c_str());
+    LoadPreferences(0);
+    EXPECT_EQ(g_settings.stripColour20, COLORREF(0x102030));
+    EXPECT_EQ(g_settings.stripColour10, COLORREF(0x405060));
+    // The items are made again in the new colours (state 0x20 and 0x10).
+    auto colour = [&](WPARAM code) {
+        uintptr_t v = 0;
+        SendMessageA(s->ItemWindow(0), 0x410, code, reinterpret_cast<LPARAM>(&v));
+        return COLORREF(v);
+    };
+    ASSERT_NE(s->ItemWindow(0), nullptr);
+    EXPECT_EQ(colour(0x25), COLORREF(0x102030));
+    EXPECT_EQ(colour(0x15), COLORREF(0x405060));
+}
+
+TEST_F(ProgramParts, TheSequencerPagesBindTheFramesEventBarAndRunPanel) {
+    makeJob(2);
+    ASSERT_TRUE(create());
+    void* c = pages();
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(TundraTabPageCount(c), 2);
+    HWND editor = static_cast<HWND>(TundraTabPage(c, 0));
+    HWND run = static_cast<HWND>(TundraTabPage(c, 1));
+    // The event editor page is the frame's event bar, which the job model reaches.
+    ASSERT_NE(FrameEventBar(0), nullptr);
+    EXPECT_EQ(FrameEventBar(0)->GetSafeHwnd(), editor);
+    EXPECT_EQ(Job().EventBar(), static_cast<JobEventBar*>(FrameEventBar(0)));
+    EXPECT_TRUE(Job().EventEditorPageFlag());
+    // The run page is the frame's run panel, filled from the job: each event's three lines.
+    CJobRunPanelDlg* panel = ProgramRunPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetSafeHwnd(), run);
+    EXPECT_EQ(g_jobRunPanel, static_cast<CJobRunPanel*>(panel));
+    EXPECT_EQ(SendDlgItemMessageA(run, kRunList, LB_GETCOUNT, 0, 0), 6);
+    EXPECT_EQ(SendMessageA(run, 0x478, 0, 0), 1);  // the container's query
+    // Off-line the take buttons are disabled.
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(run, kRunTake)));
+    // Leaving the page stops a running job: the stop request is set.
+    panel->stopRequest = 0;
+    SendMessageA(run, 0x47C, 0, 0);
+    EXPECT_EQ(panel->stopRequest, 1);
+    // Entering it refills the list from the job.
+    makeJob(1);  // one event more at the end of the job
+    SendMessageA(run, 0x47B, 0, 0);
+    EXPECT_EQ(SendDlgItemMessageA(run, kRunList, LB_GETCOUNT, 0, 0), 9);
+    host->DestroyWindow();
+    pump();
+    EXPECT_EQ(ProgramRunPanel(), nullptr);  // gone with its page
+    EXPECT_EQ(g_jobRunPanel, nullptr);
+    EXPECT_EQ(SequencerTabContainer(), nullptr);
+}
+
+TEST_F(ProgramParts, TheOnlineToggleRunsTheOnlineSaveAndTheRunPageFollows) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    void* c = pages();
+    ASSERT_NE(c, nullptr);
+    HWND run = static_cast<HWND>(TundraTabPage(c, 1));
+    ASSERT_FALSE(IsWindowEnabled(GetDlgItem(run, kRunTake)));
+    // Command 185 to the frame: the on-line run ends, the job is on-line and the
+    // "Run" page is shown with its controls enabled.
+    SendMessageA(frame->GetSafeHwnd(), WM_COMMAND, 185, 0);
+    EXPECT_EQ(g_onlineMode, 1);
+    EXPECT_EQ(g_bOnlineMode, 1);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(run, kRunTake)));
+    EXPECT_TRUE(IsWindowVisible(run));
+    // Again: off-line, the controls disabled, the event editor shown.
+    SendMessageA(frame->GetSafeHwnd(), WM_COMMAND, 185, 0);
+    EXPECT_EQ(g_onlineMode, 0);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(run, kRunTake)));
+    EXPECT_FALSE(IsWindowVisible(run));
+}
+
+TEST_F(ProgramParts, ThePlayoutsHostReadsTheProgramAsItIsWhenAsked) {
+    ASSERT_TRUE(create());
+    PlayoutHost& p = Playout();
+    struct Case { uint32_t oemFlags; int32_t trace; };
+    for (const Case& c : {Case{0, 0}, Case{0x24, 1}}) {
+        theAppState.m_nOemFlags = c.oemFlags;
+        theAppState.m_bTrace = c.trace;
+        EXPECT_EQ(p.OemFlags(), c.oemFlags);
+        EXPECT_EQ(p.TraceOn(), c.trace != 0);
+    }
+    theAppState.m_nOemFlags = 0;
+    theAppState.m_bTrace = 0;
+    EXPECT_FALSE(p.PaneOpen());
+    // Its warnings are the frame's boxes with the product caption.
+    TundraClearMessageLog();
+    p.Warning("Tape not ready");
+    ASSERT_EQ(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 1);
+    char text[64] = {};
+    TundraMessageLog(0, nullptr, 0, text, sizeof text);
+    EXPECT_STREQ(text, "Tape not ready");
+    // The strip's redraw is switched off and on around a run.
+    CJobList* s = strip();
+    ASSERT_NE(s, nullptr);
+    p.SetRedraw(false);
+    p.SetRedraw(true);
+    EXPECT_TRUE(s->GetStyle() & WS_VISIBLE);  // redrawing on again
+}

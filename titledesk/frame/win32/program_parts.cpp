@@ -1,0 +1,125 @@
+#include "frame/win32/program_parts.h"
+
+#include <cstdio>
+
+#include "app/win32/app_state.h"
+#include "app/win32/control_libraries.h"
+#include "app/win32/preferences.h"
+#include "app/win32/program_job_host.h"
+#include "app/win32/shell_links.h"
+#include "job/job_operations.h"
+#include "frame/win32/frame_hooks.h"
+#include "frame/win32/frame_seams.h"
+#include "frame/win32/main_frame.h"
+#include "frame/win32/sequencer_pages.h"
+#include "joblist/win32/job_list.h"
+#include "online/online_files.h"
+#include "playout/win32/playout_win32.h"
+#include "playout/win32/run_panel_dlg.h"
+#include "views/win32/frame/cg_editor_bar.h"
+#include "views/win32/frame/cg_view.h"
+
+namespace {
+
+// The playout's host with the windows it reaches taken from the program as they are
+// when it asks: the main frame, the run panel's window, the trace flag and the
+// current job's on-line files folder.
+class ProgramPlayoutHost : public Win32PlayoutHost {
+public:
+    void Warning(const char* text) override {
+        refresh();
+        Win32PlayoutHost::Warning(text);
+    }
+    bool MonitorExists(int id) override {
+        refresh();
+        return Win32PlayoutHost::MonitorExists(id);
+    }
+    void MonitorPicture(int id, void* bitmap) override {
+        refresh();
+        Win32PlayoutHost::MonitorPicture(id, bitmap);
+    }
+    void MonitorCaption(int id, const char* text) override {
+        refresh();
+        Win32PlayoutHost::MonitorCaption(id, text);
+    }
+    void MainWindowCommand(int id, intptr_t argument) override {
+        refresh();
+        Win32PlayoutHost::MainWindowCommand(id, argument);
+    }
+    bool TraceOn() override { return theAppState.m_bTrace != 0; }
+    uint32_t OemFlags() override { return theAppState.m_nOemFlags; }
+    // The job list strip's and the sequencer pane's redrawing during a run.
+    void SetRedraw(bool on) override {
+        if (CJobList* strip = ProgramJobList(); strip && strip->GetSafeHwnd()) {
+            strip->SendMessage(WM_SETREDRAW, on ? TRUE : FALSE);
+            if (on) strip->Invalidate();
+        }
+        if (on)
+            if (JobPane* pane = Job().Pane()) pane->Repaint();
+    }
+    void RefreshStripStates() override {
+        if (CJobList* strip = ProgramJobList(); strip && strip->GetSafeHwnd()) strip->RefreshItemStates();
+    }
+    bool PaneOpen() override { return Job().Pane() != nullptr; }
+    void ScrollPaneToCurrent() override {
+        if (JobPane* pane = Job().Pane())
+            if (CJobAction* line = CurrentTakePage()) pane->ScrollToLine(line);
+    }
+    void OnlineFilesDir(char* path) override { JobGetOnlineFilesDir(path, 260); }
+
+private:
+    void refresh() {
+        mainWindow = g_pMainFrame ? g_pMainFrame->GetSafeHwnd() : nullptr;
+        runPanelWindow = RunPanelWindow();
+    }
+};
+
+CControlBar* makeJobListStrip(CMainFrame* frame, UINT templateId, DWORD alignment, UINT barId) {
+    UseControlLibraries();  // the strip's items are the button control
+    auto* strip = new CJobList;
+    if (!strip->Create(frame, templateId, alignment | WS_CHILD | WS_VISIBLE, barId)) {
+        delete strip;
+        return nullptr;
+    }
+    strip->SetPreferences(theAppState.m_nOemFlags, g_settings.stripColour20, g_settings.stripColour10);
+    return strip;
+}
+
+intptr_t engineCommand(int id, intptr_t argument) { return intptr_t(SendPageEngineCommand(UINT(id), LPARAM(argument))); }
+
+}  // namespace
+
+void RegisterProgramBarMakers() {
+    RegisterFrameBarMaker(502, makeJobListStrip);
+    RegisterSequencerTabBarMaker();
+}
+
+void InstallProgramFrameHooks() {
+    g_frameHooks.saveOnlineFiles = ToggleOnlineMode;
+    g_frameHooks.runPanelRunning = [] {
+        CJobRunPanelDlg* panel = ProgramRunPanel();
+        return panel && panel->GetSafeHwnd() && panel->running != 0;
+    };
+    g_frameHooks.runPanelWindow = [] {
+        CJobRunPanelDlg* panel = ProgramRunPanel();
+        return panel ? panel->GetSafeHwnd() : HWND(nullptr);
+    };
+    g_frameHooks.clearRunSetup = [] { CJobRunPanel::Setup(nullptr, 0); };
+    g_pfnPageEngineHostWindow = [] {
+        CCGEditorBar* bar = CGEditorBar();
+        CPageEngineHostDlg* host = PageEngineHostDialog();
+        return bar && bar->m_hEngineView && ::IsWindow(bar->m_hEngineView) && host ? host->GetSafeHwnd()
+                                                                                 : HWND(nullptr);
+    };
+}
+
+void InstallProgramParts() {
+    static ProgramPlayoutHost* playout = new ProgramPlayoutHost;  // kept to the very end
+    ProgramJobHost& host = TheProgramJobHost();
+    host.engineCommand = engineCommand;
+    host.runPanelRunning = RunPanelIsRunning;
+    JobInstallHost(&host);
+    PlayoutInstallHost(playout);
+    RegisterProgramBarMakers();
+    InstallProgramFrameHooks();
+}
