@@ -32,6 +32,13 @@ enum { kSlotTop, kSlotRight, kSlotBottom, kSlotJobList };
 
 LRESULT CALLBACK dockBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto previous = reinterpret_cast<WNDPROC>(::GetPropA(window, kPreviousProc));
+    if (previous && previous == reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(window, GWLP_WNDPROC))) {
+        // Another hook was set on top of this one and then kept this procedure as
+        // its own previous one: calling it again would go round for ever. The dock
+        // bar is the class library's window, whose procedure ends the chain.
+        previous = AfxGetAfxWndProc();
+        ::SetPropA(window, kPreviousProc, reinterpret_cast<HANDLE>(previous));
+    }
     if (message == WM_ERASEBKGND) {
         RECT client;
         ::GetClientRect(window, &client);
@@ -42,11 +49,7 @@ LRESULT CALLBACK dockBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         }
         return 1;
     }
-    if (message == WM_NCDESTROY && previous) {
-        // The window goes: its own procedure back, the property gone.
-        ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-        ::RemovePropA(window, kPreviousProc);
-    }
+    if (message == WM_NCDESTROY) ::RemovePropA(window, kPreviousProc);
     return previous ? ::CallWindowProcA(previous, window, message, wParam, lParam)
                     : ::DefWindowProcA(window, message, wParam, lParam);
 }
@@ -114,7 +117,11 @@ HBRUSH CMainFrame::GetControlColors(CDC* dc, CWnd* control, UINT kind) {
     switch (kind) {
     case CTLCOLOR_EDIT:
     case CTLCOLOR_LISTBOX:
-        return CMDIFrameWnd::OnCtlColor(dc, control, kind);
+        // The default window procedure's colours; the bars and dialogs call this
+        // outside the frame's own message, so the frame's current message is not used.
+        return reinterpret_cast<HBRUSH>(::DefWindowProcA(m_hWnd, WM_CTLCOLORMSGBOX + kind,
+                                                         reinterpret_cast<WPARAM>(dc ? dc->GetSafeHdc() : nullptr),
+                                                         reinterpret_cast<LPARAM>(control ? control->m_hWnd : nullptr)));
     case CTLCOLOR_STATIC:
         if (control && isScrollingEdit(control->m_hWnd)) {
             dc->SetTextColor(::GetSysColor(COLOR_WINDOWTEXT));

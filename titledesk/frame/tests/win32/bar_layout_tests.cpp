@@ -72,6 +72,13 @@ LRESULT CALLBACK hostWindow(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return DefWindowProcA(w, m, wp, lp);
 }
 
+WNDPROC s_hookPrevious = nullptr;
+int s_hookCalls = 0;
+LRESULT CALLBACK topHook(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    ++s_hookCalls;
+    return CallWindowProcA(s_hookPrevious, w, m, wp, lp);
+}
+
 class Bars : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -292,6 +299,18 @@ TEST_F(Bars, TheSecondEraseSubclassesEachDockBarOnceAndNeverTheFrame) {
     frame->SendMessage(WM_ERASEBKGND, WPARAM(dc));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(GetWindowLongPtrA(bar(sides[i])->m_hWnd, GWLP_WNDPROC), procs[i]) << i;
     EXPECT_EQ(GetPropA(frame->m_hWnd, "chinfo"), nullptr);
+
+    // A hook set on top of the dock bar's that keeps it as its previous procedure,
+    // and then itself as the dock bar's (as a bar that hooks its parent again does):
+    // messages still end in the class library's procedure instead of going round.
+    HWND left = bar(AFX_IDW_DOCKBAR_LEFT)->m_hWnd;
+    s_hookPrevious = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(left, GWLP_WNDPROC, LONG_PTR(&topHook)));
+    SetPropA(left, "chinfo", reinterpret_cast<HANDLE>(&topHook));
+    s_hookCalls = 0;
+    EXPECT_EQ(SendMessageA(left, WM_ERASEBKGND, WPARAM(dc), 0), 1);
+    EXPECT_EQ(SendMessageA(left, WM_NULL, 0, 0), 0);
+    EXPECT_LE(s_hookCalls, 2);
+    SetWindowLongPtrA(left, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_hookPrevious));
 
     // A bar held by the frame itself leaves the slot empty.
     CDialogBar loose;
