@@ -95,6 +95,12 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_COMMAND(185, OnOnlineToggle)
     ON_MESSAGE(WM_SETTEXT, OnSetTextRule)
     ON_MESSAGE(WM_HELP, OnHelpRule)
+    ON_WM_ERASEBKGND()
+    ON_WM_CTLCOLOR()
+    ON_MESSAGE(WM_EXITSIZEMOVE, OnExitSizeMove)
+    ON_COMMAND(22345, OnClearVideoBackground)
+    ON_COMMAND(22346, OnUpdateVideoBackground)
+    ON_COMMAND(22360, OnAutoUpdateBackground)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame()
@@ -256,9 +262,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
     }
     m_sizeImage = CSize(16, 16);  // 10
     m_sizeButton = CSize(16 + 7, 16 + 8);
-    g_pImageMgr = new CImageMgr();  // 11
-    g_pImageMgr->m_number = 0;
-    std::snprintf(g_pImageMgr->m_name, sizeof g_pImageMgr->m_name, "%s", "List");
+    g_pImageMgr = new CImageMgr(0, "List");  // 11
     theAppState.m_pImageMgr = g_pImageMgr;
 
     if (!createToolBar(m_wndToolBar, AFX_IDW_TOOLBAR, 128, kMainButtons, 11)) return -1;  // 12

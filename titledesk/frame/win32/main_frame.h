@@ -71,9 +71,8 @@ public:
     CControlBar* Bar(UINT barId) { return GetControlBar(barId); }
     // A bar counts as visible by its own style, whether or not the frame is shown.
     static bool IsBarVisible(CControlBar* bar) { return bar && bar->m_hWnd && (bar->GetStyle() & WS_VISIBLE); }
-    // Least forms of the mode bar services until their own code comes: placement
-    // saved and restored through SaveBarPosition, the mode bar docked at the bottom,
-    // the layout recalculated, the accelerators of the mode installed.
+    // The mode bars' placement saved and restored, the container docked beside the
+    // program channel bar, the palettes re-arranged, the mode's accelerators.
     void SaveModeBarPlacement();
     void RestoreModeBarPlacement();
     void DockModeBar();
@@ -157,6 +156,34 @@ public:
     afx_msg void OnImportAnimation();
     afx_msg void OnImportQcgTitle();
     afx_msg void OnImportCgr();
+
+public:
+    // Mode bars and frame layout (frame/win32/frame_layout.cpp).
+    CControlBar* GetModeBar(UINT* id);
+    void HideUnwantedModeBar(UINT id);
+    void RedockSide(UINT keptId, UINT side);
+    void DockBarBelow(CControlBar* bar, CControlBar* reference, int gap);
+    void DockBarAtRightTop(CControlBar* bar);
+    void DockBarBeside(CControlBar* bar, CControlBar* reference);
+    void DockBarAfter(CControlBar* bar, CControlBar* reference);
+    void DockBarNearBottom(CControlBar* bar);
+    void GetFreeClientRect(RECT* rect);
+    void RestoreBarVisibility();
+    void SaveBarPositions();
+    afx_msg LRESULT OnExitSizeMove(WPARAM wParam, LPARAM lParam);
+
+    // Frame painting and small services (frame/win32/frame_painting.cpp).
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
+    HBRUSH GetControlColors(CDC* dc, CWnd* control, UINT kind);
+    void SubclassDockBar(int slot, CControlBar* bar);
+    void RefreshRunPanel();
+    ATOM SetFileAtom(const char* name);
+    afx_msg void OnClearVideoBackground();
+    afx_msg void OnUpdateVideoBackground();
+    afx_msg void OnAutoUpdateBackground();
+    HWND m_dockBarSlots[4] = {};  // top, right, bottom, job list: the subclassed dock bars
+    ATOM m_fileAtom = 0;
 };
 
 extern CMainFrame* g_pMainFrame;

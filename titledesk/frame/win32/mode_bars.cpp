@@ -1,5 +1,4 @@
-// Docking helpers of the frame, and the least forms of the mode bar services (the
-// mode bar code replaces them with the full placement and layout rules).
+// Docking helpers of the frame and the mode switch's entries to the bar layout.
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,60 +37,10 @@ void CMainFrame::DockControlBarLeftOf(CControlBar* bar, CControlBar* neighbour) 
     DockControlBar(bar, dock, &rect);
 }
 
-namespace {
+// The mode switch saves and restores the bars through the layout's own services.
+void CMainFrame::SaveModeBarPlacement() { SaveBarPositions(); }
 
-const UINT kCommonBars[] = {502, 11051, 11055, 29000};
-
-void readPlacement(CMainFrame* f, UINT id) {
-    CControlBar* bar = f->Bar(id);
-    if (!bar) return;
-    char key[32], value[96] = {};
-    std::snprintf(key, sizeof key, "bar-%u", id);
-    ::GetPrivateProfileStringA("Preferences", key, "", value, sizeof value, SettingsFilePath());
-    int l, t, r, b, docked, visible;
-    if (std::sscanf(value, "%d,%d,%d,%d,%d,%d", &l, &t, &r, &b, &docked, &visible) != 6) return;
-    f->ShowControlBar(bar, visible ? TRUE : FALSE, TRUE);
-}
-
-}  // namespace
-
-void CMainFrame::SaveModeBarPlacement() {
-    int row = ModeRow(theAppState.m_nMode);
-    if (row < 0 || !g_modeBars[row]) return;
-    RECT rect{};
-    int docked = 0;
-    for (UINT id : kCommonBars) SaveBarPosition(&rect, &docked, id);
-    for (int c = 0; c < kModeBarsPerRow; ++c)
-        if (m_modeBars[row][c]) SaveBarPosition(&rect, &docked, m_modeBars[row][c]);
-}
-
-void CMainFrame::RestoreModeBarPlacement() {
-    int row = ModeRow(theAppState.m_nMode);
-    if (row < 0) return;
-    for (int c = 0; c < kModeBarsPerRow; ++c)
-        if (m_modeBars[row][c]) readPlacement(this, m_modeBars[row][c]);
-    for (UINT id : kCommonBars) readPlacement(this, id);
-}
-
-void CMainFrame::DockModeBar() {
-    int row = ModeRow(theAppState.m_nMode);
-    if (row < 0 || !m_modeBars[row][0]) return;
-    CControlBar* bar = Bar(m_modeBars[row][0]);
-    if (bar && !bar->IsFloating() && (bar->m_dwDockStyle & CBRS_ALIGN_BOTTOM)) {
-        if (CControlBar* channel = Bar(11051); IsBarVisible(channel) && channel != bar)
-            DockControlBarLeftOf(bar, channel);
-        else
-            DockBarById(m_modeBars[row][0], AFX_IDW_DOCKBAR_BOTTOM);
-    }
-}
-
-void CMainFrame::ArrangeModeBars() { RecalcLayout(TRUE); }
-
-void CMainFrame::FocusModeView() {
-    CView* view = ModeView(theAppState.m_nMode);
-    if (view && view->m_hWnd) view->SetFocus();
-    else SetFocus();
-}
+void CMainFrame::RestoreModeBarPlacement() { RestoreBarVisibility(); }
 
 void CMainFrame::SetHostButtonState(int index, bool enabled, bool pressed) {
     if (!m_wndHostToolBar.m_hWnd || index < 0 || index >= m_wndHostToolBar.GetCount()) return;

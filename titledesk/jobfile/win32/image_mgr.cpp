@@ -46,6 +46,12 @@ CImageMgr::CImageMgr() : m_number(0)
     strcpy(m_name, "List");
 }
 
+CImageMgr::CImageMgr(int32_t id, const char* name) : m_number(id)
+{
+    memset(m_name, 0, sizeof m_name);
+    if (name) strncpy(m_name, name, sizeof m_name - 1);
+}
+
 CImageMgr::~CImageMgr() {}
 
 BOOL CImageMgr::WriteRecord(int32_t key, const void* data, int32_t size)

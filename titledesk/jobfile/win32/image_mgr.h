@@ -32,6 +32,8 @@ int64_t GetFreeDiskSpaceIfEnough(const char* path, int64_t needed);
 class CImageMgr : public CObject {
 public:
     CImageMgr();
+    // The id and a copy of the name, cut to the name field (at most 259 characters).
+    CImageMgr(int32_t id, const char* name);
     ~CImageMgr() override;
 
     // TRUE when written: the job path's drive must hold more than 2 x size + 2,048

@@ -58,6 +58,9 @@ protected:
         g_settings = ProgramSettings{};
         TundraScriptMessageBox(TUNDRA_ID_NO);
         InstallProgramParts();
+        // The sequencer's pages are hosted in a window of the test, not in the frame's
+        // attributes bar (which the program makes from its template 11092).
+        RegisterFrameBarMaker(11049, nullptr);
     }
     void TearDown() override {
         if (AfxGetApp()) AfxGetApp()->m_pMainWnd = nullptr;
