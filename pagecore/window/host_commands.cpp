@@ -17,6 +17,7 @@
 #include "editor_state.h"
 #include "engine_settings.h"
 #include "engine_util.h"
+#include "files/host_import.h"
 #include "jrx32.h"
 #include "layout_file.h"
 #include "layout_ops.h"
@@ -331,7 +332,7 @@ extern "C" intptr_t CgHostCommand(void* window, uintptr_t wParam, intptr_t lPara
     auto* request = reinterpret_cast<CgTakeRequest*>(lParam);
     switch (id) {
     case 855: return command855(lParam);
-    case 856: return 0;  // the text import is the page exchange's
+    case 856: return HostTextImportCommand(page, 856, reinterpret_cast<const void*>(lParam));
     case 866: return command866(lParam);
     case 868: return command868(wParam, lParam);
     case 871: return 1;

@@ -1,8 +1,9 @@
 #include "bars/win32/bar_dock_context.h"
 
 void (*g_pfnArrangeModeBars)(CFrameWnd* frame) = nullptr;
+void (*g_pfnStripDockDrag)(CControlBar* strip, CPoint screen) = nullptr;
 
-bool CBarDockContext::TrackDrag(CPoint screen)
+bool CBarDragContext::TrackDrag(CPoint screen)
 {
     CControlBar* bar = m_pBar;
     const bool wasFloating = bar->IsFloating() != FALSE;
@@ -21,7 +22,7 @@ BarPress BarDockDragPress(CControlBar* bar, CPoint client)
     if (!bar->m_pDockBar) return kPressNotOurs;
     CPoint screen = client;
     bar->ClientToScreen(&screen);
-    CBarDockContext drag(bar);
+    CBarDragContext drag(bar);
     if (!drag.TrackDrag(screen)) return kPressDragged;
     // The frame of the dock site: a floating bar's own small frame is not it.
     CFrameWnd* frame = drag.m_pDockSite ? drag.m_pDockSite : bar->GetTopLevelFrame();

@@ -7,13 +7,17 @@
 
 #include "views/win32/painted_bars.h"  // CtlColorFromFrame, the bars' control colours
 
-class CBarDockContext : public CDockContext {
+class CBarDragContext : public CDockContext {
 public:
-    explicit CBarDockContext(CControlBar* bar) : CDockContext(bar) {}
+    explicit CBarDragContext(CControlBar* bar) : CDockContext(bar) {}
     // Drags the bar from the screen point; true when the drop docked it (somewhere
     // else than where it was), false when it floated or the drag was cancelled.
     bool TrackDrag(CPoint screen);
 };
+
+// The job list strip's own dock drag from a screen point, which the frame sets; until
+// then the strip drags as the small bars do.
+extern void (*g_pfnStripDockDrag)(CControlBar* strip, CPoint screen);
 
 // The main frame's arrangement of the current mode's bars (null until a frame sets it).
 extern void (*g_pfnArrangeModeBars)(CFrameWnd* frame);

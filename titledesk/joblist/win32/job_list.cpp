@@ -431,7 +431,11 @@ void CJobList::OnLButtonDown(UINT flags, CPoint point)
     if (!m_pDockBar || m_pDockBar->m_bFloating) return;
     CPoint screen = point;
     ClientToScreen(&screen);
-    CBarDockContext drag(this);
+    if (g_pfnStripDockDrag) {
+        g_pfnStripDockDrag(this, screen);
+        return;
+    }
+    CBarDragContext drag(this);
     drag.TrackDrag(screen);
 }
 

@@ -6,6 +6,7 @@
 
 #include <windowsx.h>
 
+#include "bars/win32/bar_dock_context.h"
 #include "frame/core/frame_layout_rules.h"
 #include "frame/win32/main_frame.h"
 
@@ -165,6 +166,9 @@ void CBarDockContext::Install(CControlBar* bar) {
     }
     bar->m_pDockContext = ctx;
 }
+
+// The strip reaches its drag through this hook: the strip's library lies below the frame's.
+static const bool g_stripDragInstalled = (g_pfnStripDockDrag = TrackStripDrag, true);
 
 void TrackStripDrag(CControlBar* strip, CPoint screenPoint) {
     if (!strip || !strip->m_pDockBar || strip->IsFloating()) return;
