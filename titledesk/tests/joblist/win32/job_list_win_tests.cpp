@@ -22,6 +22,8 @@
 #include "take_request.h"
 #include "../../../../outside/store/tests/win32/store_win_util.h"
 #include "title_file.h"
+#include "joblist/win32/online_run_flag.h"
+#include "sequencer/roll_event_bar.h"
 #include <fstream>
 #include <atomic>
 #include <functional>
@@ -1388,4 +1390,74 @@ TEST_F(StripNotices, ScrapBookDropsMakeALineReadyOrGoToTheFrame)
         }
         EXPECT_EQ(strip->m_busy, 0);
     }
+}
+
+// A full event gets an event after it; in the strip's on-line run (its subtitle mode)
+// that event triggers as a subtitle (3), and its first line becomes current.
+TEST_F(Strip, AFullEventsNewEventTriggersAsASubtitleOnlyInTheStripsOnlineRun)
+{
+    for (int32_t run : {0, 1}) {
+        DeleteJobEvents(h);
+        MakeJob(1, true, 996);  // 998 lines in the event
+        Lay(5);
+        strip->SetPosition(5, 997 - 5, 997);
+        auto* firstTrigger = static_cast<CValueCell*>(h.head->m_firstLine->FindCell(23));
+        ASSERT_NE(firstTrigger, nullptr);
+        const int32_t firstBefore = firstTrigger->m_value;
+        g_bOnlineRunFromStrip = run;
+        strip->AddLineAfterCurrent(0, 0);
+        g_bOnlineRunFromStrip = 0;
+        ASSERT_EQ(JobCountEvents(), 2) << run;
+        CJobEvent* added = h.head->m_next;
+        ASSERT_TRUE(added && added->m_firstLine);
+        CJobCell* trigger = added->m_firstLine->FindCell(23);
+        ASSERT_NE(trigger, nullptr);
+        if (run) EXPECT_EQ(static_cast<CValueCell*>(trigger)->m_value, 3);
+        else EXPECT_NE(static_cast<CValueCell*>(trigger)->m_value, 3);
+        // The first event is untouched by the trigger.
+        EXPECT_EQ(firstTrigger->m_value, firstBefore);
+        EXPECT_EQ(CurrentTakePage(), added->m_firstLine->m_next) << run;
+    }
+}
+
+// In sequencer mode a drop holds the event bar's updates and resumes them: the drop's
+// end resumes it whole (its cutting interactive again) and clears the partial-repaint
+// mark so the pane repaints whole; a refused overwrite only sets its two flags back.
+TEST_F(StripDrag, ADropHoldsAndResumesTheSequencerEventBar)
+{
+    FakeEventBar fake;
+    h.bar = &fake;
+    CRollEventBar roll;  // windowless: the program's event bar object
+    SetRollEventBar(&roll);
+    struct Case {
+        const char* what;
+        int mode;
+        bool refused;      // overwrite of another kind
+        bool interactive;  // the bar's interactive flag afterwards
+        bool partial;      // partial-repaint mark afterwards
+    } cases[] = {
+        {"insert in the sequencer", 1, false, true, false},
+        {"refused overwrite in the sequencer", 1, true, false, true},
+        {"insert in CG mode", 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteJobEvents(h);
+        LayoutJob(3);
+        if (c.refused) JobActionAtLine(3)->m_kind = 12;
+        h.mode = c.mode;
+        fake.update = fake.refresh = false;
+        fake.partial = true;
+        roll.m_interactive = 0;
+        RECT r2 = ItemRect(2);
+        Drop(0, POINT{(r2.left + r2.right) / 2, c.refused ? (r2.top + r2.bottom) / 2 : r2.bottom - 3});
+        EXPECT_EQ(JobCountLines(), c.refused ? 3 : 4);
+        EXPECT_EQ(fake.update, c.mode == 1);
+        EXPECT_EQ(fake.refresh, c.mode == 1);
+        EXPECT_EQ(roll.m_interactive != 0, c.interactive);
+        EXPECT_EQ(fake.partial, c.partial);
+    }
+    SetRollEventBar(nullptr);
+    h.bar = nullptr;
+    h.mode = 1;
 }
