@@ -7,6 +7,7 @@
 #include "button_control_setup.h"
 #include "fake_job_host.h"
 #include "job/job_action.h"
+#include "job/job_clipboard.h"
 #include "job/job_event.h"
 #include "job/job_operations.h"
 #include "job/job_queries.h"
@@ -1460,4 +1461,34 @@ TEST_F(StripDrag, ADropHoldsAndResumesTheSequencerEventBar)
     SetRollEventBar(nullptr);
     h.bar = nullptr;
     h.mode = 1;
+}
+
+// The strip's clipboard commands use the job clipboard unless the sequencer shows
+// (its event bar and pane both with windows): a windowless event bar object alone
+// does not take them.
+TEST_F(Strip, ClipboardCommandsUseTheJobClipboardWhileTheSequencerIsNotShown)
+{
+    for (bool barObject : {false, true}) {
+        SCOPED_TRACE(barObject);
+        DeleteJobEvents(h);
+        JobClipboard().Clear();
+        MakeJob(2, true, 0);
+        Lay(5);
+        CRollEventBar* roll = barObject ? new CRollEventBar : nullptr;
+        if (roll) SetRollEventBar(roll);
+        strip->SetPosition(1, 0, 1);
+        CJobAction* first = JobActionAtLine(1);
+        ASSERT_NE(first, nullptr);
+        JobSelectAction(first->m_eventId, first->m_lineNumber);
+        strip->OnCopy();
+        EXPECT_NE(JobClipboard().m_lines, nullptr);
+        strip->OnCut(1);
+        EXPECT_EQ(JobCountEvents(), 1);
+        strip->OnPaste();
+        EXPECT_EQ(JobCountLines(), 2);
+        if (roll) {
+            SetRollEventBar(nullptr);
+            delete roll;
+        }
+    }
 }
