@@ -12,6 +12,7 @@
 #include "jobfile/job_format.h"
 #include "bars/win32/bar_dock_context.h"
 #include "joblist/win32/job_list_links.h"
+#include "joblist/win32/online_run_flag.h"
 #include "koval32.h"
 #include "online/online_files.h"
 #include "playout/playout.h"
@@ -805,6 +806,10 @@ void CJobList::AddLineAfterCurrent(int load, int flush)
         m_addBarred = false;
         CJobEvent* last = host.FirstEvent();
         while (last && last->m_next) last = last->m_next;
+        // An on-line run in its subtitle mode triggers the new event as a subtitle.
+        if (g_bOnlineRunFromStrip && last && last->m_firstLine)
+            if (CJobCell* trigger = last->m_firstLine->FindCell(23))
+                static_cast<CValueCell*>(trigger)->m_value = 3;
         SelectLine(FirstLineAfterHeader(last));
         return;
     }
@@ -826,13 +831,18 @@ void CJobList::AddLineAfterCurrent(int load, int flush)
             if (flush) host.SendPageEngineCommand(999, 1);
         }
     } else {
+        // With the sequencer pane open the pane adds the event, so its rows follow.
+        CRollMainDlg* pane = RollMainDlg();
+        if (pane && !pane->m_hWnd) pane = nullptr;
         int32_t id;
         if (e) {
-            JobInsertEventAfter(nullptr, e->m_id, 4, nullptr);
+            if (pane) pane->InsertEventAfter(nullptr, e->m_id, 4);
+            else JobInsertEventAfter(nullptr, e->m_id, 4, nullptr);
             id = e->m_id + 1;
         } else {
             id = m_currentLine + 1;
-            JobPutEvent(nullptr, id, 4);
+            if (pane) pane->PutEvent(nullptr, id, 4);
+            else JobPutEvent(nullptr, id, 4);
         }
         JobSelectAction(id, 0);
         if (CJobAction* first = FirstLineAfterHeader(JobFindEventById(id))) {

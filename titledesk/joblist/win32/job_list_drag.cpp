@@ -14,6 +14,7 @@
 #include "bars/win32/program_channel_bar.h"
 #include "hwb32.h"
 #include "playout/playout.h"
+#include "sequencer/roll_event_bar.h"
 #include "tundra32_dialogs.h"
 
 using namespace joblist;
@@ -122,14 +123,25 @@ DropTarget TargetOf(HWND under)
     return DropTarget::kNone;
 }
 
-// The event bar of the sequencer stops and resumes its updates around a drop.
-void HoldEventBar(bool hold)
+// The event bar of the sequencer stops and resumes its updates around a drop; the
+// full resume at a drop's end also makes its cutting interactive again.
+void HoldEventBar(bool hold, bool full = false)
 {
     if (!JobHostInstalled() || Job().AppMode() != 1) return;
     if (JobEventBar* bar = Job().EventBar()) {
         bar->SetUpdateFlag(!hold);
         bar->SetRefreshFlag(!hold);
     }
+    if (full && !hold)
+        if (CRollEventBar* roll = RollEventBar()) roll->m_interactive = 1;
+}
+
+// The sequencer pane repaints whole after the strip changed the job: the event bar's
+// partial-repaint mark (which keeps the pane to the rows that changed) is cleared.
+void ClearEventBarRowMark()
+{
+    if (!JobHostInstalled()) return;
+    if (JobEventBar* bar = Job().EventBar()) bar->SetPartialRepaint(false);
 }
 
 // The page engine loads the line's page and stores it back, through the line's send
@@ -385,7 +397,7 @@ void CJobList::EndDrag()
 void CJobList::CloseDrop()
 {
     EndDrag();
-    HoldEventBar(false);
+    HoldEventBar(false, true);
     if (JobHostInstalled() && Job().AppMode() == 0) JobListLinksNow().FocusCgEditorBar();
     Rebuild(1, 0, 1);
     if (JobHostInstalled() && Job().RunPanelExists()) Job().RunPanelReload();
@@ -520,7 +532,7 @@ void CJobList::OnLButtonUp(UINT flags, CPoint point)
             host.SendPageEngineCommand(997, 0);  // the source's page opens for editing
             EndDrag();
             if (host.AppMode() == 0) links.FocusCgEditorBar();
-            HoldEventBar(false);
+            HoldEventBar(false, true);
             return;
         }
         if (target == DropTarget::kScrapBook) DropOnScrapBook(source);
@@ -663,6 +675,7 @@ void CJobList::FinishDroppedLine(CJobAction* made, bool movedInsert)
     const int32_t line = JobLineOfAction(made);
     if (line > 0) EnsureVisible(line, 0, 1);
     ScrollPaneToSource(made);
+    ClearEventBarRowMark();
     if (JobHostInstalled())
         if (JobPane* pane = Job().Pane()) pane->Repaint();
 }

@@ -142,7 +142,9 @@ CJobAction* LastLineOfJob()
     return a;
 }
 // A title file image (header, title record, then its parts back to back) into the
-// line: its page and its thumbnail DIB. Every length is checked against the block.
+// line: its page, the extra blocks the record's flags name (each at the page part's
+// end, followed by its length word; the second one last) and its thumbnail DIB.
+// Every length is checked against the block before anything of the line changes.
 bool TakeTitleFile(CJobAction* line, const uint8_t* p, size_t size)
 {
     if (size < TITLE_FILE_HEADER_BYTES + TITLE_RECORD_HEADER_BYTES) return false;
@@ -151,12 +153,40 @@ bool TakeTitleFile(CJobAction* line, const uint8_t* p, size_t size)
     const uint64_t pageAt = uint64_t(TITLE_FILE_HEADER_BYTES) + (r.headerSize >= 32 ? r.headerSize : 32);
     const uint64_t thumbAt = pageAt + r.pageLength;
     if (r.pageLength == 0 || thumbAt + r.thumbnailLength > size) return false;
+    // Split the extra blocks off the page part's end: the second (flag 4), then the first.
+    uint64_t pageLength = r.pageLength;
+    struct Extra { uint64_t at = 0, length = 0; bool present = false; } extra[2];
+    for (int b = 1; b >= 0; --b) {
+        if (!(r.flags & (b ? TITLE_FLAG_SECOND_BLOCK : TITLE_FLAG_FIRST_BLOCK))) continue;
+        if (pageLength < 4) return false;
+        uint32_t length = 0;
+        memcpy(&length, p + pageAt + pageLength - 4, 4);
+        if (length > pageLength - 4) return false;
+        pageLength -= 4 + uint64_t(length);
+        extra[b] = Extra{pageAt + pageLength, length, true};
+    }
+    if (pageLength == 0) return false;
     void* page = JobHeapAlloc(kPageRecordBytes);
     if (!page) return false;
     memset(page, 0, kPageRecordBytes);
-    memcpy(page, p + pageAt, std::min<size_t>(r.pageLength, kPageRecordBytes));
+    memcpy(page, p + pageAt, std::min<size_t>(size_t(pageLength), kPageRecordBytes));
+    void* blocks[2] = {nullptr, nullptr};
+    for (int b = 0; b < 2; ++b) {
+        if (!extra[b].present || extra[b].length == 0) continue;
+        blocks[b] = JobHeapAlloc(size_t(extra[b].length));
+        if (!blocks[b]) {
+            JobHeapFree(blocks[0]);
+            JobHeapFree(page);
+            return false;
+        }
+        memcpy(blocks[b], p + extra[b].at, size_t(extra[b].length));
+    }
     line->FreeMainBlock();
     line->m_mainBlock = page;
+    JobHeapFree(line->m_secondBlock);
+    JobHeapFree(line->m_thirdBlock);
+    line->m_secondBlock = blocks[0];
+    line->m_thirdBlock = blocks[1];
     line->MainBlockChanged();
     line->FreeImage();
     if (r.thumbnailLength) line->m_image = JobBlockFromBytes(p + thumbAt, r.thumbnailLength);
@@ -674,6 +704,7 @@ void CJobList::NewJobFromSelection()
     ::SendMessageA(m_hWnd, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
     if (JobPane* pane = host.Pane()) pane->Repaint();
+    if (JobEventBar* bar = host.EventBar()) bar->SetPartialRepaint(false);
     UpdateScrollBar();
     finish();
     Select(CurrentTakePage());

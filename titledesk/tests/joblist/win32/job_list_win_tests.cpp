@@ -7,6 +7,7 @@
 #include "button_control_setup.h"
 #include "fake_job_host.h"
 #include "job/job_action.h"
+#include "job/job_clipboard.h"
 #include "job/job_event.h"
 #include "job/job_operations.h"
 #include "job/job_queries.h"
@@ -21,6 +22,10 @@
 #include "jrx32.h"
 #include "take_request.h"
 #include "../../../../outside/store/tests/win32/store_win_util.h"
+#include "title_file.h"
+#include "joblist/win32/online_run_flag.h"
+#include "sequencer/roll_event_bar.h"
+#include <fstream>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -89,6 +94,8 @@ struct RecordingLinks : JobListLinks {
     bool LiveView() override { return liveView; }
     bool LivePreview() override { return livePreview; }
     void SetFrameTitle() override { ++titles; }
+    std::vector<std::pair<int, void*>> scraps;
+    void ScrapbookNotify(int code, void* record) override { scraps.emplace_back(code, record); }
     static int32_t Channel(CJobAction* line)
     {
         CJobCell* c = line ? line->FindCell(26) : nullptr;
@@ -1202,3 +1209,286 @@ TEST_F(StripNotices, StoreOutputCuesOrTakesWithTheRecordsMotion)
     EXPECT_STREQ(text, "");
 }
 }  // namespace
+
+// Code 28: an image whose stored bytes are a title file fills its line whole (page,
+// the extra blocks the flags name, thumbnail); anything else is loaded as a picture.
+TEST_F(StripNotices, AStoredTitleFillsTheLineWholeAndAnythingElseIsAPicture)
+{
+    struct Case {
+        const char* what;
+        bool title;           // write a title file over the stored image
+        uint32_t flags;
+        uint32_t lastWordExtra;  // added to the last length word (a damaged record)
+        bool taken;
+        size_t second, third;    // extra block sizes on the line
+        int pictures;            // loaded as a picture (a damaged title is no picture either)
+    } cases[] = {
+        {"both blocks", true, 6, 0, true, 10, 7, 0},
+        {"second only", true, 4, 0, true, 0, 7, 0},
+        {"first only", true, 2, 0, true, 10, 0, 0},
+        {"no blocks", true, 0, 0, true, 0, 0, 0},
+        {"length word past the part", true, 6, 5000, false, 0, 0, 0},
+        {"a plain picture", false, 0, 0, false, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteJobEvents(h);
+        CloseStore();
+        std::filesystem::remove_all(dir.path() / "PERSONAL");
+        ASSERT_EQ(OpenStore(dir.path().string().c_str(), nullptr, 1, 0), 0);
+        LayoutJob(1);
+        // A picture large enough that a title file fits in its size (the store reads
+        // a file only of the size its record gives).
+        ASSERT_TRUE(store_test::AddBlock("img1.bmp", 32, 32));
+        StoreOnCommand(STORE_CMD_SELECT_ALL, 0);
+        StoreRecord rec{};
+        int32_t one = 1;
+        ASSERT_TRUE(StoreGetRecord(nullptr, &one, &rec));
+        if (c.title) {
+            std::vector<uint8_t> page(100, 0xA1), first(10, 0xB2), second(7, 0xC3), thumb(40, 0xD4);
+            std::vector<uint8_t> part(page);
+            auto append = [&](const std::vector<uint8_t>& block, uint32_t extra) {
+                part.insert(part.end(), block.begin(), block.end());
+                const uint32_t n = uint32_t(block.size()) + extra;
+                part.insert(part.end(), reinterpret_cast<const uint8_t*>(&n), reinterpret_cast<const uint8_t*>(&n) + 4);
+            };
+            if (c.flags & 2) append(first, (c.flags & 4) ? 0 : c.lastWordExtra);
+            if (c.flags & 4) append(second, c.lastWordExtra);
+            TitleFileHeader fh{};
+            fh.magic = TITLE_FILE_MAGIC;
+            TitleRecord tr{};
+            tr.headerSize = 32;
+            tr.flags = c.flags;
+            tr.pageLength = uint32_t(part.size());
+            tr.thumbnailLength = uint32_t(thumb.size());
+            std::ofstream out(rec.fileName, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(&fh), sizeof fh);
+            out.write(reinterpret_cast<const char*>(&tr), sizeof tr);
+            out.write(reinterpret_cast<const char*>(part.data()), std::streamsize(part.size()));
+            out.write(reinterpret_cast<const char*>(thumb.data()), std::streamsize(thumb.size()));
+            const std::streamoff written = out.tellp();
+            ASSERT_LT(written, std::streamoff(rec.fileSize));
+            out.write(std::string(size_t(rec.fileSize - written), '\0').data(), rec.fileSize - written);
+        }
+        RECT r0 = ItemRect(0);
+        const POINT edge{(r0.left + r0.right) / 2, r0.bottom - 2};
+        ASSERT_EQ(Query(edge), 2);
+        h.commands.clear();
+        Drop(28, edge);
+        ASSERT_EQ(JobCountLines(), 2);
+        CJobAction* line = JobActionAtLine(2);
+        int pictures = 0;
+        for (auto& cmd : h.commands) pictures += cmd.first == 881;
+        EXPECT_EQ(pictures, c.pictures);
+        EXPECT_EQ(MarkOf(line) == 0xA1, c.taken);
+        EXPECT_EQ(line->m_secondBlock ? JobHeapSize(line->m_secondBlock) : 0u, c.second);
+        EXPECT_EQ(line->m_thirdBlock ? JobHeapSize(line->m_thirdBlock) : 0u, c.third);
+        if (c.second) EXPECT_EQ(static_cast<const uint8_t*>(line->m_secondBlock)[9], 0xB2);
+        if (c.third) EXPECT_EQ(static_cast<const uint8_t*>(line->m_thirdBlock)[6], 0xC3);
+        if (c.taken && MarkOf(line) == 0xA1) {
+            ASSERT_NE(line->m_image, nullptr);
+            EXPECT_EQ(h.BlockSize(line->m_image), 40u);
+            EXPECT_EQ(static_cast<const uint8_t*>(h.BlockLock(line->m_image))[39], 0xD4);
+            h.BlockUnlock(line->m_image);
+            // The page part's end (blocks and length words) is not in the page.
+            EXPECT_EQ(static_cast<const uint8_t*>(line->m_mainBlock)[100], 0);
+        }
+        EXPECT_EQ(strip->m_busy, 0);
+    }
+}
+
+// The main frame's part in an item click: the strip passes its items' commands on to
+// its frame, which hands ids 18000-18127 back to the strip's click handler.
+namespace item_commands {
+CJobList* s_strip = nullptr;
+WNDPROC s_previous = nullptr;
+LRESULT CALLBACK FrameProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_COMMAND && LOWORD(wp) >= 18000 && LOWORD(wp) <= 18127 && s_strip)
+        return s_strip->SelectItem(UINT(wp), nullptr);
+    return CallWindowProcA(s_previous, w, m, wp, lp);
+}
+}  // namespace item_commands
+
+// Codes 13, 14, 19 and 21 click the item their record names, and nothing else.
+TEST_F(StripNotices, ItemNoticesClickTheNamedItemOnly)
+{
+    LayoutJob(5);
+    item_commands::s_strip = strip;
+    item_commands::s_previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(frame->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&item_commands::FrameProc)));
+    for (int code : {13, 14, 19, 21}) {
+        struct Case { const char* what; HWND named; bool withRecord; int32_t line; } cases[] = {
+            {"item 2", strip->ItemWindow(2), true, 3},
+            {"the frame", frame->m_hWnd, true, 1},
+            {"no record", strip->ItemWindow(3), false, 1},
+        };
+        for (const Case& c : cases) {
+            strip->SetPosition(1, 0, 1);
+            StripNoticeRecord r{};
+            r.window = uint32_t(reinterpret_cast<uintptr_t>(c.named));
+            const LRESULT answer = SendMessageA(strip->m_hWnd, message, WPARAM(code),
+                                                c.withRecord ? reinterpret_cast<LPARAM>(&r) : 0);
+            EXPECT_EQ(answer, 0) << code << " " << c.what;
+            EXPECT_EQ(strip->m_currentLine, c.line) << code << " " << c.what;
+            EXPECT_EQ(Marks(), (std::vector<int>{1, 2, 3, 4, 5})) << code << " " << c.what;
+            EXPECT_TRUE(links.scraps.empty());
+        }
+    }
+    SetWindowLongPtrA(frame->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(item_commands::s_previous));
+    item_commands::s_strip = nullptr;
+}
+
+// Scrap-book items: code 16 makes a line ready at the record's point and hands the
+// drop on; code 20 hands it on, as code 16 when a page lands on an item's edge, and
+// ignores a drop on the strip's own surface.
+TEST_F(StripNotices, ScrapBookDropsMakeALineReadyOrGoToTheFrame)
+{
+    struct Case {
+        const char* what;
+        int code;
+        int zone;        // answered to the hit query before the drop
+        uint32_t kind;   // the scrap-book item's kind (code 20)
+        int target;      // code 20's target window: 0 the strip, 1 item 2, 2 the frame
+        int32_t lines;   // lines afterwards (from 3)
+        size_t handed;   // drops handed to the frame
+    } cases[] = {
+        {"16 after an item", 16, 2, 2, 1, 4, 1},
+        {"20 page on an item's edge", 20, 2, 2, 1, 4, 1},
+        {"20 page on an item's middle", 20, 1, 2, 1, 3, 1},
+        {"20 other kind on an edge", 20, 2, 1, 1, 3, 1},
+        {"20 on the strip itself", 20, 2, 2, 0, 3, 0},
+        {"20 over the frame", 20, 2, 2, 2, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteJobEvents(h);
+        LayoutJob(3);
+        links.scraps.clear();
+        RECT r2 = ItemRect(2);
+        const POINT at{(r2.left + r2.right) / 2, c.zone == 2 ? r2.bottom - 2 : (r2.top + r2.bottom) / 2};
+        ASSERT_EQ(Query(at), c.zone);
+        uint8_t record[364] = {};
+        const HWND targets[3] = {strip->m_hWnd, strip->ItemWindow(2), frame->m_hWnd};
+        const uint32_t window = uint32_t(reinterpret_cast<uintptr_t>(targets[c.target]));
+        memcpy(record, &c.kind, 4);
+        memcpy(record + 8, &window, 4);
+        POINT screen = at;
+        ClientToScreen(strip->m_hWnd, &screen);
+        memcpy(record + 248, &screen, sizeof screen);
+        EXPECT_EQ(SendMessageA(strip->m_hWnd, message, WPARAM(c.code), reinterpret_cast<LPARAM>(record)), 0);
+        EXPECT_EQ(JobCountLines(), c.lines);
+        ASSERT_EQ(links.scraps.size(), c.handed);
+        if (c.handed) {
+            EXPECT_EQ(links.scraps[0].first, 1);
+            EXPECT_EQ(links.scraps[0].second, static_cast<void*>(record));
+        }
+        if (c.lines == 4) {
+            // The new line follows the item's line, and the old lines keep their order.
+            const std::vector<int> m = Marks();
+            EXPECT_EQ(std::vector<int>(m.begin(), m.begin() + 3), (std::vector<int>{1, 2, 3}));
+            EXPECT_NE(m[3], 3);
+        }
+        EXPECT_EQ(strip->m_busy, 0);
+    }
+}
+
+// A full event gets an event after it; in the strip's on-line run (its subtitle mode)
+// that event triggers as a subtitle (3), and its first line becomes current.
+TEST_F(Strip, AFullEventsNewEventTriggersAsASubtitleOnlyInTheStripsOnlineRun)
+{
+    for (int32_t run : {0, 1}) {
+        DeleteJobEvents(h);
+        MakeJob(1, true, 996);  // 998 lines in the event
+        Lay(5);
+        strip->SetPosition(5, 997 - 5, 997);
+        auto* firstTrigger = static_cast<CValueCell*>(h.head->m_firstLine->FindCell(23));
+        ASSERT_NE(firstTrigger, nullptr);
+        const int32_t firstBefore = firstTrigger->m_value;
+        g_bOnlineRunFromStrip = run;
+        strip->AddLineAfterCurrent(0, 0);
+        g_bOnlineRunFromStrip = 0;
+        ASSERT_EQ(JobCountEvents(), 2) << run;
+        CJobEvent* added = h.head->m_next;
+        ASSERT_TRUE(added && added->m_firstLine);
+        CJobCell* trigger = added->m_firstLine->FindCell(23);
+        ASSERT_NE(trigger, nullptr);
+        if (run) EXPECT_EQ(static_cast<CValueCell*>(trigger)->m_value, 3);
+        else EXPECT_NE(static_cast<CValueCell*>(trigger)->m_value, 3);
+        // The first event is untouched by the trigger.
+        EXPECT_EQ(firstTrigger->m_value, firstBefore);
+        EXPECT_EQ(CurrentTakePage(), added->m_firstLine->m_next) << run;
+    }
+}
+
+// In sequencer mode a drop holds the event bar's updates and resumes them: the drop's
+// end resumes it whole (its cutting interactive again) and clears the partial-repaint
+// mark so the pane repaints whole; a refused overwrite only sets its two flags back.
+TEST_F(StripDrag, ADropHoldsAndResumesTheSequencerEventBar)
+{
+    FakeEventBar fake;
+    h.bar = &fake;
+    CRollEventBar roll;  // windowless: the program's event bar object
+    SetRollEventBar(&roll);
+    struct Case {
+        const char* what;
+        int mode;
+        bool refused;      // overwrite of another kind
+        bool interactive;  // the bar's interactive flag afterwards
+        bool partial;      // partial-repaint mark afterwards
+    } cases[] = {
+        {"insert in the sequencer", 1, false, true, false},
+        {"refused overwrite in the sequencer", 1, true, false, true},
+        {"insert in CG mode", 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteJobEvents(h);
+        LayoutJob(3);
+        if (c.refused) JobActionAtLine(3)->m_kind = 12;
+        h.mode = c.mode;
+        fake.update = fake.refresh = false;
+        fake.partial = true;
+        roll.m_interactive = 0;
+        RECT r2 = ItemRect(2);
+        Drop(0, POINT{(r2.left + r2.right) / 2, c.refused ? (r2.top + r2.bottom) / 2 : r2.bottom - 3});
+        EXPECT_EQ(JobCountLines(), c.refused ? 3 : 4);
+        EXPECT_EQ(fake.update, c.mode == 1);
+        EXPECT_EQ(fake.refresh, c.mode == 1);
+        EXPECT_EQ(roll.m_interactive != 0, c.interactive);
+        EXPECT_EQ(fake.partial, c.partial);
+    }
+    SetRollEventBar(nullptr);
+    h.bar = nullptr;
+    h.mode = 1;
+}
+
+// The strip's clipboard commands use the job clipboard unless the sequencer shows
+// (its event bar and pane both with windows): a windowless event bar object alone
+// does not take them.
+TEST_F(Strip, ClipboardCommandsUseTheJobClipboardWhileTheSequencerIsNotShown)
+{
+    for (bool barObject : {false, true}) {
+        SCOPED_TRACE(barObject);
+        DeleteJobEvents(h);
+        JobClipboard().Clear();
+        MakeJob(2, true, 0);
+        Lay(5);
+        CRollEventBar* roll = barObject ? new CRollEventBar : nullptr;
+        if (roll) SetRollEventBar(roll);
+        strip->SetPosition(1, 0, 1);
+        CJobAction* first = JobActionAtLine(1);
+        ASSERT_NE(first, nullptr);
+        JobSelectAction(first->m_eventId, first->m_lineNumber);
+        strip->OnCopy();
+        EXPECT_NE(JobClipboard().m_lines, nullptr);
+        strip->OnCut(1);
+        EXPECT_EQ(JobCountEvents(), 1);
+        strip->OnPaste();
+        EXPECT_EQ(JobCountLines(), 2);
+        if (roll) {
+            SetRollEventBar(nullptr);
+            delete roll;
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <atomic>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,13 @@ public:
         commands.emplace_back(id, argument);
         return 0;
     }
+    // The background clip names of pages, as the page engine would answer them.
+    std::map<const void*, std::string> clips;
+    const char* PageBackgroundClipName(const void* page) override
+    {
+        auto it = clips.find(page);
+        return it == clips.end() ? nullptr : it->second.c_str();
+    }
 };
 
 struct ShotLinks : JobListLinks {
@@ -56,6 +64,8 @@ struct ShotLinks : JobListLinks {
     std::vector<Call> runs, setups;
     void RunJob(CJobAction* line, int mode) override { runs.push_back({line, mode}); }
     void Setup(CJobAction* line, int mode) override { setups.push_back({line, mode}); }
+    bool storeView = false;
+    bool StoreViewExists() override { return storeView; }
 };
 
 struct ShotBox : ::testing::Test {
@@ -321,5 +331,79 @@ TEST_F(ShotBoxStore, TheFirstLearnedTakeFillsTheCurrentLineAndTheNextAddsOne)
     EXPECT_EQ(LabelOf(CurrentTakePage()), "img2.bmp");
     EXPECT_EQ(LabelOf(JobActionAtLine(1)), "img1.bmp");
     EXPECT_EQ(Takes(), 2);
+}
+
+// Up and Down move the store browse by one row whichever the source; without a store
+// view they do nothing.
+TEST_F(ShotBoxStore, UpAndDownMoveTheStoreBrowseByARowWithEitherSource)
+{
+    for (int i = 3; i <= 40; ++i)
+        ASSERT_TRUE(store_test::AddBlock(("img" + std::to_string(i) + ".bmp").c_str(), 4, 4));
+    int columns = 0, rows = 0;
+    StoreGetParams(&columns, &rows, 0, 0);
+    ASSERT_GT(columns, 0);
+    ASSERT_LT(columns * (rows + 1), 40);
+    auto first = [] {
+        StoreRecord* page = StoreGetArray();
+        return page ? page->number : -1;
+    };
+    struct Case { bool play, view; } cases[] = {{false, true}, {true, true}, {false, false}};
+    for (const Case& c : cases) {
+        PlayList(c.play);
+        links.storeView = c.view;
+        const int32_t before = first();
+        bar->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+        Pump();
+        EXPECT_EQ(first(), before + (c.view ? columns : 0)) << c.play << c.view;
+        bar->SendMessage(WM_KEYDOWN, VK_UP, 0);
+        Pump();
+        EXPECT_EQ(first(), before) << c.play << c.view;
+    }
+}
+
+// Find: by store number, the line whose page shows that image is selected; by
+// play-list number, the current line's image is looked for. Unknown numbers are
+// reported (the store's not for an automation-style lParam 1).
+TEST_F(ShotBoxStore, FindSelectsTheLineOfTheImageAndReportsUnknownNumbers)
+{
+    MakeJob();
+    // Line 2 shows img2.bmp, line 4 img1.bmp.
+    const struct { int line; const char* clip; } pages[] = {{2, "img2.bmp"}, {4, "IMG1.BMP"}};
+    for (const auto& p : pages) {
+        CJobAction* a = JobActionAtLine(p.line);
+        a->FreeMainBlock();
+        a->m_mainBlock = JobHeapAlloc(16);
+        h.clips[a->PageForEngine()] = p.clip;
+    }
+    struct Case {
+        const char* what;
+        bool play;
+        const char* number;
+        LPARAM lParam;
+        int32_t selected;     // the current take line afterwards
+        const char* message;  // null: none
+    } cases[] = {
+        {"store image 2", false, "2", 0, 2, nullptr},
+        {"store image 1, another case", false, "1", 0, 4, nullptr},
+        {"store, unknown", false, "77", 0, 1, "Image Not Found in Store!"},
+        {"store, unknown, quiet", false, "77", 1, 1, nullptr},
+        {"play list, unknown", true, "5000", 0, 1, "Image Not Found in Play List!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        strip->SetPosition(1, 0, 1);
+        JobSelectAction(JobActionAtLine(1)->m_eventId, JobActionAtLine(1)->m_lineNumber);
+        h.messages.clear();
+        PlayList(c.play);
+        SetField(c.number);
+        Command(kShotFind, c.lParam);
+        EXPECT_EQ(JobLineOfAction(CurrentTakePage()), c.selected);
+        if (c.message) {
+            ASSERT_EQ(h.messages.size(), 1u);
+            EXPECT_EQ(h.messages[0], c.message);
+        } else {
+            EXPECT_TRUE(h.messages.empty());
+        }
+    }
 }
 }  // namespace
