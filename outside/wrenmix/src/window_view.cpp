@@ -26,6 +26,14 @@ std::map<const WrenWindowView*, int>& overlaySlots() {
 }
 }  // namespace
 
+int SetViewOverlaySlot(const WrenWindowView* view, int32_t slot) {
+    if (!view || slot < -1 || slot >= WREN_BACKDROP_SLOTS) return 0;
+    std::lock_guard<std::mutex> g(ViewListLock());
+    if (slot < 0) overlaySlots().erase(view);
+    else overlaySlots()[view] = slot;
+    return 1;
+}
+
 int ViewOverlaySlot(const WrenWindowView* view) {
     std::lock_guard<std::mutex> g(ViewListLock());
     auto it = overlaySlots().find(view);
@@ -122,15 +130,5 @@ void WrenWindowViewScrollTo(WrenWindowView* v, int32_t x, int32_t y) {
     v->originY = y;
 }
 
-int32_t WrenWindowViewShowBackdrop(WrenWindowView* v, int32_t slot) {
-    if (!v || slot < -1 || slot >= WREN_BACKDROP_SLOTS) return 0;
-    {
-        std::lock_guard<std::mutex> g(wrenmix::ViewListLock());
-        if (slot < 0) wrenmix::overlaySlots().erase(v);
-        else wrenmix::overlaySlots()[v] = slot;
-    }
-    if (v->image) WrenImagePublish(v->image);
-    return 1;
-}
 
 }  // extern "C"

@@ -9,4 +9,6 @@ std::mutex& ViewListLock();
 WrenWindowView*& ViewListHead();
 // The backdrop slot a view shows over its image (-1: none).
 int ViewOverlaySlot(const WrenWindowView* view);
+// Sets it; 0 for a slot outside -1 and the backdrop slots.
+int SetViewOverlaySlot(const WrenWindowView* view, int32_t slot);
 }  // namespace wrenmix

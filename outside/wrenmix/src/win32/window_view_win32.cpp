@@ -90,6 +90,13 @@ void WrenImagePublish(WrenImage* image) {
     }
 }
 
+// The view paints the slot's keyed pixels over its image from its next paint on.
+int32_t WrenWindowViewShowBackdrop(WrenWindowView* v, int32_t slot) {
+    if (!wrenmix::SetViewOverlaySlot(v, slot)) return 0;
+    if (v->image) WrenImagePublish(v->image);
+    return 1;
+}
+
 void* WrenImageBitmapAt(const WrenImage* image, int32_t width, int32_t height) {
     if (!image || !image->pixels || width <= 0 || height <= 0) return nullptr;
     BITMAPINFO bi = topDown(width, height);
