@@ -13,7 +13,9 @@
 #include "layout_runtime.h"
 #include "record_files.h"
 #include "tundra32.h"
+#include "window/effect_tabs.h"
 #include "window/engine_state.h"
+#include "window/playout.h"
 #include "window/report.h"
 #include "window/strings.h"
 #include "wrenmix_view.h"
@@ -330,6 +332,8 @@ void* CgInitialize(void* hostInstance, void* viewParent, void* hostMainWindow, v
     // 16, 17.
     GlwGetCurrentValues(&e.fontValues[0], &e.fontValues[1]);
     if (CgEngineHooks().startQueries) CgEngineHooks().startQueries();
+    PlayoutInstallHooks();
+    EffectTabsConfigure(CgSettings().noClock);
     e.started = 1;
     return view;
 }

@@ -20,6 +20,9 @@
 #include "layout_runtime.h"
 #include "page_render.h"
 #include "timed_steps.h"
+#include "window/clock.h"
+#include "window/clock_playout.h"
+#include "window/effect_tabs.h"
 #include "window/engine_state.h"
 #include "window/strings.h"
 #include "window/view_update.h"
@@ -135,26 +138,27 @@ void holdRedraws(int on) {
     if (on) EditUpdateGlobals().deferredFullRefresh = 1;
 }
 
-// A still of the clock's page; the clock itself runs with the clock events.
-void clockTake(CgTakeRequest* r) {
-    jrx(12, 1, req(r));
-    for (;;) {
-        int32_t code = PlayoutPollAbortKeys();
-        if (code == 1 || code == 7) break;
-        if (jrx(1, 28, 0)) break;  // no event runs any more
-        Sleep(10);
-    }
-}
-
 int tgaToggle = 0;
 
-void destroyClock() {
-    if (CgEngineHooks().destroyClock) CgEngineHooks().destroyClock();
-}
+void destroyClock() { CgDestroyRunningClock(); }
 
 }  // namespace
 
 PlayoutState& CgPlayout() { return g_playout; }
+
+void PlayoutInstallHooks() {
+    EffectTakeHooks& t = EffectTakeHooksGet();
+    t.setupEvent = [](LAYOUT_REC* page, CgTakeRequest* request, void*) {
+        PlayoutRememberRequest(page, request);
+        return int(PlayoutSetupEvent(page, request));
+    };
+    t.takeEvent = [](LAYOUT_REC* page, CgTakeRequest* request) {
+        PlayoutTakeEvent(page, request);
+        return 1;
+    };
+    t.destroyClock = CgDestroyRunningClock;
+    CgEngineHooks().destroyClock = CgDestroyRunningClock;  // shutdown ends a running clock
+}
 
 intptr_t CgEffectsDialog(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     typedef LRESULT(WINAPI * DialogFn)(HWND, UINT, WPARAM, LPARAM);
@@ -201,6 +205,8 @@ void PlayoutRememberRequest(LAYOUT_REC* page, const CgTakeRequest* request) {
 
 intptr_t PlayoutSetupEvent(LAYOUT_REC* page, CgTakeRequest* r) {
     if (!page) return 0;
+    // At most one clock runs: any new set-up ends it (a Clock's own below too).
+    destroyClock();
     const int cueOp = page->backDrop ? 10 : 11;
     jrx(1, P_MODE, 1);
     intptr_t answer = 0;
@@ -268,6 +274,8 @@ intptr_t PlayoutSetupEvent(LAYOUT_REC* page, CgTakeRequest* r) {
             r->frames = 0;
             r->kind = CG_REQUEST_OWN_PAGE;
         }
+        ClockPlayoutSetup(page, r);
+        EditRefreshPage(page, REFRESH_BACKDROP);
         return answer;
     case EVENT_CLIP: {
         const char* name = CgGetBackgroundClipName(page);
@@ -320,7 +328,7 @@ void PlayoutTakeEvent(LAYOUT_REC* page, CgTakeRequest* r) {
             CgEffectsDialog(WM_COMMAND, 992, reinterpret_cast<LPARAM>(r));
             break;
         case EVENT_CLOCK:
-            clockTake(r);
+            ClockPlayoutTake(r, &PlayoutPollAbortKeys);
             break;
         case EVENT_CLIP:
             jrx(12, 0, req(r));
@@ -451,11 +459,15 @@ intptr_t PlayoutAppSetup(LAYOUT_REC* page, CgTakeRequest* r) {
             loadFrame(temp);
             break;
         case EVENT_ANIMATION: CgEffectsDialog(WM_COMMAND, 993, reinterpret_cast<LPARAM>(r)); break;
-        case EVENT_CLOCK: jrx(2, 0, reinterpret_cast<intptr_t>(name)); break;
+        case EVENT_CLOCK:
+            destroyClock();
+            jrx(2, 0, reinterpret_cast<intptr_t>(name));
+            break;
         case EVENT_CLIP: jrx(6, 0, reinterpret_cast<intptr_t>(clip ? clip : "")); break;
         default: break;
         }
         answer = jrx(cueOp, 0, req(r));
+        if (type == EVENT_CLOCK) ClockPlayoutSetup(temp, r);  // the clock copies the page
         break;
     }
     case 6:
@@ -517,7 +529,7 @@ void PlayoutAppTake(LAYOUT_REC* page, CgTakeRequest* r) {
                 break;
             }
             case EVENT_ANIMATION: CgEffectsDialog(WM_COMMAND, 992, reinterpret_cast<LPARAM>(r)); break;
-            case EVENT_CLOCK: jrx(12, 1, 0); break;
+            case EVENT_CLOCK: ClockPlayoutAppTake(); break;
             default: break;
             }
         }

@@ -35,6 +35,9 @@ struct PlayoutState {
     int32_t outputMode;   // the last output mode set
 };
 PlayoutState& CgPlayout();
+// The settings dialog's Take runs the playout's set-up and take; shutdown
+// ends a running clock. Installed at engine start.
+void PlayoutInstallHooks();
 
 intptr_t PlayoutSetupEvent(LAYOUT_REC* page, CgTakeRequest* request);
 void PlayoutTakeEvent(LAYOUT_REC* page, CgTakeRequest* request);

@@ -17,6 +17,7 @@
 #include "layout_convert.h"
 #include "layout_ops.h"
 #include "outside/font_library.h"
+#include "window/clock_playout.h"
 #include "window/engine_state.h"
 #include "window/event_type.h"
 
@@ -125,9 +126,18 @@ int32_t CgHasClipBackground(LAYOUT_REC* page) {
     return c.page() && c.page()->backDrop == 2 ? 1 : 0;
 }
 
-void CgStopEvent(intptr_t value) { JRX(1, 100, value); }
+// A running clock is the engine's own event: it ends here, the video
+// processor is told to stop only without one.
+void CgStopEvent(intptr_t value) {
+    if (ClockStopIfRunning()) return;
+    JRX(1, 100, value);
+}
 
-int32_t CgIsEventDone(void) { return JRX(1, 28, 0); }
+int32_t CgIsEventDone(void) {
+    int done = 0;
+    if (ClockIsDoneIfRunning(&done)) return done;
+    return JRX(1, 28, 0);
+}
 
 int32_t CgIsLayoutVersion5(const void* pageData) {
     if (!pageData) return 0;
