@@ -133,7 +133,7 @@ bool timeFieldChanged(HWND d, int id) {
 
 bool isModal(HWND d) { return (GetWindowLongPtrA(d, GWL_STYLE) & WS_CHILD) == 0; }
 
-HWND g_page = nullptr;  // the clock page of the specifications window
+HWND g_page = nullptr;  // the clock page of the specs tabs window
 
 // The page that hosts the clock page hears of a change.
 void toHost() {

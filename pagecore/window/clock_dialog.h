@@ -1,4 +1,4 @@
-// The clock settings of a Clock page: the clock page of the specifications
+// The clock settings of a Clock page: the clock page of the specs tabs
 // window (Q_EDITCLOCK_TAB, modeless) and the dialog (CG_CLOCK_DIALOGBOX2).
 #pragma once
 #include <stdint.h>
