@@ -1,6 +1,7 @@
 // The classes start-up creates by name: the main frame, the documents, their child
 // frames and views.
 #include "classlib.h"
+#include "bars/win32/program_channel_bar.h"
 #include "frame/win32/cg_document.h"
 #include "frame/win32/frame_classes.h"
 #include "frame/win32/main_frame.h"
@@ -9,6 +10,9 @@
 #include "views/win32/frame/component_views.h"
 
 CRuntimeClass* const* FrameRuntimeClasses() {
+    // The program channel bar's links to the frame come with the frame's classes.
+    static const bool linked = (InstallChannelBarLinks(), true);
+    (void)linked;
     static CRuntimeClass* const classes[] = {
         RUNTIME_CLASS(CMainFrame),      RUNTIME_CLASS(CHalden2Doc),      RUNTIME_CLASS(CChildFrame),
         RUNTIME_CLASS(CGView),          RUNTIME_CLASS(CChildRollFrame),  RUNTIME_CLASS(CDveChildFrame),
