@@ -1,5 +1,6 @@
 // The program channel bar in the main frame: the frame's maker of bar 11051 and
 // what the bar asks of the frame, the engine and the components.
+#include "bars/win32/bar_dock_context.h"
 #include "bars/win32/program_channel_bar.h"
 #include "frame/win32/frame_hooks.h"
 #include "frame/win32/main_frame.h"
@@ -35,6 +36,17 @@ int captionHeight()
 bool isDocked(CControlBar* bar) { return bar && bar->m_pDockBar && !bar->IsFloating(); }
 
 bool dockDrag(CProgramChannelBar* bar, CPoint point) { return RunBarDockDrag(bar, point, kChannelDrag); }
+
+// The drag of the bars outside the frame's library, by their kind.
+bool runBarDockDrag(CControlBar* bar, CPoint point, int kind)
+{
+    static const BarDragVariant variants[] = {
+        {true, BarDragVariant::kDockModeBar, true},       // container bars
+        {true, BarDragVariant::kArrangeModeBars, false},  // the palette column and strips
+        {true, BarDragVariant::kArrangeModeBars, true},   // the scrap book and shot box panels
+    };
+    return RunBarDockDrag(bar, point, variants[kind >= 0 && kind <= 2 ? kind : 0]);
+}
 
 void redockModeBar(CProgramChannelBar* bar)
 {
@@ -126,5 +138,6 @@ void InstallChannelBarLinks()
         l.videoProcessor = videoProcessor;
         l.outputStoreImage = outputStoreImage;
         RegisterFrameBarMaker(11051, makeChannelBar);
+        g_pfnRunBarDockDrag = runBarDockDrag;
     }
 }
