@@ -200,9 +200,12 @@ TEST_F(ChildFrames, TheSavedMaximisedStateOpensEveryFrameMaximised)
     EXPECT_TRUE(::IsZoomed(logo->m_hWnd)) << theAppState.m_nMode << " " << theAppState.m_nChildShowCommand << " "
                                           << ::IsZoomed(cg->m_hWnd) << " " << std::hex << logo->GetStyle();
     EXPECT_EQ(static_cast<CModeChildFrame*>(logo)->m_nLastSysCommand, UINT(SC_MAXIMIZE));
-    // The CG frame cannot be closed from its system menu.
+    // The CG frame cannot be closed from its system menu, and ignores the command.
     HMENU system = ::GetSystemMenu(cg->m_hWnd, FALSE);
     EXPECT_EQ(::GetMenuState(system, SC_CLOSE, MF_BYCOMMAND), UINT(-1));
+    cg->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(cg->IsWindowVisible());
+    EXPECT_EQ(static_cast<CModeChildFrame*>(cg)->m_nLastSysCommand, UINT(SC_MAXIMIZE));
 }
 
 TEST_F(ChildFrames, PlacementsAreCheckedAgainstTheFreeClientArea)

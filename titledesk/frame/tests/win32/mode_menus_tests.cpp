@@ -261,3 +261,41 @@ TEST_F(ModeMenus, TheFxWindowFollowsTheCgPagesEventTypeAtTheIdleUpdate)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<UINT, LPARAM>> g_engineMessages;
+intptr_t recordEngineMessage(void*, uint32_t message, uintptr_t, intptr_t lParam)
+{
+    g_engineMessages.push_back({message, lParam});
+    return 0;
+}
+
+TEST_F(ModeMenus, BarCommandsToggleTheirBarAndMenuOpeningsReachTheEngineOnlyInCgMode)
+{
+    create(0);
+    CControlBar* scrapbook = frame->Bar(11055);
+    ASSERT_NE(scrapbook, nullptr);
+    const bool before = CMainFrame::IsBarVisible(scrapbook);
+    frame->SendMessage(WM_COMMAND, 11055, 0);
+    EXPECT_NE(CMainFrame::IsBarVisible(scrapbook), before);
+    frame->SendMessage(WM_COMMAND, 11055, 0);
+    EXPECT_EQ(CMainFrame::IsBarVisible(scrapbook), before);
+
+    auto* cgBar = new CCGEditorBar;  // the engine runs
+    g_modeBars[0] = cgBar;
+    EngineEntries().messageProc = recordEngineMessage;
+    g_engineMessages.clear();
+    HMENU popup = ::GetSubMenu(::GetMenu(frame->m_hWnd), 0);
+    theAppState.m_nMode = 1;
+    frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+    EXPECT_TRUE(g_engineMessages.empty());
+    theAppState.m_nMode = 0;
+    frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(2, 0));
+    ASSERT_EQ(g_engineMessages.size(), 1u);
+    EXPECT_EQ(g_engineMessages[0], std::make_pair(UINT(WM_INITMENUPOPUP), LPARAM(MAKELPARAM(2, 0))));
+    g_modeBars[0] = nullptr;
+    delete cgBar;
+}
+
+}  // namespace
