@@ -336,3 +336,73 @@ TEST_F(ChannelBarDrops, ADropWithoutARecordOutputsTheFirstSelectedImage)
 }
 
 }  // namespace
+
+#include "app/win32/app_state.h"
+#include "app/win32/preferences.h"
+#include "app/win32/titler_app.h"
+#include "frame/win32/frame_classes.h"
+#include "frame/win32/frame_hooks.h"
+#include "frame/win32/frame_seams.h"
+#include "frame/win32/main_frame.h"
+
+namespace {
+
+// The bar in the real frame: a press and release in place re-docks it where it was
+// (its drag has no border shift) and leaves the capture and the screen free.
+TEST(ChannelBarInFrame, APressAndReleaseInPlaceLeavesTheBarWhereItWas)
+{
+    if (!AfxGetInstanceHandle())
+        AfxWinInit(GetModuleHandleA(nullptr), nullptr, (LPSTR) "", SW_HIDE);
+    FrameRuntimeClasses();
+    td_test::TempDir dir;
+    _putenv_s("TD_WORK_DIR", dir.path().string().c_str());
+    LoadLibraryA("pushkit.dll");
+    FakeJobHost host;
+    host.channels = 2;
+    theAppState.m_nHostType = 0;
+    theAppState.m_nMode = 0;
+    theAppState.m_bShowMaximized = 0;
+    g_settings = ProgramSettings{};
+    g_pfnFrameScreenMetric = nullptr;
+    g_pfnFrameSetTimer = nullptr;
+    g_frameHooks = FrameHooks{};
+    auto* app = static_cast<CTitlerApp*>(AfxGetApp());
+    app->m_bSplashOff = 1;
+    app->m_bServerStart = 0;
+    TundraScriptMessageBox(TUNDRA_ID_NO);
+    InstallChannelBarLinks();  // the program's maker of the bar
+
+    auto* frame = new CMainFrame;
+    ASSERT_TRUE(frame->LoadFrame(128, WS_OVERLAPPEDWINDOW, nullptr));
+    app->m_pMainWnd = frame;
+    frame->MoveWindow(0, 0, 1000, 700, TRUE);
+    frame->ShowWindow(SW_SHOWNOACTIVATE);
+    auto* bar = dynamic_cast<CProgramChannelBar*>(frame->Bar(11051));
+    ASSERT_NE(bar, nullptr);
+    frame->ShowControlBar(bar, TRUE, FALSE);
+    frame->DockControlBar(bar, AFX_IDW_DOCKBAR_BOTTOM);
+    frame->RecalcLayout();
+    ASSERT_TRUE(bar->m_pDockBar);
+    CRect before;
+    bar->GetWindowRect(&before);
+    // A point of the bar's own background (no control there).
+    CPoint at(before.Width() - 3, before.Height() - 3);
+    PostMessageA(bar->m_hWnd, WM_LBUTTONUP, 0, 0);
+    bar->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(at.x, at.y));
+    MSG left;
+    EXPECT_FALSE(PeekMessageA(&left, bar->m_hWnd, WM_LBUTTONUP, WM_LBUTTONUP, PM_REMOVE));  // the loop took it
+    CRect after;
+    bar->GetWindowRect(&after);
+    EXPECT_EQ(after.TopLeft(), before.TopLeft());
+    EXPECT_EQ(GetCapture(), nullptr);
+    HWND other = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(LockWindowUpdate(other));
+    LockWindowUpdate(nullptr);
+    DestroyWindow(other);
+    app->m_pMainWnd = nullptr;
+    frame->DestroyWindow();
+    RegisterFrameBarMaker(11051, nullptr);
+    _putenv_s("TD_WORK_DIR", "");
+}
+
+}  // namespace
