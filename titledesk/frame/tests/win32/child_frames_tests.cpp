@@ -73,6 +73,22 @@ HWND recordEmbInit(intptr_t, HWND view, HWND, HMENU, void*, HWND)
     return makeComponentWindow(view);
 }
 void recordEmbExit(intptr_t) { g_log.calls.push_back("embExit"); }
+HWND recordGrabCreate(void*, HWND view, HWND, HMENU, HWND, HWND)
+{
+    g_log.calls.push_back("grabCreate");
+    return makeComponentWindow(view);
+}
+LRESULT recordGrabPanel(HWND, UINT message, WPARAM, LPARAM)
+{
+    if (message == WM_INITDIALOG)
+        g_log.calls.push_back("grabPanel init");
+    return 0;
+}
+intptr_t recordGrabClose(intptr_t)
+{
+    g_log.calls.push_back("grabClose");
+    return 0;
+}
 LRESULT recordEmbDlg(HWND, UINT message, WPARAM, LPARAM)
 {
     if (message == WM_INITDIALOG)
@@ -124,6 +140,9 @@ protected:
         e.embExit = recordEmbExit;
         e.embDlg = recordEmbDlg;
         e.embQuery = recordEmbQuery;
+        e.frameGrabCreate = recordGrabCreate;
+        e.frameGrabPanelProc = recordGrabPanel;
+        e.frameGrabClose = recordGrabClose;
         TundraScriptMessageBox(TUNDRA_ID_NO);
     }
     void TearDown() override
@@ -366,6 +385,49 @@ TEST_F(ChildFrames, TheFxViewActivatedInItsModeSwitchesNothingAndItsFrameEndsThe
     fx->DestroyWindow();
     EXPECT_EQ(EditorBarOfMode(2), nullptr);
     EXPECT_NE(std::find(g_log.calls.begin(), g_log.calls.end(), "fxExit"), g_log.calls.end());
+}
+
+TEST_F(ChildFrames, TheFrameGrabViewKeepsAZeroSizeOutAndPassesTheFramesKeysOn)
+{
+    create();
+    theAppState.m_nMode = 5;
+    app()->m_nPreviousSwitchMode = 5;
+    CFrameWnd* grab = open(134, "FrameDoc", "CFrameChildFrame", "FrameView");
+    ASSERT_NE(grab, nullptr);
+    EXPECT_EQ(std::string(grab->GetActiveDocument()->GetTitle()), "Frame Grab");
+    EXPECT_EQ(g_log.calls, (std::vector<std::string>{"grabCreate", "grabPanel init"}));
+    CView* view = theAppState.m_pFrameGrabView;
+    ASSERT_NE(view, nullptr);
+    HWND window = EditorBarOfMode(5)->m_hEngineView;
+    view->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(120, 90));
+    RECT r;
+    ::GetWindowRect(window, &r);
+    EXPECT_EQ(r.right - r.left, 120);
+    view->SendMessage(WM_SIZE, SIZE_RESTORED, 0);  // 0 x 0: the window stays
+    ::GetWindowRect(window, &r);
+    EXPECT_EQ(r.right - r.left, 120);
+    EXPECT_EQ(r.bottom - r.top, 90);
+
+    // A key of the main frame's table is posted to the frame and reported handled.
+    ACCEL keys[] = {{FVIRTKEY, VK_F2, 9002}};
+    HACCEL table = ::CreateAcceleratorTableA(keys, 1);
+    HACCEL savedTable = frame->m_hAccelTable;
+    frame->m_hAccelTable = table;
+    MSG msg{view->m_hWnd, WM_KEYDOWN, VK_F2, 0, 0, {}};
+    MSG drop;
+    while (PeekMessageA(&drop, frame->m_hWnd, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
+    }
+    EXPECT_TRUE(view->PreTranslateMessage(&msg));
+    ASSERT_TRUE(PeekMessageA(&drop, frame->m_hWnd, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+    EXPECT_EQ(drop.wParam, WPARAM(VK_F2));
+    msg.wParam = VK_F3;  // not a key of the table
+    EXPECT_FALSE(view->PreTranslateMessage(&msg));
+    frame->m_hAccelTable = savedTable;
+    ::DestroyAcceleratorTable(table);
+
+    grab->DestroyWindow();
+    EXPECT_EQ(theAppState.m_pFrameGrabView, nullptr);
+    EXPECT_EQ(g_log.calls.back(), "grabClose");
 }
 
 }  // namespace
