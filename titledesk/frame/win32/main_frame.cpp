@@ -1,4 +1,5 @@
 #include "frame/win32/main_frame.h"
+#include "frame/win32/mode_menus.h"
 
 #include <cstdio>
 #include <cstring>
@@ -101,6 +102,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_COMMAND(22345, OnClearVideoBackground)
     ON_COMMAND(22346, OnUpdateVideoBackground)
     ON_COMMAND(22360, OnAutoUpdateBackground)
+    MODE_MENU_MESSAGE_ENTRIES()
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame()

@@ -184,6 +184,17 @@ public:
     afx_msg void OnAutoUpdateBackground();
     HWND m_dockBarSlots[4] = {};  // top, right, bottom, job list: the subclassed dock bars
     ATOM m_fileAtom = 0;
+
+public:
+    // Mode menus, accelerators and command updates (frame/win32/mode_menus.cpp).
+    void SetupModeMenus(UINT acceleratorId, int mode);
+    afx_msg void OnUpdateModeCommand(CCmdUI* cmdUI);
+    // The framework's bar check: a bar of that id shown when hidden and hidden when
+    // shown (true), or none (false: the command goes on to the command switch).
+    afx_msg BOOL OnModeBarCheck(UINT id);
+    afx_msg void OnEditCommand(UINT id);
+    afx_msg void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
+    void FillStoreListMenu();
 };
 
 extern CMainFrame* g_pMainFrame;
