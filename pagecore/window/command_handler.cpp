@@ -8,6 +8,8 @@
 
 #include "data_sources.h"
 #include "default_page.h"
+#include "edit/edit_apply_text_style_change.h"
+#include "edit/style_transfer.h"
 #include "edit/text_entry_input.h"
 #include "edit_update.h"
 #include "editor_host.h"
@@ -19,6 +21,7 @@
 #include "layout_file.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
+#include "line_layout.h"
 #include "page_render.h"
 #include "row_store.h"
 #include "text_model.h"
@@ -284,6 +287,8 @@ void constrain(LAYOUT_REC* page, uint32_t id) {
         if (id == 362) {
             GESetPrimitive(page, 14, nullptr, ge, 0);
             if (TE_RECORD* te = LayoutCurTE(page)) te->txTLXPos = 0;
+        } else if (id == 363) {
+            GEMakeCirclePath(page, ge);
         }
         LayoutRedrawCurrentGE(page, 0);
     } else if (objectMode()) {
@@ -410,6 +415,79 @@ void toggleFreeform(LAYOUT_REC* page) {
     EditRefreshPage(page, REFRESH_BACKDROP);
     refreshStyleButtons(slot);
     refreshAttributeWindows();
+}
+
+void storeSlot(LAYOUT_REC* page) {
+    const int slot = g_commands.styleSlot;
+    UndoPushSnapshot(page);
+    if (slot < 0 || slot > 31) return;
+    if (textMode()) {
+        TE_RECORD* te = EditGetCaretTE(page);
+        if (!te) return;
+        const uint8_t own = te->txGroupByte;
+        te->txGroupByte = uint8_t((own & ~31) | slot);
+        LayoutStoreTextStyle(page, te, 1);
+        te->txGroupByte = own;
+        EditApplyTextStyleChange(page, slot);
+    } else if (GE_RECORD* ge = LayoutCurGE(page)) {
+        const uint8_t own = ge->gCode;
+        ge->gCode = uint8_t(slot + 1);
+        LayoutStoreDrawStyle(page, ge, 1);
+        ge->gCode = own;
+        EditStyleFromSelection(page, slot, nullptr, 15);
+    }
+    refreshStyleButtons(slot);
+}
+
+// Every element of the current layer in the slot takes the slot's style (or,
+// without a slot, the current element's).
+void updateAllOfStyle(LAYOUT_REC* page) {
+    Bracket b(1);
+    const bool text = textMode();
+    if (ask(text ? 2837 : 2838, "Message in pagecore.dll") != 1) return;
+    const int layer = std::clamp<int>(page->xLayer, 0, LAYOUT_LAYERS - 1);
+    int slot = g_commands.styleSlot;
+    if (text) {
+        TE_RECORD* model = EditGetCaretTE(page);
+        if (slot < 0 && !model) return;
+        const bool fromModel = slot < 0;
+        if (fromModel) slot = model->txGroupByte & 31;
+        const int16_t kept = page->TEIndex[layer];
+        const int last = LayoutLastTEIndex(page);
+        for (int i = 0; i <= last; ++i) {
+            TE_RECORD* te = LayoutGetTEByIndex(page, i);
+            if (!te || te == model) continue;
+            if ((te->txGroupByte & 31) != slot) continue;
+            if (fromModel) {
+                TECopyAttributes(te, model);
+                LayoutCopyTEColor(page, te, model);
+            } else {
+                LayoutLoadTextStyle(page, te, 1, 7);
+            }
+        }
+        page->TEIndex[layer] = kept;
+    } else {
+        GE_RECORD* model = LayoutCurGE(page);
+        if (slot < 0 && !model) return;
+        const bool fromModel = slot < 0;
+        if (fromModel) slot = model->gCode - 1;
+        const int16_t kept = page->GEIndex[layer];
+        const int last = LayoutLastGEIndex(page);
+        for (int i = 0; i <= last; ++i) {
+            GE_RECORD* ge = LayoutGetGEByIndex(page, i);
+            if (!ge || ge == model || ge->gCode != slot + 1) continue;
+            if (fromModel) {
+                GECopyStyleBytes(ge, model);
+                LayoutCopyGEColor(page, ge, model);
+            } else {
+                LayoutLoadDrawStyle(page, ge, 1);
+            }
+        }
+        page->GEIndex[layer] = kept;
+    }
+    reloadCurrentElements(page);
+    EditRefreshPage(page, REFRESH_BACKDROP);
+    EditSwitchMode(1);
 }
 
 // ---- spell check ----
@@ -677,14 +755,8 @@ intptr_t CgCommandHandler(LAYOUT_REC* page, void* window, uintptr_t wParam, intp
     case 1211: case 1212: arrowButton(page, id); return 1;
     case 1203: background(page); return 1;
     case 1450: EffectSettingsDialogRun(CgEngine().hostMainWindow); return 1;
-    case 1447: UndoPushSnapshot(page); return 1;
-    case 1448: {
-        Bracket b(1);
-        if (ask(textMode() ? 2837 : 2838, "Message in pagecore.dll") != 1) return 1;
-        EditRefreshPage(page, REFRESH_BACKDROP);
-        EditSwitchMode(1);
-        return 1;
-    }
+    case 1447: storeSlot(page); return 1;
+    case 1448: updateAllOfStyle(page); return 1;
     case 1449: toggleFreeform(page); return 1;
     case 371: case 372: case 373: spellCheck(window, page, id); return 1;
     case 1423: pageStartUp(page); return 1;

@@ -326,6 +326,38 @@ TEST_F(Commands, CaretAndSelectionKeysStopAtTheLineEnds) {
     EXPECT_EQ(LayoutGetTECharAt(page, 0), 'c');
 }
 
+TEST_F(Commands, StyleSlotCommandsActOnTheSlotsElements) {
+    line("ab");
+    TE_RECORD* first = LayoutCurTE(page);
+    ASSERT_NE(LayoutNewTEAfter(page, first, 0), nullptr);
+    TE_RECORD* second = LayoutGetTEByIndex(page, 1);
+    ASSERT_NE(second, nullptr);
+    first = LayoutGetTEByIndex(page, 0);
+    TxSetCGroup(first, 9);
+    TxSetCGroup(second, 9);
+    first->txHeight = 40;
+    second->txHeight = 20;
+    page->TEIndex[0] = 0;
+    LayoutSetCurTE(page, first);
+    // With a slot, the slot's elements are reloaded from it.
+    page->textStyle[9 - 8].txKern = 7;
+    CgCommandState().styleSlot = 9;
+    TundraScriptMessageBox(1);  // OK to the question
+    command(1448);
+    EXPECT_EQ(LayoutGetTEByIndex(page, 0)->txKern, 7);
+    EXPECT_EQ(LayoutGetTEByIndex(page, 1)->txKern, 7);
+    EXPECT_EQ(page->TEIndex[0], 0);
+    // Freeform marks toggle per slot, text or draw by the mode.
+    CgCommandState().styleSlot = 9;
+    const uint32_t te = page->_freeStylesTE, ge = page->_freeStylesGE;
+    command(1449);
+    EXPECT_EQ(page->_freeStylesTE, te ^ (1u << 9));
+    EXPECT_EQ(page->_freeStylesGE, ge);
+    command(1449);
+    EXPECT_EQ(page->_freeStylesTE, te);
+    CgCommandState().styleSlot = -1;
+}
+
 TEST_F(Commands, TheWordWrapQueryFollowsThePage) {
     page->flags |= LF_AUTOWW;
     EXPECT_EQ(CgGetAutoWrapFlag(), 1);
