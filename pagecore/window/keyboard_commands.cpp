@@ -102,7 +102,7 @@ void extendSelection(LAYOUT_REC* page, uint32_t id) {
     EditSetTextSelection(page, 0, 0, SEL_DRAW);
     // One run of attributes over the selected characters of each line.
     const EditorState& s = CgEditorState();
-    const int first = s.selStart.element.index, last = s.selEnd.element.index;
+    const int first = s.selStart.elementIndex, last = s.selEnd.elementIndex;
     const int16_t kept = page->TEIndex[layer];
     if (first == last) {
         LayoutMergeAttrRuns(page, 1, s.selStart.charIndex, s.selEnd.charIndex);
@@ -245,9 +245,20 @@ void CgShortcutCommand(LAYOUT_REC* page, void* window, uint32_t code) {
     if (!page) return;
     CommandState& c = CgCommandState();
     HWND panel = static_cast<HWND>(window);
-    if (code == 140000) {
-        c.shortcutKind = 0;
-        if (LayoutGetTECharAt(page, caret(page))) setCaret(page, caret(page) + 1);
+    if (code == 140000 || code == 140002 || code == 140009) {
+        // The character at the caret, or the whole line: selected, its runs merged.
+        if (code == 140000) c.shortcutKind = 0;
+        const int element = page->TEIndex[layerOf(page)];
+        int from = caret(page), to = from;
+        if (code == 140000) {
+            if (LayoutGetTECharAt(page, from)) to = from + 1;
+        } else {
+            from = 0;
+            to = lineLength(page);
+        }
+        setCaret(page, to);
+        EditSetTextSelection(page, element, from, SEL_EXTEND);
+        LayoutMergeAttrRuns(page, 1, from, to);
     } else if (code == 140003 || code == 140004) {
         SendMessageA(panel, WM_COMMAND, 2988, 0);
         SendMessageA(panel, WM_COMMAND, 2963, 0);

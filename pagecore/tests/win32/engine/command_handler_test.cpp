@@ -358,6 +358,20 @@ TEST_F(Commands, StyleSlotCommandsActOnTheSlotsElements) {
     CgCommandState().styleSlot = -1;
 }
 
+TEST_F(Commands, SelectionShortcutsSelectTheCharacterOrTheLine) {
+    line("abcd");
+    LayoutCurTE(page)->txIndex = 1;
+    ShortcutRecord one{0, 140000}, all{0, 140002};
+    command(867, reinterpret_cast<intptr_t>(&one));
+    EXPECT_EQ(caret(), 2);
+    EXPECT_EQ(CgEditorState().selStart.charIndex, 1);
+    EXPECT_EQ(CgEditorState().selEnd.charIndex, 2);
+    command(867, reinterpret_cast<intptr_t>(&all));
+    EXPECT_EQ(caret(), 4);
+    EXPECT_EQ(CgEditorState().selStart.charIndex, 0);
+    EXPECT_EQ(CgEditorState().selEnd.charIndex, 4);
+}
+
 TEST_F(Commands, TheWordWrapQueryFollowsThePage) {
     page->flags |= LF_AUTOWW;
     EXPECT_EQ(CgGetAutoWrapFlag(), 1);
