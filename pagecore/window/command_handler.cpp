@@ -9,6 +9,7 @@
 #include "data_sources.h"
 #include "default_page.h"
 #include "edit/edit_apply_text_style_change.h"
+#include "edit/edit_redraw_text_style_users.h"
 #include "edit/style_transfer.h"
 #include "edit/text_entry_input.h"
 #include "edit_update.h"
@@ -23,6 +24,7 @@
 #include "layout_runtime.h"
 #include "line_layout.h"
 #include "page_render.h"
+#include "redraw_queue.h"
 #include "row_store.h"
 #include "text_model.h"
 #include "tundra32.h"
@@ -188,7 +190,9 @@ void pasteSystemText(void* window, LAYOUT_REC* page) {
     const int before = page->TEIndex[std::clamp<int>(page->xLayer, 0, LAYOUT_LAYERS - 1)];
     {
         Bracket b(1);
+        EditRedrawTextStyleUsers(page, -1);
         LayoutCompact(page);
+        // Bulk input: no compaction between the characters.
         LayoutWorkBlock* w = LayoutGetWorkBlock(page);
         if (w) w->compactDeferred = 1;
         if (uint16_t* wide = TextToWideChars(text)) {
@@ -196,9 +200,12 @@ void pasteSystemText(void* window, LAYOUT_REC* page) {
             TextEntryInput(page, &at, nullptr, 0, nullptr);
             CgMemFree(wide);
         }
+        EditFlushAllDeferredRedraws();
         if (w) w->compactDeferred = 0;
         EditScrollToTop(page);
-        if (page->TEIndex[std::clamp<int>(page->xLayer, 0, LAYOUT_LAYERS - 1)] != before)
+        if (page->TEIndex[std::clamp<int>(page->xLayer, 0, LAYOUT_LAYERS - 1)] == before)
+            EditApplyTextStyleChange(page, -1);
+        else
             EditRefreshPage(page, REFRESH_BACKDROP);
     }
     CgMemFree(text);
