@@ -158,16 +158,21 @@ void afterUndo(LAYOUT_REC* page) {
     EventSetType(page, -1, 1);
 }
 
+// The cut or copied text onto the system clipboard, when it opens for the window.
+void putOnClipboard(void* window, LAYOUT_REC* page) {
+    if (!textMode() || !g_seams.putSelectionOnClipboard) return;
+    if (!OpenClipboard(static_cast<HWND>(window))) return;
+    g_seams.putSelectionOnClipboard(window, page);
+    CloseClipboard();
+}
+
 void copySelection(void* window, LAYOUT_REC* page) {
     if (textMode()) {
         EditDispatchKey(1191, 0, 1);
-        if (OpenClipboard(static_cast<HWND>(window))) {
-            CloseClipboard();  // the text is put on it by the editing engine's clipboard routine
-        }
+        putOnClipboard(window, page);
     } else {
         EditDispatchKey(2191, 0, 0);
     }
-    (void)page;
 }
 
 // The system clipboard's text at the caret. The block comes from any program:
@@ -705,6 +710,8 @@ intptr_t CgCommandHandler(LAYOUT_REC* page, void* window, uintptr_t wParam, intp
         return 1;
     case 162:
         EditDispatchKey(2211, 0, 1);
+        LayoutEnsureLayerLists(page, nullptr);
+        putOnClipboard(window, page);
         refreshStyleButtons(0);
         return 1;
     case 163: copySelection(window, page); return 1;

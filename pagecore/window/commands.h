@@ -46,6 +46,8 @@ struct CommandSeams {
     // each id first: 1 when the id was theirs.
     int (*attributeCommand)(LAYOUT_REC* page, void* window, uint32_t id, uint32_t code);
     int (*panelKey)(LAYOUT_REC* page, intptr_t keyRecord);  // 1422
+    // The editing engine's clipboard routine: the selection onto the opened system clipboard.
+    void (*putSelectionOnClipboard)(void* window, LAYOUT_REC* page);
     void (*refreshStyleButtons)(int which, int flag);
     void (*refreshLayerWindows)();
     void (*refreshAttributeWindows)();

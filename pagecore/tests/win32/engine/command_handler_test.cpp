@@ -372,6 +372,13 @@ TEST_F(Commands, SelectionShortcutsSelectTheCharacterOrTheLine) {
     EXPECT_EQ(CgEditorState().selEnd.charIndex, 4);
 }
 
+TEST_F(Commands, TheSubclassProcedureSwallowsMouseMovesAndPassesTheRest) {
+    EXPECT_EQ(CgViewSubclassProc(panel, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5)), 0);
+    CgEngine().pageEdited = 1;
+    EXPECT_EQ(CgViewSubclassProc(panel, WM_COMMAND, 899, 0), 1);
+    EXPECT_EQ(CgEngine().pageEdited, 0);
+}
+
 TEST_F(Commands, TheWordWrapQueryFollowsThePage) {
     page->flags |= LF_AUTOWW;
     EXPECT_EQ(CgGetAutoWrapFlag(), 1);
