@@ -63,6 +63,47 @@ void setCaret(LAYOUT_REC* page, int at) {
 // Characters of the current line.
 int lineLength(LAYOUT_REC* page) { return LayoutCountChars(page); }
 
+// Word boundaries of the current line: the start of the next word after at,
+// and the start of the word at or before at (-1 when there is none).
+bool isSpace(uint16_t c) { return c == ' ' || c == '\t'; }
+int nextWordStart(LAYOUT_REC* page, int at) {
+    const int n = lineLength(page);
+    while (at < n && !isSpace(LayoutGetTECharAt(page, at))) ++at;
+    while (at < n && isSpace(LayoutGetTECharAt(page, at))) ++at;
+    return at;
+}
+int previousWordStart(LAYOUT_REC* page, int at) {
+    if (at < 0) return -1;
+    while (at > 0 && isSpace(LayoutGetTECharAt(page, at))) --at;
+    while (at > 0 && !isSpace(LayoutGetTECharAt(page, at - 1))) --at;
+    return at;
+}
+
+void wordRight(LAYOUT_REC* page) {
+    collapse(page);
+    const int at = caret(page);
+    if (at >= lineLength(page)) {
+        const int layer = layerOf(page);
+        const int16_t line = page->TEIndex[layer];
+        EditDispatchKey(1208, 0, 0);
+        if (page->TEIndex[layer] != line) setCaret(page, 0);
+    } else {
+        setCaret(page, nextWordStart(page, at));
+    }
+}
+
+void wordLeft(LAYOUT_REC* page) {
+    collapse(page);
+    const int at = caret(page);
+    const int layer = layerOf(page);
+    if (at == 0 && page->TEIndex[layer] > 0) {
+        EditDispatchKey(1200, 0, 0);
+        setCaret(page, lineLength(page));
+    } else {
+        setCaret(page, std::max(previousWordStart(page, at - 1), 0));
+    }
+}
+
 // Extends the selection from the anchor to where the key moves the caret.
 void extendSelection(LAYOUT_REC* page, uint32_t id) {
     if (!textMode()) return;
@@ -94,9 +135,17 @@ void extendSelection(LAYOUT_REC* page, uint32_t id) {
         reloadCurrentElements(page);
         setCaret(page, 0);
         break;
-    default:
-        // Line and word steps are the editing engine's caret routines.
+    case 2955: case 2956: EditTextKey(page, id == 2955 ? 1208 : 1200); break;
+    case 2961: setCaret(page, std::max(previousWordStart(page, at - 2), 0)); break;
+    case 2962: {
+        // To the end of the word at the caret.
+        int end = at;
+        while (end < lineLength(page) && !isSpace(LayoutGetTECharAt(page, end))) ++end;
+        if (end == at) end = nextWordStart(page, at);
+        setCaret(page, end);
         break;
+    }
+    default: break;
     }
     EditSetTextSelection(page, c.anchorElement, c.anchorChar, SEL_EXTEND);
     EditSetTextSelection(page, 0, 0, SEL_DRAW);
@@ -372,7 +421,14 @@ int CgKeyboardCommand(LAYOUT_REC* page, void* window, uint32_t id, uint32_t code
         setCaret(page, lineLength(page));
         refreshStyleButtons();
         return 1;
-    case 2980: case 2981: collapse(page); refreshStyleButtons(); return 1;
+    case 2980:
+        if (textMode()) wordRight(page);
+        refreshStyleButtons();
+        return 1;
+    case 2981:
+        if (textMode()) wordLeft(page);
+        refreshStyleButtons();
+        return 1;
     case 2983: case 2984:
         caretKey(page, id == 2983 ? 1209 : 1201);
         EditUpdatePanelStatus(1);

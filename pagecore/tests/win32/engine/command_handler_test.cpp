@@ -379,6 +379,28 @@ TEST_F(Commands, TheSubclassProcedureSwallowsMouseMovesAndPassesTheRest) {
     EXPECT_EQ(CgEngine().pageEdited, 0);
 }
 
+TEST_F(Commands, WordKeysStepWordsAndCrossToTheNextLine) {
+    line("ab cd");
+    ASSERT_NE(LayoutNewTEAfter(page, LayoutCurTE(page), 0), nullptr);
+    page->TEIndex[0] = 0;
+    LayoutSetCurTE(page, LayoutGetCurrentTE(page));
+    LayoutCurTE(page)->txIndex = 0;
+    command(2980);
+    EXPECT_EQ(caret(), 3);
+    command(2980);
+    EXPECT_EQ(caret(), 5);
+    command(2980);  // at the end of the last word: the next line's start
+    EXPECT_EQ(page->TEIndex[0], 1);
+    EXPECT_EQ(caret(), 0);
+    command(2981);  // at a line's start: the end of the line above
+    EXPECT_EQ(page->TEIndex[0], 0);
+    EXPECT_EQ(caret(), 5);
+    command(2981);
+    EXPECT_EQ(caret(), 3);
+    command(2981);
+    EXPECT_EQ(caret(), 0);
+}
+
 TEST_F(Commands, TheWordWrapQueryFollowsThePage) {
     page->flags |= LF_AUTOWW;
     EXPECT_EQ(CgGetAutoWrapFlag(), 1);
