@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "edit_update.h"
 #include "editor_state.h"
@@ -389,9 +390,11 @@ int CgKeyboardCommand(LAYOUT_REC* page, void* window, uint32_t id, uint32_t code
         CgEditorState().pickOutlineState = 0;
         EditObjectKey(page, 8, 0);
         if (const GE_RECORD* ge = LayoutCurGE(page)) {
+            // The two 32-bit fields at bytes 22 and 26 of the element's record.
             EditorState& s = CgEditorState();
-            s.dragStart[0] = ge->gCrsr[0] | (ge->gCrsr[1] << 16);
-            s.dragStart[1] = ge->gSize[0] | (ge->gSize[1] << 16);
+            const auto* bytes = reinterpret_cast<const uint8_t*>(ge);
+            std::memcpy(&s.dragStart[0], bytes + 22, 4);
+            std::memcpy(&s.dragStart[1], bytes + 26, 4);
         }
         return 1;
     }
