@@ -1111,6 +1111,58 @@ TEST_F(StripNotices, ANewJobFromTheSelectionOrNoneWhenTheQuestionIsCancelled)
     EXPECT_EQ(strip->m_batch, 0);
 }
 
+// A store image whose path fills its field with no end is "Internal program error.":
+// a drop goes on with the next image, a new job from the selection stops there.
+TEST_F(StripNotices, AnImagePathWithoutAnEndIsAnInternalError)
+{
+    LayoutJob(2);
+    const std::string full(255, 'n');  // with the field's last byte set, no end is left
+    for (const char* name : {"img1.bmp", full.c_str(), "img3.bmp"}) ASSERT_TRUE(store_test::AddBlock(name, 4, 4));
+    StoreOnCommand(STORE_CMD_SELECT_ALL, 0);
+    StoreTestUnterminatedName(2);
+    auto backgrounds = [this] {
+        int n = 0;
+        for (auto& c : h.commands) n += c.first == 881;
+        return n;
+    };
+    auto messages = [] {
+        std::vector<std::string> v;
+        for (int i = 0; i < TundraMessageLog(-1, nullptr, 0, nullptr, 0); ++i) {
+            char title[64] = {}, text[160] = {};
+            TundraMessageLog(i, title, sizeof title, text, sizeof text);
+            v.push_back(std::string(title) + ": " + text);
+        }
+        return v;
+    };
+    RECT r1 = ItemRect(1);
+    const POINT edge{(r1.left + r1.right) / 2, r1.bottom - 2};
+    ASSERT_EQ(Query(edge), 2);
+    h.commands.clear();
+    Drop(15, edge);
+    EXPECT_EQ(JobCountLines(), 5);  // a line for each image
+    EXPECT_EQ(backgrounds(), 2);    // the first and the third image's
+    EXPECT_EQ(Labels().back(), "img3.bmp");
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Titledesk: Internal program error."}));
+    EXPECT_EQ(strip->m_busy, 0);
+
+    TundraClearMessageLog();
+    h.commands.clear();
+    links.newJob = [this] {
+        DeleteJobEvents(h);
+        AppendPlainEvents(h, 1)->m_expanded = 1;
+        strip->SetPosition(1, 0, 1);
+        return true;
+    };
+    SendMessageA(strip->m_hWnd, message, 22, 0);
+    StoreTestUnterminatedName(0);
+    EXPECT_EQ(backgrounds(), 1);
+    ASSERT_EQ(JobCountLines(), 2);  // the first image's line and the one added after it
+    EXPECT_EQ(Labels()[0], "img1.bmp");
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Titledesk: Internal program error."}));
+    EXPECT_EQ(strip->m_busy, 0);
+    EXPECT_EQ(strip->m_batch, 0);
+}
+
 // Notices whose record is an address act only on a send from the strip's own thread:
 // from another thread, or posted, they answer 0 and change nothing.
 TEST_F(StripNotices, NoticesFromAnotherThreadOrPostedChangeNothing)
