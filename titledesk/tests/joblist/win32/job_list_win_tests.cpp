@@ -324,6 +324,63 @@ TEST_F(Strip, AFullEventGetsAnEventAfterItInsteadOfALine)
     }
 }
 
+// A press on the docked strip's own surface runs the dock drag: the drag's loop takes
+// the queued moves and the release (or Esc). A watchdog presses Esc should the loop
+// wait for more than the test queued, so the test cannot hang.
+TEST_F(Strip, APressOnTheDockedStripsSurfaceDragsIt)
+{
+    frame->SetWindowPos(nullptr, 0, 0, 900, 700, SWP_NOZORDER | SWP_NOACTIVATE);
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    strip->EnableDocking(CBRS_ALIGN_LEFT);
+    frame->DockControlBar(strip, AFX_IDW_DOCKBAR_LEFT);
+    frame->ShowWindow(SW_SHOWNOACTIVATE);
+    frame->RecalcLayout();
+    Pump();
+    ASSERT_NE(strip->m_pDockBar, nullptr);
+    auto press = [this](bool release) {
+        // The frame's right part, far from its left dock bar, in strip coordinates.
+        RECT client;
+        frame->GetClientRect(&client);
+        POINT to{client.right - 150, client.bottom / 2};
+        MapWindowPoints(frame->m_hWnd, strip->m_hWnd, &to, 1);
+        PostMessageA(strip->m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(short(to.x - 5), short(to.y)));
+        PostMessageA(strip->m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(short(to.x), short(to.y)));
+        if (release) PostMessageA(strip->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(short(to.x), short(to.y)));
+        else PostMessageA(strip->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+        std::atomic<bool> done{false}, fired{false};
+        const HWND target = strip->m_hWnd;
+        std::thread watchdog([&] {
+            for (int i = 0; i < 100 && !done; ++i) Sleep(50);
+            if (!done) {
+                fired = true;
+                PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, 0);
+            }
+        });
+        SendMessageA(strip->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
+        done = true;
+        watchdog.join();
+        Pump();
+        return !fired;
+    };
+    // Esc: it stays docked where it was.
+    RECT before;
+    strip->GetWindowRect(&before);
+    ASSERT_TRUE(press(false)) << "the drag loop waited for more input";
+    EXPECT_FALSE(strip->IsFloating());
+    EXPECT_EQ(GetDlgCtrlID(GetParent(strip->m_hWnd)), AFX_IDW_DOCKBAR_LEFT);
+    RECT after;
+    strip->GetWindowRect(&after);
+    EXPECT_TRUE(EqualRect(&before, &after));
+    EXPECT_EQ(GetCapture(), nullptr);
+    // Released over the frame's middle: it floats.
+    ASSERT_TRUE(press(true)) << "the drag loop waited for more input";
+    EXPECT_TRUE(strip->IsFloating());
+    EXPECT_EQ(GetCapture(), nullptr);
+    // A press on the floating strip's surface is not a dock drag: it returns at once.
+    SendMessageA(strip->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
 // Drags: the frame on the screen, the drop driven by the mouse messages a user makes.
 struct StripDrag : Strip {
     void SetUp() override
