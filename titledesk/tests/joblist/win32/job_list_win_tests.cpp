@@ -24,7 +24,9 @@
 #include "../../../../outside/store/tests/win32/store_win_util.h"
 #include "title_file.h"
 #include "joblist/win32/online_run_flag.h"
+#include "online/frame_run_links.h"
 #include "sequencer/roll_event_bar.h"
+#include "sequencer/roll_main_dlg.h"
 #include <fstream>
 #include <atomic>
 #include <functional>
@@ -1600,4 +1602,133 @@ TEST_F(Strip, ClipboardCommandsUseTheJobClipboardWhileTheSequencerIsNotShown)
             delete roll;
         }
     }
+}
+
+// The strip beside the sequencer as the program shows it: the event bar and the
+// sequencer pane, both with their windows.
+struct StripWithSequencer : Strip {
+    HWND parent = nullptr;
+    CRollEventBar* bar = nullptr;
+    CRollMainDlg* pane = nullptr;
+    static constexpr int kPaneRows = 5;
+    void SetUp() override
+    {
+        Strip::SetUp();
+        g_rollPaintHold = 2;
+        g_rollFirstCreation = true;
+        parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 820, 700, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+        // The bar's own window (its page's controls play no part here).
+        bar = new CRollEventBar;
+        ASSERT_TRUE(bar->Attach(CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 100, 40, parent, nullptr,
+                                                GetModuleHandleA(nullptr), nullptr)));
+        SetRollEventBar(bar);
+        pane = new CRollMainDlg(nullptr, CWnd::FromHandle(parent));
+        ASSERT_NE(pane->m_hWnd, nullptr);
+        RECT header, footer;
+        ::GetClientRect(::GetDlgItem(pane->m_hWnd, IDC_ROLL_HEADER), &header);
+        ::GetClientRect(::GetDlgItem(pane->m_hWnd, IDC_ROLL_FOOTER), &footer);
+        const int height = header.bottom + footer.bottom + kPaneRows * kJobRowHeight + 5;
+        pane->MoveWindow(0, 0, 800, height);
+        pane->LayoutControls(800, height);
+        ASSERT_EQ(pane->VisibleRows(), kPaneRows);
+    }
+    void TearDown() override
+    {
+        delete pane;
+        SetRollEventBar(nullptr);
+        delete bar;
+        DestroyWindow(parent);
+        Strip::TearDown();
+    }
+    int ScrollMax()
+    {
+        int lo = 0, hi = 0;
+        GetScrollRange(GetDlgItem(pane->m_hWnd, IDD_ROLL_SCROLL), SB_CTL, &lo, &hi);
+        return hi;
+    }
+};
+
+// With the sequencer shown the strip's clipboard commands are the event bar's: each
+// leaves the bar's partial repaint off (the job clipboard alone never touches it).
+TEST_F(StripWithSequencer, ClipboardCommandsGoThroughTheEventBar)
+{
+    MakeJob(2, false, 1);
+    Lay(5);
+    JobSelectAction(h.head->m_id, 1);  // the first event, whole
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        int events;
+    } steps[] = {
+        {"copy", [this] { strip->OnCopy(); }, 2},
+        {"cut", [this] { strip->OnCut(1); }, 1},
+        {"paste", [this] { strip->OnPaste(); }, 2},
+    };
+    for (const Step& s : steps) {
+        bar->m_partialRepaint = 1;
+        s.run();
+        EXPECT_EQ(bar->m_partialRepaint, 0) << s.what;
+        EXPECT_EQ(JobCountEvents(), s.events) << s.what;
+        if (s.what == std::string("paste")) JobSelectAction(h.head->m_id, 1);
+    }
+    EXPECT_NE(JobClipboard().m_events, nullptr);
+}
+
+// Adding a line on an event's header is the event bar's while the sequencer shows (a
+// new event after it); a full event's new event goes through the pane, which follows.
+TEST_F(StripWithSequencer, AddingOnAHeaderOrAfterAFullEventGoesThroughTheSequencer)
+{
+    MakeJob(1, false, 0);
+    Lay(5);
+    strip->SetPosition(1, 0, 1);  // the collapsed event: its header
+    ASSERT_EQ(CurrentTakePage(), h.head->m_firstLine);
+    strip->AddLineAfterCurrent(1, 0);
+    EXPECT_EQ(JobCountEvents(), 2);
+
+    DeleteJobEvents(h);
+    MakeJob(1, true, 996);  // 998 lines in the event
+    strip->SetPosition(5, 997 - 5, 997);
+    pane->UpdateScrollBar();
+    const int before = ScrollMax();
+    strip->AddLineAfterCurrent(0, 0);
+    ASSERT_EQ(JobCountEvents(), 2);
+    EXPECT_EQ(ScrollMax(), JobCountRows() - kPaneRows + 1);
+    EXPECT_GT(ScrollMax(), before);
+}
+
+// The program's form of the frame's routine that adds a line between two commits: the
+// edited page committed (forced without a page or with a changed line), the strip's
+// line after the current one, and the new page stored, forced.
+TEST_F(StripDrag, InsertLineAfterCurrentCommitsAddsAndStores)
+{
+    struct Case {
+        const char* what;
+        bool page, changed;
+        intptr_t force;
+    } cases[] = {{"no page", false, false, 1}, {"unchanged page", true, false, 0}, {"changed page", true, true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteJobEvents(h);
+        LayoutJob(2);
+        strip->SetPosition(1, 0, 1);
+        CJobAction* current = CurrentTakePage();
+        ASSERT_NE(current, nullptr);
+        if (!c.page) current->CJobAction::FreeMainBlock();  // a layout line keeps its own
+        current->m_changed = c.changed ? 1 : 0;
+        h.commands.clear();
+        InsertLineAfterCurrent();
+        EXPECT_EQ(JobCountLines(), 3);
+        EXPECT_EQ(strip->m_currentLine, 2);  // the new line
+        ASSERT_GE(h.commands.size(), 2u);
+        EXPECT_EQ(h.commands.front(), (std::pair<int, intptr_t>(999, c.force)));
+        EXPECT_EQ(h.commands.back(), (std::pair<int, intptr_t>(999, 1)));
+    }
+    // The frame's own routine, once it has one, runs instead.
+    static int frames = 0;
+    g_pfnInsertLineAfterCurrent = [] { ++frames; };
+    InsertLineAfterCurrent();
+    g_pfnInsertLineAfterCurrent = nullptr;
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(JobCountLines(), 3);
 }
