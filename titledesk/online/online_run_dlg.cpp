@@ -52,7 +52,7 @@ void ShowInJob(CJobAction* line, int redraw)
     if (!line)
         return;
     if (JobListStrip* strip = Job().Strip())
-        strip->EnsureVisible(line->m_lineNumber, 0, redraw);
+        strip->EnsureVisible(JobLineOfAction(line), 0, redraw);
     if (JobPane* pane = Job().Pane()) {
         pane->ScrollToLine(line);
         if (redraw)
@@ -316,7 +316,7 @@ void COnlineRunDlg::RunOnlineUpdate()
     }
     CJobAction* line = m_currentLine;
     if (JobListStrip* strip = Job().Strip())
-        strip->EnsureVisible(line->m_lineNumber, 0, 0);
+        strip->EnsureVisible(JobLineOfAction(line), 0, 0);
     if (JobPane* pane = Job().Pane()) {
         pane->ScrollToLine(line);
         JobSelectAction(line->m_eventId, line->m_lineNumber);
@@ -452,7 +452,7 @@ void COnlineRunDlg::Reselect()
     if (IsContentKind(line->m_kind) && line->m_sendHook && (mode == 0 || mode == 1)) {
         g_jobCurrentInsertLine = line;
         PlayoutSendToLine(line, kEngineLoadFromHost, 0);
-        // Its files are current now: storing the page back must not mark them stale.
+        // Its files are current now: storing the page back must not prepare them again.
         JobSetOnlineChangeTracking(false);
         PlayoutSendToLine(line, kEngineFlushToHost, 0);
         JobSetOnlineChangeTracking(true);

@@ -441,9 +441,10 @@ TEST_F(OnlineRun, SubtitleModeTakesUpTheLinesAddedAtTheEndUntilAborted)
         DeleteJobEvents(h);
         EngineSends().clear();
         SubtitleFrame::QuietFlags().clear();
-        CJobEvent* first = AddEvent(1);
+        CJobEvent* first = AddEvent(2);
         CJobEvent* e = AddEvent(1);
         Named(Line(first, 2), "Before");
+        Named(Line(first, 3), "Before2");
         Named(Line(e, 2), "Sub");
         SetCell(e->m_firstLine, 23, 0);
         first->m_expanded = e->m_expanded = 1;
@@ -463,6 +464,8 @@ TEST_F(OnlineRun, SubtitleModeTakesUpTheLinesAddedAtTheEndUntilAborted)
         g_pfnInsertLineAfterCurrent = nullptr;
         OnEngineSend() = nullptr;
         EXPECT_EQ(g_bQuietUpdate, 0);
+        // The edited line comes back into the job list by its line in the whole job.
+        EXPECT_EQ(h.strip.visibleLine, JobLineOfAction(Line(e, 2)));
         if (subtitle) {
             // The current line, then each added line once: four in all, the line
             // before the current one left alone.
@@ -471,7 +474,7 @@ TEST_F(OnlineRun, SubtitleModeTakesUpTheLinesAddedAtTheEndUntilAborted)
             EXPECT_EQ(static_cast<CValueCell*>(e->m_firstLine->FindCell(23))->m_value, 3);
         } else {
             EXPECT_TRUE(SubtitleFrame::QuietFlags().empty());
-            EXPECT_EQ(worked, (std::vector<CJobAction*>{Line(first, 2), Line(e, 2)}));
+            EXPECT_EQ(worked, (std::vector<CJobAction*>{Line(first, 2), Line(first, 3), Line(e, 2)}));
             EXPECT_EQ(static_cast<CValueCell*>(e->m_firstLine->FindCell(23))->m_value, 0);
         }
     }
