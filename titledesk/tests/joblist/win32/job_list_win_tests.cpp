@@ -27,6 +27,7 @@
 #include "online/frame_run_links.h"
 #include "sequencer/roll_event_bar.h"
 #include "sequencer/roll_main_dlg.h"
+#include <algorithm>
 #include <fstream>
 #include <atomic>
 #include <functional>
@@ -290,6 +291,37 @@ int EventLines(const CJobEvent* e)
     int n = 0;
     for (const CJobAction* a = e ? e->m_firstLine : nullptr; a; a = a->m_next) ++n;
     return n;
+}
+
+// A rebuild that the strip's own messages reach again (an item answering its new
+// label by asking for a rebuild) returns at once: each item is set once per rebuild.
+TEST_F(Strip, ARebuildReenteredFromItsOwnMessagesReturnsAtOnce)
+{
+    MakeJob(3);
+    Lay(5);
+    static CJobList* s_strip;
+    static WNDPROC s_old;
+    static int s_labels, s_depth, s_deepest;
+    s_strip = strip;
+    s_labels = s_depth = s_deepest = 0;
+    HWND item = strip->ItemWindow(0);
+    ASSERT_NE(item, nullptr);
+    s_old = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        item, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m == WM_SETTEXT && s_depth < 5) {
+                ++s_labels;
+                ++s_depth;
+                s_deepest = std::max(s_deepest, s_depth);
+                s_strip->Rebuild(1, 0, 1);
+                --s_depth;
+            }
+            return CallWindowProcA(s_old, w, m, wp, lp);
+        })));
+    strip->Rebuild(1, 0, 1);
+    SetWindowLongPtrA(item, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_old));
+    EXPECT_EQ(s_labels, 1);
+    EXPECT_EQ(s_deepest, 1);
+    EXPECT_EQ(Text(item), "00001  ");
 }
 
 TEST_F(Strip, AddingALineMovesTheHighlightThenScrolls)
