@@ -7,6 +7,7 @@
 #include "job/host_table.h"
 #include "job/job_effects.h"
 #include "job/job_operations.h"
+#include "job/job_queries.h"
 #include "playout/playout.h"
 
 CJobRunPanel* g_jobRunPanel = nullptr;
@@ -254,7 +255,7 @@ void CJobRunPanel::Setup(CJobAction* line, int mode)
                 if (bar)
                     bar->SetUpdateFlag(update);
                 if (JobListStrip* strip = Job().Strip())
-                    strip->EnsureVisible(line->m_lineNumber, 0, 1);
+                    strip->EnsureVisible(JobLineOfAction(line), 0, 1);  // its line in the whole job
                 Playout().ScrollPaneToCurrent();
                 PlayoutSendToLine(line, kEngineLoadFromHost, 0);
             } else if (kind == 14 && appMode != 0) {

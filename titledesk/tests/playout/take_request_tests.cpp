@@ -1,6 +1,7 @@
 // Take and cue requests, the setup of a line ahead of its take, and the setup cache.
 #include "playout_fixture.h"
 #include "job/job_effects.h"
+#include "job/job_queries.h"
 
 namespace {
 
@@ -218,12 +219,14 @@ TEST_F(LineSetup, ArmedPanelStatusAndListSelection)
 {
     FakePanel panel;
     g_armed = 1;
+    AddEvent(3);  // an event before it: the strip counts lines through the whole job
     CJobAction* line = Line(AddEvent(2), 3);
     CJobRunPanel::Setup(line, 2);
     EXPECT_EQ(panel.statuses, (std::vector<std::string>{"Setup...", "Ready..."}));
     ASSERT_EQ(panel.listSelections.size(), 1u);
     EXPECT_EQ(panel.listSelections[0], line);
-    EXPECT_EQ(h.strip.visibleLine, 3);
+    EXPECT_EQ(h.strip.visibleLine, JobLineOfAction(line));
+    EXPECT_GT(h.strip.visibleLine, 3);
     EXPECT_EQ(line->m_selected, 1);
     // Through the line's hook: 997 then the cue.
     EXPECT_EQ(Ids(), (std::vector<int>{997, 993}));
