@@ -101,6 +101,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_COMMAND(22345, OnClearVideoBackground)
     ON_COMMAND(22346, OnUpdateVideoBackground)
     ON_COMMAND(22360, OnAutoUpdateBackground)
+    ON_REGISTERED_MESSAGE(g_uEditorNotify, OnEditorNotify)
+    ON_REGISTERED_MESSAGE(g_uHaldenNotify, OnEditorNotify)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame()
