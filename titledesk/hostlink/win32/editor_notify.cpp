@@ -21,6 +21,7 @@
 #include "hostlink/win32/host_link.h"
 #include "job/job_host.h"
 #include "job/job_operations.h"
+#include "views/win32/frame/cg_view.h"
 #include "views/win32/frame/engine_services.h"
 
 namespace enp = EditorNotifyProtocol;
@@ -347,6 +348,7 @@ LRESULT handle(CMainFrame* frame, uint32_t code, int32_t arg) {
             std::snprintf(text, sizeof text, "%d", size.height);
             writeConfiguration("VertResolution", text);
         }
+        if (CPageEngineHostDlg* dialog = PageEngineHostDialog()) dialog->m_bResolutionChanged = 1;
         sendResolutionCommand(frame);
         return 0;
     }

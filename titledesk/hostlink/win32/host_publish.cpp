@@ -102,6 +102,19 @@ HGLOBAL shrinkThumbnail(JobBlock source, int width, int height, int bits) {
     return out;
 }
 
+// The rendered still converted into an image file (host type 20's ".TGA").
+int stillToImageFile(const char* still, const char* path) {
+    ImageSourceRecord s;
+    ImageTargetRecord t;
+    std::memset(&s, 0, sizeof s);
+    std::memset(&t, 0, sizeof t);
+    s.form = t.form = KV_FORM_TAG;
+    std::snprintf(s.path, sizeof s.path, "%s", still);
+    std::snprintf(t.path, sizeof t.path, "%s", path);
+    t.bitsPerPixel = 32;
+    return kvConvert(&s, &t);
+}
+
 // The line as the record routines see it; global blocks stay locked until unlock().
 struct LineSource {
     TitleSource source;
@@ -155,8 +168,11 @@ int titleTypeOf(CJobAction* line) {
     return get ? get(line->m_mainBlock) : 0;
 }
 
-bool isAnimationRenderer(int h) { return h == 5 || h == 11 || h == 15 || h == 18 || h == 20 || h == 21; }
-bool readsAnimationStill(int h) { return h == 5 || h == 11 || h == 15 || h == 18 || h == 19 || h == 20 || h == 21; }
+// Animation titles are rendered to a still and read back for these host types
+// alike (19 and 20 both render and read, as 5, 11, 15, 18 and 21 do).
+bool rendersAnimationStill(int h) {
+    return h == 5 || h == 11 || h == 15 || h == 18 || h == 19 || h == 20 || h == 21;
+}
 
 void renderCommand(CJobAction* line, const char* path, int variant, bool throughProc) {
     if (g_hostLinkSeams.renderTitle) {
@@ -194,7 +210,7 @@ void renderTitle(CMainFrame* frame, CJobAction* line, int index, int32_t* type) 
     char still[260];
     MakeTempImageName(still);
     const bool animation = t == 4;
-    if (!animation || isAnimationRenderer(host)) {
+    if (!animation || rendersAnimationStill(host)) {
         ::DeleteFileA(still);
         if (host == 11 && animation) {
             char kaf[260];
@@ -209,12 +225,22 @@ void renderTitle(CMainFrame* frame, CJobAction* line, int index, int32_t* type) 
         else renderCommand(line, still, stillVariant(), !LinkEngineRuns());
         if (animation) SetPageEventType(line, 4);
         std::snprintf(g_szLastRenderedFile, sizeof g_szLastRenderedFile, "%s", still);
-        if (host == 15 || (host != 20 && !line->m_sourceName1[0]))
+        if (host == 20 && !animation) {
+            if (!line->m_sourceName1[0])
+                if (const char* first = frame->ReceivedFileName(0))
+                    std::snprintf(line->m_sourceName1, sizeof line->m_sourceName1, "%s", first);
+            if (line->m_sourceName1[0]) {
+                char tga[260];
+                std::snprintf(tga, sizeof tga, "%s", line->m_sourceName1);
+                ReplaceExtension(tga, sizeof tga, ".TGA");
+                stillToImageFile(still, tga);
+            }
+        } else if (host == 15 || !line->m_sourceName1[0])
             if (const char* first = frame->ReceivedFileName(0))
                 std::snprintf(line->m_sourceName1, sizeof line->m_sourceName1, "%s", first);
     }
     PublishedParts& parts = g_parts[line];
-    if (!animation || readsAnimationStill(host)) {
+    if (!animation || rendersAnimationStill(host)) {
         if (::GetFileAttributesA(still) == INVALID_FILE_ATTRIBUTES) {
             char text[300];
             std::snprintf(text, sizeof text, "Can't access the file %s", still);
@@ -400,9 +426,10 @@ int CMainFrame::PublishToHost(int mode) {
     g_bPublishing = 1;
     enableMenuItems(this, false);
     const int host = hostType();
-    auto leave = [&](bool enable) {
+    // Every return enables the two menu items again.
+    auto leave = [&](bool) {
         g_bPublishing = 0;
-        if (enable) enableMenuItems(this, true);
+        enableMenuItems(this, true);
         return 0;
     };
     if (!m_hHostWindow || !::IsWindow(m_hHostWindow)) {  // 2

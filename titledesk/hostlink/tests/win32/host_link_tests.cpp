@@ -29,6 +29,7 @@
 #include "job/job_queries.h"
 #include "job/job_records.h"
 #include "td_testsupport.h"
+#include "views/win32/frame/engine_services.h"
 #include "tundra32.h"
 
 namespace enp = EditorNotifyProtocol;
@@ -510,4 +511,51 @@ TEST_F(HostLink, MalformedHostBlocksLoadNothingOutsideThem) {
     EXPECT_TRUE(g_pHostBackground.empty());
     EXPECT_EQ(HostVideoWidth(), 8);  // 65,535 is out of range: kept
     EXPECT_EQ(sent(enp::QCG_ACTIVATED), 1);
+}
+
+TEST_F(HostLink, TakeOfAnAnimationForHost11WritesTheAnimationAndTheStill) {
+    create(11);
+    makeJob(1);
+    CJobAction* line = FirstLayoutLine(job->head);
+    SetPageEventType(line, 4);
+    ASSERT_EQ(EngineEntries().getEventType ? EngineEntries().getEventType(line->m_mainBlock) : -1, 4);
+    static std::vector<std::string> renders;
+    renders.clear();
+    g_hostLinkSeams.renderTitle = [](CJobAction*, const char* path, int variant, bool) {
+        renders.push_back(std::string(path) + "#" + std::to_string(variant));
+        std::ofstream(path, std::ios::binary) << "still";
+    };
+    const char names[] = "C:\\titles\\Opener.QCG";
+    SetReceivedFileList(names, sizeof names - 1);
+    EXPECT_EQ(frame->PublishToHost(1), 1);
+    ASSERT_EQ(renders.size(), 2u);
+    EXPECT_EQ(renders[0], "C:\\titles\\Opener.KAF#1");
+    EXPECT_NE(renders[1].find("TMP.KSF#1"), std::string::npos);
+    EXPECT_EQ(sent(enp::QCG_TAKE), 1);
+    EXPECT_EQ(host.got.size() >= 2 ? host.got[1].second : -1, 1);  // QCG_TAKE with 1
+    EXPECT_STREQ(frame->ReceivedFileName(0), "C:\\titles\\Opener.QCG");  // the list stays
+    EXPECT_EQ(word(host.block, 92 + 12 * 1 + 4), 0u);
+    EXPECT_EQ(word(host.block, word(host.block, 92) + 28), 5u);  // the still read back
+    EXPECT_EQ(EngineEntries().getEventType(line->m_mainBlock), 4);  // an animation again
+}
+
+TEST_F(HostLink, Host20ConvertsTheStillIntoATgaFile) {
+    create(20);
+    makeJob(1);
+    const std::string tga = (dir.path() / "Lower.TGA").string();
+    const std::string name = (dir.path() / "Lower.QCG").string();
+    FirstLayoutLine(job->head)->m_sourceName1[0] = 0;  // takes the received name
+    SetReceivedFileList(name.c_str(), name.size());
+    g_hostLinkSeams.renderTitle = [](CJobAction*, const char* path, int, bool) {
+        // A 2 x 1 still page image: a colour each, coded as new colours.
+        std::vector<uint8_t> f(50, 0);
+        f[0] = 0xEF, f[1] = 0xBD, f[2] = 200, f[8] = 2, f[10] = 1, f[12] = f[13] = 0xFF;
+        f.push_back(0xFF);
+        for (uint32_t c : {0xFF112233u, 0xFF445566u})
+            for (int k = 0; k < 4; ++k) f.push_back(uint8_t(c >> (8 * k)));
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), f.size());
+    };
+    EXPECT_EQ(frame->PublishToHost(0), 1);
+    EXPECT_TRUE(std::filesystem::exists(tga));
+    EXPECT_EQ(std::string(FirstLayoutLine(job->head)->m_sourceName1), name);
 }
