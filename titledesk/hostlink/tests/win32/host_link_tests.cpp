@@ -21,6 +21,7 @@
 #include "frame/win32/frame_hooks.h"
 #include "frame/win32/frame_painting.h"
 #include "frame/win32/frame_seams.h"
+#include "frame/win32/host_messages.h"
 #include "frame/win32/main_frame.h"
 #include "hostlink/core/host_block.h"
 #include "hostlink/win32/host_link.h"
@@ -43,11 +44,19 @@ struct EngineCall {
     LPARAM arg;
 };
 std::vector<EngineCall> g_engine;
+std::vector<int32_t> g_sizes884;  // what the last 884 pointed at
 LRESULT recordEngine(UINT id, LPARAM arg) {
     g_engine.push_back({id, arg});
+    if (id == 884 && arg) g_sizes884.assign(reinterpret_cast<const int32_t*>(arg), reinterpret_cast<const int32_t*>(arg) + 5);
     return 1;
 }
 int engineRuns() { return 1; }
+// The layout lines' own send hook, with the line the engine's callbacks would read.
+CJobAction* g_hookLine = nullptr;
+intptr_t recordHook(void*, unsigned, uintptr_t id, intptr_t arg) {
+    if (id == 889) g_hookLine = CallbackTargetLine;
+    return recordEngine(UINT(id), LPARAM(arg));
+}
 int engineCalls(UINT id, LPARAM arg) {
     int n = 0;
     for (const EngineCall& c : g_engine)
@@ -124,6 +133,7 @@ protected:
     HostWindow host;
     CMainFrame* frame = nullptr;
     FakeJobHost* job = nullptr;
+    JobSendHook savedHook = nullptr;
 
     void SetUp() override {
         static bool init = false;
@@ -151,6 +161,9 @@ protected:
         g_hostLinkSeams = HostLinkSeams{};
         g_pfnSendPageEngineCommand = recordEngine;
         g_pfnPageEngineRuns = engineRuns;
+        savedHook = g_jobSendPageEngineCommand;
+        g_jobSendPageEngineCommand = recordHook;
+        g_hookLine = nullptr;
         g_pfnPageEngineHostWindow = [] { return GetDesktopWindow(); };  // the CG editor bar is there
         g_engine.clear();
         g_bHostMsgBusy = g_bHostActivated = g_bNewTitle = g_bPublishing = 0;
@@ -181,6 +194,7 @@ protected:
         g_pfnSendPageEngineCommand = nullptr;
         g_pfnPageEngineRuns = nullptr;
         g_pfnPageEngineHostWindow = nullptr;
+        g_jobSendPageEngineCommand = savedHook;
         _putenv_s("TD_WORK_DIR", "");
     }
     void create(int hostType) {
@@ -465,6 +479,10 @@ TEST_F(HostLink, LoadTitlesFromTheHostsBlock) {
     EXPECT_EQ(FirstLayoutLine(JobFindEventById(2))->m_mainBlock, nullptr);
     EXPECT_EQ(engineCalls(997, -2), 1);  // an empty title reloads with -2
     ASSERT_EQ(std::count_if(g_engine.begin(), g_engine.end(), [](const EngineCall& c) { return c.id == 884; }), 1);
+    EXPECT_EQ(g_sizes884, (std::vector<int32_t>{136, 102, 2, 2, 0}));  // thumbnail, then the host's video size
+    EXPECT_EQ(engineCalls(889, LPARAM(g_pHostBackground.data())), 1);
+    EXPECT_EQ(g_hookLine, first);  // through the line's hook, the line the transfer line
+    EXPECT_EQ(CallbackTargetLine, nullptr);
     EXPECT_EQ(sent(enp::QCG_ACTIVATED), 1);
 }
 
@@ -558,4 +576,60 @@ TEST_F(HostLink, Host20ConvertsTheStillIntoATgaFile) {
     EXPECT_EQ(frame->PublishToHost(0), 1);
     EXPECT_TRUE(std::filesystem::exists(tga));
     EXPECT_EQ(std::string(FirstLayoutLine(job->head)->m_sourceName1), name);
+}
+
+TEST_F(HostLink, ReceivedMessagesAreTracedByName) {
+    create(10);
+    theAppState.m_bTrace = 1;
+    StartTraceLog();
+    notify(enp::HNX_HANDLE, int32_t(intptr_t(host.hwnd)));
+    notify(0x12345, -7);
+    notify(enp::QCG_TAKE, 3);  // traced only
+    theAppState.m_bTrace = 0;
+    std::ifstream log(TraceLogPath());
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    char handle[80];
+    std::snprintf(handle, sizeof handle, "R HNX_HANDLE wp=2 lp=%d\n", int(intptr_t(host.hwnd)));
+    EXPECT_NE(text.find(handle), std::string::npos) << text;
+    EXPECT_NE(text.find("R UNRECOGNIZED wp=74565 lp=-7\n"), std::string::npos);
+    EXPECT_NE(text.find("R QCG_TAKE wp=512 lp=3\n"), std::string::npos);
+    EXPECT_NE(text.find("S QCG_HANDLE\n"), std::string::npos);  // host type 10 answers
+    pump();
+    ASSERT_GE(sent(enp::QCG_HANDLE), 1);
+    EXPECT_EQ(host.got.back().second, LPARAM(frame->m_hWnd));
+}
+
+TEST_F(HostLink, LoadBeforeTheEngineRunsWaitsForIt) {
+    create(9);
+    static bool started;
+    started = false;
+    g_pfnPageEngineRuns = [] { return started ? 1 : 0; };
+    g_frameHooks.startPageEngine = [](CMainFrame*) { started = true; };
+    static std::vector<std::string> imported;
+    imported.clear();
+    g_hostLinkSeams.importQcgFile = [](CMainFrame*, const char* name, int) {
+        imported.push_back(name);
+        return 1;
+    };
+    const char names[] = "x.qcg";
+    SetReceivedFileList(names, sizeof names - 1);
+    notify(enp::EDITOR_LOAD_EXT, 1);
+    EXPECT_TRUE(imported.empty());  // deferred: the frame is shown first
+    pump();                         // the activation starts the engine, the load follows
+    EXPECT_TRUE(started);
+    EXPECT_EQ(imported, std::vector<std::string>{"x.qcg"});
+}
+
+TEST_F(HostLink, PendingChangesOfHost5AskOnce) {
+    create(5);
+    g_bHostChangesPending = 1;
+    TundraScriptMessageBox(TUNDRA_ID_NO);  // the save question, if one is asked
+    notify(enp::HNX_ACTIVATE_QCG, 1);
+    pump();
+    EXPECT_EQ(g_bHostChangesPending, 0);
+    g_deferredHostMessages.Clear();
+    notify(enp::HNX_ACTIVATE_QCG, 1);
+    pump();
+    EXPECT_EQ(g_bHostChangesPending, 0);
+    EXPECT_TRUE(g_deferredHostMessages.Empty());
 }
