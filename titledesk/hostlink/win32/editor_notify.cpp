@@ -235,8 +235,7 @@ void loadTitleFiles(CMainFrame* frame, uint32_t code, int32_t argument) {
     }
     if (count >= 1) {
         frame->m_nHostTitleCount = count;
-        theAppState.DeleteAllEvents();
-        if (JobHostInstalled()) Job().SetFirstEvent(nullptr);
+        DeleteJobEvents();
         CJobEvent* first = MakeFirstEvent();
         if (first && first->m_firstLine) first->m_firstLine->m_headerMark = 1;
         // The names end where the host's text ended: a count past them stops there.

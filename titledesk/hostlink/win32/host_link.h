@@ -66,6 +66,8 @@ CJobAction* FirstLayoutLine(CJobEvent* event);
 // Makes the job's first event (id 1, no source, flags 4) when the job has none: its
 // change mark clear, its first line selected, its layout line numbered.
 CJobEvent* MakeFirstEvent();
+// Deletes every event of the job.
+void DeleteJobEvents();
 
 // Seams for operations other parts of the program build: each does its least
 // working form until that part sets it.

@@ -66,7 +66,9 @@ HBITMAP thumbnailImage(JobBlock source, int width, int height, int bits) {
     return out;
 }
 
-void deleteJobEvents() {
+}  // namespace
+
+void DeleteJobEvents() {
     theAppState.DeleteAllEvents();
     if (!JobHostInstalled()) return;
     for (CJobEvent* e = Job().FirstEvent(); e;) {
@@ -76,6 +78,8 @@ void deleteJobEvents() {
     }
     Job().SetFirstEvent(nullptr);
 }
+
+namespace {
 
 void resetStripPosition() {
     if (!JobHostInstalled()) return;
@@ -190,7 +194,7 @@ void CMainFrame::LoadTitlesFromHost(uint32_t mode, int32_t count) {
     const int host = theAppState.m_nHostType;
     bool emptyTitles = false;
     if (!background) {
-        deleteJobEvents();
+        DeleteJobEvents();
         if ((uint32_t(count) & 0xFFFF) == 0) {
             MakeFirstEvent();
             resetStripPosition();
@@ -329,7 +333,7 @@ int leastImportQcgFile(CMainFrame* frame, const char* name, int mode) {
     HostTitleParts parts;
     if (!ReadHostTitle(view, entry, &parts)) return 0;
     if (mode == 1) {
-        deleteJobEvents();
+        DeleteJobEvents();
         MakeFirstEvent();
     }
     CJobAction* line = FrameTakePage();

@@ -138,7 +138,9 @@ void describe(CJobAction* line, LineSource* out) {
     s.block1Size = line->m_secondBlock ? JobHeapSize(line->m_secondBlock) : 0;
     s.block2 = line->m_thirdBlock;
     s.block2Size = line->m_thirdBlock ? JobHeapSize(line->m_thirdBlock) : 0;
-    s.text = static_cast<const char*>(line->m_pageName);
+    // The text part as the line keeps it: a zero-ended text inside its block.
+    if (const char* text = static_cast<const char*>(line->m_pageName))
+        if (std::memchr(text, 0, JobHeapSize(text))) s.text = text;
     s.newTitleRoom = hostType() == 10 && g_bNewTitle;
     auto it = g_parts.find(line);
     if (it == g_parts.end()) return;
@@ -550,8 +552,6 @@ int CMainFrame::PublishToHost(int mode) {
         freeParts();
     }
     if (take) {  // 16
-        CallbackTargetLine = take;
-        CallbackTargetLine = nullptr;
         const bool quiet = host == 5 || host == 11 || host == 12 || host == 14 || host == 15 || host == 18 ||
                            host == 19 || host == 21 || host == 22;
         if (mode != 1 && !quiet) LinkEngineCommand(997, -3);

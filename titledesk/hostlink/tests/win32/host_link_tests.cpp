@@ -633,3 +633,25 @@ TEST_F(HostLink, PendingChangesOfHost5AskOnce) {
     EXPECT_EQ(g_bHostChangesPending, 0);
     EXPECT_TRUE(g_deferredHostMessages.Empty());
 }
+
+TEST_F(HostLink, BackgroundModeIntoAnEmptyJobFillsOnlyThePicture) {
+    create(9);
+    std::vector<uint8_t> block(628 + 12, 0);
+    put(block, 0, HOST_BLOCK_IN_MAGIC);
+    put(block, 4, 1);
+    put(block, 16, 2);
+    put(block, 20, 2);
+    put(block, 628, 0);  // no record: titles are not touched in background mode anyway
+    const uint32_t at = uint32_t(block.size());
+    for (int i = 0; i < 4; ++i) block.insert(block.end(), {uint8_t(i), 0, 0, 0xFF});
+    put(block, 632, at);
+    put(block, 636, 16);
+    HostMapping m("EDITOR_NOTIFY", block);
+    notify(enp::EDITOR_LOADBACKGRND, 0);
+    ASSERT_EQ(g_pHostBackground.size(), 4u);
+    EXPECT_EQ(g_pHostBackground[0], 0xFF000002u);  // 32-bit, host type 9: bottom row first
+    ASSERT_EQ(JobCountEvents(), 1);
+    EXPECT_EQ(g_hookLine, FirstLayoutLine(JobFindEventById(1)));
+    EXPECT_EQ(FirstLayoutLine(JobFindEventById(1))->m_mainBlock, nullptr);
+    EXPECT_EQ(sent(enp::QCG_ACTIVATED), 0);
+}
