@@ -655,3 +655,41 @@ TEST_F(HostLink, BackgroundModeIntoAnEmptyJobFillsOnlyThePicture) {
     EXPECT_EQ(FirstLayoutLine(JobFindEventById(1))->m_mainBlock, nullptr);
     EXPECT_EQ(sent(enp::QCG_ACTIVATED), 0);
 }
+
+// The fake host in a process of its own: its block, its window and an address of
+// its own as argument reach the frame through the window system.
+TEST_F(HostLink, ASeparateHostHandsTitlesOverAndTakesThemBack) {
+    create(9);
+    g_hostLinkSeams.renderTitle = [](CJobAction*, const char* path, int, bool) {
+        std::ofstream(path, std::ios::binary) << "still";
+    };
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string program = std::filesystem::path(exe).parent_path().append("titledesk_fake_host.exe").string();
+    char command[512];
+    std::snprintf(command, sizeof command, "\"%s\" %llx", program.c_str(),
+                  (unsigned long long)(uintptr_t)frame->m_hWnd);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD w = MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, 500, QS_ALLINPUT);
+        if (w == WAIT_OBJECT_0) break;
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        ASSERT_LT(GetTickCount() - start, 60000u);
+    }
+    DWORD code = 1000;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    EXPECT_EQ(code, 0u) << "the fake host's first failed check";
+    CJobAction* first = FirstLayoutLine(JobFindEventById(1));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_reserved1, 0x4A4B);
+    EXPECT_STREQ(static_cast<const char*>(first->m_pageName), "host!");
+    EXPECT_EQ(FirstLayoutLine(JobFindEventById(2))->m_mainBlock, nullptr);  // its record ran past the end
+    ASSERT_EQ(g_pHostBackground.size(), 4u);  // the block's picture; the argument was never read
+}
