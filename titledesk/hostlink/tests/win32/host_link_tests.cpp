@@ -693,3 +693,20 @@ TEST_F(HostLink, ASeparateHostHandsTitlesOverAndTakesThemBack) {
     EXPECT_EQ(FirstLayoutLine(JobFindEventById(2))->m_mainBlock, nullptr);  // its record ran past the end
     ASSERT_EQ(g_pHostBackground.size(), 4u);  // the block's picture; the argument was never read
 }
+
+TEST_F(HostLink, EffectTimingSendsAChangedDurationThenThePosition) {
+    create(9);
+    frame->m_hHostParentWindow = host.hwnd;
+    g_hostBackground = HostBackgroundValues{};
+    g_hostBackground.clipDuration = 125.0;
+    g_hostBackground.position = -1.0;
+    ReportEffectTimingToHost();
+    ReportEffectTimingToHost();  // the same duration again: only the position
+    g_hostBackground.position = 40.0;
+    ReportEffectTimingToHost();
+    const std::vector<std::pair<uint32_t, LPARAM>> expected = {
+        {enp::QCG_CLIP_DURATION, 125}, {enp::QCG_GETBACKGROUND, 1}, {enp::QCG_GETBACKGROUND, 1},
+        {enp::QCG_GETBACKGROUND, 40}};
+    EXPECT_EQ(host.got, expected);
+    g_hostBackground = HostBackgroundValues{};
+}
