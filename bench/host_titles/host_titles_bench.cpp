@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kTitles = 200;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 constexpr size_t kThumb = 40 + 136 * 102 * 3;
 constexpr size_t kBlock1 = 2048, kBlock2 = 6000, kText = 400;
 
