@@ -284,6 +284,20 @@ int Deliver(const kv::Pixels& img, ImageSourceRecord* src, const ImageTargetReco
     return KV_ERR_ARGUMENT;
 }
 
+// An image file (also a still page image file) written as another file, in the
+// format the target's extension names.
+int ConvertFileToFile(ImageSourceRecord* src, const ImageTargetRecord* dst) {
+    thread_local std::vector<uint8_t> file;
+    kv::Pixels img;
+    int r = kv::ReadWholeFile(src->path, file);
+    if (r == KV_OK) r = kv::DecodeImageBytes(file.data(), file.size(), img);
+    if (file.capacity() > (64u << 20)) std::vector<uint8_t>().swap(file);
+    if (r) return r;
+    kv::PixelSource s{reinterpret_cast<const uint8_t*>(img.px.data()), ptrdiff_t(img.width) * 4, img.width,
+                      img.height};
+    return EncodePixels(s, dst, dst->path);
+}
+
 // A file or encoded bytes in memory into a fitted output.
 int FitFromFileOrMemory(ImageSourceRecord* src, const ImageTargetRecord* dst) {
     kv::Pixels img;
@@ -326,6 +340,7 @@ int kvConvert(ImageSourceRecord* src, const ImageTargetRecord* dst) {
         if (fileSource && !dst) return ReadHeader(src);
         if (fileSource && dst->rowAddress) return DecodeInto(src, dst);
         if (!fileSource && src->pixels && dst && dst->path[0]) return EncodeFrom(src, dst);
+        if (fileSource && dst && dst->path[0] && !dst->rowAddress) return ConvertFileToFile(src, dst);
     } catch (const std::bad_alloc&) {
         return KV_ERR_MEMORY;  // buffers of a very large image
     }

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "codec.h"
+#include "jrx32_files.h"
 #include "koval32.h"
 
 namespace kv {
@@ -42,6 +43,17 @@ int DecodeFileBytes(const uint8_t* data, size_t size, Pixels& out) {
 
 int DecodeImageBytes(const uint8_t* data, size_t size, Pixels& out) {
     if (!data || size < 4) return KV_ERR_CORRUPT;
+    // A still page image file, read by the video processor's own reader.
+    if (jrx::LooksLikePageImage(data, size)) {
+        jrx::Picture picture;
+        if (!jrx::ReadPageImage(data, size, picture) || picture.kind != jrx::PictureKind::Still)
+            return KV_ERR_CORRUPT;
+        if (uint64_t(picture.width) * uint64_t(picture.height) > kMaxPixels) return KV_ERR_CORRUPT;
+        out.width = picture.width;
+        out.height = picture.height;
+        out.px = std::move(picture.pixels);
+        return KV_OK;
+    }
     uint32_t header = rd32(data);
     if (header != 40 && header != 52 && header != 56 && header != 108 && header != 124)
         return DecodeFileBytes(data, size, out);

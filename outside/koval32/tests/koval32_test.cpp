@@ -425,3 +425,33 @@ TEST(Koval, BandTargetsWriteNumberedFiles) {
     ASSERT_EQ(Read(dir.file("roll_2.tga"), back, 0, 5), KV_OK);
     EXPECT_EQ(back.px, before.px);
 }
+
+#include "../../jrx32/tests/jrx_fixtures.h"
+
+// A still page image file (the engine's rendered still) converted to a TGA file: the
+// pixels as the video processor's reader decodes them; a damaged one is refused.
+TEST(Koval, StillPageImageFileBecomesAnImageFile) {
+    td_test::TempDir dir;
+    const int w = 5, h = 3;
+    std::vector<uint32_t> px(size_t(w) * h);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | uint32_t(i * 0x010203u);
+    jrx_fixture::PageImageLayout layout;
+    layout.width = w;
+    layout.rows = h;
+    std::vector<uint8_t> file = jrx_fixture::PageImageFile(layout, px);
+    const std::string still = (dir.path() / "TMP.KSF").string(), tga = (dir.path() / "title.TGA").string();
+    Put(still, file);
+    ImageSourceRecord s{};
+    ImageTargetRecord t{};
+    s.form = t.form = KV_FORM_TAG;
+    std::strncpy(s.path, still.c_str(), sizeof s.path - 1);
+    std::strncpy(t.path, tga.c_str(), sizeof t.path - 1);
+    t.bitsPerPixel = 32;
+    ASSERT_EQ(kvConvert(&s, &t), KV_OK);
+    Image back(w, h);
+    ASSERT_EQ(Read(tga, back, 0, h), KV_OK);
+    EXPECT_EQ(back.px, px);
+    file.resize(file.size() - 2);  // its last row cut short
+    Put(still, file);
+    EXPECT_EQ(kvConvert(&s, &t), KV_ERR_CORRUPT);
+}

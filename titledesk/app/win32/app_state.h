@@ -75,6 +75,9 @@ public:
     int32_t m_nJobMenuFixedItems = 1;     // fixed items of the job popup above the recent jobs
     int32_t m_bAutoUpdateBackground = 0;  // the FX mode's background follows the host
     char m_szProductTitle[260] = {};      // the product string and " - "
+    // Posts the first message the host link deferred to every top-level window with
+    // EDITOR_NOTIFY, removing it (hostlink/win32/editor_notify.cpp); 1.
+    int RepostDeferredHostMessage();
 };
 
 extern CAppState theAppState;

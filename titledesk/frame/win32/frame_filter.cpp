@@ -104,7 +104,7 @@ void CMainFrame::OnAppExit() {
         ::LoadStringA(AfxGetResourceHandle(), 22071, text, sizeof text);
         int answer = TundraAskBox(m_hWnd, text, GetProductString(), MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL) return;
-        if (answer == IDYES) PublishToHost(this, 0);
+        if (answer == IDYES) ::PublishToHost(this, 0);
         JobRemoveOnlineFiles(1);
         ClearChangeMarks(this);
     }

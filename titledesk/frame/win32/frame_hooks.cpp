@@ -1,5 +1,7 @@
 #include "frame/win32/frame_hooks.h"
 
+#include "frame/win32/main_frame.h"
+
 #include "job/job_host.h"
 #include "job/job_operations.h"
 
@@ -22,6 +24,7 @@ void SaveOnlineFiles(CMainFrame* frame) {
 bool PageOfTakeLineChanged(CJobAction* page) { return g_frameHooks.pageChanged && g_frameHooks.pageChanged(page); }
 void PublishToHost(CMainFrame* frame, int mode) {
     if (g_frameHooks.publishToHost) g_frameHooks.publishToHost(frame, mode);
+    else if (frame) frame->PublishToHost(mode);  // the host link's own
 }
 void ClearChangeMarks(CMainFrame* frame) {
     if (g_frameHooks.clearChangeMarks) g_frameHooks.clearChangeMarks(frame);

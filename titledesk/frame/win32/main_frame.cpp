@@ -103,6 +103,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_COMMAND(22346, OnUpdateVideoBackground)
     ON_COMMAND(22360, OnAutoUpdateBackground)
     MODE_MENU_MESSAGE_ENTRIES()
+    ON_REGISTERED_MESSAGE(g_uEditorNotify, OnEditorNotify)
+    ON_REGISTERED_MESSAGE(g_uHaldenNotify, OnEditorNotify)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame()

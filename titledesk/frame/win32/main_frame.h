@@ -12,6 +12,8 @@
 
 class CImageMgr;
 class CMainFrame;
+class CJobAction;
+class CJobEvent;
 
 // The small dialog the frame holds for the splash window's area.
 class CSplashAreaDlg : public CDialog {
@@ -195,6 +197,17 @@ public:
     afx_msg void OnEditCommand(UINT id);
     afx_msg void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
     void FillStoreListMenu();
+    // The editing-host link (hostlink/win32/): the protocol's handler, publishing to
+    // the host, loading the host's titles and the received file names.
+    afx_msg LRESULT OnEditorNotify(WPARAM code, LPARAM argument);
+    int PublishToHost(int mode);
+    int NotifyHostTitles(int mode, uint8_t* block, const int32_t* types, int count, CJobEvent* current);
+    int RequestHostFileNames(int count, int mode);
+    int ReadFileToGlobal(const char* path, CJobAction* title);
+    void LoadTitlesFromHost(uint32_t mode, int32_t count);
+    const char* ReceivedFileName(int index);
+    void SendEffectTiming();
+    int32_t m_bPublishedToHost = 0;  // host type 11: a publish succeeded
 };
 
 extern CMainFrame* g_pMainFrame;
