@@ -17,6 +17,7 @@
 #include "window/clock.h"
 #include "window/clock_element_edit.h"
 #include "window/engine_state.h"
+#include "window/event_type.h"
 #include "wrenmix.h"
 #include "wrenmix_surface.h"
 #include "effect_values.h"
@@ -217,4 +218,19 @@ TEST_F(ClockElement, TheSuffixCellHoldsTheWiderTextAndShowsMorningOrAfternoon) {
     WrenImageFree(a);
     WrenImageFree(b);
     WrenImageFree(morning);
+}
+
+TEST_F(ClockElement, ComesWithTheClockTypeAndGoesWithIt) {
+    page->pTYPE = 0;
+    setClock(page, CLOCK_MODE_COUNT_UP, "mm:ss", CLOCK_FLAG_LEADING_ZEROS);
+    EventSetType(page, EVENT_CLOCK, 1);
+    ASSERT_NE(ClockFindElement(page, nullptr, nullptr), nullptr);
+    EXPECT_EQ(elementText(page), "00:00");
+    EventSetType(page, EVENT_CLOCK, 1);  // the same type: still one element
+    EXPECT_EQ(ClockRemoveElements(page), 1);
+    EventSetType(page, 0, 1);
+    EventSetType(page, EVENT_CLOCK, 1);
+    EventSetType(page, 0, 1);
+    EXPECT_EQ(ClockFindElement(page, nullptr, nullptr), nullptr);
+    EXPECT_EQ(page->pTYPE, 0);
 }
