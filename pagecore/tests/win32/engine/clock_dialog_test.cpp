@@ -144,5 +144,5 @@ TEST_F(ClockPage, OkTypesTheStartTextIntoTheClockElement) {
         text += char(ch->txChar);
         i = ch->txCNext;
     }
-
+    EXPECT_EQ(text, "02;03");  // the record's separator; the start time's minutes and seconds
 }
