@@ -15,6 +15,9 @@
 #include "datakeep.h"
 #include "edit_update.h"
 #include "editor_state.h"
+#include "text_model.h"
+#include "redraw_queue.h"
+#include "editor_host.h"
 #include "engine_settings.h"
 #include "engine_util.h"
 #include "files/host_import.h"
@@ -311,6 +314,20 @@ intptr_t command996(int16_t* code) {
     return 1;
 }
 
+// The host's idle step: one deferred redraw, the view's scroll origin and a
+// waiting thumbnail; nothing while an object is being moved, sized or dragged.
+intptr_t command883(LAYOUT_REC* page) {
+    if (!page || CgEditorState().dragOp) return 1;
+    EditFlushOneDeferredRedraw();
+    int32_t x = 0, y = 0;
+    EditGetRenderOrigin(page, &x, &y);
+    EditHost().setScrollOrigin(page, x, y);
+    int32_t length = 0;
+    int sent = 0;
+    if (CgPendingThumbnail(&length, &sent) && !sent) CgNotifyHostFrameReady(1);
+    return 1;
+}
+
 intptr_t command998() {
     LAYOUT_REC* page = CgCurrentLayout();
     if (!page || page->pTYPE != EVENT_STILL) return 1;
@@ -339,13 +356,7 @@ extern "C" intptr_t CgHostCommand(void* window, uintptr_t wParam, intptr_t lPara
     case 880: return command880(request);
     case 881: return command881(reinterpret_cast<const char*>(lParam));
     case 882: return 1;
-    case 883:
-        if (page) {
-            int32_t length = 0;
-            int sent = 0;
-            if (CgPendingThumbnail(&length, &sent) && !sent) CgNotifyHostFrameReady(1);
-        }
-        return 1;
+    case 883: return command883(page);
     case 884:
         if (lParam) {
             const auto* size = reinterpret_cast<const int32_t*>(lParam);
@@ -366,8 +377,9 @@ extern "C" intptr_t CgHostCommand(void* window, uintptr_t wParam, intptr_t lPara
     case 890: return 1;
     case 892: return command892(request);
     case 893:
-        if (g_state.activeFlag) {
+        if (g_state.activeFlag && page) {
             EditBeginUpdate(0);
+            LayoutEndPendingEdit(page, 0);
             EditEndUpdate();
         }
         return 1;

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "editor_state.h"
+#include "redraw_queue.h"
 #include "edit/style_transfer.h"
 #include "engine_harness.h"
 #include "engine_settings.h"
@@ -357,3 +359,45 @@ TEST_F(HostCommands, HostPixelsShowOverTheViewUntilRemoved) {
 }
 
 }  // namespace
+
+TEST_F(HostCommands, TheIdleStepFlushesOneRedrawUnlessAnObjectIsDragged) {
+    auto queued = [] {
+        int n = 0;
+        for (const DeferredRedrawEntry& e : CgRedrawQueue().entries) n += e.mode != 0;
+        return n;
+    };
+    EditClearDeferredRedraws();
+    const EngineRect a{0, 0, 20, 20}, b{300, 200, 320, 220};
+    EditQueueDeferredRedraw(page, &a, 0, 0, 0, 0, 1);
+    EditQueueDeferredRedraw(page, &b, 0, 0, 0, 0, 1);
+    const int before = queued();
+    ASSERT_GT(before, 0);
+    CgEditorState().dragOp = 1;
+    command(883);
+    EXPECT_EQ(queued(), before) << "nothing while a drag is under way";
+    CgEditorState().dragOp = 0;
+    command(883);
+    EXPECT_LT(queued(), before);
+    EditClearDeferredRedraws();
+}
+
+TEST_F(HostCommands, ClosingThePendingEditNeedsTheActiveFlag) {
+    // A pending polygon edit: closing it frees its point list.
+    LayoutWorkBlock* w = LayoutGetWorkBlock(page);
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        int32_t active;
+        bool closed;
+    } cases[] = {{0, false}, {1, true}};
+    for (const Case& c : cases) {
+        w->pendingGE.gPrimitive = 10;  // a polygon with a point list
+        w->pendingGE.gPolypoints = int16_t(LayoutAllocCells(page, 8));
+        ASSERT_GE(w->pendingGE.gPolypoints, 0);
+        CgHostCommands().activeFlag = c.active;
+        command(893);
+        EXPECT_EQ(w->pendingGE.gPolypoints == -1, c.closed) << c.active;
+        if (w->pendingGE.gPolypoints >= 0) LayoutFreeCells(page, w->pendingGE.gPolypoints, 8);
+        w->pendingGE = GE_RECORD{};
+    }
+    CgHostCommands().activeFlag = 0;
+}
