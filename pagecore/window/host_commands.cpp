@@ -27,6 +27,7 @@
 #include "layout_runtime.h"
 #include "vlmhive.h"
 #include "window/engine_state.h"
+#include "window/library_requests.h"
 #include "window/playout.h"
 #include "window/view_update.h"
 #include "wrenmix.h"
@@ -129,12 +130,13 @@ const char* requestName(const CgTakeRequest* r) {
     return static_cast<const char*>(RtHandleGet(r->name));
 }
 
-// A still named by the request loaded into a new output-sized image.
+// A still named by the request: a new output-sized image that the host's
+// "Stills" library fills (it stays clear when the host delivers nothing).
 WrenImage* loadStill(const char* name) {
     const EngineSettings& s = CgSettings();
     WrenImage* image = WrenImageCreate(s.pageWidth, s.pageHeight, 1);
     if (!image) return nullptr;
-    (void)name;  // the image library's load into the image is the frame grab's
+    if (LAYOUT_REC* page = CgCurrentLayout()) LibraryLoadImage(page, name, image);
     return image;
 }
 
@@ -295,11 +297,29 @@ intptr_t command992(CgTakeRequest* r) {
     return 1;
 }
 
-// The logo lists of the page: names of class 1 (36 at most) and 2 (32).
+// The page's background from the library, and the logo lists of the page:
+// names of class 1 (36 at most) and 2 (32).
 intptr_t command996(int16_t* code) {
     LAYOUT_REC* page = CgCurrentLayout();
     if (!page) return 1;
     const int c = code ? *code : 0;
+    LayoutWorkBlock* w = LayoutGetWorkBlock(page);
+    if (c == 0 || c == 4 || c == -4) {
+        WrenImage* image = w ? w->backdropImage : nullptr;
+        char name[LIBRARY_NAME_BYTES] = "";
+        const int32_t answer =
+            BackgroundSetFromLibrary(page, image, name, 0, page->pXPIXELS, page->pYLINES, 0, 0, c == 0 ? 1 : 0);
+        if (c == 0) {
+            if (answer == 0) page->backDrop = ClipNameIsClip(name) ? 2 : 1;
+        } else if (answer != 0) {
+            page->backDropPat = 0;
+        } else {
+            page->backDrop = 4;
+            page->backDropPat = 0;
+            EditRefreshPage(page, REFRESH_BACKDROP);
+        }
+        return 1;
+    }
     if (c == 1 || c == -1 || c == 2 || c == -2) {
         const int cls = c < 0 ? -c : c;
         const int most = cls == 1 ? 36 : 32;
@@ -309,7 +329,11 @@ intptr_t command996(int16_t* code) {
         *code = -1;
         if (count >= most) return 1;
         *code = int16_t(count);
-        return 1;  // the choice of an image name is the image libraries'
+        char name[LIBRARY_NAME_BYTES] = "";
+        if (LibraryChooseName(cls == 1 ? "Logos" : "Textures", name, sizeof name) && name[0])
+            if (SE_RECORD* se = LayoutFindSERecord(page, cls, int16_t(count), 1))
+                std::snprintf(se->seString, sizeof se->seString, "%s", name);
+        return 1;
     }
     return 1;
 }
@@ -389,7 +413,10 @@ extern "C" intptr_t CgHostCommand(void* window, uintptr_t wParam, intptr_t lPara
     case 992: return command992(request);
     case 993: return command993(request);
     case 994:
-        CgMarkPageChangedOutside();
+        if (page && lParam) {
+            LibraryLoadImage(page, reinterpret_cast<const char*>(lParam), static_cast<WrenImage*>(LayoutGetFrameImage(page)));
+            CgMarkPageChangedOutside();
+        }
         return 1;
     case 996: return command996(reinterpret_cast<int16_t*>(lParam));
     case 998: return command998();

@@ -316,9 +316,11 @@ TEST_F(HostCommands, LogoListsStopAtTheirSize) {
         for (int i = 0; i < 64; ++i) LayoutFindSERecord(page, cls, int16_t(i), 2);
         for (int i = 0; i < c.names; ++i) ASSERT_NE(LayoutFindSERecord(page, cls, int16_t(i), 1), nullptr);
         int16_t code = c.code;
+        const int asked = Host().libraryCalls;
         EXPECT_EQ(command(996, reinterpret_cast<intptr_t>(&code)), 1);
         EXPECT_EQ(code, c.answer) << c.code << " " << c.names;
-        EXPECT_EQ(Host().libraryCalls, 0) << "nothing is asked";
+        // A full list asks nothing; else the operator is asked for a name.
+        EXPECT_EQ(Host().libraryCalls - asked, c.answer < 0 ? 0 : 1) << c.code << " " << c.names;
     }
 }
 
