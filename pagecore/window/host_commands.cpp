@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+#include <string>
 
 #include "api/page_api.h"
 #include "api/page_elements.h"
@@ -20,6 +22,7 @@
 #include "editor_host.h"
 #include "engine_settings.h"
 #include "engine_util.h"
+#include "file_seam.h"
 #include "files/host_import.h"
 #include "jrx32.h"
 #include "layout_file.h"
@@ -262,15 +265,38 @@ struct SaveRequest {
     int32_t kind;
 };
 
-// The page saved as a title file, or its images exported, at the host's path.
+// The path with its extension replaced (or added).
+std::string withExtension(const char* path, const char* extension) {
+    std::string p = path;
+    const size_t slash = p.find_last_of("\\/:"), dot = p.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) p.erase(dot);
+    return p + extension;
+}
+
+// The page saved as a title file, or its images exported, at the host's path;
+// with the OEM settings also a small bitmap of the frame and the current
+// layer's text beside it.
 intptr_t command900(const SaveRequest* r) {
     LAYOUT_REC* page = CgCurrentLayout();
     if (!page || !r || !r->path) return 1;
+    LayoutEndPendingEdit(page, 1);
     char path[261];
     std::snprintf(path, sizeof path, "%s", r->path);
     const char* ext = PathGetExtension(path);
     if (r->kind == 2 && !_stricmp(ext, "qcg")) PageApiSaveLayout(page, path, 0, 0, 0, 0);
     else CgExportPageImages(page, path, nullptr, r->kind != 2 ? 6 : 0);
+    const EngineSettings& s = CgSettings();
+    if (uint32_t(s.oemFlags) & 0x400)
+        CgSendFrameAsBitmap(static_cast<WrenImage*>(LayoutGetFrameImage(page)), withExtension(path, ".BMP").c_str(),
+                            s.onlineOemBitmap[0], s.onlineOemBitmap[1], 0);
+    if (s.onlineOemText) {
+        enum : int { kMostText = 131000 };
+        std::vector<char> text(kMostText + 2, 0);
+        TextGetLayerText(page, text.data(), kMostText, LT_BYTES, 1, "\n");
+        CgWriteFileReplacing(withExtension(path, ".TXT").c_str(), text.data(), strnlen(text.data(), kMostText));
+        const int layer = page->xLayer >= 0 && page->xLayer < LAYOUT_LAYERS ? page->xLayer : 0;
+        page->TEIndex[layer] = 0;
+    }
     return 1;
 }
 

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -402,4 +404,58 @@ TEST_F(HostCommands, ClosingThePendingEditNeedsTheActiveFlag) {
         w->pendingGE = GE_RECORD{};
     }
     CgHostCommands().activeFlag = 0;
+}
+
+namespace {
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+TEST_F(HostCommands, SavingForTheHostWritesTheOemBitmapAndText) {
+    td_test::TempDir dir;
+    LayoutSetCurTE(page, LayoutGetCurrentTE(page));
+    int n = LayoutCountChars(page);
+    for (const char* c = "\tNews"; *c; ++c) LayoutInsertChar(page, n++, uint8_t(*c), 10, 0, 0);
+    const int layer = page->xLayer;
+    struct Case {
+        int32_t oemFlags, oemText;
+        bool bitmap, text;
+    } cases[] = {{0, 0, false, false}, {0x400, 1, true, true}};
+    int k = 0;
+    for (const Case& c : cases) {
+        CgSettings().oemFlags = c.oemFlags;
+        CgSettings().onlineOemText = c.oemText;
+        CgSettings().onlineOemBitmap[0] = 100;
+        CgSettings().onlineOemBitmap[1] = 75;
+        page->TEIndex[layer] = int16_t(LayoutLastTEIndex(page));
+        const std::string base = dir.file("still" + std::to_string(k++));
+        const std::string path = base + ".tga";
+        struct {
+            const char* path;
+            int32_t kind;
+        } request{path.c_str(), 0};
+        EXPECT_EQ(command(900, reinterpret_cast<intptr_t>(&request)), 1);
+        const std::string bmp = fileText(base + ".BMP");
+        EXPECT_EQ(!bmp.empty(), c.bitmap);
+        if (c.bitmap) {
+            ASSERT_GE(bmp.size(), 54u);
+            int32_t w = 0, h = 0;
+            uint16_t bits = 0;
+            std::memcpy(&w, bmp.data() + 18, 4);
+            std::memcpy(&h, bmp.data() + 22, 4);
+            std::memcpy(&bits, bmp.data() + 28, 2);
+            EXPECT_EQ(w, 100);
+            EXPECT_EQ(h, 75);
+            EXPECT_EQ(bits, 24);
+        }
+        const std::string text = fileText(base + ".TXT");
+        EXPECT_EQ(!text.empty(), c.text);
+        if (c.text) {
+            EXPECT_NE(text.find("News\n"), std::string::npos) << text;
+            EXPECT_EQ(text.find('\t'), std::string::npos) << "leading tabs are dropped";
+            EXPECT_EQ(page->TEIndex[layer], 0);
+        }
+    }
 }
