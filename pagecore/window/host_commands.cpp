@@ -236,6 +236,7 @@ intptr_t command894(intptr_t lParam) {
     if (gamma[0] != s.windowsGamma[0] || gamma[1] != s.windowsGamma[1] || gamma[2] != s.windowsGamma[2])
         ConfigBuildGammaTables(s.windowsGamma[0], s.windowsGamma[1], s.windowsGamma[2]);
     if ((lParam & 2) && page) EditRefreshPage(page, REFRESH_BACKDROP);
+    StyleButtonsRepaintAll(g_state.panel);
     int32_t code = s.boardAccessDisable == 0 ? 0x10 : 0;
     if (s.boardAccessDisable != board) code += 4;
     if (sized) code += 8;
@@ -359,6 +360,7 @@ intptr_t command996(int16_t* code) {
         if (LibraryChooseName(cls == 1 ? "Logos" : "Textures", name, sizeof name) && name[0])
             if (SE_RECORD* se = LayoutFindSERecord(page, cls, int16_t(count), 1))
                 std::snprintf(se->seString, sizeof se->seString, "%s", name);
+        if (c == -2) StyleButtonsRepaintAll(g_state.panel);
         return 1;
     }
     return 1;

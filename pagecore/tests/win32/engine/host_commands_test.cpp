@@ -459,3 +459,21 @@ TEST_F(HostCommands, SavingForTheHostWritesTheOemBitmapAndText) {
         }
     }
 }
+
+TEST_F(HostCommands, ShowingThePanelRepaintsItsStyleButtons) {
+    HWND buttons[2] = {
+        CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, panel, HMENU(1003), nullptr, nullptr),
+        CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE, 30, 0, 20, 20, panel, HMENU(1040), nullptr, nullptr)};
+    struct Case {
+        WPARAM shown;
+        bool repainted;
+    } cases[] = {{0, false}, {1, true}};
+    for (const Case& c : cases) {
+        for (HWND b : buttons) ValidateRect(b, nullptr);
+        CgMessageProc(panel, WM_SHOWWINDOW, c.shown, 0);
+        RECT r{};
+        EXPECT_EQ(GetUpdateRect(buttons[0], &r, FALSE) != 0, c.repainted) << c.shown;
+        EXPECT_FALSE(GetUpdateRect(buttons[1], &r, FALSE)) << "not a style button";
+    }
+    for (HWND b : buttons) DestroyWindow(b);
+}
