@@ -129,3 +129,7 @@ int TextGetLayerText(LAYOUT_REC* page, void* buffer, int size, int flags, int sk
 // Invalidates the engine panel's style buttons (1001-1032) so that each paints
 // its slot again.
 void StyleButtonsRepaintAll(void* panel);
+
+// Host command 997: loads the page the host gives (snapshot code 10) into the
+// page (NULL: the current one). 1 when a page was loaded.
+int CgHostLoadPage(LAYOUT_REC* page, const void* request, void* window);

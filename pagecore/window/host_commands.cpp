@@ -22,6 +22,7 @@
 #include "editor_host.h"
 #include "engine_settings.h"
 #include "engine_util.h"
+#include "font_table.h"
 #include "file_seam.h"
 #include "files/host_import.h"
 #include "jrx32.h"
@@ -32,6 +33,7 @@
 #include "window/engine_state.h"
 #include "window/library_requests.h"
 #include "window/playout.h"
+#include "window/strings.h"
 #include "window/view_update.h"
 #include "wrenmix.h"
 #include "wrenmix_backdrop.h"
@@ -380,6 +382,23 @@ intptr_t command883(LAYOUT_REC* page) {
     return 1;
 }
 
+// The system's fonts changed: the font library opened again over them and the
+// page's fonts mapped to the new table, its parameter block kept.
+intptr_t command991(LAYOUT_REC* page) {
+    if (page) {
+        LayoutStoreParamBlock(page);
+        FontReleaseSelection(LayoutGetWorkBlock(page));
+    }
+    FontLibraryClose();
+    FontLibraryOpen(nullptr, CgModuleInstance(), 1);
+    if (page) {
+        LayoutRemapFonts(page);
+        LayoutLoadParamBlock(page);
+    }
+    StyleButtonsRepaintAll(g_state.panel);
+    return 1;
+}
+
 intptr_t command998() {
     LAYOUT_REC* page = CgCurrentLayout();
     if (!page || page->pTYPE != EVENT_STILL) return 1;
@@ -395,7 +414,6 @@ HostCommandState& CgHostCommands() { return g_state; }
 void CgMarkPageChangedOutside() { ++g_state.rememberedCrc; }
 
 extern "C" intptr_t CgHostCommand(void* window, uintptr_t wParam, intptr_t lParam) {
-    (void)window;
     const uint32_t id = uint32_t(wParam & 0xFFFF);
     LAYOUT_REC* page = CgCurrentLayout();
     auto* request = reinterpret_cast<CgTakeRequest*>(lParam);
@@ -438,6 +456,7 @@ extern "C" intptr_t CgHostCommand(void* window, uintptr_t wParam, intptr_t lPara
     case 894: return command894(lParam);
     case 899: CgEngine().pageEdited = 0; return 1;
     case 900: return command900(reinterpret_cast<const SaveRequest*>(lParam));
+    case 991: return command991(page);
     case 992: return command992(request);
     case 993: return command993(request);
     case 994:
@@ -447,6 +466,9 @@ extern "C" intptr_t CgHostCommand(void* window, uintptr_t wParam, intptr_t lPara
         }
         return 1;
     case 996: return command996(reinterpret_cast<int16_t*>(lParam));
+    case 997:
+        CgHostLoadPage(page, reinterpret_cast<const void*>(lParam), window);
+        return 1;
     case 998: return command998();
     case 999:
         if (page) {

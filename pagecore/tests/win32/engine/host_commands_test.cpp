@@ -18,6 +18,7 @@
 #include "edit/style_transfer.h"
 #include "engine_harness.h"
 #include "engine_settings.h"
+#include "font_table.h"
 #include "jrx32.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
@@ -476,4 +477,40 @@ TEST_F(HostCommands, ShowingThePanelRepaintsItsStyleButtons) {
         EXPECT_FALSE(GetUpdateRect(buttons[1], &r, FALSE)) << "not a style button";
     }
     for (HWND b : buttons) DestroyWindow(b);
+}
+
+TEST_F(HostCommands, TheHostsPageIsLoadedKeepingTheEnginesRunTimeFields) {
+    const uint32_t work = page->pInfo, frameSlot = LayoutGetFrameImage(page) != nullptr;
+    const uint16_t type = page->pTYPE;
+    // No page from the host: nothing changes.
+    EXPECT_EQ(command(997), 1);
+    EXPECT_EQ(page->pTYPE, type);
+    // The host's page: this one as a Crawl numbered 42.
+    std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(page), reinterpret_cast<const uint8_t*>(page) + LAYOUT_REC_BYTES);
+    auto* given = reinterpret_cast<LAYOUT_REC*>(bytes.data());
+    given->pTYPE = 2;
+    given->pLAYOUT = 42;
+    given->pInfo = 0x7777;  // another process's run-time words are never taken
+    Host().snapshotPages.push_back(bytes);
+    Host().notified.clear();
+    EXPECT_EQ(command(997), 1);
+    EXPECT_EQ(page->pTYPE, 2);
+    EXPECT_EQ(page->pLAYOUT, 42);
+    EXPECT_EQ(page->pInfo, work);
+    EXPECT_EQ(LayoutGetFrameImage(page) != nullptr, frameSlot != 0);
+    EXPECT_EQ(LayoutCheckIntegrity(page), 1);
+}
+
+TEST_F(HostCommands, NewSystemFontsReopenTheLibraryAndKeepThePagesFonts) {
+    TE_RECORD* te = LayoutGetCurrentTE(page);
+    ASSERT_NE(te, nullptr);
+    const int fonts = CgFontTableCount();
+    ASSERT_GT(fonts, 0);
+    const std::string name = CgFontTable()[std::max(FontLookupIndex(page, nullptr, te->txFont), 0)].name;
+    EXPECT_EQ(command(991), 1);
+    EXPECT_EQ(CgFontTableCount(), fonts);
+    const int again = FontLookupIndex(page, nullptr, te->txFont);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(std::string(CgFontTable()[again].name), name);
+    EXPECT_GT(FontSelectForElement(page, te->txFont, te), 0) << "the library answers again";
 }
