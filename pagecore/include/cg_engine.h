@@ -157,3 +157,9 @@ static_assert(offsetof(CgFontListEntry, bold) == 96 && offsetof(CgFontListEntry,
                   offsetof(CgFontListEntry, font) == 100,
               "font list entry fields");
 #endif
+// 36: the speed dialog over the host's page; the new duration in frames, or -1
+// when the host gives no page.
+#ifdef __cplusplus
+extern "C"
+#endif
+    int32_t CgEditSpeedDialog(void* parent);

@@ -13,6 +13,7 @@
 #include "line_layout.h"
 #include "wrenmix.h"
 #include "wrenmix_surface.h"
+#include "window/clock_element_edit.h"
 #include "window/engine_state.h"
 #include "window/view_update.h"
 
@@ -187,18 +188,21 @@ int ClockStart(ClockContext* c, LAYOUT_REC* page, const CgTakeRequest* request) 
     LayoutClearRuntimeState(c->pageCopy);
     c->duration = request ? request->frames : 0;
     c->requestKind = request ? request->kind : 0;
+    // The images are rendered with the live page's run (the copy has no work
+    // block); the copy loses the clock's characters so that it renders without.
     TE_RECORD* text = nullptr;
-    if (GE_RECORD* ge = ClockFindElement(c->pageCopy, nullptr, nullptr)) {
+    if (GE_RECORD* ge = ClockFindElement(page, nullptr, nullptr)) {
         c->elementX = ge->gCrsr[0];
         c->elementY = ge->gCrsr[1];
-        if (ge->TEFirst >= 0 && ge->TEFirst < LAYOUT_CELLS) text = LayoutRec<TE_RECORD>(c->pageCopy, ge->TEFirst);
+        if (ge->TEFirst >= 0 && ge->TEFirst < LAYOUT_CELLS) text = LayoutRec<TE_RECORD>(page, ge->TEFirst);
         if (text) {
-            c->marginX = c->marginY = TEGetExtShadowOffset(c->pageCopy, text);
+            c->marginX = c->marginY = TEGetExtShadowOffset(page, text);
             c->height = text->txHeight + 2 * c->marginY;
         }
     }
+    ClockTakeElement(c->pageCopy);
     std::snprintf(c->lastText, sizeof c->lastText, "%s", c->s.working);
-    ClockPrepareImages(c, text);
+    ClockPrepareImagesOnPage(c, page, text);
     c->tickPeriod = ClockTickPeriod(c->s.working, (c->s.flags & CLOCK_FLAG_LEADING_ZEROS) != 0);
     DWORD id = 0;
     c->thread = CreateThread(nullptr, 4096, clockThread, c, STACK_SIZE_PARAM_IS_A_RESERVATION, &id);

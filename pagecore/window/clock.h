@@ -62,6 +62,11 @@ int ClockRefreshText(ClockContext* clock, uint32_t value);
 uint32_t ClockLocalTimeMs();
 // Lays out the cells and creates the images; 1 on success.
 int ClockPrepareImages(ClockContext* clock, TE_RECORD* element);
+// The same with the element's text run of a live page (its work block selects
+// the font): cells take the font's widths and the characters are rendered in
+// the run's style. Without a page the cells take a share of the height and the
+// images stay blank.
+int ClockPrepareImagesOnPage(ClockContext* clock, LAYOUT_REC* page, TE_RECORD* element);
 
 // The engine's one running clock.
 ClockContext*& CgRunningClock();

@@ -8,12 +8,27 @@
 #include "clock_format.h"
 #include "layout_ops.h"
 #include "tundra32_tabs.h"
+#include "window/clock.h"
+#include "window/clock_element_edit.h"
 #include "window/engine_state.h"
 #include "window/strings.h"
 
 const int kClockTimePositioners[8] = {29060, 29055, 29065, 29070, 29075, 29080, 29085, 29090};
 
 namespace {
+
+// The clock's start text typed into the page's clock element.
+void showStartText(LAYOUT_REC* page) {
+    ClockSettings s;
+    ClockLoadSettingsFromPage(page, &s);
+    char text[80];
+    ClockComposeText(&s, s.mode <= CLOCK_MODE_24H ? ClockLocalTimeMs() : s.startValue, text, sizeof text);
+    uint16_t wide[80];
+    size_t n = 0;
+    for (; text[n] && n < 79; ++n) wide[n] = uint8_t(text[n]);
+    wide[n] = 0;
+    ClockSetElementText(page, wide);
+}
 
 enum : int { kLoad = 1215, kStore = 1217, kTake = 184, kReset = 1105, kHostReload = 875 };
 enum : UINT { kGet = 0x520, kSet = 0x521 };
@@ -172,6 +187,7 @@ intptr_t DlgEditClockProc(void* window, uint32_t message, uintptr_t wParam, intp
             return TRUE;
         case IDOK:
             store(d);
+            if (LAYOUT_REC* page = CgCurrentLayout()) showStartText(page);
             SetFocus(GetDlgItem(d, IDOK));
             if (g_page && g_page != d && IsWindowVisible(g_page)) load(g_page);
             toHost();

@@ -67,10 +67,10 @@ void setDouble(HWND d, int id, double v) {
 bool checked(HWND d, int id) { return IsDlgButtonChecked(d, id) == BST_CHECKED; }
 void check(HWND d, int id, bool on) { CheckDlgButton(d, id, on ? BST_CHECKED : BST_UNCHECKED); }
 
+// The overlay guides are the view's: drawn through the editor's hook, which
+// the view's overlays fill (nothing is drawn while none is installed).
 void guides(bool on) {
-    // The overlay guides are drawn by the view's overlays; the update bracket
-    // redraws them.
-    (void)on;
+    if (EditUpdateHooksGet().drawOverlayGuides) EditUpdateHooksGet().drawOverlayGuides(on ? 1 : 0);
 }
 
 int32_t rollContent(LAYOUT_REC* p) { return int32_t(LayoutCountScreens(p, 0)) * p->pYLINES; }

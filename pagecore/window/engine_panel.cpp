@@ -236,7 +236,9 @@ intptr_t CgMessageProc(void* window, uint32_t message, uintptr_t wParam, intptr_
     case WM_CLOSE:
         CgEngineMessage(2811, "Pagecore.dll", CG_BOX_INFO);
         return 0;
-    case WM_SHOWWINDOW: return 0;
+    case WM_SHOWWINDOW:
+        if (wParam == 1) StyleButtonsRepaintAll(w);
+        return 0;
     case WM_INPUTLANGCHANGE:
         if (LAYOUT_REC* page = CgCurrentLayout()) {
             EditBeginUpdate(0);

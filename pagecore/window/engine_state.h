@@ -125,3 +125,11 @@ int CgLocalSender();
 // Layer text (TextGetLayerText flags).
 enum : int { LT_BYTES = 1, LT_WIDE = 2, LT_RECORDS = 4, LT_SELECTION = 16 };
 int TextGetLayerText(LAYOUT_REC* page, void* buffer, int size, int flags, int skipTabs, const char* separator);
+
+// Invalidates the engine panel's style buttons (1001-1032) so that each paints
+// its slot again.
+void StyleButtonsRepaintAll(void* panel);
+
+// Host command 997: loads the page the host gives (snapshot code 10) into the
+// page (NULL: the current one). 1 when a page was loaded.
+int CgHostLoadPage(LAYOUT_REC* page, const void* request, void* window);

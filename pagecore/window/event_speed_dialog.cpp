@@ -5,15 +5,25 @@
 #include <windows.h>
 
 #include <cmath>
+#include <vector>
 
+#include "cg_engine.h"
 #include "effect_values.h"
+#include "layout_file.h"
 #include "window/engine_state.h"
 #include "window/strings.h"
+
+// The playout's speed routines (its header's event names repeat those of
+// effect_values.h).
+int32_t EventSpeedToRate(LAYOUT_REC* page, double speed);
+double EventGetSpeed(LAYOUT_REC* page);
+int32_t EventSetSpeed(LAYOUT_REC* page, double speed);
 
 namespace {
 
 enum : WPARAM { kValue = 0, kMinimum = 1, kMaximum = 2, kDefault = 3, kStep = 4, kDouble = 0x900 };
 enum : UINT { kGet = 0x520, kSet = 0x521 };
+enum : int32_t { kSnapshotPage = 10 };  // the host's snapshot of its page
 
 double g_startSpeed = 0;  // the speed the dialog opened with (the dialogs are not re-entrant)
 
@@ -69,3 +79,23 @@ intptr_t EventRunSpeedDialog(void* parent, int32_t frames) {
     return DialogBoxParamA(static_cast<HINSTANCE>(CgModuleInstance()), "Q_EDITSPEED", static_cast<HWND>(parent),
                            speedProc, LPARAM(frames));
 }
+
+int32_t EventEditSpeedDialog(void* parent) {
+    LAYOUT_REC* page = CgCurrentLayout();
+    if (!page) return -1;
+    // The host writes into a block of its own: a refused or partial answer
+    // leaves the current page as it was.
+    std::vector<uint8_t> given(LAYOUT_REC_BYTES);
+    if (!CgCallHostSnapshot(kSnapshotPage, given.data(), int32_t(given.size()))) return -1;
+    if (!LayoutCopyInPreservingRuntime(page, given.data(), int32_t(given.size()))) return -1;
+    LayoutLoadRaw(page, nullptr, 0);
+    // The dialog shows the duration's speed and answers it x 100, the unit of
+    // the rate conversion; the page keeps frames, or the speed itself when
+    // bit 14 is set (EventSetSpeed converts).
+    const intptr_t chosen = EventRunSpeedDialog(parent, int32_t(EventGetSpeed(page)));
+    const int32_t rate = EventSpeedToRate(page, double(chosen));
+    EventSetSpeed(page, double(rate));
+    return rate;
+}
+
+int32_t CgEditSpeedDialog(void* parent) { return EventEditSpeedDialog(parent); }

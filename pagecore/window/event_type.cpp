@@ -9,9 +9,11 @@
 #include "api/page_api.h"
 #include "edit/win32/editor_host_win32.h"
 #include "edit_update.h"
+#include "effect_values.h"
 #include "editor_host.h"
 #include "editor_state.h"
 #include "layout_runtime.h"
+#include "window/clock_element_edit.h"
 #include "window/engine_state.h"
 #include "window/event_type.h"
 #include "window/strings.h"
@@ -88,6 +90,9 @@ void EventSetType(LAYOUT_REC* page, int type, int refresh) {
             scrollBarsFor(page);
             if (e.viewWindow) UpdateWindow(static_cast<HWND>(e.viewWindow));
         }
+        // A Clock page has its clock element; a page that stops being one loses it.
+        if (type >= 0 && page->pTYPE == EVENT_CLOCK) ClockFindOrCreateElement(page, nullptr, nullptr);
+        else if (refresh && old == EVENT_CLOCK && page->pTYPE != EVENT_CLOCK) ClockRemoveElements(page);
     }
     if (refresh) EditRefreshPage(page, REFRESH_BACKDROP);
     if (!list) return;

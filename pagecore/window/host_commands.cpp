@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+#include <string>
 
 #include "api/page_api.h"
 #include "api/page_elements.h"
@@ -15,8 +17,13 @@
 #include "datakeep.h"
 #include "edit_update.h"
 #include "editor_state.h"
+#include "text_model.h"
+#include "redraw_queue.h"
+#include "editor_host.h"
 #include "engine_settings.h"
 #include "engine_util.h"
+#include "font_table.h"
+#include "file_seam.h"
 #include "files/host_import.h"
 #include "jrx32.h"
 #include "layout_file.h"
@@ -24,7 +31,9 @@
 #include "layout_runtime.h"
 #include "vlmhive.h"
 #include "window/engine_state.h"
+#include "window/library_requests.h"
 #include "window/playout.h"
+#include "window/strings.h"
 #include "window/view_update.h"
 #include "wrenmix.h"
 #include "wrenmix_backdrop.h"
@@ -126,12 +135,13 @@ const char* requestName(const CgTakeRequest* r) {
     return static_cast<const char*>(RtHandleGet(r->name));
 }
 
-// A still named by the request loaded into a new output-sized image.
+// A still named by the request: a new output-sized image that the host's
+// "Stills" library fills (it stays clear when the host delivers nothing).
 WrenImage* loadStill(const char* name) {
     const EngineSettings& s = CgSettings();
     WrenImage* image = WrenImageCreate(s.pageWidth, s.pageHeight, 1);
     if (!image) return nullptr;
-    (void)name;  // the image library's load into the image is the frame grab's
+    if (LAYOUT_REC* page = CgCurrentLayout()) LibraryLoadImage(page, name, image);
     return image;
 }
 
@@ -228,6 +238,7 @@ intptr_t command894(intptr_t lParam) {
     if (gamma[0] != s.windowsGamma[0] || gamma[1] != s.windowsGamma[1] || gamma[2] != s.windowsGamma[2])
         ConfigBuildGammaTables(s.windowsGamma[0], s.windowsGamma[1], s.windowsGamma[2]);
     if ((lParam & 2) && page) EditRefreshPage(page, REFRESH_BACKDROP);
+    StyleButtonsRepaintAll(g_state.panel);
     int32_t code = s.boardAccessDisable == 0 ? 0x10 : 0;
     if (s.boardAccessDisable != board) code += 4;
     if (sized) code += 8;
@@ -257,15 +268,38 @@ struct SaveRequest {
     int32_t kind;
 };
 
-// The page saved as a title file, or its images exported, at the host's path.
+// The path with its extension replaced (or added).
+std::string withExtension(const char* path, const char* extension) {
+    std::string p = path;
+    const size_t slash = p.find_last_of("\\/:"), dot = p.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) p.erase(dot);
+    return p + extension;
+}
+
+// The page saved as a title file, or its images exported, at the host's path;
+// with the OEM settings also a small bitmap of the frame and the current
+// layer's text beside it.
 intptr_t command900(const SaveRequest* r) {
     LAYOUT_REC* page = CgCurrentLayout();
     if (!page || !r || !r->path) return 1;
+    LayoutEndPendingEdit(page, 1);
     char path[261];
     std::snprintf(path, sizeof path, "%s", r->path);
     const char* ext = PathGetExtension(path);
     if (r->kind == 2 && !_stricmp(ext, "qcg")) PageApiSaveLayout(page, path, 0, 0, 0, 0);
     else CgExportPageImages(page, path, nullptr, r->kind != 2 ? 6 : 0);
+    const EngineSettings& s = CgSettings();
+    if (uint32_t(s.oemFlags) & 0x400)
+        CgSendFrameAsBitmap(static_cast<WrenImage*>(LayoutGetFrameImage(page)), withExtension(path, ".BMP").c_str(),
+                            s.onlineOemBitmap[0], s.onlineOemBitmap[1], 0);
+    if (s.onlineOemText) {
+        enum : int { kMostText = 131000 };
+        std::vector<char> text(kMostText + 2, 0);
+        TextGetLayerText(page, text.data(), kMostText, LT_BYTES, 1, "\n");
+        CgWriteFileReplacing(withExtension(path, ".TXT").c_str(), text.data(), strnlen(text.data(), kMostText));
+        const int layer = page->xLayer >= 0 && page->xLayer < LAYOUT_LAYERS ? page->xLayer : 0;
+        page->TEIndex[layer] = 0;
+    }
     return 1;
 }
 
@@ -292,11 +326,29 @@ intptr_t command992(CgTakeRequest* r) {
     return 1;
 }
 
-// The logo lists of the page: names of class 1 (36 at most) and 2 (32).
+// The page's background from the library, and the logo lists of the page:
+// names of class 1 (36 at most) and 2 (32).
 intptr_t command996(int16_t* code) {
     LAYOUT_REC* page = CgCurrentLayout();
     if (!page) return 1;
     const int c = code ? *code : 0;
+    LayoutWorkBlock* w = LayoutGetWorkBlock(page);
+    if (c == 0 || c == 4 || c == -4) {
+        WrenImage* image = w ? w->backdropImage : nullptr;
+        char name[LIBRARY_NAME_BYTES] = "";
+        const int32_t answer =
+            BackgroundSetFromLibrary(page, image, name, 0, page->pXPIXELS, page->pYLINES, 0, 0, c == 0 ? 1 : 0);
+        if (c == 0) {
+            if (answer == 0) page->backDrop = ClipNameIsClip(name) ? 2 : 1;
+        } else if (answer != 0) {
+            page->backDropPat = 0;
+        } else {
+            page->backDrop = 4;
+            page->backDropPat = 0;
+            EditRefreshPage(page, REFRESH_BACKDROP);
+        }
+        return 1;
+    }
     if (c == 1 || c == -1 || c == 2 || c == -2) {
         const int cls = c < 0 ? -c : c;
         const int most = cls == 1 ? 36 : 32;
@@ -306,8 +358,44 @@ intptr_t command996(int16_t* code) {
         *code = -1;
         if (count >= most) return 1;
         *code = int16_t(count);
-        return 1;  // the choice of an image name is the image libraries'
+        char name[LIBRARY_NAME_BYTES] = "";
+        if (LibraryChooseName(cls == 1 ? "Logos" : "Textures", name, sizeof name) && name[0])
+            if (SE_RECORD* se = LayoutFindSERecord(page, cls, int16_t(count), 1))
+                std::snprintf(se->seString, sizeof se->seString, "%s", name);
+        if (c == -2) StyleButtonsRepaintAll(g_state.panel);
+        return 1;
     }
+    return 1;
+}
+
+// The host's idle step: one deferred redraw, the view's scroll origin and a
+// waiting thumbnail; nothing while an object is being moved, sized or dragged.
+intptr_t command883(LAYOUT_REC* page) {
+    if (!page || CgEditorState().dragOp) return 1;
+    EditFlushOneDeferredRedraw();
+    int32_t x = 0, y = 0;
+    EditGetRenderOrigin(page, &x, &y);
+    EditHost().setScrollOrigin(page, x, y);
+    int32_t length = 0;
+    int sent = 0;
+    if (CgPendingThumbnail(&length, &sent) && !sent) CgNotifyHostFrameReady(1);
+    return 1;
+}
+
+// The system's fonts changed: the font library opened again over them and the
+// page's fonts mapped to the new table, its parameter block kept.
+intptr_t command991(LAYOUT_REC* page) {
+    if (page) {
+        LayoutStoreParamBlock(page);
+        FontReleaseSelection(LayoutGetWorkBlock(page));
+    }
+    FontLibraryClose();
+    FontLibraryOpen(nullptr, CgModuleInstance(), 1);
+    if (page) {
+        LayoutRemapFonts(page);
+        LayoutLoadParamBlock(page);
+    }
+    StyleButtonsRepaintAll(g_state.panel);
     return 1;
 }
 
@@ -326,7 +414,6 @@ HostCommandState& CgHostCommands() { return g_state; }
 void CgMarkPageChangedOutside() { ++g_state.rememberedCrc; }
 
 extern "C" intptr_t CgHostCommand(void* window, uintptr_t wParam, intptr_t lParam) {
-    (void)window;
     const uint32_t id = uint32_t(wParam & 0xFFFF);
     LAYOUT_REC* page = CgCurrentLayout();
     auto* request = reinterpret_cast<CgTakeRequest*>(lParam);
@@ -339,13 +426,7 @@ extern "C" intptr_t CgHostCommand(void* window, uintptr_t wParam, intptr_t lPara
     case 880: return command880(request);
     case 881: return command881(reinterpret_cast<const char*>(lParam));
     case 882: return 1;
-    case 883:
-        if (page) {
-            int32_t length = 0;
-            int sent = 0;
-            if (CgPendingThumbnail(&length, &sent) && !sent) CgNotifyHostFrameReady(1);
-        }
-        return 1;
+    case 883: return command883(page);
     case 884:
         if (lParam) {
             const auto* size = reinterpret_cast<const int32_t*>(lParam);
@@ -366,20 +447,28 @@ extern "C" intptr_t CgHostCommand(void* window, uintptr_t wParam, intptr_t lPara
     case 890: return 1;
     case 892: return command892(request);
     case 893:
-        if (g_state.activeFlag) {
+        if (g_state.activeFlag && page) {
             EditBeginUpdate(0);
+            LayoutEndPendingEdit(page, 0);
             EditEndUpdate();
         }
         return 1;
     case 894: return command894(lParam);
     case 899: CgEngine().pageEdited = 0; return 1;
     case 900: return command900(reinterpret_cast<const SaveRequest*>(lParam));
+    case 991: return command991(page);
     case 992: return command992(request);
     case 993: return command993(request);
     case 994:
-        CgMarkPageChangedOutside();
+        if (page && lParam) {
+            LibraryLoadImage(page, reinterpret_cast<const char*>(lParam), static_cast<WrenImage*>(LayoutGetFrameImage(page)));
+            CgMarkPageChangedOutside();
+        }
         return 1;
     case 996: return command996(reinterpret_cast<int16_t*>(lParam));
+    case 997:
+        CgHostLoadPage(page, reinterpret_cast<const void*>(lParam), window);
+        return 1;
     case 998: return command998();
     case 999:
         if (page) {

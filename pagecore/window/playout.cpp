@@ -11,6 +11,7 @@
 
 #include "api/page_api.h"
 #include "api/page_files.h"
+#include "data_sources.h"
 #include "editor_state.h"
 #include "edit_update.h"
 #include "engine_settings.h"
@@ -372,9 +373,14 @@ void afterHostPage(LAYOUT_REC* temp) {
     if (LAYOUT_REC* current = CgCurrentLayout()) LayoutLoadParamBlock(current);
 }
 
-// The host page's data sources opened and refreshed for a by-reference take.
-void refreshSources(LAYOUT_REC* temp) {
-    (void)temp;
+// The host page's data sources opened and refreshed for a by-reference take,
+// with room in the pool for the values they bring; 1 when some were opened
+// (closed again after the set-up).
+int refreshSources(LAYOUT_REC* temp) {
+    LayoutExtendCellPool(temp, LAYOUT_CELLS);
+    if (LayoutOpenDataSources(temp) <= 0) return 0;
+    LayoutRefreshDataSources(nullptr, temp, 0);
+    return 1;
 }
 
 }  // namespace
@@ -395,6 +401,7 @@ intptr_t PlayoutAppSetup(LAYOUT_REC* page, CgTakeRequest* r) {
     if (!temp) return 0;
     const int cueOp = temp->backDrop ? 10 : 11;
     intptr_t answer = 0;
+    int opened = 0;  // data sources of a by-reference set-up
     if (temp->backDrop == 2 && clipBackground(temp, r, 10, &answer)) {
         PlayoutRememberRequest(temp, r);
         afterHostPage(temp);
@@ -471,7 +478,7 @@ intptr_t PlayoutAppSetup(LAYOUT_REC* page, CgTakeRequest* r) {
         break;
     }
     case 6:
-        refreshSources(temp);
+        opened = refreshSources(temp);
         if (type == EVENT_STILL) {
             if (temp->backDrop == 2) {
                 if (WrenImage* alone = renderAlone(temp)) {
@@ -498,6 +505,7 @@ intptr_t PlayoutAppSetup(LAYOUT_REC* page, CgTakeRequest* r) {
     default:
         break;
     }
+    if (opened) LayoutCloseDataSources(temp);
     afterHostPage(temp);
     return answer;
 }

@@ -7,6 +7,7 @@
 #include "clock_format.h"
 #include "tests/page_fixture.h"
 #include "window/clock_dialog.h"
+#include "window/clock_element_edit.h"
 #include "window/engine_state.h"
 #include "window/engine_util_controls.h"
 
@@ -126,4 +127,22 @@ TEST_F(ClockPage, ACheckBoxClickStoresAndResetBringsBackTheDefaults) {
     EXPECT_EQ(r.decimal, '.');
     EXPECT_EQ(r.flags, 0);
     EXPECT_EQ(IsDlgButtonChecked(dialog, CLOCK_END_CHECK), UINT(BST_UNCHECKED));
+}
+
+TEST_F(ClockPage, OkTypesTheStartTextIntoTheClockElement) {
+    ASSERT_NE(ClockFindOrCreateElement(page.p, nullptr, nullptr), nullptr);
+    put(sample(CLOCK_FLAG_LEADING_ZEROS));  // a count-down from 1:02:03 shown as mm:ss
+    command(1215);
+    command(IDOK);
+    GE_RECORD* ge = ClockFindElement(page.p, nullptr, nullptr);
+    ASSERT_NE(ge, nullptr);
+    std::string text;
+    const TE_RECORD* te = LayoutRec<TE_RECORD>(page.p, ge->TEFirst);
+    for (int i = te->txFirst, n = 0; i >= 0 && n < 40; ++n) {
+        const TX_CHAR* ch = LayoutRec<TX_CHAR>(page.p, i);
+        if (!ch->txChar) break;
+        text += char(ch->txChar);
+        i = ch->txCNext;
+    }
+    EXPECT_EQ(text, "02;03");  // the record's separator; the start time's minutes and seconds
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "effect_values.h"
+#include "font_table.h"
 #include "text_model.h"
 #include "timed_steps.h"
 #include "engine_settings.h"
@@ -106,14 +107,35 @@ TEST_F(EffectTabs, SoftnessGoesToBothEdgesOfTheMotionAxis) {
     }
 }
 
-TEST_F(EffectTabs, ResetOfACrawlPutsTheWindowTopAt70Percent) {
-    open(EVENT_CRAWL);
-    p->pFLAGS = EFFECT_REGULATE;
-    command(EFX_RESET);
-    EXPECT_EQ(p->pWINDOW[1], int16_t(486 * 0.7));
-    EXPECT_EQ(p->pEFFARG, 120);
-    EXPECT_EQ(IsDlgButtonChecked(tab, EFX_DIRECTION_1), UINT(BST_CHECKED));
-    EXPECT_EQ(IsDlgButtonChecked(tab, EFX_REGULATE), UINT(BST_UNCHECKED));
+TEST_F(EffectTabs, ResetOfACrawlPutsTheWindowTopAt70PercentAndFollowsTheFontsDirection) {
+    // The font table over the installed fonts; the current line's font is
+    // marked right-to-left for the second case.
+    ASSERT_EQ(FontLibraryOpen(nullptr, nullptr, 1), 1);
+    ASSERT_GT(CgFontTableCount(), 0);
+    TE_RECORD* te = LayoutGetCurrentTE(p);
+    LayoutSetCurTE(p, te);
+    te->txFont = int16_t(CgFontTable()[0].code);
+    const int font = FontLookupIndex(p, nullptr, te->txFont);
+    ASSERT_GE(font, 0);
+    struct Case {
+        uint8_t rightToLeft;
+        int direction;  // the checked direction button
+        uint16_t flags;
+    } cases[] = {{0, EFX_DIRECTION_1, 0}, {1, EFX_DIRECTION_2, EFFECT_REVERSE}};
+    for (const Case& c : cases) {
+        CgFontTable()[font].rightToLeft = c.rightToLeft;
+        open(EVENT_CRAWL);
+        p->pFLAGS = EFFECT_REGULATE;
+        command(EFX_RESET);
+        EXPECT_EQ(p->pWINDOW[1], int16_t(486 * 0.7)) << int(c.rightToLeft);
+        EXPECT_EQ(p->pEFFARG, 120);
+        EXPECT_EQ(p->pFLAGS, c.flags) << int(c.rightToLeft);
+        EXPECT_EQ(IsDlgButtonChecked(tab, c.direction), UINT(BST_CHECKED)) << int(c.rightToLeft);
+        EXPECT_EQ(IsDlgButtonChecked(tab, EFX_REGULATE), UINT(BST_UNCHECKED));
+    }
+    FontReleaseSelection(page.work.get());
+    FontLibraryClose();
+    FontTableFree();
 }
 
 TEST_F(EffectTabs, ARevealIsConvertedOnce) {

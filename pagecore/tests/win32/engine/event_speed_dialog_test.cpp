@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "cg_engine.h"
 #include "effect_values.h"
+#include "engine_harness.h"
 #include "tests/page_fixture.h"
 #include "window/engine_state.h"
 #include "window/engine_util_controls.h"
@@ -88,4 +90,66 @@ TEST_F(SpeedDialog, ShowsTheSpeedOfTheDurationAndGivesSpeedTimes100) {
     }
     // Speed 6.0 gives back the frames of the duration: trunc(48600 / 2400).
     EXPECT_EQ(EffectSpeedToFrames(extent, 600), 20);
+}
+
+namespace {
+struct HostSpeedDialog : SpeedDialog {
+    void SetUp() override {
+        SpeedDialog::SetUp();
+        harness::Host().clear();
+        harness::InstallHostCallbacks();
+        // The display the host's page is fitted to: the page's own size.
+        page.p->pXPIXELS = 720;
+        kept = CgSettings();
+        CgSettings().pageWidth = page.p->pXPIXELS;
+        CgSettings().pageHeight = page.p->pYLINES;
+    }
+    void TearDown() override {
+        CgSettings() = kept;
+        harness::Host().clear();
+        SpeedDialog::TearDown();
+    }
+    EngineSettings kept;
+    // The host's page: this page's bytes with another duration.
+    void hostGives(uint16_t frames, uint16_t flags) {
+        const uint16_t keepFrames = page.p->pEFFARG, keepFlags = page.p->pFLAGS;
+        page.p->pEFFARG = frames;
+        page.p->pFLAGS = flags;
+        LayoutCompact(page.p);  // as a page is stored
+        const auto* b = reinterpret_cast<const uint8_t*>(page.p);
+        harness::Host().snapshotPages.emplace_back(b, b + LAYOUT_REC_BYTES);
+        page.p->pEFFARG = keepFrames;
+        page.p->pFLAGS = keepFlags;
+    }
+};
+}  // namespace
+
+TEST_F(HostSpeedDialog, TheHostsPageIsEditedAndItsNewDurationGivenBack) {
+    page.p->pEFFARG = 77;
+    // No page from the host: -1 and the current page as it was.
+    EXPECT_EQ(CgEditSpeedDialog(nullptr), -1);
+    EXPECT_EQ(page.p->pEFFARG, 77);
+    const uint32_t work = page.p->pInfo;
+    const int32_t extent = EffectContentExtent(page.p);
+    // Both pages last 20 frames (speed 6.075); 12.15 is chosen: 10 frames.
+    struct Case {
+        uint16_t flags;
+        uint16_t given;
+        int32_t stored;
+    } cases[] = {
+        {0, 20, 10},                   // frames
+        {EFFECT_REGULATE, 607, 1215},  // the page keeps the speed x 100 itself
+    };
+    for (const Case& c : cases) {
+        hostGives(c.given, c.flags);
+        Operator op;
+        op.set = 12.15;
+        g_op = &op;
+        SetTimer(nullptr, 0, 30, act);
+        EXPECT_EQ(CgEditSpeedDialog(nullptr), EffectSpeedToFrames(extent, 1215)) << c.flags;
+        EXPECT_EQ(EffectSpeedToFrames(extent, 1215), 10);
+        EXPECT_NEAR(op.shown, 6.075, 1e-9) << "the host page's duration";
+        EXPECT_EQ(page.p->pEFFARG, c.stored) << c.flags;
+        EXPECT_EQ(page.p->pInfo, work) << "run-time fields kept";
+    }
 }

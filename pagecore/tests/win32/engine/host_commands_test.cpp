@@ -7,13 +7,18 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "editor_state.h"
+#include "redraw_queue.h"
 #include "edit/style_transfer.h"
 #include "engine_harness.h"
 #include "engine_settings.h"
+#include "font_table.h"
 #include "jrx32.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
@@ -314,9 +319,11 @@ TEST_F(HostCommands, LogoListsStopAtTheirSize) {
         for (int i = 0; i < 64; ++i) LayoutFindSERecord(page, cls, int16_t(i), 2);
         for (int i = 0; i < c.names; ++i) ASSERT_NE(LayoutFindSERecord(page, cls, int16_t(i), 1), nullptr);
         int16_t code = c.code;
+        const int asked = Host().libraryCalls;
         EXPECT_EQ(command(996, reinterpret_cast<intptr_t>(&code)), 1);
         EXPECT_EQ(code, c.answer) << c.code << " " << c.names;
-        EXPECT_EQ(Host().libraryCalls, 0) << "nothing is asked";
+        // A full list asks nothing; else the operator is asked for a name.
+        EXPECT_EQ(Host().libraryCalls - asked, c.answer < 0 ? 0 : 1) << c.code << " " << c.names;
     }
 }
 
@@ -357,3 +364,153 @@ TEST_F(HostCommands, HostPixelsShowOverTheViewUntilRemoved) {
 }
 
 }  // namespace
+
+TEST_F(HostCommands, TheIdleStepFlushesOneRedrawUnlessAnObjectIsDragged) {
+    auto queued = [] {
+        int n = 0;
+        for (const DeferredRedrawEntry& e : CgRedrawQueue().entries) n += e.mode != 0;
+        return n;
+    };
+    EditClearDeferredRedraws();
+    const EngineRect a{0, 0, 20, 20}, b{300, 200, 320, 220};
+    EditQueueDeferredRedraw(page, &a, 0, 0, 0, 0, 1);
+    EditQueueDeferredRedraw(page, &b, 0, 0, 0, 0, 1);
+    const int before = queued();
+    ASSERT_GT(before, 0);
+    CgEditorState().dragOp = 1;
+    command(883);
+    EXPECT_EQ(queued(), before) << "nothing while a drag is under way";
+    CgEditorState().dragOp = 0;
+    command(883);
+    EXPECT_LT(queued(), before);
+    EditClearDeferredRedraws();
+}
+
+TEST_F(HostCommands, ClosingThePendingEditNeedsTheActiveFlag) {
+    // A pending polygon edit: closing it frees its point list.
+    LayoutWorkBlock* w = LayoutGetWorkBlock(page);
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        int32_t active;
+        bool closed;
+    } cases[] = {{0, false}, {1, true}};
+    for (const Case& c : cases) {
+        w->pendingGE.gPrimitive = 10;  // a polygon with a point list
+        w->pendingGE.gPolypoints = int16_t(LayoutAllocCells(page, 8));
+        ASSERT_GE(w->pendingGE.gPolypoints, 0);
+        CgHostCommands().activeFlag = c.active;
+        command(893);
+        EXPECT_EQ(w->pendingGE.gPolypoints == -1, c.closed) << c.active;
+        if (w->pendingGE.gPolypoints >= 0) LayoutFreeCells(page, w->pendingGE.gPolypoints, 8);
+        w->pendingGE = GE_RECORD{};
+    }
+    CgHostCommands().activeFlag = 0;
+}
+
+namespace {
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+TEST_F(HostCommands, SavingForTheHostWritesTheOemBitmapAndText) {
+    td_test::TempDir dir;
+    LayoutSetCurTE(page, LayoutGetCurrentTE(page));
+    int n = LayoutCountChars(page);
+    for (const char* c = "\tNews"; *c; ++c) LayoutInsertChar(page, n++, uint8_t(*c), 10, 0, 0);
+    const int layer = page->xLayer;
+    struct Case {
+        int32_t oemFlags, oemText;
+        bool bitmap, text;
+    } cases[] = {{0, 0, false, false}, {0x400, 1, true, true}};
+    int k = 0;
+    for (const Case& c : cases) {
+        CgSettings().oemFlags = c.oemFlags;
+        CgSettings().onlineOemText = c.oemText;
+        CgSettings().onlineOemBitmap[0] = 100;
+        CgSettings().onlineOemBitmap[1] = 75;
+        page->TEIndex[layer] = int16_t(LayoutLastTEIndex(page));
+        const std::string base = dir.file("still" + std::to_string(k++));
+        const std::string path = base + ".tga";
+        struct {
+            const char* path;
+            int32_t kind;
+        } request{path.c_str(), 0};
+        EXPECT_EQ(command(900, reinterpret_cast<intptr_t>(&request)), 1);
+        const std::string bmp = fileText(base + ".BMP");
+        EXPECT_EQ(!bmp.empty(), c.bitmap);
+        if (c.bitmap) {
+            ASSERT_GE(bmp.size(), 54u);
+            int32_t w = 0, h = 0;
+            uint16_t bits = 0;
+            std::memcpy(&w, bmp.data() + 18, 4);
+            std::memcpy(&h, bmp.data() + 22, 4);
+            std::memcpy(&bits, bmp.data() + 28, 2);
+            EXPECT_EQ(w, 100);
+            EXPECT_EQ(h, 75);
+            EXPECT_EQ(bits, 24);
+        }
+        const std::string text = fileText(base + ".TXT");
+        EXPECT_EQ(!text.empty(), c.text);
+        if (c.text) {
+            EXPECT_NE(text.find("News\n"), std::string::npos) << text;
+            EXPECT_EQ(text.find('\t'), std::string::npos) << "leading tabs are dropped";
+            EXPECT_EQ(page->TEIndex[layer], 0);
+        }
+    }
+}
+
+TEST_F(HostCommands, ShowingThePanelRepaintsItsStyleButtons) {
+    HWND buttons[2] = {
+        CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, panel, HMENU(1003), nullptr, nullptr),
+        CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE, 30, 0, 20, 20, panel, HMENU(1040), nullptr, nullptr)};
+    struct Case {
+        WPARAM shown;
+        bool repainted;
+    } cases[] = {{0, false}, {1, true}};
+    for (const Case& c : cases) {
+        for (HWND b : buttons) ValidateRect(b, nullptr);
+        CgMessageProc(panel, WM_SHOWWINDOW, c.shown, 0);
+        RECT r{};
+        EXPECT_EQ(GetUpdateRect(buttons[0], &r, FALSE) != 0, c.repainted) << c.shown;
+        EXPECT_FALSE(GetUpdateRect(buttons[1], &r, FALSE)) << "not a style button";
+    }
+    for (HWND b : buttons) DestroyWindow(b);
+}
+
+TEST_F(HostCommands, TheHostsPageIsLoadedKeepingTheEnginesRunTimeFields) {
+    const uint32_t work = page->pInfo, frameSlot = LayoutGetFrameImage(page) != nullptr;
+    const uint16_t type = page->pTYPE;
+    // No page from the host: nothing changes.
+    EXPECT_EQ(command(997), 1);
+    EXPECT_EQ(page->pTYPE, type);
+    // The host's page: this one as a Crawl numbered 42.
+    std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(page), reinterpret_cast<const uint8_t*>(page) + LAYOUT_REC_BYTES);
+    auto* given = reinterpret_cast<LAYOUT_REC*>(bytes.data());
+    given->pTYPE = 2;
+    given->pLAYOUT = 42;
+    given->pInfo = 0x7777;  // another process's run-time words are never taken
+    Host().snapshotPages.push_back(bytes);
+    Host().notified.clear();
+    EXPECT_EQ(command(997), 1);
+    EXPECT_EQ(page->pTYPE, 2);
+    EXPECT_EQ(page->pLAYOUT, 42);
+    EXPECT_EQ(page->pInfo, work);
+    EXPECT_EQ(LayoutGetFrameImage(page) != nullptr, frameSlot != 0);
+    EXPECT_EQ(LayoutCheckIntegrity(page), 1);
+}
+
+TEST_F(HostCommands, NewSystemFontsReopenTheLibraryAndKeepThePagesFonts) {
+    TE_RECORD* te = LayoutGetCurrentTE(page);
+    ASSERT_NE(te, nullptr);
+    const int fonts = CgFontTableCount();
+    ASSERT_GT(fonts, 0);
+    const std::string name = CgFontTable()[std::max(FontLookupIndex(page, nullptr, te->txFont), 0)].name;
+    EXPECT_EQ(command(991), 1);
+    EXPECT_EQ(CgFontTableCount(), fonts);
+    const int again = FontLookupIndex(page, nullptr, te->txFont);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(std::string(CgFontTable()[again].name), name);
+    EXPECT_GT(FontSelectForElement(page, te->txFont, te), 0) << "the library answers again";
+}
