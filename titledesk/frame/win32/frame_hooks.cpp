@@ -1,5 +1,7 @@
 #include "frame/win32/frame_hooks.h"
 
+#include "frame/win32/main_frame.h"
+
 #include "job/job_host.h"
 #include "job/job_operations.h"
 
@@ -7,6 +9,7 @@ FrameHooks g_frameHooks;
 
 void TakeEvent(CMainFrame* frame) {
     if (g_frameHooks.takeEvent) g_frameHooks.takeEvent(frame);
+    else if (frame) frame->OnTakeEvent();
 }
 bool RunPanelIsRunning() { return g_frameHooks.runPanelRunning && g_frameHooks.runPanelRunning(); }
 HWND RunPanelWindow() { return g_frameHooks.runPanelWindow ? g_frameHooks.runPanelWindow() : nullptr; }
@@ -25,6 +28,7 @@ void PublishToHost(CMainFrame* frame, int mode) {
 }
 void ClearChangeMarks(CMainFrame* frame) {
     if (g_frameHooks.clearChangeMarks) g_frameHooks.clearChangeMarks(frame);
+    else if (frame) frame->ClearChangeMarks();
 }
 void StartPageEngine(CMainFrame* frame) {
     if (g_frameHooks.startPageEngine) g_frameHooks.startPageEngine(frame);

@@ -184,6 +184,40 @@ public:
     afx_msg void OnAutoUpdateBackground();
     HWND m_dockBarSlots[4] = {};  // top, right, bottom, job list: the subclassed dock bars
     ATOM m_fileAtom = 0;
+
+public:
+    // The command switch (frame/win32/command_switch.cpp and its groups).
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    BOOL CallFrameCommandEntry(WPARAM wParam, LPARAM lParam);
+    // The saved-file notices: an atom per text (the previous one deleted), posted to
+    // every top-level window; the list (a malloc'd text) is freed and cleared.
+    ATOM MakeSaveNoticeAtom(const char* text);
+    void PostSaveNotice(const char* text);
+    void SendSavedFileNotices(char** list);
+    void OnlineLayoutRefresh();
+    void SwitchToSequencer();
+    BOOL SaveAsCommand(UINT id);
+    void PageRefreshCommand(LPARAM lParam);
+    void OnSettingsChanged();
+    void VideoFormatFollowUp(UINT id);
+    // Take Event and the job line commands (frame/win32/job_line_commands.cpp).
+    afx_msg void OnTakeEvent();
+    afx_msg void OnCutEvent();
+    afx_msg void OnCopyEvent();
+    afx_msg void OnPasteEvent();
+    afx_msg void OnChangeRenderName();
+    afx_msg void CommitAndClearChanges();
+    afx_msg void OnJobListItemCommand(UINT id);
+    void InsertLineAfterCurrent();
+    void ClearChangeMarks();
+    void CommitPage(bool toEngine, bool toFx);
+    UINT m_nHelpCommandId = 0;
+    int32_t m_bOnlineToggleRequest = 0;
+    int32_t m_bOnlineToggleRepost = 0;
+    int32_t m_bMinimizeLock = 1;
+    char m_szFileName[260] = {};
+    ATOM m_saveNoticeAtom = 0;
 };
 
 extern CMainFrame* g_pMainFrame;
