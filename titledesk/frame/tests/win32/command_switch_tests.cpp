@@ -1,0 +1,380 @@
+// The real frame's command switch in this process, with the program's parts: the
+// saved-file notices, the notice's busy gate, the engine's image request from another
+// thread, the bounded wait of the sequencer switch, context help capture, Live View
+// and Live Preview, the empty handler's ids and the render name dialog.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/win32/app_state.h"
+#include "app/win32/messages.h"
+#include "app/win32/preferences.h"
+#include "app/win32/shell_links.h"
+#include "frame/core/command_rules.h"
+#include "frame/win32/command_switch.h"
+#include "frame/win32/frame_classes.h"
+#include "frame/win32/frame_hooks.h"
+#include "frame/win32/main_frame.h"
+#include "frame/win32/program_parts.h"
+#include "hwb32.h"
+#include "job/job_action.h"
+#include "job/job_cell.h"
+#include "job/job_event.h"
+#include "job/job_host.h"
+#include "job/job_operations.h"
+#include "joblist/win32/job_list.h"
+#include "online/online_run_dlg.h"
+#include "playout/playout.h"
+#include "td_testsupport.h"
+#include "tundra32.h"
+
+namespace {
+
+void pump() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
+
+// A top-level window of another editing program: it keeps the texts of the saved-file
+// notices it receives and deletes their atoms, as a receiver does.
+struct NoticeReceiver {
+    static std::vector<std::string>& texts() {
+        static std::vector<std::string> t;
+        return t;
+    }
+    static std::vector<LPARAM>& highWords() {
+        static std::vector<LPARAM> h;
+        return h;
+    }
+    static LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+        if (m == g_uTamselSaveNotify && m != 0) {
+            char text[300] = {};
+            ATOM atom = ATOM(LOWORD(lp));
+            GlobalGetAtomNameA(atom, text, sizeof text);
+            GlobalDeleteAtom(atom);
+            texts().push_back(text);
+            highWords().push_back(HIWORD(lp));
+            (void)wp;
+            return 0;
+        }
+        return DefWindowProcA(w, m, wp, lp);
+    }
+    HWND window = nullptr;
+    explicit NoticeReceiver(const char* title) {
+        WNDCLASSA c{};
+        c.lpfnWndProc = proc;
+        c.hInstance = GetModuleHandleA(nullptr);
+        c.lpszClassName = "td_notice_receiver";
+        RegisterClassA(&c);
+        window = CreateWindowA("td_notice_receiver", title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, c.hInstance, nullptr);
+        texts().clear();
+        highWords().clear();
+    }
+    ~NoticeReceiver() {
+        if (window) DestroyWindow(window);
+    }
+};
+
+int g_publishes = 0;
+void countPublish(CMainFrame*, int) { ++g_publishes; }
+
+class CommandSwitch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AfxWinInit(GetModuleHandleA(nullptr), nullptr, (LPSTR) "", SW_HIDE);
+        FrameRuntimeClasses();
+        _putenv_s("TD_WORK_DIR", dir.path().string().c_str());
+        theAppState.m_hInstance = GetModuleHandleA(nullptr);
+        std::string program = (dir.path() / "titledesk.exe").string();
+        std::snprintf(theAppState.m_szProgramFile, sizeof theAppState.m_szProgramFile, "%s", program.c_str());
+        theAppState.m_nHostType = 0;
+        theAppState.m_nMode = 0;
+        theAppState.m_bShowMaximized = 0;
+        theAppState.m_pCGView = nullptr;
+        g_settings = ProgramSettings{};
+        TundraScriptMessageBox(TUNDRA_ID_NO);
+        TundraClearMessageLog();
+        InstallProgramParts();
+        RegisterFrameBarMaker(11049, nullptr);
+        g_bHelpCapture = 0;
+        g_bSaveNoticeBusy = 0;
+        g_bStripDropBusy = 0;
+        g_bLiveView = g_bLivePreview = 0;
+        g_publishes = 0;
+    }
+    void TearDown() override {
+        if (AfxGetApp()) AfxGetApp()->m_pMainWnd = nullptr;
+        if (frame) frame->DestroyWindow();
+        frame = nullptr;
+        pump();
+        SB_Close();
+        for (CJobEvent* e = theAppState.m_pFirstEvent; e;) {
+            CJobEvent* next = e->m_next;
+            delete e;
+            e = next;
+        }
+        theAppState.m_pFirstEvent = nullptr;
+        free(g_pszSavedFileList);
+        g_pszSavedFileList = nullptr;
+        g_frameHooks = FrameHooks{};
+        RegisterFrameBarMaker(502, nullptr);
+        RegisterFrameBarMaker(11049, nullptr);
+        JobInstallHost(nullptr);
+        PlayoutInstallHost(nullptr);
+        theAppState.m_nHostType = 0;
+        theAppState.m_nMode = 0;
+        _putenv_s("TD_WORK_DIR", "");
+    }
+    bool create(int host = 0) {
+        theAppState.m_nHostType = host;
+        frame = new CMainFrame;
+        if (!frame->LoadFrame(128, WS_OVERLAPPEDWINDOW, nullptr)) {
+            frame = nullptr;
+            return false;
+        }
+        if (AfxGetApp()) AfxGetApp()->m_pMainWnd = frame;
+        frame->RecalcLayout();
+        pump();
+        return true;
+    }
+    LRESULT command(WPARAM wParam, LPARAM lParam = 0) {
+        return SendMessageA(frame->GetSafeHwnd(), WM_COMMAND, wParam, lParam);
+    }
+    // Events 1..n, each a header and one layout line.
+    void makeJob(int n) {
+        CJobEvent* last = nullptr;
+        for (int i = 1; i <= n; ++i) {
+            auto* e = new CJobEvent(i, 0);
+            e->InsertLine(0, 14);
+            (last ? last->m_next : theAppState.m_pFirstEvent) = e;
+            last = e;
+        }
+    }
+    static CLabelCell* label(CJobAction* line) { return line ? dynamic_cast<CLabelCell*>(line->FindCell(6)) : nullptr; }
+    td_test::TempDir dir;
+    CMainFrame* frame = nullptr;
+};
+
+char* mallocText(const std::string& s) {
+    char* p = static_cast<char*>(malloc(s.size() + 1));
+    std::memcpy(p, s.c_str(), s.size() + 1);
+    return p;
+}
+
+}  // namespace
+
+TEST_F(CommandSwitch, SavedFileNoticesReachTheEditingProgramInTextsAnAtomHolds) {
+    ASSERT_TRUE(create(2));
+    NoticeReceiver receiver("Vellamo receiver");
+    ASSERT_NE(receiver.window, nullptr);
+    const std::string a(100, 'a'), b(100, 'b'), d(54, 'd'), big(300, 'L');
+    g_pszSavedFileList = mallocText(a + "," + big + "," + b + "," + d);
+
+    // Only wParam 60000 itself is the notice: with a notification code it is not.
+    command(MAKEWPARAM(60000, 1));
+    pump();
+    EXPECT_TRUE(NoticeReceiver::texts().empty());
+    ASSERT_NE(g_pszSavedFileList, nullptr);
+
+    EXPECT_EQ(command(60000), 0);
+    pump();
+    EXPECT_EQ(g_pszSavedFileList, nullptr);  // the list is handed on and freed
+    const std::vector<std::string> expected = {a + "," + b, d};  // the 300-character name is left out
+    EXPECT_EQ(NoticeReceiver::texts(), expected);
+    for (LPARAM high : NoticeReceiver::highWords()) EXPECT_EQ(high, 2);
+    EXPECT_EQ(frame->m_saveNoticeAtom, 0);  // forgotten: the receiver owns each atom
+}
+
+TEST_F(CommandSwitch, WithoutAnEditingProgramTheListIsStillFreedAndEveryCommandWaitsForANotice) {
+    ASSERT_TRUE(create(2));
+    g_pszSavedFileList = mallocText("one.KSF,two.KSF");
+    EXPECT_EQ(command(60000), 0);
+    EXPECT_EQ(g_pszSavedFileList, nullptr);
+
+    // While a notice is being posted every command answers 0; the page refresh
+    // answers 1 otherwise.
+    g_bSaveNoticeBusy = 1;
+    EXPECT_EQ(command(997), 0);
+    g_bSaveNoticeBusy = 0;
+    EXPECT_EQ(command(997), 1);
+}
+
+TEST_F(CommandSwitch, TheImageRequestIsAnsweredOnlyOnTheFramesOwnThread) {
+    ASSERT_TRUE(create());
+    std::snprintf(g_szPendingImagePath, sizeof g_szPendingImagePath, "%s", "C:\\IMAGES\\A.KSF");
+    // Another sender's lParam is no address of this process: nothing is read or written.
+    LRESULT other = -1;
+    HWND window = frame->GetSafeHwnd();
+    std::thread sender([&] { other = SendMessageA(window, WM_COMMAND, 891, 0x1000); });
+    while (other == -1) {
+        pump();
+        Sleep(5);
+    }
+    sender.join();
+    EXPECT_EQ(other, 0);
+    EXPECT_STREQ(g_szPendingImagePath, "C:\\IMAGES\\A.KSF");
+
+    std::vector<uint8_t> record(kImageRequestSize, 0xEE);
+    uint8_t* pointer = record.data();
+    EXPECT_EQ(command(891, reinterpret_cast<LPARAM>(&pointer)), 1);
+    EXPECT_STREQ(reinterpret_cast<char*>(record.data() + 8), "C:\\IMAGES\\A.KSF");
+    EXPECT_EQ(record[420], 0);
+    EXPECT_EQ(g_szPendingImagePath[0], 0);
+}
+
+namespace {
+LRESULT CALLBACK clearOnUser(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_USER + 1) g_bStripDropBusy = 0;
+    return DefWindowProcA(w, m, wp, lp);
+}
+}  // namespace
+
+TEST_F(CommandSwitch, TheSequencerSwitchWaitsForTheStripsDropByPumpingAndAtMostTenSeconds) {
+    using clock = std::chrono::steady_clock;
+    const DWORD start = GetTickCount();
+    g_bStripDropBusy = 1;
+    // A drop ended by a message the wait itself dispatches: the switch goes on at once.
+    WNDCLASSA c{};
+    c.lpfnWndProc = clearOnUser;
+    c.hInstance = GetModuleHandleA(nullptr);
+    c.lpszClassName = "td_drop_end";
+    RegisterClassA(&c);
+    HWND dropEnd = CreateWindowA("td_drop_end", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, c.hInstance, nullptr);
+    PostMessageA(dropEnd, WM_USER + 1, 0, 0);
+    EXPECT_TRUE(WaitWhileFlagSet(&g_bStripDropBusy, 10000));
+    EXPECT_LT(GetTickCount() - start, 2000u);
+    DestroyWindow(dropEnd);
+
+    // A flag nobody clears: the wait gives up after its bound.
+    g_bStripDropBusy = 1;
+    auto t0 = clock::now();
+    EXPECT_FALSE(WaitWhileFlagSet(&g_bStripDropBusy, 1500));
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - t0).count();
+    EXPECT_GE(waited, 1400);
+    EXPECT_LT(waited, 4000);
+
+    // Through the switch: command 130 with the drop never ending returns after ten seconds.
+    ASSERT_TRUE(create());
+    t0 = clock::now();
+    command(130);
+    waited = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - t0).count();
+    EXPECT_GE(waited, 9500);
+    EXPECT_LT(waited, 20000);
+    g_bStripDropBusy = 0;
+}
+
+TEST_F(CommandSwitch, HelpRecordsTheNextCommandAndStillCarriesItOutUntilTheEndOfHelp) {
+    ASSERT_TRUE(create(1));
+    g_frameHooks.publishToHost = countPublish;
+    command(57670);
+    EXPECT_EQ(g_bHelpCapture, 1);
+    command(184);  // Take Event through the message map: host type 1 publishes
+    EXPECT_EQ(frame->m_nHelpCommandId, 184u);
+    EXPECT_EQ(g_publishes, 1);
+    EXPECT_EQ(g_nLastCommandId, 184);
+    command(893);
+    EXPECT_EQ(g_bHelpCapture, 0);
+    command(184);
+    EXPECT_EQ(frame->m_nHelpCommandId, 184u);  // no longer recorded
+    EXPECT_EQ(g_publishes, 2);
+}
+
+TEST_F(CommandSwitch, LiveViewCannotGoOffUnderLivePreview) {
+    ASSERT_TRUE(create());
+    theAppState.m_nMode = 4;  // a mode where Live Preview cues nothing
+    const struct { UINT id; int view, preview; } steps[] = {
+        {1452, 1, 1}, {1451, 1, 1}, {1452, 0, 0}, {1451, 1, 0}, {1451, 0, 0},
+    };
+    for (const auto& s : steps) {
+        command(s.id);
+        EXPECT_EQ(g_bLiveView, s.view) << s.id;
+        EXPECT_EQ(g_bLivePreview, s.preview) << s.id;
+    }
+}
+
+TEST_F(CommandSwitch, TheEmptyHandlersIdsCountAsHandledForTheCommandStateUpdate) {
+    ASSERT_TRUE(create());
+    for (UINT id : {128u, 1001u, 19646u, 21037u}) {
+        AFX_CMDHANDLERINFO info = {nullptr, nullptr};
+        EXPECT_TRUE(frame->OnCmdMsg(id, CN_COMMAND, nullptr, &info)) << id;
+    }
+    AFX_CMDHANDLERINFO info = {nullptr, nullptr};
+    EXPECT_FALSE(frame->OnCmdMsg(1216, CN_COMMAND, nullptr, &info));
+}
+
+namespace {
+
+// Types the new name into the open render name dialog and presses OK.
+std::string g_typedName;
+void CALLBACK answerRenameDialog(HWND, UINT, UINT_PTR timer, DWORD) {
+    struct Find {
+        static BOOL CALLBACK each(HWND w, LPARAM p) {
+            if (GetDlgItem(w, 201) && GetDlgItem(w, 200)) {
+                *reinterpret_cast<HWND*>(p) = w;
+                return FALSE;
+            }
+            return TRUE;
+        }
+    };
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), Find::each, reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog) return;
+    KillTimer(nullptr, timer);
+    SetDlgItemTextA(dialog, 201, g_typedName.c_str());
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+}
+
+}  // namespace
+
+TEST_F(CommandSwitch, ARenderNameTheOnlineFilesCannotTakeOrThatIsTakenIsRefused) {
+    makeJob(2);
+    ASSERT_TRUE(create());
+    CJobEvent* first = theAppState.m_pFirstEvent;
+    ASSERT_TRUE(first && first->m_next);
+    // Make the first event's layout line the take line.
+    CJobAction* line = nullptr;
+    for (int current = 0; current < 6 && !(line && line->m_kind == 14 && line->m_event == first); ++current) {
+        ProgramJobList()->SetPosition(current, 0, current);
+        line = FrameTakePage();
+    }
+    ASSERT_TRUE(line && label(line)) << "no layout line to rename";
+    std::snprintf(label(line)->m_shortName, sizeof label(line)->m_shortName, "%s", "ONE");
+    CJobAction* other = first->m_next->m_firstLine->m_next;
+    ASSERT_TRUE(label(other));
+    std::snprintf(label(other)->m_shortName, sizeof label(other)->m_shortName, "%s", "TWO");
+
+    const struct { const char* typed; const char* after; bool box; } cases[] = {
+        {"..\\x", "ONE", false},
+        {"12345678901234567890", "ONE", false},  // 20 characters
+        {"", "ONE", false},
+        {"two", "ONE", true},   // another line's name in another case
+        {"one", "ONE", true},   // its own name counts as taken too
+        {"NEWS 7", "NEWS 7", false},
+    };
+    for (const auto& c : cases) {
+        TundraClearMessageLog();
+        g_typedName = c.typed;
+        SetTimer(nullptr, 0, 30, answerRenameDialog);
+        command(153);
+        pump();
+        EXPECT_STREQ(label(line)->ShortName(), c.after) << c.typed;
+        const int boxes = TundraMessageLog(-1, nullptr, 0, nullptr, 0);
+        EXPECT_EQ(boxes, c.box ? 1 : 0) << c.typed;
+        if (c.box && boxes == 1) {
+            char text[128] = {};
+            TundraMessageLog(0, nullptr, 0, text, sizeof text);
+            EXPECT_EQ(std::string(text), "The name (" + std::string(c.typed) + ") is already in use!");
+        }
+    }
+}
