@@ -31,6 +31,8 @@
 #include "job/job_host.h"
 #include "job/job_operations.h"
 #include "joblist/win32/job_list.h"
+#include "jobfile/win32/job_file_ops.h"
+#include "online/online_files.h"
 #include "online/online_run_dlg.h"
 #include "playout/playout.h"
 #include "td_testsupport.h"
@@ -377,4 +379,99 @@ TEST_F(CommandSwitch, ARenderNameTheOnlineFilesCannotTakeOrThatIsTakenIsRefused)
             EXPECT_EQ(std::string(text), "The name (" + std::string(c.typed) + ") is already in use!");
         }
     }
+}
+
+namespace {
+std::vector<UINT> g_channelCommands;
+void recordChannelCommand(UINT id) { g_channelCommands.push_back(id); }
+
+// Holds Control and Shift for the thread's key state while it lives.
+struct CtrlShiftHeld {
+    BYTE saved[256] = {};
+    CtrlShiftHeld() {
+        GetKeyboardState(saved);
+        BYTE keys[256];
+        std::memcpy(keys, saved, sizeof keys);
+        keys[VK_CONTROL] = keys[VK_SHIFT] = 0x80;
+        SetKeyboardState(keys);
+    }
+    ~CtrlShiftHeld() { SetKeyboardState(saved); }
+};
+}  // namespace
+
+TEST_F(CommandSwitch, TakeEventPublishesByModeAndCtrlShiftOnlyClears) {
+    ASSERT_TRUE(create(1));
+    g_frameHooks.publishToHost = countPublish;
+    g_switchEntries.channelBarCommand = recordChannelCommand;
+    g_channelCommands.clear();
+    const struct { int mode; bool ctrlShift; int publishes; bool cleared; } cases[] = {
+        {0, false, 1, false},  // off-line in the CG mode: nothing committed, still published
+        {3, false, 0, false},  // the store mode: the shot box's take only
+        {0, true, 0, true},    // Control and Shift: only the program channel's Clear
+        {3, true, 0, true},
+    };
+    for (const auto& c : cases) {
+        theAppState.m_nMode = c.mode;
+        g_publishes = 0;
+        g_channelCommands.clear();
+        if (c.ctrlShift) {
+            CtrlShiftHeld keys;
+            command(184);
+        } else {
+            command(184);
+        }
+        EXPECT_EQ(g_publishes, c.publishes) << c.mode << c.ctrlShift;
+        EXPECT_EQ(g_channelCommands, c.cleared ? std::vector<UINT>{11113} : std::vector<UINT>{}) << c.mode;
+    }
+    g_switchEntries = SwitchEntries{};
+}
+
+TEST_F(CommandSwitch, ChannelButtonsAndTheSecondSelectButtonsReachTheChannelBar) {
+    ASSERT_TRUE(create());
+    g_switchEntries.channelBarCommand = recordChannelCommand;
+    g_channelCommands.clear();
+    for (UINT id : {11007u, 21039u, 21040u, 21041u, 11103u, 11113u}) command(id);
+    const std::vector<UINT> expected = {11007, 11007, 11008, 11009, 11103, 11113};
+    EXPECT_EQ(g_channelCommands, expected);
+    g_switchEntries = SwitchEntries{};
+}
+
+TEST_F(CommandSwitch, NewMakesTheUntitledJobExceptForTheHostTypesWithoutJobs) {
+    for (int host : {5, 0}) {
+        ASSERT_TRUE(create(host));
+        JobFiles().untitled = false;
+        std::snprintf(JobPaths().jobPath, sizeof JobPaths().jobPath, "%s", "C:\\JOBS\\NEWS.VLM");
+        EXPECT_EQ(command(100), host == 5 ? 0 : 1) << host;
+        const std::string path = JobPaths().jobPath;
+        if (host == 5) {
+            EXPECT_EQ(path, "C:\\JOBS\\NEWS.VLM");
+        } else {
+            EXPECT_NE(path.find("UNTITLED.VLQ"), std::string::npos) << path;
+            EXPECT_TRUE(JobFiles().untitled);
+        }
+        frame->DestroyWindow();
+        frame = nullptr;
+        pump();
+        SB_Close();
+    }
+}
+
+TEST_F(CommandSwitch, PrintInTheStoreModeKeepsTheMode) {
+    ASSERT_TRUE(create());
+    theAppState.m_nMode = 3;
+    command(MAKEWPARAM(57607, 1));  // an accelerator's print: the frame command entry is not asked
+    EXPECT_EQ(theAppState.m_nMode, 3);
+}
+
+TEST_F(CommandSwitch, ARecentJobWhoseFileIsGoneIsReportedThroughTheMessageMap) {
+    const std::string ini = (dir.path() / "velmor.ini").string();
+    const std::string gone = (dir.path() / "GONE.VLM").string();
+    WritePrivateProfileStringA("Job List", "program1", ("&1 " + gone).c_str(), ini.c_str());
+    ASSERT_TRUE(create());
+    TundraClearMessageLog();
+    command(230);
+    char text[128] = {};
+    ASSERT_GE(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 1);
+    TundraMessageLog(0, nullptr, 0, text, sizeof text);
+    EXPECT_STREQ(text, "File does not exist!");
 }
