@@ -60,7 +60,6 @@ int32_t g_bStartupDone = 0;
 int32_t g_nPendingVideoFormat = -1;
 char* g_pszHostTitleFile = nullptr;
 int32_t g_bHostSaveSwitch = 0;
-int32_t g_bStripDropBusy = 0;
 SwitchEntries g_switchEntries;
 char g_szPendingImagePath[260] = {};
 
@@ -118,12 +117,17 @@ LRESULT passToEngine(WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-bool WaitWhileFlagSet(const volatile int32_t* flag, DWORD limitMs) {
+bool StripDropBusy() {
+    CJobList* s = ProgramJobList();
+    return s && s->m_busy;
+}
+
+bool WaitWhileBusy(bool (*busy)(), DWORD limitMs) {
     const DWORD start = ::GetTickCount();
-    while (*flag) {
+    while (busy()) {
         if (::GetTickCount() - start >= limitMs) return false;
         PumpMessages();
-        if (*flag) ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        if (busy()) ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     }
     return true;
 }
@@ -392,9 +396,10 @@ namespace {
 Step modeCommand(CMainFrame* f, UINT id, WPARAM wParam, LPARAM lParam, BOOL* taken) {
     const int target = ModeOfCommand(id);
     if (target < 0) return unknown();
-    if (id == 130 && !sequencerHostExists(f) && g_bStripDropBusy) {
-        // The strip's drop ends inside its own loop: wait for it by pumping, bounded.
-        WaitWhileFlagSet(&g_bStripDropBusy, 10000);
+    if (id == 130 && !sequencerHostExists(f)) {
+        // The strip's drop ends inside its own loop on this thread: wait for it by
+        // pumping messages, and at most ten seconds.
+        WaitWhileBusy(StripDropBusy, 10000);
     }
     if (id == 132 && CurrentPageEventType() != 4 && CurrentPageEventType() >= 0) {
         char text[256] = "Convert current title to an animation?";

@@ -43,10 +43,10 @@ extern int32_t g_nPendingVideoFormat;
 extern char* g_pszHostTitleFile;
 extern int32_t g_bHostSaveSwitch;
 
-// The strip's drop in progress: the mode switch to the sequencer waits for it.
-extern int32_t g_bStripDropBusy;
-// Waits, pumping messages, until the flag clears, at most limitMs; true when it cleared.
-bool WaitWhileFlagSet(const volatile int32_t* flag, DWORD limitMs);
+// The job list strip's drop in progress: the mode switch to the sequencer waits for it.
+bool StripDropBusy();
+// Waits, pumping messages, while busy answers true, at most limitMs; true when it ended.
+bool WaitWhileBusy(bool (*busy)(), DWORD limitMs);
 
 // Entries of other parts of the program.
 struct SwitchEntries {

@@ -111,7 +111,6 @@ protected:
         RegisterFrameBarMaker(11049, nullptr);
         g_bHelpCapture = 0;
         g_bSaveNoticeBusy = 0;
-        g_bStripDropBusy = 0;
         g_bLiveView = g_bLivePreview = 0;
         g_publishes = 0;
     }
@@ -236,8 +235,10 @@ TEST_F(CommandSwitch, TheImageRequestIsAnsweredOnlyOnTheFramesOwnThread) {
 }
 
 namespace {
+int32_t g_dropBusy = 0;
+bool dropBusy() { return g_dropBusy != 0; }
 LRESULT CALLBACK clearOnUser(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    if (m == WM_USER + 1) g_bStripDropBusy = 0;
+    if (m == WM_USER + 1) g_dropBusy = 0;
     return DefWindowProcA(w, m, wp, lp);
 }
 }  // namespace
@@ -245,7 +246,7 @@ LRESULT CALLBACK clearOnUser(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 TEST_F(CommandSwitch, TheSequencerSwitchWaitsForTheStripsDropByPumpingAndAtMostTenSeconds) {
     using clock = std::chrono::steady_clock;
     const DWORD start = GetTickCount();
-    g_bStripDropBusy = 1;
+    g_dropBusy = 1;
     // A drop ended by a message the wait itself dispatches: the switch goes on at once.
     WNDCLASSA c{};
     c.lpfnWndProc = clearOnUser;
@@ -254,26 +255,34 @@ TEST_F(CommandSwitch, TheSequencerSwitchWaitsForTheStripsDropByPumpingAndAtMostT
     RegisterClassA(&c);
     HWND dropEnd = CreateWindowA("td_drop_end", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, c.hInstance, nullptr);
     PostMessageA(dropEnd, WM_USER + 1, 0, 0);
-    EXPECT_TRUE(WaitWhileFlagSet(&g_bStripDropBusy, 10000));
+    EXPECT_TRUE(WaitWhileBusy(dropBusy, 10000));
     EXPECT_LT(GetTickCount() - start, 2000u);
     DestroyWindow(dropEnd);
 
-    // A flag nobody clears: the wait gives up after its bound.
-    g_bStripDropBusy = 1;
+    // A drop that never ends: the wait gives up after its bound.
+    g_dropBusy = 1;
     auto t0 = clock::now();
-    EXPECT_FALSE(WaitWhileFlagSet(&g_bStripDropBusy, 1500));
+    EXPECT_FALSE(WaitWhileBusy(dropBusy, 1500));
     auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - t0).count();
     EXPECT_GE(waited, 1400);
     EXPECT_LT(waited, 4000);
 
-    // Through the switch: command 130 with the drop never ending returns after ten seconds.
+    // Through the switch: command 130 while the strip's drop never ends returns after
+    // ten seconds; once the drop has ended it goes on at once.
     ASSERT_TRUE(create());
+    CJobList* strip = ProgramJobList();
+    ASSERT_NE(strip, nullptr);
+    strip->m_busy = 1;
     t0 = clock::now();
     command(130);
     waited = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - t0).count();
     EXPECT_GE(waited, 9500);
     EXPECT_LT(waited, 20000);
-    g_bStripDropBusy = 0;
+    strip->m_busy = 0;
+    theAppState.m_nMode = 0;
+    t0 = clock::now();
+    command(130);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - t0).count(), 5000);
 }
 
 TEST_F(CommandSwitch, HelpRecordsTheNextCommandAndStillCarriesItOutUntilTheEndOfHelp) {
