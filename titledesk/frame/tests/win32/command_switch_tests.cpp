@@ -31,6 +31,7 @@
 #include "job/job_host.h"
 #include "job/job_operations.h"
 #include "joblist/win32/job_list.h"
+#include "jobfile/online_names.h"
 #include "jobfile/win32/job_file_ops.h"
 #include "online/online_files.h"
 #include "online/online_run_dlg.h"
@@ -483,4 +484,56 @@ TEST_F(CommandSwitch, ARecentJobWhoseFileIsGoneIsReportedThroughTheMessageMap) {
     ASSERT_GE(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 1);
     TundraMessageLog(0, nullptr, 0, text, sizeof text);
     EXPECT_STREQ(text, "File does not exist!");
+}
+
+namespace {
+std::vector<int> g_saveSwitchAtPublish;
+void recordSaveSwitch(CMainFrame*, int) { g_saveSwitchAtPublish.push_back(g_bHostSaveSwitch); }
+}  // namespace
+
+TEST_F(CommandSwitch, SaveOfAnUntitledJobIsSaveAsAndTheHostsTitleNameComesBack) {
+    ASSERT_TRUE(create(19));  // titles are saved to the editing host
+    g_frameHooks.publishToHost = recordSaveSwitch;
+    const struct { bool untitled; const char* titleFile; int saveSwitch; int saveAsAfter; } cases[] = {
+        {false, nullptr, 0, 0},   // a named job: Save itself
+        {true, nullptr, 1, 0},    // untitled: Save As, with the host link's save switch on for the save
+        {true, "NEWS.QCG", 0, 1}, // Save with a host title name saves under it
+    };
+    for (const auto& c : cases) {
+        g_saveSwitchAtPublish.clear();
+        g_bSaveAsActive = 0;
+        JobFiles().untitled = c.untitled;
+        std::snprintf(JobPaths().jobPath, sizeof JobPaths().jobPath, "%s",
+                      c.untitled ? "C:\\UNTITLED.VLQ" : "C:\\JOBS\\NEWS.VLM");
+        delete[] g_pszHostTitleFile;
+        g_pszHostTitleFile = nullptr;
+        if (c.titleFile) {
+            g_pszHostTitleFile = new char[16];
+            std::snprintf(g_pszHostTitleFile, 16, "%s", c.titleFile);
+        }
+        EXPECT_EQ(command(103), 1);
+        ASSERT_EQ(g_saveSwitchAtPublish.size(), 1u) << c.untitled;
+        EXPECT_EQ(g_saveSwitchAtPublish[0], c.saveSwitch) << c.untitled;
+        EXPECT_EQ(g_bHostSaveSwitch, 0);  // restored after the save
+        EXPECT_EQ(g_bSaveAsActive, c.saveAsAfter) << c.untitled;
+        if (c.titleFile) EXPECT_STREQ(g_pszHostTitleFile, c.titleFile);
+    }
+    delete[] g_pszHostTitleFile;
+    g_pszHostTitleFile = nullptr;
+    JobFiles().untitled = false;
+    JobSettings().hostType = 0;
+}
+
+TEST_F(CommandSwitch, ABarToggledVisibleIsShownAgainAndOneToggledHiddenStaysHidden) {
+    ASSERT_TRUE(create());
+    CControlBar* bar = frame->GetControlBar(502);
+    ASSERT_NE(bar, nullptr);
+    frame->ShowControlBar(bar, FALSE, FALSE);
+    command(502);
+    pump();
+    EXPECT_FALSE(CMainFrame::IsBarVisible(bar));
+    frame->ShowControlBar(bar, TRUE, FALSE);
+    command(502);
+    pump();
+    EXPECT_TRUE(CMainFrame::IsBarVisible(bar));
 }
