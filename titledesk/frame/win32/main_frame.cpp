@@ -143,8 +143,6 @@ CMainFrame::CMainFrame()
     MakeFrameEventBars();
 }
 
-void CMainFrame::OnOnlineToggle() { SaveOnlineFiles(this); }
-
 CMainFrame::~CMainFrame() {
     if (HostHasStore(theAppState.m_nHostType)) CloseStore();
     m_bDestroying = 1;

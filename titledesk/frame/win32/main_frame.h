@@ -48,10 +48,6 @@ public:
     afx_msg void OnMenuSelect(UINT itemId, UINT flags, HMENU sysMenu);
     afx_msg void OnEmptyCommand();
     afx_msg void OnControlDoubleClick(UINT id);
-    // The mode commands 128 (CG), 130, 131, 132, 134, 135 switch the mode.
-    afx_msg void OnModeCommand(UINT id);
-    // The on-line toggle (185).
-    afx_msg void OnOnlineToggle();
     // The title rule and context help (views/win32/frame/frame_services.cpp).
     afx_msg LRESULT OnSetTextRule(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnHelpRule(WPARAM wParam, LPARAM lParam);
