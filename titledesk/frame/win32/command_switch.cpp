@@ -22,6 +22,7 @@
 #include "frame/win32/frame_hooks.h"
 #include "frame/win32/frame_painting.h"
 #include "frame/win32/frame_seams.h"
+#include "frame/win32/host_messages.h"
 #include "frame/win32/main_frame.h"
 #include "frame/win32/sequencer_pages.h"
 #include "hwb32.h"
@@ -324,11 +325,11 @@ BOOL CMainFrame::SaveAsCommand(UINT id) {
     CJobList* s = stripLive() ? strip() : nullptr;
     const int32_t slot = s ? s->FirstVisible() : 0, top = s ? s->Offset() : 0;
     JobPane* p = pane();
-    const int32_t firstRow = p ? p->TopRow() : 0, lastRow = p ? p->TopRow() + p->VisibleRows() : 0;
+    const int32_t firstRow = p ? p->TopRow() : 0;
     OnFileSaveAs();
     if (s && stripLive()) {
         s->EnsureVisible(slot, top, TRUE);
-        if (JobPane* after = pane()) after->SetTopRow(firstRow), (void)lastRow;
+        if (JobPane* after = pane()) after->SetTopRow(firstRow);
         s->Rebuild(1, 0, 1);
         s->UpdateScrollBar();
         s->InvalidateItems();
@@ -362,12 +363,17 @@ void CMainFrame::PageRefreshCommand(LPARAM lParam) {
 }
 
 void CMainFrame::OnSettingsChanged() {
-    CCGEditorBar* bar = CGEditorBar();
     HWND hostDlg = m_pPageEngineHostDlg ? m_pPageEngineHostDlg->m_hWnd : nullptr;
     HWND view = theAppState.m_pCGView ? theAppState.m_pCGView->m_hWnd : nullptr;
     if (hostDlg) ::SendMessageA(hostDlg, WM_SETREDRAW, FALSE, 0);
     if (view) ::SendMessageA(view, WM_SETREDRAW, FALSE, 0);
     LoadPreferences(1);
+    if (g_settings.resolutionChanged && m_hHostWindow && ::IsWindow(m_hHostWindow)) {
+        TraceLine("P QCG_RESOLUTION_CHANGED\n");
+        ::PostMessageA(m_hHostWindow, g_uHostMessage, 0x87000000,
+                       MAKELPARAM(g_settings.horzResolution, g_settings.vertResolution));
+    }
+    g_settings.resolutionChanged = 0;
     LoadDirectories();
     if (g_switchEntries.rebuildStoreListMenu) g_switchEntries.rebuildStoreListMenu(this);
     if (g_switchEntries.reloadChannelBarSettings) g_switchEntries.reloadChannelBarSettings();
@@ -383,7 +389,6 @@ void CMainFrame::OnSettingsChanged() {
         ::InvalidateRect(view, nullptr, TRUE);
         ::UpdateWindow(view);
     }
-    (void)bar;
     PostMessage(WM_COMMAND, 1215, 0);
     if (theAppState.m_pFxView)
         for (UINT fx : {894u, 999u, 997u}) FxDialogCommand(WM_COMMAND, fx, 0);
@@ -501,9 +506,9 @@ Step engineCommand(CMainFrame* f, UINT id, UINT code, WPARAM wParam, LPARAM lPar
         if (g_switchEntries.importPageImage) g_switchEntries.importPageImage(f);
         return returns(0);
     case 891: {
-        // lParam points to a pointer to the engine's request record: only the
-        // program's own engine, on this thread, may ask.
-        if (!IsOwnThreadSend() || !lParam) return returns(0);
+        // lParam points to a pointer to the engine's request record (the dispatch
+        // takes it only from a send of the frame's own thread).
+        if (!lParam) return returns(0);
         uint8_t* record = *reinterpret_cast<uint8_t**>(lParam);
         if (!record) return returns(0);
         FillImageRequest(record, g_szPendingImagePath);
@@ -530,6 +535,10 @@ Step engineCommand(CMainFrame* f, UINT id, UINT code, WPARAM wParam, LPARAM lPar
 BOOL CMainFrame::CallFrameCommandEntry(WPARAM wParam, LPARAM lParam) { return CMDIFrameWnd::OnCommand(wParam, lParam); }
 
 BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
+    // The thread's queue is watched from the first command on, so that a posted
+    // command is told from a send of this thread.
+    static const bool watching = (CJobList::WatchPostedNotices(true), true);
+    (void)watching;
     const UINT id = LOWORD(wParam);
     const UINT code = HIWORD(wParam);
     g_nLastCommandId = uint16_t(id);  // 1
@@ -572,7 +581,10 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
         }
     }
 
-    // 6
+    // 6. A command whose lParam is an address is taken only from this thread: any
+    // process can send the frame WM_COMMAND.
+    if (IsAddressTakingCommand(id) && (!IsOwnThreadSend() || NoticeWasPosted(m_hWnd, WM_COMMAND, wParam, lParam)))
+        return 0;
     BOOL result = 0;
     BOOL taken = 0;
     Step step = fileCommand(this, id, code, lParam);

@@ -226,6 +226,10 @@ TEST_F(CommandSwitch, TheImageRequestIsAnsweredOnlyOnTheFramesOwnThread) {
     sender.join();
     EXPECT_EQ(other, 0);
     EXPECT_STREQ(g_szPendingImagePath, "C:\\IMAGES\\A.KSF");
+    // Nor is a posted one, whoever posted it.
+    PostMessageA(window, WM_COMMAND, 891, 0x1000);
+    pump();
+    EXPECT_STREQ(g_szPendingImagePath, "C:\\IMAGES\\A.KSF");
 
     std::vector<uint8_t> record(kImageRequestSize, 0xEE);
     uint8_t* pointer = record.data();
@@ -516,7 +520,9 @@ TEST_F(CommandSwitch, SaveOfAnUntitledJobIsSaveAsAndTheHostsTitleNameComesBack) 
         EXPECT_EQ(g_saveSwitchAtPublish[0], c.saveSwitch) << c.untitled;
         EXPECT_EQ(g_bHostSaveSwitch, 0);  // restored after the save
         EXPECT_EQ(g_bSaveAsActive, c.saveAsAfter) << c.untitled;
-        if (c.titleFile) EXPECT_STREQ(g_pszHostTitleFile, c.titleFile);
+        if (c.titleFile) {
+            EXPECT_STREQ(g_pszHostTitleFile, c.titleFile);
+        }
     }
     delete[] g_pszHostTitleFile;
     g_pszHostTitleFile = nullptr;
