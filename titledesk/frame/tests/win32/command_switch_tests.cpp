@@ -31,6 +31,7 @@
 #include "job/job_host.h"
 #include "job/job_operations.h"
 #include "joblist/win32/job_list.h"
+#include "joblist/win32/online_run_flag.h"
 #include "jobfile/online_names.h"
 #include "jobfile/win32/job_file_ops.h"
 #include "online/online_files.h"
@@ -542,4 +543,47 @@ TEST_F(CommandSwitch, ABarToggledVisibleIsShownAgainAndOneToggledHiddenStaysHidd
     command(502);
     pump();
     EXPECT_TRUE(CMainFrame::IsBarVisible(bar));
+}
+
+namespace {
+struct RunSeen {
+    int fromStrip = -1;
+    bool dialogOpen = false;
+    bool aborted = false;
+};
+RunSeen g_runSeen;
+HWND g_runFrame = nullptr;
+// When the on-line run's dialog is activated: what the program shows, then the abort
+// request.
+HHOOK g_cbt = nullptr;
+LRESULT CALLBACK watchOnlineRun(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE && g_pOnlineRunDlg && HWND(wParam) == g_pOnlineRunDlg->GetSafeHwnd() &&
+        g_runSeen.fromStrip < 0) {
+        g_runSeen.fromStrip = g_bOnlineRunFromStrip;
+        g_runSeen.dialogOpen = true;
+        SendMessageA(g_runFrame, WM_COMMAND, 888, -1);
+        g_runSeen.aborted = g_pOnlineRunDlg && g_pOnlineRunDlg->m_abort;
+    }
+    return CallNextHookEx(g_cbt, code, wParam, lParam);
+}
+}  // namespace
+
+TEST_F(CommandSwitch, TheOnlineRunFromTheStripSetsItsFlagOnlyWhileItsDialogIsOpen) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    g_runFrame = frame->GetSafeHwnd();
+    for (LPARAM from : {LPARAM(1), LPARAM(0)}) {
+        g_runSeen = RunSeen{};
+        g_cbt = SetWindowsHookExA(WH_CBT, watchOnlineRun, nullptr, GetCurrentThreadId());
+        command(888, from);
+        UnhookWindowsHookEx(g_cbt);
+        pump();
+        EXPECT_EQ(g_runSeen.fromStrip, from == 1 ? 1 : 0) << from;
+        EXPECT_TRUE(g_runSeen.dialogOpen) << from;
+        EXPECT_TRUE(g_runSeen.aborted) << from;
+        EXPECT_EQ(g_bOnlineRunFromStrip, 0);
+        EXPECT_EQ(g_pOnlineRunDlg, nullptr);
+    }
+    command(888, -1);  // no run open: nothing happens
+    EXPECT_EQ(g_pOnlineRunDlg, nullptr);
 }
