@@ -32,9 +32,9 @@
 
 namespace {
 
-Step skipMap() { return Step{kSkipMap, 0, true}; }
-Step returns(BOOL v) { return Step{kReturn, v, true}; }
-Step unknown() { return Step{kToMap, 0, false}; }
+SwitchStep skipMap() { return SwitchStep{kStepSkipsMap, 0, true}; }
+SwitchStep returns(BOOL v) { return SwitchStep{kStepReturns, v, true}; }
+SwitchStep unknown() { return SwitchStep{kStepToMap, 0, false}; }
 
 int mode() { return theAppState.m_nMode; }
 HWND logoWindow() {
@@ -74,7 +74,7 @@ bool sequencerHostExists(CMainFrame*) {
 }
 
 // The event bar's rows: each acts only in the sequencer mode.
-Step eventBarCommand(CMainFrame* f, UINT id, UINT code) {
+SwitchStep eventBarCommand(CMainFrame* f, UINT id, UINT code) {
     CRollEventBar* bar = FrameEventBar(0);
     const bool act = mode() == 1 && bar;
     switch (id) {
@@ -194,7 +194,7 @@ Step eventBarCommand(CMainFrame* f, UINT id, UINT code) {
     }
 }
 
-Step playlistCommand(CMainFrame* f, UINT id) {
+SwitchStep playlistCommand(CMainFrame* f, UINT id) {
     switch (id) {
     case 5804: {  // edit the current line
         CJobAction* action = JobHostInstalled() ? CurrentJobAction() : nullptr;
@@ -260,7 +260,7 @@ Step playlistCommand(CMainFrame* f, UINT id) {
     }
 }
 
-Step setupCommand(CMainFrame*) {
+SwitchStep setupCommand(CMainFrame*) {
     switch (mode()) {
     case 3:
         if (HWND box = shotBox()) ::PostMessageA(box, WM_COMMAND, 19600, 0);
@@ -279,7 +279,7 @@ Step setupCommand(CMainFrame*) {
     }
 }
 
-Step takeToVideo(CMainFrame*) {
+SwitchStep takeToVideo(CMainFrame*) {
     switch (mode()) {
     case 3:
         waitCursor();
@@ -310,7 +310,7 @@ Step takeToVideo(CMainFrame*) {
     }
 }
 
-Step onlineToggle(CMainFrame* f) {
+SwitchStep onlineToggle(CMainFrame* f) {
     if (!sequencerHostExists(f)) {
         if (mode() == 0) SendPageEngineCommand(999, 0);
         else if (mode() == 2) FxDialogCommand(WM_COMMAND, 999, 0);
@@ -352,7 +352,7 @@ Step onlineToggle(CMainFrame* f) {
     return skipMap();
 }
 
-Step onlineRun(CMainFrame* f, LPARAM lParam) {
+SwitchStep onlineRun(CMainFrame* f, LPARAM lParam) {
     if (lParam == -1) {
         if (g_pOnlineRunDlg) g_pOnlineRunDlg->m_abort = true;
         return skipMap();
@@ -381,8 +381,8 @@ Step onlineRun(CMainFrame* f, LPARAM lParam) {
 
 }  // namespace
 
-Step SequencerCommand(CMainFrame* f, UINT id, UINT code, WPARAM, LPARAM lParam) {
-    Step step = eventBarCommand(f, id, code);
+SwitchStep SequencerCommand(CMainFrame* f, UINT id, UINT code, WPARAM, LPARAM lParam) {
+    SwitchStep step = eventBarCommand(f, id, code);
     if (step.known) return step;
     step = playlistCommand(f, id);
     if (step.known) return step;

@@ -21,9 +21,9 @@ static_assert(offsetof(StoreRecord, number) == 20 && offsetof(StoreRecord, store
 
 namespace {
 
-Step skipMap() { return Step{kSkipMap, 0, true}; }
-Step returns(BOOL v) { return Step{kReturn, v, true}; }
-Step unknown() { return Step{kToMap, 0, false}; }
+SwitchStep skipMap() { return SwitchStep{kStepSkipsMap, 0, true}; }
+SwitchStep returns(BOOL v) { return SwitchStep{kStepReturns, v, true}; }
+SwitchStep unknown() { return SwitchStep{kStepToMap, 0, false}; }
 
 HWND shotBox() {
     HWND w = g_switchEntries.shotBoxWindow ? g_switchEntries.shotBoxWindow() : nullptr;
@@ -68,7 +68,7 @@ void cutImage(CMainFrame* f) {
     StoreOnCommand(19013, 0);
 }
 
-Step scrapBookCommand(CMainFrame* f, UINT id) {
+SwitchStep scrapBookCommand(CMainFrame* f, UINT id) {
     ScrapbookItem item;
     std::memset(&item, 0, sizeof item);
     switch (id) {
@@ -97,7 +97,7 @@ Step scrapBookCommand(CMainFrame* f, UINT id) {
     }
 }
 
-Step channelBarCommand(UINT id) {
+SwitchStep channelBarCommand(UINT id) {
     switch (id) {
     case 11001: case 11002: case 11003:
         if (CProgramChannelBar* bar = CProgramChannelBar::Current()) bar->UpdateChannelButtons(int(id));
@@ -115,7 +115,7 @@ Step channelBarCommand(UINT id) {
 
 }  // namespace
 
-Step StoreCommand(CMainFrame* f, UINT id, UINT, WPARAM wParam, LPARAM lParam) {
+SwitchStep StoreCommand(CMainFrame* f, UINT id, UINT, WPARAM wParam, LPARAM lParam) {
     switch (id) {
     case 11021: case 11022:
         if (HWND box = shotBox()) ::PostMessageA(box, WM_COMMAND, wParam, lParam);
@@ -183,7 +183,7 @@ Step StoreCommand(CMainFrame* f, UINT id, UINT, WPARAM wParam, LPARAM lParam) {
     default:
         break;
     }
-    Step step = scrapBookCommand(f, id);
+    SwitchStep step = scrapBookCommand(f, id);
     if (step.known) return step;
     return channelBarCommand(id);
 }

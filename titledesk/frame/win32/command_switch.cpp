@@ -66,10 +66,10 @@ char g_szPendingImagePath[260] = {};
 
 namespace {
 
-Step toMap() { return Step{kToMap, 0, true}; }
-Step skipMap() { return Step{kSkipMap, 0, true}; }
-Step returns(BOOL v) { return Step{kReturn, v, true}; }
-Step unknown() { return Step{kToMap, 0, false}; }
+SwitchStep toMap() { return SwitchStep{kStepToMap, 0, true}; }
+SwitchStep skipMap() { return SwitchStep{kStepSkipsMap, 0, true}; }
+SwitchStep returns(BOOL v) { return SwitchStep{kStepReturns, v, true}; }
+SwitchStep unknown() { return SwitchStep{kStepToMap, 0, false}; }
 
 int mode() { return theAppState.m_nMode; }
 int hostType() { return theAppState.m_nHostType; }
@@ -176,7 +176,7 @@ namespace {
 
 bool jobIsUntitled() { return JobFiles().untitled || JobPathIsUntitled(JobPaths().jobPath); }
 
-Step fileCommand(CMainFrame* f, UINT id, UINT code, LPARAM lParam) {
+SwitchStep fileCommand(CMainFrame* f, UINT id, UINT code, LPARAM lParam) {
     switch (id) {
     case 100: case 57600:  // New
         if (hostIn({5, 8, 16})) return skipMap();
@@ -398,7 +398,7 @@ void CMainFrame::OnSettingsChanged() {
 
 namespace {
 
-Step modeCommand(CMainFrame* f, UINT id, WPARAM wParam, LPARAM lParam, BOOL* taken) {
+SwitchStep modeCommand(CMainFrame* f, UINT id, WPARAM wParam, LPARAM lParam, BOOL* taken) {
     const int target = ModeOfCommand(id);
     if (target < 0) return unknown();
     if (id == 130 && !sequencerHostExists(f)) {
@@ -422,7 +422,7 @@ Step modeCommand(CMainFrame* f, UINT id, WPARAM wParam, LPARAM lParam, BOOL* tak
     return skipMap();
 }
 
-Step keyCommand(CMainFrame* f, UINT id) {
+SwitchStep keyCommand(CMainFrame* f, UINT id) {
     if (!IsModeKey(id)) return unknown();
     if (UINT post = ModeKeyPost(id)) {
         f->PostMessage(WM_COMMAND, post, 0);
@@ -438,7 +438,7 @@ bool focusInsideCgFirstChild() {
     return child && focus && (focus == child || ::IsChild(child, focus));
 }
 
-Step engineCommand(CMainFrame* f, UINT id, UINT code, WPARAM wParam, LPARAM lParam) {
+SwitchStep engineCommand(CMainFrame* f, UINT id, UINT code, WPARAM wParam, LPARAM lParam) {
     switch (id) {
     case 162: case 163: case 164:
         if (runningInSequencer()) {
@@ -517,7 +517,7 @@ Step engineCommand(CMainFrame* f, UINT id, UINT code, WPARAM wParam, LPARAM lPar
     }
     case 502: {
         BOOL taken = f->CallFrameCommandEntry(wParam, lParam);
-        return Step{kSkipMap, taken, true};
+        return SwitchStep{kStepSkipsMap, taken, true};
     }
     case 1: case 250: case 105: case 106: case 107:
         return skipMap();
@@ -587,17 +587,17 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
         return 0;
     BOOL result = 0;
     BOOL taken = 0;
-    Step step = fileCommand(this, id, code, lParam);
+    SwitchStep step = fileCommand(this, id, code, lParam);
     if (!step.known) step = modeCommand(this, id, wParam, lParam, &taken);
     if (!step.known) step = keyCommand(this, id);
     if (!step.known) step = engineCommand(this, id, code, wParam, lParam);
     if (!step.known) step = SequencerCommand(this, id, code, wParam, lParam);
     if (!step.known) step = StoreCommand(this, id, code, wParam, lParam);
-    if (step.flow == kReturn) return step.value;
+    if (step.flow == kStepReturns) return step.value;
     if (step.value) taken = step.value;
     result = taken;
 
-    if (step.flow == kToMap) CMDIFrameWnd::OnCommand(wParam, lParam);  // 7
+    if (step.flow == kStepToMap) CMDIFrameWnd::OnCommand(wParam, lParam);  // 7
 
     if (id >= kJobItemFirst && id <= kJobItemLast)  // 8
         return stripLive() ? strip()->SelectItem(UINT(wParam), CWnd::FromHandle(HWND(lParam))) : 0;

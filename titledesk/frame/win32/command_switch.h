@@ -12,15 +12,15 @@ class COnlineRunDlg;
 // How a step of the switch ends: it reaches the message map, skips it (and is passed
 // on to the engine), or returns its value at once. known is false where the group
 // has no step for the id.
-enum Flow { kToMap, kSkipMap, kReturn };
-struct Step {
-    Flow flow = kToMap;
-    BOOL value = 0;  // kReturn: the answer; else a result taken from the frame command entry
+enum SwitchFlow { kStepToMap, kStepSkipsMap, kStepReturns };
+struct SwitchStep {
+    SwitchFlow flow = kStepToMap;
+    BOOL value = 0;  // kStepReturns: the answer; else a result taken from the frame command entry
     bool known = true;
 };
 // The groups of the switch beyond the file, mode and engine commands.
-Step SequencerCommand(CMainFrame* frame, UINT id, UINT code, WPARAM wParam, LPARAM lParam);
-Step StoreCommand(CMainFrame* frame, UINT id, UINT code, WPARAM wParam, LPARAM lParam);
+SwitchStep SequencerCommand(CMainFrame* frame, UINT id, UINT code, WPARAM wParam, LPARAM lParam);
+SwitchStep StoreCommand(CMainFrame* frame, UINT id, UINT code, WPARAM wParam, LPARAM lParam);
 
 // State the switch keeps.
 extern uint16_t g_nLastCommandId;  // the last command that entered the switch
