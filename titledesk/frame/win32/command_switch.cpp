@@ -56,13 +56,6 @@ int32_t g_bFirstPageRefresh = 1;
 int32_t g_bLiveView = 0;
 int32_t g_bLivePreview = 0;
 COnlineRunDlg* g_pOnlineRunDlg = nullptr;
-int32_t g_bClosing = 0;
-int32_t g_bStartupDone = 0;
-int32_t g_nPendingVideoFormat = -1;
-char* g_pszHostTitleFile = nullptr;
-int32_t g_bHostSaveSwitch = 0;
-SwitchEntries g_switchEntries;
-char g_szPendingImagePath[260] = {};
 
 namespace {
 
