@@ -22,6 +22,7 @@
 #include "frame/win32/command_switch.h"
 #include "frame/win32/frame_classes.h"
 #include "frame/win32/frame_hooks.h"
+#include "frame/win32/frame_seams.h"
 #include "frame/win32/main_frame.h"
 #include "frame/win32/program_parts.h"
 #include "hwb32.h"
@@ -586,4 +587,26 @@ TEST_F(CommandSwitch, TheOnlineRunFromTheStripSetsItsFlagOnlyWhileItsDialogIsOpe
     }
     command(888, -1);  // no run open: nothing happens
     EXPECT_EQ(g_pOnlineRunDlg, nullptr);
+}
+
+TEST_F(CommandSwitch, TheFxKeyOnATitleThatIsNoAnimationAsksAndNoLeavesItsButtonDisabled) {
+    ASSERT_TRUE(create());
+    int (*runs)() = g_pfnPageEngineRuns;
+    g_pfnPageEngineRuns = [] { return 1; };  // the engine's current page: no page, type 0
+    for (int answer : {TUNDRA_ID_NO, TUNDRA_ID_CANCEL}) {
+        TundraScriptMessageBox(answer);
+        TundraClearMessageLog();
+        frame->SetHostButtonState(frame->m_nIndex132, true, false);
+        EXPECT_EQ(command(132), 0) << answer;
+        EXPECT_EQ(theAppState.m_nMode, 0) << answer;
+        ASSERT_EQ(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 1) << answer;
+        char text[128] = {};
+        TundraMessageLog(0, nullptr, 0, text, sizeof text);
+        EXPECT_STREQ(text, "Convert current title to an animation?");
+        const UINT style = frame->m_wndHostToolBar.GetButtonStyle(frame->m_nIndex132);
+        EXPECT_TRUE(style & TBBS_DISABLED) << answer;
+        EXPECT_FALSE(style & TBBS_CHECKED) << answer;
+    }
+    g_pfnPageEngineRuns = runs;
+    TundraScriptMessageBox(TUNDRA_ID_NO);
 }
