@@ -7,6 +7,7 @@
 #include "job/job_effects.h"
 #include "job/job_operations.h"
 #include "job/job_queries.h"
+#include "bars/win32/bar_dock_context.h"
 #include "sequencer/roll_main_dlg.h"
 #include "sequencer/roll_time_source.h"
 #include "timecode/timecode.h"
@@ -775,4 +776,12 @@ BOOL CRollEditBar::OnCommand(WPARAM wParam, LPARAM lParam)
     if (!m_bar || !m_bar->m_hWnd)
         return FALSE;
     return BOOL(::SendMessageA(m_bar->m_hWnd, WM_COMMAND, wParam, lParam));
+}
+
+LRESULT CRollEditBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_LBUTTONDOWN &&
+        BarDockDragPress(this, CPoint(short(LOWORD(lParam)), short(HIWORD(lParam))), kDragContainer) != kPressNotOurs)
+        return 0;
+    return CDialogBar::WindowProc(message, wParam, lParam);
 }

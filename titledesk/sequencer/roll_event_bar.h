@@ -196,6 +196,8 @@ public:
     explicit CRollEditBar(CRollEventBar* bar = nullptr) : m_bar(bar) {}
     int OnToolHitTest(CPoint point, TOOLINFO* info) const override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // A press on the bar's surface drags it with the container bars' variant.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     CRollEventBar* m_bar;
 };
 

@@ -2,6 +2,7 @@
 
 void (*g_pfnArrangeModeBars)(CFrameWnd* frame) = nullptr;
 void (*g_pfnStripDockDrag)(CControlBar* strip, CPoint screen) = nullptr;
+bool (*g_pfnRunBarDockDrag)(CControlBar* bar, CPoint client, int kind) = nullptr;
 
 bool CBarDragContext::TrackDrag(CPoint screen)
 {
@@ -31,4 +32,10 @@ BarPress BarDockDragPress(CControlBar* bar, CPoint client)
         if (g_pfnArrangeModeBars) g_pfnArrangeModeBars(frame);
     }
     return kPressDocked;
+}
+
+BarPress BarDockDragPress(CControlBar* bar, CPoint client, int kind)
+{
+    if (!g_pfnRunBarDockDrag) return BarDockDragPress(bar, client);
+    return g_pfnRunBarDockDrag(bar, client, kind) ? kPressDragged : kPressNotOurs;
 }

@@ -26,3 +26,15 @@ extern void (*g_pfnArrangeModeBars)(CFrameWnd* frame);
 // after a drop that docks it, the frame lays out again and arranges the mode bars.
 enum BarPress { kPressNotOurs = 0, kPressDragged = 1, kPressDocked = 2 };
 BarPress BarDockDragPress(CControlBar* bar, CPoint client);
+
+// What a bar's drag does besides moving it, by the bar: the container bars (border
+// shift, the container re-docked, repaint), the palette column and strips (border
+// shift, the palettes re-arranged, no repaint), the scrap book and shot box panels
+// (border shift, the palettes re-arranged, repaint).
+enum BarDragKind { kDragContainer = 0, kDragColumn = 1, kDragPanel = 2 };
+// The program's own dock-drag loop with the bar's variant, which the frame sets:
+// false when the press is not a drag.
+extern bool (*g_pfnRunBarDockDrag)(CControlBar* bar, CPoint client, int kind);
+// The press with the frame's loop when it is there (the loop re-arranges and
+// repaints itself: kPressDragged), else as above.
+BarPress BarDockDragPress(CControlBar* bar, CPoint client, int kind);

@@ -16,7 +16,7 @@ int CPaletteStripBar::OnToolHitTest(CPoint, TOOLINFO*) const { return -1; }
 
 void CPaletteStripBar::OnLButtonDown(UINT flags, CPoint point)
 {
-    if (BarDockDragPress(this, point) == kPressNotOurs) CDialogBar::OnLButtonDown(flags, point);
+    if (BarDockDragPress(this, point, kDragColumn) == kPressNotOurs) CDialogBar::OnLButtonDown(flags, point);
 }
 
 BOOL CPaletteStripBar::OnEraseBkgnd(CDC* dc)

@@ -1,4 +1,5 @@
 #include "frame/win32/main_frame.h"
+#include "frame/win32/mode_menus.h"
 
 #include <cstdio>
 #include <cstring>
@@ -111,6 +112,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_COMMAND(24464, CommitAndClearChanges)
     ON_CONTROL_RANGE(15, 18000, 18127, OnJobListItemCommand)
     ON_CONTROL_RANGE(16399, 18000, 18127, OnJobListItemCommand)
+    MODE_MENU_MESSAGE_ENTRIES()
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame()

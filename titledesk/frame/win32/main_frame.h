@@ -214,6 +214,16 @@ public:
     int32_t m_bMinimizeLock = 1;
     char m_szFileName[260] = {};
     ATOM m_saveNoticeAtom = 0;
+
+    // Mode menus, accelerators and command updates (frame/win32/mode_menus.cpp).
+    void SetupModeMenus(UINT acceleratorId, int mode);
+    afx_msg void OnUpdateModeCommand(CCmdUI* cmdUI);
+    // The framework's bar check: a bar of that id shown when hidden and hidden when
+    // shown (true), or none (false: the command goes on to the command switch).
+    afx_msg BOOL OnModeBarCheck(UINT id);
+    afx_msg void OnEditCommand(UINT id);
+    afx_msg void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
+    void FillStoreListMenu();
 };
 
 extern CMainFrame* g_pMainFrame;

@@ -53,12 +53,5 @@ void CMainFrame::SetHostButtonState(int index, bool enabled, bool pressed) {
 }
 
 void CMainFrame::ActivateModeAccelerators(CObject*, UINT acceleratorId, int mode) {
-    static HACCEL loaded[kModeRows] = {};
-    int row = ModeRow(mode);
-    if (row < 0) return;
-    if (!loaded[row]) loaded[row] = ::LoadAcceleratorsA(AfxGetResourceHandle(), MAKEINTRESOURCEA(acceleratorId));
-    if (loaded[row]) m_hAccelTable = loaded[row];
-    const struct { int index; int mode; } buttons[] = {{m_nIndex128, 0}, {m_nIndex132, 2}, {m_nIndex135, 6}};
-    for (const auto& b : buttons)
-        if (b.index >= 0) SetHostButtonState(b.index, true, b.mode == mode);
+    SetupModeMenus(acceleratorId, mode);
 }

@@ -195,7 +195,8 @@ LRESULT CShotBoxBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_KEYDOWN:
         return OnKey(wParam, lParam);
     case WM_LBUTTONDOWN: {
-        const BarPress press = BarDockDragPress(this, CPoint(short(LOWORD(lParam)), short(HIWORD(lParam))));
+        const BarPress press =
+            BarDockDragPress(this, CPoint(short(LOWORD(lParam)), short(HIWORD(lParam))), kDragPanel);
         if (press == kPressDocked) ::InvalidateRect(m_hWnd, nullptr, FALSE);
         if (press != kPressNotOurs) return 0;
         break;

@@ -12,6 +12,7 @@
 #include "joblist/win32/job_list.h"
 #include "tundra32.h"
 #include "views/aspect_fit.h"
+#include "views/child_frame_rules.h"
 #include "views/host_view_rules.h"
 #include "views/win32/frame/cg_editor_bar.h"
 #include "views/win32/frame/engine_services.h"
@@ -82,23 +83,22 @@ CPageEngineHostDlg* PageEngineHostDialog()
 
 void AspectFitFrameSize(int* w, int* h, const RECT& available, const RECT& bounding)
 {
-    int boxW = bounding.right, boxH = bounding.bottom;
-    if (theAppState.m_nHostType != 20) {
-        if (g_settings.hwHorzResolution > 0)
-            boxW = Clamp(boxW, g_settings.hwHorzResolution);
-        if (g_settings.hwVertResolution > 0)
-            boxH = Clamp(boxH, g_settings.hwVertResolution);
-    }
-    const int screenW = ::GetSystemMetrics(SM_CXSCREEN), screenH = ::GetSystemMetrics(SM_CYSCREEN);
-    double k = 1.0;
-    if (screenH > 0 && (screenW == 1280 || (screenW == 2560 && screenH == 1024)))
-        k = 1.0 / ((1280.0 / screenH) * 3.0 / 4.0);
-    double ratio = 3.0 * k / 4.0;
-    if (g_settings.aspect == 1)
-        ratio = 900.0 * k / 1600.0;
-    else if (g_settings.oneToOneAspect && g_settings.hwHorzResolution > 0)
-        ratio = double(g_settings.hwVertResolution) / g_settings.hwHorzResolution;
-    AspectFitSize(ratio, boxW, boxH, available.right, available.bottom, w, h);
+    AspectInputs in;
+    in.aspect = g_settings.aspect;
+    in.xHardware = g_settings.hwHorzResolution;
+    in.yHardware = g_settings.hwVertResolution;
+    in.oneToOne = g_settings.oneToOneAspect != 0;
+    in.screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
+    in.screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+    in.hostType = theAppState.m_nHostType;
+    FrameBorderMetrics borders;
+    borders.cxFrame = ::GetSystemMetrics(SM_CXFRAME);
+    borders.cxEdge = ::GetSystemMetrics(SM_CXEDGE);
+    borders.cyCaption = ::GetSystemMetrics(SM_CYCAPTION);
+    borders.cyFrame = ::GetSystemMetrics(SM_CYFRAME);
+    borders.cyEdge = ::GetSystemMetrics(SM_CYEDGE);
+    AspectFitFrameSizeRule(in, ChildFramesMaximised(), borders, available.right, available.bottom, bounding.right,
+                           bounding.bottom, w, h);
 }
 
 void ClearAllJobSelections()

@@ -2,6 +2,7 @@
 
 #include "frame/win32/main_frame.h"
 #include "views/win32/frame/cg_editor_bar.h"
+#include "views/win32/frame/component_entries.h"
 #include "views/win32/frame/engine_services.h"
 
 const BarDragVariant kContainerDrag = {true, BarDragVariant::kDockModeBar, true};
@@ -180,6 +181,11 @@ BEGIN_MESSAGE_MAP(CFrameGrabBar, CDialogBar)
 END_MESSAGE_MAP()
 
 int CFrameGrabBar::OnToolHitTest(CPoint, TOOLINFO*) const { return -1; }
+LRESULT CFrameGrabBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (EditorBarOfMode(5))
+        if (auto proc = ComponentEntryTable().frameGrabDialogProc) proc(m_hWnd, message, wParam, lParam);
+    return CPaintedDialogBar::WindowProc(message, wParam, lParam);
+}
 void CFrameGrabBar::OnLButtonDown(UINT flags, CPoint point) { pressOn(this, flags, point, kFrameGrabDrag); }
 BOOL CFrameGrabBar::OnEraseBkgnd(CDC* dc) {
     if (!PaintTiledBackground(this, dc)) return CPaintedDialogBar::OnEraseBkgnd(dc);

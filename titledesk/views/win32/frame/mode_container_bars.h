@@ -100,6 +100,9 @@ protected:
 class CFrameGrabBar : public CPaintedDialogBar {
 public:
     int OnToolHitTest(CPoint point, TOOLINFO* info) const override;
+    // Every message goes to the page engine's frame grab dialog first while the frame
+    // grab holder exists.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
