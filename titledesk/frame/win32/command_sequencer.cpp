@@ -62,7 +62,7 @@ void reloadRunPanel() {
     if (CJobRunPanelDlg* p = runPanel()) p->Reload();
 }
 HWND shotBox() {
-    HWND w = g_switchEntries.shotBoxWindow ? g_switchEntries.shotBoxWindow() : nullptr;
+    HWND w = ShotBoxWindow();
     return w && ::IsWindow(w) ? w : nullptr;
 }
 void arrowCursor() { ::SetCursor(::LoadCursor(nullptr, IDC_ARROW)); }

@@ -26,7 +26,7 @@ SwitchStep returns(BOOL v) { return SwitchStep{kStepReturns, v, true}; }
 SwitchStep unknown() { return SwitchStep{kStepToMap, 0, false}; }
 
 HWND shotBox() {
-    HWND w = g_switchEntries.shotBoxWindow ? g_switchEntries.shotBoxWindow() : nullptr;
+    HWND w = ShotBoxWindow();
     return w && ::IsWindow(w) ? w : nullptr;
 }
 
@@ -99,14 +99,12 @@ SwitchStep scrapBookCommand(CMainFrame* f, UINT id) {
 
 SwitchStep channelBarCommand(UINT id) {
     switch (id) {
-    case 11001: case 11002: case 11003:
-        if (CProgramChannelBar* bar = CProgramChannelBar::Current()) bar->UpdateChannelButtons(int(id));
+    case 11001: case 11002: case 11003: case 11005: case 11006: case 11007: case 11008: case 11009:
+    case 11103: case 11104: case 11106: case 11113:
+        ChannelBarCommand(id);
         return skipMap();
-    case 11005: case 11006: case 11007: case 11008: case 11009: case 11103: case 11104: case 11106: case 11113:
-        if (g_switchEntries.channelBarCommand) g_switchEntries.channelBarCommand(id);
-        return skipMap();
-    case 21039: case 21040: case 21041:
-        if (g_switchEntries.channelBarCommand) g_switchEntries.channelBarCommand(id - 10032);
+    case 21039: case 21040: case 21041:  // the second select buttons: the same channels
+        ChannelBarCommand(id - 10032);
         return skipMap();
     default:
         return unknown();

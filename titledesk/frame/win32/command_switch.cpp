@@ -400,8 +400,9 @@ SwitchStep modeCommand(CMainFrame* f, UINT id, WPARAM wParam, LPARAM lParam, BOO
         WaitWhileBusy(StripDropBusy, 10000);
     }
     if (id == 132 && CurrentPageEventType() != 4 && CurrentPageEventType() >= 0) {
-        char text[256] = "Convert current title to an animation?";
-        TundraLoadString(nullptr, 22336, text, sizeof text);
+        char text[256] = {};
+        if (TundraLoadString(nullptr, 22336, text, sizeof text) <= 0)
+            std::snprintf(text, sizeof text, "%s", "Convert current title to an animation?");
         const int answer = TundraMessageBox(f->m_hWnd, MB_YESNOCANCEL | MB_ICONQUESTION, 0, GetProductString(), text);
         if (answer != IDYES) {
             f->SetHostButtonState(f->m_nIndex132, false, false);

@@ -64,5 +64,10 @@ struct SwitchEntries {
 };
 extern SwitchEntries g_switchEntries;
 
+// The shot box bar's window when it exists (the entry's answer when one is set);
+// the program channel bar's buttons carried out (by the entry when one is set).
+HWND ShotBoxWindow();
+void ChannelBarCommand(UINT id);
+
 // The image path the last page import chose, for command 891.
 extern char g_szPendingImagePath[260];

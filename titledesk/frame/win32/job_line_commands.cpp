@@ -81,7 +81,7 @@ void CMainFrame::OnTakeEvent() {
         return;
     }
     if (mode() == 3) {  // 2
-        HWND box = g_switchEntries.shotBoxWindow ? g_switchEntries.shotBoxWindow() : nullptr;
+        HWND box = ShotBoxWindow();
         if (box && ::IsWindow(box)) ::PostMessageA(box, WM_COMMAND, 19601, 0);
         return;
     }

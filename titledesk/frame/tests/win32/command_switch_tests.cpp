@@ -536,14 +536,14 @@ TEST_F(CommandSwitch, ABarToggledVisibleIsShownAgainAndOneToggledHiddenStaysHidd
     ASSERT_TRUE(create());
     CControlBar* bar = frame->GetControlBar(502);
     ASSERT_NE(bar, nullptr);
-    frame->ShowControlBar(bar, FALSE, FALSE);
-    command(502);
+    frame->ShowControlBar(bar, TRUE, FALSE);
+    command(502);  // the menu's toggle hides the strip: it is not shown again
     pump();
     EXPECT_FALSE(CMainFrame::IsBarVisible(bar));
-    frame->ShowControlBar(bar, TRUE, FALSE);
-    command(502);
+    command(502);  // and shows it: docked and shown
     pump();
     EXPECT_TRUE(CMainFrame::IsBarVisible(bar));
+    EXPECT_TRUE(bar->m_pDockBar != nullptr);
 }
 
 namespace {
