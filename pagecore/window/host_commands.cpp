@@ -398,18 +398,3 @@ extern "C" intptr_t CgHostCommand(void* window, uintptr_t wParam, intptr_t lPara
     }
     }
 }
-
-// The command handler's frame: the host's Setup Event and Take cue and take the
-// engine's own page; ids it does not know go on to the host commands.
-intptr_t CgCommandHandler(LAYOUT_REC* page, void* window, uintptr_t wParam, intptr_t lParam) {
-    (void)page;
-    switch (uint32_t(wParam & 0xFFFF)) {
-    case 183:
-        CgHostCommand(window, 993, 0);
-        return 1;
-    case 184:
-        CgHostCommand(window, 992, 0);
-        return 1;
-    default: return CgHostCommand(window, wParam, lParam);
-    }
-}

@@ -79,7 +79,7 @@ void RepaintPane()
 void PrepareIfAutomatic(CJobAction* line)
 {
     JobHost& h = Job();
-    if (h.OnlineFilesFlag() && h.OnlineAutoUpdate())
+    if (h.OnlineFilesFlag() && h.OnlineAutoUpdate() && JobOnlineChangeTracking())
         PrepareOnlineLine(line);
 }
 

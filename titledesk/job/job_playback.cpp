@@ -124,7 +124,12 @@ bool CheckClip(CJobAction* line, CStorageCell* storage)
     return true;
 }
 
+bool s_tracking = true;
+
 }  // namespace
+
+void JobSetOnlineChangeTracking(bool on) { s_tracking = on; }
+bool JobOnlineChangeTracking() { return s_tracking; }
 
 void PrepareOnlineLine(CJobAction* line)
 {

@@ -48,6 +48,11 @@ bool JobSavedWorkingSet(uint64_t* minimum, uint64_t* maximum);
 // Refreshes a changed line's cue and on-line file through its send hook; ignored
 // while it runs and for lines other than DVE, switcher and page lines.
 void PrepareOnlineLine(CJobAction* line);
+// The on-line change tracking: on normally; while off, data delivered for a line
+// does not prepare its on-line material again (the on-line run switches it off for
+// its last store of the edited page, whose files it has just brought up to date).
+void JobSetOnlineChangeTracking(bool on);
+bool JobOnlineChangeTracking();
 
 // Releases the playback resources of every line from the event on (the job's first
 // when null): playback buffers, cues (993 kind 2), on-line states and names.

@@ -9,7 +9,9 @@
 #include "job/job_cell.h"
 #include "job/job_effects.h"
 #include "job/job_operations.h"
+#include "job/job_playback.h"
 #include "job/job_queries.h"
+#include "online/frame_run_links.h"
 #include "online/online_files.h"
 #include "playout/online_list.h"
 #include "playout/playout.h"
@@ -50,7 +52,7 @@ void ShowInJob(CJobAction* line, int redraw)
     if (!line)
         return;
     if (JobListStrip* strip = Job().Strip())
-        strip->EnsureVisible(line->m_lineNumber, 0, redraw);
+        strip->EnsureVisible(JobLineOfAction(line), 0, redraw);
     if (JobPane* pane = Job().Pane()) {
         pane->ScrollToLine(line);
         if (redraw)
@@ -146,8 +148,15 @@ COnlineRunDlg::COnlineRunDlg(LPCSTR templateName, CWnd* parent) : CDialog(templa
             strip->EnsureVisible(1, 0, 1);
         pane->SetTopRow(0);
         pane->UpdateScrollBar();
+        ClearScrollFlag();
         pane->RepaintNow();
     }
+}
+
+void COnlineRunDlg::ClearScrollFlag()
+{
+    if (m_eventBar)
+        m_eventBar->SetPartialRepaint(false);
 }
 
 COnlineRunDlg::~COnlineRunDlg()
@@ -231,6 +240,7 @@ void COnlineRunDlg::OnStart()
                 strip->SetPosition(m_pageCounter, m_secondPosition, m_pageCounter + m_secondPosition);
             if (m_currentLine)
                 pane->ScrollToLine(m_currentLine);
+            ClearScrollFlag();
             pane->RepaintNow();
         }
     }
@@ -306,7 +316,7 @@ void COnlineRunDlg::RunOnlineUpdate()
     }
     CJobAction* line = m_currentLine;
     if (JobListStrip* strip = Job().Strip())
-        strip->EnsureVisible(line->m_lineNumber, 0, 0);
+        strip->EnsureVisible(JobLineOfAction(line), 0, 0);
     if (JobPane* pane = Job().Pane()) {
         pane->ScrollToLine(line);
         JobSelectAction(line->m_eventId, line->m_lineNumber);
@@ -385,6 +395,17 @@ void COnlineRunDlg::RunOnlineUpdate()
         CJobEvent* owner = m_currentEvent;
         if (!next)
             next = FirstContentFrom(m_currentEvent->m_next, &owner);
+        if (!next && m_subtitle && !m_abort) {
+            // The subtitle import fills lines as they come: one more after the job
+            // list's current line, and the run takes the event up again at its end.
+            CJobEvent* back = m_currentEvent;
+            g_bQuietUpdate = 1;
+            InsertLineAfterCurrent();
+            g_bQuietUpdate = 0;
+            for (CJobAction* a = back->m_firstLine; a; a = a->m_next)
+                next = a;
+            owner = back;
+        }
         m_currentLine = next;
         m_currentEvent = next ? owner : nullptr;
     }
@@ -408,6 +429,7 @@ void COnlineRunDlg::Finish()
             UpdateRecorderClipList(m_fileList);
     }
     m_fileList.clear();
+    ClearScrollFlag();
     if (JobPane* pane = Job().Pane())
         pane->Repaint();
     if (!JobFiles().savingFromPrompt)
@@ -430,7 +452,10 @@ void COnlineRunDlg::Reselect()
     if (IsContentKind(line->m_kind) && line->m_sendHook && (mode == 0 || mode == 1)) {
         g_jobCurrentInsertLine = line;
         PlayoutSendToLine(line, kEngineLoadFromHost, 0);
+        // Its files are current now: storing the page back must not prepare them again.
+        JobSetOnlineChangeTracking(false);
         PlayoutSendToLine(line, kEngineFlushToHost, 0);
+        JobSetOnlineChangeTracking(true);
         g_jobCurrentInsertLine = nullptr;
     }
     h.SetWaitCursor(false);
@@ -466,10 +491,13 @@ void COnlineRunDlg::OnCancel()
     if (yes) {
         m_currentEvent = nullptr;
         m_abort = true;
+        Job().ClearStartRequest();
         g_onlineMode = 0;
     }
     if (JobListStrip* strip = Job().Strip())
         strip->InvalidateItems(0);
+    if (JobPane* pane = Job().Pane())
+        pane->RepaintNow();
     if (yes)
         ::PostMessageA(m_hWnd, kOnlineStepMessage, 0, 0);
 }

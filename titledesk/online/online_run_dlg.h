@@ -8,6 +8,7 @@
 
 #include "classlib.h"
 #include "job/job_event.h"
+#include "job/job_host.h"
 
 enum { kOnlineStatusText = 199, kOnlineCurrentPage = 200, kOnlineTotalPages = 201 };
 enum { kOnlineStepMessage = WM_USER + 10, kSavedFileNotice = 60000, kRecorderNotice = 0x801 };
@@ -28,7 +29,7 @@ public:
 
     CJobEvent* m_currentEvent = nullptr;
     CJobAction* m_currentLine = nullptr;
-    void* m_eventBar = nullptr;
+    JobEventBar* m_eventBar = nullptr;
     int32_t m_pageCounter = 1;
     int32_t m_secondPosition = 0;
     std::string m_fileList;
@@ -50,6 +51,9 @@ protected:
     void Reselect();
     void CenterOverMainWindow();
     void CheckOwnClip(CJobAction* line);
+    // The event bar's scroll flag cleared once the run has moved the selection, so the
+    // pane repaints whole rather than only the rows it thinks changed.
+    void ClearScrollFlag();
     DECLARE_MESSAGE_MAP()
 };
 

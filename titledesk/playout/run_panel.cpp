@@ -218,7 +218,7 @@ void RunPanel::ShowLineInJob(CJobAction* line, bool higher)
     if (bar)
         bar->SetUpdateFlag(update);
     if (JobListStrip* strip = Job().Strip())
-        strip->EnsureVisible(line->m_lineNumber, 0, 1);
+        strip->EnsureVisible(JobLineOfAction(line), 0, 1);  // its line in the whole job
     JobPane* pane = Job().Pane();
     if (higher && pane) {
         // Headers only: the row above the event's header stays in view too.

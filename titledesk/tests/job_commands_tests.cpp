@@ -310,3 +310,22 @@ TEST(JobCommands, EffectImportHandsTheSourcesBlocksToTheDestination)
     EXPECT_STREQ(destination->m_paintReference, "set.fxs");
     EXPECT_EQ(destination->m_paintParams[0], 1);
 }
+
+// A delivered page brings the line's on-line material up to date while on-line files
+// are updated automatically, unless the on-line change tracking is off (the on-line
+// run's last store of the edited page).
+TEST(JobCommands, ADeliveredPagePreparesItsOnlineFileOnlyWhileTrackingIsOn)
+{
+    for (bool tracking : {true, false}) {
+        SCOPED_TRACE(tracking);
+        TableJob j(1);
+        j.h.onlineFiles = j.h.autoUpdate = true;
+        j.h.onlineName = "C:\\jobs\\news\\00001.tga";
+        CallbackTargetLine = j.Line(1, 2);
+        JobSetOnlineChangeTracking(tracking);
+        EXPECT_EQ(Notify(10, Page()), 1);
+        JobSetOnlineChangeTracking(true);
+        EXPECT_EQ(j.h.savedNames.size(), tracking ? 1u : 0u);
+        EXPECT_EQ(j.Line(1, 2)->m_changed, 1);  // the change itself is still kept
+    }
+}

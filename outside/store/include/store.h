@@ -259,6 +259,10 @@ void StoreGetList(void* popup, void* storeMenu);
 
 // Test support: stamps queued and not yet made.
 int StoreTestPendingStamps(void);
+// Test support: the selection hands out the record of this number (0: none) with the
+// last byte of its store name set, as a damaged record would read: a name that fills
+// its field has no terminator then. The store's own copy stays as it was.
+void StoreTestUnterminatedName(int32_t number);
 
 #ifdef __cplusplus
 }

@@ -15,6 +15,7 @@
 #include "jobfile/win32/job_file_ops.h"
 #include "jrx32.h"
 #include "online/online_files.h"
+#include "online/frame_run_links.h"
 #include "online/online_run_dlg.h"
 #include "playout/playout.h"
 #include "playout/run_panel.h"
@@ -122,6 +123,8 @@ void ProgramJobHost::WriteImageCounter(int32_t number) {
 }
 
 bool ProgramJobHost::OnlineRunWindowRunning() { return g_onlineRunDlg && g_onlineRunDlg->GetSafeHwnd(); }
+bool ProgramJobHost::StartRequest() { return g_bOnlineToggleRequest != 0; }
+void ProgramJobHost::ClearStartRequest() { g_bOnlineToggleRequest = 0; }
 
 bool ProgramJobHost::OnlineFileExists(CJobAction* line) {
     char path[260] = {};

@@ -55,6 +55,9 @@ public:
     bool JobIsUntitled() override;
     void AddCutFile(int32_t eventId) override;
     bool OnlineRunWindowRunning() override;
+    // The main frame's on-line toggle request (g_bOnlineToggleRequest).
+    bool StartRequest() override;
+    void ClearStartRequest() override;
     bool OnlineFileExists(CJobAction* line) override;
     int OnlineFileNeedsUpdate(CJobAction* line, char* name, int* exists) override;
     bool OnlineFileExistsNamed(char* name, CJobAction* line) override;

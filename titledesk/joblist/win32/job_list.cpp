@@ -425,10 +425,12 @@ void CJobList::ComputeLayout()
 
 void CJobList::OnWindowPosChanging(WINDOWPOS*) {}
 
-// A press on the strip's own surface: docked, the custom dock drag starts.
+// A press on the strip's own surface: docked, the custom dock drag starts. The
+// window's default handling comes first, not the control bar's, which would run the
+// library's own drag before it.
 void CJobList::OnLButtonDown(UINT flags, CPoint point)
 {
-    CControlBar::OnLButtonDown(flags, point);
+    CWnd::OnLButtonDown(flags, point);
     if (!m_pDockBar || m_pDockBar->m_bFloating) return;
     CPoint screen = point;
     ClientToScreen(&screen);

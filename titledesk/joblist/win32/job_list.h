@@ -87,6 +87,7 @@ public:
     // Set by the frame: whether the page engine (and so the editor bar) exists, the
     // preference bits and the two item colours (third and fourth background colour).
     void SetEngineReady(bool ready) { m_engineReady = ready; }
+    bool EngineReady() const { return m_engineReady; }
     void SetPreferences(uint32_t oemFlags, COLORREF selectedColour, COLORREF defaultColour);
 
     // The job model's view of the strip.

@@ -95,15 +95,26 @@ bool ValidPath(const char* text, size_t size)
     return end && static_cast<const char*>(end) - text <= 259;
 }
 
+// The store's base name of the image's path, read within the record's field.
+const char* BaseNameOf(const StoreRecord& r)
+{
+    char name[sizeof r.storeName + 1];
+    memcpy(name, r.storeName, sizeof r.storeName);
+    name[sizeof r.storeName] = 0;
+    return StoreBaseName(name);
+}
+
 // Reads the image's postage stamp from the store; true when the read succeeds (the
-// block read is freed: only the success counts here).
+// block read is freed: only the success counts here). A path without an end gives
+// the store no name: it reads the record's own image.
 bool ReadStamp(const StoreRecord& r)
 {
     ImageSourceRecord source{};
     ImageTargetRecord target{};
     source.form = target.form = KV_FORM_TAG;
     source.options = STORE_READ_STAMP;
-    if (const char* base = StoreBaseName(r.storeName)) strncpy(source.path, base, sizeof source.path - 1);
+    if (ValidPath(r.storeName, sizeof r.storeName))
+        if (const char* base = StoreBaseName(r.storeName)) strncpy(source.path, base, sizeof source.path - 1);
     HGLOBAL out = nullptr;
     target.width = STORE_STAMP_WIDTH;
     target.rows = STORE_STAMP_HEIGHT;
@@ -480,7 +491,7 @@ void CJobList::TakeStoreValues(const StoreRecord& r, bool everyLabel)
         page->m_bitmap = nullptr;
     }
     if (CLabelCell* label = Label(page)) {
-        const char* base = StoreBaseName(r.storeName);
+        const char* base = BaseNameOf(r);
         if (r.storeName[0] && base && (everyLabel || !label->m_text[0] || !label->m_labelEntered)) {
             strncpy(label->m_text, FilePart(base), sizeof label->m_text - 1);
             label->m_text[sizeof label->m_text - 1] = 0;

@@ -17,6 +17,7 @@
 #include "joblist/win32/job_list.h"
 #include "joblist/win32/job_list_links.h"
 #include "koval32.h"
+#include "online/frame_run_links.h"
 #include "playout/playout.h"
 #include "shotbox/shot_numbers.h"
 #include "store.h"
@@ -527,6 +528,7 @@ void CShotBoxBar::LearnStep(const StoreRecord& r)
     if (!current) return;
     SelectLine(current);
     CJobList* strip = Strip();
+    g_bQuietUpdate = 1;
     if (strip) ::SendMessageA(strip->m_hWnd, WM_SETREDRAW, FALSE, 0);
     if (!m_learnFirst && strip) strip->AddLineAfterCurrent(1, 0);
     m_learnFirst = 0;
@@ -585,7 +587,10 @@ void CShotBoxBar::LearnStep(const StoreRecord& r)
         ::InvalidateRect(strip->m_hWnd, nullptr, TRUE);
     }
     if (JobPane* pane = h->Pane()) pane->Repaint();
+    // The selection moved: the pane repaints whole next time.
+    if (JobEventBar* bar = h->EventBar()) bar->SetPartialRepaint(false);
     ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
+    g_bQuietUpdate = 0;
 }
 
 void CShotBoxBar::Find(LPARAM lParam)

@@ -98,6 +98,10 @@ public:
         return true;
     }
     bool FileExists(const char* n) override { return files.count(n) != 0; }
+    // The main frame's on-line toggle request.
+    bool startRequest = false;
+    bool StartRequest() override { return startRequest; }
+    void ClearStartRequest() override { startRequest = false; }
 };
 
 class RecordingPlayout : public PlayoutHost {

@@ -407,6 +407,7 @@ TEST_F(RunPanelTest, TakeAndAdvanceFromTheLastLineGoesToTheNextEvent)
     MakeCurrent(Line(a, 3));
     rp.OnTakeAndAdvance();
     EXPECT_EQ(JobActionAtListIndex(rp.sel, nullptr), Line(b, 2));
+    EXPECT_EQ(h.strip.visibleLine, 3);  // the job list shows it by its line in the whole job
     // Ignored while Run Job runs on a version-5200 video processor with a GPI trigger.
     h.version = 5200;
     rp.runJobMode = 1;

@@ -31,6 +31,7 @@ std::vector<std::string> g_discRoots;
 int g_videoWidth = 0, g_videoHeight = 0, g_videoBits = 32;
 int g_ani = 0, g_prog = 0, g_scanMode = 0;
 uint32_t g_doubleByte = 0;
+int32_t g_unterminatedName = 0;  // the test seam's record (StoreTestUnterminatedName)
 std::vector<StoreRecord> g_page;  // the block of StoreGetArray and StoreGetNFromOffset
 
 // The stamp worker: runs from StoreAppReady while nothing holds it suspended.
@@ -326,6 +327,9 @@ StoreRecord* StoreGetSelected(int* total, int folio, int* startInCountOut) {
         return nullptr;
     }
     std::memcpy(block, recs.data(), recs.size() * sizeof(StoreRecord));
+    if (g_unterminatedName)
+        for (size_t i = 0; i < recs.size(); ++i)
+            if (block[i].number == g_unterminatedName) block[i].storeName[sizeof block[i].storeName - 1] = 'X';
     return block;
 }
 
@@ -500,6 +504,8 @@ intptr_t StoreWindowCommand(void* window, unsigned message, uintptr_t wParam, in
     stc::BrowseChanged();
     return 0;
 }
+
+void StoreTestUnterminatedName(int32_t number) { g_unterminatedName = number; }
 
 int StoreTestPendingStamps(void) {
     int n = g_model.PendingStamps();

@@ -234,12 +234,12 @@ TEST_F(ViewUpdate, TheBracketRecordsAnUndoSnapshotOnlyWhenAsked) {
     EditEndUpdate();
     ASSERT_TRUE(RecordFileReadHeader(store, &after));
     EXPECT_EQ(after.count, before.count + 1);
-    // The record holds the page's used bytes.
+    // The record holds the page's used bytes after its head (no clipboard entries).
     int32_t size = 0;
     void* back = RecordFilePop(store, nullptr, &size);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(size, LayoutGetUsedBytes(page));
-    EXPECT_EQ(std::memcmp(back, page, 64), 0);
+    EXPECT_EQ(size, 36 + LayoutGetUsedBytes(page));
+    EXPECT_EQ(std::memcmp(static_cast<uint8_t*>(back) + 36, page, 64), 0);
     DkFree(back);
 }
 

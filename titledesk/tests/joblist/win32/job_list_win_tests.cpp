@@ -24,7 +24,10 @@
 #include "../../../../outside/store/tests/win32/store_win_util.h"
 #include "title_file.h"
 #include "joblist/win32/online_run_flag.h"
+#include "online/frame_run_links.h"
 #include "sequencer/roll_event_bar.h"
+#include "sequencer/roll_main_dlg.h"
+#include <algorithm>
 #include <fstream>
 #include <atomic>
 #include <functional>
@@ -290,6 +293,37 @@ int EventLines(const CJobEvent* e)
     return n;
 }
 
+// A rebuild that the strip's own messages reach again (an item answering its new
+// label by asking for a rebuild) returns at once: each item is set once per rebuild.
+TEST_F(Strip, ARebuildReenteredFromItsOwnMessagesReturnsAtOnce)
+{
+    MakeJob(3);
+    Lay(5);
+    static CJobList* s_strip;
+    static WNDPROC s_old;
+    static int s_labels, s_depth, s_deepest;
+    s_strip = strip;
+    s_labels = s_depth = s_deepest = 0;
+    HWND item = strip->ItemWindow(0);
+    ASSERT_NE(item, nullptr);
+    s_old = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        item, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m == WM_SETTEXT && s_depth < 5) {
+                ++s_labels;
+                ++s_depth;
+                s_deepest = std::max(s_deepest, s_depth);
+                s_strip->Rebuild(1, 0, 1);
+                --s_depth;
+            }
+            return CallWindowProcA(s_old, w, m, wp, lp);
+        })));
+    strip->Rebuild(1, 0, 1);
+    SetWindowLongPtrA(item, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_old));
+    EXPECT_EQ(s_labels, 1);
+    EXPECT_EQ(s_deepest, 1);
+    EXPECT_EQ(Text(item), "00001  ");
+}
+
 TEST_F(Strip, AddingALineMovesTheHighlightThenScrolls)
 {
     MakeJob(1, true, 6);  // lines 2 to 8 of the event are job lines 1 to 7
@@ -322,6 +356,63 @@ TEST_F(Strip, AFullEventGetsAnEventAfterItInsteadOfALine)
         EXPECT_EQ(EventLines(first), lines) << lines;
         EXPECT_EQ(JobCountEvents(), 2) << lines;
     }
+}
+
+// A press on the docked strip's own surface runs the dock drag: the drag's loop takes
+// the queued moves and the release (or Esc). A watchdog presses Esc should the loop
+// wait for more than the test queued, so the test cannot hang.
+TEST_F(Strip, APressOnTheDockedStripsSurfaceDragsIt)
+{
+    frame->SetWindowPos(nullptr, 0, 0, 900, 700, SWP_NOZORDER | SWP_NOACTIVATE);
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    strip->EnableDocking(CBRS_ALIGN_LEFT);
+    frame->DockControlBar(strip, AFX_IDW_DOCKBAR_LEFT);
+    frame->ShowWindow(SW_SHOWNOACTIVATE);
+    frame->RecalcLayout();
+    Pump();
+    ASSERT_NE(strip->m_pDockBar, nullptr);
+    auto press = [this](bool release) {
+        // The frame's right part, far from its left dock bar, in strip coordinates.
+        RECT client;
+        frame->GetClientRect(&client);
+        POINT to{client.right - 150, client.bottom / 2};
+        MapWindowPoints(frame->m_hWnd, strip->m_hWnd, &to, 1);
+        PostMessageA(strip->m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(short(to.x - 5), short(to.y)));
+        PostMessageA(strip->m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(short(to.x), short(to.y)));
+        if (release) PostMessageA(strip->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(short(to.x), short(to.y)));
+        else PostMessageA(strip->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+        std::atomic<bool> done{false}, fired{false};
+        const HWND target = strip->m_hWnd;
+        std::thread watchdog([&] {
+            for (int i = 0; i < 100 && !done; ++i) Sleep(50);
+            if (!done) {
+                fired = true;
+                PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, 0);
+            }
+        });
+        SendMessageA(strip->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
+        done = true;
+        watchdog.join();
+        Pump();
+        return !fired;
+    };
+    // Esc: it stays docked where it was.
+    RECT before;
+    strip->GetWindowRect(&before);
+    ASSERT_TRUE(press(false)) << "the drag loop waited for more input";
+    EXPECT_FALSE(strip->IsFloating());
+    EXPECT_EQ(GetDlgCtrlID(GetParent(strip->m_hWnd)), AFX_IDW_DOCKBAR_LEFT);
+    RECT after;
+    strip->GetWindowRect(&after);
+    EXPECT_TRUE(EqualRect(&before, &after));
+    EXPECT_EQ(GetCapture(), nullptr);
+    // Released over the frame's middle: it floats.
+    ASSERT_TRUE(press(true)) << "the drag loop waited for more input";
+    EXPECT_TRUE(strip->IsFloating());
+    EXPECT_EQ(GetCapture(), nullptr);
+    // A press on the floating strip's surface is not a dock drag: it returns at once.
+    SendMessageA(strip->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
+    EXPECT_EQ(GetCapture(), nullptr);
 }
 
 // Drags: the frame on the screen, the drop driven by the mouse messages a user makes.
@@ -1111,6 +1202,58 @@ TEST_F(StripNotices, ANewJobFromTheSelectionOrNoneWhenTheQuestionIsCancelled)
     EXPECT_EQ(strip->m_batch, 0);
 }
 
+// A store image whose path fills its field with no end is "Internal program error.":
+// a drop goes on with the next image, a new job from the selection stops there.
+TEST_F(StripNotices, AnImagePathWithoutAnEndIsAnInternalError)
+{
+    LayoutJob(2);
+    const std::string full(255, 'n');  // with the field's last byte set, no end is left
+    for (const char* name : {"img1.bmp", full.c_str(), "img3.bmp"}) ASSERT_TRUE(store_test::AddBlock(name, 4, 4));
+    StoreOnCommand(STORE_CMD_SELECT_ALL, 0);
+    StoreTestUnterminatedName(2);
+    auto backgrounds = [this] {
+        int n = 0;
+        for (auto& c : h.commands) n += c.first == 881;
+        return n;
+    };
+    auto messages = [] {
+        std::vector<std::string> v;
+        for (int i = 0; i < TundraMessageLog(-1, nullptr, 0, nullptr, 0); ++i) {
+            char title[64] = {}, text[160] = {};
+            TundraMessageLog(i, title, sizeof title, text, sizeof text);
+            v.push_back(std::string(title) + ": " + text);
+        }
+        return v;
+    };
+    RECT r1 = ItemRect(1);
+    const POINT edge{(r1.left + r1.right) / 2, r1.bottom - 2};
+    ASSERT_EQ(Query(edge), 2);
+    h.commands.clear();
+    Drop(15, edge);
+    EXPECT_EQ(JobCountLines(), 5);  // a line for each image
+    EXPECT_EQ(backgrounds(), 2);    // the first and the third image's
+    EXPECT_EQ(Labels().back(), "img3.bmp");
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Titledesk: Internal program error."}));
+    EXPECT_EQ(strip->m_busy, 0);
+
+    TundraClearMessageLog();
+    h.commands.clear();
+    links.newJob = [this] {
+        DeleteJobEvents(h);
+        AppendPlainEvents(h, 1)->m_expanded = 1;
+        strip->SetPosition(1, 0, 1);
+        return true;
+    };
+    SendMessageA(strip->m_hWnd, message, 22, 0);
+    StoreTestUnterminatedName(0);
+    EXPECT_EQ(backgrounds(), 1);
+    ASSERT_EQ(JobCountLines(), 2);  // the first image's line and the one added after it
+    EXPECT_EQ(Labels()[0], "img1.bmp");
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Titledesk: Internal program error."}));
+    EXPECT_EQ(strip->m_busy, 0);
+    EXPECT_EQ(strip->m_batch, 0);
+}
+
 // Notices whose record is an address act only on a send from the strip's own thread:
 // from another thread, or posted, they answer 0 and change nothing.
 TEST_F(StripNotices, NoticesFromAnotherThreadOrPostedChangeNothing)
@@ -1491,4 +1634,133 @@ TEST_F(Strip, ClipboardCommandsUseTheJobClipboardWhileTheSequencerIsNotShown)
             delete roll;
         }
     }
+}
+
+// The strip beside the sequencer as the program shows it: the event bar and the
+// sequencer pane, both with their windows.
+struct StripWithSequencer : Strip {
+    HWND parent = nullptr;
+    CRollEventBar* bar = nullptr;
+    CRollMainDlg* pane = nullptr;
+    static constexpr int kPaneRows = 5;
+    void SetUp() override
+    {
+        Strip::SetUp();
+        g_rollPaintHold = 2;
+        g_rollFirstCreation = true;
+        parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 820, 700, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+        // The bar's own window (its page's controls play no part here).
+        bar = new CRollEventBar;
+        ASSERT_TRUE(bar->Attach(CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 100, 40, parent, nullptr,
+                                                GetModuleHandleA(nullptr), nullptr)));
+        SetRollEventBar(bar);
+        pane = new CRollMainDlg(nullptr, CWnd::FromHandle(parent));
+        ASSERT_NE(pane->m_hWnd, nullptr);
+        RECT header, footer;
+        ::GetClientRect(::GetDlgItem(pane->m_hWnd, IDC_ROLL_HEADER), &header);
+        ::GetClientRect(::GetDlgItem(pane->m_hWnd, IDC_ROLL_FOOTER), &footer);
+        const int height = header.bottom + footer.bottom + kPaneRows * kJobRowHeight + 5;
+        pane->MoveWindow(0, 0, 800, height);
+        pane->LayoutControls(800, height);
+        ASSERT_EQ(pane->VisibleRows(), kPaneRows);
+    }
+    void TearDown() override
+    {
+        delete pane;
+        SetRollEventBar(nullptr);
+        delete bar;
+        DestroyWindow(parent);
+        Strip::TearDown();
+    }
+    int ScrollMax()
+    {
+        int lo = 0, hi = 0;
+        GetScrollRange(GetDlgItem(pane->m_hWnd, IDD_ROLL_SCROLL), SB_CTL, &lo, &hi);
+        return hi;
+    }
+};
+
+// With the sequencer shown the strip's clipboard commands are the event bar's: each
+// leaves the bar's partial repaint off (the job clipboard alone never touches it).
+TEST_F(StripWithSequencer, ClipboardCommandsGoThroughTheEventBar)
+{
+    MakeJob(2, false, 1);
+    Lay(5);
+    JobSelectAction(h.head->m_id, 1);  // the first event, whole
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        int events;
+    } steps[] = {
+        {"copy", [this] { strip->OnCopy(); }, 2},
+        {"cut", [this] { strip->OnCut(1); }, 1},
+        {"paste", [this] { strip->OnPaste(); }, 2},
+    };
+    for (const Step& s : steps) {
+        bar->m_partialRepaint = 1;
+        s.run();
+        EXPECT_EQ(bar->m_partialRepaint, 0) << s.what;
+        EXPECT_EQ(JobCountEvents(), s.events) << s.what;
+        if (s.what == std::string("paste")) JobSelectAction(h.head->m_id, 1);
+    }
+    EXPECT_NE(JobClipboard().m_events, nullptr);
+}
+
+// Adding a line on an event's header is the event bar's while the sequencer shows (a
+// new event after it); a full event's new event goes through the pane, which follows.
+TEST_F(StripWithSequencer, AddingOnAHeaderOrAfterAFullEventGoesThroughTheSequencer)
+{
+    MakeJob(1, false, 0);
+    Lay(5);
+    strip->SetPosition(1, 0, 1);  // the collapsed event: its header
+    ASSERT_EQ(CurrentTakePage(), h.head->m_firstLine);
+    strip->AddLineAfterCurrent(1, 0);
+    EXPECT_EQ(JobCountEvents(), 2);
+
+    DeleteJobEvents(h);
+    MakeJob(1, true, 996);  // 998 lines in the event
+    strip->SetPosition(5, 997 - 5, 997);
+    pane->UpdateScrollBar();
+    const int before = ScrollMax();
+    strip->AddLineAfterCurrent(0, 0);
+    ASSERT_EQ(JobCountEvents(), 2);
+    EXPECT_EQ(ScrollMax(), JobCountRows() - kPaneRows + 1);
+    EXPECT_GT(ScrollMax(), before);
+}
+
+// The program's form of the frame's routine that adds a line between two commits: the
+// edited page committed (forced without a page or with a changed line), the strip's
+// line after the current one, and the new page stored, forced.
+TEST_F(StripDrag, InsertLineAfterCurrentCommitsAddsAndStores)
+{
+    struct Case {
+        const char* what;
+        bool page, changed;
+        intptr_t force;
+    } cases[] = {{"no page", false, false, 1}, {"unchanged page", true, false, 0}, {"changed page", true, true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteJobEvents(h);
+        LayoutJob(2);
+        strip->SetPosition(1, 0, 1);
+        CJobAction* current = CurrentTakePage();
+        ASSERT_NE(current, nullptr);
+        if (!c.page) current->CJobAction::FreeMainBlock();  // a layout line keeps its own
+        current->m_changed = c.changed ? 1 : 0;
+        h.commands.clear();
+        InsertLineAfterCurrent();
+        EXPECT_EQ(JobCountLines(), 3);
+        EXPECT_EQ(strip->m_currentLine, 2);  // the new line
+        ASSERT_GE(h.commands.size(), 2u);
+        EXPECT_EQ(h.commands.front(), (std::pair<int, intptr_t>(999, c.force)));
+        EXPECT_EQ(h.commands.back(), (std::pair<int, intptr_t>(999, 1)));
+    }
+    // The frame's own routine, once it has one, runs instead.
+    static int frames = 0;
+    g_pfnInsertLineAfterCurrent = [] { ++frames; };
+    InsertLineAfterCurrent();
+    g_pfnInsertLineAfterCurrent = nullptr;
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(JobCountLines(), 3);
 }

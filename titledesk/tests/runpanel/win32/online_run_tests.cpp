@@ -11,6 +11,10 @@
 #include "job/job_cell.h"
 #include "jobfile/online_names.h"
 #include "jobfile/win32/job_file_ops.h"
+#include "job/job_operations.h"
+#include "job/job_playback.h"
+#include "job/job_queries.h"
+#include "online/frame_run_links.h"
 #include "online/online_files.h"
 #include "online/online_run_dlg.h"
 
@@ -251,6 +255,8 @@ TEST_F(OnlineRun, TheEndTakesTheEditedLineUpAgainInTheCgAndSequencerModes)
         JobFiles().savingFromPrompt = c.fromPrompt;
         EngineSends().clear();
         h.cursors.clear();
+        std::vector<bool> tracking;
+        OnEngineSend() = [&] { tracking.push_back(JobOnlineChangeTracking()); };
         {
             TestRun run("ONLINE_SAVE");
             EXPECT_EQ(run.DoModal(), 1);
@@ -261,8 +267,14 @@ TEST_F(OnlineRun, TheEndTakesTheEditedLineUpAgainInTheCgAndSequencerModes)
         const bool again = ids.size() >= 2 && ids[ids.size() - 2] == kEngineLoadFromHost && ids.back() == kEngineFlushToHost &&
                            EngineSends().back().viaHook;
         EXPECT_EQ(again, c.again) << "mode " << c.mode << " prompt " << c.fromPrompt << " " << ::testing::PrintToString(ids);
-        if (c.again)
+        if (c.again) {
             EXPECT_EQ(h.cursors, (std::vector<bool>{true, false})) << c.mode;  // the wait cursor meanwhile
+            // The last store goes back without the on-line change tracking, which is
+            // on again afterwards.
+            EXPECT_FALSE(tracking.back()) << c.mode;
+            EXPECT_TRUE(tracking[tracking.size() - 2]) << c.mode;
+        }
+        EXPECT_TRUE(JobOnlineChangeTracking());
         EXPECT_EQ(g_jobCurrentInsertLine, nullptr);
     }
 }
@@ -364,6 +376,7 @@ TEST_F(OnlineRun, CancelTwiceAsksOnce)
     Named(Line(e, 2), "One");
     Named(Line(e, 3), "Two");
     g_onlineMode = 1;
+    h.startRequest = true;
     TestRun run("ONLINE_SAVE");
     run.answers = {IDYES};
     run.cancelsToPost = 2;
@@ -371,5 +384,138 @@ TEST_F(OnlineRun, CancelTwiceAsksOnce)
     EXPECT_EQ(run.questions.size(), 1u);
     EXPECT_TRUE(run.m_abort);
     EXPECT_EQ(g_onlineMode, 0);
+    EXPECT_FALSE(h.startRequest);  // the frame's on-line toggle request went with it
     EXPECT_LE(Sends(kEngineSavePage).size(), 1u);
+}
+
+// A click answered No leaves the frame's on-line toggle request as it was.
+TEST_F(OnlineRun, ANoKeepsTheOnlineToggleRequest)
+{
+    CJobEvent* e = AddEvent(2);
+    Named(Line(e, 2), "One");
+    Named(Line(e, 3), "Two");
+    g_onlineMode = 1;
+    h.startRequest = true;
+    TestRun run("ONLINE_SAVE");
+    run.cancelsToPost = 1;
+    EXPECT_EQ(run.DoModal(), 1);
+    EXPECT_EQ(run.questions.size(), 1u);
+    EXPECT_TRUE(h.startRequest);
+    EXPECT_EQ(g_onlineMode, 1);
+    EXPECT_EQ(Sends(kEngineSavePage).size(), 2u);
+}
+
+namespace {
+// The frame's routine as the subtitle import meets it: a new layout line at the end
+// of the first event; the third call comes with the engine's abort (command 888, -1).
+struct SubtitleFrame {
+    static CJobEvent*& Event() { static CJobEvent* e; return e; }
+    static COnlineRunDlg*& Run() { static COnlineRunDlg* r; return r; }
+    static std::vector<int32_t>& QuietFlags() { static std::vector<int32_t> q; return q; }
+    static void Insert()
+    {
+        QuietFlags().push_back(g_bQuietUpdate);
+        CJobAction* last = Event()->LastLine();
+        CJobAction* a = CreateJobAction(Event(), last->m_lineNumber + 1, Event()->m_id, 14);
+        a->m_sendHook = EngineHook;
+        // Stored as an on-line file that does not exist yet.
+        static_cast<CValueCell*>(a->FindCell(22))->m_value = 0;
+        CLabelCell* l = static_cast<CLabelCell*>(a->FindCell(6));
+        l->m_word1 = 0;
+        memset(l->m_shortName, 0, sizeof l->m_shortName);
+        snprintf(l->m_shortName, sizeof l->m_shortName, "Added%zu", QuietFlags().size());
+        last->m_next = a;
+        if (QuietFlags().size() == 3)
+            Run()->m_abort = true;
+    }
+};
+}  // namespace
+
+// Subtitle mode: from the current line on, and at the job's end it has a line added
+// (quietly) and takes its event up again at the last line, until the engine aborts;
+// the event triggers by time code. Without the subtitle flag the end is the end.
+TEST_F(OnlineRun, SubtitleModeTakesUpTheLinesAddedAtTheEndUntilAborted)
+{
+    for (bool subtitle : {true, false}) {
+        SCOPED_TRACE(subtitle);
+        DeleteJobEvents(h);
+        EngineSends().clear();
+        SubtitleFrame::QuietFlags().clear();
+        CJobEvent* first = AddEvent(2);
+        CJobEvent* e = AddEvent(1);
+        Named(Line(first, 2), "Before");
+        Named(Line(first, 3), "Before2");
+        Named(Line(e, 2), "Sub");
+        SetCell(e->m_firstLine, 23, 0);
+        first->m_expanded = e->m_expanded = 1;
+        h.strip.first = JobLineOfAction(Line(e, 2));  // the job list's current line
+        h.strip.offset = 0;
+        std::vector<CJobAction*> worked;
+        OnEngineSend() = [&] {
+            if (EngineSends().back().id == kEngineSavePage)
+                worked.push_back(g_jobCurrentInsertLine);
+        };
+        SubtitleFrame::Event() = e;
+        g_pfnInsertLineAfterCurrent = &SubtitleFrame::Insert;
+        TestRun run("ONLINE_SAVE");
+        run.m_subtitle = subtitle;
+        SubtitleFrame::Run() = &run;
+        EXPECT_EQ(run.DoModal(), 1);
+        g_pfnInsertLineAfterCurrent = nullptr;
+        OnEngineSend() = nullptr;
+        EXPECT_EQ(g_bQuietUpdate, 0);
+        // The edited line comes back into the job list by its line in the whole job.
+        EXPECT_EQ(h.strip.visibleLine, JobLineOfAction(Line(e, 2)));
+        if (subtitle) {
+            // The current line, then each added line once: four in all, the line
+            // before the current one left alone.
+            EXPECT_EQ(SubtitleFrame::QuietFlags(), (std::vector<int32_t>{1, 1, 1}));
+            EXPECT_EQ(worked, (std::vector<CJobAction*>{Line(e, 2), Line(e, 3), Line(e, 4), Line(e, 5)}));
+            EXPECT_EQ(static_cast<CValueCell*>(e->m_firstLine->FindCell(23))->m_value, 3);
+        } else {
+            EXPECT_TRUE(SubtitleFrame::QuietFlags().empty());
+            EXPECT_EQ(worked, (std::vector<CJobAction*>{Line(first, 2), Line(first, 3), Line(e, 2)}));
+            EXPECT_EQ(static_cast<CValueCell*>(e->m_firstLine->FindCell(23))->m_value, 0);
+        }
+    }
+}
+
+// With the sequencer shown the run clears the event bar's scroll flag wherever it has
+// moved the selection: at its construction, at its (subtitle) start and at its end,
+// before the edited line is taken up again.
+TEST_F(OnlineRun, TheEventBarsScrollFlagIsClearedWhereTheRunMovedTheSelection)
+{
+    struct LoggingBar : FakeEventBar {
+        std::vector<std::string> log;
+        void SetPartialRepaint(bool on) override
+        {
+            if (!on)
+                log.push_back("clear");
+            partial = on;
+        }
+    } bar;
+    h.bar = &bar;
+    h.paneOpen = true;
+    CJobEvent* e = AddEvent(1);
+    Named(Line(e, 2), "Only");
+    JobSelectAction(e->m_id, 2);
+    {
+        TestRun run("ONLINE_SAVE");
+        EXPECT_EQ(bar.log, (std::vector<std::string>{"clear"}));
+        run.m_subtitle = true;
+        OnEngineSend() = [&] {
+            bar.log.push_back(std::to_string(EngineSends().back().id));
+            if (EngineSends().back().id == kEngineSavePage)
+                run.m_abort = true;  // the engine's abort: the run ends at the job's end
+        };
+        EXPECT_EQ(run.DoModal(), 1);
+        OnEngineSend() = nullptr;
+    }
+    ASSERT_GE(bar.log.size(), 5u);
+    EXPECT_EQ(bar.log[1], "clear");  // the start, before the first step
+    EXPECT_NE(bar.log[2], "clear");
+    const std::vector<std::string> end(bar.log.end() - 3, bar.log.end());
+    EXPECT_EQ(end, (std::vector<std::string>{"clear", std::to_string(kEngineLoadFromHost), std::to_string(kEngineFlushToHost)}));
+    h.bar = nullptr;
+    h.paneOpen = false;
 }

@@ -17,6 +17,7 @@
 #include "job/job_queries.h"
 #include "joblist/win32/job_list.h"
 #include "joblist/win32/job_list_links.h"
+#include "online/frame_run_links.h"
 #include "shotbox/win32/shot_box_bar.h"
 #include "store.h"
 #include "td_testsupport.h"
@@ -331,6 +332,34 @@ TEST_F(ShotBoxStore, TheFirstLearnedTakeFillsTheCurrentLineAndTheNextAddsOne)
     EXPECT_EQ(LabelOf(CurrentTakePage()), "img2.bmp");
     EXPECT_EQ(LabelOf(JobActionAtLine(1)), "img1.bmp");
     EXPECT_EQ(Takes(), 2);
+}
+
+// A learned take adds its line quietly and leaves the event bar's scroll flag clear,
+// so that the sequencer pane repaints whole after the selection moved.
+TEST_F(ShotBoxStore, ALearnedTakeAddsQuietlyAndClearsTheEventBarsScrollFlag)
+{
+    struct QuietBar : FakeEventBar {
+        std::vector<int32_t> quietAtClear;
+        void SetPartialRepaint(bool on) override
+        {
+            if (!on) quietAtClear.push_back(g_bQuietUpdate);
+            partial = on;
+        }
+    } events;
+    h.bar = &events;
+    MakeJob();
+    CheckDlgButton(bar->m_hWnd, kShotLearn, BST_CHECKED);
+    Command(kShotLearn);
+    for (const char* n : {"1", "2"}) {
+        events.partial = true;
+        SetField(n);
+        Command(kShotTake);
+        EXPECT_FALSE(events.partial) << n;
+    }
+    ASSERT_FALSE(events.quietAtClear.empty());
+    EXPECT_EQ(events.quietAtClear.back(), 1);  // still within the quiet update
+    EXPECT_EQ(g_bQuietUpdate, 0);
+    h.bar = nullptr;
 }
 
 // Up and Down move the store browse by one row whichever the source; without a store

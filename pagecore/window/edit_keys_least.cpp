@@ -1,0 +1,61 @@
+// The editing engine's key entry in its least form, until the editing
+// engine's own key handlers land: Undo and Redo (code 7 of the command-code
+// table), the caret one character left and right and one line up and down,
+// backspace and the space. Every other code does nothing yet.
+#include <algorithm>
+
+#include "edit/text_delete.h"
+#include "edit_update.h"
+#include "editor_state.h"
+#include "layout_ops.h"
+#include "layout_runtime.h"
+#include "window/commands.h"
+#include "window/engine_state.h"
+
+int EditTextKey(LAYOUT_REC* page, int code) {
+    if (!page) return 0;
+    const int c = EditTranslateCommandCode(code);
+    TE_RECORD* te = LayoutCurTE(page);
+    switch (c) {
+    case 7: UndoPopSnapshot(page); return 1;
+    case 1203:
+        if (te && te->txIndex > 0) --te->txIndex;
+        return 1;
+    case 1205:
+        if (te && LayoutGetTECharAt(page, te->txIndex)) ++te->txIndex;
+        return 1;
+    case 1200:
+    case 1208: {
+        // One line up or down in the layer, the caret kept within the line.
+        const int layer = std::clamp<int>(page->xLayer, 0, LAYOUT_LAYERS - 1);
+        const int to = page->TEIndex[layer] + (c == 1208 ? 1 : -1);
+        if (!te || to < 0 || to > LayoutLastTEIndex(page)) return 1;
+        const int at = te->txIndex;
+        page->TEIndex[layer] = int16_t(to);
+        LayoutSetCurTE(page, LayoutGetCurrentTE(page));
+        if (TE_RECORD* now = LayoutCurTE(page)) now->txIndex = int16_t(std::min(at, LayoutCountChars(page)));
+        return 1;
+    }
+    case 8:
+        if (te && te->txIndex > 0) EditDeleteChar(page, 0, 1);
+        return 1;
+    case 32: EditTypeChar(page, 32); return 1;
+    default: return 0;
+    }
+}
+
+int EditObjectKey(LAYOUT_REC* page, int code, int passThrough) {
+    if (page && EditTranslateCommandCode(code) == 7) UndoPopSnapshot(page);
+    return passThrough & 0xFFFF;
+}
+
+int EditDispatchKey(int code, int redraw, int pushUndo) {
+    LAYOUT_REC* page = CgCurrentLayout();
+    if (!page) return 0;
+    EditBeginUpdate(pushUndo);
+    const int result = (EditGetMode() & 4) ? EditObjectKey(page, code, 0) : EditTextKey(page, code);
+    EditEndUpdate();
+    CgEditorState().currentStyleButton = 0;
+    (void)redraw;
+    return result;
+}
