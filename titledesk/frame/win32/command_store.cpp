@@ -129,7 +129,7 @@ SwitchStep StoreCommand(CMainFrame* f, UINT id, UINT, WPARAM wParam, LPARAM lPar
         return skipMap();
     case 19518: case 19519:
         StoreOnCommand(int(wParam), lParam);
-        if (g_switchEntries.rebuildStoreListMenu) g_switchEntries.rebuildStoreListMenu(f);
+        f->FillStoreListMenu();
         return returns(1);
     case 19646:
         if (HWND box = shotBox()) {

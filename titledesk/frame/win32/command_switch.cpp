@@ -17,6 +17,7 @@
 #include "app/win32/preferences.h"
 #include "app/win32/shell_links.h"
 #include "app/win32/titler_app.h"
+#include "bars/win32/program_channel_bar.h"
 #include "cg_engine.h"
 #include "frame/core/command_rules.h"
 #include "frame/win32/frame_hooks.h"
@@ -368,8 +369,8 @@ void CMainFrame::OnSettingsChanged() {
     }
     g_settings.resolutionChanged = 0;
     LoadDirectories();
-    if (g_switchEntries.rebuildStoreListMenu) g_switchEntries.rebuildStoreListMenu(this);
-    if (g_switchEntries.reloadChannelBarSettings) g_switchEntries.reloadChannelBarSettings();
+    FillStoreListMenu();
+    if (CProgramChannelBar* channels = CProgramChannelBar::Current()) channels->ReloadSettings();
     if (stripLive()) strip()->Rebuild(1, 0, 1);
     if (hostDlg) {
         RECT r{};

@@ -59,8 +59,6 @@ struct SwitchEntries {
     void (*copyStoreImageToClipboard)() = nullptr;
     void (*storeClipboardImage)(const char* name, int flags) = nullptr;
     void (*importKeywordList)(const char* path) = nullptr;
-    void (*rebuildStoreListMenu)(CMainFrame* frame) = nullptr;
-    void (*reloadChannelBarSettings)() = nullptr;
 };
 extern SwitchEntries g_switchEntries;
 
