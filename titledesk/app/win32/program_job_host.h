@@ -120,11 +120,16 @@ public:
     // Set by the event editor page once the event bar took its window.
     void SetEventEditorReady(bool ready) { m_eventEditorReady = ready; }
 
+    // The sequencer host window the sequencer's view makes on its first opening.
+    void* SequencerHostWindow() override { return m_sequencerHost; }
+    void SetSequencerHostWindow(void* window) override { m_sequencerHost = window; }
+
 private:
     bool m_keepNumbers = false;
     bool m_eventEditorReady = false;
     JobPane* m_pane = nullptr;
     bool m_ownsProgress = false;  // the open progress window is this host's
+    void* m_sequencerHost = nullptr;
 };
 
 // The program's one host.

@@ -106,12 +106,12 @@ void CMainFrame::OnAppExit() {
         if (answer == IDCANCEL) return;
         if (answer == IDYES) ::PublishToHost(this, 0);
         JobRemoveOnlineFiles(1);
-        ClearChangeMarks(this);
+        ::ClearChangeMarks(this);
     }
     if (!g_bHostGone && host != 10) {  // 7
         if (host == 6) PostHostMessage(m_hHostWindow, QCG_ACTIVATE_HNX, 1, "S QCG_ACTIVATE_HNX\n");
         else SendHostMessage(m_hHostWindow, QCG_ACTIVATE_HNX, 1, "S QCG_ACTIVATE_HNX\n");
-        ClearChangeMarks(this);
+        ::ClearChangeMarks(this);
         ShowWindow(SW_HIDE);
     } else {
         if (host == 10)

@@ -9,6 +9,7 @@ FrameHooks g_frameHooks;
 
 void TakeEvent(CMainFrame* frame) {
     if (g_frameHooks.takeEvent) g_frameHooks.takeEvent(frame);
+    else if (frame) frame->OnTakeEvent();
 }
 bool RunPanelIsRunning() { return g_frameHooks.runPanelRunning && g_frameHooks.runPanelRunning(); }
 HWND RunPanelWindow() { return g_frameHooks.runPanelWindow ? g_frameHooks.runPanelWindow() : nullptr; }
@@ -28,6 +29,7 @@ void PublishToHost(CMainFrame* frame, int mode) {
 }
 void ClearChangeMarks(CMainFrame* frame) {
     if (g_frameHooks.clearChangeMarks) g_frameHooks.clearChangeMarks(frame);
+    else if (frame) frame->ClearChangeMarks();
 }
 void StartPageEngine(CMainFrame* frame) {
     if (g_frameHooks.startPageEngine) g_frameHooks.startPageEngine(frame);

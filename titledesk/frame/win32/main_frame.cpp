@@ -92,8 +92,6 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_COMMAND(21000, OnEmptyCommand)
     ON_COMMAND(32771, OnEmptyCommand)
     ON_CONTROL_RANGE(5, 18000, 18127, OnControlDoubleClick)
-    ON_COMMAND_RANGE(128, 135, OnModeCommand)
-    ON_COMMAND(185, OnOnlineToggle)
     ON_MESSAGE(WM_SETTEXT, OnSetTextRule)
     ON_MESSAGE(WM_HELP, OnHelpRule)
     ON_WM_ERASEBKGND()
@@ -102,6 +100,18 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_COMMAND(22345, OnClearVideoBackground)
     ON_COMMAND(22346, OnUpdateVideoBackground)
     ON_COMMAND(22360, OnAutoUpdateBackground)
+    // The job file and job line commands (the command switch handles the rest).
+    ON_COMMAND_RANGE(230, 234, OnRecentJob)
+    ON_COMMAND(21032, OnFileDelete)
+    ON_WM_ENDSESSION()
+    ON_COMMAND(184, OnTakeEvent)
+    ON_COMMAND(147, OnCutEvent)
+    ON_COMMAND(148, OnCopyEvent)
+    ON_COMMAND(149, OnPasteEvent)
+    ON_COMMAND(153, OnChangeRenderName)
+    ON_COMMAND(24464, CommitAndClearChanges)
+    ON_CONTROL_RANGE(15, 18000, 18127, OnJobListItemCommand)
+    ON_CONTROL_RANGE(16399, 18000, 18127, OnJobListItemCommand)
     MODE_MENU_MESSAGE_ENTRIES()
     ON_REGISTERED_MESSAGE(g_uEditorNotify, OnEditorNotify)
     ON_REGISTERED_MESSAGE(g_uHaldenNotify, OnEditorNotify)
@@ -136,8 +146,6 @@ CMainFrame::CMainFrame()
     InstallModeSwitch();
     MakeFrameEventBars();
 }
-
-void CMainFrame::OnOnlineToggle() { SaveOnlineFiles(this); }
 
 CMainFrame::~CMainFrame() {
     if (HostHasStore(theAppState.m_nHostType)) CloseStore();

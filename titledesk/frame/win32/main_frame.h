@@ -50,10 +50,6 @@ public:
     afx_msg void OnMenuSelect(UINT itemId, UINT flags, HMENU sysMenu);
     afx_msg void OnEmptyCommand();
     afx_msg void OnControlDoubleClick(UINT id);
-    // The mode commands 128 (CG), 130, 131, 132, 134, 135 switch the mode.
-    afx_msg void OnModeCommand(UINT id);
-    // The on-line toggle (185).
-    afx_msg void OnOnlineToggle();
     // The title rule and context help (views/win32/frame/frame_services.cpp).
     afx_msg LRESULT OnSetTextRule(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnHelpRule(WPARAM wParam, LPARAM lParam);
@@ -188,6 +184,39 @@ public:
     ATOM m_fileAtom = 0;
 
 public:
+    // The command switch (frame/win32/command_switch.cpp and its groups).
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    BOOL CallFrameCommandEntry(WPARAM wParam, LPARAM lParam);
+    // The saved-file notices: an atom per text (the previous one deleted), posted to
+    // every top-level window; the list (a malloc'd text) is freed and cleared.
+    ATOM MakeSaveNoticeAtom(const char* text);
+    void PostSaveNotice(const char* text);
+    void SendSavedFileNotices(char** list);
+    void OnlineLayoutRefresh();
+    void SwitchToSequencer();
+    BOOL SaveAsCommand(UINT id);
+    void PageRefreshCommand(LPARAM lParam);
+    void OnSettingsChanged();
+    void VideoFormatFollowUp(UINT id);
+    // Take Event and the job line commands (frame/win32/job_line_commands.cpp).
+    afx_msg void OnTakeEvent();
+    afx_msg void OnCutEvent();
+    afx_msg void OnCopyEvent();
+    afx_msg void OnPasteEvent();
+    afx_msg void OnChangeRenderName();
+    afx_msg void CommitAndClearChanges();
+    afx_msg void OnJobListItemCommand(UINT id);
+    void InsertLineAfterCurrent();
+    void ClearChangeMarks();
+    void CommitPage(bool toEngine, bool toFx);
+    UINT m_nHelpCommandId = 0;
+    int32_t m_bOnlineToggleRequest = 0;
+    int32_t m_bOnlineToggleRepost = 0;
+    int32_t m_bMinimizeLock = 1;
+    char m_szFileName[260] = {};
+    ATOM m_saveNoticeAtom = 0;
+
     // Mode menus, accelerators and command updates (frame/win32/mode_menus.cpp).
     void SetupModeMenus(UINT acceleratorId, int mode);
     afx_msg void OnUpdateModeCommand(CCmdUI* cmdUI);

@@ -281,10 +281,3 @@ void switchMode(CTitlerApp& app, int mode, int open) {
 }  // namespace
 
 void InstallModeSwitch() { g_pfnSwitchMode = switchMode; }
-
-void CMainFrame::OnModeCommand(UINT id) {
-    static const int kModeOfCommand[] = {0, -1, 1, 3, 2, -1, 5, 6};  // 128 to 135
-    int mode = id >= 128 && id <= 135 ? kModeOfCommand[id - 128] : -1;
-    if (mode < 0) return;
-    if (auto* app = dynamic_cast<CTitlerApp*>(AfxGetApp())) app->SwitchMode(mode, 1);
-}

@@ -230,8 +230,9 @@ TEST_F(ProgramParts, TheOnlineToggleRunsTheOnlineSaveAndTheRunPageFollows) {
     ASSERT_NE(c, nullptr);
     HWND run = static_cast<HWND>(TundraTabPage(c, 1));
     ASSERT_FALSE(IsWindowEnabled(GetDlgItem(run, kRunTake)));
-    // Command 185 to the frame: the on-line run ends, the job is on-line and the
-    // "Run" page is shown with its controls enabled.
+    // Command 185 to the frame once the sequencer's host window exists: the on-line
+    // run ends, the job is on-line and the "Run" page is shown with its controls enabled.
+    Job().SetSequencerHostWindow(run);
     SendMessageA(frame->GetSafeHwnd(), WM_COMMAND, 185, 0);
     EXPECT_EQ(g_onlineMode, 1);
     EXPECT_EQ(g_bOnlineMode, 1);
@@ -242,6 +243,7 @@ TEST_F(ProgramParts, TheOnlineToggleRunsTheOnlineSaveAndTheRunPageFollows) {
     EXPECT_EQ(g_onlineMode, 0);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(run, kRunTake)));
     EXPECT_FALSE(IsWindowVisible(run));
+    Job().SetSequencerHostWindow(nullptr);
 }
 
 TEST_F(ProgramParts, ThePlayoutsHostReadsTheProgramAsItIsWhenAsked) {

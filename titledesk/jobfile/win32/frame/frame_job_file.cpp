@@ -20,7 +20,8 @@ namespace {
 // What the job file operations show and ask, in the frame.
 class FrameJobFileUi : public JobFileUi {
 public:
-    explicit FrameJobFileUi(CMainFrame* frame) : m_frame(frame) {}
+    // The job file operations go by the program's host type.
+    explicit FrameJobFileUi(CMainFrame* frame) : m_frame(frame) { JobSettings().hostType = theAppState.m_nHostType; }
     int Box(const char* text, uint32_t style) override
     {
         JobSettings().mainFrame = m_frame->GetSafeHwnd();

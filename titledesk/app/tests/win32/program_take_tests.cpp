@@ -1,0 +1,103 @@
+// The program itself (titledesk.exe) in a process of its own, driven through its
+// frame's commands: a new job, its page stored in the job's line, taken to video,
+// a second line logged and taken, and the exit. The simulated video processor saves
+// a picture of every program change into the configured folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/win32/titler_app.h"
+#include "koval32.h"
+#include "probe_runner.h"
+
+namespace {
+
+// The program's first window, once its start has ended.
+HWND waitForFrame(ProbeRun& run, DWORD limitMs) {
+    SetEnvironmentVariableA("TD_WORK_DIR", run.dir.path().string().c_str());
+    CString name = InstanceShareBlockName(run.program.c_str());
+    SetEnvironmentVariableA("TD_WORK_DIR", nullptr);
+    HANDLE mapping = nullptr;
+    InstanceShareBlock* block = nullptr;
+    HWND frame = nullptr;
+    for (DWORD waited = 0; waited < limitMs && !frame; waited += 100) {
+        if (!block) {
+            mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
+            if (mapping) block = static_cast<InstanceShareBlock*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+        }
+        if (block && block->firstWindow) frame = reinterpret_cast<HWND>(static_cast<intptr_t>(block->firstWindow));
+        else Sleep(100);
+    }
+    if (block) UnmapViewOfFile(block);
+    if (mapping) CloseHandle(mapping);
+    return frame;
+}
+
+// A command to the frame, answered within the time given (false: no answer).
+bool command(HWND frame, UINT id, DWORD limitMs = 30000) {
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutA(frame, WM_COMMAND, id, 0, SMTO_NORMAL, limitMs, &answer) != 0;
+}
+
+// A posted message to each of the frame's windows: the page engine's host starts the
+// engine on the first message its message loop routes through it, as painting does on
+// a screen.
+BOOL CALLBACK postNull(HWND w, LPARAM) {
+    PostMessageA(w, WM_NULL, 0, 0);
+    return TRUE;
+}
+void wakeWindows(HWND frame) {
+    EnumChildWindows(frame, postNull, 0);
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer);  // after the posted ones
+}
+
+bool imageSize(const std::string& path, int* width, int* height) {
+    ImageSourceRecord source{};
+    source.form = KV_FORM_TAG;
+    std::snprintf(source.path, sizeof source.path, "%s", path.c_str());
+    if (kvConvert(&source, nullptr) != KV_OK) return false;
+    *width = source.width;
+    *height = source.height;
+    return true;
+}
+
+}  // namespace
+
+TEST(Program, TakeToVideoOfANewJobsLinesReachesTheProcessorsProgramOutput) {
+    ProbeRun run;
+    run.program = ProbeRun::besideTests("titledesk.exe");
+    run.env = {{"TD_TUNDRA_ANSWER", "7"}};  // every question answered No
+    const std::string frames = run.dir.file("frames");
+    std::filesystem::create_directory(frames);
+    run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\nJrxFrameFolder=" + frames + "\n");
+    ASSERT_TRUE(run.start());
+    HWND frame = waitForFrame(run, 60000);
+    ASSERT_NE(frame, nullptr) << "the program did not finish its start";
+
+    wakeWindows(frame);
+    ASSERT_TRUE(command(frame, 100));   // New
+    ASSERT_TRUE(command(frame, 875));   // the page stored as the event's line
+    ASSERT_TRUE(command(frame, 212));   // Take to Video: the line's page reloaded, cued and taken
+    ASSERT_TRUE(command(frame, 1218));  // Log Event: a second line
+    ASSERT_TRUE(command(frame, 875));
+    ASSERT_TRUE(command(frame, 212));
+    PostMessageA(frame, WM_COMMAND, 57665, 0);  // Exit
+    ASSERT_EQ(WaitForSingleObject(run.process.hProcess, 60000), WAIT_OBJECT_0) << "the program did not end";
+    DWORD exitCode = 1;
+    GetExitCodeProcess(run.process.hProcess, &exitCode);
+    EXPECT_EQ(exitCode, 0u);
+    run.wait(1);
+
+    // Two pictures of channel 1's program output, each at the configured size.
+    for (const char* name : {"frame000001.png", "frame000002.png"}) {
+        const std::string path = frames + "/" + name;
+        ASSERT_TRUE(std::filesystem::exists(path)) << name;
+        int width = 0, height = 0;
+        ASSERT_TRUE(imageSize(path, &width, &height)) << name;
+        EXPECT_EQ(width, 320) << name;
+        EXPECT_EQ(height, 240) << name;
+    }
+    EXPECT_FALSE(run.exists("BOOT.DAT"));
+}
