@@ -281,18 +281,26 @@ TEST_F(ChildFrames, ACaptionDoubleClickAlwaysMaximises)
 TEST_F(ChildFrames, ClosingAComponentFrameHidesItAndReturnsToTheCgMode)
 {
     create();
-    theAppState.m_nMode = 6;
-    app()->m_nPreviousSwitchMode = 6;
-    CFrameWnd* logo = open(135, "LogoDoc", "CLogoChildFrame", "LogoView");
-    ASSERT_NE(logo, nullptr);
-    CDocument* doc = logo->GetActiveDocument();
-    logo->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
-    EXPECT_FALSE(logo->IsWindowVisible());
-    EXPECT_EQ(theAppState.m_nMode, 0);
-    EXPECT_EQ(static_cast<CModeChildFrame*>(logo)->m_nLastSysCommand, UINT(SC_CLOSE));
-    EXPECT_TRUE(::IsWindow(logo->m_hWnd));  // the frame and its document stay
-    POSITION p = templates.back()->GetFirstDocPosition();
-    EXPECT_EQ(templates.back()->GetNextDoc(p), doc);
+    const struct {
+        int mode;
+        UINT id;
+        const char *doc, *frameClass, *view;
+    } cases[] = {{6, 135, "LogoDoc", "CLogoChildFrame", "LogoView"}, {2, 132, "DVEDoc", "CDveChildFrame", "DVEView"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frameClass);
+        theAppState.m_nMode = c.mode;
+        app()->m_nPreviousSwitchMode = c.mode;
+        CFrameWnd* child = open(c.id, c.doc, c.frameClass, c.view);
+        ASSERT_NE(child, nullptr);
+        CDocument* doc = child->GetActiveDocument();
+        child->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_FALSE(child->IsWindowVisible());
+        EXPECT_EQ(theAppState.m_nMode, 0);
+        EXPECT_EQ(static_cast<CModeChildFrame*>(child)->m_nLastSysCommand, UINT(SC_CLOSE));
+        EXPECT_TRUE(::IsWindow(child->m_hWnd));  // the frame and its document stay
+        POSITION p = templates.back()->GetFirstDocPosition();
+        EXPECT_EQ(templates.back()->GetNextDoc(p), doc);
+    }
 }
 
 TEST_F(ChildFrames, MinimisingAnotherFrameFitsTheCgEngineWindowButMinimisingTheCgFrameDoesNot)
