@@ -634,27 +634,43 @@ TEST_F(Bars, CtrlFloatsTheBarAndAQuitDuringTheDragIsPostedAgain) {
 }
 
 TEST_F(Bars, AFloatingBarDraggedByItsCaptionDocksAsAPressOnTheBarDoes) {
-    CControlBar* b = bar(501);
-    frame->FloatControlBar(b, CPoint(200, 150), CBRS_ALIGN_TOP);
-    frame->RecalcLayout();
-    drain();
-    ASSERT_TRUE(b->IsFloating());
-    HWND floatingFrame = GetParent(GetParent(b->m_hWnd));
-    CRect caption = rectOf(CWnd::FromHandle(floatingFrame));
-    POINT at = {caption.left + 20, caption.top + 4};
-    // Over the bottom dock bar, in the bar's client coordinates as a mouse move carries it.
-    CRect dock = rectOf(bar(AFX_IDW_DOCKBAR_BOTTOM));
-    POINT target = {dock.left + 200, dock.top};  // the dock bar is empty: its edge
-    ScreenToClient(b->m_hWnd, &target);
-    PostMessageA(b->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(target.x, target.y));
-    PostMessageA(b->m_hWnd, WM_LBUTTONUP, 0, 0);
-    MSG nc{floatingFrame, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(at.x, at.y), 0, at};
-    EXPECT_TRUE(frame->PreTranslateMessage(&nc));
-    CDockContext* ctx = b->m_pDockContext;
-    EXPECT_FALSE(b->IsFloating());
-    EXPECT_EQ(ctx->m_uMRUDockID, UINT(AFX_IDW_DOCKBAR_BOTTOM));
-    EXPECT_EQ(dockOf(b), UINT(AFX_IDW_DOCKBAR_BOTTOM));
-    EXPECT_TRUE(screenUnlocked());
+    const struct {
+        int mode;
+        UINT id;  // a bar the filter knows in that mode
+    } cases[] = {{0, 501}, {1, 11049}, {0, 11054}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        theAppState.m_nMode = c.mode;
+        CControlBar* b = c.id == 11054 ? makeShotBox() : bar(c.id);
+        ASSERT_TRUE(b);
+        show(c.id);
+        frame->FloatControlBar(b, CPoint(200, 150), CBRS_ALIGN_TOP);
+        frame->RecalcLayout();
+        drain();
+        ASSERT_TRUE(b->IsFloating());
+        HWND floatingFrame = GetParent(GetParent(b->m_hWnd));
+        CRect caption = rectOf(CWnd::FromHandle(floatingFrame));
+        POINT at = {caption.left + 20, caption.top + 4};
+        // Over the bottom dock bar, in the bar's client coordinates as a mouse move carries it.
+        CRect dock = rectOf(bar(AFX_IDW_DOCKBAR_BOTTOM));
+        POINT target = {dock.left + 200, dock.top};
+        ScreenToClient(b->m_hWnd, &target);
+        PostMessageA(b->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(target.x, target.y));
+        PostMessageA(b->m_hWnd, WM_LBUTTONUP, 0, 0);
+        MSG nc{floatingFrame, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(at.x, at.y), 0, at};
+        g_dragTimedOut = false;
+        UINT_PTR guard = SetTimer(nullptr, 0, 5000, endStuckDrag);
+        EXPECT_TRUE(frame->PreTranslateMessage(&nc));
+        KillTimer(nullptr, guard);
+        EXPECT_FALSE(g_dragTimedOut);
+        CDockContext* ctx = b->m_pDockContext;
+        EXPECT_FALSE(b->IsFloating());
+        EXPECT_EQ(ctx->m_uMRUDockID, UINT(AFX_IDW_DOCKBAR_BOTTOM));
+        EXPECT_EQ(dockOf(b), UINT(AFX_IDW_DOCKBAR_BOTTOM));
+        EXPECT_TRUE(screenUnlocked());
+        frame->ShowControlBar(b, FALSE, FALSE);
+    }
+    theAppState.m_nMode = 0;
 }
 
 TEST_F(Bars, TheStripDocksOnlyAtTheLeftAndCtrlFloatsItInTheHalftoneFrame) {
