@@ -73,6 +73,16 @@ void CALLBACK endStuckDrag(HWND, UINT, UINT_PTR, DWORD) {
     g_dragTimedOut = true;
     ReleaseCapture();
 }
+// For the life of a drag: a loop left waiting is ended after five seconds, and the
+// test fails.
+struct DragGuard {
+    UINT_PTR timer;
+    DragGuard() : timer((g_dragTimedOut = false, SetTimer(nullptr, 0, 5000, endStuckDrag))) {}
+    ~DragGuard() {
+        KillTimer(nullptr, timer);
+        EXPECT_FALSE(g_dragTimedOut) << "the drag loop waited for more than its posted messages";
+    }
+};
 
 struct EngineCall {
     HWND window;
@@ -200,14 +210,10 @@ protected:
         return -1;
     }
     // The press of a bar's background, with the drag's messages posted first.
-    // A loop left waiting is ended after five seconds, and the test fails.
     void press(CControlBar* b, std::vector<MSG> posted, CPoint at = CPoint(4, 4)) {
         for (const MSG& m : posted) PostMessageA(m.hwnd ? m.hwnd : b->m_hWnd, m.message, m.wParam, m.lParam);
-        g_dragTimedOut = false;
-        UINT_PTR guard = SetTimer(nullptr, 0, 5000, endStuckDrag);
+        DragGuard guard;
         b->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(at.x, at.y));
-        KillTimer(nullptr, guard);
-        EXPECT_FALSE(g_dragTimedOut) << "the drag loop waited for more than its posted messages";
     }
     static MSG msg(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) { return MSG{nullptr, message, wParam, lParam, 0, {}}; }
     // Whether the screen is free: another window's update can be locked.
@@ -658,11 +664,10 @@ TEST_F(Bars, AFloatingBarDraggedByItsCaptionDocksAsAPressOnTheBarDoes) {
         PostMessageA(b->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(target.x, target.y));
         PostMessageA(b->m_hWnd, WM_LBUTTONUP, 0, 0);
         MSG nc{floatingFrame, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(at.x, at.y), 0, at};
-        g_dragTimedOut = false;
-        UINT_PTR guard = SetTimer(nullptr, 0, 5000, endStuckDrag);
-        EXPECT_TRUE(frame->PreTranslateMessage(&nc));
-        KillTimer(nullptr, guard);
-        EXPECT_FALSE(g_dragTimedOut);
+        {
+            DragGuard guard;
+            EXPECT_TRUE(frame->PreTranslateMessage(&nc));
+        }
         CDockContext* ctx = b->m_pDockContext;
         EXPECT_FALSE(b->IsFloating());
         EXPECT_EQ(ctx->m_uMRUDockID, UINT(AFX_IDW_DOCKBAR_BOTTOM));
@@ -687,7 +692,10 @@ TEST_F(Bars, TheStripDocksOnlyAtTheLeftAndCtrlFloatsItInTheHalftoneFrame) {
     // A move inside the left dock bar, then Esc.
     PostMessageA(strip->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(8, 9));
     PostMessageA(strip->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
-    ctx->TrackDrag(press);
+    {
+        DragGuard guard;
+        ctx->TrackDrag(press);
+    }
     EXPECT_EQ(ctx->m_dwOverDockStyle, DWORD(CBRS_ALIGN_LEFT));
     EXPECT_EQ(ctx->m_dwStyle, DWORD(CBRS_ALIGN_LEFT));
     CSize fixed = strip->CalcFixedLayout(FALSE, FALSE);
@@ -700,7 +708,10 @@ TEST_F(Bars, TheStripDocksOnlyAtTheLeftAndCtrlFloatsItInTheHalftoneFrame) {
     HWND other = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, frame->m_hWnd, nullptr, nullptr,
                                  nullptr);
     SetCapture(other);
-    ctx->TrackDrag(press);
+    {
+        DragGuard guard;
+        ctx->TrackDrag(press);
+    }
     EXPECT_EQ(GetCapture(), other);
     EXPECT_TRUE(screenUnlocked());
     EXPECT_EQ(rectOf(strip), before);
@@ -710,7 +721,10 @@ TEST_F(Bars, TheStripDocksOnlyAtTheLeftAndCtrlFloatsItInTheHalftoneFrame) {
     PostMessageA(strip->m_hWnd, WM_KEYDOWN, VK_CONTROL, 0);
     PostMessageA(strip->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(30, 40));
     PostMessageA(strip->m_hWnd, WM_LBUTTONUP, 0, 0);
-    ctx->TrackDrag(press);
+    {
+        DragGuard guard;
+        ctx->TrackDrag(press);
+    }
     EXPECT_EQ(ctx->m_dwOverDockStyle, 0u);
     EXPECT_TRUE(ctx->m_bDitherLast);
     EXPECT_TRUE(strip->IsFloating());
