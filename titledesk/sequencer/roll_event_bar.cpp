@@ -767,7 +767,7 @@ void JobCycleOutputChannel(int command)
 
 // ---------------------------------------------------------------- the dialog bar
 
-IMPLEMENT_DYNAMIC(CRollEditBar, CDialogBar)
+IMPLEMENT_DYNAMIC(CRollEditBar, CPaintedDialogBar)
 
 int CRollEditBar::OnToolHitTest(CPoint, TOOLINFO*) const { return -1; }
 
@@ -783,5 +783,5 @@ LRESULT CRollEditBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_LBUTTONDOWN &&
         BarDockDragPress(this, CPoint(short(LOWORD(lParam)), short(HIWORD(lParam))), kDragContainer) != kPressNotOurs)
         return 0;
-    return CDialogBar::WindowProc(message, wParam, lParam);
+    return CPaintedDialogBar::WindowProc(message, wParam, lParam);
 }

@@ -6,6 +6,7 @@
 #include "job/job_event.h"
 #include "job/job_operations.h"
 #include "timecode/timecode.h"
+#include "views/win32/painted_bars.h"
 #include "views/win32/painted_dialog.h"
 
 enum {
@@ -189,8 +190,8 @@ private:
 };
 
 // The dialog bar that hosts the event editor when it is docked: its commands go to
-// the event bar's window.
-class CRollEditBar : public CDialogBar {
+// the event bar's window; its background is the frame's tiled bitmap.
+class CRollEditBar : public CPaintedDialogBar {
     DECLARE_DYNAMIC(CRollEditBar)
 public:
     explicit CRollEditBar(CRollEventBar* bar = nullptr) : m_bar(bar) {}

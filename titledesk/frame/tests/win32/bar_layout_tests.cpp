@@ -15,6 +15,7 @@
 #include "app/win32/messages.h"
 #include "app/win32/preferences.h"
 #include "app/win32/titler_app.h"
+#include "bars/win32/palette_strip_bar.h"
 #include "frame/win32/frame_classes.h"
 #include "frame/win32/frame_hooks.h"
 #include "frame/win32/frame_layout.h"
@@ -24,6 +25,8 @@
 #include "frame/win32/main_frame.h"
 #include "hwb32.h"
 #include "jobfile/win32/image_mgr.h"
+#include "sequencer/roll_event_bar.h"
+#include "shotbox/win32/shot_box_bar.h"
 #include "td_testsupport.h"
 #include "tundra32.h"
 #include "views/win32/frame/cg_editor_bar.h"
@@ -42,7 +45,44 @@ CControlBar* plainBar(CMainFrame* frame, UINT, DWORD alignment, UINT barId) {
     }
     return bar;
 }
-const UINT kPlainBars[] = {502, 11051, 11041, 11066};
+const UINT kPlainBars[] = {502, 11051};
+
+// The palette strips and the sequencer's edit bar as the program makes them (on the
+// test's template: the components' templates are not here).
+template <class Bar>
+CControlBar* madeBar(CMainFrame* frame, UINT, DWORD alignment, UINT barId) {
+    auto* bar = new Bar;
+    if (!bar->Create(frame, MAKEINTRESOURCEA(30001), alignment | WS_CHILD | WS_VISIBLE, barId)) {
+        delete bar;
+        return nullptr;
+    }
+    return bar;
+}
+const struct {
+    UINT id;
+    CControlBar* (*maker)(CMainFrame*, UINT, DWORD, UINT);
+} kProgramBars[] = {
+    {11041, madeBar<CPaletteStripBar>}, {11066, madeBar<CPaletteStripBar>},
+    {11059, madeBar<CPaletteStripBar>}, {11049, madeBar<CRollEditBar>},
+};
+
+// A drag loop that outlives its posted messages is ended by a thread timer: the loop
+// dispatches it, and the capture it releases ends the loop.
+bool g_dragTimedOut = false;
+void CALLBACK endStuckDrag(HWND, UINT, UINT_PTR, DWORD) {
+    g_dragTimedOut = true;
+    ReleaseCapture();
+}
+// For the life of a drag: a loop left waiting is ended after five seconds, and the
+// test fails.
+struct DragGuard {
+    UINT_PTR timer;
+    DragGuard() : timer((g_dragTimedOut = false, SetTimer(nullptr, 0, 5000, endStuckDrag))) {}
+    ~DragGuard() {
+        KillTimer(nullptr, timer);
+        EXPECT_FALSE(g_dragTimedOut) << "the drag loop waited for more than its posted messages";
+    }
+};
 
 struct EngineCall {
     HWND window;
@@ -115,6 +155,7 @@ protected:
         ResetFrameMenuPasses();
         TundraScriptMessageBox(TUNDRA_ID_NO);
         for (UINT id : kPlainBars) RegisterFrameBarMaker(id, plainBar);
+        for (const auto& b : kProgramBars) RegisterFrameBarMaker(b.id, b.maker);
         RegisterModeContainerBarMakers();
         savedEngine = EngineEntries();
         EngineEntries().messageProc = recordEngine;
@@ -138,10 +179,13 @@ protected:
             frame->DestroyWindow();
         }
         frame = nullptr;
+        for (CControlBar* b : ownBars) delete b;
+        ownBars.clear();
         SB_Close();
         g_modeBars[0] = nullptr;
         EngineEntries() = savedEngine;
         for (UINT id : kPlainBars) RegisterFrameBarMaker(id, nullptr);
+        for (const auto& b : kProgramBars) RegisterFrameBarMaker(b.id, nullptr);
         RegisterModeContainerBarMakers();  // as the program has them
         g_hostBackground = HostBackgroundValues{};
         _putenv_s("TD_WORK_DIR", "");
@@ -168,6 +212,7 @@ protected:
     // The press of a bar's background, with the drag's messages posted first.
     void press(CControlBar* b, std::vector<MSG> posted, CPoint at = CPoint(4, 4)) {
         for (const MSG& m : posted) PostMessageA(m.hwnd ? m.hwnd : b->m_hWnd, m.message, m.wParam, m.lParam);
+        DragGuard guard;
         b->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(at.x, at.y));
     }
     static MSG msg(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) { return MSG{nullptr, message, wParam, lParam, 0, {}}; }
@@ -199,9 +244,23 @@ protected:
         ASSERT_LT(rectOf(bar(id)).left, rectOf(bar(11051)).left);
     }
 
+    // The shot box bar, which the frame does not make: docked at the right.
+    CShotBoxBar* makeShotBox() {
+        auto* shot = new CShotBoxBar;
+        ownBars.push_back(shot);
+        if (!shot->Create(frame, MAKEINTRESOURCEA(kShotBoxTemplate), WS_CHILD | WS_VISIBLE | CBRS_RIGHT, 11054))
+            return nullptr;
+        shot->EnableDocking(CBRS_ALIGN_ANY);
+        frame->DockControlBar(shot, AFX_IDW_DOCKBAR_RIGHT);
+        frame->RecalcLayout();
+        drain();
+        return shot;
+    }
+
     td_test::TempDir dir;
     CMainFrame* frame = nullptr;
     PageEngineEntries savedEngine{};
+    std::vector<CControlBar*> ownBars;  // deleted after the frame
 };
 
 }  // namespace
@@ -405,7 +464,7 @@ TEST_F(Bars, APressAndReleaseInPlaceRedocksEachModesContainerAfterTheChannelBar)
         CPoint at;  // anywhere on the background
     } cases[] = {
         {0, 501, {4, 4}},   {6, 11040, {300, 60}}, {3, 11060, {200, 30}},
-        {2, 11065, {10, 80}}, {5, 11043, {150, 5}},
+        {2, 11065, {10, 80}}, {5, 11043, {150, 5}}, {1, 11049, {40, 20}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -423,6 +482,113 @@ TEST_F(Bars, APressAndReleaseInPlaceRedocksEachModesContainerAfterTheChannelBar)
         frame->ShowControlBar(b, FALSE, FALSE);
     }
     theAppState.m_nMode = 0;
+}
+
+TEST_F(Bars, PaletteStripsAndTheShotBoxDropInPlaceArrangeThePalettesAndLeaveTheContainer) {
+    const struct {
+        int mode;
+        UINT id;       // the dragged bar
+        UINT container;
+    } cases[] = {{2, 11066, 11065}, {6, 11041, 11040}, {3, 11054, 11060}};
+    // The right dock's other bars out of the way: the bar alone in it.
+    for (UINT id : {506u, 11055u}) frame->ShowControlBar(bar(id), FALSE, FALSE);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        theAppState.m_nMode = c.mode;
+        CControlBar* b = c.id == 11054 ? makeShotBox() : bar(c.id);
+        ASSERT_TRUE(b);
+        ASSERT_EQ(b->OnToolHitTest(CPoint(2, 2), nullptr), -1);  // no tool under the press
+        show(c.id);
+        show(c.container);
+        if (c.id == 11054) show(11059);
+        containerBeforeChannel(c.container);
+        // In the right dock's lower half, away from its top.
+        CRect right = rectOf(bar(AFX_IDW_DOCKBAR_RIGHT));
+        const int low = right.top + right.Height() / 2 + 10;
+        frame->DockControlBar(b, AFX_IDW_DOCKBAR_RIGHT, CRect(right.left, low, right.right, low + 40));
+        frame->RecalcLayout();
+        right = rectOf(bar(AFX_IDW_DOCKBAR_RIGHT));
+        ASSERT_EQ(dockOf(b), UINT(AFX_IDW_DOCKBAR_RIGHT));
+        ASSERT_GT(rectOf(b).top, right.top);
+        ASSERT_LT(rectOf(b).top, right.bottom);
+        const CRect container = rectOf(bar(c.container));
+
+        press(b, {msg(WM_LBUTTONUP)}, CPoint(2, 2));
+        frame->RecalcLayout();
+        EXPECT_EQ(GetCapture(), nullptr);
+        EXPECT_TRUE(screenUnlocked());
+        // The palettes' arrangement: the bar at the top right ...
+        EXPECT_EQ(dockOf(b), UINT(AFX_IDW_DOCKBAR_RIGHT));
+        EXPECT_EQ(rectOf(b).top, rectOf(bar(AFX_IDW_DOCKBAR_RIGHT)).top);
+        if (c.id == 11054) {  // ... with the store tools below the shot box
+            EXPECT_EQ(dockOf(bar(11059)), UINT(AFX_IDW_DOCKBAR_RIGHT));
+            EXPECT_GE(rectOf(bar(11059)).top, rectOf(b).bottom);
+        }
+        // ... and not the container bars' re-dock after the channel bar.
+        EXPECT_EQ(rectOf(bar(c.container)), container);
+        EXPECT_LT(rectOf(bar(c.container)).left, rectOf(bar(11051)).left);
+
+        // Esc and the right button leave it where the drop put it.
+        const CRect placed = rectOf(b);
+        for (const MSG& end : {msg(WM_KEYDOWN, VK_ESCAPE), msg(WM_RBUTTONDOWN)}) {
+            press(b, {msg(WM_MOUSEMOVE, 0, MAKELPARAM(-300, 40)), end}, CPoint(2, 2));
+            EXPECT_EQ(rectOf(b), placed) << end.message;
+            EXPECT_EQ(GetCapture(), nullptr);
+            EXPECT_TRUE(screenUnlocked());
+        }
+        frame->ShowControlBar(bar(c.container), FALSE, FALSE);
+        frame->ShowControlBar(b, FALSE, FALSE);
+    }
+    theAppState.m_nMode = 0;
+}
+
+TEST_F(Bars, TheShotBoxDroppedInPlaceIsShiftedByTheBorders) {
+    // Mode 0 arranges neither bar: the drop's own place shows.
+    CShotBoxBar* shot = makeShotBox();
+    ASSERT_TRUE(shot);
+    const CRect bottom = rectOf(bar(AFX_IDW_DOCKBAR_BOTTOM));
+    frame->DockControlBar(shot, AFX_IDW_DOCKBAR_BOTTOM, CRect(400, bottom.bottom + 5, 600, bottom.bottom + 300));
+    frame->RecalcLayout();
+    ASSERT_EQ(dockOf(shot), UINT(AFX_IDW_DOCKBAR_BOTTOM));
+    const CRect before = rectOf(shot);
+    press(shot, {msg(WM_LBUTTONUP)}, CPoint(2, 2));
+    frame->RecalcLayout();
+    EXPECT_EQ(dockOf(shot), UINT(AFX_IDW_DOCKBAR_BOTTOM));
+    EXPECT_EQ(rectOf(shot).left, before.left - 2 * GetSystemMetrics(SM_CXBORDER));
+    EXPECT_EQ(rectOf(shot).top, before.top);
+}
+
+TEST_F(Bars, TheSequencerEditBarTilesTheFramesTexture) {
+    CControlBar* edit = bar(11049);
+    ASSERT_TRUE(dynamic_cast<CRollEditBar*>(edit));
+    show(11049);
+    frame->RecalcLayout();
+    // A 4 x 4 texture whose pixel (x, y) is 0x0010yyxx.
+    BITMAPINFO bi = {};
+    bi.bmiHeader = {sizeof bi.bmiHeader, 4, -4, 1, 32, BI_RGB};
+    void* texBits = nullptr;
+    HBITMAP texture = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &texBits, nullptr, 0);
+    ASSERT_NE(texture, nullptr);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) static_cast<uint32_t*>(texBits)[y * 4 + x] = 0x100000u | (y << 8) | x;
+    SetFrameTexture(texture);
+    BITMAPINFO target = {};
+    target.bmiHeader = {sizeof target.bmiHeader, 16, -16, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &target, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::memset(bits, 0xFF, 16 * 16 * 4);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, dib);
+    EXPECT_TRUE(edit->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0));
+    GdiFlush();
+    const uint32_t* px = static_cast<const uint32_t*>(bits);
+    EXPECT_EQ(px[16 * 1 + 5] & 0xFFFFFF, 0x100101u);  // (5, 1): the second tile's (1, 1)
+    EXPECT_EQ(px[16 * 3 + 14] & 0xFFFFFF, 0x100302u);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(dib);
+    SetFrameTexture(static_cast<HBITMAP>(frame->m_backgroundBitmap.GetSafeHandle()));
+    DeleteObject(texture);
 }
 
 TEST_F(Bars, CancelledAndRefusedDragsLeaveTheBarTheCaptureAndTheScreenAlone) {
@@ -474,27 +640,42 @@ TEST_F(Bars, CtrlFloatsTheBarAndAQuitDuringTheDragIsPostedAgain) {
 }
 
 TEST_F(Bars, AFloatingBarDraggedByItsCaptionDocksAsAPressOnTheBarDoes) {
-    CControlBar* b = bar(501);
-    frame->FloatControlBar(b, CPoint(200, 150), CBRS_ALIGN_TOP);
-    frame->RecalcLayout();
-    drain();
-    ASSERT_TRUE(b->IsFloating());
-    HWND floatingFrame = GetParent(GetParent(b->m_hWnd));
-    CRect caption = rectOf(CWnd::FromHandle(floatingFrame));
-    POINT at = {caption.left + 20, caption.top + 4};
-    // Over the bottom dock bar, in the bar's client coordinates as a mouse move carries it.
-    CRect dock = rectOf(bar(AFX_IDW_DOCKBAR_BOTTOM));
-    POINT target = {dock.left + 200, dock.top};  // the dock bar is empty: its edge
-    ScreenToClient(b->m_hWnd, &target);
-    PostMessageA(b->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(target.x, target.y));
-    PostMessageA(b->m_hWnd, WM_LBUTTONUP, 0, 0);
-    MSG nc{floatingFrame, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(at.x, at.y), 0, at};
-    EXPECT_TRUE(frame->PreTranslateMessage(&nc));
-    CDockContext* ctx = b->m_pDockContext;
-    EXPECT_FALSE(b->IsFloating());
-    EXPECT_EQ(ctx->m_uMRUDockID, UINT(AFX_IDW_DOCKBAR_BOTTOM));
-    EXPECT_EQ(dockOf(b), UINT(AFX_IDW_DOCKBAR_BOTTOM));
-    EXPECT_TRUE(screenUnlocked());
+    const struct {
+        int mode;
+        UINT id;  // a bar the filter knows in that mode
+    } cases[] = {{0, 501}, {1, 11049}, {0, 11054}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        theAppState.m_nMode = c.mode;
+        CControlBar* b = c.id == 11054 ? makeShotBox() : bar(c.id);
+        ASSERT_TRUE(b);
+        show(c.id);
+        frame->FloatControlBar(b, CPoint(200, 150), CBRS_ALIGN_TOP);
+        frame->RecalcLayout();
+        drain();
+        ASSERT_TRUE(b->IsFloating());
+        HWND floatingFrame = GetParent(GetParent(b->m_hWnd));
+        CRect caption = rectOf(CWnd::FromHandle(floatingFrame));
+        POINT at = {caption.left + 20, caption.top + 4};
+        // Over the bottom dock bar, in the bar's client coordinates as a mouse move carries it.
+        CRect dock = rectOf(bar(AFX_IDW_DOCKBAR_BOTTOM));
+        POINT target = {dock.left + 200, dock.top};
+        ScreenToClient(b->m_hWnd, &target);
+        PostMessageA(b->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(target.x, target.y));
+        PostMessageA(b->m_hWnd, WM_LBUTTONUP, 0, 0);
+        MSG nc{floatingFrame, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(at.x, at.y), 0, at};
+        {
+            DragGuard guard;
+            EXPECT_TRUE(frame->PreTranslateMessage(&nc));
+        }
+        CDockContext* ctx = b->m_pDockContext;
+        EXPECT_FALSE(b->IsFloating());
+        EXPECT_EQ(ctx->m_uMRUDockID, UINT(AFX_IDW_DOCKBAR_BOTTOM));
+        EXPECT_EQ(dockOf(b), UINT(AFX_IDW_DOCKBAR_BOTTOM));
+        EXPECT_TRUE(screenUnlocked());
+        frame->ShowControlBar(b, FALSE, FALSE);
+    }
+    theAppState.m_nMode = 0;
 }
 
 TEST_F(Bars, TheStripDocksOnlyAtTheLeftAndCtrlFloatsItInTheHalftoneFrame) {
@@ -511,7 +692,10 @@ TEST_F(Bars, TheStripDocksOnlyAtTheLeftAndCtrlFloatsItInTheHalftoneFrame) {
     // A move inside the left dock bar, then Esc.
     PostMessageA(strip->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(8, 9));
     PostMessageA(strip->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
-    ctx->TrackDrag(press);
+    {
+        DragGuard guard;
+        ctx->TrackDrag(press);
+    }
     EXPECT_EQ(ctx->m_dwOverDockStyle, DWORD(CBRS_ALIGN_LEFT));
     EXPECT_EQ(ctx->m_dwStyle, DWORD(CBRS_ALIGN_LEFT));
     CSize fixed = strip->CalcFixedLayout(FALSE, FALSE);
@@ -524,7 +708,10 @@ TEST_F(Bars, TheStripDocksOnlyAtTheLeftAndCtrlFloatsItInTheHalftoneFrame) {
     HWND other = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, frame->m_hWnd, nullptr, nullptr,
                                  nullptr);
     SetCapture(other);
-    ctx->TrackDrag(press);
+    {
+        DragGuard guard;
+        ctx->TrackDrag(press);
+    }
     EXPECT_EQ(GetCapture(), other);
     EXPECT_TRUE(screenUnlocked());
     EXPECT_EQ(rectOf(strip), before);
@@ -534,7 +721,10 @@ TEST_F(Bars, TheStripDocksOnlyAtTheLeftAndCtrlFloatsItInTheHalftoneFrame) {
     PostMessageA(strip->m_hWnd, WM_KEYDOWN, VK_CONTROL, 0);
     PostMessageA(strip->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(30, 40));
     PostMessageA(strip->m_hWnd, WM_LBUTTONUP, 0, 0);
-    ctx->TrackDrag(press);
+    {
+        DragGuard guard;
+        ctx->TrackDrag(press);
+    }
     EXPECT_EQ(ctx->m_dwOverDockStyle, 0u);
     EXPECT_TRUE(ctx->m_bDitherLast);
     EXPECT_TRUE(strip->IsFloating());

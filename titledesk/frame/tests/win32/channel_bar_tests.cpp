@@ -388,7 +388,16 @@ TEST(ChannelBarInFrame, APressAndReleaseInPlaceLeavesTheBarWhereItWas)
     // A point of the bar's own background (no control there).
     CPoint at(before.Width() - 3, before.Height() - 3);
     PostMessageA(bar->m_hWnd, WM_LBUTTONUP, 0, 0);
+    // Should the loop wait for more, a thread timer it dispatches takes its capture.
+    static bool timedOut;
+    timedOut = false;
+    UINT_PTR guard = SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) {
+        timedOut = true;
+        ReleaseCapture();
+    });
     bar->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(at.x, at.y));
+    KillTimer(nullptr, guard);
+    EXPECT_FALSE(timedOut);
     MSG left;
     EXPECT_FALSE(PeekMessageA(&left, bar->m_hWnd, WM_LBUTTONUP, WM_LBUTTONUP, PM_REMOVE));  // the loop took it
     CRect after;

@@ -17,6 +17,7 @@
 #include "frame/win32/frame_hooks.h"
 #include "frame/win32/frame_seams.h"
 #include "frame/win32/main_frame.h"
+#include "store.h"
 #include "td_testsupport.h"
 #include "tundra32.h"
 #include "views/win32/frame/cg_editor_bar.h"
@@ -280,18 +281,26 @@ TEST_F(ChildFrames, ACaptionDoubleClickAlwaysMaximises)
 TEST_F(ChildFrames, ClosingAComponentFrameHidesItAndReturnsToTheCgMode)
 {
     create();
-    theAppState.m_nMode = 6;
-    app()->m_nPreviousSwitchMode = 6;
-    CFrameWnd* logo = open(135, "LogoDoc", "CLogoChildFrame", "LogoView");
-    ASSERT_NE(logo, nullptr);
-    CDocument* doc = logo->GetActiveDocument();
-    logo->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
-    EXPECT_FALSE(logo->IsWindowVisible());
-    EXPECT_EQ(theAppState.m_nMode, 0);
-    EXPECT_EQ(static_cast<CModeChildFrame*>(logo)->m_nLastSysCommand, UINT(SC_CLOSE));
-    EXPECT_TRUE(::IsWindow(logo->m_hWnd));  // the frame and its document stay
-    POSITION p = templates.back()->GetFirstDocPosition();
-    EXPECT_EQ(templates.back()->GetNextDoc(p), doc);
+    const struct {
+        int mode;
+        UINT id;
+        const char *doc, *frameClass, *view;
+    } cases[] = {{6, 135, "LogoDoc", "CLogoChildFrame", "LogoView"}, {2, 132, "DVEDoc", "CDveChildFrame", "DVEView"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frameClass);
+        theAppState.m_nMode = c.mode;
+        app()->m_nPreviousSwitchMode = c.mode;
+        CFrameWnd* child = open(c.id, c.doc, c.frameClass, c.view);
+        ASSERT_NE(child, nullptr);
+        CDocument* doc = child->GetActiveDocument();
+        child->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_FALSE(child->IsWindowVisible());
+        EXPECT_EQ(theAppState.m_nMode, 0);
+        EXPECT_EQ(static_cast<CModeChildFrame*>(child)->m_nLastSysCommand, UINT(SC_CLOSE));
+        EXPECT_TRUE(::IsWindow(child->m_hWnd));  // the frame and its document stay
+        POSITION p = templates.back()->GetFirstDocPosition();
+        EXPECT_EQ(templates.back()->GetNextDoc(p), doc);
+    }
 }
 
 TEST_F(ChildFrames, MinimisingAnotherFrameFitsTheCgEngineWindowButMinimisingTheCgFrameDoesNot)
@@ -428,6 +437,140 @@ TEST_F(ChildFrames, TheFrameGrabViewKeepsAZeroSizeOutAndPassesTheFramesKeysOn)
     grab->DestroyWindow();
     EXPECT_EQ(theAppState.m_pFrameGrabView, nullptr);
     EXPECT_EQ(g_log.calls.back(), "grabClose");
+}
+
+// A frame's window rectangle in its parent's client coordinates.
+RECT placeOf(CWnd* w)
+{
+    RECT r;
+    ::GetWindowRect(w->m_hWnd, &r);
+    ::MapWindowPoints(nullptr, ::GetParent(w->m_hWnd), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+TEST_F(ChildFrames, TheCgFrameRefitsAfterASizeOrMoveWithinTheVideoFrameKeepingItsCorner)
+{
+    create();
+    CFrameWnd* cg = open(128, "CHalden2Doc", "CChildFrame", "PlainTestView");
+    ASSERT_NE(cg, nullptr);
+    ASSERT_FALSE(::IsZoomed(cg->m_hWnd));
+    cg->MoveWindow(30, 20, 700, 500);
+    cg->SendMessage(WM_ENTERSIZEMOVE);
+    EXPECT_EQ(g_bPaintingAllowed, 0);
+    // Meanwhile the frame leaves its background.
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    EXPECT_EQ(cg->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc)), 0);
+    cg->SendMessage(WM_EXITSIZEMOVE);
+    EXPECT_EQ(g_bPaintingAllowed, 1);
+    EXPECT_EQ(cg->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc)), 1);
+    ::DeleteDC(dc);
+    const RECT fitted = placeOf(cg);
+    EXPECT_EQ(fitted.left, 30);
+    EXPECT_EQ(fitted.top, 20);
+    const int w = fitted.right - fitted.left, h = fitted.bottom - fitted.top;
+    // Within the edges of its client area the frame is the video frame's size at
+    // 4:3 (no hardware resolution is set): 320 x 240.
+    RECT client;
+    cg->GetClientRect(&client);
+    EXPECT_EQ(client.right - 2 * ::GetSystemMetrics(SM_CXEDGE), 320);
+    EXPECT_EQ(client.bottom - 2 * ::GetSystemMetrics(SM_CYEDGE), 240);
+    // A move refits to the same size.
+    cg->MoveWindow(50, 40, w, h);
+    cg->SendMessage(WM_ENTERSIZEMOVE);
+    cg->SendMessage(WM_EXITSIZEMOVE);
+    const RECT moved = placeOf(cg);
+    EXPECT_EQ(moved.left, 50);
+    EXPECT_EQ(moved.right - moved.left, w);
+    EXPECT_EQ(moved.bottom - moved.top, h);
+}
+
+// The logo component's window limits its tracking size to 200 x 150.
+WNDPROC g_staticProc = nullptr;
+LRESULT CALLBACK limitedComponent(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_GETMINMAXINFO) {
+        reinterpret_cast<MINMAXINFO*>(lp)->ptMaxTrackSize = POINT{200, 150};
+        return 0;
+    }
+    return CallWindowProcA(g_staticProc, w, m, wp, lp);
+}
+
+TEST_F(ChildFrames, TheLogoFrameKeepsWithinItsComponentsLimitAndSavesTheAskedPlace)
+{
+    create();
+    CFrameWnd* logo = open(135, "LogoDoc", "CLogoChildFrame", "LogoView");
+    ASSERT_NE(logo, nullptr);
+    HWND component = EditorBarOfMode(6)->m_hEngineView;
+    ASSERT_NE(component, nullptr);
+    g_staticProc = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrA(component, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(limitedComponent)));
+    const int frameX = 2 * ::GetSystemMetrics(SM_CXFRAME);
+    const int frameY = ::GetSystemMetrics(SM_CYCAPTION) + 2 * ::GetSystemMetrics(SM_CYFRAME);
+    const struct {
+        int w, h;        // asked
+        int wantW, wantH;  // got
+    } cases[] = {
+        {600, 500, 200 + frameX, 150 + frameY},   // both over the limit
+        {150 + frameX, 400, 150 + frameX, 150 + frameY},  // only the height
+        {120 + frameX, 100 + frameY, 120 + frameX, 100 + frameY},  // within
+    };
+    for (const auto& c : cases) {
+        logo->MoveWindow(10, 10, c.w, c.h);
+        const RECT r = placeOf(logo);
+        EXPECT_EQ(r.right - r.left, c.wantW) << c.w << " x " << c.h;
+        EXPECT_EQ(r.bottom - r.top, c.wantH) << c.w << " x " << c.h;
+        // The place asked is the one saved, before the limit.
+        EXPECT_EQ(readSetting("LogoViewdx"), std::to_string(c.w));
+        EXPECT_EQ(readSetting("LogoViewdy"), std::to_string(c.h));
+    }
+    ::SetWindowLongPtrA(component, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_staticProc));
+}
+
+TEST_F(ChildFrames, AComponentFrameErasesOnceAndThenOnlyWhileMaximised)
+{
+    create();
+    CFrameWnd* logo = open(135, "LogoDoc", "CLogoChildFrame", "LogoView");
+    ASSERT_NE(logo, nullptr);
+    ASSERT_FALSE(::IsZoomed(logo->m_hWnd));
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    auto erase = [&] { return logo->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc)); };
+    // The class's one erase may have gone at an earlier showing; after it, none.
+    erase();
+    EXPECT_EQ(erase(), 0);
+    EXPECT_EQ(erase(), 0);
+    logo->SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    pump();
+    ASSERT_TRUE(::IsZoomed(logo->m_hWnd));
+    EXPECT_EQ(erase(), 1);
+    EXPECT_EQ(erase(), 1);
+    ::DeleteDC(dc);
+}
+
+TEST_F(ChildFrames, TheStoreFrameSnapsItsClientSizeWhileTheStoreViewExists)
+{
+    create();
+    CFrameWnd* store = open(131, "CHalden2Doc", "CStoreChildFrame", "PlainTestView");
+    ASSERT_NE(store, nullptr);
+    const int bw = 2 * ::GetSystemMetrics(SM_CXFRAME) + 2 * ::GetSystemMetrics(SM_CXBORDER);
+    const int bh = ::GetSystemMetrics(SM_CYCAPTION) + 2 * ::GetSystemMetrics(SM_CYFRAME) +
+                   2 * ::GetSystemMetrics(SM_CYBORDER);
+    const int askW = 517, askH = 389;
+    int snapW = askW - bw, snapH = askH - bh;
+    StoreCalcSize(&snapW, &snapH);
+    ASSERT_TRUE(snapW != askW - bw || snapH != askH - bh) << "the store's grid takes this size as it is";
+    // Without the store view the size is taken as asked.
+    store->MoveWindow(0, 0, askW, askH);
+    RECT r = placeOf(store);
+    EXPECT_EQ(r.right - r.left, askW);
+    EXPECT_EQ(r.bottom - r.top, askH);
+    // With it, the client size is the store's and the borders are added back.
+    POSITION p = store->GetActiveDocument()->GetFirstViewPosition();
+    theAppState.m_pStoreView = store->GetActiveDocument()->GetNextView(p);
+    store->MoveWindow(0, 0, askW, askH);
+    r = placeOf(store);
+    EXPECT_EQ(r.right - r.left, snapW + bw);
+    EXPECT_EQ(r.bottom - r.top, snapH + bh);
+    theAppState.m_pStoreView = nullptr;
 }
 
 }  // namespace
