@@ -22,6 +22,7 @@
 #include "joblist/win32/job_list.h"
 #include "joblist/win32/online_run_flag.h"
 #include "jrx32.h"
+#include "online/frame_run_links.h"
 #include "online/online_files.h"
 #include "online/online_run_dlg.h"
 #include "playout/playout.h"
@@ -324,12 +325,12 @@ SwitchStep onlineToggle(CMainFrame* f) {
         }
         return skipMap();
     }
-    const bool request = f->m_bOnlineToggleRequest != 0;
-    f->m_bOnlineToggleRequest = 0;
+    const bool request = g_bOnlineToggleRequest != 0;
+    g_bOnlineToggleRequest = 0;
     if (request && mode() != 1) f->SwitchToSequencer();
     SaveOnlineFiles(f);
     if (request && online()) {  // Play Direct: run the job from line 1
-        f->m_bOnlineToggleRequest = 1;
+        g_bOnlineToggleRequest = 1;
         if (f->m_hWndMDIClient) {
             if (CJobList* s = strip()) s->SetTopItem(1, 0, TRUE);
             if (JobPane* p = pane()) p->ScrollToLine(JobHostInstalled() && Job().FirstEvent() ? Job().FirstEvent()->m_firstLine : nullptr);
@@ -342,7 +343,7 @@ SwitchStep onlineToggle(CMainFrame* f) {
             }
             const int host = theAppState.m_nHostType;
             if (host != 2 && host != 3 && host != 20) f->SetHostButtonState(8, true, true);
-            f->m_bOnlineToggleRequest = 0;
+            g_bOnlineToggleRequest = 0;
             p->SetFocus();
             p->PostMessage(WM_COMMAND, 5414, reinterpret_cast<LPARAM>(::GetDlgItem(p->m_hWnd, 5404)));
         }

@@ -38,6 +38,7 @@
 #include "joblist/win32/job_list.h"
 #include "joblist/win32/online_run_flag.h"
 #include "jrx32.h"
+#include "online/frame_run_links.h"
 #include "online/online_files.h"
 #include "online/online_run_dlg.h"
 #include "playout/playout.h"
@@ -563,7 +564,7 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (g_bSaveNoticeBusy) return 0;  // 4
 
     if (id == 11037) {  // 5: Play Direct
-        m_bOnlineToggleRequest = 1;
+        g_bOnlineToggleRequest = 1;
         if (!online()) {
             PostMessage(WM_COMMAND, 185, 0);
         } else {

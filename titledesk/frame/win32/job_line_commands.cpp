@@ -94,10 +94,10 @@ void CMainFrame::OnTakeEvent() {
     }
     switch (theAppState.m_nHostType) {  // 6
     case 1: case 5: case 6: case 8: case 15: case 19: case 21:
-        PublishToHost(this, 1);
+        ::PublishToHost(this, 1);
         break;
     case 11:
-        PublishToHost(this, 0);
+        ::PublishToHost(this, 0);
         break;
     default:
         break;
@@ -137,7 +137,7 @@ void CMainFrame::OnPasteEvent() { cutCopyPaste(this, kPasteEvent); }
 void CMainFrame::InsertLineAfterCurrent() {
     saveOnlineFirst(this);
     if (cgBar()) CommitPage(true, mode() == 2);
-    if (CJobList* s = strip()) s->AddLineAfterCurrent(1, 0);
+    if (CJobList* s = strip()) s->AddLineAfterCurrent(0, 1);  // no page source, flushed
     if (cgBar()) {
         SendPageEngineCommand(999, 1);
         if (mode() == 2) FxDialogCommand(WM_COMMAND, 999, 1);

@@ -17,6 +17,7 @@
 #include "frame/win32/sequencer_pages.h"
 #include "hwb32.h"
 #include "jobfile/win32/image_mgr.h"
+#include "online/frame_run_links.h"
 #include "sequencer/seq_paint.h"
 #include "store.h"
 #include "tesselbridge.h"
@@ -162,7 +163,10 @@ CMainFrame::~CMainFrame() {
     TundraSetBackground(0, nullptr, nullptr);
     SetFrameTexture(nullptr);
     m_hollowBrush.Detach();  // the stock brush is not the frame's to delete
-    if (g_pMainFrame == this) g_pMainFrame = nullptr;
+    if (g_pMainFrame == this) {
+        g_pMainFrame = nullptr;
+        g_pfnInsertLineAfterCurrent = nullptr;
+    }
 }
 
 bool CMainFrame::makeBar(UINT barId, UINT templateId, DWORD alignment, bool* failed) {
@@ -253,6 +257,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
     StartTraceLog();  // 1
     TraceLineText("---New Launch ---  %s\n", GetProductString());  // 2
     g_pMainFrame = this;  // 3
+    // The on-line run adds its subtitle lines through the frame's own routine.
+    g_pfnInsertLineAfterCurrent = [] {
+        if (g_pMainFrame) g_pMainFrame->InsertLineAfterCurrent();
+    };
     RegBeginBlock();
     RegEndBlock();
     m_bAutoMenuEnable = FALSE;  // 4

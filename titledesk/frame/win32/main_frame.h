@@ -211,7 +211,6 @@ public:
     void ClearChangeMarks();
     void CommitPage(bool toEngine, bool toFx);
     UINT m_nHelpCommandId = 0;
-    int32_t m_bOnlineToggleRequest = 0;
     int32_t m_bOnlineToggleRepost = 0;
     int32_t m_bMinimizeLock = 1;
     char m_szFileName[260] = {};

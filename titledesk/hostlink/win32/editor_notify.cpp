@@ -30,7 +30,6 @@ int32_t g_bHostMsgBusy = 0;
 int32_t g_bHostActivated = 0;
 int32_t g_bHostChangesPending = 0;
 int32_t g_bNewTitle = 0;
-int32_t g_bStartupDone = 0;
 int32_t g_bTitleNameChanged = 0;
 int32_t g_bSaveAsRequested = 0;
 int32_t g_nTitleTypeLimit = -1;

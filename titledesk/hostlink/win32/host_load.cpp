@@ -209,7 +209,7 @@ void CMainFrame::LoadTitlesFromHost(uint32_t mode, int32_t count) {
                 ::SetCursor(theAppState.m_hArrowCursor);
                 rebuildStrip();
             }
-            ClearChangeMarks(this);
+            ::ClearChangeMarks(this);
             return;
         }
     }
@@ -301,7 +301,7 @@ void CMainFrame::LoadTitlesFromHost(uint32_t mode, int32_t count) {
         ShowFrame(1);
         if (IsWindowVisible()) FocusModeView();
     }
-    ClearChangeMarks(this);
+    ::ClearChangeMarks(this);
 }
 
 // ---------------------------------------------------------------- seams
@@ -345,19 +345,6 @@ int leastImportQcgFile(CMainFrame* frame, const char* name, int mode) {
     return 1;
 }
 
-// The least form of adding a line after the current one: a new layout line at the
-// end of the current event, selected.
-void leastInsertLineAfterCurrent(CMainFrame*) {
-    LinkEngineCommand(999, 1);
-    CJobAction* take = FrameTakePage();
-    CJobEvent* event = take ? take->m_event : (JobHostInstalled() ? Job().FirstEvent() : nullptr);
-    if (!event) return;
-    if (CJobAction* line = event->InsertNewLine(nullptr, 0, 14)) {
-        JobAssignUniqueNumber(event, line);
-        JobSelectAction(event->m_id, line->m_lineNumber);
-    }
-}
-
 }  // namespace
 
 int ImportQcgFile(CMainFrame* frame, const char* name, int mode) {
@@ -367,7 +354,7 @@ int ImportQcgFile(CMainFrame* frame, const char* name, int mode) {
 
 void InsertLineAfterCurrent(CMainFrame* frame) {
     if (g_hostLinkSeams.insertLineAfterCurrent) g_hostLinkSeams.insertLineAfterCurrent(frame);
-    else leastInsertLineAfterCurrent(frame);
+    else frame->InsertLineAfterCurrent();
 }
 
 int CountChangedLayouts() {

@@ -558,7 +558,7 @@ int CMainFrame::PublishToHost(int mode) {
     }
     g_bPublishing = 0;  // 17
     enableMenuItems(this, true);
-    if (served && mode != 1) ClearChangeMarks(this);
+    if (served && mode != 1) ::ClearChangeMarks(this);
     theAppState.m_nMode = savedMode;
     SendHostMessage(m_hHostWindow, enp::QCG_FILEACCESS_END, 0, "S QCG_FILEACCESS_END\n");
     return 1;
