@@ -13,7 +13,6 @@
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "line_layout.h"
-#include "page_render.h"
 #include "text_model.h"
 #include "edit/selection_redraw.h"
 #include "editor_host.h"
@@ -32,6 +31,13 @@ void refreshCurrent(LAYOUT_REC* p) {
 
 void pick(GE_RECORD* ge) {
     if (ge) ge->gImgWord |= 0x8000u;
+}
+
+// The current graphic's area with its extents, through the editor's render entry.
+void redrawCurrentGE(LAYOUT_REC* p, int mode) {
+    EngineRect r{};
+    LayoutGetCurrentGEBounds(p, &r, BOUNDS_EXTENTS);
+    EditRenderRegion(p, &r, 0, 0, 0, 0, mode);
 }
 
 void tellLayerWindows() {
@@ -78,7 +84,7 @@ void EditSetCurrentLayerForGraphic(int, int layer, int keep) {
         EditUnpickAllGraphics(p);
         pick(LayoutCurGE(p));
     }
-    LayoutRedrawCurrentGE(p, 3);
+    redrawCurrentGE(p, 3);
     tellLayerWindows();
 }
 
@@ -119,7 +125,7 @@ void RefitTextBoxes(LAYOUT_REC* p) {
 }
 
 void EditRedrawCurrentGraphic(LAYOUT_REC* p, int full) {
-    if (p) LayoutRedrawCurrentGE(p, full ? 3 : 0x8003);
+    if (p) redrawCurrentGE(p, full ? 3 : 0x8003);
 }
 
 void RedrawGraphicsWithStyle(LAYOUT_REC* p, int slot, int first) {
@@ -127,14 +133,14 @@ void RedrawGraphicsWithStyle(LAYOUT_REC* p, int slot, int first) {
     const int16_t savedLayer = p->xLayer;
     const uint32_t savedGE = p->curGE;
     GE_RECORD* current = LayoutCurGE(p);
-    if (first && current && current->gCode == slot) LayoutRedrawCurrentGE(p, 7);
+    if (first && current && current->gCode == slot) redrawCurrentGE(p, 7);
     for (int L = 0; L < LAYOUT_LAYERS; ++L) {
         p->xLayer = int16_t(L);
         int n = 0;
         for (GE_RECORD* ge = LayoutNextGE(p, nullptr); ge && n < kMaxSteps; ge = LayoutNextGE(p, ge), ++n) {
             if (ge->gCode != slot || (first && ge == current)) continue;
             LayoutSetCurGE(p, ge);
-            LayoutRedrawCurrentGE(p, 3);
+            redrawCurrentGE(p, 3);
         }
     }
     p->xLayer = savedLayer;
