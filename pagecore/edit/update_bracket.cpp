@@ -238,6 +238,11 @@ int EditInvertRegionDefault(int32_t x, int32_t y, int32_t width, int32_t height,
 }
 
 void EditRemoveOverlay() {
+    // Hiding the pick outline in an object mode removes the handles, which
+    // removes the overlay again: the nested call has nothing left to do.
+    static bool removing = false;  // the editor runs on one thread
+    if (removing) return;
+    removing = true;
     EditUpdateState& s = EditUpdateGlobals();
     if (s.outline.count) {
         if (hooks().drawOutline) hooks().drawOutline(&s.outline);
@@ -247,6 +252,7 @@ void EditRemoveOverlay() {
         if (m.state) restoreSlot(m);
     s.markers.shown = 0;
     if (hooks().showPickOutline) hooks().showPickOutline(currentPage(), 0);
+    removing = false;
 }
 
 void EditClearMarkers() {

@@ -526,3 +526,70 @@ TEST_F(ViewInputTest, ThumbnailRecordsAreGivenBackOnEveryPath) {
     DeleteObject(reinterpret_cast<HBITMAP>(uintptr_t(request.bitmap)));
     RegSetDatabasePath(nullptr);
 }
+
+namespace {
+std::vector<int>& keyCodes() {
+    static std::vector<int> k;
+    return k;
+}
+int g_restored = 0, g_rebuilt = 0;
+}  // namespace
+
+TEST_F(ViewInputTest, KeysGoToTheHandlerOfTheMode) {
+    const EditKeyHandlers saved = EditKeyHandlersGet();
+    keyCodes().clear();
+    EditKeyHandlersGet().textKey = [](LAYOUT_REC*, int code) {
+        keyCodes().push_back(code);
+        return 1;
+    };
+    EditKeyHandlersGet().objectKey = [](LAYOUT_REC*, int code, int) {
+        keyCodes().push_back(-code);
+        return 1;
+    };
+    CgPanelPendingKey() = 13;
+    mode(EDIT_INPUT_FREE_TEXT);
+    EditDispatchKey(1021, 1, 0);
+    mode(EDIT_INPUT_OBJECT);
+    EditDispatchKey(2211, 0, 0);
+
+    EXPECT_EQ(keyCodes(), (std::vector<int>{1021, -2211}));
+    EXPECT_EQ(CgPanelPendingKey(), 0);
+    EXPECT_EQ(EditUpdateGlobals().caretAllowed, 1) << "the bracket was closed";
+    EditKeyHandlersGet() = saved;
+}
+
+TEST_F(ViewInputTest, AResizeRestoresTheOverlaysBesideTheImages) {
+    ViewResizeHooksGet().restoreViewState = [](LAYOUT_REC*) { ++g_restored; };
+    ViewResizeHooksGet().rebuildOverlays = [](LAYOUT_REC*) { ++g_rebuilt; };
+    g_restored = g_rebuilt = 0;
+    ViewResizePageImages(page);
+    EXPECT_EQ(g_restored, 1);
+    EXPECT_EQ(g_rebuilt, 1);
+    ViewResizeHooksGet() = ViewResizeHooks{};
+}
+
+TEST_F(ViewInputTest, PaintShowsTheMarkersOverThePage) {
+    HWND v = engine->view();
+    marker(5, 6, 20, 20, 30, 30);  // black box, light outline
+    InvalidateRect(v, nullptr, FALSE);
+    UpdateWindow(v);
+    RECT rc{};
+    GetClientRect(v, &rc);
+    BITMAPINFO bi{};
+    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), rc.right, -rc.bottom, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    // What the window shows, read back from its own context.
+    HDC window = GetDC(v);
+    ASSERT_TRUE(BitBlt(dc, 0, 0, rc.right, rc.bottom, window, 0, 0, SRCCOPY));
+    ReleaseDC(v, window);
+    GdiFlush();
+    const uint32_t* px = static_cast<const uint32_t*>(bits);
+    EXPECT_EQ(px[25 * rc.right + 25] & 0xFFFFFF, 0u) << "inside the box";
+    EXPECT_EQ(px[20 * rc.right + 25] & 0xFFFFFF, 0xFAFAFAu) << "its outline";
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+}
