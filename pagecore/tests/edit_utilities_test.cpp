@@ -8,6 +8,7 @@
 #include "edit_utilities.h"
 #include "editor_fixture.h"
 #include "engine_util.h"
+#include "edit/draw_style_users.h"
 
 using namespace pagetest;
 
@@ -41,6 +42,25 @@ TEST_F(EditUtilities, CurrentLayerIsClampedAndTheSameLayerChangesNothing) {
     EditModeSwitchHooksGet() = saved;
 }
 
+TEST_F(EditUtilities, TheCurrentGraphicMovesWithItsPick) {
+    GE_RECORD* g = LayoutGetCurrentGE(p);
+    ASSERT_NE(g, nullptr);
+    g->gPrimitive = 1;
+    g->gCode = 2;
+    g->gSize[0] = g->gSize[1] = 20;
+    const int16_t id = g->gID;
+    LayoutSetCurGE(p, g);
+    p->xLayer = 0;
+    EditSetCurrentLayerForGraphic(0, 4, 0);
+    EXPECT_EQ(p->xLayer, 4);
+    EXPECT_EQ(p->GEIndex[4], 0);
+    GE_RECORD* moved = LayoutCurGE(p);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->gID, id);
+    EXPECT_NE(moved->gImgWord & 0x8000u, 0u) << "the moved graphic is picked";
+    EXPECT_FALSE(renders().empty()) << "and redrawn";
+}
+
 TEST_F(EditUtilities, RedrawsByStyleTakeTheCurrentFirst) {
     GE_RECORD* a = LayoutGetCurrentGE(p);
     ASSERT_NE(a, nullptr);
@@ -63,6 +83,14 @@ TEST_F(EditUtilities, RedrawsByStyleTakeTheCurrentFirst) {
     renders().clear();
     RedrawGraphicsWithStyle(p, 6, 1);
     EXPECT_TRUE(renders().empty());
+    // Users of a slot are redrawn unless it is free-form: then the current one only.
+    EditRedrawDrawStyleUsers(p, 5);
+    EXPECT_EQ(renders().size(), 2u);
+    renders().clear();
+    p->_freeStylesGE = 1u << 4;
+    EditRedrawDrawStyleUsers(p, 5);
+    EXPECT_EQ(renders().size(), 1u);
+    p->_freeStylesGE = 0;
 }
 
 TEST(PathNumbers, NumberedNames) {
