@@ -93,6 +93,26 @@ TEST_F(EditUtilities, RedrawsByStyleTakeTheCurrentFirst) {
     p->_freeStylesGE = 0;
 }
 
+TEST_F(EditUtilities, RestackedLinesFollowEachOtherBySizeAndLeading) {
+    lines({"one", "two", "three"});
+    for (int i = 0; i < 3; ++i) {
+        TE_RECORD* t = LayoutGetTEByIndex(p, i);
+        t->txBase = 40;
+        t->txHeight = 30;
+        t->txLeading = 6;
+    }
+    GE_RECORD* box = LayoutGetCurrentGE(p);
+    ASSERT_NE(box, nullptr);
+    box->gPrimitive = GE_TEXTBOX;
+    box->gSize[0] = 5;
+    LayoutSetCurGE(p, box);
+    EditRestackTextLines(p);
+    EXPECT_EQ(LayoutGetTEByIndex(p, 0)->txBase, 40);
+    EXPECT_EQ(LayoutGetTEByIndex(p, 1)->txBase, 76);
+    EXPECT_EQ(LayoutGetTEByIndex(p, 2)->txBase, 112);
+    EXPECT_GE(box->gSize[0], 50) << "at least as wide as the widest line";
+}
+
 TEST(PathNumbers, NumberedNames) {
     struct Case {
         const char* path;
