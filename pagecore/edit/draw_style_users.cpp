@@ -30,16 +30,27 @@ void renderCurrent(LAYOUT_REC* p) {
     EditRenderRegion(p, &r, 0, 0, 0, 0, 3);
 }
 
+// A free-form slot governs no elements: its bit in the page's draw-style mask.
+bool freeSlot(const LAYOUT_REC* p, int d) { return (p->_freeStylesGE >> (d - 1)) & 1u; }
+
 }  // namespace
 
 void EditRedrawDrawStyleUsers(LAYOUT_REC* p, int d) {
     if (!p || d < 1 || d > 32) return;
+    if (freeSlot(p, d)) {
+        if (LayoutCurGE(p)) renderCurrent(p);
+        return;
+    }
     forEachUser(p, d, [&](GE_RECORD*) { renderCurrent(p); });
 }
 
 void EditApplyDrawStyleChange(LAYOUT_REC* p, int d) {
     static bool active = false;  // the editor runs on one thread
     if (!p || d < 1 || d > 32 || active) return;
+    if (freeSlot(p, d)) {
+        if (LayoutCurGE(p)) renderCurrent(p);
+        return;
+    }
     active = true;
     if (GE_RECORD* cur = LayoutCurGE(p); cur && cur->gCode == d) LayoutStoreDrawStyle(p, cur, 0);
     forEachUser(p, d, [&](GE_RECORD* ge) {

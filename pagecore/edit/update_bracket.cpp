@@ -99,11 +99,13 @@ void EditEndUpdate() {
         if (h.showTextCaret) h.showTextCaret(1);
     }
     if ((mode & EDIT_MODE_OBJECT) && h.showObjectHandles) h.showObjectHandles(page, 1);
+    CgSetCaretAllowed();
     EditMarkStatusDirty();
     EditUpdatePanelStatus(0);
 }
 
 void EditMarkStatusDirty() { EditUpdateGlobals().statusDirty = 1; }
+void CgSetCaretAllowed() { EditUpdateGlobals().caretAllowed = 1; }
 
 void EditUpdatePanelStatus(int force) {
     EditUpdateState& s = EditUpdateGlobals();
@@ -218,6 +220,8 @@ int EditInvertRegion(int32_t x, int32_t y, int32_t width, int32_t height, int sl
         if (hooks().rectToWindow) hooks().rectToWindow(r);
     } else if (page && hooks().isTextOnPath && hooks().isTextOnPath(page)) {
         LayoutRotateRectBounds(page, r);
+        // The frame of text on a path is drawn through its turned corners.
+        if ((state & 0xFFFF) == OVERLAY_KIND_PATH_FRAME) std::memcpy(s.pathFrame, LayoutRotatedCorners(), sizeof s.pathFrame);
     }
     if (r[2] == r[0]) r[2] = r[0] + 1;
     if (r[3] == r[1]) r[3] = r[1] + 1;
@@ -234,6 +238,11 @@ int EditInvertRegionDefault(int32_t x, int32_t y, int32_t width, int32_t height,
 }
 
 void EditRemoveOverlay() {
+    // Hiding the pick outline in an object mode removes the handles, which
+    // removes the overlay again: the nested call has nothing left to do.
+    static bool removing = false;  // the editor runs on one thread
+    if (removing) return;
+    removing = true;
     EditUpdateState& s = EditUpdateGlobals();
     if (s.outline.count) {
         if (hooks().drawOutline) hooks().drawOutline(&s.outline);
@@ -243,6 +252,7 @@ void EditRemoveOverlay() {
         if (m.state) restoreSlot(m);
     s.markers.shown = 0;
     if (hooks().showPickOutline) hooks().showPickOutline(currentPage(), 0);
+    removing = false;
 }
 
 void EditClearMarkers() {

@@ -16,6 +16,7 @@ enum : int {
     OUTLINE_POINTS = 255,
     OUTLINE_OPEN = 16,            // added to the flags of an open polygon
     STATUS_TEXT_CHARS = 99,
+    OVERLAY_KIND_PATH_FRAME = 23, // drawn through the path frame while the text runs on a path
 };
 
 // One marker: state 0 = not shown, else the marker's kind (low 16 bits as
@@ -48,6 +49,8 @@ struct EditUpdateState {
     int32_t batchTyping;           // set while a host page walk types into the page
     int32_t dragState;             // the view's mouse drag state
     int32_t panelValues[2];        // two values of the text position or placement, for the panel
+    int32_t caretAllowed;          // set after each edit and each scroll: the view's caret blinks
+    int32_t pathFrame[4][2];       // the turned frame of text on a path, window coordinates (kind 23)
 };
 EditUpdateState& EditUpdateGlobals();
 
@@ -86,6 +89,7 @@ EditUpdateHooks& EditUpdateHooksGet();
 void EditBeginUpdate(int pushUndo);
 void EditEndUpdate();
 void EditMarkStatusDirty();
+void CgSetCaretAllowed();
 void EditUpdatePanelStatus(int force);
 
 // Markers and the outline (points: x, y pairs in page coordinates).

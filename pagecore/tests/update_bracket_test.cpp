@@ -362,3 +362,19 @@ TEST(EngineSmallRoutines, SemicolonsSplitAndPointsSignExtend) {
     EditUpdateGlobals().dragState = 1;
     EXPECT_EQ(EditIsDragMode2(), 0);
 }
+
+// In an object mode hiding the pick outline removes the handles, and that
+// removes the overlay again: the nested removal ends at once.
+TEST_F(UpdateBracket, RemovingTheOverlayFromInsideItsOwnRemovalEnds) {
+    static int depth = 0, calls = 0;
+    depth = calls = 0;
+    EditUpdateHooksGet().showPickOutline = [](LAYOUT_REC*, int) {
+        ++calls;
+        if (++depth < 50) EditRemoveOverlay();
+        --depth;
+    };
+    EditRemoveOverlay();
+    EXPECT_EQ(calls, 1);
+    EditRemoveOverlay();
+    EXPECT_EQ(calls, 2) << "the next removal runs again";
+}

@@ -13,8 +13,10 @@
 #include "jrx32.h"
 #include "layout_runtime.h"
 #include "edit/win32/editor_host_win32.h"
+#include "window/effect_tabs.h"
 #include "window/engine_state.h"
 #include "window/strings.h"
+#include "window/view_markers.h"
 #include "window/view_update.h"
 #include "wrenmix.h"
 #include "wrenmix_view.h"
@@ -35,16 +37,13 @@ char g_statusText[STATUS_TEXT_CHARS + 1];
 // The engine window's value of the render flags for live output.
 bool liveFlag(int bit) { return CgSettings().renderFlags[bit] != 0; }
 
-// The marker drawing until the view's own marker shapes are given: each
-// slot's rectangle inverted, so that a second drawing removes it.
-int invertSlot(int slot) {
+// A marker laid or moved is drawn on the view's class context at once.
+int drawSlot(int slot) {
     HWND view = hwnd(CgEngine().viewWindow);
     if (!view || slot < 0 || slot >= OVERLAY_SLOTS) return 0;
-    const int32_t* r = EditUpdateGlobals().markers.slots[slot].rect;
     HDC dc = GetDC(view);
     if (!dc) return 0;
-    RECT rc{r[0], r[1], r[2], r[3]};
-    InvertRect(dc, &rc);
+    EditDrawMarkerShape(dc, slot);
     ReleaseDC(view, dc);
     return 1;
 }
@@ -69,11 +68,7 @@ void drawOutlineOnView(const OutlinePolygon* o) {
 // After the page image is painted, the shown markers and the outline go on top again.
 void paintOverlays(void* dc) {
     EditUpdateState& s = EditUpdateGlobals();
-    for (const OverlayMarkerSlot& m : s.markers.slots)
-        if (m.state) {
-            RECT rc{m.rect[0], m.rect[1], m.rect[2], m.rect[3]};
-            InvertRect(static_cast<HDC>(dc), &rc);
-        }
+    EditDrawAllMarkerShapes(dc);
     if (s.outline.count) drawOutline(static_cast<HDC>(dc), &s.outline);
 }
 
@@ -86,7 +81,9 @@ void showPageNumber(const char* text) {
 void notifyPanels(int rollPage) {
     const EnginePanelWindows& p = CgEnginePanels();
     if (p.generalSpecs) SendMessageA(hwnd(p.generalSpecs), WM_COMMAND, kPanelRefresh, 0);
-    if (rollPage && p.effectTabs) SendMessageA(hwnd(p.effectTabs), WM_COMMAND, kPanelRefresh, 0);
+    // The Roll tab of the effect settings, while it is open.
+    void* roll = p.effectTabs ? p.effectTabs : EffectTabWindow(1);
+    if (rollPage && roll) SendMessageA(hwnd(roll), WM_COMMAND, kPanelRefresh, 0);
 }
 
 const char* loadString(int id, char* buffer) { return CgLoadString(nullptr, uint32_t(id), buffer); }
@@ -122,6 +119,11 @@ const bool g_installed = (ViewUpdateInstallHooks(), true);
 
 }  // namespace
 
+ViewResizeHooks& ViewResizeHooksGet() {
+    static ViewResizeHooks h{};
+    return h;
+}
+
 EnginePanelWindows& CgEnginePanels() {
     static EnginePanelWindows p{};
     return p;
@@ -136,7 +138,7 @@ void ViewUpdateInstallHooks() {
     h.rectToWindow = rectToWindow;
     h.pointToWindow = pointToWindow;
     h.restoreRect = restoreRect;
-    h.drawMarkerShape = invertSlot;
+    h.drawMarkerShape = drawSlot;
     h.drawOutline = drawOutlineOnView;
     h.loadString = loadString;
     h.showPageNumber = showPageNumber;
@@ -223,6 +225,8 @@ void ViewResizePageImages(LAYOUT_REC* page) {
     if (current) DisplaySurfaceCreate(page);
     // A scrolled page keeps its origin on a whole line of the new height.
     EditScrollToTop(page);
+    if (ViewResizeHooksGet().restoreViewState) ViewResizeHooksGet().restoreViewState(page);
+    if (ViewResizeHooksGet().rebuildOverlays) ViewResizeHooksGet().rebuildOverlays(page);
     WrenWindowView* s = CgDisplaySurface();
     if (s && view) WrenWindowViewAttach(s, view);
     const int type = page->pTYPE;

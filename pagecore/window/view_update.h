@@ -29,6 +29,13 @@ struct EnginePanelWindows {
     void* effectTabs;
 };
 EnginePanelWindows& CgEnginePanels();
+// What a size change restores beside the images (the view overlays' state and
+// the overlay image); NULL entries are skipped.
+struct ViewResizeHooks {
+    void (*restoreViewState)(LAYOUT_REC* page);  // zoom, grid and ruler state
+    void (*rebuildOverlays)(LAYOUT_REC* page);   // the overlay image, when there is one
+};
+ViewResizeHooks& ViewResizeHooksGet();
 // Fills the bracket's hooks with the view and the panel (done when the engine
 // loads; also what tests call to restore them).
 void ViewUpdateInstallHooks();

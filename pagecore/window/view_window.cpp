@@ -6,6 +6,8 @@
 #include "engine_settings.h"
 #include "layout_runtime.h"
 #include "window/engine_state.h"
+#include "window/view_input.h"
+#include "window/view_markers.h"
 #include "wrenmix_draw.h"
 #include "wrenmix_view.h"
 
@@ -139,6 +141,20 @@ uint32_t* CgEngineFrameImage() { return g_view.frame; }
 int CgViewDrawingObjectsMade() { return g_view.defaultPen && g_view.overlayFont ? 1 : 0; }
 int CgViewResizing() { return g_view.resizing; }
 
+void* CgViewObject(ViewObject which) {
+    const ViewState& v = g_view;
+    switch (which) {
+    case VIEW_DEFAULT_PEN: return v.defaultPen;
+    case VIEW_DOTTED_PEN: return v.dottedPen;
+    case VIEW_NULL_PEN: return v.nullPen;
+    case VIEW_DEFAULT_BRUSH: return v.defaultBrush;
+    case VIEW_HATCHED_BRUSH: return v.hatchedBrush;
+    case VIEW_BLACK_BRUSH: return v.blackBrush;
+    case VIEW_OVERLAY_FONT: return v.overlayFont;
+    }
+    return nullptr;
+}
+
 int32_t ViewSeamRow(const LAYOUT_REC* page, int32_t verticalOrigin) {
     if (!page || (page->pTYPE != 1 && page->pTYPE != 2) || verticalOrigin == 0 || page->pYLINES == 0) return -1;
     int32_t h = page->pYLINES, m = verticalOrigin % h;
@@ -212,6 +228,7 @@ extern "C" intptr_t CgViewWndProc(void* window, uint32_t message, uintptr_t wPar
     case WM_CREATE:
         GetClientRect(w, &g_view.client);
         makeDrawingObjects(w);
+        ViewLoadCursors();
         DisplaySurfaceCreate(CgCurrentLayout());
         WrenWindowViewAttach(g_view.surface, w);
         SetFocus(w);
@@ -230,7 +247,10 @@ extern "C" intptr_t CgViewWndProc(void* window, uint32_t message, uintptr_t wPar
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    default:
+    default: {
+        intptr_t result = 0;
+        if (ViewInputMessage(w, message, wParam, lParam, &result)) return result;
         return DefWindowProcA(w, message, wParam, lParam);
+    }
     }
 }

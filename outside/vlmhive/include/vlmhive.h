@@ -75,6 +75,8 @@ int32_t RegEndBlock(void);
 // another, each ending in a zero; the number of lines.
 int32_t RegListLines(int32_t kind, char* buffer, int32_t size);
 
+// Test support: record blocks of RegGetRecord not yet given back through RegFreeMem.
+int32_t RegTestBlocksOut(void);
 // Test support: the database path (NULL: from the settings again).
 void RegSetDatabasePath(const char* path);
 // Ordinal 900: the next browser answers: a record number, or -1 for cancel.

@@ -1,6 +1,7 @@
 // The registry's records over the library database: paths, opening, records by
 // kind and number, descriptions and list lines.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -183,6 +184,9 @@ void* Read(int kind, int number, std::string* description, int32_t* size) {
 
 using namespace vlmhive;
 
+// Record blocks handed out and not yet given back through RegFreeMem (tests).
+static std::atomic<int32_t> g_blocksOut{0};
+
 extern "C" {
 
 void* RegGetRecord(int32_t kind, int32_t number, char* name, int32_t* size) {
@@ -194,10 +198,16 @@ void* RegGetRecord(int32_t kind, int32_t number, char* name, int32_t* size) {
     if (b && name) {
         std::memcpy(name, d.c_str(), d.size() + 1);  // at most 62 characters and the zero
     }
+    if (b) g_blocksOut.fetch_add(1);
     return b;
 }
 
-void RegFreeMem(void* block) { DkFree(block); }
+void RegFreeMem(void* block) {
+    if (block) g_blocksOut.fetch_sub(1);
+    DkFree(block);
+}
+
+int32_t RegTestBlocksOut(void) { return g_blocksOut.load(); }
 
 int32_t RegCountRecords(int32_t kind) {
     std::lock_guard<std::recursive_mutex> g(Lock());

@@ -1,0 +1,38 @@
+// The effect tab of the current page's event type shown, the others hidden;
+// and the mode switch's hooks that the engine window can fill now.
+#include <windows.h>
+
+#include "edit_mode_switch.h"
+#include "layout_rec.h"
+#include "window/effect_tabs.h"
+#include "window/engine_state.h"
+#include "window/event_type.h"
+
+namespace {
+
+constexpr int kEventTypes = 6;
+
+void quickEditFillText() {
+    if (CgEngineHooks().quickEditFillText) CgEngineHooks().quickEditFillText();
+}
+
+}  // namespace
+
+void EffectTabsShowCurrent() {
+    LAYOUT_REC* page = CgCurrentLayout();
+    if (!page) return;
+    for (int type = 0; type < kEventTypes; ++type)
+        if (HWND tab = static_cast<HWND>(EffectTabWindow(type))) ShowWindow(tab, type == page->pTYPE ? SW_SHOW : SW_HIDE);
+}
+
+namespace {
+
+const bool g_installed = [] {
+    EditModeSwitchHooks& h = EditModeSwitchHooksGet();
+    h.effectTabsShowCurrent = EffectTabsShowCurrent;
+    h.eventSetType = EventSetType;
+    h.quickEditFillText = quickEditFillText;
+    return true;
+}();
+
+}  // namespace
