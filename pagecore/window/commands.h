@@ -63,9 +63,10 @@ struct CommandSeams {
 };
 CommandSeams& CgCommandSeams();
 
-// The editing engine's key entry: the code through the text or object key
-// handler by the mode, in an update bracket (with an undo snapshot first when asked).
-int EditDispatchKey(int code, int redraw, int pushUndo);
+// The editing engine's key entry (edit_utilities_win32.cpp): the code through the
+// text or object key handler by the mode, in an update bracket (with an undo
+// snapshot first when asked).
+void EditDispatchKey(int code, int redraw, int pushUndo);
 int EditTextKey(LAYOUT_REC* page, int code);
 int EditObjectKey(LAYOUT_REC* page, int code, int passThrough);
 

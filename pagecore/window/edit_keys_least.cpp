@@ -1,15 +1,17 @@
-// The editing engine's key entry in its least form, until the editing
-// engine's own key handlers land: Undo and Redo (code 7 of the command-code
+// The editing engine's text and object key handlers in their least form, until
+// the editing engine's own land: Undo and Redo (code 7 of the command-code
 // table), the caret one character left and right and one line up and down,
 // backspace and the space. Every other code does nothing yet.
 #include <algorithm>
 
 #include "edit/text_delete.h"
+#include "edit_mode_switch.h"
 #include "edit_update.h"
 #include "editor_state.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "window/commands.h"
+#include "window/edit_utilities.h"
 #include "window/engine_state.h"
 
 int EditTextKey(LAYOUT_REC* page, int code) {
@@ -49,13 +51,15 @@ int EditObjectKey(LAYOUT_REC* page, int code, int passThrough) {
     return passThrough & 0xFFFF;
 }
 
-int EditDispatchKey(int code, int redraw, int pushUndo) {
-    LAYOUT_REC* page = CgCurrentLayout();
-    if (!page) return 0;
-    EditBeginUpdate(pushUndo);
-    const int result = (EditGetMode() & 4) ? EditObjectKey(page, code, 0) : EditTextKey(page, code);
-    EditEndUpdate();
-    CgEditorState().currentStyleButton = 0;
-    (void)redraw;
-    return result;
-}
+// The view's key dispatch and the mode switch reach these until the editing
+// engine's own key handlers land.
+namespace {
+const bool g_installed = [] {
+    EditKeyHandlers& keys = EditKeyHandlersGet();
+    if (!keys.textKey) keys.textKey = EditTextKey;
+    if (!keys.objectKey) keys.objectKey = EditObjectKey;
+    EditModeSwitchHooks& mode = EditModeSwitchHooksGet();
+    if (!mode.selectFirstLayer) mode.selectFirstLayer = [](LAYOUT_REC* page) { EditSelectFirstLayer(page); };
+    return true;
+}();
+}  // namespace
