@@ -447,6 +447,13 @@ TEST_F(ObjectEdit, CopiedTextBoxesKeepTheirText) {
     EXPECT_EQ(attachedText(pasted), "Hello");
     EXPECT_NE(pasted->TEFirst, box->TEFirst);
     EXPECT_EQ(LayoutVerifyCellCount(p), 0);
+    // With no room for a copy of its text a box is not held at all.
+    while (LayoutAllocCells(p, 8) >= 0) {
+    }
+    key(2191);
+    EXPECT_EQ(holding().gPrimitive, 0);
+    EXPECT_EQ(host.beeps, 1);
+    EXPECT_EQ(attachedText(pasted), "Hello");
 }
 
 TEST_F(ObjectEdit, CutCopyAndPaste) {

@@ -111,7 +111,7 @@ TEST_F(ObjectModeTest, AClickOnATextBoxEntersItsText) {
 }
 
 TEST_F(ObjectModeTest, HandlesFoundByTheCursorResizeAndMirror) {
-    GE_RECORD* poly = shape(GE_POLYGON, 200, 100, 100, 80);
+    GE_RECORD* box = shape(1, 200, 100, 100, 80);
     shape(1, 600, 400, 20, 20);
     d->click(250, 140);  // picked: the handles are shown
     int x = 0, y = 0;
@@ -121,11 +121,11 @@ TEST_F(ObjectModeTest, HandlesFoundByTheCursorResizeAndMirror) {
     // The left edge dragged past the right edge at 299.
     d->press(x, y);
     d->moveTo(340, y);
-    EXPECT_TRUE(poly->gPrimitive & 0x40);
+    EXPECT_TRUE(box->gPrimitive & 0x40);
     EXPECT_EQ(d->state().hitCode, MARK_RIGHT);
     d->moveTo(360, y);
     d->release(360, y);
-    EXPECT_EQ(poly->gCrsr[0], 300);
+    EXPECT_EQ(box->gCrsr[0], 300);
     EXPECT_EQ(d->state().dragOp, 0);
 
     // The body moves with the mouse.
