@@ -1,7 +1,7 @@
-// The editing engine's text and object key handlers in their least form, until
-// the editing engine's own land: Undo and Redo (code 7 of the command-code
-// table), the caret one character left and right and one line up and down,
-// backspace and the space. Every other code does nothing yet.
+// The editing engine's text key handler in its least form, until the editing
+// engine's own lands: Undo and Redo (code 7 of the command-code table), the
+// caret one character left and right and one line up and down, backspace and
+// the space. Every other code does nothing yet.
 #include <algorithm>
 
 #include "edit/text_delete.h"
@@ -46,18 +46,12 @@ int EditTextKey(LAYOUT_REC* page, int code) {
     }
 }
 
-int EditObjectKey(LAYOUT_REC* page, int code, int passThrough) {
-    if (page && EditTranslateCommandCode(code) == 7) UndoPopSnapshot(page);
-    return passThrough & 0xFFFF;
-}
-
 // The view's key dispatch and the mode switch reach these until the editing
-// engine's own key handlers land.
+// engine's own text key handler lands.
 namespace {
 const bool g_installed = [] {
     EditKeyHandlers& keys = EditKeyHandlersGet();
     if (!keys.textKey) keys.textKey = EditTextKey;
-    if (!keys.objectKey) keys.objectKey = EditObjectKey;
     EditModeSwitchHooks& mode = EditModeSwitchHooksGet();
     if (!mode.selectFirstLayer) mode.selectFirstLayer = [](LAYOUT_REC* page) { EditSelectFirstLayer(page); };
     return true;
