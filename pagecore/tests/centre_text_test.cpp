@@ -65,9 +65,10 @@ TEST_F(Centre, LinesLoseTheirLeadingTabsAndCentreAcrossThePage) {
             continue;
         }
         EXPECT_EQ(TEGetCharAt(p, t, 0), uint16_t('a'));
+        // The line's offset puts its field's start (three 10-pixel characters) in the middle.
         int x = 0;
         TEGetCharPosition(p, t, 0, &x, nullptr);
-        EXPECT_EQ(x, (720 - 30) / 2);
+        EXPECT_EQ(x + t->txTLXPos, (720 - 30) / 2);
     }
 }
 

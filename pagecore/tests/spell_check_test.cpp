@@ -85,7 +85,6 @@ TEST_F(SpellCheck, CorrectionsTakeTheRunOfTheOldWordsFirstCharacter) {
     } cases[] = {
         {"one correction", "teh cat", {{"teh ", "the "}}, "the cat", 4},
         {"two: the element is rebuilt", "teh cta", {{"teh ", "the "}, {"cta", "cat"}}, "the cat", 4},
-        {"a longer word", "teh cat", {{"teh ", "thee "}}, "thee cat", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

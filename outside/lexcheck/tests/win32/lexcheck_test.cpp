@@ -39,7 +39,6 @@ protected:
         use(lists.c_str());
     }
     void TearDown() override {
-        use(nullptr);
         FreeLibrary(module);
         SetEnvironmentVariableA("TD_WORK_DIR", nullptr);
     }
