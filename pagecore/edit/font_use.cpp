@@ -3,7 +3,6 @@
 // stored text styles.
 #include "font_use.h"
 
-#include <algorithm>
 #include <new>
 
 #include "engine_util.h"
@@ -18,14 +17,14 @@ namespace {
 struct Collector {
     LAYOUT_REC* page;
     int32_t* otherFonts;
-    std::vector<FontUseKey> keys;
+    std::set<FontUseKey, FontUseLess> keys;
 
     void other() {
         if (otherFonts) *otherFonts = 1;
     }
     void add(int16_t code, uint8_t bold, uint8_t italic) {
-        keys.push_back(FontUseKey{code, bold, italic});
-        if (bold || italic) keys.push_back(FontUseKey{code, 0, 0});
+        keys.insert(FontUseKey{code, bold, italic});
+        if (bold || italic) keys.insert(FontUseKey{code, 0, 0});
     }
     // A run's font: page fonts are collected, font table fonts only noted.
     void run(const TE_RECORD* te) {
@@ -84,18 +83,14 @@ FontUseResult* FontCollectLayoutFonts(LAYOUT_REC* page, int32_t* otherFonts) {
         });
     }
     for (const TE_RECORD& slot : page->textStyle) c.style(slot);
-    std::sort(c.keys.begin(), c.keys.end(),
-              [](const FontUseKey& a, const FontUseKey& b) { return FontUseOrder(a) < FontUseOrder(b); });
-    c.keys.erase(std::unique(c.keys.begin(), c.keys.end(),
-                             [](const FontUseKey& a, const FontUseKey& b) { return FontUseOrder(a) == FontUseOrder(b); }),
-                 c.keys.end());
     r->keys = std::move(c.keys);
+    r->next = r->keys.begin();
     return r;
 }
 
 int FontListFillEntry(FontUseResult* r, CgFontListEntry* entry, LAYOUT_REC* page, int16_t* codeOut) {
-    if (!r || r->next >= r->keys.size()) return 0;
-    const FontUseKey key = r->keys[r->next++];
+    if (!r || r->next == r->keys.end()) return 0;
+    const FontUseKey key = *r->next++;
     if (page && entry && LayoutFindSERecord(page, SE_FONTNAME, FontCodeNormalize(key.code), 0)) {
         entry->bold = key.bold;
         entry->italic = key.italic;

@@ -3,7 +3,7 @@
 #pragma once
 #include <stdint.h>
 
-#include <vector>
+#include <set>
 
 #include "cg_engine.h"
 #include "layout_rec.h"
@@ -13,17 +13,21 @@ struct FontUseKey {
     uint8_t bold;    // 0xFF when used in bold
     uint8_t italic;  // 0xFF when used in italic
 };
-
-// The keys in order (font codes 0 up ascending, then -32768 up to -1; within
-// one code plain, italic, bold, bold italic) and the place of the next one
-// FontListFillEntry hands out.
-struct FontUseResult {
-    std::vector<FontUseKey> keys;
-    size_t next = 0;
-};
+static_assert(sizeof(FontUseKey) == 4);
 
 // The key's place in the order.
 uint32_t FontUseOrder(const FontUseKey& key);
+struct FontUseLess {
+    bool operator()(const FontUseKey& a, const FontUseKey& b) const { return FontUseOrder(a) < FontUseOrder(b); }
+};
+
+// The keys in order (font codes 0 up ascending, then -32768 up to -1; within
+// one code plain, italic, bold, bold italic), one per font and form, and the
+// iterator on the next one FontListFillEntry hands out.
+struct FontUseResult {
+    std::set<FontUseKey, FontUseLess> keys;
+    std::set<FontUseKey, FontUseLess>::const_iterator next;
+};
 
 // Collects the fonts of every layer's text (elements, their attribute runs and
 // the text of boxes and paths) and of the 24 stored text styles. *otherFonts

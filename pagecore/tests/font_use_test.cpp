@@ -1,5 +1,6 @@
 // The fonts a page's text uses, collected for the host's font list.
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "font_use.h"
@@ -151,4 +152,13 @@ TEST_F(FontUse, TheTextOfBoxesAndPathsIsCollected) {
         if (c.collected) want = {{-7, 0, 0}, {-7, 0, 0xFF}, {-1, 0, 0}};
         EXPECT_TRUE(collect(nullptr) == want) << c.primitive;
     }
+}
+
+TEST(FontUseOrder, TableCodesComeBeforePageCodesAndPlainBeforeItalicBeforeBold) {
+    std::set<FontUseKey, FontUseLess> keys{{-2, 0, 0}, {5, 0xFF, 0}, {-2, 0xFF, 0xFF}, {5, 0, 0}, {-2, 0, 0xFF},
+                                           {-32768, 0, 0}, {5, 0, 0}};
+    std::vector<std::vector<int>> order;
+    for (const FontUseKey& k : keys) order.push_back({k.code, k.bold, k.italic});
+    EXPECT_EQ(order, (std::vector<std::vector<int>>{
+                         {5, 0, 0}, {5, 0xFF, 0}, {-32768, 0, 0}, {-2, 0, 0}, {-2, 0, 0xFF}, {-2, 0xFF, 0xFF}}));
 }

@@ -8,10 +8,14 @@
 
 #include "data_sources.h"
 #include "default_page.h"
+#include "edit/attribute_commands.h"
+#include "edit/centre_text.h"
 #include "edit/edit_apply_text_style_change.h"
 #include "edit/edit_redraw_text_style_users.h"
 #include "edit/style_transfer.h"
+#include "edit/spell_check.h"
 #include "edit/text_entry_input.h"
+#include "edit/win32/clipboard_win32.h"
 #include "edit_update.h"
 #include "editor_host.h"
 #include "editor_state.h"
@@ -44,7 +48,33 @@ int32_t& CgTransferSource();
 
 namespace {
 
-CommandSeams g_seams{};
+// The editing engine's handlers, in the seams tests may replace.
+int offerAttributeCommand(LAYOUT_REC* page, void* window, uint32_t id, uint32_t code) {
+    return EditOfferAttributeCommand(int(id), code, page, window);
+}
+int panelKey(LAYOUT_REC* page, intptr_t keyRecord) {
+    EditHandlePanelKey(reinterpret_cast<const PanelKeyMessage*>(keyRecord), page);
+    return 1;
+}
+void putSelection(void*, LAYOUT_REC* page) { ClipboardPutSelection(page); }
+void spellCheckLayers(void* window, LAYOUT_REC* page, uint32_t id, int32_t* counter) {
+    auto* state = reinterpret_cast<uint32_t*>(counter);
+    if (id == 371) SpellCheckLayer(window, page, state);
+    else if (id == 372) SpellCheckLayout(window, page, state);
+}
+void applyStyleSlot(LAYOUT_REC* page, void* window, int button, int notification, int how) {
+    EditApplyStyleSlot(page, window, button, uint32_t(notification), how);
+}
+
+CommandSeams g_seams = [] {
+    CommandSeams s{};
+    s.attributeCommand = offerAttributeCommand;
+    s.panelKey = panelKey;
+    s.putSelectionOnClipboard = putSelection;
+    s.spellCheck = spellCheckLayers;
+    s.applyStyleSlot = applyStyleSlot;
+    return s;
+}();
 CommandState g_commands;
 
 enum : uint32_t { BOX_OK_CANCEL = 0x30000001u };
@@ -162,8 +192,7 @@ void afterUndo(LAYOUT_REC* page) {
 void putOnClipboard(void* window, LAYOUT_REC* page) {
     if (!textMode() || !g_seams.putSelectionOnClipboard) return;
     if (!OpenClipboard(static_cast<HWND>(window))) return;
-    g_seams.putSelectionOnClipboard(window, page);
-    CloseClipboard();
+    g_seams.putSelectionOnClipboard(window, page);  // closes the clipboard
 }
 
 void copySelection(void* window, LAYOUT_REC* page) {
@@ -738,7 +767,16 @@ intptr_t CgCommandHandler(LAYOUT_REC* page, void* window, uintptr_t wParam, intp
             ViewInvalidatePageRect(nullptr);
         }
         return 1;
-    case 361: case 2757: return 1;  // the centring routines are the editing engine's
+    case 361: {
+        Bracket b(1);
+        EditCenterTextVertically();
+        return 1;
+    }
+    case 2757: {
+        Bracket b(1);
+        EditCenterTextHorizontally(page);
+        return 1;
+    }
     case 362: case 363: case 364: constrain(page, id); return 1;
     case 375: return 1;
     case 376: case 377: case 378: case 379: boxFitting(page, id); return 1;

@@ -56,7 +56,7 @@ struct CommandSeams {
     void (*showTypeSpecs)(int show);  // the type-specs page shown (1) and the draw-specs page hidden, or the other way
     void (*openBackgroundPage)();
     void (*spellCheck)(void* window, LAYOUT_REC* page, uint32_t id, int32_t* counter);  // 371, 372, 373
-    void (*applyStyleSlot)(LAYOUT_REC* page, void* window, int button, int how, int kind);
+    void (*applyStyleSlot)(LAYOUT_REC* page, void* window, int button, int notification, int how);
     void (*showOverlay)(int which, int on);  // bit 0 and bit 1 of MarkerFlags: the safe-title overlays
     QueryThreadContext* (*queryContext)();
     int32_t (*templateSelect)(int32_t kind, int32_t number, void* data, int32_t size);

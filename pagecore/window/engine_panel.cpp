@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "edit/attribute_commands.h"
 #include "edit/style_transfer.h"
 #include "edit_update.h"
 #include "editor_state.h"
@@ -27,17 +28,11 @@ enum : int { TIP_PROPERTY = 464, CLOSE_MESSAGE = 2811, STYLE_DROP_CODE = 23 };
 enum : int { TRANSFER_PAGE = 1, TRANSFER_STYLE = 2, TRANSFER_NEWSEDIT = 3 };
 constexpr int kStyleBlockHead = 20;
 
-struct GraphicKindName {
-    char name[30];
-    int32_t kind;
-};
-
 struct PanelState {
     HWND panel = nullptr;
     int smallButtons = 0;
     HCURSOR cursors[32] = {};
     int cursorCount = 0;
-    GraphicKindName kinds[15] = {};
     int32_t transferSource = TRANSFER_PAGE;
 };
 PanelState g_panel;
@@ -46,7 +41,6 @@ const char* const kCursorNames[] = {"QCG_MOVE",   "QCG_SELECT", "QCG_TEXT",   "Q
                                     "QCG_ROTATE", "QCG_EXTEND", "QCG_JTEXT",  "QCG_LAYER1", "QCG_LAYER2",
                                     "QCG_LAYER3", "QCG_LAYER4", "QCG_LAYER5", "QCG_LAYER6", "QCG_LAYER7",
                                     "QCG_LAYER8", "QCG_LAYER9", "QCG_LAYER10"};
-const int kKindOrder[] = {1, 2, 3, 5, 6, 7, 8, 9, 4, 10, 11, 12, 13, 14};
 
 void loadCursors() {
     int n = 0;
@@ -61,15 +55,13 @@ void loadCursors() {
     g_panel.cursorCount = n;
 }
 
+// The shape list's names: the kind names.
 void fillKinds() {
-    int i = 0;
-    for (int kind : kKindOrder) {
-        std::strncpy(g_panel.kinds[i].name, CgLoadString(nullptr, uint32_t(400 + kind), nullptr), 29);
-        g_panel.kinds[i].name[29] = 0;
-        g_panel.kinds[i].kind = kind;
-        ++i;
+    for (int i = 0; i < EDIT_SHAPE_COUNT; ++i) {
+        EditShapeEntry& e = EditShapeList()[i];
+        std::strncpy(e.name, CgLoadString(nullptr, uint32_t(KIND_NAME_BASE + e.kind), nullptr), EDIT_SHAPE_NAME_CHARS - 1);
+        e.name[EDIT_SHAPE_NAME_CHARS - 1] = 0;
     }
-    g_panel.kinds[i] = GraphicKindName{};
 }
 
 bool farEastFont(HWND w) {
@@ -216,7 +208,7 @@ intptr_t styleDrop(LPARAM lParam) {
 // The panel's cursors (arrow, wait, cross, four sizes, then the tool cursors).
 int CgPanelCursorCount() { return g_panel.cursorCount; }
 void* CgPanelCursor(int i) { return i >= 0 && i < g_panel.cursorCount ? g_panel.cursors[i] : nullptr; }
-const char* CgGraphicKindName(int i) { return i >= 0 && i < 14 ? g_panel.kinds[i].name : nullptr; }
+const char* CgGraphicKindName(int i) { return i >= 0 && i < EDIT_SHAPE_COUNT ? EditShapeList()[i].name : nullptr; }
 int32_t& CgTransferSource() { return g_panel.transferSource; }
 
 intptr_t CgMessageProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {

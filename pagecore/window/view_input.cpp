@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "edit/attribute_commands.h"
 #include "edit_mode_switch.h"
 #include "edit_update.h"
 #include "editor_markers.h"
@@ -413,7 +414,7 @@ void caretTick(HWND w) {
 
 LRESULT keyDown(WPARAM key, LPARAM lParam) {
     if (key == VK_BACK) {
-        g_input.backspacePending = 1;
+        EditBackspaceSeen() = 1;
     } else if (key >= VK_LEFT && key <= VK_DOWN) {
         if (g_input.panelProc) g_input.panelProc(CgEngine().controlWindow, WM_COMMAND, key, lParam);
     }

@@ -38,7 +38,6 @@ enum : int { VIEW_KIND_PATH_FRAME = 23 };
 struct ViewInputState {
     uintptr_t caretTimer;       // 0 when none runs
     int32_t caretPhase;         // 0, 1, 2
-    int32_t backspacePending;
     int32_t imeWasOpen;
     int32_t compositionActive;
     int32_t compositionStart[2];  // element index, character index

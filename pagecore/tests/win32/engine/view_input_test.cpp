@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/attribute_commands.h"
 #include "edit_mode_switch.h"
 #include "edit_update.h"
 #include "editor_state.h"
@@ -347,9 +348,9 @@ TEST_F(ViewInputTest, ArrowsGoToThePanelAndOtherKeysDoNothing) {
         EXPECT_EQ(panelKeys()[i].wParam, 37u + i);
         EXPECT_EQ(panelKeys()[i].lParam, 0x00480001 + LPARAM(37 + i));
     }
-    ViewInput().backspacePending = 0;
+    EditBackspaceSeen() = 0;
     send(WM_KEYDOWN, VK_BACK, 0);
-    EXPECT_EQ(ViewInput().backspacePending, 1);
+    EXPECT_EQ(EditBackspaceSeen(), 1);
 }
 
 TEST_F(ViewInputTest, CaretTimerRunsWithTheFocusAndStopsAtShutdown) {
