@@ -54,6 +54,7 @@ struct HostBatchState {
     char pending[HOST_PENDING_BYTES];   // a line that did not fit, sent at the next flush
     const SubtitleRecord* lastTyped;    // the record the last load typed, sent at the next flush
     int32_t typing;                     // set while a walk types into the page
+    const LAYOUT_REC* pageBatch;        // the page a walk imports into or checks, while it does
     int32_t spellCheckAll;
     uint32_t spellState;
 };

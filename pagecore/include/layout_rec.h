@@ -371,7 +371,6 @@ struct LayoutWorkBlock {
     int32_t rollConversion;       // set around a line break of text entry: a still page that overflows becomes a roll
     int32_t lineStarted;          // text entry began inside a line (read by the word wrap of text-window pages)
     int32_t boundsWarning;        // the text-bounds warning was shown; silent until a character passes
-    int32_t batchTyping;          // set while a walk over the host's pages types into the page
 };
 
 // Cell access. Index i must lie in [0, LAYOUT_CELLS).

@@ -38,9 +38,6 @@ struct RuntimeStateBlock {
 RuntimeStateBlock* LayoutSaveRuntimeState(LAYOUT_REC* page);
 void LayoutRestoreRuntimeState(RuntimeStateBlock* block, LAYOUT_REC* page, int reread);
 void LayoutClearRuntimeState(LAYOUT_REC* page);
-// The same save and restore into a block the caller holds (no allocation).
-void LayoutSaveRuntimeStateInto(const LAYOUT_REC* page, RuntimeStateBlock* block);
-void LayoutRestoreRuntimeStateFrom(const RuntimeStateBlock* block, LAYOUT_REC* page, int reread);
 int LayoutCheckIntegrity(const LAYOUT_REC* page);
 uint32_t LayoutComputeCRC(LAYOUT_REC* page);
 LayoutWorkBlock* LayoutWorkBlockResetCount(LAYOUT_REC* page);

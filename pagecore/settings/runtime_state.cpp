@@ -4,6 +4,7 @@
 
 #include "engine_util.h"
 #include "layout_ops.h"
+#include "layout_runtime_block.h"
 
 void LayoutSaveRuntimeStateInto(const LAYOUT_REC* p, RuntimeStateBlock* b) {
     if (!p || !b) return;

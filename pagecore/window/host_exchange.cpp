@@ -24,7 +24,7 @@
 #include "font_table.h"
 #include "layout_file.h"
 #include "layout_ops.h"
-#include "layout_runtime.h"
+#include "layout_runtime_block.h"
 #include "page_pool.h"
 #include "redraw_queue.h"
 #include "sources/win32/data_sources_win32.h"
@@ -67,9 +67,7 @@ void updateView() {
 // Closing the queries also forgets them in the work block.
 void closeQueries(LAYOUT_REC* page) { LayoutCloseDataSources(page); }
 
-void setBatchFlag(LAYOUT_REC* page, int on) {
-    if (LayoutWorkBlock* w = LayoutGetWorkBlock(page)) w->batchTyping = on;
-}
+void setBatchFlag(LAYOUT_REC* page, int on) { CgHostBatch().pageBatch = page && on ? page : nullptr; }
 
 // Types 16-bit text into the page's current element; the pointer advances past
 // what was entered.
