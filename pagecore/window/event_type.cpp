@@ -29,7 +29,7 @@ namespace {
 constexpr int kTypeList = 1209;
 constexpr int kTypes = 6;       // Still, Roll, Crawl, Reveal, Animation, Clock
 constexpr int kListDisabled = 10;
-bool g_listFilled = false;
+HWND g_listFilled = nullptr;  // the list that holds the names (filled once)
 
 HWND typeList() {
     EngineWindowState& e = CgEngine();
@@ -37,7 +37,7 @@ HWND typeList() {
 }
 
 void fillList(HWND list) {
-    if (g_listFilled || !list) return;
+    if (g_listFilled == list || !list) return;
     char text[CG_STRING_BYTES];
     CgLoadString(nullptr, 2707, text);
     SendMessageA(list, CB_RESETCONTENT, 0, 0);
@@ -50,7 +50,7 @@ void fillList(HWND list) {
         if (len) SendMessageA(list, CB_ADDSTRING, 0, LPARAM(name));
         at += len + 1;
     }
-    g_listFilled = true;
+    g_listFilled = list;
 }
 
 // The view's bars and scrolling: a Roll scrolls vertically, a Crawl

@@ -18,7 +18,6 @@
 #include "edit_mode_switch.h"
 #include "edit_update.h"
 #include "editor_state.h"
-#include "effect_values.h"
 #include "engine_settings.h"
 #include "engine_util.h"
 #include "font_table.h"
@@ -28,13 +27,13 @@
 #include "page_pool.h"
 #include "redraw_queue.h"
 #include "sources/win32/data_sources_win32.h"
-#include "tesselbridge.h"
 #include "text_model.h"
 #include "tundra32.h"
 #include "vlmhive.h"
 #include "window/commands.h"
 #include "window/engine_state.h"
 #include "window/neighbour_hooks.h"
+#include "window/playout.h"
 #include "window/strings.h"
 #include "window/view_update.h"
 
@@ -91,7 +90,7 @@ void loadTemplate(LAYOUT_REC* page, uint16_t number) {
             page->pLAYOUT = n;
             if (page->pTYPE == EVENT_ANIMATION) {
                 AnimationTemplateRecord r = AnimationTemplateRecordFor(n);
-                FX_Dlg(nullptr, 0x520, 2, reinterpret_cast<LPARAM>(&r));
+                CgEffectsDialog(0x520, 2, reinterpret_cast<intptr_t>(&r));
             }
             return;
         }

@@ -127,7 +127,8 @@ public:
     void putTemplate(uint16_t number, uint16_t mark, int32_t size = LAYOUT_REC_BYTES) {
         std::vector<uint8_t> t = markedPage(page, mark, number);
         t.resize(size_t(size), 0);
-        ASSERT_TRUE(RegPutRecord(1, number, "template", t.data(), size));
+        const std::string name = "template " + std::to_string(number);
+        ASSERT_TRUE(RegPutRecord(1, number, name.c_str(), t.data(), size));
     }
     void addTagName(const char* name) {
         VLSHeader* v = LayoutFindVLSRecord(page, 1, 0, 1, int(std::strlen(name)) + 1);
