@@ -216,7 +216,10 @@ TEST(GraphicShapes, TableOrderNamesAndLookup) {
     }, nullptr);
     const uint32_t order[] = {1, 2, 3, 5, 6, 7, 8, 9, 4, 10, 11, 12, 0};
     const GraphicShapeEntry* table = GraphicShapeTable();
-    for (int i = 0; i <= GRAPHIC_SHAPE_COUNT; ++i) EXPECT_EQ(table[i].code, order[i]) << i;
+    for (int i = 0; i <= GRAPHIC_SHAPE_COUNT; ++i) {
+        const uint32_t code = table[i].code;  // a packed field: read by value
+        EXPECT_EQ(code, order[i]) << i;
+    }
     EXPECT_STREQ(table[3].name, "Round-corner Rectangle");
     struct Case {
         uint32_t code;
