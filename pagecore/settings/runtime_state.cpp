@@ -4,11 +4,10 @@
 
 #include "engine_util.h"
 #include "layout_ops.h"
+#include "layout_runtime_block.h"
 
-RuntimeStateBlock* LayoutSaveRuntimeState(LAYOUT_REC* p) {
-    if (!p) return nullptr;
-    auto* b = static_cast<RuntimeStateBlock*>(CgMemAlloc(sizeof(RuntimeStateBlock)));
-    if (!b) return nullptr;
+void LayoutSaveRuntimeStateInto(const LAYOUT_REC* p, RuntimeStateBlock* b) {
+    if (!p || !b) return;
     b->words[0] = p->frameImage;
     b->words[1] = p->pInfo;
     b->words[2] = p->rtValue;
@@ -17,26 +16,36 @@ RuntimeStateBlock* LayoutSaveRuntimeState(LAYOUT_REC* p) {
     b->words[5] = p->curGE;
     b->words[6] = p->aniBlock;
     b->words[7] = p->rtBlock;
+}
+
+void LayoutRestoreRuntimeStateFrom(const RuntimeStateBlock* b, LAYOUT_REC* p, int reread) {
+    if (!b || !p) return;
+    p->frameImage = b->words[0];
+    p->pInfo = b->words[1];
+    p->rtValue = b->words[2];
+    p->flags = uint16_t(b->words[3] ? (p->flags | LF_NQL) : (p->flags & ~LF_NQL));
+    p->aniBlock = b->words[6];
+    p->rtBlock = b->words[7];
+    if (reread) {
+        LayoutSetCurTE(p, LayoutGetCurrentTE(p));
+        LayoutSetCurGE(p, LayoutGetCurrentGE(p));
+    } else {
+        p->curTE = b->words[4];
+        p->curGE = b->words[5];
+    }
+}
+
+RuntimeStateBlock* LayoutSaveRuntimeState(LAYOUT_REC* p) {
+    if (!p) return nullptr;
+    auto* b = static_cast<RuntimeStateBlock*>(CgMemAlloc(sizeof(RuntimeStateBlock)));
+    if (!b) return nullptr;
+    LayoutSaveRuntimeStateInto(p, b);
     return b;
 }
 
 void LayoutRestoreRuntimeState(RuntimeStateBlock* b, LAYOUT_REC* p, int reread) {
     if (!b) return;
-    if (p) {
-        p->frameImage = b->words[0];
-        p->pInfo = b->words[1];
-        p->rtValue = b->words[2];
-        p->flags = uint16_t(b->words[3] ? (p->flags | LF_NQL) : (p->flags & ~LF_NQL));
-        p->aniBlock = b->words[6];
-        p->rtBlock = b->words[7];
-        if (reread) {
-            LayoutSetCurTE(p, LayoutGetCurrentTE(p));
-            LayoutSetCurGE(p, LayoutGetCurrentGE(p));
-        } else {
-            p->curTE = b->words[4];
-            p->curGE = b->words[5];
-        }
-    }
+    LayoutRestoreRuntimeStateFrom(b, p, reread);
     CgMemFree(b);
 }
 

@@ -39,6 +39,7 @@
 #include "window/engine_state.h"
 #include "window/event_type.h"
 #include "window/host_commands.h"
+#include "window/host_exchange.h"
 #include "window/playout.h"
 #include "window/strings.h"
 #include "window/view_update.h"
@@ -622,7 +623,7 @@ void pageStartUp(LAYOUT_REC* page) {
     }
     EditEndUpdate();
     g_commands.startCrc = LayoutComputeCRC(page);
-    CgHostCommands().rememberedCrc = g_commands.startCrc;
+    HostExchangeCrc() = g_commands.startCrc;
     g_commands.pageReady = 1;
     CgEngine().editorReady = 1;
     EngineWindowState& engine = CgEngine();

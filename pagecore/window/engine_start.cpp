@@ -13,6 +13,7 @@
 #include "layout_runtime.h"
 #include "record_files.h"
 #include "tundra32.h"
+#include "window/registry_lists.h"
 #include "window/effect_tabs.h"
 #include "window/engine_state.h"
 #include "window/playout.h"
@@ -331,6 +332,7 @@ void* CgInitialize(void* hostInstance, void* viewParent, void* hostMainWindow, v
     InvalidateRect(view, nullptr, FALSE);
     // 16, 17.
     GlwGetCurrentValues(&e.fontValues[0], &e.fontValues[1]);
+    ShapeTableLoadEngineNames();
     if (CgEngineHooks().startQueries) CgEngineHooks().startQueries();
     PlayoutInstallHooks();
     EffectTabsConfigure(CgSettings().noClock);

@@ -130,6 +130,3 @@ int TextGetLayerText(LAYOUT_REC* page, void* buffer, int size, int flags, int sk
 // its slot again.
 void StyleButtonsRepaintAll(void* panel);
 
-// Host command 997: loads the page the host gives (snapshot code 10) into the
-// page (NULL: the current one). 1 when a page was loaded.
-int CgHostLoadPage(LAYOUT_REC* page, const void* request, void* window);

@@ -31,6 +31,7 @@
 #include "layout_runtime.h"
 #include "vlmhive.h"
 #include "window/engine_state.h"
+#include "window/host_exchange.h"
 #include "window/library_requests.h"
 #include "window/playout.h"
 #include "window/strings.h"
@@ -411,7 +412,7 @@ intptr_t command998() {
 
 HostCommandState& CgHostCommands() { return g_state; }
 
-void CgMarkPageChangedOutside() { ++g_state.rememberedCrc; }
+void CgMarkPageChangedOutside() { ++HostExchangeCrc(); }
 
 extern "C" intptr_t CgHostCommand(void* window, uintptr_t wParam, intptr_t lParam) {
     const uint32_t id = uint32_t(wParam & 0xFFFF);
@@ -467,17 +468,11 @@ extern "C" intptr_t CgHostCommand(void* window, uintptr_t wParam, intptr_t lPara
         return 1;
     case 996: return command996(reinterpret_cast<int16_t*>(lParam));
     case 997:
-        CgHostLoadPage(page, reinterpret_cast<const void*>(lParam), window);
+        CgHostLoadPage(page, int32_t(lParam), window);
         return 1;
     case 998: return command998();
     case 999:
-        if (page) {
-            const uint32_t crc = LayoutComputeCRC(page);
-            if (lParam || crc != g_state.rememberedCrc) {
-                CgCallHostNotify(NOTIFY_PAGE, page, LayoutGetUsedBytes(page));
-                g_state.rememberedCrc = crc;
-            }
-        }
+        CgHostFlushPage(page, int32_t(lParam));
         return 1;
     default: {
         char text[80];

@@ -30,7 +30,6 @@ struct HostCommandState {
     intptr_t loadedItem;                 // the background image or clip 880 loaded
     uint32_t cuedKey;                    // channels x 65,536 + key of the cued request, 0 for none
     char backgroundName[BACKGROUND_NAME_CHARS + 1];
-    uint32_t rememberedCrc;              // the page's checksum at the last flush
     int32_t activeFlag;                  // set by the command handler
     int32_t tagFills;                    // tag requests filled (tests)
 };

@@ -481,10 +481,6 @@ TEST_F(HostCommands, ShowingThePanelRepaintsItsStyleButtons) {
 
 TEST_F(HostCommands, TheHostsPageIsLoadedKeepingTheEnginesRunTimeFields) {
     const uint32_t work = page->pInfo, frameSlot = LayoutGetFrameImage(page) != nullptr;
-    const uint16_t type = page->pTYPE;
-    // No page from the host: nothing changes.
-    EXPECT_EQ(command(997), 1);
-    EXPECT_EQ(page->pTYPE, type);
     // The host's page: this one as a Crawl numbered 42.
     std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(page), reinterpret_cast<const uint8_t*>(page) + LAYOUT_REC_BYTES);
     auto* given = reinterpret_cast<LAYOUT_REC*>(bytes.data());

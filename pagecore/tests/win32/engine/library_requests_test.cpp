@@ -16,6 +16,7 @@
 #include "layout_runtime.h"
 #include "window/engine_state.h"
 #include "window/host_commands.h"
+#include "window/host_exchange.h"
 #include "window/library_requests.h"
 #include "wrenmix.h"
 
@@ -99,14 +100,14 @@ TEST_F(LibraryRequests, AStillIsDeliveredIntoTheFrameAndMarksThePageChanged) {
     for (const Case& c : cases) {
         WrenImageFillPixel(f, 0xFF000000u);
         g_library.result = c.answer;
-        const uint32_t crc = CgHostCommands().rememberedCrc;
+        const uint32_t crc = HostExchangeCrc();
         EXPECT_EQ(command(994, reinterpret_cast<intptr_t>("sky.tga")), 1);
         EXPECT_EQ(g_library.library, "Stills");
         EXPECT_EQ(g_library.name, "sky.tga");
         EXPECT_TRUE(g_library.flags & LIBRARY_DELIVERS_PIXELS);
         EXPECT_EQ(f->pixels[0] == g_library.colour, c.delivered) << c.answer;
         EXPECT_EQ(f->pixels[(f->height - 1) * f->stride / 4 + f->width - 1] == g_library.colour, c.delivered);
-        EXPECT_EQ(CgHostCommands().rememberedCrc, crc + 1) << "the page counts as changed";
+        EXPECT_EQ(HostExchangeCrc(), crc + 1) << "the page counts as changed";
     }
 }
 
