@@ -8,9 +8,11 @@
 #include <cstddef>
 
 #include "edit/attribute_commands.h"
+#include "edit/spell_check.h"
 #include "window/commands.h"
 #include "window/edit_utilities.h"
 #include "window/engine_state.h"
+#include "window/neighbour_hooks.h"
 #include "window/view_markers.h"
 
 static_assert(offsetof(PanelKeyMessage, window) == offsetof(MSG, hwnd) &&
@@ -51,6 +53,9 @@ const bool g_installed = [] {
     h.styleButtonMenu = styleMenu;
     h.proportionalChecked = proportional;
     h.nameItemText = nameText;
+    // The host's page walk spell-checks every page through the editor's check.
+    EngineNeighbourHooks& n = CgNeighbourHooks();
+    if (!n.spellCheckLayout) n.spellCheckLayout = SpellCheckLayout;
     return true;
 }();
 
