@@ -163,11 +163,16 @@ void RampPainter::Prepare(int32_t w, int32_t h, double, double) {
     ramp.Prepare(w, h);
     colours.reset();
     coloursWidth = coloursHeight = 0;
+    colourTable = nullptr;
+    colourTableWidth = colourTableHeight = 0;
     // A box too large for a table is painted pixel by pixel.
     if (w > 0 && h > 0 && static_cast<int64_t>(w) * h <= 1 << 20) {
         colours = SharedRampColours().Get(ramp, w, h);
         coloursWidth = w;
         coloursHeight = h;
+        colourTable = colours->data();
+        colourTableWidth = w;
+        colourTableHeight = h;
     }
 }
 double RampPainter::ColorAt(uint32_t x, uint32_t y) {
