@@ -438,10 +438,10 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
                 for (int k = 0; k < n; ++k)
                     if (!gathered[k] && (!byHolders || single[k] != 0))
                         layers[k].Gather(x - layers[k].ox, y - layers[k].oy, words[k]);
-            for (int k = 0; k < n; ++k) {
-                std::fill(counts[k], counts[k] + 16, 0);
-                std::fill(coverage[k], coverage[k] + 16, -1);
-            }
+            // Only layers holding samples win any (a winner holds the sample's mask).
+            for (int h = 0; h < holding; ++h) std::memset(counts[holders[h]], 0, 16);
+            if (anyFlag)
+                for (int k = 0; k < n; ++k) std::fill(coverage[k], coverage[k] + 16, -1);
             int total = 0;
             auto decide = [&](auto sampleOf, int weight) {
                 int M = 0;
@@ -494,9 +494,11 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
             }
             if (total == 0) continue;
             Real R = 0, G = 0, B = 0, W = 0;
-            for (int k = 0; k < n; ++k)
+            for (int h = 0; h < holding; ++h) {
+                const int k = holders[h];
                 Accumulate<Real>(layers[k], static_cast<uint32_t>(x - layers[k].ox),
                                  static_cast<uint32_t>(y - layers[k].oy), counts[k], R, G, B, W);
+            }
             paint(PixelAt(first, x, y), mode, R, G, B, W, total);
         }
     }
