@@ -345,7 +345,8 @@ void Accumulate(const Layer& L, uint32_t bx, uint32_t by, const uint8_t counts[1
         double alpha;
         if (p->colourTable && bx < static_cast<uint32_t>(p->colourTableWidth) &&
             by < static_cast<uint32_t>(p->colourTableHeight)) {
-            const float* c = p->colourTable + (static_cast<size_t>(by) * static_cast<size_t>(p->colourTableWidth) + bx) * 4;
+            const size_t at = static_cast<size_t>(by) * static_cast<size_t>(p->colourTableWidth) + bx;
+            const float* c = p->colourTable + (p->colourEntries ? size_t(p->colourEntries[at]) : at) * 4;
             red = c[0];
             green = c[1];
             blue = c[2];

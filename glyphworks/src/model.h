@@ -28,7 +28,10 @@ public:
     uint8_t needsMap = 0;
     // When set by Prepare: the red, green, blue and alpha that ColorAt gives
     // for every box pixel, row by row (compositors read it directly).
+    // Or, with colourEntries, colourTable is a palette and each box pixel's
+    // entry in it is colourEntries[y * width + x].
     const float* colourTable = nullptr;
+    const uint8_t* colourEntries = nullptr;
     int32_t colourTableWidth = 0, colourTableHeight = 0;
 
 protected:
