@@ -97,6 +97,29 @@ struct Layer {
         uint8_t right[4];  // rows 0 .. 3: the two left samples of the right neighbour
     };
     bool Gather(int32_t bx, int32_t by, Words& w) const {
+        if (bx >= 1 && by >= 1 && bx + 1 < width && by + 1 < height) {
+            // Inside the box's rim: the pixel's four rows, its neighbours' and
+            // the two nearest rows above and below, eight bytes at a time.
+            const uint16_t* at = words + (static_cast<size_t>(by) * static_cast<size_t>(width) + static_cast<size_t>(bx)) * 4;
+            const size_t down = static_cast<size_t>(width) * 4;
+            uint64_t mid, left, right;
+            uint32_t above, below;
+            std::memcpy(&mid, at, 8);
+            std::memcpy(&left, at - 4, 8);
+            std::memcpy(&right, at + 4, 8);
+            std::memcpy(&above, at - down + 2, 4);
+            std::memcpy(&below, at + down, 4);
+            std::memcpy(w.mid, &above, 4);
+            std::memcpy(w.mid + 2, &mid, 8);
+            std::memcpy(w.mid + 6, &below, 4);
+            // Per row the low byte of the left neighbour's word, the high byte of the right one's.
+            const uint64_t lows = left & 0x00FF00FF00FF00FFull, highs = (right >> 8) & 0x00FF00FF00FF00FFull;
+            for (int r = 0; r < 4; ++r) {
+                w.left[r] = static_cast<uint8_t>(lows >> (16 * r));
+                w.right[r] = static_cast<uint8_t>(highs >> (16 * r));
+            }
+            return (mid | lows | highs | above | below) != 0;
+        }
         uint32_t any = 0;
         const int32_t sy = 4 * by;
         const bool hasLeft = bx >= 1 && bx - 1 < width, hasMid = bx >= 0 && bx < width,
