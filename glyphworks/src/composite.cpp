@@ -626,7 +626,34 @@ void PreparePixelStates(PainterTable& t) {
         const int8_t* down = y + 1 < h ? row + w : nullptr;
         int8_t* out = t.windowState.data() + y * w;
         int32_t first = -1, last = -1;
-        for (size_t x = 0; x < w; ++x) {
+        size_t x = 0;
+        if (up && down && w >= 18) {
+            // 16 windows at a time between the row's first and last pixel.
+            const __m128i none = _mm_set1_epi8(-1), zero = _mm_setzero_si128();
+            for (x = 1; x + 17 <= w; x += 16) {
+                const auto at = [](const int8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+                const __m128i v = at(row + x);
+                __m128i same = _mm_and_si128(_mm_cmpeq_epi8(v, at(row + x - 1)), _mm_cmpeq_epi8(v, at(row + x + 1)));
+                same = _mm_and_si128(same, _mm_and_si128(_mm_cmpeq_epi8(v, at(up + x)), _mm_cmpeq_epi8(v, at(down + x))));
+                same = _mm_andnot_si128(_mm_cmplt_epi8(v, zero), same);
+                const __m128i sv = _mm_or_si128(_mm_and_si128(same, v), _mm_andnot_si128(same, none));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), sv);
+                const uint32_t held = static_cast<uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(sv, zero))) & 0xFFFFu;
+                if (held) {
+                    if (first < 0) first = static_cast<int32_t>(x) + __builtin_ctz(held);
+                    last = static_cast<int32_t>(x) + 31 - __builtin_clz(held);
+                }
+            }
+            // The first pixel, then the rest from x.
+            const int8_t v = row[0];
+            const int8_t s0 = (v >= 0 && 0 == v && row[1] == v && up[0] == v && down[0] == v) ? v : -1;
+            out[0] = s0;
+            if (s0 != 0) {
+                if (first >= 0) first = 0;
+                else first = last = 0;
+            }
+        }
+        for (; x < w; ++x) {
             const int8_t v = row[x];
             const int8_t left = x > 0 ? row[x - 1] : 0, right = x + 1 < w ? row[x + 1] : 0;
             const int8_t above = up ? up[x] : 0, below = down ? down[x] : 0;

@@ -356,9 +356,16 @@ TEST_F(CompositeFixture, EveryMemberMatchesThePlainCounting) {
             for (int k = 0; k < count; ++k) {
                 Start(8 + jitter(rng), 6 + jitter(rng));
                 for (int c = 0; c < 6; ++c) {
-                    if (bevels || kind(rng) == 0) {
+                    const int k = kind(rng);
+                    if (bevels || k == 0) {
                         BevelRecord b{GW_GLOW, uint32_t(rng()), uint32_t(rng()), 0, 2};
                         SetBevel(s, c, &b);
+                    } else if (k == 1) {
+                        // Ramps: of one colour (read through a palette) or of four.
+                        const uint32_t one = uint32_t(rng());
+                        RampRecord r{0, one, one, one, one, 0, 0, 0, 0};
+                        if (rng() & 1) r = {0, uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), 3, uint32_t(rng()), 0.3, 0.1};
+                        SetRamp(s, c, &r);
                     } else {
                         SetColor(s, c, uint32_t(rng()));
                     }

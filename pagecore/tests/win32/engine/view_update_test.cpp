@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "colour_access.h"
 #include "edit_update.h"
 #include "engine_harness.h"
 #include "engine_settings.h"
