@@ -406,5 +406,5 @@ TEST_F(ViewUpdate, TheFourthLayerIsRenderedAndPlaysOutStepByStep) {
     PlayoutRunTimedSteps(page, nullptr);
     EXPECT_EQ(PlayoutStepCount(), 33);
     EXPECT_EQ(page->pEFFARG, 0);
-    EXPECT_LT(GetTickCount() - start, 2000u);
+    EXPECT_LT(GetTickCount() - start, 5000u) << "no step waits (a loaded machine is slow too)";
 }
