@@ -1,6 +1,7 @@
 #include "composite.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
@@ -21,8 +22,12 @@ struct Layer {
     PainterTable* table = nullptr;
     int32_t ox = 0, oy = 0;
     const uint16_t* words = nullptr;
-    const int8_t* state = nullptr;  // the table's pixel states, when made
+    const int8_t* state = nullptr;   // the table's pixel states, when made
+    const int8_t* window = nullptr;  // the table's window states, when made
+    const int32_t* rowFirst = nullptr;
+    const int32_t* rowLast = nullptr;
     int32_t width = 0, height = 0;  // pixels
+    uint16_t masks = 0xFFFF;        // the masks the samples may hold
 
     void Set(PainterTable* t) {
         table = t;
@@ -31,9 +36,26 @@ struct Layer {
         words = reinterpret_cast<const uint16_t*>(t->samples);
         width = t->width;
         height = t->height;
-        state = t->pixelState.size() == static_cast<size_t>(width) * static_cast<size_t>(height) && width > 0
-                    ? t->pixelState.data()
-                    : nullptr;
+        const size_t area = static_cast<size_t>(width) * static_cast<size_t>(height);
+        state = t->pixelState.size() == area && width > 0 ? t->pixelState.data() : nullptr;
+        const bool windows = state && t->windowState.size() == area && t->rowFirst.size() == static_cast<size_t>(height) &&
+                             t->rowLast.size() == static_cast<size_t>(height);
+        window = windows ? t->windowState.data() : nullptr;
+        rowFirst = windows ? t->rowFirst.data() : nullptr;
+        rowLast = windows ? t->rowLast.data() : nullptr;
+        masks = windows ? t->masks : 0xFFFF;
+    }
+    // The layer columns [x0, x1) of row y whose windows may hold samples,
+    // narrowed from the given range; all of it without window states.
+    void Span(int32_t y, int32_t& x0, int32_t& x1) const {
+        if (!window) return;
+        const int32_t by = y - oy;
+        if (by < 0 || by >= height) {
+            x1 = x0;  // beyond the box every window is empty
+            return;
+        }
+        x0 = std::max(x0, rowFirst[by] + ox);
+        x1 = std::min(x1, rowLast[by] + ox + 1);
     }
     int StateAt(int32_t bx, int32_t by) const {
         if (bx < 0 || by < 0 || bx >= width || by >= height) return 0;
@@ -45,6 +67,8 @@ struct Layer {
     // throughout, -1 when the samples must be read.
     int Surely(int32_t bx, int32_t by) const {
         if (!state) return -1;
+        if (window && bx >= 0 && by >= 0 && bx < width && by < height)
+            return window[static_cast<size_t>(by) * static_cast<size_t>(width) + static_cast<size_t>(bx)];
         const int v = StateAt(bx, by);
         if (v < 0) return -1;
         if (StateAt(bx, by - 1) != v || StateAt(bx, by + 1) != v || StateAt(bx - 1, by) != v ||
@@ -73,6 +97,29 @@ struct Layer {
         uint8_t right[4];  // rows 0 .. 3: the two left samples of the right neighbour
     };
     bool Gather(int32_t bx, int32_t by, Words& w) const {
+        if (bx >= 1 && by >= 1 && bx + 1 < width && by + 1 < height) {
+            // Inside the box's rim: the pixel's four rows, its neighbours' and
+            // the two nearest rows above and below, eight bytes at a time.
+            const uint16_t* at = words + (static_cast<size_t>(by) * static_cast<size_t>(width) + static_cast<size_t>(bx)) * 4;
+            const size_t down = static_cast<size_t>(width) * 4;
+            uint64_t mid, left, right;
+            uint32_t above, below;
+            std::memcpy(&mid, at, 8);
+            std::memcpy(&left, at - 4, 8);
+            std::memcpy(&right, at + 4, 8);
+            std::memcpy(&above, at - down + 2, 4);
+            std::memcpy(&below, at + down, 4);
+            std::memcpy(w.mid, &above, 4);
+            std::memcpy(w.mid + 2, &mid, 8);
+            std::memcpy(w.mid + 6, &below, 4);
+            // Per row the low byte of the left neighbour's word, the high byte of the right one's.
+            const uint64_t lows = left & 0x00FF00FF00FF00FFull, highs = (right >> 8) & 0x00FF00FF00FF00FFull;
+            for (int r = 0; r < 4; ++r) {
+                w.left[r] = static_cast<uint8_t>(lows >> (16 * r));
+                w.right[r] = static_cast<uint8_t>(highs >> (16 * r));
+            }
+            return (mid | lows | highs | above | below) != 0;
+        }
         uint32_t any = 0;
         const int32_t sy = 4 * by;
         const bool hasLeft = bx >= 1 && bx - 1 < width, hasMid = bx >= 0 && bx < width,
@@ -118,12 +165,14 @@ struct Layer {
     // left alone) and gives their total, without unpacking: the sample order
     // does not matter to a count, so the nibbles are split into bytes 16 at a
     // time and each mask counted by comparison, free of branches on the data.
-    static int Count(const Words& w, uint8_t counts[16]) {
+    // Only the masks in `masks` are looked for (the others are known absent).
+    static int Count(const Words& w, uint8_t counts[16], uint16_t masks = 0xFFFF) {
         __m128i s[3];
         Split(w, s);
         const __m128i zero = _mm_setzero_si128();
         int total = 0;
-        for (int v = 1; v <= 15; ++v) {
+        for (uint32_t left = masks & 0xFFFEu; left; left &= left - 1) {
+            const int v = __builtin_ctz(left);
             const __m128i vv = _mm_set1_epi8(static_cast<char>(v));
             // Each equal byte is -1: subtracted, a byte counts 0 to 3.
             __m128i n = _mm_sub_epi8(zero, _mm_cmpeq_epi8(s[0], vv));
@@ -151,7 +200,8 @@ struct Layer {
     }
     // Two layers' windows where the first layer holding a sample's higher mask
     // takes it: tallied into counts0 and counts1, the total given back.
-    static int CountPair(const Words& p, const Words& q, uint8_t counts0[16], uint8_t counts1[16]) {
+    static int CountPair(const Words& p, const Words& q, uint8_t counts0[16], uint8_t counts1[16],
+                         uint16_t masks = 0xFFFF) {
         __m128i a[3], b[3], m[3], first[3];
         Split(p, a);
         Split(q, b);
@@ -161,7 +211,8 @@ struct Layer {
         }
         const __m128i zero = _mm_setzero_si128();
         int total = 0;
-        for (int v = 1; v <= 15; ++v) {
+        for (uint32_t left = masks & 0xFFFEu; left; left &= left - 1) {
+            const int v = __builtin_ctz(left);
             const __m128i vv = _mm_set1_epi8(static_cast<char>(v));
             __m128i n0 = zero, n1 = zero;
             for (int i = 0; i < 3; ++i) {
@@ -173,6 +224,42 @@ struct Layer {
             counts0[v] = static_cast<uint8_t>(k0);
             counts1[v] = static_cast<uint8_t>(k1);
             total += k0 + k1;
+        }
+        return total;
+    }
+    // The windows of several layers (in layer order) where the first layer
+    // holding a sample's highest mask takes it: tallied into counts[k], the
+    // total given back. CountPair for any number of layers.
+    static int CountFirst(const Words* const* w, int n, uint8_t* const* counts, uint16_t masks = 0xFFFF) {
+        constexpr int kMost = 24;
+        __m128i s[kMost][3], m[3], taken[3];
+        n = std::min(n, kMost);
+        for (int k = 0; k < n; ++k) Split(*w[k], s[k]);
+        for (int i = 0; i < 3; ++i) {
+            m[i] = s[0][i];
+            for (int k = 1; k < n; ++k) m[i] = _mm_max_epu8(m[i], s[k][i]);
+            taken[i] = _mm_setzero_si128();
+        }
+        for (int k = 0; k < n; ++k)
+            for (int i = 0; i < 3; ++i) {
+                const __m128i first = _mm_andnot_si128(taken[i], _mm_cmpeq_epi8(s[k][i], m[i]));
+                taken[i] = _mm_or_si128(taken[i], first);
+                s[k][i] = first;  // from here on: the samples layer k takes
+            }
+        const __m128i zero = _mm_setzero_si128();
+        int total = 0;
+        for (uint32_t left = masks & 0xFFFEu; left; left &= left - 1) {
+            const int v = __builtin_ctz(left);
+            const __m128i vv = _mm_set1_epi8(static_cast<char>(v));
+            __m128i e[3];
+            for (int i = 0; i < 3; ++i) e[i] = _mm_cmpeq_epi8(m[i], vv);
+            for (int k = 0; k < n; ++k) {
+                __m128i c = zero;
+                for (int i = 0; i < 3; ++i) c = _mm_sub_epi8(c, _mm_and_si128(e[i], s[k][i]));
+                const int got = SumBytes(c);
+                counts[k][v] = static_cast<uint8_t>(got);
+                total += got;
+            }
         }
         return total;
     }
@@ -201,10 +288,12 @@ uint32_t* PixelAt(PainterTable& t, int32_t x, int32_t y) {
     return reinterpret_cast<uint32_t*>(t.pixels) + static_cast<ptrdiff_t>(y) * pitch + x;
 }
 
+// Rounded to the nearest channel value, halves to even (the conversion rounds
+// in the default mode); NaN and what rounds below 1 give 0.
 uint32_t Channel(double v) {
-    v = std::nearbyint(v);  // halves to even
-    if (!(v > 0)) return 0;
-    return v > 255 ? 255u : static_cast<uint32_t>(v);
+    if (!(v > 0.5)) return 0;
+    if (v >= 255) return 255;
+    return static_cast<uint32_t>(_mm_cvtsd_si32(_mm_set_sd(v)));
 }
 
 uint32_t Pack(double a, double r, double g, double b) {
@@ -266,17 +355,35 @@ private:
 };
 
 // Adds the colour of every counted mask of one layer.
+// A painter's colour table entry is what its ColorAt gives (alpha as a double).
 template <class Real>
 void Accumulate(const Layer& L, uint32_t bx, uint32_t by, const uint8_t counts[16], Real& R, Real& G, Real& B,
                 Real& W) {
-    for (int m = 1; m <= 15; ++m) {
+    for (uint32_t left = L.masks & 0xFFFEu; left; left &= left - 1) {
+        const int m = __builtin_ctz(left);
         if (!counts[m]) continue;
         Painter* p = L.PainterOf(m);
         if (!p) continue;  // an empty slot paints as a NullPainter
-        const Real a = static_cast<Real>(p->ColorAt(bx, by)) * counts[m];
-        R += static_cast<Real>(p->red) * a;
-        G += static_cast<Real>(p->green) * a;
-        B += static_cast<Real>(p->blue) * a;
+        float red, green, blue;
+        double alpha;
+        if (p->colourTable && bx < static_cast<uint32_t>(p->colourTableWidth) &&
+            by < static_cast<uint32_t>(p->colourTableHeight)) {
+            const size_t at = static_cast<size_t>(by) * static_cast<size_t>(p->colourTableWidth) + bx;
+            const float* c = p->colourTable + (p->colourEntries ? size_t(p->colourEntries[at]) : at) * 4;
+            red = c[0];
+            green = c[1];
+            blue = c[2];
+            alpha = c[3];
+        } else {
+            alpha = p->ColorAt(bx, by);
+            red = p->red;
+            green = p->green;
+            blue = p->blue;
+        }
+        const Real a = static_cast<Real>(alpha) * counts[m];
+        R += static_cast<Real>(red) * a;
+        G += static_cast<Real>(green) * a;
+        B += static_cast<Real>(blue) * a;
         W += a;
     }
 }
@@ -310,7 +417,17 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
     uint8_t counts[Max][16];
     int coverage[Max][16];
     for (int32_t y = piece.y; y < piece.y + piece.height; ++y) {
-        for (int32_t x = piece.x; x < piece.x + piece.width; ++x) {
+        // Only between the first and the last window of any layer that may hold samples.
+        int32_t xa = piece.x + piece.width, xb = piece.x;
+        for (int k = 0; k < n; ++k) {
+            int32_t a0 = piece.x, a1 = piece.x + piece.width;
+            layers[k].Span(y, a0, a1);
+            if (a0 < a1) {
+                xa = std::min(xa, a0);
+                xb = std::max(xb, a1);
+            }
+        }
+        for (int32_t x = xa; x < xb; ++x) {
             bool any = false;
             // Where every layer's window holds one mask throughout, the 48 samples
             // decide alike: one is decided and counted 48 times.
@@ -318,6 +435,7 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
             uint8_t single[Max];
             bool gathered[Max];
             int holding = 0, holder = -1;  // layers with samples in the window, and the last of them
+            int holders[Max];
             for (int k = 0; k < n; ++k) {
                 const int32_t bx = x - layers[k].ox, by = y - layers[k].oy;
                 int v = layers[k].Surely(bx, by);
@@ -329,20 +447,25 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
                 }
                 any |= has;
                 if (has) {
-                    ++holding;
+                    holders[holding++] = k;
                     holder = k;
                 }
                 uniform = uniform && v >= 0;
                 single[k] = static_cast<uint8_t>(v < 0 ? 0 : v);
             }
             if (!any) continue;
-            if (!uniform)  // every layer's samples are unpacked below
+            // Without coverage tests only the layers holding samples take part
+            // (a sample goes to the first of them holding its highest mask);
+            // otherwise every layer's samples are unpacked below.
+            const bool byHolders = !uniform && (!anyFlag || (holding == 1 && n <= 2));
+            if (!uniform)
                 for (int k = 0; k < n; ++k)
-                    if (!gathered[k]) layers[k].Gather(x - layers[k].ox, y - layers[k].oy, words[k]);
-            for (int k = 0; k < n; ++k) {
-                std::fill(counts[k], counts[k] + 16, 0);
-                std::fill(coverage[k], coverage[k] + 16, -1);
-            }
+                    if (!gathered[k] && (!byHolders || single[k] != 0))
+                        layers[k].Gather(x - layers[k].ox, y - layers[k].oy, words[k]);
+            // Only layers holding samples win any (a winner holds the sample's mask).
+            for (int h = 0; h < holding; ++h) std::memset(counts[holders[h]], 0, 16);
+            if (anyFlag)
+                for (int k = 0; k < n; ++k) std::fill(coverage[k], coverage[k] + 16, -1);
             int total = 0;
             auto decide = [&](auto sampleOf, int weight) {
                 int M = 0;
@@ -372,22 +495,34 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
             };
             if (uniform) {
                 decide([&](int k) { return int(single[k]); }, 48);
-            } else if (holding == 1 && (n <= 2 || !anyFlag)) {
+            } else if (byHolders && holding == 1) {
                 // One layer holds samples: every sample is its, whatever decides ties.
-                total = Layer::Count(words[holder], counts[holder]);
-            } else if (n == 2 && !anyFlag) {
-                // Two layers and no coverage tests: a sample goes to the first layer
-                // holding the higher mask.
-                total = Layer::CountPair(words[0], words[1], counts[0], counts[1]);
+                total = Layer::Count(words[holder], counts[holder], layers[holder].masks);
+            } else if (byHolders && holding == 2) {
+                const int h0 = holders[0], h1 = holders[1];
+                total = Layer::CountPair(words[h0], words[h1], counts[h0], counts[h1],
+                                         static_cast<uint16_t>(layers[h0].masks | layers[h1].masks));
+            } else if (byHolders) {
+                const typename Layer::Words* w[Max];
+                uint8_t* c[Max];
+                uint16_t masks = 0;
+                for (int h = 0; h < holding; ++h) {
+                    w[h] = &words[holders[h]];
+                    c[h] = counts[holders[h]];
+                    masks = static_cast<uint16_t>(masks | layers[holders[h]].masks);
+                }
+                total = Layer::CountFirst(w, holding, c, masks);
             } else {
                 for (int k = 0; k < n; ++k) Layer::Unpack(words[k], window[k]);
                 for (int i = 0; i < 48; ++i) decide([&](int k) { return int(window[k][i]); }, 1);
             }
             if (total == 0) continue;
             Real R = 0, G = 0, B = 0, W = 0;
-            for (int k = 0; k < n; ++k)
+            for (int h = 0; h < holding; ++h) {
+                const int k = holders[h];
                 Accumulate<Real>(layers[k], static_cast<uint32_t>(x - layers[k].ox),
                                  static_cast<uint32_t>(y - layers[k].oy), counts[k], R, G, B, W);
+            }
             paint(PixelAt(first, x, y), mode, R, G, B, W, total);
         }
     }
@@ -453,13 +588,86 @@ void CompositeShadowMany(CharacterAssembly& a, const Piece& piece) {
 void PreparePixelStates(PainterTable& t) {
     const size_t w = t.width > 0 ? static_cast<size_t>(t.width) : 0, h = t.height > 0 ? static_cast<size_t>(t.height) : 0;
     t.pixelState.assign(w * h, 0);
+    t.windowState.clear();
+    t.rowFirst.clear();
+    t.rowLast.clear();
+    t.masks = 0xFFFF;
     if (!t.samples) return;
-    const auto* words = reinterpret_cast<const uint16_t*>(t.samples);
+    // The two masks of each sample byte, as bits.
+    static const auto pairBits = [] {
+        std::array<uint16_t, 256> b{};
+        for (int i = 0; i < 256; ++i) b[size_t(i)] = static_cast<uint16_t>(1u << (i >> 4) | 1u << (i & 15));
+        return b;
+    }();
+    uint32_t masks = 0;
     for (size_t i = 0; i < w * h; ++i) {
-        const uint16_t* p = words + 4 * i;  // the pixel's four sample rows
-        const int v = p[0] & 15;
-        const uint16_t all = static_cast<uint16_t>(v * 0x1111);
-        t.pixelState[i] = (p[0] == all && p[1] == all && p[2] == all && p[3] == all) ? static_cast<int8_t>(v) : -1;
+        const uint8_t* p = t.samples + 8 * i;  // the pixel's four sample rows, two bytes each
+        uint64_t all;
+        std::memcpy(&all, p, 8);
+        const uint64_t v = all & 15;
+        if (all == v * 0x1111111111111111ull) {
+            t.pixelState[i] = static_cast<int8_t>(v);
+            masks |= 1u << v;
+        } else {
+            t.pixelState[i] = -1;
+            for (int b = 0; b < 8; ++b) masks |= pairBits[p[b]];
+        }
+    }
+    t.masks = static_cast<uint16_t>(masks);
+    // A window holds one mask surely when its pixel and the four neighbours
+    // (0 beyond the box) all hold it.
+    t.windowState.assign(w * h, -1);
+    t.rowFirst.assign(h, 0);
+    t.rowLast.assign(h, -1);
+    const int8_t* st = t.pixelState.data();
+    for (size_t y = 0; y < h; ++y) {
+        const int8_t* row = st + y * w;
+        const int8_t* up = y > 0 ? row - w : nullptr;
+        const int8_t* down = y + 1 < h ? row + w : nullptr;
+        int8_t* out = t.windowState.data() + y * w;
+        int32_t first = -1, last = -1;
+        size_t x = 0;
+        if (up && down && w >= 18) {
+            // 16 windows at a time between the row's first and last pixel.
+            const __m128i none = _mm_set1_epi8(-1), zero = _mm_setzero_si128();
+            for (x = 1; x + 17 <= w; x += 16) {
+                const auto at = [](const int8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+                const __m128i v = at(row + x);
+                __m128i same = _mm_and_si128(_mm_cmpeq_epi8(v, at(row + x - 1)), _mm_cmpeq_epi8(v, at(row + x + 1)));
+                same = _mm_and_si128(same, _mm_and_si128(_mm_cmpeq_epi8(v, at(up + x)), _mm_cmpeq_epi8(v, at(down + x))));
+                same = _mm_andnot_si128(_mm_cmplt_epi8(v, zero), same);
+                const __m128i sv = _mm_or_si128(_mm_and_si128(same, v), _mm_andnot_si128(same, none));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), sv);
+                const uint32_t held = static_cast<uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(sv, zero))) & 0xFFFFu;
+                if (held) {
+                    if (first < 0) first = static_cast<int32_t>(x) + __builtin_ctz(held);
+                    last = static_cast<int32_t>(x) + 31 - __builtin_clz(held);
+                }
+            }
+            // The first pixel, then the rest from x.
+            const int8_t v = row[0];
+            const int8_t s0 = (v >= 0 && 0 == v && row[1] == v && up[0] == v && down[0] == v) ? v : -1;
+            out[0] = s0;
+            if (s0 != 0) {
+                if (first >= 0) first = 0;
+                else first = last = 0;
+            }
+        }
+        for (; x < w; ++x) {
+            const int8_t v = row[x];
+            const int8_t left = x > 0 ? row[x - 1] : 0, right = x + 1 < w ? row[x + 1] : 0;
+            const int8_t above = up ? up[x] : 0, below = down ? down[x] : 0;
+            const int8_t s = (v >= 0 && left == v && right == v && above == v && below == v) ? v : -1;
+            out[x] = s;
+            if (s != 0) {
+                if (first < 0) first = static_cast<int32_t>(x);
+                last = static_cast<int32_t>(x);
+            }
+        }
+        if (first >= 0) {
+            t.rowFirst[y] = first;
+            t.rowLast[y] = last;
+        }
     }
 }
 
@@ -474,7 +682,9 @@ void CompositeOne(PainterTable& t, int32_t x0, int32_t y0, int32_t w, int32_t h)
     const int32_t mode = t.mode;
     RepeatPaint<float> paint;
     for (int32_t y = y0; y < y0 + h; ++y) {
-        for (int32_t x = x0; x < x0 + w; ++x) {
+        int32_t xa = x0, xb = x0 + w;
+        if (mode != BlendMask) L.Span(y, xa, xb);  // the mask mode looks at the pixel's own samples only
+        for (int32_t x = xa; x < xb; ++x) {
             const int32_t bx = x - L.ox, by = y - L.oy;
             if (mode == BlendMask) {
                 if (L.AnyOwnSample(bx, by)) *PixelAt(t, x, y) = 0xFFFFFFFFu;
@@ -493,7 +703,7 @@ void CompositeOne(PainterTable& t, int32_t x0, int32_t y0, int32_t w, int32_t h)
                 counts[v] = 48;
                 total = 48;
             } else {
-                total = Layer::Count(words, counts);
+                total = Layer::Count(words, counts, L.masks);
             }
             if (total == 0) continue;
             float R = 0, G = 0, B = 0, W = 0;

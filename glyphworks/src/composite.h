@@ -10,6 +10,8 @@ namespace glyphworks {
 enum BlendMode : int32_t { BlendOver = 0, BlendMask = 2 };  // any other value: BlendReplace
 
 void PreparePainters(PainterTable& table);
+// The table's pixel and window states, row spans and masks, from its samples.
+void PreparePixelStates(PainterTable& table);
 void CompositeOne(PainterTable& table, int32_t x, int32_t y, int32_t width, int32_t height);
 void CompositeSoftShadowOne(PainterTable& table, int32_t x, int32_t y, int32_t width, int32_t height);
 

@@ -26,6 +26,13 @@ public:
     ByteMap* map = nullptr;
     float red = 0, green = 0, blue = 0, alpha = 0;
     uint8_t needsMap = 0;
+    // When set by Prepare: the red, green, blue and alpha that ColorAt gives
+    // for every box pixel, row by row (compositors read it directly).
+    // Or, with colourEntries, colourTable is a palette and each box pixel's
+    // entry in it is colourEntries[y * width + x].
+    const float* colourTable = nullptr;
+    const uint8_t* colourEntries = nullptr;
+    int32_t colourTableWidth = 0, colourTableHeight = 0;
 
 protected:
     Painter() = default;
@@ -60,6 +67,14 @@ struct PainterTable {
     // Per pixel of the box, what its 16 samples hold: 0 none set, 1 to 15
     // every one that mask, -1 mixed. Made before compositing.
     std::vector<int8_t> pixelState;
+    // Per pixel, what its compositing window (the pixel and its four
+    // neighbours) surely holds, from their states: 0 nothing, 1 to 15 that mask
+    // throughout, -1 the samples must be read. Per row, the first and last
+    // pixel whose window may hold samples (first > last: none). Made with the states.
+    std::vector<int8_t> windowState;
+    std::vector<int32_t> rowFirst, rowLast;
+    // Bit m set for every mask m the samples hold (0xFFFF before the states are made).
+    uint16_t masks = 0xFFFF;
 
     PainterTable() = default;
     PainterTable(const PainterTable&) = delete;

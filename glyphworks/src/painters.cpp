@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <list>
 #include <mutex>
 #include <string>
@@ -111,7 +112,8 @@ namespace {
 // (characters of one page repeat them frame after frame).
 class RampColours {
 public:
-    std::shared_ptr<const std::vector<float>> Get(const RampFields& f, int32_t w, int32_t h) {
+    using Colours = RampPainter::Colours;
+    std::shared_ptr<const Colours> Get(const RampFields& f, int32_t w, int32_t h) {
         std::string key(reinterpret_cast<const char*>(&f), sizeof f);
         key.append(reinterpret_cast<const char*>(&w), sizeof w);
         key.append(reinterpret_cast<const char*>(&h), sizeof h);
@@ -123,21 +125,24 @@ public:
                 return it->second->second;
             }
         }
-        auto table = std::make_shared<std::vector<float>>(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-        float* out = table->data();
+        auto table = std::make_shared<Colours>();
+        const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+        table->channels.resize(n * 4);
+        float* out = table->channels.data();
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x, out += 4) {
                 const float fx = static_cast<float>(x), fy = static_cast<float>(y);
                 f.Corners(fx, fy, out);
                 f.Band(fx, fy, out);
             }
+        MakePalette(*table);
         std::lock_guard<std::mutex> guard(lock_);
         if (index_.count(key)) return table;
-        bytes_ += table->size() * sizeof(float);
+        bytes_ += SizeOf(*table);
         order_.emplace_front(key, table);
         index_[key] = order_.begin();
         while (bytes_ > kBudget && order_.size() > 1) {
-            bytes_ -= order_.back().second->size() * sizeof(float);
+            bytes_ -= SizeOf(*order_.back().second);
             index_.erase(order_.back().first);
             order_.pop_back();
         }
@@ -145,9 +150,39 @@ public:
     }
 
 private:
+    static size_t SizeOf(const Colours& c) {
+        return (c.channels.size() + c.palette.size()) * sizeof(float) + c.entries.size();
+    }
+    // The palette form, when the colours (compared bit for bit) are few: a
+    // pixel's colour then takes one byte to read instead of sixteen.
+    static void MakePalette(Colours& c) {
+        const size_t n = c.channels.size() / 4;
+        std::vector<uint8_t> entries(n);
+        std::vector<float> palette;
+        std::unordered_map<std::string, uint8_t> seen;
+        const float* p = c.channels.data();
+        for (size_t i = 0; i < n; ++i, p += 4) {
+            // Runs of one colour are common: the last entry is tried first.
+            if (i > 0 && std::memcmp(p, p - 4, 4 * sizeof(float)) == 0) {
+                entries[i] = entries[i - 1];
+                continue;
+            }
+            std::string bits(reinterpret_cast<const char*>(p), 4 * sizeof(float));
+            auto it = seen.find(bits);
+            if (it == seen.end()) {
+                if (seen.size() == 256) return;  // too many: the channels alone
+                it = seen.emplace(std::move(bits), static_cast<uint8_t>(seen.size())).first;
+                palette.insert(palette.end(), p, p + 4);
+            }
+            entries[i] = it->second;
+        }
+        c.entries = std::move(entries);
+        c.palette = std::move(palette);
+    }
+
     static constexpr size_t kBudget = size_t(32) << 20;
     std::mutex lock_;
-    std::list<std::pair<std::string, std::shared_ptr<const std::vector<float>>>> order_;
+    std::list<std::pair<std::string, std::shared_ptr<const Colours>>> order_;
     std::unordered_map<std::string, decltype(order_)::iterator> index_;
     size_t bytes_ = 0;
 };
@@ -163,17 +198,28 @@ void RampPainter::Prepare(int32_t w, int32_t h, double, double) {
     ramp.Prepare(w, h);
     colours.reset();
     coloursWidth = coloursHeight = 0;
+    colourTable = nullptr;
+    colourEntries = nullptr;
+    colourTableWidth = colourTableHeight = 0;
     // A box too large for a table is painted pixel by pixel.
     if (w > 0 && h > 0 && static_cast<int64_t>(w) * h <= 1 << 20) {
         colours = SharedRampColours().Get(ramp, w, h);
         coloursWidth = w;
         coloursHeight = h;
+        if (colours->entries.empty()) {
+            colourTable = colours->channels.data();
+        } else {
+            colourTable = colours->palette.data();
+            colourEntries = colours->entries.data();
+        }
+        colourTableWidth = w;
+        colourTableHeight = h;
     }
 }
 double RampPainter::ColorAt(uint32_t x, uint32_t y) {
     float ch[4];
     if (colours && x < static_cast<uint32_t>(coloursWidth) && y < static_cast<uint32_t>(coloursHeight)) {
-        const float* c = colours->data() + (static_cast<size_t>(y) * static_cast<size_t>(coloursWidth) + x) * 4;
+        const float* c = colours->channels.data() + (static_cast<size_t>(y) * static_cast<size_t>(coloursWidth) + x) * 4;
         red = c[0];
         green = c[1];
         blue = c[2];

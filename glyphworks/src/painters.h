@@ -45,7 +45,13 @@ public:
     RampFields ramp;
     // The four channels of every box pixel, shared by the painters of one
     // ramp and box size (a ramp depends on nothing else); empty before Prepare.
-    std::shared_ptr<const std::vector<float>> colours;
+    // Where the box holds at most 256 different colours, also as a palette of
+    // them (four channels each) and a palette entry per pixel.
+    struct Colours {
+        std::vector<float> channels, palette;
+        std::vector<uint8_t> entries;
+    };
+    std::shared_ptr<const Colours> colours;
     int32_t coloursWidth = 0, coloursHeight = 0;
 };
 

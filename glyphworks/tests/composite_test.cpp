@@ -220,6 +220,64 @@ TEST_F(CompositeFixture, MaskModeMakesOwnPixelsWhite) {
     EXPECT_EQ(Px(1, 1), 0x01020304u);
 }
 
+// The window states against their rule: a pixel's window surely holds mask v
+// when the pixel and its four neighbours (nothing beyond the box) each hold v
+// in all 16 samples; the row spans cover every window that may hold samples.
+TEST(WindowStates, FollowThePixelsAndTheirNeighbours) {
+    std::mt19937 rng(5);
+    for (const auto& [w, h] : {std::pair{1, 1}, {17, 3}, {18, 4}, {40, 9}, {53, 21}}) {
+        PainterTable t;
+        t.width = w;
+        t.height = h;
+        std::vector<uint16_t> words(size_t(w) * size_t(h) * 4);
+        // Mostly whole pixels of one mask (0, 2 or 6) in runs, some pixels mixed.
+        int v = 0;
+        for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
+            if (rng() % 5 == 0) v = int(rng() % 3) * (rng() % 2 ? 2 : 3);
+            for (int r = 0; r < 4; ++r) words[4 * i + size_t(r)] = uint16_t(v * 0x1111);
+            if (rng() % 7 == 0) words[4 * i + rng() % 4] ^= uint16_t(1u << (rng() % 16));
+        }
+        t.samples = reinterpret_cast<uint8_t*>(words.data());
+        PreparePixelStates(t);
+        t.samples = nullptr;
+        ASSERT_EQ(t.windowState.size(), size_t(w) * size_t(h));
+        auto state = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= w || y >= h) return 0;
+            const uint16_t* p = &words[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            const int m = p[0] & 15;
+            for (int r = 0; r < 4; ++r)
+                if (p[r] != m * 0x1111) return -1;
+            return m;
+        };
+        uint32_t masks = 0;
+        for (uint16_t word : words)
+            for (int c = 0; c < 16; c += 4) masks |= 1u << ((word >> c) & 15);
+        EXPECT_EQ(t.masks, masks) << w << " x " << h;
+        int off = 0;
+        for (int y = 0; y < h; ++y) {
+            int first = -1, last = -1;
+            for (int x = 0; x < w; ++x) {
+                const int m = state(x, y);
+                const bool sure = m >= 0 && state(x - 1, y) == m && state(x + 1, y) == m && state(x, y - 1) == m &&
+                                  state(x, y + 1) == m;
+                const int want = sure ? m : -1;
+                off += t.windowState[size_t(y) * size_t(w) + size_t(x)] != want;
+                if (want != 0) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+            }
+            if (first >= 0) {
+                EXPECT_EQ(t.rowFirst[size_t(y)], first) << w << " x " << h << " row " << y;
+                EXPECT_EQ(t.rowLast[size_t(y)], last) << w << " x " << h << " row " << y;
+            } else {
+                EXPECT_GT(t.rowFirst[size_t(y)], t.rowLast[size_t(y)]) << w << " x " << h << " row " << y;
+            }
+        }
+        EXPECT_EQ(off, 0) << w << " x " << h;
+    }
+}
+
 // The counting and painting rule written out plainly, in double precision.
 struct Reference {
     const CharacterAssembly& a;
@@ -356,9 +414,16 @@ TEST_F(CompositeFixture, EveryMemberMatchesThePlainCounting) {
             for (int k = 0; k < count; ++k) {
                 Start(8 + jitter(rng), 6 + jitter(rng));
                 for (int c = 0; c < 6; ++c) {
-                    if (bevels || kind(rng) == 0) {
+                    const int k = kind(rng);
+                    if (bevels || k == 0) {
                         BevelRecord b{GW_GLOW, uint32_t(rng()), uint32_t(rng()), 0, 2};
                         SetBevel(s, c, &b);
+                    } else if (k == 1) {
+                        // Ramps: of one colour (read through a palette) or of four.
+                        const uint32_t one = uint32_t(rng());
+                        RampRecord r{0, one, one, one, one, 0, 0, 0, 0};
+                        if (rng() & 1) r = {0, uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), 3, uint32_t(rng()), 0.3, 0.1};
+                        SetRamp(s, c, &r);
                     } else {
                         SetColor(s, c, uint32_t(rng()));
                     }

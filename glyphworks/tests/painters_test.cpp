@@ -105,6 +105,43 @@ TEST_F(PainterFixture, RampCornersAndBand) {
     EXPECT_NEAR(p->red, 0, 0.01);
 }
 
+// The colour table a compositor reads in place of ColorAt: the channels, or a
+// palette of the few colours with an entry per pixel; bit for bit what ColorAt gives.
+TEST_F(PainterFixture, RampColourTableGivesWhatColorAtGives) {
+    Start();
+    struct Case {
+        const char* name;
+        RampRecord ramp;
+        int width, height;
+        bool palette;
+    } cases[] = {
+        {"one colour (a few last-bit variants)", {0, 0xFF102030u, 0xFF102030u, 0xFF102030u, 0xFF102030u, 0, 0, 0, 0}, 90, 70, true},
+        {"black, transparent", {0, 0, 0, 0, 0, 0, 0, 0, 0}, 40, 30, true},
+        {"four corners and a band", {0, 0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0x80808080u, 8.0, 0xFFFFFFFFu, 0.5, 0.1}, 64, 48, false},
+        {"a one-pixel box", {0, 0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0x80808080u, 0, 0, 0, 0}, 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        SetRamp(s, 0, &c.ramp);
+        auto* p = dynamic_cast<RampPainter*>(Slot(1));
+        ASSERT_NE(p, nullptr) << c.name;
+        p->Prepare(c.width, c.height, 0, 0);
+        ASSERT_NE(p->colourTable, nullptr) << c.name;
+        EXPECT_EQ(p->colourTableWidth, c.width) << c.name;
+        EXPECT_EQ(p->colourTableHeight, c.height) << c.name;
+        EXPECT_EQ(p->colourEntries != nullptr, c.palette) << c.name;
+        int off = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const size_t at = size_t(y) * size_t(c.width) + size_t(x);
+                const float* t = p->colourTable + (p->colourEntries ? p->colourEntries[at] : at) * 4;
+                const double alpha = p->ColorAt(uint32_t(x), uint32_t(y));
+                const float want[4] = {p->red, p->green, p->blue, p->alpha};
+                off += std::memcmp(t, want, sizeof want) != 0 || double(t[3]) != alpha;
+            }
+        EXPECT_EQ(off, 0) << c.name;
+    }
+}
+
 TEST_F(PainterFixture, BevelTFromTheMapAndPipeFolding) {
     struct Case {
         int kind;

@@ -60,17 +60,6 @@ int PlayoutCountLayerElements(LAYOUT_REC* page, int layer) {
     return lay::count(page, page->GEFirst[layer], 4) + lay::count(page, page->TEFirst[layer], 4);
 }
 
-int PlayoutWalkLayerElements(LAYOUT_REC* page, int layer, PlayoutStepFn step, void* context) {
-    if (!page || layer < 0 || layer >= LAYOUT_LAYERS) return 0;
-    int calls = 0;
-    for (int16_t head : {page->GEFirst[layer], page->TEFirst[layer]})
-        calls += lay::walk(page, head, 4, [&](int i) {
-            if (step) step(page, LayoutCell(page, i), context);
-            return true;
-        });
-    return calls;
-}
-
 int32_t PlayoutStepPeriod(LAYOUT_REC* page, int steps, int fps) {
     if (!page || steps <= 0 || fps <= 0) return 0;
     if (!(page->pFLAGS & PAGE_STEPS_CONVERTED)) {

@@ -31,10 +31,6 @@ enum : int { STEP_LAYER = 4 };
 int PlayoutFramesPerSecond(int scanMode);
 // The number of elements (graphic and text) of a layer that the run puts out.
 int PlayoutCountLayerElements(LAYOUT_REC* page, int layer);
-// Calls step(page, element, context) once per element of the layer, graphic
-// elements first, in list order; the number of calls.
-typedef void (*PlayoutStepFn)(LAYOUT_REC* page, void* element, void* context);
-int PlayoutWalkLayerElements(LAYOUT_REC* page, int layer, PlayoutStepFn step, void* context);
 // Converts the page's step time to per-step units once (pFLAGS bit 0x400) and
 // returns the timer period in milliseconds; 0 for no steps.
 int32_t PlayoutStepPeriod(LAYOUT_REC* page, int steps, int fps);

@@ -109,20 +109,16 @@ TEST_F(TimedSteps, TheStepTimeIsConvertedOncePerPage) {
     EXPECT_EQ(PlayoutStepPeriod(p, 0, 25), 0);
 }
 
-TEST_F(TimedSteps, TheLayerWalkVisitsEachElementOnce) {
+TEST_F(TimedSteps, TheLayerCountTakesEveryElementOfThatLayerOnly) {
     for (int l = 0; l < LAYOUT_LAYERS; ++l) p->GEFirst[l] = p->TEFirst[l] = -1;
     EXPECT_EQ(PlayoutCountLayerElements(p, 4), 0);
-    GE_RECORD* g = addElement<GE_RECORD>(p, &p->GEFirst[4]);
-    TE_RECORD* t2 = addElement<TE_RECORD>(p, &p->TEFirst[4]);
-    TE_RECORD* t1 = addElement<TE_RECORD>(p, &p->TEFirst[4]);
+    addElement<GE_RECORD>(p, &p->GEFirst[4]);
+    addElement<TE_RECORD>(p, &p->TEFirst[4]);
+    addElement<TE_RECORD>(p, &p->TEFirst[4]);
     addElement<TE_RECORD>(p, &p->TEFirst[3]);
     EXPECT_EQ(PlayoutCountLayerElements(p, 4), 3);
-    std::vector<void*> seen;
-    auto step = [](LAYOUT_REC*, void* e, void* ctx) { static_cast<std::vector<void*>*>(ctx)->push_back(e); };
-    EXPECT_EQ(PlayoutWalkLayerElements(p, 4, step, &seen), 3);
-    EXPECT_EQ(seen, (std::vector<void*>{g, t1, t2}));
     EXPECT_EQ(PlayoutCountLayerElements(p, 10), 0);
-    EXPECT_EQ(PlayoutWalkLayerElements(nullptr, 4, step, &seen), 0);
+    EXPECT_EQ(PlayoutCountLayerElements(nullptr, 4), 0);
 }
 
 class Alignment : public pagetest::TextTest {

@@ -5,6 +5,7 @@
 #include "engine_settings.h"
 #include "jrx32.h"
 #include "layout_runtime.h"
+#include "page_render.h"
 #include "timed_steps.h"
 #include "vlmhive.h"
 #include "window/engine_state.h"
@@ -63,9 +64,10 @@ void PeriodicTimerCancel(PeriodicTimer* timer) {
 
 int32_t PlayoutStepCount() { return g_steps; }
 
-void PlayoutStepCallback(LAYOUT_REC* page, void*, void* context) {
+void PlayoutStepCallback(LAYOUT_REC* page, const EngineRect* drawn, void* context) {
     auto* c = static_cast<PlayoutStepContext*>(context);
-    if (!c || !page) return;
+    // The render's call before a layer's text draws nothing: not a step.
+    if (!c || !page || !drawn) return;
     // The tick of the auto-reset timer (the wait resets it), at most two periods.
     if (c->timer && c->timer->handle && c->timer->period > 0)
         WaitForSingleObject(c->timer->handle, DWORD(c->timer->period) * 2);
@@ -91,6 +93,7 @@ void PlayoutRunTimedSteps(LAYOUT_REC* page, const CgTakeRequest* request) {
     timer.period = period;
     PeriodicTimerStart(&timer);
     PlayoutStepContext context{&timer, output};
-    PlayoutWalkLayerElements(page, STEP_LAYER, PlayoutStepCallback, &context);
+    // The layer rendered into the frame image element by element, each a step.
+    LayoutRenderToImage(page, STEP_LAYER, STEP_LAYER, PlayoutStepCallback, &context, 0);
     PeriodicTimerCancel(&timer);
 }

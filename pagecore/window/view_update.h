@@ -9,6 +9,7 @@
 
 struct WrenImage;
 struct CgTakeRequest;
+struct EngineRect;
 struct RegThumbnailRequest;
 
 // Shows text (at most 99 characters kept) in the engine's status window; NULL
@@ -69,7 +70,9 @@ struct PlayoutStepContext {
     PeriodicTimer* timer;
     int32_t output;
 };
-void PlayoutStepCallback(LAYOUT_REC* page, void* element, void* context);
+// The render callback of the run: one step per drawn element (rectangle of the
+// frame image); the call without a rectangle is no step.
+void PlayoutStepCallback(LAYOUT_REC* page, const EngineRect* drawn, void* context);
 // The steps put out since the last run began.
 int32_t PlayoutStepCount();
 // Sends the frame image to the video processor when it has the output size

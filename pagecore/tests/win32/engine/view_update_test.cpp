@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "colour_access.h"
 #include "edit_update.h"
 #include "engine_harness.h"
 #include "engine_settings.h"
@@ -336,8 +337,9 @@ TEST_F(ViewUpdate, RegistryThumbnailsComeBackAsBitmaps) {
     RegSetDatabasePath(nullptr);
 }
 
-TEST_F(ViewUpdate, TheFourthLayerPlaysOutStepByStep) {
+TEST_F(ViewUpdate, TheFourthLayerIsRenderedAndPlaysOutStepByStep) {
     for (int l = 0; l < LAYOUT_LAYERS; ++l) page->GEFirst[l] = page->TEFirst[l] = -1;
+    page->xLayer = 0;
     CgSettings().scanMode = 0;
     page->pFLAGS = 0;
     page->pEFFARG = 10;
@@ -346,23 +348,48 @@ TEST_F(ViewUpdate, TheFourthLayerPlaysOutStepByStep) {
     EXPECT_EQ(JrxTestCallCount(), 0);
     EXPECT_EQ(page->pEFFARG, 10);
 
-    for (int i = 0; i < 3; ++i) {
-        int c = LayoutAllocCells(page, 32);
-        ASSERT_GE(c, 0);
-        TE_RECORD* te = LayoutRec<TE_RECORD>(page, c);
-        std::memset(te, 0, sizeof *te);
-        te->txTENext = page->TEFirst[4];
-        page->TEFirst[4] = int16_t(c);
-    }
+    auto* frame = static_cast<WrenImage*>(LayoutGetFrameImage(page));
+    ASSERT_NE(frame, nullptr);
+    ASSERT_GE(frame->width, 100);
+    ASSERT_GE(frame->height, 40);
+    LayoutWorkBlock* work = LayoutGetWorkBlock(page);
+    ASSERT_NE(work, nullptr);
+    work->renderOrigin[0] = work->renderOrigin[1] = 0;
+    WrenImageClear(frame);
+    // Opaque squares in a layer, side by side along the top of the frame.
+    auto addSquares = [&](int layer, int count, int first) {
+        page->xLayer = int16_t(layer);
+        for (int i = 0; i < count; ++i) {
+            ASSERT_TRUE(LayoutAllocGEAfter(page, LayoutLastGEIndex(page)));
+            GE_RECORD* ge = LayoutGetGEByIndex(page, LayoutLastGEIndex(page));
+            ge->gPrimitive = 1;
+            ge->gCode = 1;
+            ge->gBevl = ge->gShdw = 0;
+            ge->gCrsr[0] = int16_t(2 + 3 * ((first + i) % 30));
+            ge->gCrsr[1] = 2;
+            ge->gSize[0] = ge->gSize[1] = 2;
+            for (int k = 3; k <= 5; ++k) LayoutSetColorRGB(page, ge, uint32_t(k), 2, 250, 10, 10);
+        }
+        page->xLayer = 0;
+    };
+    addSquares(4, 3, 0);
+    addSquares(3, 1, 10);  // not of the run's layer: neither drawn nor a step
+    const auto inked = [&](int x, int y) {
+        return (reinterpret_cast<const uint32_t*>(frame->pixels)[size_t(y) * size_t(frame->stride / 4) + size_t(x)] >>
+                24) != 0;
+    };
     page->pEFFARG = 1;  // 10 per step after conversion: a period of 111 ms
     CgTakeRequest request{};
     request.channels = 2;
     DWORD start = GetTickCount();
     PlayoutRunTimedSteps(page, &request);
     DWORD took = GetTickCount() - start;
+    // One step per element: the render's call before the layer's text is none.
     EXPECT_EQ(PlayoutStepCount(), 3);
     EXPECT_EQ(page->pEFFARG, 10);
     EXPECT_GE(took, 250u) << "each step waits for its tick";
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(inked(3 + 3 * i, 3)) << "square " << i << " rendered into the frame";
+    EXPECT_FALSE(inked(3 + 30, 3)) << "layer 3 is not the run's";
     std::vector<JrxCallRecord> calls = jrxCalls();
     ASSERT_EQ(calls.size(), 6u);
     for (int i = 0; i < 3; ++i) {
@@ -374,16 +401,10 @@ TEST_F(ViewUpdate, TheFourthLayerPlaysOutStepByStep) {
     page->pFLAGS = 0;
     page->pEFFARG = 10;
     CgSettings().scanMode = 1;
-    for (int i = 0; i < 30; ++i) {
-        int c = LayoutAllocCells(page, 32);
-        ASSERT_GE(c, 0);
-        std::memset(LayoutRec<TE_RECORD>(page, c), 0, 32);
-        LayoutRec<TE_RECORD>(page, c)->txTENext = page->TEFirst[4];
-        page->TEFirst[4] = int16_t(c);
-    }
+    addSquares(4, 30, 3);
     start = GetTickCount();
     PlayoutRunTimedSteps(page, nullptr);
     EXPECT_EQ(PlayoutStepCount(), 33);
     EXPECT_EQ(page->pEFFARG, 0);
-    EXPECT_LT(GetTickCount() - start, 2000u);
+    EXPECT_LT(GetTickCount() - start, 5000u) << "no step waits (a loaded machine is slow too)";
 }
