@@ -120,8 +120,14 @@ class PrintFixture : public ::testing::Test {
 protected:
     td_test::TempDir dir;
     Printer printer;
+    std::string savedWorkDir;
+    bool hadWorkDir = false;
     void SetUp() override
     {
+        char saved[MAX_PATH] = "";
+        const DWORD n = ::GetEnvironmentVariableA("TD_WORK_DIR", saved, MAX_PATH);
+        hadWorkDir = n > 0 && n < MAX_PATH;
+        savedWorkDir = saved;
         ::SetEnvironmentVariableA("TD_WORK_DIR", dir.path().string().c_str());
         g_printer = &printer;
         AfxTestSetPrinterSeam(printerSeam);
@@ -136,7 +142,7 @@ protected:
         AfxTestSetPrintDialogSeam(nullptr);
         TundraScriptMessageBox(0);
         AfxTestScriptMessageBox(0);
-        ::SetEnvironmentVariableA("TD_WORK_DIR", nullptr);
+        ::SetEnvironmentVariableA("TD_WORK_DIR", hadWorkDir ? savedWorkDir.c_str() : nullptr);
         if (printer.bitmap) ::DeleteObject(printer.bitmap);
         g_printer = nullptr;
     }
@@ -553,6 +559,16 @@ TEST(PrintPictures, PreparedPixelsLieOverWhiteByTheirAlpha)
     px = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(::GlobalLock(dib)) + 40);
     EXPECT_EQ(px[0], 0xFF0000FFu);
     EXPECT_EQ(px[1], 0xFFFFFFFFu);
+    ::GlobalUnlock(dib);
+    // Alpha 0 throughout: the colours stay.
+    px = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(::GlobalLock(dib)) + 40);
+    px[0] = 0x000000FFu;
+    px[1] = 0x00FF0000u;
+    ::GlobalUnlock(dib);
+    EXPECT_TRUE(PreparePrintPixels(w, h, dib));
+    px = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(::GlobalLock(dib)) + 40);
+    EXPECT_EQ(px[0], 0xFF0000FFu);
+    EXPECT_EQ(px[1], 0xFFFF0000u);
     ::GlobalUnlock(dib);
     EXPECT_FALSE(PreparePrintPixels(4, 4, dib));  // larger than the block's DIB
     EXPECT_FALSE(PreparePrintPixels(w, h, nullptr));
