@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/win32/app_state.h"
+#include "app/win32/preferences.h"
 #include "fake_job_host.h"
 #include "frame/win32/command_switch.h"
 #include "frame/win32/frame_hooks.h"
@@ -77,6 +78,7 @@ public:
     void OnPrint(CDC* dc, CPrintInfo* info) override
     {
         ::PatBlt(dc->m_hDC, 0, 0, g_printer->width, g_printer->height, WHITENESS);
+        info->m_rectDraw.SetRect(0, 0, g_printer->width, g_printer->height);  // the test device's page
         View::OnPrint(dc, info);
         ::GdiFlush();
         pages.emplace_back(g_printer->bits, g_printer->bits + size_t(g_printer->width) * g_printer->height);
@@ -458,14 +460,16 @@ TEST_F(StoreFixture, AStampClickAnnouncesItsRecordOfTheShownPageToTheShotBox)
     ::SetWindowLongPtrA(g_shotBox, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&seen));
     g_switchEntries.shotBoxWindow = shotBoxWindow;
 
-    StoreOnCommand(STORE_CMD_SYSTEM, 0);
-    addImages(8);
     CWnd parent;
     parent.CreateEx(0, "STATIC", "store", WS_POPUP, CRect(0, 0, 900, 700), nullptr, 0);
+    parent.ShowWindow(SW_SHOWNOACTIVATE);  // the store lays out a shown view only
     auto* view = static_cast<StoreView*>(RUNTIME_CLASS(StoreView)->CreateObject());
     ASSERT_TRUE(view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 880, 680), &parent,
                              AFX_IDW_PANE_FIRST, nullptr));
     EXPECT_EQ(view->m_bCreated, 1);
+    // The view's set-up read the store named in the settings: the System store now.
+    StoreOnCommand(STORE_CMD_SYSTEM, 0);
+    addImages(8);
     view->MoveWindow(0, 0, 860, 660);
     HWND stamp = ::GetDlgItem(view->m_hWnd, 19405);
     ASSERT_NE(stamp, nullptr);
@@ -540,7 +544,7 @@ TEST(PrintPictures, ADibWithoutColourTableStretchesItsOwnPixels)
     ::GlobalFree(dib);
 }
 
-TEST(PrintPictures, PreparedPixelsLieOverWhiteByTheirAlpha)
+TEST(PrintPictures, PreparedPixelsBecomeOpaqueAndKeepTheirColours)
 {
     const int w = 2, h = 1;
     HGLOBAL dib = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 40 + 8);
@@ -552,18 +556,8 @@ TEST(PrintPictures, PreparedPixelsLieOverWhiteByTheirAlpha)
     bih->biPlanes = 1;
     bih->biBitCount = 32;
     auto* px = reinterpret_cast<uint32_t*>(p + 40);
-    px[0] = 0xFF0000FFu;  // opaque blue
-    px[1] = 0x00000000u;  // clear
-    ::GlobalUnlock(dib);
-    EXPECT_TRUE(PreparePrintPixels(w, h, dib));
-    px = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(::GlobalLock(dib)) + 40);
-    EXPECT_EQ(px[0], 0xFF0000FFu);
-    EXPECT_EQ(px[1], 0xFFFFFFFFu);
-    ::GlobalUnlock(dib);
-    // Alpha 0 throughout: the colours stay.
-    px = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(::GlobalLock(dib)) + 40);
     px[0] = 0x000000FFu;
-    px[1] = 0x00FF0000u;
+    px[1] = 0x80FF0000u;
     ::GlobalUnlock(dib);
     EXPECT_TRUE(PreparePrintPixels(w, h, dib));
     px = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(::GlobalLock(dib)) + 40);

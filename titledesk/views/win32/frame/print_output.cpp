@@ -62,18 +62,10 @@ bool PreparePrintPixels(int width, int height, HGLOBAL dib)
     const bool fits = MeasureDib(bytes, ::GlobalSize(dib), &layout) && layout.bitCount == 32 &&
                       layout.compression == BI_RGB && layout.width >= width && layout.height >= height;
     if (fits) {
-        uint8_t* first = bytes + layout.headerSize + layout.tableBytes;
+        // The picture is already laid on white: every pixel is made opaque.
+        auto* p = reinterpret_cast<uint32_t*>(bytes + layout.headerSize + layout.tableBytes);
         const size_t count = size_t(layout.width) * size_t(layout.height);
-        // A picture whose alpha is 0 throughout carries none (a device bitmap's
-        // pixels): it is opaque as it is.
-        bool alpha = false;
-        for (size_t i = 0; i < count && !alpha; ++i) alpha = first[i * 4 + 3] != 0;
-        uint8_t* p = first;
-        for (size_t i = 0; i < count; ++i, p += 4) {
-            const unsigned a = alpha ? p[3] : 255u;
-            for (int c = 0; c < 3; ++c) p[c] = uint8_t((p[c] * a + 255u * (255u - a) + 127u) / 255u);
-            p[3] = 255;
-        }
+        for (size_t i = 0; i < count; ++i) p[i] |= 0xFF000000u;
     }
     ::GlobalUnlock(dib);
     return fits;

@@ -55,9 +55,8 @@ std::string FitTextToWidth(CDC* dc, const std::string& text, int width);
 // opaque without a clipping rectangle.
 void DrawRecordInfo(CDC* dc, int x, int y, int width, const StoreRecord& record, const StorePrintSettings& settings);
 
-// Makes a 32-bit packed DIB of width x height printable: every pixel laid over
-// white by its alpha and made opaque (a DIB whose alpha is 0 throughout is taken as
-// opaque). False when the block cannot be locked or is not such a DIB.
+// Makes a 32-bit packed DIB of width x height printable: every pixel made opaque,
+// its colour kept. False when the block cannot be locked or is not such a DIB.
 bool PreparePrintPixels(int width, int height, HGLOBAL dib);
 // Stretches the packed DIB (its bits located after the colour table it actually
 // holds) onto the context; true when every source line was copied. Without a DIB
