@@ -133,7 +133,10 @@ TEST(PrintGrid, StoryboardLinesFormatTheirCellsAndAMissingCellKeepsItsLine)
     line->FindCell(6)->SetText("Opening");
     static_cast<CValueCell*>(line->FindCell(2))->m_value = 4;
     static_cast<CValueCell*>(line->FindCell(3))->m_value = 2;
-    static_cast<CValueCell*>(line->FindCell(4))->m_value = 7;
+    auto* speed = dynamic_cast<CFramesCell*>(line->FindCell(4));
+    ASSERT_NE(speed, nullptr);
+    speed->m_speedMode = 0;
+    speed->m_frames = 7;
     static_cast<CValueCell*>(line->FindCell(19))->m_value = 12;
     StoryboardFlags all{1, 1, 1, 1, 1, 1, 1};
     EXPECT_EQ(StoryboardSetFlags(all), 7);

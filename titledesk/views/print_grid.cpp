@@ -157,7 +157,10 @@ int32_t valueOf(CJobAction* line, int property, bool* present)
 {
     CJobCell* c = line ? line->FindCell(property) : nullptr;
     *present = c != nullptr;
-    return c ? static_cast<CValueCell*>(c)->m_value : 0;
+    if (auto* v = dynamic_cast<CValueCell*>(c)) return v->m_value;
+    // The speed cell holds frames, or a speed in its speed mode.
+    if (auto* f = dynamic_cast<CFramesCell*>(c)) return f->m_speedMode ? int32_t(f->m_speed) : f->m_frames;
+    return 0;
 }
 }  // namespace
 
