@@ -203,6 +203,19 @@ void CJobCell::BeginEdit()
 
 void CJobCell::SetText(const char*) {}
 const char* CJobCell::Text() { return ""; }
+
+size_t CJobCell::GetText(char* out, size_t size)
+{
+    if (!out || size == 0)
+        return 0;
+    const char* text = Text();
+    size_t n = text ? strnlen(text, 179) : 0;
+    if (n > size - 1)
+        n = size - 1;
+    memcpy(out, text, n);
+    out[n] = 0;
+    return n;
+}
 const char* CJobCell::ShortName() { return ""; }
 
 // ---------------------------------------------------------------- one-word cells

@@ -55,6 +55,10 @@ public:
     virtual void SetText(const char* text);
     virtual const char* Text();
     virtual const char* ShortName();
+    // The text as a print shows it: at most 179 characters copied into out (size
+    // bytes, always terminated when size > 0); the cell keeps its own text. Returns
+    // the length copied.
+    size_t GetText(char* out, size_t size);
 
     int16_t PropertyId() const { return m_head.propertyId; }
     bool Changed() const { return m_head.changed != 0; }

@@ -8,6 +8,7 @@
 #include "views/win32/frame/cg_view.h"
 #include "views/win32/frame/child_frames.h"
 #include "views/win32/frame/component_views.h"
+#include "views/win32/frame/store_view.h"
 
 CRuntimeClass* const* FrameRuntimeClasses() {
     // The program channel bar's links to the frame come with the frame's classes.
@@ -19,6 +20,7 @@ CRuntimeClass* const* FrameRuntimeClasses() {
         RUNTIME_CLASS(CStoreChildFrame), RUNTIME_CLASS(CFrameChildFrame), RUNTIME_CLASS(CLogoChildFrame),
         RUNTIME_CLASS(DVEDoc),          RUNTIME_CLASS(DVEView),          RUNTIME_CLASS(FrameDoc),
         RUNTIME_CLASS(FrameView),       RUNTIME_CLASS(LogoDoc),          RUNTIME_CLASS(LogoView),
+        RUNTIME_CLASS(StoreDoc),        RUNTIME_CLASS(StoreView),
         nullptr};
     return classes;
 }

@@ -59,6 +59,12 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnActivateView(BOOL activate, CView* activated, CView* deactivated) override;
     void OnDraw(CDC* dc) override;
+    // The storyboard print of the job (views/win32/frame/storyboard_print.cpp).
+    BOOL OnPreparePrinting(CPrintInfo* info) override;
+    void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
+    void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr) override;
+    void OnPrint(CDC* dc, CPrintInfo* info) override;
+    void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
 
     UINT m_nLastSysCommand;
     int32_t m_bSizingEnabled;
