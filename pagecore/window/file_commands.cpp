@@ -11,6 +11,7 @@
 #include "api/page_api.h"
 #include "api/page_files.h"
 #include "data_sources.h"
+#include "default_page.h"
 #include "edit/command_support.h"
 #include "edit/text_entry_input.h"
 #include "edit_update.h"
@@ -38,6 +39,7 @@
 #include "window/playout.h"
 #include "window/strings.h"
 #include "window/view_resizing.h"
+#include "window/view_update.h"
 #include "wrenmix.h"
 #include "wrenmix_view.h"
 

@@ -140,7 +140,7 @@ extern "C" intptr_t CgKwmExportHookProc(void* window, uint32_t message, uintptr_
 extern "C" intptr_t CgFileDialogChoiceHookProc(void* window, uint32_t message, uintptr_t wParam, intptr_t) {
     HWND w = static_cast<HWND>(window);
     if (message == WM_INITDIALOG) {
-        SendDlgItemMessageA(w, FILE_DIALOG_FIRST_CHOICE + TEXT_CHOICE_PLAIN, BM_SETCHECK, BST_CHECKED, 0);
+        SendDlgItemMessageA(w, int(FILE_DIALOG_FIRST_CHOICE) + int(TEXT_CHOICE_PLAIN), BM_SETCHECK, BST_CHECKED, 0);
         g_choice = TEXT_CHOICE_PLAIN;
         return 0;
     }

@@ -21,6 +21,7 @@
 #include "window/engine_state.h"
 #include "window/file_commands.h"
 #include "window/playout.h"
+#include "window/strings.h"
 #include "wrenmix_view.h"
 
 namespace {

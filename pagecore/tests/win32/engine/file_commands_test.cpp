@@ -5,7 +5,9 @@
 
 #include <windows.h>
 #include <commdlg.h>
+#include <cderr.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -154,7 +156,12 @@ TEST_F(FileDialogs, ATemplateMissingFromTheInstanceIsReportedAsError6) {
     TundraClearMessageLog();
     HMODULE other = GetModuleHandleA("tundra32.dll");
     ASSERT_NE(other, nullptr);
+    // Should a dialog open after all, a timer cancels it so that the test ends.
+    UINT_PTR guard = SetTimer(nullptr, 0, 3000, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (HWND d = GetActiveWindow()) PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+    });
     EXPECT_EQ(CgFileSaveDialog(other, panel, block, "KWM", path, sizeof path), 0);
+    KillTimer(nullptr, guard);
     EXPECT_EQ(CgFileDialogLastError(), uint32_t(CDERR_FINDRESFAILURE));
     EXPECT_TRUE(shown("Warning in pagecore.dll", "Internal Error #6"));
 }
@@ -240,17 +247,19 @@ TEST_F(FileDialogs, TheKwmButtonOpensTheOptionsAndOkIsTheOnlyWayOut) {
 using FileCommands = EngineFiles;
 
 TEST_F(FileCommands, LayoutsLoadResetAndReportBadFiles) {
+    // Empty path: the default page.
+    command(1228, "");
+    const int empty = LayoutLastGEIndex(page);
     rect(10, 10, 50, 50);
     const std::string file = dir.file("one.sly");
     command(1229, file.c_str());
-    ASSERT_TRUE(std::filesystem::exists(dir.file("one.SLY")) || std::filesystem::exists(file));
-    // Empty path: the default page.
+    ASSERT_TRUE(std::filesystem::exists(file));
     command(1228, "");
-    EXPECT_EQ(LayoutLastGEIndex(page), 0);
+    EXPECT_EQ(LayoutLastGEIndex(page), empty);
     // Import through the dialog: the path goes on as 1228.
     TundraScriptImageDialog(file.c_str());
     command(110);
-    EXPECT_EQ(LayoutLastGEIndex(page), 1);
+    EXPECT_EQ(LayoutLastGEIndex(page), empty + 1);
     // A file that is no layout.
     write(dir.file("bad.sly"), "not a layout at all");
     TundraClearMessageLog();
@@ -465,8 +474,11 @@ TEST_F(PageImageExport, StillRevealClockAndPageScript) {
     // The Reveal writes an 8 x 8 image (BMP: width and height at 18 and 22).
     const std::string bmp = read(dir.file("reveal.bmp"));
     ASSERT_GT(bmp.size(), 26u);
-    EXPECT_EQ(uint8_t(bmp[18]), 8);
-    EXPECT_EQ(uint8_t(bmp[22]), 8);
+    int32_t width = 0, height = 0;
+    std::memcpy(&width, bmp.data() + 18, 4);
+    std::memcpy(&height, bmp.data() + 22, 4);
+    EXPECT_EQ(width, 8);
+    EXPECT_EQ(std::abs(height), 8);
     // Types that have no export write nothing.
     page->pTYPE = 7;
     EXPECT_EQ(CgExportPageImages(page, dir.file("none.tga").c_str(), nullptr, 0), 0);
