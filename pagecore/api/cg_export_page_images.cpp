@@ -4,6 +4,7 @@
 #include "page_image_export.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,6 +32,23 @@ constexpr int kStill = 0, kRoll = 1, kCrawl = 2, kReveal = 3, kAnimation = 4, kC
 constexpr uint16_t kReverse = 1u << 13, kCrawlLines = 1u << 9;
 
 bool reversed(const LAYOUT_REC* p) { return (p->pFLAGS & kReverse) != 0; }
+
+// The page image replaced by another for the life of the object; the page's
+// own handle (which others may hold) is put back unchanged.
+class PageImageSwap {
+public:
+    PageImageSwap(LAYOUT_REC* p, WrenImage* image) : p_(p), own_(p->frameImage) { p->frameImage = RtHandleRegister(image); }
+    ~PageImageSwap() {
+        RtHandleRelease(p_->frameImage);
+        p_->frameImage = own_;
+    }
+    PageImageSwap(const PageImageSwap&) = delete;
+    PageImageSwap& operator=(const PageImageSwap&) = delete;
+
+private:
+    LAYOUT_REC* p_;
+    uint32_t own_;
+};
 
 void setOrigin(LAYOUT_REC* p, int x, int y) { EditHost().setScrollOrigin(p, x, y); }
 
@@ -289,21 +307,20 @@ bool bandedRoad() {
     return key && *key && !noCaseEqual(key, "NONE");
 }
 
-WrenImage* backgroundOf(LAYOUT_REC* p, WrenImage* given) {
+// The background laid under plain-road bands: the caller's, else the work
+// block's (made by the window layer), else one made for this export (*made).
+WrenImage* backgroundOf(LAYOUT_REC* p, WrenImage* given, WrenImage** made) {
+    *made = nullptr;
     if (given) return given;
-    if (WrenImage* made = EditHost().ensureBackImage(p)) return made;
-    LayoutWorkBlock* w = LayoutGetWorkBlock(p);
-    if (!w) return nullptr;
-    if (!w->backdropImage) w->backdropImage = WrenImageCreate(p->pXPIXELS, p->pYLINES, 1);
-    return w->backdropImage;
+    if (WrenImage* kept = EditHost().ensureBackImage(p)) return kept;
+    if (LayoutWorkBlock* w = LayoutGetWorkBlock(p); w && w->backdropImage) return w->backdropImage;
+    return *made = WrenImageCreate(p->pXPIXELS, p->pYLINES, 1);
 }
 
 int exportRollOrCrawl(LAYOUT_REC* p, const char* path, WrenImage* given, uint32_t flags) {
     p->renderCRC = LayoutComputeCRC(p);
     WrenImage* image = WrenImageCreate(p->pXPIXELS, p->pYLINES, 1);
     if (!image) return 0;
-    void* own = LayoutGetFrameImage(p);
-    LayoutSetFrameImage(p, image);
     int32_t x0, y0;
     origin(p, &x0, &y0);
 
@@ -316,17 +333,19 @@ int exportRollOrCrawl(LAYOUT_REC* p, const char* path, WrenImage* given, uint32_
     o.crawlOn = s.crawlOn;
     o.crawlOff = s.crawlOff;
     o.margins = s.crawlMarginRight != 0 || s.crawlMarginLeft != 0;
-    WrenImage* background = backgroundOf(p, given);
+    WrenImage* made = nullptr;
+    WrenImage* background = backgroundOf(p, given, &made);
     if (background) LayoutDrawBackdrop(p, background);
 
-    FileSink sink(p, path, image, background);
     int ok;
     {
+        PageImageSwap swap(p, image);
+        FileSink sink(p, path, image, background);
         Resizing r;
         ok = ExportWalkBands(p, path, o, sink);
     }
-    LayoutSetFrameImage(p, own);
     WrenImageFree(image);
+    if (made) WrenImageFree(made);
     setOrigin(p, x0, y0);
     return ok;
 }
@@ -406,14 +425,14 @@ int CgExportPageImages(LAYOUT_REC* page, const char* path, WrenImage* background
     case kClock: {
         WrenImage* image = WrenImageCreate(w, h, 1);
         if (!image) break;
-        void* own = LayoutGetFrameImage(page);
-        LayoutSetFrameImage(page, image);
         {
-            Resizing r;
-            EditRefreshPage(page, 0x2003);
+            PageImageSwap swap(page, image);
+            {
+                Resizing r;
+                EditRefreshPage(page, 0x2003);
+            }
+            ok = ImageExportByExtension(page, image, path, 0, 0, w, h, 1);
         }
-        ok = ImageExportByExtension(page, image, path, 0, 0, w, h, 1);
-        LayoutSetFrameImage(page, own);
         WrenImageFree(image);
         page->renderCRC = LayoutComputeCRC(page);
         break;

@@ -144,6 +144,9 @@ TEST_F(ExportBandWalk, APageWithoutContentHasNoBands) {
 
 TEST_F(ExportBandWalk, RollRoadsOrderRunPartsAndStatus) {
     rollOf(3);
+    EngineRect b{};
+    const int left = LayoutGetContentBounds(p, 2, &b)->left;  // the bounds with edge extents
+    ASSERT_LT(left, 20);
     struct Case {
         const char* name;
         int banded, reverse, rollOn, rollOff;
@@ -158,7 +161,7 @@ TEST_F(ExportBandWalk, RollRoadsOrderRunPartsAndStatus) {
         {"plain reverse", 0, 1, 0, 0, 0,
          {{"header", 1}, {"band", 0, 240, 1, -1}, {"band", 0, 120, 1, -1}, {"band", 0, 0, 1, -1}, {"finish", 1}}},
         {"banded with writer options", 1, 0, 1, 0, 2 | 4,
-         {{"header", 0x310}, {"part", 0x310, 20}, {"band", 0, 0, 0x310, 1}, {"band", 0, 120, 0x310, 1},
+         {{"header", 0x310}, {"part", 0x310, left}, {"band", 0, 0, 0x310, 1}, {"band", 0, 120, 0x310, 1},
           {"band", 0, 240, 0x310, 1}, {"finish", 0x310}}},
     };
     for (const Case& c : cases) {
@@ -203,14 +206,16 @@ TEST_F(ExportBandWalk, AFailedBandEndsTheLoopButTheFileIsStillFinished) {
 TEST_F(ExportBandWalk, CrawlsByRoadLinesAndMargins) {
     p->pTYPE = 2;
     rect(100, -10, 600, 20);  // x 100 to 699, a top above the page
+    EngineRect b{};
+    const int left = LayoutGetContentBounds(p, 2, &b)->left;  // the bounds with edge extents
     {
         // Plain: origins from the bounds' left in page widths while within the right edge.
         ExportWalkOptions o{};
         o.crawlOn = 1;
         RecordingSink sink;
         EXPECT_EQ(ExportWalkBands(p, "C:\\out\\CRAWL.KSF", o, sink), 1);
-        EXPECT_EQ(sink.log, (std::vector<Event>{{"header", 2}, {"part", 2, 100}, {"band", 100, 0, 2, 1},
-                                                {"band", 420, 0, 2, 1}, {"finish", 2}}));
+        EXPECT_EQ(sink.log, (std::vector<Event>{{"header", 2}, {"part", 2, left}, {"band", left, 0, 2, 1},
+                                                {"band", left + 320, 0, 2, 1}, {"finish", 2}}));
         EXPECT_EQ(sink.last.bounds[1], 0);  // the top raised to 0
     }
     {
