@@ -329,7 +329,7 @@ TEST_F(ExportBandWalk, NumberedExportWritesFilesAndRestoresThePage) {
     EXPECT_EQ(shown, (std::vector<std::string>{"2803:1", "2803:2", "2803:3", "Ready"}));
     EXPECT_EQ(originY(), 120);
     EXPECT_EQ(LayoutGetFrameImage(p), own);
-    EXPECT_EQ(p->renderCRC, LayoutComputeCRC(p));
+    EXPECT_EQ(uint32_t(p->renderCRC), LayoutComputeCRC(p));
 
     // A folder that cannot take the files: 0, no "Ready", the failure shown.
     shown.clear();

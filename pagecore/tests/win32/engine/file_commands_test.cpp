@@ -477,7 +477,7 @@ TEST_F(PageImageExport, StillRevealClockAndPageScript) {
         void* own = LayoutGetFrameImage(page);
         EXPECT_EQ(CgExportPageImages(page, file.c_str(), nullptr, 0), 1) << c.name;
         EXPECT_TRUE(std::filesystem::exists(file)) << c.name;
-        EXPECT_EQ(page->renderCRC, LayoutComputeCRC(page)) << c.name;
+        EXPECT_EQ(uint32_t(page->renderCRC), LayoutComputeCRC(page)) << c.name;
         EXPECT_EQ(LayoutGetFrameImage(page), own) << c.name;
     }
     // The Reveal writes an 8 x 8 image (BMP: width and height at 18 and 22).
