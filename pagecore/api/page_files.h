@@ -37,9 +37,8 @@ void PageApiDrawBackdrop(LAYOUT_REC* page, WrenImage* image);
 int32_t PageApiTransferSly(LAYOUT_REC* destination, LAYOUT_REC* source, int32_t ignored);
 }
 
-// The page's images written to path: a Still page rendered over backgroundImage
-// (or its backdrop) into one file in the format the extension names. 1 written.
-int CgExportPageImages(LAYOUT_REC* page, const char* path, WrenImage* backgroundImage, int flags);
+// CgExportPageImages: the page's images by its event type.
+#include "page_image_export.h"
 
 // The animation export: no animation output is made here; always 0.
 int CgAnimationExportHook(LAYOUT_REC* page, const void* target, int flags, double a, double b);

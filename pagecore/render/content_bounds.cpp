@@ -6,6 +6,7 @@
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "line_layout.h"
+#include "page_image_export.h"
 #include "page_render.h"
 #include "record/layout_internal.h"
 #include "row_store.h"
@@ -168,6 +169,20 @@ int reachesView(LAYOUT_REC* p, bool lastOnly) {
 }  // namespace
 
 int LayoutHasContentAtOrAfterView(LAYOUT_REC* p) { return reachesView(p, false); }
+
+int LayoutHasContentInView(LAYOUT_REC* p) {
+    if (!p) return 0;
+    int ox, oy;
+    viewOrigin(p, &ox, &oy);
+    const bool row = p->pTYPE == 2 && (p->pFLAGS & (1u << 9));
+    const int right = ox + p->pXPIXELS - 1, bottom = oy + p->pYLINES - 1;
+    bool found = false;
+    auto in = [&](const EngineRect& r) {
+        if (r.bottom >= oy && r.top <= bottom && (row || (r.right >= ox && r.left <= right))) found = true;
+    };
+    forContent(p, BOUNDS_EXTENTS, in, in);
+    return found ? 1 : 0;
+}
 int LayoutLastElementsReachView(LAYOUT_REC* p) { return reachesView(p, true); }
 
 int LayoutCountRevealSteps(LAYOUT_REC* p, int layer) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine_settings.h"
+#include "window/settings_path.h"
 
 namespace {
 
@@ -51,6 +52,8 @@ std::string settingsPath() {
 }
 
 }  // namespace
+
+std::string ConfigSettingsFileInUse() { return settingsPath(); }
 
 char* ConfigSettingsFilePath(void* module, char* buffer, size_t size) {
     char name[MAX_PATH] = {};

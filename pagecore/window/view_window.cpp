@@ -8,6 +8,7 @@
 #include "window/engine_state.h"
 #include "window/view_input.h"
 #include "window/view_markers.h"
+#include "window/view_resizing.h"
 #include "wrenmix_draw.h"
 #include "wrenmix_view.h"
 
@@ -140,6 +141,7 @@ WrenWindowView* CgDisplaySurface() { return g_view.surface; }
 uint32_t* CgEngineFrameImage() { return g_view.frame; }
 int CgViewDrawingObjectsMade() { return g_view.defaultPen && g_view.overlayFont ? 1 : 0; }
 int CgViewResizing() { return g_view.resizing; }
+void CgViewSetResizing(int on) { g_view.resizing = int16_t(on ? 1 : 0); }
 
 void* CgViewObject(ViewObject which) {
     const ViewState& v = g_view;

@@ -20,12 +20,16 @@ enum {
 // and returns the button pressed (1 = OK). The low 16 bits of the style word
 // give the buttons and icon in the system's message-box encoding (0 OK, 1 OK and
 // Cancel, 3 Yes/No/Cancel, 4 Yes/No; 0x10 error, 0x30 warning, 0x40 information);
-// the high bits are the toolkit's own and ignored. timeoutMs, when nonzero,
-// closes an unanswered box after that many milliseconds with its default answer
-// (OK, Cancel, or No for Yes/No). While an answer is scripted
-// (TundraScriptMessageBox or the environment variable TD_TUNDRA_ANSWER), the box
-// is not shown and the scripted answer is returned at once.
-int TundraMessageBox(void* owner, uint32_t style, uint32_t timeoutMs, const char* title,
+// of the high bits the toolkit reads TUNDRA_BOX_BUTTON_TEXTS and ignores the rest.
+// timeoutOrTexts, when nonzero, closes an unanswered box after that many
+// milliseconds with its default answer (OK, Cancel, or No for Yes/No); with the
+// style bits TUNDRA_BOX_BUTTON_TEXTS it is instead a pointer to three texts
+// (const char*[3]) for the three buttons of a Yes/No/Cancel box, which answer
+// 6, 7 and 2 as before (the box has no time-out then). While an answer is
+// scripted (TundraScriptMessageBox or the environment variable TD_TUNDRA_ANSWER),
+// the box is not shown and the scripted answer is returned at once.
+enum { TUNDRA_BOX_BUTTON_TEXTS = 0x700000 };
+int TundraMessageBox(void* owner, uint32_t style, uintptr_t timeoutOrTexts, const char* title,
                      const char* text);
 
 // Ordinal 58. Loads string resource id of the module into buffer (size bytes,

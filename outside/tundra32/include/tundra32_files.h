@@ -13,12 +13,14 @@ extern "C" {
 
 // The request of ordinals 36 and 37: the system's record, then the settings file
 // (a name in the program's folder or TD_WORK_DIR, or a full path) and the section
-// in which the dialog keeps the folder last used (either may be NULL), and a zero word.
+// in which the dialog keeps the folder last used (either may be NULL), and two
+// zero words. The record's size field holds either the system record's size or
+// the whole request's; the system is always handed its record with its own size.
 typedef struct TundraFileRequest {
     OPENFILENAMEA ofn;
     const char* settingsFile;
     const char* section;
-    uint32_t reserved;
+    uint32_t reserved[2];
 } TundraFileRequest;
 
 // Ordinals 36 and 37: the open and save dialogs. The proposed name is the record's
@@ -27,6 +29,12 @@ typedef struct TundraFileRequest {
 // the buffer counts as cancelled.
 int TundraOpenFileDialog(TundraFileRequest* request);
 int TundraSaveFileDialog(TundraFileRequest* request);
+// Ordinal 905: the common-dialog extended error of the calling thread's last
+// open or save dialog (0 after a choice or a plain cancel).
+uint32_t TundraFileDialogError(void);
+// Ordinal 904 (test support): the next open or save dialog is cancelled with the
+// extended error given (0: a plain cancel), before any scripted path is taken.
+void TundraScriptFileDialogFailure(uint32_t error);
 // Ordinal 47: the folder chooser, built on the system's Explorer-style open dialog
 // (so that its file-type label 0x441, its file-type list 0x470 and
 // CDM_SETCONTROLTEXT are there for the caller's hook). path: 260 bytes, the folder

@@ -1,5 +1,6 @@
 // Memory blocks and 32-bit image objects.
 #include "wrenmix.h"
+#include "wrenmix_layers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -217,28 +218,40 @@ int WrenViewRestrictRect(WrenImage* view, const int32_t* rect) {
     return WrenViewRestrict(view, rect[0], rect[1], rect[2] - rect[0] + 1, rect[3] - rect[1] + 1);
 }
 
+namespace {
+// s over d by s's alpha (colours straight, not premultiplied).
+inline uint32_t blendOver(uint32_t s, uint32_t d) {
+    const uint32_t a = s >> 24;
+    if (a == 255) return s;
+    if (a == 0) return d;
+    uint32_t out = 0;
+    for (int sh = 0; sh < 24; sh += 8) {
+        uint32_t sc = (s >> sh) & 255, dc = (d >> sh) & 255;
+        out |= ((sc * a + dc * (255 - a) + 127) / 255) << sh;
+    }
+    const uint32_t da = d >> 24;
+    const uint32_t oa = a + da - (a * da + 127) / 255;
+    return out | (oa << 24);
+}
+}  // namespace
+
 void WrenImageDrawOver(const WrenImage* image, WrenImage* view) {
     if (!image || !view) return;
     int w = std::min(image->width, view->width), h = std::min(image->height, view->height);
     for (int y = 0; y < h; ++y) {
         const uint32_t* s = rowOf(image, y);
         uint32_t* d = rowOf(view, y);
-        for (int x = 0; x < w; ++x) {
-            uint32_t a = s[x] >> 24;
-            if (a == 255) {
-                d[x] = s[x];
-                continue;
-            }
-            if (a == 0) continue;
-            uint32_t out = 0;
-            for (int sh = 0; sh < 24; sh += 8) {
-                uint32_t sc = (s[x] >> sh) & 255, dc = (d[x] >> sh) & 255;
-                out |= ((sc * a + dc * (255 - a) + 127) / 255) << sh;
-            }
-            uint32_t da = d[x] >> 24;
-            uint32_t oa = a + da - (a * da + 127) / 255;
-            d[x] = out | (oa << 24);
-        }
+        for (int x = 0; x < w; ++x) d[x] = blendOver(s[x], d[x]);
+    }
+}
+
+void WrenImageOverBackground(WrenImage* image, const WrenImage* background) {
+    if (!image || !background || !image->pixels || !background->pixels) return;
+    int w = std::min(image->width, background->width), h = std::min(image->height, background->height);
+    for (int y = 0; y < h; ++y) {
+        uint32_t* s = rowOf(image, y);
+        const uint32_t* d = rowOf(background, y);
+        for (int x = 0; x < w; ++x) s[x] = blendOver(s[x], d[x]);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "wrenmix.h"
+#include "wrenmix_layers.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,25 @@ TEST(WrenImage, DrawOverBlendsByAlpha) {
     WrenImageFree(view);
     WrenImageFree(src);
     WrenImageFree(dst);
+}
+
+TEST(WrenImage, OverBackgroundLeavesTheResultInTheImage) {
+    WrenImage* page = WrenImageCreate(4, 1, 1);
+    WrenImage* back = WrenImageCreate(3, 2, 1);  // narrower: the common area only
+    WrenImageFillPixel(back, 0xFF00FF00u);       // opaque green
+    page->pixels[0] = 0xFF0000FFu;               // opaque blue stays
+    page->pixels[1] = 0x00FFFFFFu;               // transparent: the background shows
+    page->pixels[2] = 0x80FF0000u;               // half red over green
+    page->pixels[3] = 0x00000000u;               // beyond the background: untouched
+    WrenImageOverBackground(page, back);
+    EXPECT_EQ(page->pixels[0], 0xFF0000FFu);
+    EXPECT_EQ(page->pixels[1], 0xFF00FF00u);
+    EXPECT_EQ(page->pixels[2], 0xFF807F00u);
+    EXPECT_EQ(page->pixels[3], 0u);
+    EXPECT_EQ(back->pixels[0], 0xFF00FF00u);  // the background is not changed
+    WrenImageOverBackground(page, nullptr);   // ignored
+    WrenImageFree(page);
+    WrenImageFree(back);
 }
 
 TEST(WrenImage, QuadChecksAndWarps) {

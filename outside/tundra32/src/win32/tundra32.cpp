@@ -44,11 +44,22 @@ thread_local HWND t_box = nullptr;
 thread_local HHOOK t_hook = nullptr;
 thread_local int t_timeoutAnswer = TUNDRA_ID_OK;
 
+// The three button texts of a box with the toolkit's style bits 0x700000
+// (for its Yes, No and Cancel buttons), set when the box is activated.
+thread_local const char* const* t_buttonTexts = nullptr;
+
 LRESULT CALLBACK cbtProc(int code, WPARAM wp, LPARAM lp) {
     if (code == HCBT_ACTIVATE && !t_box) {
         char cls[16] = {};
         GetClassNameA(reinterpret_cast<HWND>(wp), cls, sizeof cls);
-        if (std::strcmp(cls, "#32770") == 0) t_box = reinterpret_cast<HWND>(wp);
+        if (std::strcmp(cls, "#32770") == 0) {
+            t_box = reinterpret_cast<HWND>(wp);
+            if (const char* const* texts = t_buttonTexts) {
+                const int ids[3] = {IDYES, IDNO, IDCANCEL};
+                for (int i = 0; i < 3; ++i)
+                    if (texts[i]) SetDlgItemTextA(t_box, ids[i], texts[i]);
+            }
+        }
     }
     return CallNextHookEx(t_hook, code, wp, lp);
 }
@@ -72,9 +83,11 @@ void tundra::LogBox(const std::string& title, const std::string& text) {
     g_log.push_back({title, text});
 }
 
-extern "C" int TundraMessageBox(void* owner, uint32_t style, uint32_t timeoutMs, const char* title,
+extern "C" int TundraMessageBox(void* owner, uint32_t style, uintptr_t timeoutOrTexts, const char* title,
                                 const char* text) {
     UINT type = style & 0xFFFFu;
+    const bool texts = (style & TUNDRA_BOX_BUTTON_TEXTS) == TUNDRA_BOX_BUTTON_TEXTS;
+    const uint32_t timeoutMs = texts ? 0 : uint32_t(timeoutOrTexts);
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         g_log.push_back({title ? title : "", text ? text : ""});
@@ -82,21 +95,24 @@ extern "C" int TundraMessageBox(void* owner, uint32_t style, uint32_t timeoutMs,
     }
     HWND hwnd = static_cast<HWND>(owner);
     if (hwnd && !IsWindow(hwnd)) hwnd = nullptr;
-    if (timeoutMs == 0) return MessageBoxA(hwnd, text ? text : "", title ? title : "", type);
+    if (timeoutMs == 0 && !texts) return MessageBoxA(hwnd, text ? text : "", title ? title : "", type);
 
     HWND outerBox = t_box;
     HHOOK outerHook = t_hook;
     int outerAnswer = t_timeoutAnswer;
+    const char* const* outerTexts = t_buttonTexts;
     t_box = nullptr;
     t_timeoutAnswer = defaultAnswer(type);
+    t_buttonTexts = texts ? reinterpret_cast<const char* const*>(timeoutOrTexts) : nullptr;
     t_hook = SetWindowsHookExA(WH_CBT, cbtProc, nullptr, GetCurrentThreadId());
-    UINT_PTR timer = SetTimer(nullptr, 0, timeoutMs, timeoutProc);
+    UINT_PTR timer = timeoutMs ? SetTimer(nullptr, 0, timeoutMs, timeoutProc) : 0;
     int r = MessageBoxA(hwnd, text ? text : "", title ? title : "", type);
     if (timer) KillTimer(nullptr, timer);
     if (t_hook) UnhookWindowsHookEx(t_hook);
     t_box = outerBox;
     t_hook = outerHook;
     t_timeoutAnswer = outerAnswer;
+    t_buttonTexts = outerTexts;
     return r;
 }
 

@@ -71,6 +71,33 @@ TEST(TundraFileDialogs, ScriptedChoicesCancelsAndNamesTooLong) {
     SetEnvironmentVariableA("TD_WORK_DIR", nullptr);
 }
 
+TEST(TundraFileDialogs, RequestSizesAndScriptedFailures) {
+    td_test::TempDir dir;
+    SetEnvironmentVariableA("TD_WORK_DIR", dir.path().string().c_str());
+    // The record's size field may hold the whole request's size; other sizes are refused.
+    struct Case {
+        DWORD size;
+        int result;
+    } cases[] = {{sizeof(OPENFILENAMEA), 1}, {sizeof(TundraFileRequest), 1}, {76, 0}, {0, 0}};
+    for (const Case& c : cases) {
+        Request q("velmor.ini", "CG IMPORTS");
+        q.r.ofn.lStructSize = c.size;
+        if (c.result) TundraScriptImageDialog("C:\\in\\x.sly");  // a refused request takes no answer
+        EXPECT_EQ(TundraOpenFileDialog(&q.r), c.result) << c.size;
+        EXPECT_EQ(q.r.ofn.lStructSize, c.size);
+    }
+    // A scripted failure: a cancel with its extended error, taken before any path.
+    Request q("velmor.ini", "CG EXPORTS");
+    TundraScriptFileDialogFailure(0x3003);
+    TundraScriptImageDialog("C:\\out\\y.kwm");
+    EXPECT_EQ(TundraSaveFileDialog(&q.r), 0);
+    EXPECT_EQ(TundraFileDialogError(), 0x3003u);
+    EXPECT_EQ(TundraSaveFileDialog(&q.r), 1);
+    EXPECT_EQ(TundraFileDialogError(), 0u);
+    EXPECT_STREQ(q.file, "C:\\out\\y.kwm");
+    SetEnvironmentVariableA("TD_WORK_DIR", nullptr);
+}
+
 TEST(TundraFileSize, SizeOfAnOpenFile) {
     td_test::TempDir dir;
     std::ofstream(dir.file("f.bin"), std::ios::binary) << std::string(12345, 'x');

@@ -43,7 +43,7 @@ TEST(TundraMessageBox, EnvironmentAnswerAppliesWithoutHook) {
 TEST(TundraMessageBox, ByOrdinal) {
     td_test::Module m("tundra32.dll");
     ASSERT_TRUE(m);
-    auto box = m.ordinal<int (*)(void*, uint32_t, uint32_t, const char*, const char*)>(1);
+    auto box = m.ordinal<int (*)(void*, uint32_t, uintptr_t, const char*, const char*)>(1);
     auto load = m.ordinal<int (*)(void*, uint32_t, char*, int)>(58);
     ASSERT_NE(box, nullptr);
     ASSERT_NE(load, nullptr);
@@ -52,6 +52,43 @@ TEST(TundraMessageBox, ByOrdinal) {
     char buf[64];
     EXPECT_EQ(load(GetModuleHandleA(nullptr), 533, buf, sizeof buf), 10);
     EXPECT_STREQ(buf, "Short text");
+}
+
+// A real box with the toolkit's three button texts, answered from a thread timer.
+struct ThreeButtons {
+    static inline std::string texts[3];
+    static inline int tries = 0;
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+        HWND box = FindWindowA("#32770", "Overwrite");
+        if (!box) {
+            if (++tries > 200) PostQuitMessage(0);
+            return;
+        }
+        const int ids[3] = {IDYES, IDNO, IDCANCEL};
+        for (int i = 0; i < 3; ++i) {
+            char t[32] = {};
+            GetDlgItemTextA(box, ids[i], t, sizeof t);
+            texts[i] = t;
+        }
+        PostMessageA(box, WM_COMMAND, IDNO, 0);  // the second button
+    }
+};
+
+TEST(TundraMessageBox, ThreeButtonTextsNameTheYesNoCancelButtons) {
+    TundraScriptMessageBox(0);
+    SetEnvironmentVariableA("TD_TUNDRA_ANSWER", nullptr);
+    static const char* const texts[3] = {"Yes", "Yes to all", "No"};
+    UINT_PTR timer = SetTimer(nullptr, 0, 20, ThreeButtons::tick);
+    const int answer = TundraMessageBox(nullptr, 0x700003, reinterpret_cast<uintptr_t>(texts), "Overwrite", "a.tga");
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(answer, TUNDRA_ID_NO);
+    EXPECT_EQ(ThreeButtons::texts[0], "Yes");
+    EXPECT_EQ(ThreeButtons::texts[1], "Yes to all");
+    EXPECT_EQ(ThreeButtons::texts[2], "No");
+    // Scripted, the texts pointer is never read as a time-out.
+    Scripted s(TUNDRA_ID_CANCEL);
+    EXPECT_EQ(TundraMessageBox(nullptr, 0x700003, reinterpret_cast<uintptr_t>(texts), "Overwrite", "b.tga"),
+              TUNDRA_ID_CANCEL);
 }
 
 TEST(TundraLoadString, Cases) {
