@@ -112,6 +112,8 @@ bool StopHostWatcher(DWORD waitMs) {
     g_bHostWatcherStop = 1;
     if (g_stopEvent) ::SetEvent(g_stopEvent);
     if (!g_thread) return true;
+    // Below normal it could be starved by busy threads while this one waits for it.
+    ::SetThreadPriority(g_thread, THREAD_PRIORITY_ABOVE_NORMAL);
     if (::WaitForSingleObject(g_thread, waitMs) != WAIT_OBJECT_0) return false;
     ::CloseHandle(g_thread);
     g_thread = nullptr;

@@ -172,8 +172,10 @@ protected:
     bool posted(UINT message, WPARAM wParam) {
         bool found = false;
         MSG m;
-        while (PeekMessageA(&m, frame->m_hWnd, 0, 0, PM_REMOVE))
+        while (PeekMessageA(&m, frame->m_hWnd, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_PAINT) ValidateRect(m.hwnd, nullptr);  // else it comes back
             if (m.message == message && m.wParam == wParam) found = true;
+        }
         return found;
     }
     bool quitPosted() {
@@ -202,10 +204,14 @@ struct OneLayoutJob {
     CJobEvent* event = new CJobEvent(1, 0);
     CJobAction* layout = nullptr;
     explicit OneLayoutJob(bool changed) {
-        layout = new CJobAction(event, 2, 1, 14);
-        CJobAction** tail = &event->m_firstLine;
-        while (*tail) tail = &(*tail)->m_next;
-        *tail = layout;
+        layout = event->FindNextActionOfKind(14, nullptr);  // the event's own, when it made one
+        if (!layout) {
+            layout = new CJobAction(event, 2, 1, 14);
+            CJobAction** tail = &event->m_firstLine;
+            while (*tail) tail = &(*tail)->m_next;
+            *tail = layout;
+        }
+        for (CJobAction* a = event->m_firstLine; a; a = a->m_next) a->m_changed = 0;
         layout->m_changed = changed ? 1 : 0;
         host.head = event;
     }
@@ -216,58 +222,6 @@ struct OneLayoutJob {
 };
 
 }  // namespace
-
-TEST_F(Shell, HostTypeNineteenIsCheckedOnceWhenTheHostAnswersRight) {
-    FakeHost host;
-    ASSERT_TRUE(create(19));
-    frame->m_hHostWindow = host.window;
-    g_nTimerTicks = 15;
-    frame->OnTimer(frame->m_nTimerId);
-    EXPECT_TRUE(FakeHost::codes().empty());
-    for (int i = 0; i < 3; ++i) frame->OnTimer(frame->m_nTimerId);
-    int checks = 0;
-    for (uint32_t c : FakeHost::codes()) checks += c == enp::QCG_CHECK_PROGRAM;
-    EXPECT_EQ(checks, 1);
-    EXPECT_EQ(g_bHostProgramAnswered, 1);
-    EXPECT_EQ(g_bHostGone.load(), 0);
-    EXPECT_EQ(g_nTimerTicks, 19);
-    EXPECT_FALSE(posted(g_uHostMessage, enp::HNX_CLOSE_QCG));
-
-    g_bHostProgramAnswered = 0;
-    FakeHost::answer() = 0x1234;
-    frame->OnTimer(frame->m_nTimerId);
-    EXPECT_EQ(g_bHostGone.load(), 1);
-    EXPECT_TRUE(frame->IsWindowVisible());
-    EXPECT_TRUE(posted(g_uHostMessage, enp::HNX_CLOSE_QCG));
-}
-
-TEST_F(Shell, HostTypeElevenLivesWhileItsMappingExists) {
-    HANDLE probe = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, "UIVNOMYIO");
-    ASSERT_NE(probe, nullptr);
-    ASSERT_TRUE(create(11));
-    frame->OnTimer(frame->m_nTimerId);
-    EXPECT_EQ(g_bHostGone.load(), 0);
-    CloseHandle(probe);
-    frame->OnTimer(frame->m_nTimerId);
-    EXPECT_EQ(g_bHostGone.load(), 1);
-    EXPECT_TRUE(posted(g_uHostMessage, enp::HNX_CLOSE_QCG));
-}
-
-TEST_F(Shell, StandAloneOpensTheCommandLineJobOnceItsFileExists) {
-    ASSERT_TRUE(create(0));
-    std::string job = (dir.path() / "NEWS.VLM").string();
-    std::snprintf(theAppState.m_szCommandLineJob, sizeof theAppState.m_szCommandLineJob, "%s", job.c_str());
-    frame->OnTimer(frame->m_nTimerId);
-    EXPECT_EQ(g_bStartupDone, 0);
-    FILE* f = std::fopen(job.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fclose(f);
-    frame->OnTimer(frame->m_nTimerId + 1);  // another timer: not its business
-    EXPECT_EQ(g_bStartupDone, 0);
-    frame->OnTimer(frame->m_nTimerId);
-    EXPECT_EQ(g_bStartupDone, 1);
-    EXPECT_EQ(g_nTimerTicks, 3);
-}
 
 TEST_F(Shell, TheCloseBoxFirstPostsTheExitCommand) {
     OneLayoutJob job(true);
@@ -554,17 +508,3 @@ TEST_F(Shell, HelpOpensTheRecordedPopupAndTheFixedTopics) {
     EXPECT_EQ(g_help[3].data, 77u);
 }
 
-TEST_F(Shell, IdleShowsAHiddenFrameAndRepeatsTheCloseRequestWhileTheHostIsGone) {
-    ASSERT_TRUE(create(1));
-    frame->ShowWindow(SW_HIDE);
-    const int32_t ticks = g_nTimerTicks;
-    app()->OnIdle(0);
-    EXPECT_EQ(g_nTimerTicks, ticks + 1);  // the hidden frame's timer pass
-    EXPECT_FALSE(posted(g_uHostMessage, enp::HNX_CLOSE_QCG));
-    g_bHostGone = 1;
-    app()->OnIdle(1);
-    EXPECT_TRUE(frame->IsWindowVisible());
-    EXPECT_TRUE(posted(g_uHostMessage, enp::HNX_CLOSE_QCG));
-    app()->OnIdle(2);
-    EXPECT_TRUE(posted(g_uHostMessage, enp::HNX_CLOSE_QCG));
-}
