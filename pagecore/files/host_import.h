@@ -6,13 +6,8 @@
 
 #include "layout_rec.h"
 
-// What the host passes with command 856 (one process: native pointers).
-struct TextImportRequest {
-    uint32_t flags;              // entry flags of the text entry
-    const char* elementName;     // NULL: the first text element of the current layer
-    const char* text8;           // the text in 8-bit characters, or NULL
-    const uint16_t* text16;      // the text in 16-bit codes, used when text8 is NULL
-};
+// What the host passes with command 856.
+#include "text_import_request.h"
 
 enum : int { CG_HOST_TEXT_IMPORT = 856, CG_APPLY_COMMAND = 1215 };
 extern const char* const kTextImportWarning;        // "Can't Load Entire Text File, File Too Big."

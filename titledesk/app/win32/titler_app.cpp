@@ -7,6 +7,7 @@
 #include "app/core/command_line.h"
 #include "app/core/host_types.h"
 #include "app/core/shell_keys.h"
+#include "app/win32/app_services.h"
 #include "app/win32/app_state.h"
 #include "app/win32/messages.h"
 #include "app/win32/preferences.h"
@@ -396,6 +397,7 @@ BOOL CTitlerApp::InitInstance() {
     frame->UpdateWindow();
     if (m_pShare)  // 27
         ::InterlockedExchange(&m_pShare->firstWindow, LONG(reinterpret_cast<intptr_t>(frame->GetSafeHwnd())));
+    StartHostWatcher();
     return TRUE;
 }
 
@@ -407,7 +409,8 @@ int CTitlerApp::ExitInstance() {
     // a running instance's. A second instance only gives its count back.
     if (m_stage == kCounted) {
         ReleaseRunClock();  // 1
-        // Step 2 (host watcher) belongs to a part that is not in the program yet.
+        // The watcher is stopped and waited for before anything it may read goes.
+        StopHostWatcher();  // 2 and 12
         if (g_pfnCloseEffectsLibraries) g_pfnCloseEffectsLibraries();  // 3
         UnregisterDialogClass(m_hInstance);  // 4
         SavePreferences();  // 5

@@ -32,6 +32,10 @@ public:
 
     BOOL InitInstance() override;
     int ExitInstance() override;
+    // The key filter, the idle work and the help entry (app_filter.cpp).
+    BOOL PreTranslateMessage(MSG* msg) override;
+    BOOL OnIdle(LONG count) override;
+    void WinHelp(DWORD_PTR data, UINT command = HELP_CONTEXT) override;
     // The mode switch: the main frame's (g_pfnSwitchMode) once a frame installed it;
     // before that only the current mode is recorded.
     virtual void SwitchMode(int mode, int open);

@@ -30,7 +30,6 @@ int32_t g_bHandleNotAnnounced = 1;
 void* g_hScrapbook = nullptr;
 CImageMgr* g_pImageMgr = nullptr;
 int32_t g_bHostSelfSend = 0;
-int32_t g_bHostGone = 0;
 int32_t g_bPageEngineShutDown = 0;
 char g_szHostTitlePath[260];
 
@@ -116,6 +115,11 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     MODE_MENU_MESSAGE_ENTRIES()
     ON_REGISTERED_MESSAGE(g_uEditorNotify, OnEditorNotify)
     ON_REGISTERED_MESSAGE(g_uHaldenNotify, OnEditorNotify)
+    ON_WM_TIMER()
+    ON_WM_CLOSE()
+    ON_REGISTERED_MESSAGE(g_uTamselLoadNotify, OnLoadNotify)
+    ON_REGISTERED_MESSAGE(g_uWqtNotify, OnStoreNotify)
+    ON_MESSAGE(WM_COPYDATA, OnCopyDataMessage)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame()
@@ -145,6 +149,7 @@ CMainFrame::CMainFrame()
     TundraSetBackground(0, m_backgroundBrush.GetSafeHandle(), m_backgroundBitmap.GetSafeHandle());
     SetFrameTexture(static_cast<HBITMAP>(m_backgroundBitmap.GetSafeHandle()));
     InstallModeSwitch();
+    InstallAppFrameLinks();
     MakeFrameEventBars();
 }
 
@@ -164,6 +169,7 @@ CMainFrame::~CMainFrame() {
     SetFrameTexture(nullptr);
     m_hollowBrush.Detach();  // the stock brush is not the frame's to delete
     if (g_pMainFrame == this) {
+        ClearWatchedFrame();
         g_pMainFrame = nullptr;
         g_pfnInsertLineAfterCurrent = nullptr;
     }
@@ -437,11 +443,15 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
         g_bHostSelfSend = 0;
     }
     RecalcLayout();
+    PublishWatchedFrame();
     return 0;  // 44
 }
 
 BOOL CMainFrame::DestroyWindow() {
     m_bDestroying = 1;
+    // The host watcher ends before the frame goes, and finds no frame afterwards.
+    ClearWatchedFrame();
+    StopHostWatcher();
     if (m_nTimerId != UINT_PTR(-1)) {
         ::KillTimer(m_hWnd, m_nTimerId);
         m_nTimerId = UINT_PTR(-1);

@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "app/win32/app_services.h"
 #include "classlib.h"
 #include "frame/core/frame_rules.h"
 #include "views/win32/painted_dialog.h"
@@ -236,6 +237,26 @@ public:
     const char* ReceivedFileName(int index);
     void SendEffectTiming();
     int32_t m_bPublishedToHost = 0;  // host type 11: a publish succeeded
+
+    // The heartbeat (frame/win32/frame_timer.cpp) and what it publishes for the host
+    // watcher thread.
+    afx_msg void OnTimer(UINT_PTR id);
+    void PublishWatchedFrame();
+    // Closing (frame/win32/frame_close.cpp). CountChangedLayouts clears each event's
+    // change mark from first on and sets it again for the event's changed layout
+    // lines (mode 0) or all of them (mode 2), which it counts.
+    afx_msg void OnClose();
+    int CountChangedLayouts(CJobEvent* first, int mode);
+    // The notices of other programs (frame/win32/frame_notices.cpp).
+    afx_msg LRESULT OnLoadNotify(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCopyDataMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnStoreNotify(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNotifyRelay(WPARAM wParam, LPARAM lParam, bool* handled);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    bool AskAboutChangedLayouts();
+    bool StandardCloseChecks();
 };
 
 extern CMainFrame* g_pMainFrame;
@@ -246,8 +267,13 @@ extern void* g_hScrapbook;
 extern CImageMgr* g_pImageMgr;
 // The frame's self-send guard: set while the frame broadcasts its own host message.
 extern int32_t g_bHostSelfSend;
-// The editing host has gone (set by the host watcher).
-extern int32_t g_bHostGone;
+// The heartbeat's counter and one-shot flags (host types 19 and 6); g_bHostGone is
+// the application's (app_services.h).
+extern int32_t g_nTimerTicks;
+extern int32_t g_bHostProgramAnswered;
+extern int32_t g_bInitAnnounced;
+// The application's entries into the frame, installed by the frame's constructor.
+void InstallAppFrameLinks();
 // Set once the page engine has been shut down.
 extern int32_t g_bPageEngineShutDown;
 // The host's title path (host type 20).

@@ -402,6 +402,7 @@ LRESULT CMainFrame::OnEditorNotify(WPARAM wParam, LPARAM lParam) {
         TraceLine(line);
     }
     const LRESULT result = handle(this, code, arg);
+    PublishWatchedFrame();  // the host's windows may have changed
     g_bHostMsgBusy = 0;
     if (!g_deferredHostMessages.Empty()) theAppState.RepostDeferredHostMessage();
     return result;

@@ -463,7 +463,7 @@ int CMainFrame::PublishToHost(int mode) {
     }
     take = FrameTakePage();
     const bool allTitles = mode == 2 && host == 11;
-    const int count = mode == 1 || mode == 2 ? 1 : CountChangedLayouts();  // 5
+    const int count = mode == 1 || mode == 2 ? 1 : ::CountChangedLayouts();  // 5
     int names = CountUnnamedTitles(JobCountLines() - 1);
     if (mode == 1 || (host == 22 && g_bSaveAsRequested)) names = count;
     if (!(mode == 1 && host != 5) && !RequestHostFileNames(names, mode)) return leave(false);  // 6
@@ -482,7 +482,7 @@ int CMainFrame::PublishToHost(int mode) {
     std::vector<int32_t> types;
     uint64_t data = 0;
     const int events = JobHostInstalled() ? JobCountEvents() : 0;
-    const int changed = CountChangedLayouts();
+    const int changed = ::CountChangedLayouts();
     bool began = false;
     int e = 0;
     for (CJobEvent* ev = JobHostInstalled() ? Job().FirstEvent() : nullptr; ev && e < events; ev = ev->m_next, ++e) {
