@@ -158,6 +158,7 @@ public:
     int32_t m_refresh = 1;
     int32_t m_interactive = 1;
     int32_t m_triggerType = 0;
+    int32_t m_defaultNonKeyedCuts = 0;  // the settings' default for new events
     int32_t m_shownPage = -1;
     int32_t m_shownKind = -1;
     int32_t m_recordKey = -1;

@@ -201,6 +201,7 @@ void LoadPreferences(int notify) {
     }
 
     s.defaultNonKeyedCuts = rec.defaultNonKeyedCuts ? 1 : 0;  // 6
+    if (CRollEventBar* bar = RollEventBar()) bar->m_defaultNonKeyedCuts = s.defaultNonKeyedCuts;
     rec.onlineDirectory[sizeof rec.onlineDirectory - 1] = 0;
     std::snprintf(theAppState.m_szOnlineOutputFolder, sizeof theAppState.m_szOnlineOutputFolder, "%s",
                   rec.onlineDirectory);

@@ -194,8 +194,8 @@ TEST_F(Shell, ColoursPlacementAspectAndSwitches) {
 }
 
 // The job list strip of the main frame takes the third and fourth background colours;
-// its items are made again only when one of them changed. The event bar keeps its copy
-// of the default trigger.
+// its items are made again only when one of them changed. The event bar keeps its copies
+// of the default trigger and of the non-keyed-cuts default.
 TEST_F(Shell, StripColoursAndTheEventBarsTriggerFollowTheSettings) {
     FakeJobHost host;
     UseControlLibraries();
@@ -210,24 +210,27 @@ TEST_F(Shell, StripColoursAndTheEventBarsTriggerFollowTheSettings) {
     struct Case {
         const char* background;
         const char* trigger;
+        const char* nonKeyed;
         bool relaid;
         COLORREF colour20, colour10;
-        int barTrigger;
+        int barTrigger, barNonKeyed;
     };
     const Case cases[] = {
-        {"0x1,0x2,0x30,0x40,0x5,0x6,0x7,0x8,0x9,0xa", "GPI Trigger", false, 0x30, 0x40, 2},
-        {"0x1,0x2,0x31,0x40,0x5,0x6,0x7,0x8,0x9,0xa", "nonsense", true, 0x31, 0x40, 2},
-        {"0x1,0x2,0x31,0x41,0x5,0x6,0x7,0x8,0x9,0xa", "PC Clock", true, 0x31, 0x41, 4},
-        {"0x9,0x9,0x31,0x41,0x5,0x6,0x7,0x8,0x9,0xa", "Manual", false, 0x31, 0x41, 0},
+        {"0x1,0x2,0x30,0x40,0x5,0x6,0x7,0x8,0x9,0xa", "GPI Trigger", "TRUE", false, 0x30, 0x40, 2, 1},
+        {"0x1,0x2,0x31,0x40,0x5,0x6,0x7,0x8,0x9,0xa", "nonsense", "FALSE", true, 0x31, 0x40, 2, 0},
+        {"0x1,0x2,0x31,0x41,0x5,0x6,0x7,0x8,0x9,0xa", "PC Clock", "TRUE", true, 0x31, 0x41, 4, 1},
+        {"0x9,0x9,0x31,0x41,0x5,0x6,0x7,0x8,0x9,0xa", "Manual", "FALSE", false, 0x31, 0x41, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.background);
         set("Preferences", "BackgroundColours", c.background);
         set("Preferences", "DefaultTriggerType", c.trigger);
+        set("Preferences", "DefaultNonKeyedCuts", c.nonKeyed);
         strip->m_floatWidth = -7;  // a relayout sets it again
         LoadPreferences(0);
         EXPECT_EQ(strip->m_floatWidth != -7, c.relaid);
         EXPECT_EQ(bar.m_triggerType, c.barTrigger);
+        EXPECT_EQ(bar.m_defaultNonKeyedCuts, c.barNonKeyed);
         HWND item = strip->ItemWindow(0);
         ASSERT_NE(item, nullptr);
         uintptr_t selected = 0, plain = 0;
