@@ -88,6 +88,13 @@ EditUpdateHooks& EditUpdateHooksGet();
 // The bracket.
 void EditBeginUpdate(int pushUndo);
 void EditEndUpdate();
+// The bracket for the length of a scope.
+struct EditUpdateScope {
+    explicit EditUpdateScope(int pushUndo) { EditBeginUpdate(pushUndo); }
+    ~EditUpdateScope() { EditEndUpdate(); }
+    EditUpdateScope(const EditUpdateScope&) = delete;
+    EditUpdateScope& operator=(const EditUpdateScope&) = delete;
+};
 void EditMarkStatusDirty();
 void CgSetCaretAllowed();
 void EditUpdatePanelStatus(int force);

@@ -83,13 +83,7 @@ enum : int { TRANSFER_PAGE_KIND = 1, TRANSFER_STYLES = 2, TRANSFER_NEWS = 3 };
 enum : int { PAGE_KIND = 1, NEWS_KIND = 5, STYLE_KIND = 14 };
 constexpr UINT kSpecsSelectPage = 0x464;
 
-// The bracket around a change of the page.
-struct Bracket {
-    explicit Bracket(int pushUndo) { EditBeginUpdate(pushUndo); }
-    ~Bracket() { EditEndUpdate(); }
-    Bracket(const Bracket&) = delete;
-    Bracket& operator=(const Bracket&) = delete;
-};
+using Bracket = EditUpdateScope;
 
 uint8_t mode() { return EditGetMode(); }
 bool textMode() { return (mode() & 3) != 0; }

@@ -56,10 +56,7 @@ uint16_t g_layoutFilter = 0;
 int32_t g_newsEditChoice = -1;
 int16_t g_exportInProgress = 0;
 
-struct Bracket {
-    explicit Bracket(int undo) { EditBeginUpdate(undo); }
-    ~Bracket() { EditEndUpdate(); }
-};
+using Bracket = EditUpdateScope;
 
 // The string as a filter block: fields split at ";", a last zero after them.
 struct Filter {

@@ -25,12 +25,7 @@ namespace {
 constexpr UINT kPostedCommand = 0x8000;
 ShortcutRecord g_deferred{};
 
-struct Bracket {
-    explicit Bracket(int pushUndo) { EditBeginUpdate(pushUndo); }
-    ~Bracket() { EditEndUpdate(); }
-    Bracket(const Bracket&) = delete;
-    Bracket& operator=(const Bracket&) = delete;
-};
+using Bracket = EditUpdateScope;
 
 uint8_t mode() { return EditGetMode(); }
 bool textMode() { return (mode() & 3) != 0; }

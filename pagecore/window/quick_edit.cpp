@@ -36,10 +36,7 @@ constexpr WPARAM kButtonBitmap = 20850;
 constexpr UINT kEffectTemplate = 1312;
 constexpr int kPageKind = 1;
 
-struct Bracket {
-    explicit Bracket(int undo) { EditBeginUpdate(undo); }
-    ~Bracket() { EditEndUpdate(); }
-};
+using Bracket = EditUpdateScope;
 
 int lineNumber(HWND list, int line) {
     const LRESULT n = SendMessageA(list, LB_GETTEXTLEN, WPARAM(line), 0);
