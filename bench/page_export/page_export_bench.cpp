@@ -107,23 +107,9 @@ double writeSame(const fs::path& dir, const std::vector<uintmax_t>& sizes, const
 }  // namespace
 
 int main() {
-    ConfigSetDefaults(1);
-    ConfigBuildBlendTables(1);
-    BuildTintTable();
-    CgSwitches().styleLink = 0;
-    GlyphPainterBind(&kPainter);
     td_test::InstalledFonts fonts;
-    if (!fonts || FontLibraryOpen(nullptr, nullptr, 1) != 1) {
-        std::printf("page_export: no font library\n");
-        return 1;
-    }
-    int sans = -1;
-    for (int i = 0; i < CgFontTableCount(); ++i)
-        if (std::strcmp(CgFontTable()[i].name, "DejaVu Sans") == 0) sans = i;
-    if (sans < 0) {
-        std::printf("page_export: DejaVu Sans is not installed\n");
-        return 1;
-    }
+    const int sans = StartEngineWithFonts("page_export", fonts);
+    if (sans < 0) return 1;
     // The bands alone: no run-in or run-out parts.
     EngineSettings& s = CgSettings();
     s.rollOn = s.rollOff = 0;

@@ -114,22 +114,12 @@ struct CairoPage {
 // Arguments (for profiling): "classic" or "extended" measures that style alone.
 int main(int argc, char** argv) {
     const std::string only = argc > 1 ? argv[1] : "";
-    ConfigSetDefaults(1);
-    ConfigBuildBlendTables(1);
-    BuildTintTable();
-    CgSwitches().styleLink = 0;  // each line's own colours, not its style slot's
-    GlyphPainterBind(&kPainter);
     td_test::InstalledFonts fonts;
-    if (!fonts || FontLibraryOpen(nullptr, nullptr, 1) != 1) {
-        std::printf("pagecore_render: no font library\n");
-        return 1;
-    }
-    int sans = -1;
-    for (int i = 0; i < CgFontTableCount(); ++i)
-        if (std::strcmp(CgFontTable()[i].name, "DejaVu Sans") == 0) sans = i;
+    const int sans = StartEngineWithFonts("pagecore_render", fonts);
+    if (sans < 0) return 1;
     FT_Library library = nullptr;
     FT_Face ft = nullptr;
-    if (sans < 0 || FT_Init_FreeType(&library) || FT_New_Face(library, kFontFile, 0, &ft)) {
+    if (FT_Init_FreeType(&library) || FT_New_Face(library, kFontFile, 0, &ft)) {
         std::printf("pagecore_render: DejaVu Sans Bold is not installed\n");
         return 1;
     }

@@ -63,6 +63,26 @@ const GlyphPainterOps kPainter = {
     SetBevelTexture,    SetRampTexture,  TakeLastWarning,
 };
 
+// The engine set up as the page benchmarks draw: default settings and tables, each
+// line's own colours (not its style slot's), the painter bound, the font library
+// over the installed fonts. Answers the font table's index of DejaVu Sans, or -1
+// after saying what is missing.
+int StartEngineWithFonts(const char* bench, const td_test::InstalledFonts& fonts) {
+    ConfigSetDefaults(1);
+    ConfigBuildBlendTables(1);
+    BuildTintTable();
+    CgSwitches().styleLink = 0;
+    GlyphPainterBind(&kPainter);
+    if (!fonts || FontLibraryOpen(nullptr, nullptr, 1) != 1) {
+        std::printf("%s: no font library\n", bench);
+        return -1;
+    }
+    for (int i = 0; i < CgFontTableCount(); ++i)
+        if (std::strcmp(CgFontTable()[i].name, "DejaVu Sans") == 0) return i;
+    std::printf("%s: DejaVu Sans is not installed\n", bench);
+    return -1;
+}
+
 // ---- ours ----
 struct OurPage {
     std::unique_ptr<LAYOUT_REC> page = std::make_unique<LAYOUT_REC>();
