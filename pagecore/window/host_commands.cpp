@@ -34,6 +34,8 @@
 #include "window/host_exchange.h"
 #include "window/library_requests.h"
 #include "window/playout.h"
+#include "window/quick_edit.h"
+#include "tundra32_tabs.h"
 #include "window/strings.h"
 #include "window/view_update.h"
 #include "wrenmix.h"
@@ -400,6 +402,21 @@ intptr_t command991(LAYOUT_REC* page) {
     return 1;
 }
 
+INT_PTR CALLBACK settingsPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return INT_PTR(PageEngineSettingsProc(w, m, wp, lp));
+}
+
+// The engine's page ("Character Generator", bound by 8002) added to the host's
+// tabbed settings dialog being built; nothing in panel-only mode.
+intptr_t command882(intptr_t container) {
+    if (CgEngine().panelOnly || !container) return 1;
+    char title[CG_STRING_BYTES];
+    CgLoadString(nullptr, 555, title);
+    TundraTabAddPage(reinterpret_cast<void*>(container), title, CgModuleInstance(), MAKEINTRESOURCEA(8002),
+                     reinterpret_cast<void*>(settingsPageProc), 0, 0, 0);
+    return 1;
+}
+
 intptr_t command998() {
     LAYOUT_REC* page = CgCurrentLayout();
     if (!page || page->pTYPE != EVENT_STILL) return 1;
@@ -426,7 +443,7 @@ extern "C" intptr_t CgHostCommand(void* window, uintptr_t wParam, intptr_t lPara
     case 871: return 1;
     case 880: return command880(request);
     case 881: return command881(reinterpret_cast<const char*>(lParam));
-    case 882: return 1;
+    case 882: return command882(lParam);
     case 883: return command883(page);
     case 884:
         if (lParam) {

@@ -28,6 +28,9 @@ namespace {
 
 HWND g_quickEdit = nullptr;
 QuickEditHooks g_hooks{};
+// The instance the dialog starts the page interface with when no page exists;
+// the engine's own until a host hands one over through ordinal 4.
+void* g_quickEditInstance = nullptr;
 
 constexpr int kPreview = 210, kList = 1221, kText = 1420, kApply = 1217;
 constexpr int kTextBytes = 32000;
@@ -145,7 +148,8 @@ intptr_t DlgQuickEditProc(void* window, uint32_t message, uintptr_t wParam, intp
         RegFillList(list, kPageKind, 0, 0);
         LAYOUT_REC* page = CgCurrentLayout();
         if (!page) {
-            page = PageApiInitialize(CgModuleInstance(), CgEngine().options, 1);
+            page = PageApiInitialize(g_quickEditInstance ? g_quickEditInstance : CgModuleInstance(),
+                                     CgEngine().options, 1);
             CgSetCurrentLayout(page);
         }
         if (page) {
@@ -202,3 +206,17 @@ const bool g_installed = [] {
     return true;
 }();
 }  // namespace
+
+namespace {
+INT_PTR CALLBACK quickEditDialogProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return INT_PTR(DlgQuickEditProc(w, m, wp, lp));
+}
+}  // namespace
+
+extern "C" void* CgCreateQuickEditDialog(void* instance, void* parent) {
+    if (instance) g_quickEditInstance = instance;
+    CreateDialogParamA(static_cast<HINSTANCE>(CgModuleInstance()), "Q_QUICKEDIT", static_cast<HWND>(parent),
+                       quickEditDialogProc, 0);
+    // The window the procedure recorded at its start; NULL when the dialog could not be made.
+    return g_quickEdit;
+}

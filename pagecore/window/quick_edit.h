@@ -16,6 +16,9 @@ intptr_t DlgQuickEditProc(void* window, uint32_t message, uintptr_t wParam, intp
 void QuickEditFillText();
 // The image as a bitmap of the control's client size, given to the button.
 void QuickEditShowImage(void* dialog, int control, void* image);
+// Export 4: keeps the host's instance for the dialog's own page start, creates the
+// modeless quick edit dialog under parent and returns its window (NULL on failure).
+extern "C" void* CgCreateQuickEditDialog(void* instance, void* parent);
 intptr_t PageEngineSettingsProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 // The spelling library's dictionaries dialog over the page (button 585); NULL: nothing.

@@ -13,34 +13,55 @@ struct ProgramResources {
     ~ProgramResources() { AfxSetResourceHandle(previous); }
 };
 
-CSequencerHostDlg* HostDialog()
+CRollHostDlg* HostDialog()
 {
     HWND host = static_cast<HWND>(Job().SequencerHostWindow());
-    return host ? static_cast<CSequencerHostDlg*>(CWnd::FromHandlePermanent(host)) : nullptr;
+    return host ? static_cast<CRollHostDlg*>(CWnd::FromHandlePermanent(host)) : nullptr;
 }
 }  // namespace
 
 // ---------------------------------------------------------------- host dialog
 
-BEGIN_MESSAGE_MAP(CSequencerHostDlg, CPaintedDialog)
+BEGIN_MESSAGE_MAP(CRollHostDlg, CPaintedDialog)
     ON_WM_DESTROY()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_COMMAND(21000, OnIgnoredCommand)
 END_MESSAGE_MAP()
 
-CSequencerHostDlg::CSequencerHostDlg(UINT templateId, CWnd* parent)
+CRollHostDlg::CRollHostDlg(UINT templateId, CWnd* parent)
     : CPaintedDialog(templateId, parent), m_painted(0)
 {
 }
 
-BOOL CSequencerHostDlg::PreTranslateMessage(MSG* msg)
+BOOL CRollHostDlg::PreTranslateMessage(MSG* msg)
 {
-    if (msg->message == WM_PAINT && !g_sequencerEditorBar)
-        MakePane();
     if (msg->message == WM_LBUTTONDOWN || msg->message == WM_SETFOCUS)
         Job().FocusModeView();
+    else if (msg->message == WM_PAINT && !g_sequencerEditorBar)
+        MakePane();
     return CPaintedDialog::PreTranslateMessage(msg);
 }
 
-void CSequencerHostDlg::MakePane()
+void CRollHostDlg::OnLButtonDown(UINT flags, CPoint point)
+{
+    CPaintedDialog::OnLButtonDown(flags, point);
+    ::SetActiveWindow(m_hWnd);
+    ::SetForegroundWindow(m_hWnd);
+}
+
+// The pane covers the host: nothing of its own is drawn.
+void CRollHostDlg::OnPaint()
+{
+    PAINTSTRUCT ps;
+    ::BeginPaint(m_hWnd, &ps);
+    ::EndPaint(m_hWnd, &ps);
+}
+
+BOOL CRollHostDlg::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CRollHostDlg::MakePane()
 {
     JobHost& h = Job();
     ProgramResources resources;
@@ -68,7 +89,7 @@ void CSequencerHostDlg::MakePane()
     }
 }
 
-void CSequencerHostDlg::OnDestroy()
+void CRollHostDlg::OnDestroy()
 {
     delete g_sequencerEditorBar;
     g_sequencerEditorBar = nullptr;
@@ -79,7 +100,7 @@ void CSequencerHostDlg::OnDestroy()
     CPaintedDialog::OnDestroy();
 }
 
-void CSequencerHostDlg::PostNcDestroy()
+void CRollHostDlg::PostNcDestroy()
 {
     delete this;
 }
@@ -108,7 +129,7 @@ void RollView::OnInitialUpdate()
     JobHost& h = Job();
     if (!h.SequencerHostWindow()) {
         ProgramResources resources;
-        CSequencerHostDlg* host = new CSequencerHostDlg(IDD_SEQUENCER_HOST, this);
+        CRollHostDlg* host = new CRollHostDlg(IDD_SEQUENCER_HOST, this);
         if (host->Create(IDD_SEQUENCER_HOST_TEMPLATE, this)) {
             h.SetSequencerHostWindow(host->m_hWnd);
             CRect client;
@@ -124,7 +145,7 @@ void RollView::OnInitialUpdate()
 void RollView::OnSize(UINT type, int cx, int cy)
 {
     CView::OnSize(type, cx, cy);
-    if (CSequencerHostDlg* host = HostDialog())
+    if (CRollHostDlg* host = HostDialog())
         host->MoveWindow(0, 0, cx, cy);
     if (CRollMainDlg* pane = RollMainDlg())
         if (pane->m_hWnd) {

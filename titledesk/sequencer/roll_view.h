@@ -14,15 +14,22 @@ struct SequencerEditorBarRecord {
 };
 extern SequencerEditorBarRecord* g_sequencerEditorBar;
 
-class CSequencerHostDlg : public CPaintedDialog {
+class CRollHostDlg : public CPaintedDialog {
 public:
-    CSequencerHostDlg(UINT templateId, CWnd* parent);
+    CRollHostDlg(UINT templateId, CWnd* parent);
     BOOL PreTranslateMessage(MSG* msg) override;
     int32_t m_painted;  // set once the host has made the pane
 
 protected:
     void PostNcDestroy() override;
+    // Enter and Escape never close the host.
+    void OnOK() override {}
+    void OnCancel() override {}
     afx_msg void OnDestroy();
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnIgnoredCommand() {}
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -386,6 +386,24 @@ TEST(SequencerView, HostWindowIsMadeOnceAndThePaneOnItsFirstPaint)
     RollMainDlg()->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, header.bottom + 10));
     EXPECT_GT(f.bar.partialRequests, 0);
 
+    // Enter, Escape and 21000 never close the host; it erases nothing itself.
+    for (WPARAM id : {WPARAM(IDOK), WPARAM(IDCANCEL), WPARAM(21000)}) {
+        ::SendMessageA(host, WM_COMMAND, id, 0);
+        EXPECT_TRUE(::IsWindow(host)) << id;
+    }
+    ::SendMessageA(host, WM_KEYDOWN, VK_ESCAPE, 0);
+    ::SendMessageA(host, WM_KEYDOWN, VK_RETURN, 0);
+    Pump();
+    EXPECT_TRUE(::IsWindow(host));
+    HDC screen = ::GetDC(nullptr);
+    EXPECT_EQ(::SendMessageA(host, WM_ERASEBKGND, WPARAM(screen), 0), TRUE);
+    ::ReleaseDC(nullptr, screen);
+    // A second paint makes nothing more.
+    CRollMainDlg* pane = RollMainDlg();
+    ::InvalidateRect(host, nullptr, FALSE);
+    Pump();
+    EXPECT_EQ(RollMainDlg(), pane);
+
     // Destroying the host takes the pane and the editor bar record with it.
     view->DestroyWindow();
     second->DestroyWindow();

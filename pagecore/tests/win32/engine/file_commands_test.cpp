@@ -28,9 +28,11 @@
 #include "tundra32.h"
 #include "tundra32_dialogs.h"
 #include "tundra32_files.h"
+#include "tundra32_tabs.h"
 #include "window/engine_state.h"
 #include "window/file_commands.h"
 #include "window/file_dialogs.h"
+#include "window/host_commands.h"
 #include "window/host_handover.h"
 #include "window/quick_edit.h"
 #include "vlmhive.h"
@@ -597,6 +599,48 @@ TEST_F(QuickEdit, TemplatesLoadByNumberAndAnEmptyApplyEmptiesTheText) {
     EXPECT_EQ(std::string(shownText), pageText());
     DestroyWindow(dialog);
     EXPECT_EQ(CgQuickEditWindow(), nullptr);
+}
+
+TEST_F(QuickEdit, TheExportMakesTheDialogUnderItsParentAndAnswersItsWindow) {
+    HWND main = engine->windows().main();
+    HWND dialog = static_cast<HWND>(CgCreateQuickEditDialog(GetModuleHandleA(nullptr), main));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog, CgQuickEditWindow());
+    EXPECT_EQ(GetParent(dialog), main);
+    EXPECT_NE(GetDlgItem(dialog, 1221), nullptr);
+    EXPECT_NE(GetDlgItem(dialog, 1420), nullptr);
+    DestroyWindow(dialog);
+    EXPECT_EQ(CgQuickEditWindow(), nullptr);
+}
+
+// 882 adds the engine's page to the host's tabbed settings dialog being built.
+TEST_F(QuickEdit, TheHostsSettingsDialogGetsTheEnginesPageUnlessPanelOnly) {
+    HWND main = engine->windows().main();
+    for (int panelOnly : {0, 1}) {
+        void* tabs = TundraTabCreate(main, GetModuleHandleA(nullptr), "Preferences", 0, 0, 0, 0x30, 0);
+        ASSERT_NE(tabs, nullptr);
+        const int before = CgEngine().panelOnly;
+        CgEngine().panelOnly = panelOnly;
+        EXPECT_EQ(CgHostCommand(main, 882, reinterpret_cast<intptr_t>(tabs)), 1);
+        CgEngine().panelOnly = before;
+        if (panelOnly) {
+            EXPECT_EQ(TundraTabPageCount(tabs), 0);
+        } else {
+            ASSERT_EQ(TundraTabPageCount(tabs), 1);
+            HWND page = static_cast<HWND>(TundraTabPage(tabs, 0));
+            ASSERT_NE(page, nullptr);
+            EXPECT_NE(GetDlgItem(page, QUICK_EDIT_DICTIONARIES), nullptr);  // template 8002
+            // The page runs the engine's page procedure: its button opens the dictionaries.
+            static void* owner = nullptr;
+            owner = nullptr;
+            CgQuickEditHooks().openDictionaries = [](void* o) { owner = o; };
+            SendMessageA(page, WM_COMMAND, QUICK_EDIT_DICTIONARIES, 0);
+            CgQuickEditHooks().openDictionaries = nullptr;
+            EXPECT_EQ(owner, page);
+        }
+        TundraTabDestroy(tabs);
+    }
+    EXPECT_EQ(CgHostCommand(main, 882, 0), 1);  // no dialog: nothing to add to
 }
 
 TEST_F(QuickEdit, TheSettingsPageAnswersTheToolkit) {

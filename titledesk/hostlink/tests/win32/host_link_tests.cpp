@@ -32,6 +32,7 @@
 #include "td_testsupport.h"
 #include "views/win32/frame/engine_services.h"
 #include "tundra32.h"
+#include "pushkit.h"
 
 namespace enp = EditorNotifyProtocol;
 
@@ -597,6 +598,30 @@ TEST_F(HostLink, ReceivedMessagesAreTracedByName) {
     pump();
     ASSERT_GE(sent(enp::QCG_HANDLE), 1);
     EXPECT_EQ(host.got.back().second, LPARAM(frame->m_hWnd));
+}
+
+// The engine's quick edit put inside a window of the host's (the real engine's export).
+TEST_F(HostLink, InPlaceEditingPutsTheQuickEditInsideTheHostsWindow) {
+    create(9);
+    // The quick edit's template holds the program's button control.
+    HMODULE pushkit = LoadLibraryA("pushkit.dll");
+    ASSERT_NE(pushkit, nullptr);
+    auto reg = reinterpret_cast<int(WINAPI*)(uint32_t)>(GetProcAddress(pushkit, "CCBtnRegister"));
+    ASSERT_NE(reg, nullptr);
+    reg(kPushkitVersion);
+    HWND inside = CreateWindowA("STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, host.hwnd, nullptr, nullptr, nullptr);
+    ASSERT_NE(inside, nullptr);
+    g_hostLinkSeams.createInPlaceQuickEdit = CreateInPlaceQuickEdit;
+    HWND dialog = reinterpret_cast<HWND>(notify(enp::EDITOR_INPLACE, int32_t(intptr_t(inside))));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(GetParent(dialog), inside);
+    EXPECT_TRUE(GetWindowLongPtrA(dialog, GWL_STYLE) & WS_CHILD);
+    EXPECT_TRUE(GetWindowLongPtrA(dialog, GWL_STYLE) & WS_VISIBLE);  // shown (the host itself is hidden here)
+    EXPECT_NE(GetDlgItem(dialog, 1221), nullptr);  // the quick edit's template list
+    DestroyWindow(dialog);
+    // A handle that is no window gets no dialog.
+    EXPECT_EQ(notify(enp::EDITOR_INPLACE, 0x7FFF0), 0);
+    DestroyWindow(inside);
 }
 
 TEST_F(HostLink, LoadBeforeTheEngineRunsWaitsForIt) {

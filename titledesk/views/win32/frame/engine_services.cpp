@@ -6,6 +6,7 @@
 #include "frame/win32/frame_hooks.h"
 #include "frame/win32/frame_seams.h"
 #include "frame/win32/main_frame.h"
+#include "hostlink/win32/host_link.h"
 #include "job/job_action.h"
 #include "job/job_host.h"
 #include "views/host_view_rules.h"
@@ -74,6 +75,7 @@ PageEngineEntries& EngineEntries()
         HMODULE engine = Module("pagecore.dll");
         Resolve(engine, 1, &entries.messageProc);
         Resolve(engine, 2, &entries.initialize);
+        Resolve(engine, 4, &entries.createQuickEdit);
         Resolve(engine, 10, &entries.setHostCallbacks);
         Resolve(engine, 11, &entries.releaseCustomControls);
         Resolve(engine, 12, &entries.specsTab);
@@ -145,8 +147,29 @@ LRESULT SendPageEngineCommand(HWND, UINT message, WPARAM wParam, LPARAM lParam)
     return result;
 }
 
+HWND CreateInPlaceQuickEdit(HWND parent)
+{
+    if (!parent || !::IsWindow(parent))
+        return nullptr;
+    InitEffectsLibraries();
+    PageEngineEntries& engine = EngineEntries();
+    if (!engine.createQuickEdit)
+        return nullptr;
+    HWND dialog = static_cast<HWND>(
+        engine.createQuickEdit(AfxGetInstanceHandle(), g_pMainFrame ? g_pMainFrame->m_hWnd : nullptr));
+    if (!dialog)
+        return nullptr;
+    // A child of the host's window from now on (the template makes a pop-up).
+    const LONG_PTR style = ::GetWindowLongPtrA(dialog, GWL_STYLE);
+    ::SetWindowLongPtrA(dialog, GWL_STYLE, (style & ~LONG_PTR(WS_POPUP)) | WS_CHILD);
+    ::SetParent(dialog, parent);
+    ::ShowWindow(dialog, SW_SHOW);
+    return dialog;
+}
+
 void InstallEngineServices()
 {
+    g_hostLinkSeams.createInPlaceQuickEdit = CreateInPlaceQuickEdit;
     g_pfnSendPageEngineCommand = [](UINT id, LPARAM lParam) -> LRESULT {
         return SendPageEngineCommand(nullptr, WM_COMMAND, id, lParam);
     };

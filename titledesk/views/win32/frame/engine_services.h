@@ -21,6 +21,7 @@ struct PageEngineEntries {
     intptr_t (*specsTab)(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);    // 12
     void (*setEventType)(void* page, int32_t type);                                             // 30
     int32_t (*getEventType)(void* page);                                                        // 31
+    void* (*createQuickEdit)(void* instance, void* parent);                                     // 4
 };
 // The component bridge's entries, by ordinal of tesselbridge.
 struct BridgeEntries {
@@ -53,6 +54,11 @@ LRESULT SendPageEngineCommand(HWND window, UINT message, WPARAM wParam, LPARAM l
 // Hands the host callbacks to the page engine and to the bridge's DVE and FX
 // entries, once per process.
 void InitEffectsLibraries();
+// The engine's quick edit inside an editing host's window: the effects bridge
+// started, the dialog made under the main frame with the program's instance, then
+// given the host's window as parent and shown. NULL when the engine has no
+// quick edit or the window is not one.
+HWND CreateInPlaceQuickEdit(HWND parent);
 // Releases the custom controls and closes the DVE and FX components.
 void CloseEffectsLibraries();
 LRESULT FxDialogCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
