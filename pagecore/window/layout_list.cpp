@@ -229,7 +229,12 @@ WrenImage* LibraryStoreThumbnail(int32_t number, WrenImage* image) {
         std::vector<uint8_t> block(LibraryThumbnailBlockSize(lock.width, lock.height));
         if (!block.empty() &&
             LibraryThumbnailWrite(lock.base, lock.width, lock.height, lock.stride, block.data(), block.size()))
-            RegPutRecord(kKindThumbnail, number, nullptr, block.data(), int32_t(block.size()));
+        {
+            // Named by its number: a write replaces the record of the same name.
+            char name[16];
+            std::snprintf(name, sizeof name, "%d", int(number));
+            RegPutRecord(kKindThumbnail, number, name, block.data(), int32_t(block.size()));
+        }
         WrenImageUnlock(&lock);
     }
     return scaled;

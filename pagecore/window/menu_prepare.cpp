@@ -31,6 +31,14 @@ enum : UINT { kByPos = MF_BYPOSITION };
 enum : int { kFontFacesCommand = 9424, kFontFirst = 9500, kKindFirst = 9500 };
 
 void* g_progress = nullptr;
+// The face pictures of the last font menu: a menu does not own its bitmaps, so
+// they go when the menu is built again.
+std::vector<HBITMAP> g_faces;
+
+void releaseFaces() {
+    for (HBITMAP b : g_faces) DeleteObject(b);
+    g_faces.clear();
+}
 
 HMENU hm(void* m) { return static_cast<HMENU>(m); }
 
@@ -160,7 +168,9 @@ void prepareAttributes(HMENU m, LAYOUT_REC* page) {
 }
 
 HBITMAP faceOf(int index, LAYOUT_REC* page, int slot) {
-    return static_cast<HBITMAP>(SampleCacheImage(index, slot, FontIndexToCode(page, index)));
+    HBITMAP b = static_cast<HBITMAP>(SampleCacheImage(index, slot, FontIndexToCode(page, index)));
+    if (b) g_faces.push_back(b);
+    return b;
 }
 
 }  // namespace
@@ -170,6 +180,7 @@ void FontMenuFill(void* menu, LAYOUT_REC* page) {
     if (!m || !page) return;
     const EngineSettings& s = CgSettings();
     const bool faces = CgSettingsState().showFontFaces != 0;
+    releaseFaces();
     TE_RECORD* te = LayoutCurTE(page);
     int current = te ? FontLookupIndex(page, nullptr, te->txFont) : -1;
     if (current < 0) current = 0;

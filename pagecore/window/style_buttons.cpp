@@ -348,6 +348,17 @@ void renderSample(void* control, int style) {
     StyleRenderSampleText(control, -1, style, nullptr, &size, 0, 0);
 }
 
+// The layout list's notifications (command 1221); the other dialog commands go
+// on to the handler that was there before.
+intptr_t (*g_otherDialogCommand)(LAYOUT_REC*, void*, uint32_t, uint32_t, intptr_t) = nullptr;
+intptr_t dialogCommand(LAYOUT_REC* page, void* window, uint32_t id, uint32_t code, intptr_t lParam) {
+    if (id == 1221) {
+        CgLayoutDialog(window, page, int(code));
+        return 1;
+    }
+    return g_otherDialogCommand ? g_otherDialogCommand(page, window, id, code, lParam) : 1;
+}
+
 }  // namespace
 
 void StyleButtonsInstallHooks() {
@@ -363,6 +374,10 @@ void StyleButtonsInstallHooks() {
     s.refreshAttributeWindows = AttributeWindowsRefresh;
     s.refreshLogoButtons = LogoButtonsRefresh;
     s.selectLayoutInLists = LayoutListSelectCurrent;
+    if (s.dialogCommand != dialogCommand) {
+        g_otherDialogCommand = s.dialogCommand;
+        s.dialogCommand = dialogCommand;
+    }
     EngineNeighbourHooks& n = CgNeighbourHooks();
     n.refreshStyleButtons = EditRefreshStyleButtons;
     n.renderSampleText = renderSample;

@@ -252,7 +252,7 @@ void SampleRenderTextLine(LAYOUT_REC* layout, const EngineRect* box, const int32
     if (!te) return;
     te->txTLXPos = int16_t(position[0]);
     te->txBase = int16_t(position[1]);
-    LayoutRenderTE(layout, box, plain ? RENDER_NO_SHADOW : 0, nullptr);
+    LayoutRenderTE(layout, box, plain ? TEXT_RENDER_NO_SHADOW : 0, nullptr);
 }
 
 void SampleRenderGraphic(LAYOUT_REC* layout, const EngineRect* box, int flags) {
