@@ -14,6 +14,7 @@
 #include "engine_harness.h"
 #include "engine_settings.h"
 #include "font_table.h"
+#include "layout_ops.h"
 #include "layout_runtime.h"
 #include "window/engine_state.h"
 #include "window/strings.h"

@@ -4,6 +4,7 @@
 // rendered samples and font data.
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -377,9 +378,16 @@ std::string programFile(void* owner, const char* name) {
     return std::string(dir) + name;
 }
 
+// Over what names a font: position, code, kind and name of each entry (the
+// metrics the render measures later are left out).
 uint32_t currentCheckValue() {
-    return SampleCacheCheckValue(CgFontTable(), size_t(CgFontTableCount()) * sizeof(FontTableEntry),
-                                 SAMPLE_LINE_HEIGHT);
+    std::vector<uint8_t> bytes;
+    const FontTableEntry* t = CgFontTable();
+    for (int i = 0; t && i < CgFontTableCount(); ++i) {
+        const auto* e = reinterpret_cast<const uint8_t*>(&t[i]);
+        bytes.insert(bytes.end(), e, e + offsetof(FontTableEntry, rightToLeft));
+    }
+    return SampleCacheCheckValue(bytes.data(), bytes.size(), SAMPLE_LINE_HEIGHT);
 }
 
 void closeAndDelete(int* handle, const std::string& path) {

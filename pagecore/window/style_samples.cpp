@@ -83,6 +83,7 @@ void* renderText(LAYOUT_REC* clone, const Box& box, int base, int slot, const ch
     if (!te) return nullptr;
     te->txFlags &= uint16_t(~(TX_XLINK | TX_GOTEXT | TX_ITALIC | TX_HQBOLD | TX_UNDERLINE));
     te->txFlags &= 0x7F;  // no angle
+    te->txFlags |= TX_TABLESS;  // placed by its own left edge, not the page's tab stops
     LayoutClearPickSelect(clone);
     TxSetCGroup(te, slot);
     if (base < 0) {
@@ -97,6 +98,8 @@ void* renderText(LAYOUT_REC* clone, const Box& box, int base, int slot, const ch
         TECopyAttributes(te, &clone->textStyle[slot - 8]);
         te->txID = 0;
     }
+    // The slot's style as the render would load it, before the sample's sizes.
+    if (!TxLocalMod(te)) LayoutRefreshCurrentTEStyle(clone);
     const int32_t heightBefore = te->txHeight;
     bool plain = false;
     if (scale) {
@@ -119,20 +122,21 @@ void* renderText(LAYOUT_REC* clone, const Box& box, int base, int slot, const ch
     const EngineRect rect{w->renderOrigin[0], w->renderOrigin[1], w->renderOrigin[0] + box.width - 1,
                           w->renderOrigin[1] + box.height - 1};
     // The text replaces the element's characters, typed without word wrap.
-    te->txFirst = -1;
-    te->txIndex = 0;
     const uint16_t saveFlags = clone->flags;
     clone->flags &= uint16_t(~LF_AUTOWW);
     uint16_t* wide = TextToWideChars(text ? text : SampleDefaultText());
     if (wide) {
         const uint16_t* s = wide;
-        TextEntryInput(clone, &s, nullptr, 0, nullptr);
+        TextEntryInput(clone, &s, nullptr, ENTRY_REPLACE | ENTRY_NO_TABS, nullptr);
         CgMemFree(wide);
     }
     clone->flags = uint16_t((clone->flags & ~LF_AUTOWW) | (saveFlags & LF_AUTOWW));
     te = LayoutCurTE(clone);
     if (!te) return nullptr;
     if (plain) plainColours(clone, te, slot);
+    // The sizes above are the sample's own: the render must not load the
+    // slot's stored ones over them again.
+    TxSetLocalMod(te, true);
     // Measure, then place the line in the box.
     LayoutUpdateCharWidths(clone);
     te->txBase = int16_t(rect.top + box.height * 13 / 16);
@@ -147,7 +151,9 @@ void* renderText(LAYOUT_REC* clone, const Box& box, int base, int slot, const ch
     }
     const SampleLinePlace place = SamplePlaceLine(rect.top, box.width, box.height, bounds.right - bounds.left + 1,
                                                   te->txHeight, ascent, descent, plain);
-    const int32_t position[2] = {rect.left + place.x, place.baseline};
+    // The line's ink may start right of its left edge (a leading tab field).
+    const int32_t inset = bounds.left - te->txTLXPos;
+    const int32_t position[2] = {rect.left + place.x - inset, place.baseline};
     void* result = nullptr;
     if (imageFlag) {
         WrenImage* image = WrenImageCreate(box.width, box.height, 1);

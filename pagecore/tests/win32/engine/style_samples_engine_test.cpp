@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -205,6 +206,11 @@ TEST_F(StyleSamples, ImagesShowTheirBackgroundAndTheText) {
         std::vector<uint32_t> px(image->pixels, image->pixels + 128 * 24);
         EXPECT_EQ(rgb(px[0]), c.background) << c.what;
         EXPECT_GT(differing(px, c.background), 20) << c.what << ": the text is drawn";
+        int left = 128, right = -1;
+        for (int i = 0; i < 128 * 24; ++i)
+            if (rgb(px[size_t(i)]) != c.background) left = std::min(left, i % 128), right = std::max(right, i % 128);
+        if (c.scale > 0) EXPECT_NEAR((left + right) / 2, 64, 6) << c.what << ": centred " << left << ".." << right;
+        else EXPECT_LT(left, 20) << c.what << ": from the left";
         WrenImageFree(image);
     }
 }
@@ -502,12 +508,12 @@ TEST_F(LayoutList, TheSampleCacheKeepsSamplesWhileTheFontsStayTheSame) {
         int source;  // 1 read, 2 rendered
     } steps[] = {{"first", 0, 2},         {"again", 0, 1},           {"restart", 2, 1},
                  {"reopened", 1, 2},      {"again", 0, 1},           {"other fonts", 3, 2}};
-    const int16_t metric = CgFontTable()[0].metric1;
+    const char first = CgFontTable()[0].name[0];
     for (const Step& s : steps) {
         if (s.reopen == 1) SampleCacheOpen(CgModuleInstance(), nullptr);
         if (s.reopen >= 2) {
             SampleCacheClose();
-            if (s.reopen == 3) CgFontTable()[0].metric1 = int16_t(metric + 1);
+            if (s.reopen == 3) CgFontTable()[0].name[0] = char(first ^ 0x20);
             SampleCacheOpen(CgModuleInstance(), nullptr);
         }
         HBITMAP b = static_cast<HBITMAP>(SampleCacheImage(0, 8, code));
@@ -519,7 +525,7 @@ TEST_F(LayoutList, TheSampleCacheKeepsSamplesWhileTheFontsStayTheSame) {
         EXPECT_EQ(h, SampleCacheHeight());
         DeleteObject(b);
     }
-    CgFontTable()[0].metric1 = metric;
+    CgFontTable()[0].name[0] = first;
 }
 
 // ---- menus ----
