@@ -62,19 +62,20 @@ TEST(FontMenuGrouping, WhoJoinsAFamily) {
 }
 
 TEST(FontMenuGrouping, SeparatorBeforeTheOtherKindEndsTheFamily) {
-    // The second Helvetica follows the separator and starts its own item.
+    // The Helvetica fonts after the separator do not join the first Helvetica:
+    // they found a family of their own.
     std::vector<FontMenuFont> in = {{"Helvetica", 1}, {"Optima", 1}, {"Helvetica Bold", 5}, {"Helvetica Light", 5}};
     auto menu = FontMenuGroup(in, 3, 35, "Regular");
-    ASSERT_EQ(menu.size(), 3u);
-    EXPECT_EQ(menu[1].kind, FontMenuEntry::Item);
+    ASSERT_EQ(menu.size(), 4u);
+    EXPECT_EQ(menu[0].kind, FontMenuEntry::Item);
     EXPECT_EQ(menu[2].kind, FontMenuEntry::Separator);
-    // ... and "Helvetica Bold" founds a new family "Helvetica" after it.
-    in = {{"Optima", 1}, {"Helvetica Bold", 5}, {"Helvetica Light", 5}};
-    menu = FontMenuGroup(in, 2, 35, "Regular");
-    ASSERT_EQ(menu.size(), 3u);
-    EXPECT_EQ(menu[2].kind, FontMenuEntry::Family);
-    EXPECT_EQ(menu[2].members[0].label, "Bold");
-    EXPECT_TRUE(menu[2].members[1].checked);
+    ASSERT_EQ(menu[3].kind, FontMenuEntry::Family);
+    EXPECT_EQ(menu[3].label, "Helvetica");
+    ASSERT_EQ(menu[3].members.size(), 2u);
+    EXPECT_EQ(menu[3].members[0].label, "Bold");
+    EXPECT_TRUE(menu[3].members[1].checked);
+    EXPECT_TRUE(menu[3].checked);
+    EXPECT_FALSE(menu[0].checked);
     // A first font of the other kind gets no separator in front.
     menu = FontMenuGroup({{"Optima", 5}, {"Times", 5}}, -1, 35, "Regular");
     EXPECT_EQ(menu[0].kind, FontMenuEntry::Item);
