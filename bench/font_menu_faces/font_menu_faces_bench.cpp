@@ -66,6 +66,18 @@ int main() {
     SampleCacheOpen(CgModuleInstance(), nullptr);  // same fonts: the file is kept
     const double restart = menuOnce(page);
 
+    // The cache alone, warm: every face read back as a bitmap.
+    const double c0 = now();
+    for (int i = 0; i < fonts; ++i)
+        if (void* b = SampleCacheImage(i, EditGetCaretTE(page) ? TxCGroup(EditGetCaretTE(page)) : 0,
+                                       FontIndexToCode(page, i)))
+            DeleteObject(static_cast<HGDIOBJ>(b));
+    const double cacheAlone = now() - c0;
+    // The menu without faces, for its own cost.
+    CgSettingsState().showFontFaces = 0;
+    const double plainMenu = menuOnce(page);
+    CgSettingsState().showFontFaces = 1;
+
     // The same samples rendered straight, no cache.
     const int32_t scale = -(SampleCacheHeight() * 3 / 4);
     const int slot = EditGetCaretTE(page) ? TxCGroup(EditGetCaretTE(page)) : 0;
@@ -86,6 +98,8 @@ int main() {
     row("warm (mean of 5)", warm);
     row("after a restart (file kept)", restart);
     row("StyleRenderSampleText alone", direct);
+    row("SampleCacheImage alone, warm", cacheAlone);
+    row("the menu without faces", plainMenu);
     std::printf("  warm is %.1f x faster than cold (aim: at least 10 x)\n", warm > 0 ? cold / warm : 0.0);
     CgSettingsState().showFontFaces = 0;
     return 0;

@@ -167,6 +167,19 @@ void prepareAttributes(HMENU m, LAYOUT_REC* page) {
     }
 }
 
+int g_fontCount = 0;
+
+// The progress window shows while faces are being rendered: it opens at the
+// first face that the cache did not hold.
+void progressStep(int position) {
+    if (!g_progress && SampleCacheLastSource() == 2) {
+        g_progress = TundraProgressOpen(CgEngine().viewWindow, 1, 0);
+        TundraProgressSetTitle(g_progress, text(2808).c_str());
+        TundraProgressSetRange(g_progress, g_fontCount);
+    }
+    if (g_progress) TundraProgressSetPosition(g_progress, position);
+}
+
 HBITMAP faceOf(int index, LAYOUT_REC* page, int slot) {
     HBITMAP b = static_cast<HBITMAP>(SampleCacheImage(index, slot, FontIndexToCode(page, index)));
     if (b) g_faces.push_back(b);
@@ -191,14 +204,8 @@ void FontMenuFill(void* menu, LAYOUT_REC* page) {
     const int count = CgFontTableCount();
     if (count <= 0) return;
     const int perColumn = FontMenuItemsPerColumn(CgPanelSmallButtons() != 0, faces);
-    if (faces) {
-        CgSetStatusText(text(2807).c_str());
-        if (!g_progress) {
-            g_progress = TundraProgressOpen(CgEngine().viewWindow, 1, 0);
-            TundraProgressSetTitle(g_progress, text(2808).c_str());
-        }
-        TundraProgressSetRange(g_progress, count);
-    }
+    g_fontCount = count;
+    if (faces) CgSetStatusText(text(2807).c_str());
     std::vector<FontMenuFont> fonts(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         char name[128] = "";
@@ -216,7 +223,7 @@ void FontMenuFill(void* menu, LAYOUT_REC* page) {
                 AppendMenuA(m, MF_BITMAP | brk | check, UINT(kFontFirst + e.font), reinterpret_cast<LPCSTR>(face));
             else
                 AppendMenuA(m, MF_STRING | brk | check, UINT(kFontFirst + e.font), e.label.c_str());
-            if (faces) TundraProgressSetPosition(g_progress, e.font + 1);
+            if (faces) progressStep(e.font + 1);
         } else {
             HMENU family = CreatePopupMenu();
             for (const FontMenuItem& f : e.members) {
@@ -225,7 +232,7 @@ void FontMenuFill(void* menu, LAYOUT_REC* page) {
                     AppendMenuA(family, MF_BITMAP | check, UINT(kFontFirst + f.font), reinterpret_cast<LPCSTR>(face));
                 else
                     AppendMenuA(family, MF_STRING | check, UINT(kFontFirst + f.font), f.label.c_str());
-                if (faces) TundraProgressSetPosition(g_progress, f.font + 1);
+                if (faces) progressStep(f.font + 1);
             }
             const UINT check = e.checked ? MF_CHECKED : 0;
             HBITMAP face = faces && !e.members.empty() ? faceOf(e.members[0].font, page, slot) : nullptr;
