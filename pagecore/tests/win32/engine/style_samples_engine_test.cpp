@@ -647,3 +647,32 @@ TEST_F(EngineMenus, FontFacesShowSamplePictures) {
     EXPECT_TRUE(info.fType & MFT_BITMAP);
     CgSettingsState().showFontFaces = 0;
 }
+
+namespace {
+
+intptr_t modelessPage(void* w, uint32_t m, uintptr_t wp, intptr_t) {
+    if (m == WM_COMMAND && wp == 2999 && !w) return 1;  // asks to run modeless
+    return m == WM_INITDIALOG ? 1 : 0;
+}
+intptr_t modalPage(void* w, uint32_t m, uintptr_t, intptr_t lp) {
+    if (m == WM_INITDIALOG) {
+        EndDialog(static_cast<HWND>(w), lp);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(StyleButtons, DialogsRunModelessWhenTheirProcedureAsks) {
+    void* window = nullptr;
+    EXPECT_EQ(CgRunDialog(&window, panel, "Q_LAYOUTDLG", modelessPage, 0), 0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(IsWindow(static_cast<HWND>(window)));
+    DestroyWindow(static_cast<HWND>(window));
+    // Modal: the dialog's own result, with or without a place for a window.
+    void* none = nullptr;
+    EXPECT_EQ(CgRunDialog(&none, panel, "Q_LAYOUTDLG", modalPage, 7), 7);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(CgRunDialog(nullptr, panel, "Q_LAYOUTDLG", modalPage, 9), 9);
+}
