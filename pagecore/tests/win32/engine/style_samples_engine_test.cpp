@@ -25,6 +25,7 @@
 #include "hwb32.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
+#include "record_files.h"
 #include "samples/font_menu_groups.h"
 #include "samples/library_thumbnail.h"
 #include "td_testsupport.h"
@@ -675,4 +676,34 @@ TEST_F(StyleButtons, DialogsRunModelessWhenTheirProcedureAsks) {
     EXPECT_EQ(CgRunDialog(&none, panel, "Q_LAYOUTDLG", modalPage, 7), 7);
     EXPECT_EQ(none, nullptr);
     EXPECT_EQ(CgRunDialog(nullptr, panel, "Q_LAYOUTDLG", modalPage, 9), 9);
+}
+
+TEST_F(LayoutList, AShortSampleRecordIsRenderedAndWrittenAgain) {
+    SampleCacheClose();
+    SampleCacheOpen(CgModuleInstance(), nullptr);
+    const int16_t code = FontIndexToCode(page, 1 % CgFontTableCount());
+    const int32_t font = 1 % CgFontTableCount();
+    DeleteObject(static_cast<HGDIOBJ>(SampleCacheImage(font, 9, code)));
+    ASSERT_EQ(SampleCacheLastSource(), 2);
+    // A damaged record (of another sample height) becomes the newest of that key.
+    SampleCacheClose();
+    char dir[MAX_PATH] = "";
+    ASSERT_GT(GetEnvironmentVariableA("TD_WORK_DIR", dir, sizeof dir), 0u);
+    const std::string path = std::string(dir) + "\\qcgcirc.dat";
+    const int h = CacheFileOpen(nullptr, path.c_str(), 512);
+    ASSERT_GE(h, 0);
+    std::vector<uint8_t> shortRecord(512 * 10, 0x33);
+    const std::string key = std::to_string(font) + ",9," + std::to_string(code);
+    ASSERT_GT(CacheFileWrite(h, nullptr, key.c_str(), shortRecord.data(), int32_t(shortRecord.size())), 0);
+    CacheFileClose(h);
+    SampleCacheOpen(CgModuleInstance(), nullptr);  // same fonts: the file is kept
+    HBITMAP b = static_cast<HBITMAP>(SampleCacheImage(font, 9, code));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(SampleCacheLastSource(), 2) << "rendered again";
+    int w = 0, hgt = 0;
+    pixelsOf(b, &w, &hgt);
+    EXPECT_EQ(hgt, SampleCacheHeight());
+    DeleteObject(b);
+    DeleteObject(static_cast<HGDIOBJ>(SampleCacheImage(font, 9, code)));
+    EXPECT_EQ(SampleCacheLastSource(), 1) << "the rewritten record is read";
 }
