@@ -46,6 +46,15 @@ FontTableEntry* CgFontTable();
 int CgFontTableCount();
 int CgFontTableValid();
 
+// The work files the table's start-up opens afresh once it is built: the font
+// cache (with the table's count) and the rendered-sample cache, whose check
+// value follows the table. Filled by the engine window; NULL entries are skipped.
+struct FontTableCacheHooks {
+    void (*fontCacheOpen)(int32_t records);
+    void (*sampleCacheOpen)();
+};
+FontTableCacheHooks& FontTableCaches();
+
 // Library and table.
 int FontLibraryOpen(const char* fontFile, void* instance, int buildTable);  // 1 when the library is open
 int32_t FontLibraryClose();

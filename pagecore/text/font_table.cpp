@@ -158,6 +158,11 @@ void FontTableFree() {
     CgSwitches().fontCount = 0;
 }
 
+FontTableCacheHooks& FontTableCaches() {
+    static FontTableCacheHooks h{};
+    return h;
+}
+
 int FontTableBuild(void*) {
     FontTableFree();
     uint8_t version[8] = {};
@@ -209,6 +214,9 @@ int FontTableBuild(void*) {
         table[i].arabic = table[i].rightToLeft && FontInArabicList(i) ? 1 : 0;
     }
     g_lastFound = -1;
+    const FontTableCacheHooks& caches = FontTableCaches();
+    if (caches.fontCacheOpen) caches.fontCacheOpen(count);
+    if (caches.sampleCacheOpen) caches.sampleCacheOpen();
     return count == 0 ? 1 : 0;
 }
 

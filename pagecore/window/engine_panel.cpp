@@ -20,6 +20,7 @@
 #include "window/host_commands.h"
 #include "window/playout.h"
 #include "window/strings.h"
+#include "window/style_samples.h"
 
 namespace {
 
@@ -210,6 +211,7 @@ int CgPanelCursorCount() { return g_panel.cursorCount; }
 void* CgPanelCursor(int i) { return i >= 0 && i < g_panel.cursorCount ? g_panel.cursors[i] : nullptr; }
 const char* CgGraphicKindName(int i) { return i >= 0 && i < EDIT_SHAPE_COUNT ? EditShapeList()[i].name : nullptr; }
 int32_t& CgTransferSource() { return g_panel.transferSource; }
+int CgPanelSmallButtons() { return g_panel.smallButtons; }
 
 intptr_t CgMessageProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     HWND w = g_panel.panel ? g_panel.panel : static_cast<HWND>(window);
@@ -239,7 +241,9 @@ intptr_t CgMessageProc(void* window, uint32_t message, uintptr_t wParam, intptr_
         }
         return 0;
     case WM_NOTIFY: return styleDrop(lParam);
-    case WM_INITMENUPOPUP: return CgEngine().panelOnly ? 1 : 0;
+    case WM_INITMENUPOPUP:
+        if (CgEngine().panelOnly) return 1;
+        return CgPrepareMenu(reinterpret_cast<void*>(wParam)) ? 0 : 1;
     case WM_COMMAND:
     case MSG_COMMAND_POSTED: return CgCommandHandler(CgCurrentLayout(), w, wParam, lParam);
     case MSG_LIBRARY_TRANSFER: return libraryTransfer(w, wParam, lParam);

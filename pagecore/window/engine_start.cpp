@@ -16,6 +16,7 @@
 #include "window/registry_lists.h"
 #include "window/effect_tabs.h"
 #include "window/engine_state.h"
+#include "window/style_samples.h"
 #include "window/playout.h"
 #include "window/report.h"
 #include "window/strings.h"
@@ -333,6 +334,7 @@ void* CgInitialize(void* hostInstance, void* viewParent, void* hostMainWindow, v
     // 16, 17.
     GlwGetCurrentValues(&e.fontValues[0], &e.fontValues[1]);
     ShapeTableLoadEngineNames();
+    StyleButtonsInstallHooks();
     if (CgEngineHooks().startQueries) CgEngineHooks().startQueries();
     PlayoutInstallHooks();
     EffectTabsConfigure(CgSettings().noClock);
