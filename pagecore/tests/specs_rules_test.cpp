@@ -57,8 +57,7 @@ TEST(SpecsRules, ShadowCodesRoundTrip) {
         int kind = -1, softness = -1;
         ShadowTypeDecode(c.code, &kind, &softness);
         EXPECT_EQ(kind, c.kind);
-        if (c.kind == SHADOW_SOFT) EXPECT_EQ(softness, std::min(c.softness, 29));
-        else EXPECT_EQ(softness, SHADOW_SOFTNESS_DEFAULT);
+        EXPECT_EQ(softness, c.kind == SHADOW_SOFT ? std::min(c.softness, 29) : int(SHADOW_SOFTNESS_DEFAULT));
     }
 }
 
