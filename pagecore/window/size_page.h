@@ -33,5 +33,8 @@ struct TypeSpecsState {
     void* accelerators;
 };
 TypeSpecsState& TypeSpecsPage();
+// Fills the command handler's seams for the page (which form shows, the
+// attribute windows' refresh); the seams' earlier entries still run first.
+void TypeSpecsInstallHooks();
 // The form of the current editing mode.
 void* TypeSpecsCurrentForm();

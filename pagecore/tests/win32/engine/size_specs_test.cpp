@@ -13,6 +13,7 @@
 #include "engine_settings.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
+#include "window/commands.h"
 #include "window/engine_state.h"
 #include "window/engine_util_controls.h"
 #include "window/size_page.h"
@@ -206,5 +207,16 @@ TEST_F(SizeSpecs, ObjectModeOffersBevelsAndShadowsByPrimitive) {
         for (int id : {1601, 1602, 1603}) EXPECT_EQ(IsWindowEnabled(GetDlgItem(form(), id)) != 0, c.bevels) << c.primitive;
         EXPECT_EQ(IsWindowEnabled(GetDlgItem(form(), 1550)) != 0, c.shadow) << c.primitive;
         EXPECT_EQ(i16(1550), c.shadow ? 5 : 0) << c.primitive;
+    }
+}
+
+TEST_F(SizeSpecs, TheCommandHandlerChoosesTheFormShown) {
+    auto visible = [](void* w) { return (GetWindowLongPtrA(static_cast<HWND>(w), GWL_STYLE) & WS_VISIBLE) != 0; };
+    ASSERT_NE(CgCommandSeams().showTypeSpecs, nullptr);
+    struct Case { int show; bool text, graphic; } cases[] = {{0, false, true}, {1, true, false}};
+    for (const Case& c : cases) {
+        CgCommandSeams().showTypeSpecs(c.show);
+        EXPECT_EQ(visible(TypeSpecsPage().textForm), c.text) << c.show;
+        EXPECT_EQ(visible(TypeSpecsPage().graphicForm), c.graphic) << c.show;
     }
 }

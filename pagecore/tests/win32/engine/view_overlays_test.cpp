@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "edit_update.h"
 #include "editor_state.h"
 #include "engine_harness.h"
 #include "engine_settings.h"
@@ -237,6 +238,15 @@ TEST_F(ViewOverlays, PageStartUpShowsTheSafeTitleAreaAndTabStopsByTheirOwnSwitch
 TEST_F(GeneralSpecs, TheOpenPageIsThePanelsRefreshTarget) {
     HWND d = open("CGGeneralSpecs", PageGeneralSpecsProc);
     EXPECT_EQ(CgEnginePanels().generalSpecs, d);
+    // The panel's status update reloads it.
+    EditSetMode(1);
+    page->xLayer = 4;
+    EditUpdatePanelStatus(1);
+    EXPECT_EQ(i16(d, GS_LAYER), 5);
+    page->xLayer = 2;
+    CgCommandSeams().refreshAttributeWindows();
+    EXPECT_EQ(i16(d, GS_LAYER), 3);
+    page->xLayer = 0;
     DestroyWindow(d);
     dialogs.clear();
     EXPECT_EQ(CgEnginePanels().generalSpecs, nullptr);
