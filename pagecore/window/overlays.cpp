@@ -3,11 +3,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "edit_mode_switch.h"
 #include "editor_state.h"
 #include "engine_settings.h"
 #include "layout_ops.h"
+#include "poly_path.h"
 #include "row_store.h"
 #include "edit/win32/editor_host_win32.h"
 #include "window/commands.h"
@@ -230,6 +232,52 @@ void EditDrawOverlayGuides(int on) {
     SelectObject(dc, oldPen);
     SetROP2(dc, oldRop);
     ReleaseDC(view, dc);
+}
+
+RubberPolygonState& EditRubberPolygon() {
+    static RubberPolygonState s{};
+    return s;
+}
+
+void RubberSegment(RubberPolygonState*, int32_t x0, int32_t y0, int32_t x1, int32_t y1, void* dc) {
+    HDC d = static_cast<HDC>(dc);
+    if (!d) return;
+    MoveToEx(d, x0, y0, nullptr);
+    LineTo(d, x1, y1);
+}
+
+void DrawRubberPolygon(void* dc) {
+    RubberPolygonState& r = EditRubberPolygon();
+    HDC d = static_cast<HDC>(dc);
+    const int n = std::clamp(r.count, 0, 255);
+    const bool spline = r.mode == 1 || r.mode == 17;
+    if (!d || n < 1 || (r.mode != 0 && !spline)) return;
+    POINT pts[255];
+    for (int i = 0; i < n; ++i) pts[i] = POINT{r.points[i][0], r.points[i][1]};
+    const int oldRop = SetROP2(d, R2_XORPEN);
+    HPEN dotted = spline ? CreatePen(PS_DOT, 1, RGB(255, 255, 255)) : nullptr;
+    HGDIOBJ oldPen = SelectObject(d, dotted ? static_cast<HGDIOBJ>(dotted) : GetStockObject(WHITE_PEN));
+    if (n >= 2) Polyline(d, pts, n);  // the polyline, or a spline's straight legs
+    if (spline && n >= 3) {
+        SelectObject(d, GetStockObject(WHITE_PEN));
+        PolyPath path;
+        std::memset(&path, 0, sizeof path);
+        auto edge = [](PolyPath*, int32_t x1, int32_t y1, int32_t x2, int32_t y2, void* arg) {
+            RubberSegment(&EditRubberPolygon(), x1, y1, x2, y2, arg);
+        };
+        auto at = [&](int i) { return PolyPoint{pts[i].x, pts[i].y}; };
+        PolyPathMoveTo(&path, at(0), at(1), 0, edge, d);
+        for (int k = 2; k + 1 < n; ++k) PolyPathCurveTo(&path, at(k));
+        if (r.mode == 17) {
+            PolyPathCurveTo(&path, at(n - 1));
+            PolyPathClose(&path, 1, 1);
+        } else {
+            PolyPathSmoothTo(&path, at(n - 1));
+        }
+    }
+    SelectObject(d, oldPen);
+    if (dotted) DeleteObject(dotted);
+    SetROP2(d, oldRop);
 }
 
 void LayoutCacheVisibleRect() {

@@ -23,6 +23,20 @@ void EditDrawRulerMarks(LAYOUT_REC* page, int show, int32_t caretX, int32_t care
                         int32_t lineEndX, int32_t lineEndY, int32_t size, int32_t unused, int reset);
 // The guides drawn into the view with the inverting pen: twice removes them.
 void EditDrawOverlayGuides(int on);
+// The polygon or curve being drawn (view coordinates): the points placed so
+// far and the drawing mode (0 polyline, 1 spline, 17 closed spline); the
+// object tools fill it.
+struct RubberPolygonState {
+    int32_t points[255][2];
+    int32_t count;
+    int32_t mode;
+};
+RubberPolygonState& EditRubberPolygon();
+// Draws it with the inverting pen on dc (twice removes it): nothing while no
+// point is placed or in another mode.
+void DrawRubberPolygon(void* dc);
+// One segment of it, from (x0, y0) to (x1, y1), on dc.
+void RubberSegment(RubberPolygonState* state, int32_t x0, int32_t y0, int32_t x1, int32_t y1, void* dc);
 // The current page's visible rectangle, kept for the view.
 void LayoutCacheVisibleRect();
 const EngineRect& LayoutCachedVisibleRect();

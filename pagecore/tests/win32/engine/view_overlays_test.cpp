@@ -528,3 +528,36 @@ TEST_F(FontBrowser, ClicksChangeTheFontAndCancelRestoresIt) {
     EXPECT_EQ(EditGetCaretTE(page)->txFont, before);
 }
 
+
+TEST_F(ViewOverlays, TheRubberPolygonDrawsWithTheInvertingPen) {
+    BITMAPINFO bi{};
+    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 64, -64, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bmp, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    auto lit = [&] {
+        GdiFlush();
+        int n = 0;
+        for (int i = 0; i < 64 * 64; ++i) n += static_cast<uint32_t*>(bits)[i] != 0;
+        return n;
+    };
+    RubberPolygonState& r = EditRubberPolygon();
+    const RubberPolygonState saved = r;
+    const int32_t pts[4][2] = {{5, 5}, {50, 10}, {40, 50}, {10, 40}};
+    std::memcpy(r.points, pts, sizeof pts);
+    struct Case { int count, mode; bool draws; } cases[] = {{3, 0, true}, {4, 1, true}, {4, 17, true}, {4, 5, false}, {0, 0, false}};
+    for (const Case& c : cases) {
+        r.count = c.count;
+        r.mode = c.mode;
+        DrawRubberPolygon(dc);
+        EXPECT_EQ(lit() > 0, c.draws) << c.mode << "/" << c.count;
+        DrawRubberPolygon(dc);
+        EXPECT_EQ(lit(), 0) << "drawn twice it is gone: " << c.mode;
+    }
+    r = saved;
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bmp);
+}
