@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "edit_mode_switch.h"
@@ -11,6 +12,7 @@
 #include "layout_ops.h"
 #include "poly_path.h"
 #include "row_store.h"
+#include "text_model.h"
 #include "edit/win32/editor_host_win32.h"
 #include "window/commands.h"
 #include "window/engine_state.h"
@@ -37,9 +39,18 @@ EngineRect g_visible{};
 ViewZoomState g_zoom{};
 
 // The handles belong to one surface: a new surface starts without overlays.
+int32_t highestHandle() {
+    int32_t h = g_handles.safeTitle;
+    for (int32_t v : g_handles.tabs) h = std::max(h, v);
+    for (int32_t v : g_handles.centre) h = std::max(h, v);
+    for (int32_t v : g_handles.caret) h = std::max(h, v);
+    return h;
+}
+
 WrenWindowView* surfaceInUse() {
     WrenWindowView* s = CgDisplaySurface();
-    if (s != g_handles.surface) {
+    // A new surface (also one made at a freed one's address) holds none of the handles.
+    if (s != g_handles.surface || (s && highestHandle() >= WrenOverlayCount(s))) {
         const ViewOverlayHandles fresh = [] {
             ViewOverlayHandles h{};
             h.safeTitle = -1;
@@ -188,6 +199,59 @@ void EditDrawRulerMarks(LAYOUT_REC* page, int show, int32_t caretX, int32_t care
     WrenOverlayUpdate(s);
 }
 
+int EditTagLabels(LAYOUT_REC* page, TagLabel* labels, int max) {
+    if (!page || !labels || max <= 0) return 0;
+    int16_t teIndex[10], geIndex[10];
+    std::memcpy(teIndex, page->TEIndex, sizeof teIndex);
+    std::memcpy(geIndex, page->GEIndex, sizeof geIndex);
+    const uint32_t curTE = page->curTE, curGE = page->curGE;
+    int n = 0;
+    auto add = [&](int16_t id, int32_t x, int32_t y) {
+        SE_RECORD* se = id ? LayoutFindSERecord(page, SE_TAGNAME, id, 0) : nullptr;
+        if (!se || n >= max) return;
+        char name[76] = {};
+        LayoutGetLongSEString(page, se, name, sizeof name);
+        TagLabel& l = labels[n++];
+        std::snprintf(l.text, sizeof l.text, " %s ", name);
+        const int32_t width = int32_t(std::strlen(l.text)) * 7;
+        l.rect = EngineRect{x, y, x + width, y + 14};
+    };
+    for (int i = 0, last = LayoutLastTEIndex(page); i <= last && n < max; ++i) {
+        TE_RECORD* te = LayoutGetTEByIndex(page, i);
+        if (!te || !te->txID) continue;
+        int x = 0, top = 0;
+        TEGetCharPosition(page, te, 0, &x, &top);
+        add(te->txID, x, top + 6);
+    }
+    for (int i = 0, last = LayoutLastGEIndex(page); i <= last && n < max; ++i) {
+        GE_RECORD* ge = LayoutGetGEByIndex(page, i);
+        if (ge && ge->gID) add(ge->gID, ge->gCrsr[0] + 2, ge->gCrsr[1] + ge->gSize[1] - 22);
+    }
+    std::memcpy(page->TEIndex, teIndex, sizeof teIndex);
+    std::memcpy(page->GEIndex, geIndex, sizeof geIndex);
+    page->curTE = curTE;
+    page->curGE = curGE;
+    return n;
+}
+
+namespace {
+
+// The tag labels drawn into the view, or their parts of the view painted again.
+void tagLabels(HWND view, WrenWindowView* s, LAYOUT_REC* page, int on) {
+    TagLabel labels[64];
+    const int n = EditTagLabels(page, labels, 64);
+    HDC dc = on && n ? GetDC(view) : nullptr;
+    for (int i = 0; i < n; ++i) {
+        int32_t r[4] = {labels[i].rect.left, labels[i].rect.top, labels[i].rect.right, labels[i].rect.bottom};
+        WrenWindowViewConvertRect(s, r, 0);
+        if (dc) TextOutA(dc, r[0], r[1], labels[i].text, int(std::strlen(labels[i].text)));
+        else WrenWindowViewRestore(s, r);
+    }
+    if (dc) ReleaseDC(view, dc);
+}
+
+}  // namespace
+
 void EditDrawOverlayGuides(int on) {
     LAYOUT_REC* page = currentPage();
     HWND view = static_cast<HWND>(CgEngine().viewWindow);
@@ -195,6 +259,7 @@ void EditDrawOverlayGuides(int on) {
     if (!page || !view || !s) return;
     const bool roll = page->pTYPE == 1, crawl = page->pTYPE == 2;
     const bool outputGuides = EditGetMode() == 3, grid = !outputGuides && crawl && !s->scrolling;
+    if (!outputGuides && CgSettings().markerFlags[5]) tagLabels(view, s, page, on);
     if (!outputGuides && !grid) return;
     // Off: the view is painted again from the surface, which holds no guides.
     if (!on) {

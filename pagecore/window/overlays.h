@@ -23,6 +23,16 @@ void EditDrawRulerMarks(LAYOUT_REC* page, int show, int32_t caretX, int32_t care
                         int32_t lineEndX, int32_t lineEndY, int32_t size, int32_t unused, int reset);
 // The guides drawn into the view with the inverting pen: twice removes them.
 void EditDrawOverlayGuides(int on);
+// The tag labels the guides show with "NQL Tags" on: " name " for every text
+// element of the current layer with a tag at its line's start, 6 pixels below
+// the line top, and for every tagged graphic at its left + 2 and bottom - 22
+// (page coordinates). The current elements stay as they were.
+struct TagLabel {
+    EngineRect rect;
+    char text[80];
+};
+int EditTagLabels(LAYOUT_REC* page, TagLabel* labels, int max);
+
 // The polygon or curve being drawn (view coordinates): the points placed so
 // far and the drawing mode (0 polyline, 1 spline, 17 closed spline); the
 // object tools fill it.

@@ -26,6 +26,8 @@
 #include "window/strings.h"
 #include "window/tab_stops.h"
 #include "window/view_update.h"
+#include "td_testsupport.h"
+#include "vlmhive.h"
 #include "wrenmix_overlay.h"
 
 using namespace harness;
@@ -221,6 +223,9 @@ TEST_F(ViewOverlays, AResizeRebuildsTheOverlaysAndTheZoomOnTheNewSurface) {
 }
 
 TEST_F(ViewOverlays, PageStartUpShowsTheSafeTitleAreaAndTabStopsByTheirOwnSwitches) {
+    // Page start-up stores the page in the registry: a database of this test's own.
+    td_test::TempDir dir;
+    RegSetDatabasePath(dir.file("velmor.reg").c_str());
     HWND panel = engine->windows().cgDialog();
     CgMessageProc(panel, WM_INITDIALOG, 0, 0);
     DrainMessages();
@@ -233,6 +238,7 @@ TEST_F(ViewOverlays, PageStartUpShowsTheSafeTitleAreaAndTabStopsByTheirOwnSwitch
         EXPECT_EQ(h.safeTitle >= 0 && WrenOverlayIsShown(surface(), h.safeTitle), c.safe == 1) << c.safe;
         EXPECT_EQ(h.tabs[0] >= 0 && WrenOverlayIsShown(surface(), h.tabs[0]), c.tabs == 1) << c.tabs;
     }
+    RegSetDatabasePath(nullptr);
 }
 
 TEST_F(GeneralSpecs, TheOpenPageIsThePanelsRefreshTarget) {
@@ -560,4 +566,37 @@ TEST_F(ViewOverlays, TheRubberPolygonDrawsWithTheInvertingPen) {
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(bmp);
+}
+
+TEST_F(ViewOverlays, OnlyTaggedElementsGetTagLabels) {
+    SE_RECORD* se = LayoutFindSERecord(page, SE_TAGNAME, 7, 1);
+    ASSERT_NE(se, nullptr);
+    se->seClass = SE_TAGNAME;
+    se->seCode = 7;
+    std::strcpy(se->seString, "HEADLINE");
+    TE_RECORD* te = LayoutGetTEByIndex(page, 0);
+    ASSERT_NE(te, nullptr);
+    page->GEIndex[0] = 0;
+    GE_RECORD* ge = LayoutGetCurrentGE(page);
+    ASSERT_NE(ge, nullptr);
+    ge->gCrsr[0] = 100;
+    ge->gCrsr[1] = 200;
+    ge->gSize[1] = 50;
+    const uint32_t curTE = page->curTE, curGE = page->curGE;
+    struct Case { int16_t textTag, graphicTag; int labels; } cases[] = {{7, 0, 1}, {0, 0, 0}, {0, 7, 1}, {7, 7, 2}, {9, 0, 0}};
+    for (const Case& c : cases) {
+        te->txID = c.textTag;
+        ge->gID = c.graphicTag;
+        TagLabel labels[4];
+        const int n = EditTagLabels(page, labels, 4);
+        EXPECT_EQ(n, c.labels) << c.textTag << "/" << c.graphicTag;
+        for (int i = 0; i < n; ++i) EXPECT_STREQ(labels[i].text, " HEADLINE ");
+        if (c.graphicTag && n) {
+            EXPECT_EQ(labels[n - 1].rect.left, 102);
+            EXPECT_EQ(labels[n - 1].rect.top, 228);
+        }
+    }
+    EXPECT_EQ(page->curTE, curTE);
+    EXPECT_EQ(page->curGE, curGE);
+    te->txID = ge->gID = 0;
 }
