@@ -600,3 +600,28 @@ TEST_F(ViewOverlays, OnlyTaggedElementsGetTagLabels) {
     EXPECT_EQ(page->curGE, curGE);
     te->txID = ge->gID = 0;
 }
+
+TEST_F(GeneralSpecs, BaselineAndLeftEdgeMoveTheCurrentText) {
+    EditSetMode(1);
+    LayoutClearPickSelect(page);
+    TE_RECORD* te = LayoutCurTE(page);
+    ASSERT_NE(te, nullptr);
+    CgSettings().naturalLeftEdge = 0;
+    te->txBase = 100;
+    te->txTLXPos = 20;
+    te->txFlags &= uint16_t(~(TX_TABLESS | TX_GOTEXT));
+    HWND d = open("CGGeneralSpecs", PageGeneralSpecsProc);
+    EXPECT_EQ(i16(d, GS_BASELINE), 100);
+    EXPECT_EQ(i16(d, GS_LEFT_EDGE), 20);
+    setI16(d, GS_BASELINE, 130);
+    command(d, GS_BASELINE, 4);
+    te = LayoutCurTE(page);
+    EXPECT_EQ(te->txBase, 130);
+    EXPECT_EQ(te->txFlags & TX_TABLESS, 0) << "only a left edge change frees the text from its tabs";
+    setI16(d, GS_LEFT_EDGE, 45);
+    command(d, GS_LEFT_EDGE, 8);
+    te = LayoutCurTE(page);
+    EXPECT_EQ(te->txTLXPos, 45);
+    EXPECT_NE(te->txFlags & TX_TABLESS, 0);
+    EXPECT_EQ(te->txBase, 130);
+}
