@@ -67,14 +67,16 @@ void applyStyleSlot(LAYOUT_REC* page, void* window, int button, int notification
     EditApplyStyleSlot(page, window, button, uint32_t(notification), how);
 }
 
-CommandSeams g_seams = [] {
-    CommandSeams s{};
-    s.attributeCommand = offerAttributeCommand;
-    s.panelKey = panelKey;
-    s.putSelectionOnClipboard = putSelection;
-    s.spellCheck = spellCheckLayers;
-    s.applyStyleSlot = applyStyleSlot;
-    return s;
+// Zero before any start-up code runs; each part of the engine fills its own
+// entries at start-up, in whatever order the parts start.
+CommandSeams g_seams{};
+const bool g_seamsFilled = [] {
+    g_seams.attributeCommand = offerAttributeCommand;
+    g_seams.panelKey = panelKey;
+    g_seams.putSelectionOnClipboard = putSelection;
+    g_seams.spellCheck = spellCheckLayers;
+    g_seams.applyStyleSlot = applyStyleSlot;
+    return true;
 }();
 CommandState g_commands;
 
@@ -612,8 +614,8 @@ void pageStartUp(LAYOUT_REC* page) {
     selectLayoutInLists(1);
     EditSwitchMode(3);
     if (g_seams.showOverlay) {
-        g_seams.showOverlay(1, (s.markerFlags[0] >> 1) & 1);
-        g_seams.showOverlay(0, s.markerFlags[0] & 1);
+        g_seams.showOverlay(1, s.markerFlags[1] ? 1 : 0);
+        g_seams.showOverlay(0, s.markerFlags[0] ? 1 : 0);
     }
     EditEndUpdate();
     g_commands.startCrc = LayoutComputeCRC(page);

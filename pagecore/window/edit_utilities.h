@@ -7,11 +7,15 @@
 #include "layout_rec.h"
 
 // A scroll bar's state as the system bar takes it, with the line step.
+enum : int32_t { SCROLL_STRIP_CONTROL = 2 };
 struct ScrollStrip {
-    void* window;
-    int32_t bar;  // 0 horizontal, 1 vertical
+    void* window;  // the window with the bar, or the scroll bar control
+    int32_t bar;   // 0 horizontal, 1 vertical, SCROLL_STRIP_CONTROL the control itself
     int32_t minimum, maximum, page, position, lineStep;
 };
+// Sets up strip over bar 0 or 1 of window, or over its scroll bar control of
+// any other id: range 0..total - 1, page, position kept in 0..total - page.
+void ScrollStripInit(ScrollStrip* strip, void* window, int idOrBar, int position, int page, int total, int lineStep);
 // Applies the request code of a scroll message's wParam (line, page, thumb,
 // end of scroll; the private codes 1014 and 1015 step a line) and sets the
 // bar: 1 when the position was handled.

@@ -3,35 +3,46 @@
 
 #include <algorithm>
 
+#include "edit/specs_rules.h"
 #include "window/edit_utilities.h"
 
 namespace {
 
-enum : int { LINE_DOWN_PRIVATE = 1014, LINE_UP_PRIVATE = 1015 };
+int barOf(const ScrollStrip* s) { return s->bar == SCROLL_STRIP_CONTROL ? SB_CTL : s->bar ? SB_VERT : SB_HORZ; }
 
 }  // namespace
 
+void ScrollStripInit(ScrollStrip* s, void* window, int idOrBar, int position, int page, int total, int lineStep) {
+    if (!s) return;
+    HWND w = static_cast<HWND>(window);
+    if (idOrBar != 0 && idOrBar != 1) {
+        s->window = w ? GetDlgItem(w, idOrBar) : nullptr;
+        s->bar = SCROLL_STRIP_CONTROL;
+    } else {
+        s->window = w;
+        s->bar = idOrBar;
+    }
+    s->minimum = 0;
+    s->maximum = total - 1;
+    s->page = page;
+    s->lineStep = lineStep;
+    s->position = std::max(0, std::min(position, total - page));
+    if (s->window) {
+        SCROLLINFO info{sizeof info, SIF_ALL | SIF_DISABLENOSCROLL, s->minimum, s->maximum, UINT(std::max(page, 0)),
+                        s->position, 0};
+        SetScrollInfo(static_cast<HWND>(s->window), barOf(s), &info, TRUE);
+    }
+}
+
 int ScrollStripTrack(ScrollStrip* s, uintptr_t wParam) {
     if (!s) return 0;
-    const int code = int(LOWORD(wParam));
-    const int last = s->maximum - s->page + 1;
-    int pos = s->position;
-    switch (code) {
-    case SB_LINEUP:
-    case LINE_UP_PRIVATE: pos = std::max(pos - s->lineStep, s->minimum); break;
-    case SB_LINEDOWN:
-    case LINE_DOWN_PRIVATE: pos = std::min(pos + s->lineStep, last); break;
-    case SB_PAGEUP: pos = std::max(pos - s->page, s->minimum); break;
-    case SB_PAGEDOWN: pos = std::min(pos + s->page, last); break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: pos = int16_t(HIWORD(wParam)); break;
-    case SB_ENDSCROLL: pos = std::clamp(pos, s->minimum, std::max(last, s->minimum)); break;
-    default: return 0;
-    }
+    int32_t pos = s->position;
+    if (!ScrollStripStep(s->minimum, s->maximum, s->page, s->lineStep, int(LOWORD(wParam)), int(HIWORD(wParam)), &pos))
+        return 0;
     s->position = pos;
     if (s->window) {
         SCROLLINFO info{sizeof info, SIF_POS, 0, 0, 0, pos, 0};
-        SetScrollInfo(static_cast<HWND>(s->window), s->bar ? SB_VERT : SB_HORZ, &info, TRUE);
+        SetScrollInfo(static_cast<HWND>(s->window), barOf(s), &info, TRUE);
     }
     return 1;
 }

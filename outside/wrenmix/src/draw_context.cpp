@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "window_view_list.h"
 #include "wrenmix_draw.h"
 #include "wrenmix_surface.h"
 
@@ -28,9 +29,7 @@ void WrenWindowViewPaintMode(WrenWindowView* v, int32_t on) {
 }
 
 void WrenWindowViewPointToPage(WrenWindowView* v, int32_t* x, int32_t* y) {
-    if (!v) return;
-    if (x) *x += v->originX;
-    if (y) *y += v->originY;
+    if (v) wrenmix::WindowToPage(v, x, y);
 }
 
 int32_t WrenWindowViewScrollsItself(WrenWindowView*) { return 0; }

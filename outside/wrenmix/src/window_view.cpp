@@ -84,6 +84,7 @@ WrenWindowView* WrenWindowViewCreate(int32_t width, int32_t height, int32_t) {
 
 void WrenWindowViewFree(WrenWindowView* v) {
     if (!v) return;
+    wrenmix::ForgetViewExtras(v);
     {
         std::lock_guard<std::mutex> g(wrenmix::ViewListLock());
         wrenmix::overlaySlots().erase(v);
@@ -105,17 +106,13 @@ WrenImage* WrenWindowViewImage(WrenWindowView* v) { return v ? v->image : nullpt
 
 void WrenWindowViewConvertRect(WrenWindowView* v, int32_t* r, int32_t direction) {
     if (!v || !r) return;
-    int32_t dx = direction ? v->originX : -v->originX, dy = direction ? v->originY : -v->originY;
-    r[0] += dx;
-    r[2] += dx;
-    r[1] += dy;
-    r[3] += dy;
+    auto convert = direction ? wrenmix::WindowToPage : wrenmix::PageToWindow;
+    convert(v, &r[0], &r[1]);
+    convert(v, &r[2], &r[3]);
 }
 
 void WrenWindowViewPointToWindow(WrenWindowView* v, int32_t* x, int32_t* y) {
-    if (!v) return;
-    if (x) *x -= v->originX;
-    if (y) *y -= v->originY;
+    if (v) wrenmix::PageToWindow(v, x, y);
 }
 
 void WrenWindowViewScrolling(WrenWindowView* v, int32_t on) {

@@ -9,6 +9,7 @@
 #include "window_view_list.h"
 #include "wrenmix_backdrop.h"
 #include "wrenmix_draw.h"
+#include "wrenmix_overlay.h"
 #include "wrenmix_view.h"
 
 namespace {
@@ -36,46 +37,36 @@ int WrenWindowViewRestore(WrenWindowView* v, const int32_t* windowRect) {
     RECT r = client;
     if (windowRect) r = RECT{windowRect[0], windowRect[1], windowRect[2] + 1, windowRect[3] + 1};
     // The part of the window that shows the image.
-    RECT img{-v->originX, -v->originY, v->image->width - v->originX, v->image->height - v->originY};
+    int32_t il = 0, it = 0, ir = v->image->width, ib = v->image->height;
+    wrenmix::PageToWindow(v, &il, &it);
+    wrenmix::PageToWindow(v, &ir, &ib);
+    RECT img{il, it, ir, ib};
     RECT part;
     if (!IntersectRect(&part, &r, &client) || !IntersectRect(&part, &part, &img)) return 0;
-    HDC dc = GetDC(w);
-    if (!dc) return 0;
-    // The band of image rows that the part shows, as a DIB of its own.
-    int sx = part.left + v->originX, sy = part.top + v->originY;
-    int rows = part.bottom - part.top;
-    BITMAPINFO bi = topDown(v->image->stride / 4, rows);
-    const uint8_t* band = reinterpret_cast<const uint8_t*>(v->image->pixels) + ptrdiff_t(sy) * v->image->stride;
-    std::vector<uint8_t> corrected;
-    // A backdrop shown over the image: its keyed pixels replace the image's.
-    const WrenImage* over = nullptr;
-    const int slot = wrenmix::ViewOverlaySlot(v);
-    if (slot >= 0) over = WrenBackdrop(slot);
-    if (over && over->pixels) {
-        corrected.assign(band, band + size_t(rows) * size_t(v->image->stride));
-        for (int y = 0; y < rows && sy + y < over->height; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(corrected.data() + size_t(y) * size_t(v->image->stride));
-            const auto* o = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(over->pixels) +
-                                                              ptrdiff_t(sy + y) * over->stride);
-            for (int x = 0; x < v->image->width && x < over->width; ++x)
-                if (o[x] >> 24) row[x] = o[x];
-        }
-        band = corrected.data();
-    }
+    const int cols = part.right - part.left, rows = part.bottom - part.top;
+    // What the window shows there: the image with backdrop, zoom, channel and overlays.
+    std::vector<uint32_t> band(size_t(cols) * size_t(rows));
+    if (!WrenWindowViewCompose(v, part.left, part.top, cols, rows, band.data(), cols * 4)) return 0;
     // The display gamma: the band goes through the tables on its way out.
     if (const uint8_t* gamma = WrenDisplayGamma()) {
-        if (band != corrected.data()) corrected.assign(band, band + size_t(rows) * size_t(v->image->stride));
-        for (size_t i = 0; i + 3 < corrected.size(); i += 4) {
-            corrected[i] = gamma[512 + corrected[i]];
-            corrected[i + 1] = gamma[256 + corrected[i + 1]];
-            corrected[i + 2] = gamma[corrected[i + 2]];
+        for (uint32_t& p : band) {
+            const uint32_t b = gamma[512 + (p & 0xFF)], g = gamma[256 + ((p >> 8) & 0xFF)], rr = gamma[(p >> 16) & 0xFF];
+            p = (p & 0xFF000000u) | (rr << 16) | (g << 8) | b;
         }
-        band = corrected.data();
     }
-    int n = SetDIBitsToDevice(dc, part.left, part.top, DWORD(part.right - part.left), DWORD(rows), sx, 0, 0, UINT(rows),
-                              band, &bi, DIB_RGB_COLORS);
+    HDC dc = GetDC(w);
+    if (!dc) return 0;
+    BITMAPINFO bi = topDown(cols, rows);
+    int n = SetDIBitsToDevice(dc, part.left, part.top, DWORD(cols), DWORD(rows), 0, 0, 0, UINT(rows), band.data(), &bi,
+                              DIB_RGB_COLORS);
     ReleaseDC(w, dc);
     return n > 0 ? 1 : 0;
+}
+
+// The overlays are painted with the image: a change repaints the window from it.
+void WrenOverlayUpdate(WrenWindowView* v) {
+    if (!v || !wrenmix::TakeOverlayChange(v) || !v->window || v->disabled) return;
+    InvalidateRect(static_cast<HWND>(v->window), nullptr, FALSE);
 }
 
 void WrenImagePublish(WrenImage* image) {

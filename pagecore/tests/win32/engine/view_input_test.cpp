@@ -560,13 +560,14 @@ TEST_F(ViewInputTest, KeysGoToTheHandlerOfTheMode) {
 }
 
 TEST_F(ViewInputTest, AResizeRestoresTheOverlaysBesideTheImages) {
+    const ViewResizeHooks installed = ViewResizeHooksGet();
     ViewResizeHooksGet().restoreViewState = [](LAYOUT_REC*) { ++g_restored; };
     ViewResizeHooksGet().rebuildOverlays = [](LAYOUT_REC*) { ++g_rebuilt; };
     g_restored = g_rebuilt = 0;
     ViewResizePageImages(page);
     EXPECT_EQ(g_restored, 1);
     EXPECT_EQ(g_rebuilt, 1);
-    ViewResizeHooksGet() = ViewResizeHooks{};
+    ViewResizeHooksGet() = installed;
 }
 
 TEST_F(ViewInputTest, PaintShowsTheMarkersOverThePage) {

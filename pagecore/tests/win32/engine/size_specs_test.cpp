@@ -1,0 +1,222 @@
+// The "Size && Attributes" page over the current page, inside the host harness.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "edit_update.h"
+#include "editor_state.h"
+#include "engine_harness.h"
+#include "engine_settings.h"
+#include "layout_ops.h"
+#include "layout_runtime.h"
+#include "window/commands.h"
+#include "window/engine_state.h"
+#include "window/engine_util_controls.h"
+#include "window/size_page.h"
+#include "window/strings.h"
+#include "window/view_update.h"
+
+using namespace harness;
+
+namespace {
+
+class SizeSpecs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Host().clear();
+        InstallHostCallbacks();
+        engine = std::make_unique<RunningEngine>();
+        page = CgCurrentLayout();
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(ControlLibrariesAcquire(), 1);
+        UndoStoreReset(engine->windows().main());
+        saved = CgSettings();
+        CgSettings().pixelAspect = 1.0;
+        EditSetMode(1);
+        LayoutClearPickSelect(page);
+        te = EditGetCaretTE(page);
+        ASSERT_NE(te, nullptr);
+        host = CreateDialogParamA(static_cast<HINSTANCE>(CgModuleInstance()), MAKEINTRESOURCEA(11092),
+                                  engine->windows().main(),
+                                  reinterpret_cast<DLGPROC>(reinterpret_cast<void*>(PageTypeSpecsProc)), 0);
+        ASSERT_NE(host, nullptr);
+        DrainMessages();
+        ASSERT_NE(TypeSpecsPage().textForm, nullptr);
+        ASSERT_NE(TypeSpecsPage().graphicForm, nullptr);
+    }
+    void TearDown() override {
+        if (host) DestroyWindow(host);
+        LayoutClearPickSelect(page);
+        EditSetMode(1);
+        CgSettings() = saved;
+        ControlLibrariesRelease();
+        engine.reset();
+        CgReleaseCustomControls();
+    }
+    HWND form() { return static_cast<HWND>(TypeSpecsCurrentForm()); }
+    void command(int id, int code = 0) { SendMessageA(form(), WM_COMMAND, MAKEWPARAM(id, code), 0); }
+    void reload() { command(1215); }
+    void setI16(int id, int16_t v) { SendDlgItemMessageA(form(), id, 0x521, 0x1400, LPARAM(v)); }
+    int16_t i16(int id) {
+        int16_t v = 0;
+        SendDlgItemMessageA(form(), id, 0x520, 0x400, LPARAM(&v));
+        return v;
+    }
+    double dbl(int id) {
+        double v = 0;
+        SendDlgItemMessageA(form(), id, 0x520, 0x900, LPARAM(&v));
+        return v;
+    }
+    void choose(int combo, int item) {
+        SendDlgItemMessageA(form(), combo, CB_SETCURSEL, WPARAM(item), 0);
+        command(combo, CBN_CLOSEUP);
+    }
+    int chosen(int combo) { return int(SendDlgItemMessageA(form(), combo, CB_GETCURSEL, 0, 0)); }
+    void toggle(int id) {
+        CheckDlgButton(form(), id, IsDlgButtonChecked(form(), id) ? BST_UNCHECKED : BST_CHECKED);
+        command(id, BN_CLICKED);
+    }
+    std::unique_ptr<RunningEngine> engine;
+    LAYOUT_REC* page = nullptr;
+    TE_RECORD* te = nullptr;
+    HWND host = nullptr;
+    EngineSettings saved{};
+};
+
+}  // namespace
+
+TEST_F(SizeSpecs, ConstrainShowsTheWidthAsAPercentageOfTheHeight) {
+    te->txHeight = 40;
+    te->txWidth = 40;
+    TypeSpecsPage().constrain = 0;
+    reload();
+    EXPECT_DOUBLE_EQ(dbl(1530), 40.0);
+    const double want[3] = {100.0, 40.0, 100.0};
+    for (double w : want) {
+        toggle(1672);
+        EXPECT_NEAR(dbl(1530), w, 1e-9);
+        EXPECT_EQ(EditGetCaretTE(page)->txWidth, 40) << "the width itself stays";
+    }
+}
+
+TEST_F(SizeSpecs, AZeroHeightNeverGivesAnInfiniteWidth) {
+    for (int constrain : {1, 0}) {
+        te = EditGetCaretTE(page);
+        te->txHeight = 0;
+        te->txWidth = 40;
+        TypeSpecsPage().constrain = constrain;
+        reload();
+        EXPECT_TRUE(std::isfinite(dbl(1530))) << constrain;
+        command(1217);
+        te = EditGetCaretTE(page);
+        EXPECT_GE(te->txWidth, 0) << constrain;
+        EXPECT_LE(te->txWidth, 999) << constrain;
+    }
+}
+
+TEST_F(SizeSpecs, TextOnAPathKeepsRotationZero) {
+    struct Case { bool onPath; int want; } cases[] = {{true, 0}, {false, 30}};
+    for (const Case& c : cases) {
+        TE_RECORD* cur = LayoutCurTE(page);
+        ASSERT_NE(cur, nullptr);
+        cur->txFlags = uint16_t(c.onPath ? cur->txFlags | TX_GOTEXT : cur->txFlags & ~TX_GOTEXT);
+        setI16(1520, 30);
+        command(1520, 4);
+        EXPECT_EQ(TxAngle(LayoutCurTE(page)), c.want) << c.onPath;
+        EXPECT_EQ(i16(1520), c.want) << c.onPath;
+    }
+    LayoutCurTE(page)->txFlags &= uint16_t(~TX_GOTEXT);
+}
+
+TEST_F(SizeSpecs, TenEdgesGivesAnElementWithoutEdgeWidthTheWidthTwo) {
+    te->txEdge = 0;
+    te->txGroupByte &= uint8_t(~TX_LOCALMOD);
+    reload();
+    CheckRadioButton(form(), 2070, 2080, 2073);
+    command(2073, BN_CLICKED);
+    te = EditGetCaretTE(page);
+    EXPECT_EQ(te->txEdge, 2);
+    EXPECT_TRUE(TxNewStyle(te));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(form(), 1674))) << "no underline with an extended style";
+}
+
+TEST_F(SizeSpecs, SoftShadowsStoreEightPlusTheSoftnessAndDropStoresZero) {
+    te->txShdwType = 0;
+    reload();
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(form(), 1590)));
+    choose(1508, 3);
+    EXPECT_EQ(EditGetCaretTE(page)->txShdwType, 15);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(form(), 1590)));
+    choose(1508, 0);
+    EXPECT_EQ(EditGetCaretTE(page)->txShdwType, 0);
+    command(1573, BN_CLICKED);
+    EXPECT_EQ(EditGetCaretTE(page)->txShdwDir & 7, 3);
+}
+
+TEST_F(SizeSpecs, AStyleForSeveralPickedElementsIsRefused) {
+    reload();
+    const TE_RECORD before = *te;
+    LayoutSetPickSelect(page);
+    CheckRadioButton(form(), 2070, 2080, 2074);
+    command(2074, BN_CLICKED);
+    EXPECT_EQ(std::memcmp(&before, EditGetCaretTE(page), sizeof before), 0);
+    char status[256] = {};
+    GetWindowTextA(engine->windows().status(), status, sizeof status);
+    EXPECT_STREQ(status, "Multiple rendering styles on one line are not permitted.");
+    EXPECT_FALSE(IsDlgButtonChecked(form(), 2074)) << "the radio goes back";
+}
+
+TEST_F(SizeSpecs, EdgeCombosShowWhatWasChosen) {
+    te->txEdgeType = 0;
+    reload();
+    choose(1509, 3);  // Bevel Out
+    EXPECT_EQ(EditGetCaretTE(page)->txEdgeType & 0x83, 0x03);
+    reload();
+    EXPECT_EQ(chosen(1509), 3);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(form(), 2038)));
+    choose(1509, 4);  // Bevel In
+    EXPECT_EQ(EditGetCaretTE(page)->txEdgeType & 0x83, 0x83);
+    reload();
+    EXPECT_EQ(chosen(1509), 4);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(form(), 2038))) << "no colour options on an inner bevel";
+    // A profile chosen goes into bits 4-6.
+    SendDlgItemMessageA(form(), 2039, CB_SETCURSEL, 2, 0);
+    command(2039, CBN_SELCHANGE);
+    EXPECT_EQ((EditGetCaretTE(page)->txEdgeType >> 4) & 7, 2);
+}
+
+TEST_F(SizeSpecs, ObjectModeOffersBevelsAndShadowsByPrimitive) {
+    EditSetMode(4);
+    page->GEIndex[0] = 0;
+    GE_RECORD* ge = LayoutGetCurrentGE(page);
+    ASSERT_NE(ge, nullptr);
+    LayoutSetCurGE(page, ge);
+    struct Case { int primitive; bool bevels, shadow; } cases[] = {
+        {1, true, true}, {2, false, true}, {3, false, false}, {8, true, true}, {9, true, true}, {12, true, true}};
+    for (const Case& c : cases) {
+        GESetPrimitive(page, c.primitive, nullptr, ge, 1);
+        ge = LayoutCurGE(page);
+        ge->gCode = 1;
+        ge->gShdw = 5;
+        reload();
+        ASSERT_EQ(form(), static_cast<HWND>(TypeSpecsPage().graphicForm));
+        for (int id : {1601, 1602, 1603}) EXPECT_EQ(IsWindowEnabled(GetDlgItem(form(), id)) != 0, c.bevels) << c.primitive;
+        EXPECT_EQ(IsWindowEnabled(GetDlgItem(form(), 1550)) != 0, c.shadow) << c.primitive;
+        EXPECT_EQ(i16(1550), c.shadow ? 5 : 0) << c.primitive;
+    }
+}
+
+TEST_F(SizeSpecs, TheCommandHandlerChoosesTheFormShown) {
+    auto visible = [](void* w) { return (GetWindowLongPtrA(static_cast<HWND>(w), GWL_STYLE) & WS_VISIBLE) != 0; };
+    ASSERT_NE(CgCommandSeams().showTypeSpecs, nullptr);
+    struct Case { int show; bool text, graphic; } cases[] = {{0, false, true}, {1, true, false}};
+    for (const Case& c : cases) {
+        CgCommandSeams().showTypeSpecs(c.show);
+        EXPECT_EQ(visible(TypeSpecsPage().textForm), c.text) << c.show;
+        EXPECT_EQ(visible(TypeSpecsPage().graphicForm), c.graphic) << c.show;
+    }
+}
