@@ -226,7 +226,13 @@ TEST_F(StylePages, FaceDragIsOneUndoStepWithLiveWritesAndOneSlotUpdate) {
     EXPECT_EQ(int8_t(style()[1]), -20);
     EXPECT_TRUE(g_buttons.empty());
     EXPECT_EQ(g_undo, 0);
-    // Only the Embellished face has the ghost box.
+    // Shown again, the face page makes the face the layer its colour pages edit.
+    ShowWindow(face, SW_HIDE);
+    StylePagesSet(3)->groups[0].layer = STYLE_LAYER_SHADOW;
+    ShowWindow(face, SW_SHOW);
+    EXPECT_EQ(StylePagesSet(3)->groups[0].layer, STYLE_LAYER_FACE);
+    EXPECT_EQ(StylePagesKindWord(3), 0u);
+    // Only the Recessed face has the face-on-top box.
     RECT r{};
     GetWindowRect(GetDlgItem(face, FACE_ON_TOP), &r);
     EXPECT_EQ(r.right - r.left, 4 * 1);
