@@ -2,6 +2,7 @@
 // kind the standard colour page shows, on or off, tiled or sized, aligned, with
 // tint, invert and a composite channel.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <initializer_list>
 
@@ -25,6 +26,25 @@ enum : UINT { BUTTON_CLEAR_ATTR = 0x40F };
 enum : int { ATTR_TIP = 0x1D0 };
 
 bool textMode(LAYOUT_REC* p) { return p && (p->pInputMode & 3); }
+
+// The tips of the alignment buttons.
+void addTips(HWND w) {
+    HWND tips = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, w, nullptr, nullptr, nullptr);
+    if (!tips) return;
+    char text[CG_STRING_BYTES];
+    for (int i = 0; i < TEXTURE_ALIGNMENTS; ++i) {
+        HWND button = GetDlgItem(w, TEXPAGE_ALIGN_FIRST + i);
+        if (!button) continue;
+        TTTOOLINFOA tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = w;
+        tool.uId = UINT_PTR(button);
+        tool.lpszText = CgLoadString(nullptr, uint32_t(STR_ALIGN_TIPS + i), text);
+        SendMessageA(tips, TTM_ADDTOOLA, 0, LPARAM(&tool));
+    }
+}
 bool objectMode(LAYOUT_REC* p) { return p && !(p->pInputMode & 3) && (p->pInputMode & 4); }
 
 HWND colourPage() { return StylePageFind(STYLE_SET_STANDARD, STYLE_GROUP_COLOUR, "STDCOLPICK"); }
@@ -175,6 +195,7 @@ INT_PTR CALLBACK PageStdTextureProc(HWND w, UINT message, WPARAM wp, LPARAM lp) 
                 HANDLE bitmap = LoadImageA(static_cast<HINSTANCE>(CgModuleInstance()), kBitmaps[i], IMAGE_BITMAP, 0, 0, 0);
                 if (bitmap) SendMessageA(b, BM_SETIMAGE, IMAGE_BITMAP, LPARAM(bitmap));
             }
+        addTips(w);
         PostMessageA(w, WM_COMMAND, STYLE_CMD_REFRESH, 0);
         return TRUE;
     }
