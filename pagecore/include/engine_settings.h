@@ -87,6 +87,7 @@ struct EngineSettingsState {
     int32_t nqlTags;
     int32_t showFontFaces;
     int32_t loaded;                // set once settings were read
+    uint32_t pickerMode;           // the last colour picker's mode word, for the next one
 };
 
 EngineSettingsState& CgSettingsState();
