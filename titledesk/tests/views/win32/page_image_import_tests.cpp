@@ -105,13 +105,21 @@ TEST_F(PageImageImport, APlainNameIsFoundBesideTheProgramElseBesideTheJobElseInS
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.inProgram << c.inJob << c.inSamples);
         for (const std::string& d : {prog, job, samples}) DeleteFileA((d + "x.bmp").c_str());
-        if (c.inProgram) ASSERT_TRUE(sbtest::WriteBmp(prog + "x.bmp", kRed));
-        if (c.inJob) ASSERT_TRUE(sbtest::WriteBmp(job + "x.bmp", kGreen));
-        if (c.inSamples) ASSERT_TRUE(sbtest::WriteBmp(samples + "x.bmp", kBlue));
+        if (c.inProgram) {
+            ASSERT_TRUE(sbtest::WriteBmp(prog + "x.bmp", kRed));
+        }
+        if (c.inJob) {
+            ASSERT_TRUE(sbtest::WriteBmp(job + "x.bmp", kGreen));
+        }
+        if (c.inSamples) {
+            ASSERT_TRUE(sbtest::WriteBmp(samples + "x.bmp", kBlue));
+        }
         Source s("x.bmp");
         EXPECT_EQ(import(s), c.colour);
         EXPECT_EQ(s.record.delivered, c.colour == kUntouched ? 1u : 0u);
-        if (c.colour == kGreen) EXPECT_EQ(std::string(s.record.path), job + "x.bmp");
+        if (c.colour == kGreen) {
+            EXPECT_EQ(std::string(s.record.path), job + "x.bmp");
+        }
     }
 }
 
@@ -226,7 +234,9 @@ TEST_F(ScrapbookImport, ItemsAreReadFromTheirTemporaryFilesAndTheDroppedImageCom
         EXPECT_EQ(s.record.globalBlock, 0u);
         EXPECT_EQ(s.record.kindBlock, 0u);
         // The dropped image stays the drop's, to be freed when the drop ends.
-        if (pending) EXPECT_GT(GlobalSize(pending), 0u);
+        if (pending) {
+            EXPECT_GT(GlobalSize(pending), 0u);
+        }
         g_hPendingScrapbookImage = nullptr;
         if (pending) GlobalFree(pending);
     }
