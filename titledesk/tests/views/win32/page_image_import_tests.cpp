@@ -16,6 +16,7 @@
 #include "hwb32.h"
 #include "jobfile/job_format.h"
 #include "jobfile/win32/job_file_ops.h"
+#include "playout/playout.h"
 #include "scrapbook_test_util.h"
 #include "store.h"
 #include "td_testsupport.h"
@@ -24,6 +25,7 @@
 #include "views/win32/frame/engine_services.h"
 #include "views/win32/frame/page_image_import.h"
 #include "views_fixture.h"
+#include "../../../../outside/store/tests/win32/store_win_util.h"
 
 namespace {
 
@@ -308,6 +310,36 @@ TEST_F(PageImageImport, AnUnavailableDiscStopsBeforeAnyConversion) {
     EXPECT_GE(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 1);  // the disc was asked for
     WritePrivateProfileStringA("Store", "CdRoots", "", ini.c_str());
     StoreReadIni(nullptr, ini.c_str());
+}
+
+// ---------------------------------------------------------------- the store
+
+TEST_F(PageImageImport, StoreImagesAreReadByTheirLowerCaseNameAtPreviewSizeOnLineWith5200) {
+    CreateDirectoryA((root + "STORE").c_str(), nullptr);
+    ASSERT_EQ(OpenStore((root + "STORE").c_str(), nullptr, 1, 0), 0);
+    ASSERT_TRUE(store_test::AddBlock("img1.bmp", 8, 6, kRed));  // the preview's 4:3
+    const int32_t version = theAppState.m_nVideoProcessorVersion;
+    const int online = g_onlineMode;
+    const struct {
+        int32_t version;
+        int online;
+        bool preview;  // read at 136 x 102 and handed over as a program-made source
+    } cases[] = {{5100, 1, false}, {5200, 0, false}, {5200, 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.version << " on-line " << c.online);
+        theAppState.m_nVideoProcessorVersion = c.version;
+        g_onlineMode = c.online;
+        Source s("IMG1.BMP");
+        EXPECT_EQ(import(s), kRed);
+        EXPECT_EQ(s.record.delivered, 0u);
+        EXPECT_STREQ(s.record.path, c.preview ? "" : "img1.bmp");
+    }
+    // A name the store does not hold goes on to the disk.
+    ASSERT_TRUE(sbtest::WriteBmp(prog + "img2.bmp", kBlue));
+    EXPECT_EQ(import("IMG2.BMP"), kBlue);
+    theAppState.m_nVideoProcessorVersion = version;
+    g_onlineMode = online;
+    CloseStore();
 }
 
 // ---------------------------------------------------------------- the command
