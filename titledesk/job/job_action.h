@@ -175,6 +175,10 @@ JOB_ACTION_KIND(CEventHeaderAction, JOB_BLOCK_SLOTS)
 // and size, *size carries the buffer's capacity in and the bytes read out; with size
 // only, the record's size is stored; with neither, a new global block is answered.
 JobBlock ReadNamedImage(const char* name, void* buffer, int32_t* size);
+// The job file's stored copy of a scrap-book item (the record stored under its
+// temporary file name: an 8-byte header and the image file's bytes) as a new block;
+// null when the job file holds none. The two further arguments are passed as 0.
+JobBlock CopyScrapbookItemToJob(const char* name, int32_t reserved1, int32_t reserved2);
 // Stores an image block under key: a BMP file ("BM") as it is, a packed DIB through
 // the host's converter. False when the write fails or the block holds no image.
 bool JobStoreImage(JobBlock* block, int32_t key, bool checkBm);

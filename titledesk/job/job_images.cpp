@@ -306,6 +306,13 @@ JobBlock ReadNamedImage(const char* name, void* buffer, int32_t* size)
     return nullptr;
 }
 
+JobBlock CopyScrapbookItemToJob(const char* name, int32_t, int32_t)
+{
+    if (!name || !*name || !Job().RecordsOpen())
+        return nullptr;
+    return ReadNamedRecord(name, false);
+}
+
 // ---------------------------------------------------------------- the kinds
 
 // Media 9: the event-level block at the event key + 10; saves the event image.

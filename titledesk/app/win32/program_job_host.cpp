@@ -13,6 +13,7 @@
 #include "job/win32/job_host_win32.h"
 #include "jobfile/win32/image_mgr.h"
 #include "jobfile/win32/job_file_ops.h"
+#include "joblist/win32/job_list_links.h"
 #include "jrx32.h"
 #include "online/online_files.h"
 #include "online/frame_run_links.h"
@@ -225,6 +226,14 @@ void ProgramJobHost::ScrapBuildTmpName(char* name, int type, uint32_t value) {
 // ---------------------------------------------------------------- the store and files
 
 bool ProgramJobHost::StoreIsInStore(const char* name) { return name && ::StoreIsInStore(name); }
+
+JobTransferItem* (*g_pfnScrapbookTransferItem)() = nullptr;
+
+// A drop of a job line onto the scrap book, else the frame's pending scrap-book item.
+JobTransferItem* ProgramJobHost::TransferItem() {
+    if (JobTransferItem* strip = JobListPendingScrapRecord()) return strip;
+    return g_pfnScrapbookTransferItem ? g_pfnScrapbookTransferItem() : nullptr;
+}
 bool ProgramJobHost::StoreIsOnCd(const char* name) { return name && ::StoreIsOnCd(name); }
 bool ProgramJobHost::StoreBaseName(const char* name, char* out, size_t size) {
     const char* base = name ? ::StoreBaseName(name) : nullptr;

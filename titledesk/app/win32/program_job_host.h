@@ -82,6 +82,7 @@ public:
 
     // The store and files.
     bool StoreIsInStore(const char* name) override;
+    JobTransferItem* TransferItem() override;
     bool StoreIsOnCd(const char* name) override;
     bool StoreBaseName(const char* name, char* out, size_t size) override;
     bool StoreGetRecord(const char* name) override;
@@ -134,3 +135,7 @@ private:
 
 // The program's one host.
 ProgramJobHost& TheProgramJobHost();
+
+// The scrap book's pending item as the frame keeps it (set by the frame's scrap-book
+// notices); null until the frame is in the program.
+extern JobTransferItem* (*g_pfnScrapbookTransferItem)();

@@ -119,6 +119,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_WM_CLOSE()
     ON_REGISTERED_MESSAGE(g_uTamselLoadNotify, OnLoadNotify)
     ON_REGISTERED_MESSAGE(g_uWqtNotify, OnStoreNotify)
+    ON_REGISTERED_MESSAGE(g_uScrapbookNotify, OnScrapbookMessage)
     ON_MESSAGE(WM_COPYDATA, OnCopyDataMessage)
 END_MESSAGE_MAP()
 

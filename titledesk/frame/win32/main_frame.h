@@ -15,6 +15,7 @@ class CImageMgr;
 class CMainFrame;
 class CJobAction;
 class CJobEvent;
+struct ScrapbookItem;
 
 // The small dialog the frame holds for the splash window's area.
 class CSplashAreaDlg : public CDialog {
@@ -251,6 +252,12 @@ public:
     afx_msg LRESULT OnLoadNotify(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCopyDataMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnStoreNotify(WPARAM wParam, LPARAM lParam);
+    // The scrap book's notices (frame/win32/scrapbook_notify.cpp): code 7 query, 5 hit
+    // test, 3 fill the item from the current content, 1 drop. The message's entry
+    // takes the item only from a send of the frame's own thread; the job list strip
+    // and the frame's own commands call the handler directly.
+    LRESULT OnScrapbookNotify(UINT code, ScrapbookItem* item);
+    afx_msg LRESULT OnScrapbookMessage(WPARAM code, LPARAM item);
     LRESULT OnNotifyRelay(WPARAM wParam, LPARAM lParam, bool* handled);
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

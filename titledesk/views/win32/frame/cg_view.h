@@ -19,6 +19,10 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL DestroyWindow() override;
+    // The page engine's picture request (the main frame's command 995): the pending
+    // request of the library-request callback, else the lParam of the command when
+    // this thread sent it (views/win32/frame/page_image_import.cpp).
+    void ImportPageImage();
 
     int32_t m_bStarted;
     int32_t m_bSizing;
