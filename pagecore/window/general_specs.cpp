@@ -23,6 +23,7 @@
 #include "window/edit_utilities.h"
 #include "window/engine_state.h"
 #include "window/general_specs.h"
+#include "window/style_samples.h"
 #include "window/overlays.h"
 #include "window/strings.h"
 #include "window/tab_stops.h"
@@ -271,7 +272,7 @@ void positionChanged(HWND d, int id, int code) {
 void editWithDialog(HWND d, const char* name, intptr_t (*proc)(void*, uint32_t, uintptr_t, intptr_t), bool safeTitle) {
     store(d);
     EditUpdateScope b(1);
-    CgRunEngineDialog(d, name, proc, 0);
+    CgRunDialog(nullptr, d, name, proc, 0);
     const EngineSettings& s = CgSettings();
     if (safeTitle) SafeTitleOverlay(page(), s.markerFlags[kSafeTitleMarker] ? 1 : 0, 0);
     else TabStopOverlay(s.markerFlags[kTabMarker] ? 1 : 0, 0);
@@ -288,8 +289,8 @@ intptr_t (*g_previousDialogCommand)(LAYOUT_REC*, void*, uint32_t, uint32_t, intp
 
 intptr_t dialogCommand(LAYOUT_REC* p, void* window, uint32_t id, uint32_t code, intptr_t lParam) {
     switch (id) {
-    case 167: CgRunEngineDialog(window, "Q_FIND", DlgFindProc, 0); return 1;
-    case 369: CgRunEngineDialog(window, "Q_UPDATEJOB", DlgUpdateJobProc, 0); return 1;
+    case 167: CgRunDialog(nullptr, window, "Q_FIND", DlgFindProc, 0); return 1;
+    case 369: CgRunDialog(nullptr, window, "Q_UPDATEJOB", DlgUpdateJobProc, 0); return 1;
     default: return g_previousDialogCommand ? g_previousDialogCommand(p, window, id, code, lParam) : 1;
     }
 }
@@ -307,16 +308,6 @@ void GeneralSpecsInstallHooks() {
 }
 
 UpdateJobRequest& CgUpdateJobRequest() { return g_updateJob; }
-
-intptr_t CgRunEngineDialog(void* owner, const char* templateName, intptr_t (*proc)(void*, uint32_t, uintptr_t, intptr_t),
-                           intptr_t parameter) {
-    HWND parent = hwnd(owner ? owner : CgEngine().hostMainWindow);
-    HINSTANCE module = static_cast<HINSTANCE>(CgModuleInstance());
-    if (!FindResourceA(module, templateName, MAKEINTRESOURCEA(5))) return -1;
-    // The engine's dialog procedures have the system's dialog procedure form.
-    return DialogBoxParamA(module, templateName, parent, reinterpret_cast<DLGPROC>(reinterpret_cast<void*>(proc)),
-                           parameter);
-}
 
 int TEGetEffectiveBase(LAYOUT_REC* p) {
     p = CgPageOrCurrent(p);

@@ -24,10 +24,6 @@ struct UpdateJobRequest {
 };
 UpdateJobRequest& CgUpdateJobRequest();
 
-// A modal dialog of the engine's resources over owner (the host window when
-// NULL): the dialog's result, or -1 when the template is missing.
-intptr_t CgRunEngineDialog(void* owner, const char* templateName, intptr_t (*proc)(void*, uint32_t, uintptr_t, intptr_t),
-                           intptr_t parameter);
 // The commands of the handler that open these dialogs (167 find, 369 update
 // job); others go on to the handler that was installed before.
 void GeneralSpecsInstallHooks();

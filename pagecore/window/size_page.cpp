@@ -25,6 +25,7 @@
 #include "window/engine_state.h"
 #include "window/general_specs.h"
 #include "window/size_page.h"
+#include "window/style_samples.h"
 #include "window/strings.h"
 #include "window/tab_stops.h"
 #include "window/view_update.h"
@@ -707,7 +708,7 @@ intptr_t PageTypeSpecsProc(void* window, uint32_t message, uintptr_t wParam, int
             }
             return 1;
         case C_BROWSE:
-            CgRunEngineDialog(d, "Q_FONTBROWSE", DlgFontBrowseProc, 0);
+            CgRunDialog(nullptr, d, "Q_FONTBROWSE", DlgFontBrowseProc, 0);
             load(d);
             store(d, true, true);
             focusView();

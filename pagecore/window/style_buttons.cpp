@@ -22,6 +22,7 @@
 #include "window/neighbour_hooks.h"
 #include "window/strings.h"
 #include "window/style_samples.h"
+#include "window/tab_stops.h"
 #include "wrenmix_draw.h"
 
 namespace {
@@ -381,6 +382,12 @@ void StyleButtonsInstallHooks() {
     EngineNeighbourHooks& n = CgNeighbourHooks();
     n.refreshStyleButtons = EditRefreshStyleButtons;
     n.renderSampleText = renderSample;
+    // The font browser's rows: the button itself as target, a plain sample.
+    FontBrowserHooksGet().renderSample = [](void* button, LAYOUT_REC*, int slot, const char* text, int scale,
+                                            int16_t fontCode) {
+        const int32_t height = scale;
+        StyleRenderSampleText(button, -1, slot, text, &height, fontCode, 0);
+    };
     CgEngineHooks().closeSampleCache = SampleCacheClose;
     FontTableCaches().fontCacheOpen = [](int32_t records) {
         FontCacheOpen(CgModuleInstance(), CgEngine().hostMainWindow, records);

@@ -24,6 +24,7 @@
 #include "window/general_specs.h"
 #include "window/overlays.h"
 #include "window/strings.h"
+#include "window/style_samples.h"
 #include "window/tab_stops.h"
 #include "window/view_update.h"
 #include "td_testsupport.h"
@@ -414,7 +415,7 @@ TEST_F(GeneralSpecs, UpdateJobHandsTheHostTheMaskAndACopyNoLargerThanThePage) {
 }
 
 TEST_F(GeneralSpecs, FindHasNoTemplateSoItsCommandShowsNothing) {
-    EXPECT_EQ(CgRunEngineDialog(nullptr, "Q_FIND", DlgFindProc, 0), -1);
+    EXPECT_EQ(CgRunDialog(nullptr, nullptr, "Q_FIND", DlgFindProc, 0), -1);
     HWND panel = engine->windows().cgDialog();
     CgMessageProc(panel, WM_COMMAND, 167, 0);  // returns at once
     SUCCEED();
@@ -478,6 +479,9 @@ void countSample(void*, LAYOUT_REC*, int, const char* text, int scale, int16_t) 
 TEST_F(FontBrowser, RowsRenderOnlyWhenTheirFontChangesAndStopAtTheLastFont) {
     const int fonts = CgSwitches().fontCount;
     ASSERT_GE(fonts, 1);
+    // The engine renders the rows with its sample renderer; counted here instead.
+    const FontBrowserHooks installed = FontBrowserHooksGet();
+    ASSERT_NE(installed.renderSample, nullptr);
     FontBrowserHooksGet().renderSample = countSample;
     g_samples = 0;
     HWND d = open("Q_FONTBROWSE", DlgFontBrowseProc);
@@ -502,7 +506,7 @@ TEST_F(FontBrowser, RowsRenderOnlyWhenTheirFontChangesAndStopAtTheLastFont) {
     SendMessageA(d, WM_COMMAND, 1215, 0);
     EXPECT_EQ(FontBrowserRenders(), renders) << "unchanged rows are not rendered again";
     EXPECT_EQ(g_samples, renders);
-    FontBrowserHooksGet() = FontBrowserHooks{};
+    FontBrowserHooksGet() = installed;
 }
 
 TEST_F(FontBrowser, FewerThanFiveFontsLeaveTheOtherRowsEmpty) {
