@@ -75,7 +75,7 @@ std::string field(std::string text) {
 }  // namespace
 
 void SubtitleTextFile::AddSequencerRecord(const SequencerRecordFields& f) {
-    m_text += std::to_string(f.jobNumber) + "\t" + field(f.name) + "\t" + field(f.type) + "\t" +
+    m_text += field(f.jobNumber) + "\t" + field(f.name) + "\t" + field(f.type) + "\t" +
               SequencerDuration(f.duration) + "\t" + field(f.note) + "\t" + field(f.onlineFile) + "\t" +
               (f.onlineExists ? "1" : "0") + "\t" +
               (f.onlineStale ? "1" : "0") + "\r\n";

@@ -18,7 +18,7 @@ std::string SequencerDuration(double value);
 
 // What a sequencer record holds of one line.
 struct SequencerRecordFields {
-    int jobNumber = 0;         // cell 6
+    std::string jobNumber;     // cell 6
     std::string name;          // cell 2
     std::string type;          // cell 3
     double duration = 0;       // cell 4

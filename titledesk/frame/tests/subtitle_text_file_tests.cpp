@@ -59,7 +59,7 @@ TEST(SubtitleTextFile, HeaderBlocksOnlyInTheSequencerVariant) {
                                "%% Source File : c:\\jobs\\a.vlq\r\n"
                                "%%\r\n";
     SequencerRecordFields line;
-    line.jobNumber = 7;
+    line.jobNumber = "7";
     line.name = "Open\tname";
     line.type = "Roll";
     line.duration = 25;

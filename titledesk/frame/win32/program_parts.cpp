@@ -11,6 +11,7 @@
 #include "frame/win32/frame_hooks.h"
 #include "frame/win32/frame_seams.h"
 #include "frame/win32/main_frame.h"
+#include "frame/win32/online_switch.h"
 #include "frame/win32/sequencer_pages.h"
 #include "joblist/win32/job_list.h"
 #include "online/online_files.h"
@@ -95,7 +96,7 @@ void RegisterProgramBarMakers() {
 }
 
 void InstallProgramFrameHooks() {
-    g_frameHooks.saveOnlineFiles = ToggleOnlineMode;
+    g_frameHooks.saveOnlineFiles = SwitchOnlineFiles;
     g_frameHooks.runPanelRunning = [] {
         CJobRunPanelDlg* panel = ProgramRunPanel();
         return panel && panel->GetSafeHwnd() && panel->running != 0;

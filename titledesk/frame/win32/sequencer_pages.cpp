@@ -201,29 +201,6 @@ void* CreateSequencerTabPages(HWND parent) {
 
 void* SequencerTabContainer() { return liveContainer(); }
 
-void ToggleOnlineMode(CMainFrame* frame) {
-    if (!JobHostInstalled()) return;
-    if (g_onlineMode) {
-        g_onlineMode = 0;
-    } else {
-        // Every changed on-line file rendered; a cancelled or failed run leaves the
-        // job off-line.
-        g_onlineMode = 1;
-        COnlineRunDlg run("ONLINE_SAVE", frame);
-        INT_PTR ended = run.DoModal();
-        if (ended != 1 || run.m_abort) g_onlineMode = 0;
-    }
-    JobFiles().onlineMode = g_onlineMode != 0;
-    g_bOnlineMode = g_onlineMode;
-    CJobRunPanel::Setup(nullptr, 0);  // the setup cache cleared
-    if (s_runPanel && s_runPanel->GetSafeHwnd()) s_runPanel->EnableControls();
-    if (liveContainer()) {
-        HWND window = static_cast<HWND>(TundraTabWindow(s_container));
-        ::SendMessageA(window, kTabSelect, g_onlineMode ? 1 : 0, 1);
-        ::SendMessageA(window, kTabEnable, 1, g_onlineMode);
-    }
-}
-
 void RegisterSequencerTabBarMaker() {
     // The bar's template is the program's dialog bar form 11092; without it there is
     // no attributes bar.
