@@ -1,6 +1,7 @@
 // The program's own parts in the real frame: the job model's host the program
 // installs, and the bars whose classes are in the program (the job list strip).
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "app/win32/shell_links.h"
 #include "frame/win32/frame_classes.h"
 #include "frame/win32/main_frame.h"
+#include "frame/win32/online_switch.h"
 #include "frame/win32/program_parts.h"
 #include "frame/win32/sequencer_pages.h"
 #include "frame/win32/frame_hooks.h"
@@ -21,8 +23,11 @@
 #include "tundra32_tabs.h"
 #include "hwb32.h"
 #include "job/job_event.h"
+#include "job/job_playback.h"
+#include "jobfile/win32/job_file_ops.h"
 #include "joblist/win32/job_list.h"
 #include "playout/playout.h"
+#include "host_table_fixture.h"
 #include "td_testsupport.h"
 #include "tundra32.h"
 
@@ -272,4 +277,120 @@ TEST_F(ProgramParts, ThePlayoutsHostReadsTheProgramAsItIsWhenAsked) {
     p.SetRedraw(false);
     p.SetRedraw(true);
     EXPECT_TRUE(s->GetStyle() & WS_VISIBLE);  // redrawing on again
+}
+
+// ---------------------------------------------------------------- on-line switch
+
+namespace {
+
+// What the switch's modal parts saw, in order.
+struct SwitchLog {
+    int saveAs = 0, runs = 0;
+    bool saveAsSaves = false;     // the Save As gives the job a file
+    intptr_t runEnds = IDOK;
+    bool runLocks = false;        // the run leaves a playback buffer locked
+    int editorLeftAt = -1, runAt = -1, step = 0;
+};
+SwitchLog g_switch;
+
+LRESULT CALLBACK editorWatch(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    if (msg == 0x47C && g_switch.editorLeftAt < 0) g_switch.editorLeftAt = g_switch.step++;
+    return DefSubclassProc(w, msg, wp, lp);
+}
+
+void installSwitchSeams() {
+    g_switch = SwitchLog{};
+    g_onlineSwitchSeams.saveAs = [](CMainFrame*) {
+        ++g_switch.saveAs;
+        if (g_switch.saveAsSaves) JobFiles().jobIsNew = false;
+    };
+    g_onlineSwitchSeams.runOnlineSave = [](CMainFrame*, bool* aborted) -> intptr_t {
+        ++g_switch.runs;
+        g_switch.runAt = g_switch.step++;
+        if (g_switch.runLocks)
+            if (CJobEvent* e = theAppState.m_pFirstEvent)
+                if (CJobAction* line = e->FindNextActionOfKind(14, nullptr)) {
+                    static const char bytes[64] = {1};
+                    line->m_playbackBuffer = LockPlaybackBuffer(bytes, sizeof bytes);
+                    line->m_playbackSize = sizeof bytes;
+                }
+        *aborted = false;
+        return g_switch.runEnds;
+    };
+}
+
+}  // namespace
+
+TEST_F(ProgramParts, ANeverSavedJobIsNamedFirstAndACancelLeavesItOffLine) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    void* c = pages();
+    ASSERT_NE(c, nullptr);
+    HWND run = static_cast<HWND>(TundraTabPage(c, 1));
+    installSwitchSeams();
+    struct Case {
+        bool saved;  // the Save As gives a name
+        int runs;
+        int online;
+    } cases[] = {{false, 0, 0}, {true, 1, 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.saved);
+        JobFiles().jobIsNew = true;
+        g_switch.saveAs = g_switch.runs = 0;
+        g_switch.saveAsSaves = k.saved;
+        SwitchOnlineFiles(frame);
+        EXPECT_EQ(g_switch.saveAs, 1);
+        EXPECT_EQ(g_switch.runs, k.runs);
+        EXPECT_EQ(g_onlineMode, k.online);
+        EXPECT_EQ(IsWindowEnabled(run) != FALSE, k.online == 1);  // the "Run" page follows
+        EXPECT_EQ(IsWindowVisible(run) != FALSE, k.online == 1);
+    }
+    SwitchOnlineFiles(frame);  // a saved job goes off-line without a name asked for
+    EXPECT_EQ(g_switch.saveAs, 1);
+    EXPECT_EQ(g_onlineMode, 0);
+    JobFiles().jobIsNew = false;
+    g_onlineSwitchSeams = OnlineSwitchSeams{};
+}
+
+TEST_F(ProgramParts, OnAndOffLeavesNoPlaybackBufferLocked) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    RecordingMemory memory;  // the platform's working set is not the test's to grow
+    installSwitchSeams();
+    struct Case {
+        intptr_t runEnds;
+        int online;           // after switching on
+        bool lockedWhileOn;
+    } cases[] = {{IDOK, 1, true}, {IDCANCEL, 0, false}};  // a cancelled run releases what it locked
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.runEnds);
+        g_switch.runLocks = true;
+        g_switch.runEnds = k.runEnds;
+        SwitchOnlineFiles(frame);
+        EXPECT_EQ(g_onlineMode, k.online);
+        EXPECT_EQ(JobLockedTotal() > 0, k.lockedWhileOn);
+        EXPECT_EQ(g_bOnlineDialogRunning, 0);
+        if (g_onlineMode) SwitchOnlineFiles(frame);
+        EXPECT_EQ(g_onlineMode, 0);
+        EXPECT_EQ(JobLockedTotal(), 0u);
+    }
+    g_onlineSwitchSeams = OnlineSwitchSeams{};
+}
+
+TEST_F(ProgramParts, InSequencerModeTheEventEditorCommitsBeforeTheRun) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    void* c = pages();
+    ASSERT_NE(c, nullptr);
+    HWND editor = static_cast<HWND>(TundraTabPage(c, 0));
+    installSwitchSeams();
+    ASSERT_TRUE(SetWindowSubclass(editor, editorWatch, 1, 0));
+    theAppState.m_nMode = 1;
+    SwitchOnlineFiles(frame);
+    theAppState.m_nMode = 0;
+    RemoveWindowSubclass(editor, editorWatch, 1);
+    EXPECT_EQ(g_switch.editorLeftAt, 0);
+    EXPECT_EQ(g_switch.runAt, 1);
+    SwitchOnlineFiles(frame);
+    g_onlineSwitchSeams = OnlineSwitchSeams{};
 }
