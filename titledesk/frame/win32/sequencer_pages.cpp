@@ -189,6 +189,7 @@ INT_PTR CALLBACK EventEditorPageProc(HWND page, UINT message, WPARAM wParam, LPA
     INT_PTR result = 0;
     if (passToFrame(message, wParam, lParam, &result)) return result;
     CRollEventBar* bar = FrameEventBar(0);
+    if (message == WM_NCDESTROY) return FALSE;  // not bound again on the way out
     if (message == WM_DESTROY) {
         if (bar && bar->GetSafeHwnd() == page) bar->UnsubclassWindow();
         return FALSE;

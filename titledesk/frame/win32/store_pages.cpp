@@ -260,6 +260,7 @@ CControlBar* makeStoreTabBar(CMainFrame* frame, UINT templateId, DWORD alignment
 INT_PTR CALLBACK KeyInfoPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     INT_PTR result = 0;
     if (passToFrame(message, wParam, lParam, &result)) return result;
+    if (message == WM_NCDESTROY) return FALSE;  // nothing is bound again on the way out
     if (message == WM_DESTROY) {
         detach(s_keyInfo, page);
         if (StoreTabs().keyInfo == page) StoreTabs().keyInfo = nullptr;
@@ -294,6 +295,7 @@ INT_PTR detailPage(CDialog& object, HWND& slot, const char* accelerators, HWND p
                    LPARAM lParam) {
     INT_PTR result = 0;
     if (passToFrame(message, wParam, lParam, &result)) return result;
+    if (message == WM_NCDESTROY) return FALSE;
     if (message == WM_DESTROY) {
         detach(object, page);
         if (slot == page) slot = nullptr;
@@ -337,6 +339,7 @@ INT_PTR CALLBACK ImageInfoPageProc(HWND page, UINT message, WPARAM wParam, LPARA
 INT_PTR CALLBACK TransitionPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     INT_PTR result = 0;
     if (passToFrame(message, wParam, lParam, &result)) return result;
+    if (message == WM_NCDESTROY) return FALSE;
     if (message == WM_DESTROY) {
         freeScratchEvent();
         if (s_transitionPage == page) s_transitionPage = nullptr;

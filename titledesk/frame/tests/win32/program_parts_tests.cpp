@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "app/win32/app_state.h"
 #include "app/win32/preferences.h"
@@ -16,6 +17,9 @@
 #include "frame/win32/main_frame.h"
 #include "frame/win32/online_switch.h"
 #include "frame/win32/program_parts.h"
+#include "frame/win32/store_pages.h"
+#include "views/win32/frame/mode_container_bars.h"
+#include "store.h"
 #include "frame/win32/sequencer_pages.h"
 #include "frame/win32/frame_hooks.h"
 #include "playout/win32/run_panel_dlg.h"
@@ -66,6 +70,7 @@ protected:
         // The sequencer's pages are hosted in a window of the test, not in the frame's
         // attributes bar (which the program makes from its template 11092).
         RegisterFrameBarMaker(11049, nullptr);
+        RegisterFrameBarMaker(11060, nullptr);  // the store's pages too
     }
     void TearDown() override {
         if (AfxGetApp()) AfxGetApp()->m_pMainWnd = nullptr;
@@ -88,6 +93,7 @@ protected:
         g_frameHooks = FrameHooks{};
         RegisterFrameBarMaker(502, nullptr);
         RegisterFrameBarMaker(11049, nullptr);
+        RegisterModeContainerBarMakers();
         JobInstallHost(nullptr);
         PlayoutInstallHost(nullptr);
         _putenv_s("TD_WORK_DIR", "");
@@ -393,4 +399,96 @@ TEST_F(ProgramParts, InSequencerModeTheEventEditorCommitsBeforeTheRun) {
     EXPECT_EQ(g_switch.runAt, 1);
     SwitchOnlineFiles(frame);
     g_onlineSwitchSeams = OnlineSwitchSeams{};
+}
+
+// ---------------------------------------------------------------- store pages
+
+namespace {
+
+HWND storeTransitionPage(void* c) {
+    for (int i = 0; i < TundraTabPageCount(c); ++i)
+        if (HWND p = static_cast<HWND>(TundraTabPage(c, i)); p && GetDlgItem(p, 5727)) return p;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(ProgramParts, TheTransitionPageKeepsOneScratchEventWhileItLives) {
+    ASSERT_TRUE(create());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        host = new CWnd;
+        ASSERT_TRUE(host->CreateEx(0, "STATIC", "store", WS_POPUP | WS_VISIBLE, 0, 0, 760, 300, nullptr, nullptr));
+        void* c = CreateStoreTabPages(host->GetSafeHwnd());
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(TundraTabPageCount(c), 4);
+        EXPECT_EQ(CreateStoreTabPages(host->GetSafeHwnd()), c);  // one container while it lives
+        HWND page = storeTransitionPage(c);
+        ASSERT_TRUE(page);
+        CJobEvent* scratch = TransitionScratchEvent();
+        ASSERT_NE(scratch, nullptr);
+        for (UINT m : {0x47Bu, 0x47Cu, 0x47Bu}) SendMessageA(page, m, 0, 0);
+        pump();
+        EXPECT_EQ(TransitionScratchEvent(), scratch);
+        EXPECT_EQ(theAppState.m_pFirstEvent, nullptr);  // not an event of the job
+        EXPECT_EQ(SendDlgItemMessageA(page, 5727, CB_GETCOUNT, 0, 0), 6);
+        host->DestroyWindow();
+        delete host;
+        host = nullptr;
+        pump();
+        EXPECT_EQ(TransitionScratchEvent(), nullptr);
+        EXPECT_EQ(StoreTabContainer(), nullptr);
+    }
+}
+
+TEST_F(ProgramParts, TheTransitionRecordIsTakenOnlyFromThePagesOwnThread) {
+    ASSERT_TRUE(create());
+    host = new CWnd;
+    ASSERT_TRUE(host->CreateEx(0, "STATIC", "store", WS_POPUP | WS_VISIBLE, 0, 0, 760, 300, nullptr, nullptr));
+    void* c = CreateStoreTabPages(host->GetSafeHwnd());
+    ASSERT_NE(c, nullptr);
+    HWND page = storeTransitionPage(c);
+    ASSERT_TRUE(page);
+    SendMessageA(static_cast<HWND>(TundraTabWindow(c)), TUNDRA_TAB_SELECT, 3, 1);
+    pump();
+    auto ask = [&](StoreTransitionRecord* r) {
+        SendMessageA(page, WM_COMMAND, STORE_NOTE_ASK_TRANSITION, LPARAM(r));
+    };
+    // The store gives a transition, then asks for it back.
+    StoreTransitionRecord given{};
+    given.effect = 4;
+    given.variant = 2;
+    given.inFrames = 50;
+    given.outFrames = 75;
+    given.speed = 12.5;
+    SendMessageA(page, WM_COMMAND, STORE_NOTE_TRANSITION, LPARAM(&given));
+    StoreTransitionRecord back{};
+    back.effect = 99;
+    ask(&back);
+    EXPECT_EQ(back.effect, 4);
+    EXPECT_EQ(back.variant, 2);
+    EXPECT_EQ(back.inFrames, 50);
+    EXPECT_EQ(back.outFrames, 75);
+    EXPECT_DOUBLE_EQ(back.speed, 12.5);
+    // From a second thread: nothing is written.
+    StoreTransitionRecord foreign{};
+    foreign.effect = 77;
+    bool done = false;
+    std::thread other([&] {
+        DWORD_PTR r = 0;
+        SendMessageTimeoutA(page, WM_COMMAND, STORE_NOTE_ASK_TRANSITION, LPARAM(&foreign), SMTO_NORMAL, 5000, &r);
+        done = true;
+    });
+    while (!done) {
+        pump();
+        Sleep(1);
+    }
+    other.join();
+    EXPECT_EQ(foreign.effect, 77);
+    EXPECT_EQ(foreign.inFrames, 0);
+    // With the effect list hidden the answer is -1 in the effect field.
+    ShowWindow(GetDlgItem(page, 5727), SW_HIDE);
+    StoreTransitionRecord hidden{};
+    ask(&hidden);
+    EXPECT_EQ(hidden.effect, -1);
 }
