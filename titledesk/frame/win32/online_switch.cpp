@@ -104,7 +104,7 @@ void eventBarUpdates(bool idle, bool sequencer, bool on) {
     if (sequencer) {
         bar->m_refresh = on;
         bar->m_interactive = on;
-        bar->m_fieldRepaint = on ? 0 : bar->m_fieldRepaint;
+        bar->m_paletteEnabled = on;
     }
 }
 

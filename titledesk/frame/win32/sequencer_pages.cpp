@@ -11,6 +11,7 @@
 #include "playout/playout.h"
 #include "playout/win32/run_panel_dlg.h"
 #include "sequencer/roll_event_bar.h"
+#include "job/job_event.h"
 #include "job/job_operations.h"
 #include "tundra32_tabs.h"
 
@@ -214,6 +215,7 @@ INT_PTR CALLBACK EventEditorPageProc(HWND page, UINT message, WPARAM wParam, LPA
         return TRUE;
     case kPageEntered:
         ::PostMessageA(page, WM_COMMAND, kEventRefresh, 0);
+        if (bound) JobSetOwnerBar(bar);  // the job's events, lines and cells edit in this bar
         return TRUE;
     case kPageLeft:
         if (bound) commitEditedField(bar, page);

@@ -176,6 +176,17 @@ void fillEffects(HWND page) {
     ::SendMessageA(list, CB_SETCURSEL, 0, 0);
 }
 
+// The scratch event's lines and cells edit in the transition event bar.
+void pointScratchToBar() {
+    CRollEventBar* bar = FrameEventBar(1);
+    if (!s_scratch || !bar) return;
+    s_scratch->m_panel = bar;
+    for (CJobAction* a = s_scratch->m_firstLine; a; a = a->m_next) {
+        a->m_panel = bar;
+        for (CJobCell* c = a->m_firstCell; c; c = c->m_next) c->m_bar = bar;
+    }
+}
+
 void makeScratchEvent() {
     if (s_scratch || !JobHostInstalled()) return;
     s_scratch = new CJobEvent(1, 4);  // its first content line is a layout line
@@ -355,10 +366,12 @@ INT_PTR CALLBACK TransitionPageProc(HWND page, UINT message, WPARAM wParam, LPAR
         StoreSetTransition(page);
         fillEffects(page);
         readDuration(page);
+        pointScratchToBar();
         showCells(page);
         refreshDetails();
         return FALSE;
     case kPageEntered:
+        pointScratchToBar();
         ::PostMessageA(page, WM_COMMAND, kRefreshDetails, 0);
         return TRUE;
     case kPageLeft:

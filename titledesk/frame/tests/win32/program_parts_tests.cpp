@@ -26,6 +26,7 @@
 #include "sequencer/roll_event_bar.h"
 #include "tundra32_tabs.h"
 #include "hwb32.h"
+#include "job/job_cell.h"
 #include "job/job_event.h"
 #include "job/job_playback.h"
 #include "jobfile/win32/job_file_ops.h"
