@@ -124,8 +124,11 @@ void SwitchOnlineFiles(CMainFrame* frame) {
             JobSelectAction(take->m_event->m_id, take->m_lineNumber);
 
     bool switched = true;
-    if (jobIsNew()) {  // 2
-        if (!online()) handBackEditedPage();
+    // 2: a job without a file is named before it goes on-line (going off-line, as
+    // the close handler does, asks nothing; nor does the on-line save of a job
+    // file being written, which is naming the job).
+    if (!online() && jobIsNew() && !JobFiles().saving) {
+        handBackEditedPage();
         CJobList* strip = ProgramJobList();
         const int32_t top = strip ? strip->FirstVisible() : 0, offset = strip ? strip->Offset() : 0;
         CRollMainDlg* pane = RollMainDlg();
