@@ -17,7 +17,7 @@ void put(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     std::memcpy(b.data() + at, &v, 4);
 }
 
-struct TitleSpec {
+struct TitleShape {
     bool qcg = true;
     uint32_t speed = 0;
     size_t page = kPage;
@@ -26,7 +26,7 @@ struct TitleSpec {
     size_t image = 0;    // a packed DIB of this size (header 40 when it fits)
 };
 
-std::vector<uint8_t> titleFile(const TitleSpec& s) {
+std::vector<uint8_t> titleFile(const TitleShape& s) {
     std::vector<uint8_t> part(s.page, 0x5A);
     uint32_t flags = 0;
     auto block = [&](const std::string& b) {
@@ -69,7 +69,7 @@ std::string text(const uint8_t* p, size_t n) { return p ? std::string(reinterpre
 TEST(TitleFileReader, GoodFilesGiveTheirParts) {
     struct Case {
         const char* name;
-        TitleSpec spec;
+        TitleShape shape;
         std::string text, third;
         size_t pagePart;
     } cases[] = {
@@ -80,37 +80,37 @@ TEST(TitleFileReader, GoodFilesGiveTheirParts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> f = titleFile(c.spec);
+        const std::vector<uint8_t> f = titleFile(c.shape);
         TitleFileContents got;
-        ASSERT_EQ(ReadTitleFile(f.data(), f.size(), c.spec.qcg ? TitleFileKind::Qcg : TitleFileKind::Cgr, kPage, &got),
+        ASSERT_EQ(ReadTitleFile(f.data(), f.size(), c.shape.qcg ? TitleFileKind::Qcg : TitleFileKind::Cgr, kPage, &got),
                   TitleFileError::None);
         EXPECT_EQ(text(got.textBlock, got.textBlockLength), c.text);
         EXPECT_EQ(text(got.thirdBlock, got.thirdBlockLength), c.third);
         EXPECT_EQ(got.pagePartLength, c.pagePart);
-        EXPECT_EQ(got.pageLength, c.spec.page);
-        EXPECT_EQ(got.pagePart, f.data() + recordAt(c.spec.qcg) + TITLE_RECORD_HEADER_BYTES);
-        EXPECT_EQ(got.imageLength, c.spec.image);
-        EXPECT_EQ(got.image != nullptr, c.spec.image != 0);
-        EXPECT_EQ(got.speed, c.spec.speed);
+        EXPECT_EQ(got.pageLength, c.shape.page);
+        EXPECT_EQ(got.pagePart, f.data() + recordAt(c.shape.qcg) + TITLE_RECORD_HEADER_BYTES);
+        EXPECT_EQ(got.imageLength, c.shape.image);
+        EXPECT_EQ(got.image != nullptr, c.shape.image != 0);
+        EXPECT_EQ(got.speed, c.shape.speed);
     }
 }
 
 TEST(TitleFileReader, BadFilesAreRefusedForTheirFault) {
-    auto withWord = [](TitleSpec s, size_t fromEnd, uint32_t v) {
+    auto withWord = [](TitleShape s, size_t fromEnd, uint32_t v) {
         std::vector<uint8_t> f = titleFile(s);
         put(f, f.size() - fromEnd, v);
         return f;
     };
-    auto cut = [](TitleSpec s, size_t bytes) {
+    auto cut = [](TitleShape s, size_t bytes) {
         std::vector<uint8_t> f = titleFile(s);
         f.resize(f.size() - bytes);
         return f;
     };
-    TitleSpec third{true, 0, kPage, "", "abc", 0};
-    TitleSpec imaged{true, 0, kPage, "", "", 48};
-    std::vector<uint8_t> wrongMagic = titleFile(TitleSpec{});
+    TitleShape third{true, 0, kPage, "", "abc", 0};
+    TitleShape imaged{true, 0, kPage, "", "", 48};
+    std::vector<uint8_t> wrongMagic = titleFile(TitleShape{});
     wrongMagic[0] ^= 1;
-    std::vector<uint8_t> pageBeyond = titleFile(TitleSpec{});
+    std::vector<uint8_t> pageBeyond = titleFile(TitleShape{});
     put(pageBeyond, TITLE_FILE_HEADER_BYTES + 12, 0xFFFFFFF0u);
     std::vector<uint8_t> imageBeyond = titleFile(imaged);
     put(imageBeyond, TITLE_FILE_HEADER_BYTES + 20, 0xFFFFFFFFu);
@@ -124,18 +124,18 @@ TEST(TitleFileReader, BadFilesAreRefusedForTheirFault) {
     } cases[] = {
         {"wrong magic", wrongMagic, TitleFileKind::Qcg, TitleFileError::BadMagic},
         {"shorter than the header", std::vector<uint8_t>(100, 0), TitleFileKind::Qcg, TitleFileError::BadMagic},
-        {"no room for the record", cut(TitleSpec{}, kPage + 1), TitleFileKind::Qcg, TitleFileError::NoRecord},
+        {"no room for the record", cut(TitleShape{}, kPage + 1), TitleFileKind::Qcg, TitleFileError::NoRecord},
         {"a last block length of 0xFFFFFFF0", withWord(third, 4, 0xFFFFFFF0u), TitleFileKind::Qcg,
          TitleFileError::BadBlock},
         {"a block longer than the part before it", withWord(third, 4, uint32_t(kPage + 4)), TitleFileKind::Qcg,
          TitleFileError::BadBlock},
         {"a block that leaves too little page", withWord(third, 4, 10), TitleFileKind::Qcg, TitleFileError::ShortPage},
         {"a page part beyond the file", pageBeyond, TitleFileKind::Qcg, TitleFileError::PageBeyond},
-        {"a cut page part", cut(TitleSpec{}, 1), TitleFileKind::Qcg, TitleFileError::PageBeyond},
+        {"a cut page part", cut(TitleShape{}, 1), TitleFileKind::Qcg, TitleFileError::PageBeyond},
         {"a cut image", cut(imaged, 1), TitleFileKind::Qcg, TitleFileError::ImageBeyond},
         {"an image size past 32 bits of file", imageBeyond, TitleFileKind::Qcg, TitleFileError::ImageBeyond},
         {"a DIB header larger than the image", hugeDibHeader, TitleFileKind::Qcg, TitleFileError::BadImage},
-        {"a page shorter than a page record", titleFile(TitleSpec{true, 0, kPage - 1}), TitleFileKind::Qcg,
+        {"a page shorter than a page record", titleFile(TitleShape{true, 0, kPage - 1}), TitleFileKind::Qcg,
          TitleFileError::ShortPage},
     };
     for (const Case& c : cases) {

@@ -723,13 +723,13 @@ namespace {
 
 // A title file: the header (".QCG" only), the record, the page part with the blocks
 // asked for, and a packed DIB of imageSize bytes.
-struct TitleFileSpec {
+struct TitleFileShape {
     bool qcg = true;
     uint32_t speed = 0;
     std::string text, third;
     size_t imageSize = 48;
 };
-std::vector<uint8_t> titleFileBytes(const TitleFileSpec& s) {
+std::vector<uint8_t> titleFileBytes(const TitleFileShape& s) {
     std::vector<uint8_t> part(HOST_PAGE_RECORD_BYTES, 0x5A);
     uint32_t flags = 0;
     auto block = [&](const std::string& b) {
@@ -803,7 +803,7 @@ protected:
 TEST_F(TitleImport, BlocksFollowTheFlags) {
     struct Case {
         const char* name;
-        TitleFileSpec spec;
+        TitleFileShape shape;
         const char* text;
         const char* third;
         size_t page;
@@ -818,8 +818,8 @@ TEST_F(TitleImport, BlocksFollowTheFlags) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         filledLine(9);
-        const std::string path = write(titleFileBytes(c.spec), c.spec.qcg ? "t.qcg" : "t.cgr");
-        EXPECT_EQ(ImportTitleFile(frame, path.c_str(), 0, c.spec.qcg ? TitleFileKind::Qcg : TitleFileKind::Cgr), 1);
+        const std::string path = write(titleFileBytes(c.shape), c.shape.qcg ? "t.qcg" : "t.cgr");
+        EXPECT_EQ(ImportTitleFile(frame, path.c_str(), 0, c.shape.qcg ? TitleFileKind::Qcg : TitleFileKind::Cgr), 1);
         EXPECT_EQ(blockText(line->m_secondBlock), c.text);
         EXPECT_EQ(blockText(line->m_thirdBlock), c.third);
         ASSERT_NE(line->m_mainBlock, nullptr);
@@ -834,15 +834,15 @@ TEST_F(TitleImport, BlocksFollowTheFlags) {
 }
 
 TEST_F(TitleImport, BadFilesLeaveTheLineAndStillRefresh) {
-    auto withWord = [](TitleFileSpec s, size_t at, uint32_t v, bool fromEnd) {
+    auto withWord = [](TitleFileShape s, size_t at, uint32_t v, bool fromEnd) {
         std::vector<uint8_t> f = titleFileBytes(s);
         put(f, fromEnd ? f.size() - at : at, v);
         return f;
     };
-    TitleFileSpec third{true, 0, "", "abc", 0};
-    std::vector<uint8_t> wrongMagic = titleFileBytes(TitleFileSpec{});
+    TitleFileShape third{true, 0, "", "abc", 0};
+    std::vector<uint8_t> wrongMagic = titleFileBytes(TitleFileShape{});
     wrongMagic[3] = 0;
-    std::vector<uint8_t> cutImage = titleFileBytes(TitleFileSpec{});
+    std::vector<uint8_t> cutImage = titleFileBytes(TitleFileShape{});
     cutImage.resize(cutImage.size() - 1);
     struct Case {
         const char* name;
@@ -850,7 +850,7 @@ TEST_F(TitleImport, BadFilesLeaveTheLineAndStillRefresh) {
         int boxes;
     } cases[] = {
         {"a last block length of 0xFFFFFFF0", withWord(third, 4, 0xFFFFFFF0u, true), 0},
-        {"a page part beyond the file", withWord(TitleFileSpec{}, 144 + 12, 0x7FFFFFF0u, false), 0},
+        {"a page part beyond the file", withWord(TitleFileShape{}, 144 + 12, 0x7FFFFFF0u, false), 0},
         {"a cut image", cutImage, 0},
         {"a wrong magic", wrongMagic, 1},
         {"a missing path", {}, 0},
@@ -894,7 +894,7 @@ TEST_F(TitleImport, ReplaceChecksTheFileBeforeTheJobGoes) {
         SCOPED_TRACE(c.name);
         filledLine(c.host);
         for (int id : {2, 3}) JobPutEvent("", id, 4);
-        std::vector<uint8_t> bytes = titleFileBytes(TitleFileSpec{});
+        std::vector<uint8_t> bytes = titleFileBytes(TitleFileShape{});
         if (!c.good) bytes.resize(100);
         const std::string path = write(bytes);
         ImportQcgTitleFile(frame, path.c_str(), 1);
@@ -920,7 +920,7 @@ TEST_F(TitleImport, NewTitleFlagAndActivationNotice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.qcg);
         host.got.clear();
-        const std::string path = write(titleFileBytes(TitleFileSpec{c.qcg}), c.qcg ? "a.qcg" : "a.cgr");
+        const std::string path = write(titleFileBytes(TitleFileShape{c.qcg}), c.qcg ? "a.qcg" : "a.cgr");
         ImportTitleFile(frame, path.c_str(), 0, c.qcg ? TitleFileKind::Qcg : TitleFileKind::Cgr);
         EXPECT_EQ(g_bNewTitle, c.newTitle);
         EXPECT_EQ(sent(enp::QCG_ACTIVATED), 1);
