@@ -19,12 +19,28 @@ extern "C" {
 
 // Sent to the dialog once its controls are filled.
 #define TUNDRA_WM_BOUND (0x0400 + 2)
-// Messages of the container's window: select the page of index wParam.
+// Messages of the container's window: select the page of index wParam (lParam 1);
+// enable (lParam 1) or disable (0) the page of index wParam, which the operator's
+// tab clicks then cannot select; set the accelerator table (wParam) translated for
+// the current page. The last also goes to a page, for that page alone; a page's
+// table is tried before the container's.
 #define TUNDRA_TAB_SELECT 0x464
+#define TUNDRA_TAB_ENABLE 0x465
+#define TUNDRA_TAB_ACCELERATORS 0x479
+// Messages the container sends its pages: the current page is left (0x47C) and
+// entered (0x47B); the focus moved to a control of the page (0x47A, wParam the
+// window that lost it, lParam the control); Enter is about to be taken as OK (0x478:
+// a page answering 1 keeps the key).
+#define TUNDRA_TAB_QUERY_ENTER 0x478
+#define TUNDRA_TAB_FOCUS_MOVE 0x47A
+#define TUNDRA_TAB_PAGE_ENTERED 0x47B
+#define TUNDRA_TAB_PAGE_LEFT 0x47C
 
 // Ordinal 2: a tab container as a child of parent, covering its client area: a tab
-// control over the pages and an OK/Cancel pair. caption, the zero words and flags
-// (0x30) are accepted as callers pass them. NULL when parent is not a window.
+// control over the pages and an OK/Cancel pair. With flags 0 the container is
+// embedded: no buttons, and it keeps filling its parent as the parent is sized.
+// caption and the zero words are accepted as callers pass them. NULL when parent
+// is not a window.
 void* TundraTabCreate(void* parent, void* instance, const char* caption, int32_t reserved1, int32_t reserved2,
                       int32_t reserved3, uint32_t flags, int32_t reserved4);
 // Ordinal 3: adds a page, a hidden modeless child dialog from the template whose

@@ -14,6 +14,7 @@
 #include "job/job_operations.h"
 #include "jrx32.h"
 #include "online/online_files.h"
+#include "playout/playout.h"
 #include "tundra32_dialogs.h"
 
 namespace {
@@ -83,7 +84,7 @@ void CMainFrame::OnAppExit() {
     if (host == 6 && m_wndHostToolBar.m_hWnd && m_wndHostToolBar.GetCount() > 10)
         m_wndHostToolBar.SetButtonStyle(10, m_wndHostToolBar.GetButtonStyle(10) & ~UINT(TBBS_CHECKED));
     AbortJobRun();  // 2
-    if (Bar(502)) SaveOnlineFiles(this);
+    if (Bar(502) && g_onlineMode) SaveOnlineFiles(this);  // leaves the on-line state; an off-line job stays so
     if (m_nTimerId != UINT_PTR(-1)) {  // 3
         ::KillTimer(m_hWnd, m_nTimerId);
         m_nTimerId = UINT_PTR(-1);

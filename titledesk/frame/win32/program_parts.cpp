@@ -11,7 +11,9 @@
 #include "frame/win32/frame_hooks.h"
 #include "frame/win32/frame_seams.h"
 #include "frame/win32/main_frame.h"
+#include "frame/win32/online_switch.h"
 #include "frame/win32/sequencer_pages.h"
+#include "frame/win32/store_pages.h"
 #include "joblist/win32/job_list.h"
 #include "online/online_files.h"
 #include "playout/win32/playout_win32.h"
@@ -92,10 +94,11 @@ intptr_t engineCommand(int id, intptr_t argument) { return intptr_t(SendPageEngi
 void RegisterProgramBarMakers() {
     RegisterFrameBarMaker(502, makeJobListStrip);
     RegisterSequencerTabBarMaker();
+    RegisterStoreTabBarMaker();
 }
 
 void InstallProgramFrameHooks() {
-    g_frameHooks.saveOnlineFiles = ToggleOnlineMode;
+    g_frameHooks.saveOnlineFiles = SwitchOnlineFiles;
     g_frameHooks.runPanelRunning = [] {
         CJobRunPanelDlg* panel = ProgramRunPanel();
         return panel && panel->GetSafeHwnd() && panel->running != 0;

@@ -11,6 +11,8 @@
 #include "playout/playout.h"
 #include "playout/win32/run_panel_dlg.h"
 #include "sequencer/roll_event_bar.h"
+#include "job/job_event.h"
+#include "job/job_operations.h"
 #include "tundra32_tabs.h"
 
 namespace {
@@ -57,6 +59,39 @@ bool passToFrame(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR* result) {
 bool answeredRunCommand(int id) {
     return id == kRunPreview || id == kRunTake || id == kRunStop || id == kRunJobButton || id == kRunTakeAdvance ||
            id == kPanelPreviewMonitor;
+}
+
+// The event bar's field controls the page commits on focus moves; the label only
+// while a single line is selected.
+int s_editedField = 0;
+bool isEditorField(int id) {
+    switch (id) {
+    case 5748: case 5760: case 5790: case 5770: case 5721: case 5732: case 5780: case 5727: return true;
+    case 5728: return JobCountSelectedActions() == 1;
+    default: return false;
+    }
+}
+
+// Leaving the page: the field being edited goes into the single selected line, which
+// is then selected exactly, scrolled to and refreshed.
+void commitEditedField(CRollEventBar* bar, HWND page) {
+    if (JobCountSelectedActions() != 1) return;
+    switch (s_editedField) {
+    case 5728: case 5760: case 5790: case 5770: case 5721: case 5732:
+        if (HWND field = ::GetDlgItem(page, s_editedField)) {
+            bar->m_pageCommit = 1;
+            bar->CommitField(field, VK_RETURN, false);
+            bar->m_pageCommit = 0;
+        }
+        break;
+    default:
+        break;
+    }
+    if (CJobAction* line = SelectedJobAction(); line && line->m_event) {
+        JobSelectAction(line->m_event->m_id, line->m_lineNumber);
+        if (JobPane* pane = Job().Pane()) pane->ScrollToLine(line);
+        line->ShowInEditor(0);
+    }
 }
 
 CControlBar* makeSequencerTabBar(CMainFrame* frame, UINT templateId, DWORD alignment, UINT barId) {
@@ -155,6 +190,7 @@ INT_PTR CALLBACK EventEditorPageProc(HWND page, UINT message, WPARAM wParam, LPA
     INT_PTR result = 0;
     if (passToFrame(message, wParam, lParam, &result)) return result;
     CRollEventBar* bar = FrameEventBar(0);
+    if (message == WM_NCDESTROY) return FALSE;  // not bound again on the way out
     if (message == WM_DESTROY) {
         if (bar && bar->GetSafeHwnd() == page) bar->UnsubclassWindow();
         return FALSE;
@@ -165,16 +201,39 @@ INT_PTR CALLBACK EventEditorPageProc(HWND page, UINT message, WPARAM wParam, LPA
         sendAccelerators(page, kEventAccelerators);
         TheProgramJobHost().SetEventEditorReady(true);
     }
+    const bool bound = bar && bar->GetSafeHwnd() == page;
     switch (message) {
     case WM_INITDIALOG:
         return TRUE;
+    case kTabFocusMove:
+        // A move from one field to another commits the first into the selected lines.
+        if (bound && isEditorField(::GetDlgCtrlID(HWND(lParam)))) {
+            const HWND old = HWND(wParam);
+            s_editedField = ::GetDlgCtrlID(HWND(lParam));
+            if (old && ::GetParent(old) == page && isEditorField(::GetDlgCtrlID(old))) bar->CommitField(old, VK_RETURN, false);
+        }
+        return TRUE;
     case kPageEntered:
         ::PostMessageA(page, WM_COMMAND, kEventRefresh, 0);
+        if (bound) JobSetOwnerBar(bar);  // the job's events, lines and cells edit in this bar
+        return TRUE;
+    case kPageLeft:
+        if (bound) commitEditedField(bar, page);
         return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == kFocusModeView && lParam == 0) {
+            if (bound)
+                if (HWND focus = ::GetFocus(); focus && ::GetParent(focus) == page) {
+                    bar->m_focusCommit = 1;
+                    bar->CommitField(focus, VK_RETURN, false);
+                    bar->m_focusCommit = 0;
+                }
             if (g_pMainFrame) g_pMainFrame->FocusModeView();
             return TRUE;
+        }
+        if (LOWORD(wParam) == kEventRefresh && lParam == 0 && bound) {
+            if (CJobAction* line = SelectedJobAction()) line->ShowInEditor(0);
+            bar->Invalidate();
         }
         return lParam == 0 ? TRUE : FALSE;
     }
@@ -184,7 +243,7 @@ INT_PTR CALLBACK EventEditorPageProc(HWND page, UINT message, WPARAM wParam, LPA
 void* CreateSequencerTabPages(HWND parent) {
     if (liveContainer()) return s_container;
     void* instance = programModule();
-    void* container = TundraTabCreate(parent, instance, "", 0, 0, 0, 0x30, 0);
+    void* container = TundraTabCreate(parent, instance, "", 0, 0, 0, 0, 0);  // embedded: no buttons
     if (!container) return nullptr;
     TundraTabAddPage(container, "Event Editor", instance, MAKEINTRESOURCEA(IDD_EVENT_EDITOR),
                      reinterpret_cast<void*>(&EventEditorPageProc), 0, 0, 0);
@@ -200,29 +259,6 @@ void* CreateSequencerTabPages(HWND parent) {
 }
 
 void* SequencerTabContainer() { return liveContainer(); }
-
-void ToggleOnlineMode(CMainFrame* frame) {
-    if (!JobHostInstalled()) return;
-    if (g_onlineMode) {
-        g_onlineMode = 0;
-    } else {
-        // Every changed on-line file rendered; a cancelled or failed run leaves the
-        // job off-line.
-        g_onlineMode = 1;
-        COnlineRunDlg run("ONLINE_SAVE", frame);
-        INT_PTR ended = run.DoModal();
-        if (ended != 1 || run.m_abort) g_onlineMode = 0;
-    }
-    JobFiles().onlineMode = g_onlineMode != 0;
-    g_bOnlineMode = g_onlineMode;
-    CJobRunPanel::Setup(nullptr, 0);  // the setup cache cleared
-    if (s_runPanel && s_runPanel->GetSafeHwnd()) s_runPanel->EnableControls();
-    if (liveContainer()) {
-        HWND window = static_cast<HWND>(TundraTabWindow(s_container));
-        ::SendMessageA(window, kTabSelect, g_onlineMode ? 1 : 0, 1);
-        ::SendMessageA(window, kTabEnable, 1, g_onlineMode);
-    }
-}
 
 void RegisterSequencerTabBarMaker() {
     // The bar's template is the program's dialog bar form 11092; without it there is

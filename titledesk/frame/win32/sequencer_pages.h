@@ -1,6 +1,6 @@
 // The sequencer's attributes bar (11049): the toolkit's tab container with the
 // "Event Editor" page, bound to the frame's event bar, and the "Run" page, bound to
-// the frame's run panel; and the frame's on-line toggle that the run panel follows.
+// the frame's run panel.
 #pragma once
 #include <windows.h>
 
@@ -24,10 +24,6 @@ INT_PTR CALLBACK EventEditorPageProc(HWND page, UINT message, WPARAM wParam, LPA
 void* CreateSequencerTabPages(HWND parent);
 // The sequencer container (null while none).
 void* SequencerTabContainer();
-
-// The on-line toggle (command 185): on after a successful on-line run, off otherwise;
-// the run panel's setup cache is cleared and its controls follow.
-void ToggleOnlineMode(CMainFrame* frame);
 
 // Registers the maker of bar 11049 when the program holds its template (11092).
 void RegisterSequencerTabBarMaker();

@@ -74,6 +74,7 @@ void DeleteJobEvents();
 struct HostLinkSeams {
     // The title import: a ".QCG" file read into the current take line (mode 0), or
     // replacing the job by that one title (mode 1). Answers non-zero on success.
+    // Unset: the frame's own import (ImportQcgTitleFile).
     int (*importQcgFile)(CMainFrame* frame, const char* name, int mode) = nullptr;
     // Commits the page and adds a job line after the current one, which becomes current.
     void (*insertLineAfterCurrent)(CMainFrame* frame) = nullptr;

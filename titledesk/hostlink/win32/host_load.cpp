@@ -12,6 +12,7 @@
 #include "frame/win32/frame_seams.h"
 #include "frame/win32/host_messages.h"
 #include "frame/win32/main_frame.h"
+#include "frame/win32/title_import.h"
 #include "hostlink/core/host_block.h"
 #include "hostlink/win32/host_link.h"
 #include "job/job_host.h"
@@ -306,50 +307,9 @@ void CMainFrame::LoadTitlesFromHost(uint32_t mode, int32_t count) {
 
 // ---------------------------------------------------------------- seams
 
-namespace {
-
-// The least form of the title import until the import is in the program: the
-// record of a ".QCG" file (magic, then one record at 144) read into the line with
-// the same checks as the host's block.
-int leastImportQcgFile(CMainFrame* frame, const char* name, int mode) {
-    HANDLE file = ::CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
-    LARGE_INTEGER size{};
-    std::vector<uint8_t> bytes;
-    if (::GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < (int64_t(1) << 31)) {
-        bytes.resize(size_t(size.QuadPart));
-        DWORD got = 0;
-        if (!::ReadFile(file, bytes.data(), DWORD(bytes.size()), &got, nullptr) || got != bytes.size()) bytes.clear();
-    }
-    ::CloseHandle(file);
-    if (bytes.size() < TITLE_FILE_HEADER_BYTES) return 0;
-    uint32_t magic;
-    std::memcpy(&magic, bytes.data(), 4);
-    if (magic != TITLE_FILE_MAGIC) return 0;
-    HostBlockView view;
-    view.data = bytes.data();
-    view.size = bytes.size();
-    HostLinkBlockInEntry entry{TITLE_FILE_HEADER_BYTES, 0, 0};
-    HostTitleParts parts;
-    if (!ReadHostTitle(view, entry, &parts)) return 0;
-    if (mode == 1) {
-        DeleteJobEvents();
-        MakeFirstEvent();
-    }
-    CJobAction* line = FrameTakePage();
-    if (!line && JobHostInstalled()) line = FirstLayoutLine(Job().FirstEvent());
-    if (!line) return 0;
-    FillLineFromTitle(line, parts, frame->m_nThumbWidth, frame->m_nThumbHeight, frame->m_nThumbBits);
-    const char* base = std::strrchr(name, '\\');
-    std::snprintf(line->m_sourceName1, sizeof line->m_sourceName1, "%s", base ? base + 1 : name);
-    return 1;
-}
-
-}  // namespace
-
 int ImportQcgFile(CMainFrame* frame, const char* name, int mode) {
     return g_hostLinkSeams.importQcgFile ? g_hostLinkSeams.importQcgFile(frame, name, mode)
-                                         : leastImportQcgFile(frame, name, mode);
+                                         : ImportQcgTitleFile(frame, name, mode);
 }
 
 void InsertLineAfterCurrent(CMainFrame* frame) {

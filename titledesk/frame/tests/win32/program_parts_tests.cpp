@@ -1,11 +1,13 @@
 // The program's own parts in the real frame: the job model's host the program
 // installs, and the bars whose classes are in the program (the job list strip).
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "app/win32/app_state.h"
 #include "app/win32/preferences.h"
@@ -13,16 +15,24 @@
 #include "app/win32/shell_links.h"
 #include "frame/win32/frame_classes.h"
 #include "frame/win32/main_frame.h"
+#include "frame/win32/online_switch.h"
 #include "frame/win32/program_parts.h"
+#include "frame/win32/store_pages.h"
+#include "views/win32/frame/mode_container_bars.h"
+#include "store.h"
 #include "frame/win32/sequencer_pages.h"
 #include "frame/win32/frame_hooks.h"
 #include "playout/win32/run_panel_dlg.h"
 #include "sequencer/roll_event_bar.h"
 #include "tundra32_tabs.h"
 #include "hwb32.h"
+#include "job/job_cell.h"
 #include "job/job_event.h"
+#include "job/job_playback.h"
+#include "jobfile/win32/job_file_ops.h"
 #include "joblist/win32/job_list.h"
 #include "playout/playout.h"
+#include "host_table_fixture.h"
 #include "td_testsupport.h"
 #include "tundra32.h"
 
@@ -61,6 +71,7 @@ protected:
         // The sequencer's pages are hosted in a window of the test, not in the frame's
         // attributes bar (which the program makes from its template 11092).
         RegisterFrameBarMaker(11049, nullptr);
+        RegisterFrameBarMaker(11060, nullptr);  // the store's pages too
     }
     void TearDown() override {
         if (AfxGetApp()) AfxGetApp()->m_pMainWnd = nullptr;
@@ -83,6 +94,7 @@ protected:
         g_frameHooks = FrameHooks{};
         RegisterFrameBarMaker(502, nullptr);
         RegisterFrameBarMaker(11049, nullptr);
+        RegisterModeContainerBarMakers();
         JobInstallHost(nullptr);
         PlayoutInstallHost(nullptr);
         _putenv_s("TD_WORK_DIR", "");
@@ -272,4 +284,212 @@ TEST_F(ProgramParts, ThePlayoutsHostReadsTheProgramAsItIsWhenAsked) {
     p.SetRedraw(false);
     p.SetRedraw(true);
     EXPECT_TRUE(s->GetStyle() & WS_VISIBLE);  // redrawing on again
+}
+
+// ---------------------------------------------------------------- on-line switch
+
+namespace {
+
+// What the switch's modal parts saw, in order.
+struct SwitchLog {
+    int saveAs = 0, runs = 0;
+    bool saveAsSaves = false;     // the Save As gives the job a file
+    intptr_t runEnds = IDOK;
+    bool runLocks = false;        // the run leaves a playback buffer locked
+    int editorLeftAt = -1, runAt = -1, step = 0;
+};
+SwitchLog g_switch;
+
+LRESULT CALLBACK editorWatch(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    if (msg == 0x47C && g_switch.editorLeftAt < 0) g_switch.editorLeftAt = g_switch.step++;
+    return DefSubclassProc(w, msg, wp, lp);
+}
+
+void installSwitchSeams() {
+    g_switch = SwitchLog{};
+    g_onlineSwitchSeams.saveAs = [](CMainFrame*) {
+        ++g_switch.saveAs;
+        if (g_switch.saveAsSaves) JobFiles().jobIsNew = false;
+    };
+    g_onlineSwitchSeams.runOnlineSave = [](CMainFrame*, bool* aborted) -> intptr_t {
+        ++g_switch.runs;
+        g_switch.runAt = g_switch.step++;
+        if (g_switch.runLocks)
+            if (CJobEvent* e = theAppState.m_pFirstEvent)
+                if (CJobAction* line = e->FindNextActionOfKind(14, nullptr)) {
+                    static const char bytes[64] = {1};
+                    line->m_playbackBuffer = LockPlaybackBuffer(bytes, sizeof bytes);
+                    line->m_playbackSize = sizeof bytes;
+                }
+        *aborted = false;
+        return g_switch.runEnds;
+    };
+}
+
+}  // namespace
+
+TEST_F(ProgramParts, ANeverSavedJobIsNamedFirstAndACancelLeavesItOffLine) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    void* c = pages();
+    ASSERT_NE(c, nullptr);
+    HWND run = static_cast<HWND>(TundraTabPage(c, 1));
+    installSwitchSeams();
+    struct Case {
+        bool saved;  // the Save As gives a name
+        int runs;
+        int online;
+    } cases[] = {{false, 0, 0}, {true, 1, 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.saved);
+        JobFiles().jobIsNew = true;
+        g_switch.saveAs = g_switch.runs = 0;
+        g_switch.saveAsSaves = k.saved;
+        SwitchOnlineFiles(frame);
+        EXPECT_EQ(g_switch.saveAs, 1);
+        EXPECT_EQ(g_switch.runs, k.runs);
+        EXPECT_EQ(g_onlineMode, k.online);
+        EXPECT_EQ(IsWindowEnabled(run) != FALSE, k.online == 1);  // the "Run" page follows
+        EXPECT_EQ(IsWindowVisible(run) != FALSE, k.online == 1);
+    }
+    SwitchOnlineFiles(frame);  // a saved job goes off-line without a name asked for
+    EXPECT_EQ(g_switch.saveAs, 1);
+    EXPECT_EQ(g_onlineMode, 0);
+    JobFiles().jobIsNew = false;
+    g_onlineSwitchSeams = OnlineSwitchSeams{};
+}
+
+TEST_F(ProgramParts, OnAndOffLeavesNoPlaybackBufferLocked) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    RecordingMemory memory;  // the platform's working set is not the test's to grow
+    installSwitchSeams();
+    struct Case {
+        intptr_t runEnds;
+        int online;           // after switching on
+        bool lockedWhileOn;
+    } cases[] = {{IDOK, 1, true}, {IDCANCEL, 0, false}};  // a cancelled run releases what it locked
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.runEnds);
+        g_switch.runLocks = true;
+        g_switch.runEnds = k.runEnds;
+        SwitchOnlineFiles(frame);
+        EXPECT_EQ(g_onlineMode, k.online);
+        EXPECT_EQ(JobLockedTotal() > 0, k.lockedWhileOn);
+        EXPECT_EQ(g_bOnlineDialogRunning, 0);
+        if (g_onlineMode) SwitchOnlineFiles(frame);
+        EXPECT_EQ(g_onlineMode, 0);
+        EXPECT_EQ(JobLockedTotal(), 0u);
+    }
+    g_onlineSwitchSeams = OnlineSwitchSeams{};
+}
+
+TEST_F(ProgramParts, InSequencerModeTheEventEditorCommitsBeforeTheRun) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    void* c = pages();
+    ASSERT_NE(c, nullptr);
+    HWND editor = static_cast<HWND>(TundraTabPage(c, 0));
+    installSwitchSeams();
+    ASSERT_TRUE(SetWindowSubclass(editor, editorWatch, 1, 0));
+    theAppState.m_nMode = 1;
+    SwitchOnlineFiles(frame);
+    theAppState.m_nMode = 0;
+    RemoveWindowSubclass(editor, editorWatch, 1);
+    EXPECT_EQ(g_switch.editorLeftAt, 0);
+    EXPECT_EQ(g_switch.runAt, 1);
+    SwitchOnlineFiles(frame);
+    g_onlineSwitchSeams = OnlineSwitchSeams{};
+}
+
+// ---------------------------------------------------------------- store pages
+
+namespace {
+
+HWND storeTransitionPage(void* c) {
+    for (int i = 0; i < TundraTabPageCount(c); ++i)
+        if (HWND p = static_cast<HWND>(TundraTabPage(c, i)); p && GetDlgItem(p, 5727)) return p;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(ProgramParts, TheTransitionPageKeepsOneScratchEventWhileItLives) {
+    ASSERT_TRUE(create());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        host = new CWnd;
+        ASSERT_TRUE(host->CreateEx(0, "STATIC", "store", WS_POPUP | WS_VISIBLE, 0, 0, 760, 300, nullptr, nullptr));
+        void* c = CreateStoreTabPages(host->GetSafeHwnd());
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(TundraTabPageCount(c), 4);
+        EXPECT_EQ(CreateStoreTabPages(host->GetSafeHwnd()), c);  // one container while it lives
+        HWND page = storeTransitionPage(c);
+        ASSERT_TRUE(page);
+        CJobEvent* scratch = TransitionScratchEvent();
+        ASSERT_NE(scratch, nullptr);
+        for (UINT m : {0x47Bu, 0x47Cu, 0x47Bu}) SendMessageA(page, m, 0, 0);
+        pump();
+        EXPECT_EQ(TransitionScratchEvent(), scratch);
+        EXPECT_EQ(theAppState.m_pFirstEvent, nullptr);  // not an event of the job
+        EXPECT_EQ(SendDlgItemMessageA(page, 5727, CB_GETCOUNT, 0, 0), 6);
+        host->DestroyWindow();
+        delete host;
+        host = nullptr;
+        pump();
+        EXPECT_EQ(TransitionScratchEvent(), nullptr);
+        EXPECT_EQ(StoreTabContainer(), nullptr);
+    }
+}
+
+TEST_F(ProgramParts, TheTransitionRecordIsTakenOnlyFromThePagesOwnThread) {
+    ASSERT_TRUE(create());
+    host = new CWnd;
+    ASSERT_TRUE(host->CreateEx(0, "STATIC", "store", WS_POPUP | WS_VISIBLE, 0, 0, 760, 300, nullptr, nullptr));
+    void* c = CreateStoreTabPages(host->GetSafeHwnd());
+    ASSERT_NE(c, nullptr);
+    HWND page = storeTransitionPage(c);
+    ASSERT_TRUE(page);
+    SendMessageA(static_cast<HWND>(TundraTabWindow(c)), TUNDRA_TAB_SELECT, 3, 1);
+    pump();
+    auto ask = [&](StoreTransitionRecord* r) {
+        SendMessageA(page, WM_COMMAND, STORE_NOTE_ASK_TRANSITION, LPARAM(r));
+    };
+    // The store gives a transition, then asks for it back.
+    StoreTransitionRecord given{};
+    given.effect = 4;
+    given.variant = 2;
+    given.inFrames = 50;
+    given.outFrames = 75;
+    given.speed = 12.5;
+    SendMessageA(page, WM_COMMAND, STORE_NOTE_TRANSITION, LPARAM(&given));
+    StoreTransitionRecord back{};
+    back.effect = 99;
+    ask(&back);
+    EXPECT_EQ(back.effect, 4);
+    EXPECT_EQ(back.variant, 2);
+    EXPECT_EQ(back.inFrames, 50);
+    EXPECT_EQ(back.outFrames, 75);
+    EXPECT_DOUBLE_EQ(back.speed, 12.5);
+    // From a second thread: nothing is written.
+    StoreTransitionRecord foreign{};
+    foreign.effect = 77;
+    bool done = false;
+    std::thread other([&] {
+        DWORD_PTR r = 0;
+        SendMessageTimeoutA(page, WM_COMMAND, STORE_NOTE_ASK_TRANSITION, LPARAM(&foreign), SMTO_NORMAL, 5000, &r);
+        done = true;
+    });
+    while (!done) {
+        pump();
+        Sleep(1);
+    }
+    other.join();
+    EXPECT_EQ(foreign.effect, 77);
+    EXPECT_EQ(foreign.inFrames, 0);
+    // With the effect list hidden the answer is -1 in the effect field.
+    ShowWindow(GetDlgItem(page, 5727), SW_HIDE);
+    StoreTransitionRecord hidden{};
+    ask(&hidden);
+    EXPECT_EQ(hidden.effect, -1);
 }

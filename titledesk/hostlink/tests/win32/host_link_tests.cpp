@@ -23,6 +23,9 @@
 #include "frame/win32/frame_seams.h"
 #include "frame/win32/host_messages.h"
 #include "frame/win32/main_frame.h"
+#include "app/win32/progress_dlg.h"
+#include "frame/win32/subtitle_text_export.h"
+#include "frame/win32/title_import.h"
 #include "hostlink/core/host_block.h"
 #include "hostlink/win32/host_link.h"
 #include "job/job_event.h"
@@ -33,6 +36,8 @@
 #include "views/win32/frame/engine_services.h"
 #include "tundra32.h"
 #include "pushkit.h"
+#include "tundra32_dialogs.h"
+#include "tundra32_files.h"
 
 namespace enp = EditorNotifyProtocol;
 
@@ -351,10 +356,11 @@ TEST_F(HostLink, LoadExtReadsARealTitleFileIntoTheLine) {
     CJobAction* line = FirstLayoutLine(job->head);
     ASSERT_NE(line, nullptr);
     ASSERT_NE(line->m_mainBlock, nullptr);
-    EXPECT_EQ(JobHeapSize(line->m_mainBlock), size_t(HOST_PAGE_RECORD_BYTES));
+    // The title import keeps the whole page part as the page and reads no text part.
+    EXPECT_EQ(JobHeapSize(line->m_mainBlock), size_t(HOST_PAGE_RECORD_BYTES) + 12 + 4);
     ASSERT_NE(line->m_thirdBlock, nullptr);
     EXPECT_EQ(JobHeapSize(line->m_thirdBlock), 12u);
-    EXPECT_STREQ(static_cast<const char*>(line->m_pageName), "caption");
+    EXPECT_STREQ(line->m_sourceName1, path.c_str());
 }
 
 TEST_F(HostLink, SettingsCodesRepliesAndResolutionBounds) {
@@ -734,4 +740,291 @@ TEST_F(HostLink, EffectTimingSendsAChangedDurationThenThePosition) {
         {enp::QCG_GETBACKGROUND, 40}};
     EXPECT_EQ(host.got, expected);
     g_hostBackground = HostBackgroundValues{};
+}
+
+// ---------------------------------------------------------------- title file import
+
+namespace {
+
+// A title file: the header (".QCG" only), the record, the page part with the blocks
+// asked for, and a packed DIB of imageSize bytes.
+struct TitleFileShape {
+    bool qcg = true;
+    uint32_t speed = 0;
+    std::string text, third;
+    size_t imageSize = 48;
+};
+std::vector<uint8_t> titleFileBytes(const TitleFileShape& s) {
+    std::vector<uint8_t> part(HOST_PAGE_RECORD_BYTES, 0x5A);
+    uint32_t flags = 0;
+    auto block = [&](const std::string& b) {
+        part.insert(part.end(), b.begin(), b.end());
+        put(part, part.size(), uint32_t(b.size()));
+    };
+    if (!s.text.empty()) block(s.text), flags |= 2;
+    if (!s.third.empty()) block(s.third), flags |= 4;
+    std::vector<uint8_t> f;
+    if (s.qcg) {
+        f.assign(144, 0);
+        put(f, 0, TITLE_FILE_MAGIC);
+        put(f, 12, s.speed);
+    }
+    const size_t rec = f.size();
+    f.resize(rec + 32, 0);
+    put(f, rec, 32);
+    put(f, rec + 8, flags);
+    put(f, rec + 12, uint32_t(part.size()));
+    put(f, rec + 20, uint32_t(s.imageSize));
+    f.insert(f.end(), part.begin(), part.end());
+    std::vector<uint8_t> image(s.imageSize, 0x11);
+    if (s.imageSize >= 40) put(image, 0, 40);
+    f.insert(f.end(), image.begin(), image.end());
+    return f;
+}
+
+int countOfText(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+std::string blockText(const void* block) {
+    return block ? std::string(static_cast<const char*>(block), JobHeapSize(const_cast<void*>(block))) : "<none>";
+}
+
+}  // namespace
+
+class TitleImport : public HostLink {
+protected:
+    CJobAction* line = nullptr;
+    void* page = nullptr;
+    void* second = nullptr;
+    void* third = nullptr;
+    JobBlock image = nullptr;
+
+    // A job of one event whose layout line is filled and current.
+    void filledLine(int hostType) {
+        create(hostType);
+        makeJob(1);
+        line = FirstLayoutLine(job->head);
+        ASSERT_NE(line, nullptr);
+        line->m_secondBlock = second = JobHeapAlloc(5);
+        line->m_thirdBlock = third = JobHeapAlloc(7);
+        line->m_image = image = JobBlockFromBytes("picture", 7);
+        page = line->m_mainBlock;
+        std::snprintf(line->m_sourceName1, sizeof line->m_sourceName1, "KEEP");
+    }
+    std::string write(const std::vector<uint8_t>& bytes, const char* name = "title.qcg") {
+        const std::string path = (dir.path() / name).string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return path;
+    }
+    bool lineUnchanged() {
+        return line->m_mainBlock == page && line->m_secondBlock == second && line->m_thirdBlock == third &&
+               line->m_image == image && std::string(line->m_sourceName1) == "KEEP";
+    }
+};
+
+TEST_F(TitleImport, BlocksFollowTheFlags) {
+    struct Case {
+        const char* name;
+        TitleFileShape shape;
+        const char* text;
+        const char* third;
+        size_t page;
+    } cases[] = {
+        {"text block only: full length, third released", {true, 0, "subtitle text", ""}, "subtitle text", "<none>",
+         HOST_PAGE_RECORD_BYTES + 13 + 4},
+        {"neither flag: both released, the whole part kept", {true, 0, "", ""}, "<none>", "<none>",
+         HOST_PAGE_RECORD_BYTES},
+        {"both: the last block is the third", {true, 0, "tx", "3rd"}, "tx", "3rd", HOST_PAGE_RECORD_BYTES + 13},
+        {"a cgr file has no header", {false, 0, "", "cgr"}, "<none>", "cgr", HOST_PAGE_RECORD_BYTES + 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        filledLine(9);
+        const std::string path = write(titleFileBytes(c.shape), c.shape.qcg ? "t.qcg" : "t.cgr");
+        EXPECT_EQ(ImportTitleFile(frame, path.c_str(), 0, c.shape.qcg ? TitleFileKind::Qcg : TitleFileKind::Cgr), 1);
+        EXPECT_EQ(blockText(line->m_secondBlock), c.text);
+        EXPECT_EQ(blockText(line->m_thirdBlock), c.third);
+        ASSERT_NE(line->m_mainBlock, nullptr);
+        EXPECT_EQ(JobHeapSize(line->m_mainBlock), c.page);
+        EXPECT_EQ(static_cast<uint8_t*>(line->m_mainBlock)[0], 0x5A);
+        ASSERT_NE(line->m_image, nullptr);
+        EXPECT_NE(line->m_image, image);
+        EXPECT_STREQ(line->m_sourceName1, path.c_str());
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(TitleImport, BadFilesLeaveTheLineAndStillRefresh) {
+    auto withWord = [](TitleFileShape s, size_t at, uint32_t v, bool fromEnd) {
+        std::vector<uint8_t> f = titleFileBytes(s);
+        put(f, fromEnd ? f.size() - at : at, v);
+        return f;
+    };
+    TitleFileShape third{true, 0, "", "abc", 0};
+    std::vector<uint8_t> wrongMagic = titleFileBytes(TitleFileShape{});
+    wrongMagic[3] = 0;
+    std::vector<uint8_t> cutImage = titleFileBytes(TitleFileShape{});
+    cutImage.resize(cutImage.size() - 1);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;  // empty: the path does not exist
+        int boxes;
+    } cases[] = {
+        {"a last block length of 0xFFFFFFF0", withWord(third, 4, 0xFFFFFFF0u, true), 0},
+        {"a page part beyond the file", withWord(TitleFileShape{}, 144 + 12, 0x7FFFFFF0u, false), 0},
+        {"a cut image", cutImage, 0},
+        {"a wrong magic", wrongMagic, 1},
+        {"a missing path", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        filledLine(9);
+        TundraClearMessageLog();
+        host.got.clear();
+        const std::string path = c.file.empty() ? (dir.path() / "none.qcg").string() : write(c.file);
+        EXPECT_EQ(ImportQcgTitleFile(frame, path.c_str(), 0), 0);
+        EXPECT_TRUE(lineUnchanged());
+        ASSERT_EQ(TundraMessageLog(-1, nullptr, 0, nullptr, 0), c.boxes);
+        if (c.boxes) {
+            char title[64] = {}, text[128] = {};
+            TundraMessageLog(0, title, sizeof title, text, sizeof text);
+            EXPECT_STREQ(title, "Ruv");
+            EXPECT_STREQ(text, "Invalid QCG File");
+        }
+        EXPECT_EQ(engineCalls(997, 0), 1);  // the refresh of the line runs all the same
+        EXPECT_EQ(engineCalls(999, 1), 1);
+        EXPECT_EQ(sent(enp::QCG_ACTIVATED), 1);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(TitleImport, ReplaceChecksTheFileBeforeTheJobGoes) {
+    struct Case {
+        const char* name;
+        int host;
+        bool good;
+        int events;     // left in the job
+        LPARAM reload;  // the engine's 997 argument, 0 none
+    } cases[] = {
+        {"a good file replaces the job", 9, true, 1, -3},
+        {"a bad file keeps the job", 9, false, 3, -2},
+        {"host type 12 keeps the events", 12, true, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        filledLine(c.host);
+        for (int id : {2, 3}) JobPutEvent("", id, 4);
+        std::vector<uint8_t> bytes = titleFileBytes(TitleFileShape{});
+        if (!c.good) bytes.resize(100);
+        const std::string path = write(bytes);
+        ImportQcgTitleFile(frame, path.c_str(), 1);
+        int events = 0;
+        for (CJobEvent* e = job->head; e; e = e->m_next) ++events;
+        EXPECT_EQ(events, c.events);
+        if (c.reload) EXPECT_EQ(engineCalls(997, c.reload), 1);
+        else EXPECT_EQ(engineCalls(997, -3) + engineCalls(997, -2), 0);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(TitleImport, NewTitleFlagAndActivationNotice) {
+    filledLine(9);
+    theAppState.m_bTrace = 1;
+    StartTraceLog();
+    g_bNewTitle = 1;
+    struct Case {
+        bool qcg;
+        int32_t newTitle;  // the host-title flag after the import
+    } cases[] = {{false, 1}, {true, 0}};  // a CGR leaves the flag, a QCG clears it
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.qcg);
+        host.got.clear();
+        const std::string path = write(titleFileBytes(TitleFileShape{c.qcg}), c.qcg ? "a.qcg" : "a.cgr");
+        ImportTitleFile(frame, path.c_str(), 0, c.qcg ? TitleFileKind::Qcg : TitleFileKind::Cgr);
+        EXPECT_EQ(g_bNewTitle, c.newTitle);
+        EXPECT_EQ(sent(enp::QCG_ACTIVATED), 1);
+    }
+    theAppState.m_bTrace = 0;
+    std::ifstream log(TraceLogPath());
+    const std::string traced((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(countOfText(traced, "S QCG_ACTIVATED 0L\n"), 2);
+}
+
+// ---------------------------------------------------------------- text export
+
+namespace {
+
+std::string fileText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int countOf(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(HostLink, TextExportWritesTheChosenPathByVariant) {
+    create(9);
+    makeJob(2);
+    g_pfnPageEngineRuns = nullptr;  // no engine to give page texts: every record is empty
+    struct Case {
+        int variant;
+        const char* chosen;
+        const char* written;
+        int headers;
+    } cases[] = {
+        {0, "notes.doc", "notes.txt", 2},
+        {1, "Notes", "notes.txt", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        const std::filesystem::path chosen = dir.path() / c.chosen, written = dir.path() / c.written;
+        std::filesystem::remove(written);
+        TundraScriptImageDialog(chosen.string().c_str());
+        ExportSubtitleText(frame, c.variant);
+        ASSERT_TRUE(std::filesystem::exists(written));
+        const std::string text = fileText(written);
+        EXPECT_EQ(countOf(text, "%% Created     : "), c.headers);
+        EXPECT_EQ(countOf(text, "\r\n"), c.headers * 5 + 2);  // one record per layout line
+        EXPECT_EQ(g_pProgressDlg, nullptr);
+    }
+}
+
+TEST_F(HostLink, TextExportFailureKeepsTheOldFileAndSaysSo) {
+    create(9);
+    makeJob(1);
+    g_pfnPageEngineRuns = nullptr;
+    const std::filesystem::path target = dir.path() / "roll.txt";
+    std::ofstream(target, std::ios::binary) << "old contents\r\n";
+    g_pfnWriteSubtitleTextBytes = [](const char*, const void*, size_t) { return false; };  // a full disk
+    TundraClearMessageLog();
+    TundraScriptImageDialog(target.string().c_str());
+    ExportSubtitleText(frame, 0);
+    g_pfnWriteSubtitleTextBytes = nullptr;
+    EXPECT_EQ(fileText(target), "old contents\r\n");
+    ASSERT_EQ(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 2);  // the save dialog, then the box
+    char text[600] = {};
+    TundraMessageLog(1, nullptr, 0, text, sizeof text);
+    std::string written = target.string();  // the path rule lower-cases it
+    for (char& ch : written) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(text, "Unable to write " + written + ".");
+    // The platform's own road: a folder in the way of the rename.
+    const std::filesystem::path folder = dir.path() / "taken.txt";
+    std::filesystem::create_directory(folder);
+    TundraClearMessageLog();
+    TundraScriptImageDialog(folder.string().c_str());
+    ExportSubtitleText(frame, 1);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 2);
+    EXPECT_FALSE(std::filesystem::exists(folder.string() + ".new"));
 }

@@ -12,6 +12,7 @@
 #include "jobfile/online_names.h"
 #include "jobfile/win32/job_file_dialog.h"
 #include "jobfile/win32/job_file_ops.h"
+#include "frame/win32/title_import.h"
 #include "jobfile/win32/recent_menus.h"
 #include "tundra32_files.h"
 
@@ -126,6 +127,10 @@ public:
         request.ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_ENABLEHOOK | OFN_HIDEREADONLY |
                             (multiple ? OFN_ALLOWMULTISELECT : 0);
         return TundraOpenFileDialog(&request) != 0;
+    }
+    void ImportTitleFile(bool cgr, const char* path) override
+    {
+        ::ImportTitleFile(m_frame, path, 0, cgr ? TitleFileKind::Cgr : TitleFileKind::Qcg);
     }
     // The title dialogs' open-file hook does nothing.
     static UINT_PTR CALLBACK NoHook(HWND, UINT, WPARAM, LPARAM) { return 0; }
