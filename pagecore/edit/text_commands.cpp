@@ -385,6 +385,8 @@ void openLine(LAYOUT_REC* p) {
     LayoutSortTEsByBaseline(p);
     clone = selectById(p, id);
     if (!clone) return;
+    // The clone shares the source's characters: it gets an empty list of its own.
+    clone->txFirst = -1;
     emptyElement(p, clone);
     for (int k = 0; k < column; ++k)
         if (LayoutInsertChar(p, k, 9, 0, 0, 0) < 0) break;
@@ -759,11 +761,13 @@ void EditApplyLeading() {
     for (int k = start + 1; k <= lastIndex(p); ++k) {
         TE_RECORD* prev = selectIndex(p, k - 1);
         if (!prev) break;
+        TESetDirty(prev);
         EngineRect pb{};
         LayoutGetTEBounds(p, &pb, 1, nullptr);
         const int leading = prev->txLeading;
         TE_RECORD* te = selectIndex(p, k);
         if (!te) break;
+        TESetDirty(te);
         EngineRect b{};
         LayoutGetTEBounds(p, &b, 1, nullptr);
         const int move = vertical ? (pb.left - 1 - leading) - b.right : (pb.bottom + leading + 1) - b.top;

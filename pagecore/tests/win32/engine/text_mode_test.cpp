@@ -161,5 +161,6 @@ TEST_F(TextModeTest, UndoFromTheMenuRestoresTheLineItEmptied) {
     d->command(165);  // Shift+Del: the line emptied, with an undo snapshot first
     EXPECT_EQ(text(0), "");
     d->command(160);
+    p = d->page();  // the snapshot may come back as another page record
     EXPECT_EQ(text(0), "ONE");
 }
