@@ -710,6 +710,7 @@ void EditPasteText(LAYOUT_REC* p) {
         if (!te) break;
         if (r.code == 10) {
             LayoutSetCharWidth(p, te->txIndex, -1);
+            TESetDirty(te);
             EditRedrawTextSelection(p, REDRAW_AREA);
             const int step = EditGetCaretTE(p)->txHeight + te->txLeading;
             if (!LayoutInsertTEAfterCurrent(p, step, locked, 0, 0)) break;

@@ -13,6 +13,7 @@
 #include "edit_text.h"
 #include "edit_update.h"
 #include "editor_fixture.h"
+#include "editor_markers.h"
 #include "engine_settings.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
@@ -498,6 +499,22 @@ TEST_F(BoxRewrap, APourStopsAtTheFirstLineThatDoesNotFitAndKeepsWhatWasPoured) {
     EXPECT_GE(host.beeps, 1);
 }
 
+TEST_F(BoxRewrap, ABoxDraggedByAHandleIsReshapedAndItsTextPouredAgain) {
+    box({"one", "two"}, true);
+    GE_RECORD* ge = LayoutCurGE(p);
+    ge->gSize[1] = 300;
+    drag(MARK_BOTTOM, 360, 300, 360, 200);  // the bottom edge up by 100
+    EXPECT_EQ(ge->gCrsr[1], 0);
+    EXPECT_EQ(all(), "onetwo");
+    EXPECT_EQ(lineCount(), 2);
+    EXPECT_EQ(LayoutGetTEByIndex(p, 0)->txBase, 31) << "the first line's baseline from its font";
+    EXPECT_EQ(s().dragOp, 0);
+    // Handle drags never leave a box smaller than 4 pixels.
+    drag(MARK_RIGHT, 720, 100, -500, 100);
+    EXPECT_GE(ge->gSize[0], 4);
+    EXPECT_EQ(all(), "onetwo");
+}
+
 TEST_F(BoxRewrap, FreeTextWithoutAPickSelectionIsNotPoured) {
     lines({"a", "b"});
     p->pInputMode = EDIT_INPUT_FREE_TEXT;
@@ -609,6 +626,30 @@ TEST_F(TextCommands, LockedLinesFollowAMovedLineButNotADragBackToItsStart) {
     select(1);
     drag(0, 100, 150, 100, 160, 1);
     EXPECT_EQ(bases(), (std::vector<int>{100, 160, 210}));
+}
+
+TEST_F(TextCommands, TheTextBoxToolDrawsABoxFromItsBandButNotFromAFlatOne) {
+    lines({"a"});
+    for (int bottom : {100, 180}) {
+        SCOPED_TRACE(bottom);
+        const int before = LayoutLastGEIndex(p);
+        s().currentTool = TOOL_TEXT_BOX;
+        point(100, 100);
+        EditTextMouseDown(0, 0);
+        EXPECT_EQ(s().bandActive, 1);
+        point(300, bottom);
+        EditTextMouseUp();
+        EXPECT_EQ(s().bandActive, 0);
+        if (bottom == 100) {
+            EXPECT_EQ(LayoutLastGEIndex(p), before);
+            continue;
+        }
+        GE_RECORD* ge = LayoutCurGE(p);
+        ASSERT_NE(ge, nullptr);
+        EXPECT_EQ(GePrimitive(ge), GE_TEXTBOX);
+        EXPECT_EQ(ge->gCrsr[0], 100);
+        EXPECT_EQ(ge->gCrsr[1], 100);
+    }
 }
 
 TEST_F(TextCommands, ADoubleClickOnARotatedLineStraightensIt) {
