@@ -515,6 +515,21 @@ TEST_F(BoxRewrap, ABoxDraggedByAHandleIsReshapedAndItsTextPouredAgain) {
     EXPECT_EQ(all(), "onetwo");
 }
 
+TEST_F(BoxRewrap, PickedFreeLinesArePouredBackIntoTheirOwnLines) {
+    lines({"alpha", "beta", "gamma", "delta"});
+    select(0);
+    LayoutSetCharWidth(p, LayoutCountChars(p), -1);
+    p->pInputMode = EDIT_INPUT_FREE_TEXT;
+    pick(0, 2, 2, 1);
+    ASSERT_EQ(EditRewrapSelection(p), 1);
+    EXPECT_EQ(lineCount(), 4);
+    EXPECT_EQ(text(0), "alpha");
+    EXPECT_EQ(text(1), "betagamma");
+    EXPECT_EQ(text(2), "");
+    EXPECT_EQ(text(3), "delta") << "a line after the range is left alone";
+    EXPECT_EQ(LayoutVerifyCellCount(p), 0);
+}
+
 TEST_F(BoxRewrap, FreeTextWithoutAPickSelectionIsNotPoured) {
     lines({"a", "b"});
     p->pInputMode = EDIT_INPUT_FREE_TEXT;
