@@ -1,0 +1,166 @@
+// Text modes driven by a headless user: characters typed through the engine
+// panel, selections made by dragging across lines, double clicks and bands,
+// and undo from the menu.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "edit_text.h"
+#include "edit_update.h"
+#include "editor_driver.h"
+#include "editor_state.h"
+#include "layout_ops.h"
+#include "layout_runtime.h"
+#include "line_layout.h"
+#include "text_model.h"
+
+namespace {
+
+class TextModeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        d = std::make_unique<driver::EditorDriver>();
+        p = d->page();
+        ASSERT_NE(p, nullptr);
+        p->xLayer = 0;
+        p->pTYPE = 0;
+        if (LayoutWorkBlock* w = LayoutGetWorkBlock(p)) w->renderOrigin[0] = w->renderOrigin[1] = 0;
+        EditSetMode(EDIT_INPUT_FREE_TEXT);
+        d->selectTool(TOOL_TEXT_CURSOR);
+        d->command(165);  // the first line emptied
+        while (LayoutLastTEIndex(p) > 0) {
+            select(LayoutLastTEIndex(p));
+            d->command(162);
+        }
+        select(0);
+        ASSERT_EQ(text(0), "");
+    }
+    void TearDown() override { d.reset(); }
+
+    // Characters as the host forwards them to the engine panel (command 1422).
+    void type(const std::string& s) {
+        for (char c : s) {
+            MSG m{};
+            m.message = WM_CHAR;
+            m.wParam = WPARAM(uint8_t(c));
+            SendMessageA(d->enginePanel(), WM_COMMAND, 1422, reinterpret_cast<LPARAM>(&m));
+        }
+    }
+    std::string text(int index) {
+        std::string out;
+        TE_RECORD* t = LayoutGetTEByIndex(p, index);
+        if (!t) return "<none>";
+        for (int i = 0; i < 4096; ++i) {
+            const uint16_t c = TEGetCharAt(p, t, i);
+            if (!c) break;
+            out += char(c);
+        }
+        return out;
+    }
+    TE_RECORD* select(int index) {
+        p->TEIndex[0] = int16_t(index);
+        TE_RECORD* t = LayoutGetCurrentTE(p);
+        LayoutSetCurTE(p, t);
+        return t;
+    }
+    // The bounds of line index; the current line is kept.
+    EngineRect bounds(int index) {
+        const int16_t saved = p->TEIndex[0];
+        select(index);
+        EngineRect r{};
+        LayoutGetTEBounds(p, &r, 1, nullptr);
+        select(saved);
+        return r;
+    }
+    // The x of the boundary before character k of line index.
+    int charX(int index, int k) {
+        const int16_t saved = p->TEIndex[0];
+        TE_RECORD* t = select(index);
+        int x = 0;
+        TEGetCharPosition(p, t, k, &x, nullptr);
+        select(saved);
+        return x;
+    }
+    // The middle of the gap before character k of line index, at the line's middle.
+    void at(int index, int k, int* x, int* y) {
+        const EngineRect r = bounds(index);
+        *x = charX(index, k) + 1;
+        *y = (r.top + r.bottom) / 2;
+    }
+    EditorState& s() { return d->state(); }
+
+    std::unique_ptr<driver::EditorDriver> d;
+    LAYOUT_REC* p = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TextModeTest, TypingThroughThePanelReachesThePageButACharacterSentToTheViewDoesNot) {
+    type("ONE\rTWO");
+    ASSERT_EQ(LayoutLastTEIndex(p), 1);
+    EXPECT_EQ(text(0), "ONE");
+    EXPECT_EQ(text(1), "TWO");
+    EXPECT_EQ(p->TEIndex[0], 1);
+    // The view takes no characters itself: they come as the host's accelerators and panel keys.
+    d->typeChar('X');
+    EXPECT_EQ(text(1), "TWO");
+}
+
+TEST_F(TextModeTest, ADragAcrossTwoLinesSelectsFromTheAnchorToTheNearestBoundary) {
+    type("ONE\rTWO");
+    int x0, y0, x1, y1;
+    at(0, 1, &x0, &y0);
+    at(1, 2, &x1, &y1);
+    d->drag(x0, y0, x1, y1);
+    EXPECT_TRUE(LayoutGetPickSelect(p));
+    EXPECT_EQ(s().selStart.elementIndex, 0);
+    EXPECT_EQ(s().selStart.charIndex, 1);
+    EXPECT_EQ(s().selEnd.elementIndex, 1);
+    EXPECT_EQ(s().selEnd.charIndex, 2);
+    EXPECT_EQ(s().textCapture, 0);
+    // Shift+Del takes the picked characters of both lines.
+    d->command(165);
+    EXPECT_EQ(text(0) + (LayoutLastTEIndex(p) > 0 ? text(1) : ""), "OO");
+}
+
+TEST_F(TextModeTest, ADoubleClickKeepsTheWordThePickSelected) {
+    type("ONE TWO");
+    int x, y;
+    at(0, 5, &x, &y);
+    d->press(x, y, 0, true);
+    d->release(x, y);
+    EXPECT_TRUE(LayoutGetPickSelect(p));
+    EXPECT_EQ(s().selStart.charIndex, 4);
+    EXPECT_EQ(s().selEnd.charIndex, 7);
+}
+
+TEST_F(TextModeTest, ABandSelectsTheLinesWhoseBaselinesItCrossesAndAFlatBandNothing) {
+    type("ONE\rTWO\rTHREE\rFOUR");
+    ASSERT_EQ(LayoutLastTEIndex(p), 3);
+    select(0);
+    const EngineRect one = bounds(1);
+    const int base3 = LayoutGetTEByIndex(p, 3)->txBase;
+    const int x = p->pXPIXELS - 60;
+    d->drag(x, one.top + 1, x + 20, base3 + 1);
+    EXPECT_TRUE(LayoutGetPickSelect(p));
+    EXPECT_EQ(s().selStart.elementIndex, 1);
+    EXPECT_EQ(s().selStart.charIndex, 0);
+    EXPECT_EQ(s().selEnd.elementIndex, 3);
+    EXPECT_EQ(s().selEnd.charIndex, 4);
+    EXPECT_EQ(s().bandActive, 0);
+
+    d->click(x, one.top + 5);  // the selection goes
+    select(0);
+    d->drag(x, one.top + 1, x + 40, one.top + 1);
+    EXPECT_FALSE(LayoutGetPickSelect(p));
+}
+
+TEST_F(TextModeTest, UndoFromTheMenuRestoresTheLineItEmptied) {
+    type("ONE");
+    d->command(165);  // Shift+Del: the line emptied, with an undo snapshot first
+    EXPECT_EQ(text(0), "");
+    d->command(160);
+    p = d->page();  // the snapshot may come back as another page record
+    EXPECT_EQ(text(0), "ONE");
+}
