@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the bitmaps of the style pages: the eight shadow directions
-(SHADOW0-SHADOW7: a block with its shadow thrown that way) and the four
-texture alignment buttons (object, object's left edge, top edge, screen).
+"""Draws the bitmaps of the style pages: the four texture alignment buttons
+(object, object's left edge, top edge, screen). The shadow directions
+(SHADOW0-SHADOW7) are the size page's, drawn by make-shadow-bitmaps.
 Usage: stylepage_bitmaps.py <output folder>"""
 import os
 import struct
@@ -25,28 +25,9 @@ def write_bmp(path, width, height, pixels):
 
 
 GREY = (192, 192, 192)
-DARK = (64, 64, 64)
 FACE = (255, 255, 255)
 EDGE = (0, 0, 0)
 BLUE = (0, 0, 160)
-
-# Directions 0-7 clockwise from up (dx, dy of the shadow).
-DIRECTIONS = [(0, -1), (1, -1), (1, 0), (1, 1), (0, 1), (-1, 1), (-1, 0), (-1, -1)]
-
-
-def shadow(direction, size=32):
-    px = [[GREY] * size for _ in range(size)]
-    dx, dy = DIRECTIONS[direction]
-    lo, hi, off = 10, 22, 4
-    for y in range(lo, hi):
-        for x in range(lo, hi):
-            px[y + dy * off][x + dx * off] = DARK
-    for y in range(lo, hi):
-        for x in range(lo, hi):
-            edge = y in (lo, hi - 1) or x in (lo, hi - 1)
-            px[y][x] = EDGE if edge else FACE
-    return px
-
 
 def alignment(kind, size=16):
     px = [[GREY] * size for _ in range(size)]
@@ -74,8 +55,6 @@ def alignment(kind, size=16):
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "."
     os.makedirs(out, exist_ok=True)
-    for d in range(8):
-        write_bmp(os.path.join(out, "shadow%d.bmp" % d), 32, 32, shadow(d))
     for kind in ("OBJ", "OL", "OT", "TL"):
         write_bmp(os.path.join(out, "tmap_%s.bmp" % kind.lower()), 16, 16, alignment(kind))
 
