@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "frame/core/dialog_rules.h"
 #include "frame/core/image_export_rules.h"
 #include "frame/core/remote_rules.h"
 
@@ -100,4 +101,27 @@ TEST(RemoteWindows, IndicesNameTheFrameBarsAndPanels) {
         EXPECT_EQ(RemoteWindowFor(k.index).kind, k.kind) << k.index;
         EXPECT_EQ(RemoteWindowFor(k.index).id, k.id) << k.index;
     }
+}
+
+TEST(FrameDialogRules, AboutTextTemplateWebAddressHelpPathAndSettingsCode) {
+    EXPECT_EQ(AboutVersionText(false), "Velmora Marquell 4.2.1");
+    EXPECT_EQ(AboutVersionText(true), "Velmora Marquell 4.2.1 (dbcs)");
+    EXPECT_STREQ(AboutTemplateName(6), "Q_ABOUT_OEM");
+    for (int host : {0, 5, 7, 20}) EXPECT_STREQ(AboutTemplateName(host), "Q_ABOUT") << host;
+    struct Web {
+        const char* address;
+        bool opened;
+    } web[] = {{"http://example.org", true}, {"HTTPS://example.org/x", true}, {"", false}, {nullptr, false},
+               {"http://", false}, {"file:///c:/x.exe", false}, {"c:\\x.exe", false}, {"mailto:a@b", false},
+               {" http://x", false}};
+    for (const auto& w : web) EXPECT_EQ(WebAddressAccepted(w.address), w.opened) << (w.address ? w.address : "null");
+    struct Help {
+        const char* program;
+        const char* path;
+    } help[] = {{"C:\\Velmora\\bin\\titledesk.exe", "C:\\Velmora\\QCGAPP.HLP"},
+                {"C:\\titledesk.exe", "QCGAPP.HLP"},
+                {"titledesk.exe", "QCGAPP.HLP"}};
+    for (const auto& h : help) EXPECT_EQ(HelpSearchPath(h.program, "QCGAPP.HLP"), h.path) << h.program;
+    EXPECT_EQ(PreferencesChangeCode(0), 3);
+    for (int mode : {1, 2, 3, 5, 6}) EXPECT_EQ(PreferencesChangeCode(mode), 1) << mode;
 }
