@@ -100,7 +100,7 @@ int ask(CMainFrame* frame, UINT style, const std::string& text) {
 
 // Renders the current page (the line loaded into the engine) into path.
 void renderPage(const std::string& path) {
-    const bool animation = CgGetEventType(nullptr) == 4;
+    const bool animation = CurrentPageEventType() == 4;
     if (animation) SetPageEventType(nullptr, 0);
     struct {
         const char* path;

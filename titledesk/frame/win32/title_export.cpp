@@ -331,7 +331,7 @@ void CMainFrame::ExportTitleCommand(UINT id) {
     g_pExportingLine = line;
     const std::string still = WithExtension(path, ".KSF");  // 7
     const bool existed = fileExists(still);
-    const bool animation = CgGetEventType(nullptr) == 4;  // 8
+    const bool animation = CurrentPageEventType() == 4;  // 8
     if (animation) SetPageEventType(nullptr, 0);
     struct {
         const char* path;
