@@ -175,8 +175,10 @@ void CMainFrame::OnToolTips() {
     if (temporary.m_hWnd) ::SendMessageA(temporary.m_hWnd, kButtonPackageMessage, on ? 3 : 2, 0x8000);
     // The item of the "&Help" popup (or wherever the mode's menu holds it).
     HMENU menu = ::GetMenu(m_hWnd);
-    if (HMENU help = findPopup(menu, "&Help")) menu = help;
-    if (menu) ::CheckMenuItem(menu, kToolTipsItem, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    const UINT check = MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED);
+    HMENU help = findPopup(menu, "&Help");
+    if (!help || ::CheckMenuItem(help, kToolTipsItem, check) == DWORD(-1))
+        if (menu) ::CheckMenuItem(menu, kToolTipsItem, check);
     if (temporary.m_hWnd) temporary.DestroyWindow();  // 4
 }
 

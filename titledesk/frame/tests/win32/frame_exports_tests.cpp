@@ -38,6 +38,7 @@
 #include "job/job_host.h"
 #include "job/job_records.h"
 #include "jobfile/win32/job_file_ops.h"
+#include "koval32.h"
 #include "joblist/win32/job_list.h"
 #include "playout/playout.h"
 #include "td_testsupport.h"
@@ -190,7 +191,6 @@ protected:
         g_pfnOpenWebPage = nullptr;
         g_pfnEngineDbcsMode = nullptr;
         TundraScriptTabDialog(0);
-        TundraScriptImageDialog(nullptr);
         if (AfxGetApp()) AfxGetApp()->m_pMainWnd = nullptr;
         if (frame) frame->DestroyWindow();
         frame = nullptr;
@@ -229,8 +229,7 @@ protected:
         std::vector<CJobAction*> lines;
         CJobEvent* last = nullptr;
         for (size_t i = 0; i < labels.size(); ++i) {
-            auto* e = new CJobEvent(int32_t(i + 1), 0);
-            e->InsertLine(0, 14);
+            auto* e = new CJobEvent(int32_t(i + 1), 0);  // its header and one layout line
             (last ? last->m_next : theAppState.m_pFirstEvent) = e;
             last = e;
             CJobAction* line = e->m_firstLine ? e->m_firstLine->m_next : nullptr;
@@ -241,9 +240,9 @@ protected:
         return lines;
     }
     // A line with a page and a text block of its own.
-    void givePage(CJobAction* line, size_t pageSize = 261378) {
+    void givePage(CJobAction* line, size_t pageSize = 261378, int fill = 0x22) {
         line->m_mainBlock = JobHeapAlloc(pageSize);
-        std::memset(line->m_mainBlock, 0x22, pageSize);
+        std::memset(line->m_mainBlock, fill, pageSize);
         line->m_pageName = JobHeapAlloc(6);
         std::memcpy(line->m_pageName, "title", 6);
         line->MainBlockChanged();
@@ -304,6 +303,42 @@ TEST_F(FrameExports, ALineBecomesAQcgAndACgrBesideItsStill) {
     fs::remove(dir.path() / "t.CGR");
     frame->ExportCgrTitle(0, 0, line, (dir.path() / "none.KSF").string().c_str());
     EXPECT_FALSE(fs::exists(dir.path() / "none.CGR"));
+}
+
+TEST_F(FrameExports, TheLinkLibraryReadsTheStillBackOutOfTheQcg) {
+    ASSERT_TRUE(create());
+    CJobAction* line = makeJob({"one"})[0];
+    givePage(line, 261378, 0);
+    const int w = 16, h = 8;
+    std::vector<uint32_t> px(size_t(w) * h);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | uint32_t(i * 0x030201u);
+    const std::string still = (dir.path() / "r.KSF").string();
+    ImageSourceRecord s{};
+    ImageTargetRecord t{};
+    int32_t span[2] = {w * 4, h};
+    s.form = t.form = KV_FORM_TAG;
+    s.pixels = kvPinPointer(px.data());
+    s.rowSpan = kvPinPointer(span);
+    s.width = w;
+    s.height = h;
+    s.bitsPerPixel = 32;
+    s.pixelFormat = 0x0600;
+    std::snprintf(t.path, sizeof t.path, "%s", still.c_str());
+    ASSERT_EQ(kvConvert(&s, &t), KV_OK);
+    kvUnpinPointer(s.pixels);
+    kvUnpinPointer(s.rowSpan);
+    frame->ExportQcgTitle(nullptr, 0, line, still.c_str());
+    td_test::Module relay("relaylib.dll");
+    ASSERT_TRUE(relay);
+    auto read = relay.ordinal<int(__stdcall*)(uint32_t, const char*, uint32_t*, int, int, int, int, const void*)>(7);
+    ASSERT_NE(read, nullptr);
+    std::vector<uint32_t> back(px.size(), 0);
+    const std::string qcg = (dir.path() / "r.QCG").string();
+    ASSERT_NE(read(0, qcg.c_str(), back.data(), w, h, 0, 0, nullptr), 0);
+    for (size_t i = 0; i < px.size(); ++i) ASSERT_EQ(back[i] & 0xFFFFFF, px[i] & 0xFFFFFF) << i;
+    // A file that is no title file is refused.
+    writeFile(dir.path() / "bad.QCG", std::string(400, 'x'));
+    EXPECT_EQ(read(0, (dir.path() / "bad.QCG").string().c_str(), back.data(), w, h, 0, 0, nullptr), 0);
 }
 
 TEST_F(FrameExports, AWriteFailingHalfWayKeepsTheEarlierFile) {
@@ -476,7 +511,7 @@ TEST_F(FrameExports, EqualLabelsAskBeforeOverwriting) {
         SendMessageA(frame->m_hWnd, WM_COMMAND, 170, 0);
         EXPECT_EQ(g_engine.renders.size(), c.renders);
         char title[8], text[8];
-        EXPECT_EQ(TundraMessageLog(0, title, 0, text, 0), c.questions);
+        EXPECT_EQ(TundraMessageLog(0, title, 0, text, 0), c.questions + 1);  // and the folder dialog's entry
         EXPECT_TRUE(fs::exists(out / "same.BMP"));
     }
 }
@@ -485,6 +520,12 @@ TEST_F(FrameExports, HeadersOnlyExportNothingButShowAndCloseTheProgress) {
     ASSERT_TRUE(create());
     for (int i = 1; i <= 2; ++i) {
         auto* e = new CJobEvent(i, 0);
+        for (CJobAction* line = e->m_firstLine->m_next; line;) {  // only the header stays
+            CJobAction* next = line->m_next;
+            delete line;
+            line = next;
+        }
+        e->m_firstLine->m_next = nullptr;
         e->m_next = theAppState.m_pFirstEvent;
         theAppState.m_pFirstEvent = e;
     }
