@@ -467,8 +467,17 @@ TEST(Koval, StillAndPictureTargets) {
         ASSERT_GE(b.size(), 50u);
         EXPECT_EQ(b[0] | b[1] << 8, 0xBDEF);
         EXPECT_EQ(b[2] | b[3] << 8, 200);
+        // Read back as the video processor's files are: converted to another file.
+        const std::string tga = dir.file("back.TGA");
+        ImageSourceRecord s{};
+        ImageTargetRecord t{};
+        s.form = t.form = KV_FORM_TAG;
+        std::strncpy(s.path, ksf.c_str(), sizeof s.path - 1);
+        std::strncpy(t.path, tga.c_str(), sizeof t.path - 1);
+        t.bitsPerPixel = 32;
+        ASSERT_EQ(kvConvert(&s, &t), KV_OK);
         Image back(37, 23);
-        ASSERT_EQ(Read(ksf, back, 0, 23), KV_OK);
+        ASSERT_EQ(Read(tga, back, 0, 23), KV_OK);
         for (size_t i = 0; i < im.px.size(); ++i) ASSERT_EQ(back.px[i] & 0xFFFFFF, im.px[i] & 0xFFFFFF) << i;
     }
     {

@@ -19,6 +19,13 @@ std::string iniText(const std::string& ini, const char* section, const char* key
     return v;
 }
 
+// The picker page's items, made by its procedure.
+INT_PTR CALLBACK pickerProc(HWND d, UINT m, WPARAM, LPARAM) {
+    if (m != WM_INITDIALOG) return FALSE;
+    for (const char* item : {"a", "b", "c", "d", "e"}) SendDlgItemMessageA(d, 601, LB_ADDSTRING, 0, LPARAM(item));
+    return TRUE;
+}
+
 class TabDialog : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,7 +56,7 @@ TEST_F(TabDialog, OkStoresThePagesAndCancelStoresNothing) {
         int answer;
         int32_t result;
         const char* stored;
-    } cases[] = {{2, 0, "(none)"}, {1, 1, "1"}};
+    } cases[] = {{2, 0, "(none)"}, {1, 1, "2"}};
     for (const Case& c : cases) {
         void* d = TundraTabDialogCreate(owner, GetModuleHandleA(nullptr), "Prefs", 0, 0, 0, 0x400, "&Yes", "&No", 0);
         ASSERT_NE(d, nullptr);
@@ -57,14 +64,16 @@ TEST_F(TabDialog, OkStoresThePagesAndCancelStoresNothing) {
         char text[16] = {};
         GetDlgItemTextA(container, IDOK, text, sizeof text);
         EXPECT_STREQ(text, "&Yes");
-        EXPECT_NE(TundraTabAddPage(d, "Bound", GetModuleHandleA(nullptr), "BOUNDPREFS", nullptr, 0, 0, 0), nullptr);
+        EXPECT_NE(TundraTabAddPage(d, "Bound", GetModuleHandleA(nullptr), "PICKERPAGE", reinterpret_cast<void*>(&pickerProc),
+                                   0, 0, 0),
+                  nullptr);
         EXPECT_NE(TundraTabAddPage(d, "Plain", GetModuleHandleA(nullptr), "PLAINPAGE", nullptr, 0, 0, 0), nullptr);
         EXPECT_EQ(TundraTabSetFont(d, "Arial", 8), 1);
         TundraScriptTabDialog(c.answer);
         EXPECT_EQ(TundraTabDialogRun(d), c.result) << c.answer;
         EXPECT_EQ(TundraLastTabDialogPages(), 2);
         EXPECT_TRUE(IsWindowEnabled(owner));
-        EXPECT_EQ(iniText(ini, "GLW Preferences", "ignoreVerticalFonts"), c.stored);
+        EXPECT_EQ(iniText(ini, "Preferences", "BackgroundPattern"), c.stored);
         TundraTabDialogDestroy(d);
         EXPECT_FALSE(IsWindow(container));
     }
