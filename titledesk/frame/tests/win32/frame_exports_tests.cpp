@@ -766,3 +766,20 @@ TEST_F(FrameExports, TheWebPageOpensOnlyWebAddresses) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], "https://example.org/velmora");
 }
+
+TEST_F(FrameExports, PageSetupShowsThePrintPageOfTheMode) {
+    ASSERT_TRUE(create());
+    for (int mode : {3, 0}) {
+        SCOPED_TRACE(mode);
+        theAppState.m_nMode = mode;
+        TundraScriptTabDialog(1);
+        SendMessageA(frame->m_hWnd, WM_COMMAND, 57605, 0);
+        EXPECT_EQ(TundraLastTabDialogPages(), 1);
+        // Its OK stores the page's settings in their section.
+        char value[16] = {};
+        GetPrivateProfileStringA(mode == 3 ? "Store Print Preferences" : "Print Preferences", "Rows", "(none)", value,
+                                 sizeof value, static_cast<LPCSTR>(SettingsFilePath()));
+        EXPECT_STREQ(value, "2");
+    }
+    theAppState.m_nMode = 0;
+}
