@@ -132,8 +132,8 @@ TEST_F(PageExport, ExtensionPicksTheWriter) {
 
     // Other extensions go to the library by extension: one it does not know is
     // a failure with nothing written. A rectangle outside the image is refused.
-    EXPECT_EQ(ImageExportByExtension(pg.p, img.im, dir.file("g.pct").c_str(), 0, 0, 10, 7, 100), 0);
-    EXPECT_FALSE(exists("g.pct"));
+    EXPECT_EQ(ImageExportByExtension(pg.p, img.im, dir.file("g.xyz").c_str(), 0, 0, 10, 7, 100), 0);
+    EXPECT_FALSE(exists("g.xyz"));
     EXPECT_EQ(ImageExportByExtension(pg.p, img.im, dir.file("h.bmp").c_str(), 5, 0, 6, 7, 100), 0);
     EXPECT_EQ(ImageExportByExtension(pg.p, img.im, dir.file("h.tga").c_str(), 0, -1, 6, 7, 100), 0);
     EXPECT_EQ(ImageExportByExtension(pg.p, img.im, dir.file("h.png").c_str(), 0, 0, 11, 7, 100), 0);
@@ -214,7 +214,7 @@ TEST_F(PageExport, LibraryBandsAreNumberedFiles) {
     EXPECT_EQ(readBack(dir.file("crawl_1.bmp"), 16, 12), std::vector<uint32_t>(16 * 12, 0xFF000000u));
 
     // A band the library cannot write fails the export.
-    const std::string bad = dir.file("roll.pct");
+    const std::string bad = dir.file("roll.xyz");
     ASSERT_EQ(ExportStillImageFile(p, bad.c_str(), 32, 16 | 0x100), 1);
     EXPECT_LT(ExportRollImageRows(p, band.im, bad.c_str(), 16 | 0x100, 1, r), 0);
     EXPECT_LT(ExportRollImageRows(p, band.im, path.c_str(), 16 | 0x100, 1, r), 0);
