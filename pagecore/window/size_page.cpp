@@ -482,7 +482,6 @@ void fontListCommand(HWND d, int code) {
 // The command handler's requests: which form shows, and a refresh of the
 // attribute windows (the pages open beside the handler's own ones).
 void (*g_previousShowTypeSpecs)(int) = nullptr;
-void (*g_previousRefreshAttributes)() = nullptr;
 
 void showTypeSpecs(int show) {
     if (g_previousShowTypeSpecs) g_previousShowTypeSpecs(show);
@@ -490,12 +489,6 @@ void showTypeSpecs(int show) {
     if (g.textForm) ShowWindow(hwnd(g.textForm), show ? SW_SHOW : SW_HIDE);
     if (g.graphicForm) ShowWindow(hwnd(g.graphicForm), show ? SW_HIDE : SW_SHOW);
     if (HWND d = hwnd(show ? g.textForm : g.graphicForm)) load(d);
-}
-
-void refreshAttributeWindows() {
-    if (g_previousRefreshAttributes) g_previousRefreshAttributes();
-    if (g.host) SendMessageA(hwnd(g.host), WM_COMMAND, kLoad, 0);
-    if (HWND v = hwnd(CgEnginePanels().generalSpecs)) SendMessageA(v, WM_COMMAND, kLoad, 0);
 }
 
 const bool g_installed = (TypeSpecsInstallHooks(), true);
@@ -508,10 +501,11 @@ void TypeSpecsInstallHooks() {
         g_previousShowTypeSpecs = s.showTypeSpecs;
         s.showTypeSpecs = showTypeSpecs;
     }
-    if (s.refreshAttributeWindows != refreshAttributeWindows) {
-        g_previousRefreshAttributes = s.refreshAttributeWindows;
-        s.refreshAttributeWindows = refreshAttributeWindows;
-    }
+}
+
+void TypeSpecsRefreshPages() {
+    if (g.host) SendMessageA(hwnd(g.host), WM_COMMAND, kLoad, 0);
+    if (HWND v = hwnd(CgEnginePanels().generalSpecs)) SendMessageA(v, WM_COMMAND, kLoad, 0);
 }
 
 TypeSpecsState& TypeSpecsPage() { return g; }

@@ -36,5 +36,8 @@ TypeSpecsState& TypeSpecsPage();
 // Fills the command handler's seams for the page (which form shows, the
 // attribute windows' refresh); the seams' earlier entries still run first.
 void TypeSpecsInstallHooks();
+// The size page and the view page load the current element again (part of the
+// attribute windows' refresh).
+void TypeSpecsRefreshPages();
 // The form of the current editing mode.
 void* TypeSpecsCurrentForm();

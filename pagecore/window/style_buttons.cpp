@@ -21,6 +21,7 @@
 #include "window/host_commands.h"
 #include "window/neighbour_hooks.h"
 #include "window/strings.h"
+#include "window/size_page.h"
 #include "window/style_samples.h"
 #include "window/tab_stops.h"
 #include "wrenmix_draw.h"
@@ -318,6 +319,7 @@ void AttributeWindowsRefresh() {
     refresh(w.colourPage);
     refresh(w.colourEdit ? w.colourEdit : StylesPageWindow());
     refresh(w.thirdAttribute);
+    TypeSpecsRefreshPages();
 }
 
 void LogoButtonsRefresh() {
@@ -375,8 +377,14 @@ void StyleButtonsInstallHooks() {
     s.refreshAttributeWindows = AttributeWindowsRefresh;
     s.refreshLogoButtons = LogoButtonsRefresh;
     s.selectLayoutInLists = LayoutListSelectCurrent;
-    if (s.dialogCommand != dialogCommand) {
-        g_otherDialogCommand = s.dialogCommand;
+    // Chained once: installed again at engine start, it must not wrap an entry
+    // that already leads back to it.
+    static bool chained = false;
+    if (!chained) {
+        chained = true;
+        if (s.dialogCommand != dialogCommand) g_otherDialogCommand = s.dialogCommand;
+        s.dialogCommand = dialogCommand;
+    } else if (!s.dialogCommand) {
         s.dialogCommand = dialogCommand;
     }
     EngineNeighbourHooks& n = CgNeighbourHooks();

@@ -21,6 +21,7 @@
 #include "views/win32/frame/cg_editor_bar.h"
 #include "views/win32/frame/cg_view.h"
 #include "frame/win32/frame_dialogs.h"
+#include "frame/win32/subtitle_text_export.h"
 #include "frame/win32/title_export.h"
 
 namespace {
@@ -129,5 +130,6 @@ void InstallProgramParts() {
     InstallProgramFrameHooks();
     InstallTitleExport();
     InstallExportCommands();
+    InstallTextExports();
     InstallFrameDialogs();
 }

@@ -10,6 +10,7 @@
 #include "app/win32/progress_dlg.h"
 #include "cg_engine.h"
 #include "frame/core/subtitle_text_file.h"
+#include "frame/win32/command_switch.h"
 #include "frame/win32/frame_seams.h"
 #include "frame/win32/main_frame.h"
 #include "job/job_action.h"
@@ -19,6 +20,7 @@
 #include "job/job_queries.h"
 #include "layout_rec.h"
 #include "online/online_files.h"
+#include "subtitles/win32/subtitle_export.h"
 #include "tundra32_dialogs.h"
 #include "tundra32_files.h"
 
@@ -144,4 +146,11 @@ void ExportSubtitleText(CMainFrame* frame, int variant) {
         std::snprintf(text, sizeof text, "Unable to write %s.", path.c_str());
         TundraAskBox(frame->GetSafeHwnd(), text, product ? product : "", 0x30);
     }
+}
+
+void InstallTextExports() {
+    g_switchEntries.textExport = [](CMainFrame* frame, UINT id) {
+        if (id == 115 || id == 171) ExportSubtitleText(frame, id == 171 ? 1 : 0);
+        else if (id == 172) SubtitleExportRun(frame);
+    };
 }

@@ -9,6 +9,8 @@ class CMainFrame;
 // beside its place and renamed over it only once complete, so a failed write
 // keeps the old file (and says so).
 void ExportSubtitleText(CMainFrame* frame, int variant);
+// The command switch's text exports: 115 sequencer text, 171 subtitle text, 172 EBU STL.
+void InstallTextExports();
 
 // The file access of the export, replaceable by tests: writes size bytes at path
 // (a new file, replaced when it exists); false on any failure.

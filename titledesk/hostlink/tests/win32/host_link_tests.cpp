@@ -977,21 +977,23 @@ TEST_F(HostLink, TextExportWritesTheChosenPathByVariant) {
     create(9);
     makeJob(2);
     g_pfnPageEngineRuns = nullptr;  // no engine to give page texts: every record is empty
+    // Through the menu's commands, as the frame's command switch hands them on.
+    InstallTextExports();
     struct Case {
-        int variant;
+        UINT command;
         const char* chosen;
         const char* written;
         int headers;
     } cases[] = {
-        {0, "notes.doc", "notes.txt", 2},
-        {1, "Notes", "notes.txt", 0},
+        {115, "notes.doc", "notes.txt", 2},  // sequencer text: a header block per event
+        {171, "Notes", "notes.txt", 0},      // subtitle text: none
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen);
         const std::filesystem::path chosen = dir.path() / c.chosen, written = dir.path() / c.written;
         std::filesystem::remove(written);
         TundraScriptImageDialog(chosen.string().c_str());
-        ExportSubtitleText(frame, c.variant);
+        frame->SendMessage(WM_COMMAND, c.command, 0);
         ASSERT_TRUE(std::filesystem::exists(written));
         const std::string text = fileText(written);
         EXPECT_EQ(countOf(text, "%% Created     : "), c.headers);
