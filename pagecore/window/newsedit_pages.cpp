@@ -332,8 +332,8 @@ extern "C" intptr_t PageNewsEditProc(void* window, uint32_t message, uintptr_t w
                          LPARAM(LoadAcceleratorsA(static_cast<HINSTANCE>(CgModuleInstance()), "NEWSEDIT")));
         g_page = page;
         NewsEditSetPage(page);
-        fillFromBuffer(page);
         NewsEditShowTable(-1, 1);
+        fillFromBuffer(page);
         if (auto select = CgCommandSeams().selectLayoutInLists) select(0);
         SetFocus(GetDlgItem(page, IDC_NE_LIST));
         return FALSE;

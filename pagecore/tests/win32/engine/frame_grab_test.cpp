@@ -249,6 +249,7 @@ TEST_F(FrameGrab, AClipboardStillIsCroppedAndHandedToTheHostABadOneIgnored) {
         HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 40 + stride * rows);
         auto* p = static_cast<uint8_t*>(GlobalLock(g));
         BitmapInfoHeaderInit(p, w, h, 24);
+        std::memset(p + 32, 0, 8);  // no colour table
         GlobalUnlock(g);
         ASSERT_TRUE(OpenClipboard(dialog));
         EmptyClipboard();

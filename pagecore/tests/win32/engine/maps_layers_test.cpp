@@ -177,6 +177,7 @@ TEST_F(LibraryMaps, TheCharacterMapHas224ButtonsEachWithItsTooltip) {
 }
 
 TEST_F(LibraryMaps, CancelInTheTextureMapAfterDefiningASlotRestoresThePage) {
+    LayoutCompact(page);  // as the dialog does first
     const uint32_t before = LayoutComputeCRC(page);
     struct Case {
         int end;
