@@ -16,7 +16,7 @@ std::vector<uint8_t> transfer(int32_t w, int32_t h, int32_t stride, uint32_t dec
     CorvaneTransferHead head{declared ? declared : uint32_t(b.size()), w, h, 32, stride};
     std::memcpy(b.data(), &head, sizeof head);
     for (size_t y = 0; y < rows; ++y)
-        for (int32_t x = 0; x < w; ++x) {
+        for (int32_t x = 0; x < w && x < stride / 4; ++x) {
             const uint32_t p = 0xFF000000u | uint32_t(y) << 8 | uint32_t(x);
             std::memcpy(&b[sizeof head + y * size_t(stride) + size_t(x) * 4], &p, 4);
         }

@@ -279,6 +279,39 @@ TEST_F(FrameGrab, AClipboardStillIsCroppedAndHandedToTheHostABadOneIgnored) {
     }
 }
 
+TEST_F(FrameGrab, LiveChannelsBecomeStillsOneMaskAtATime) {
+    for (intptr_t channel : {1, 3}) {
+        command(FG_CMD_CHANNEL, 0, channel);
+        command(IDC_FG_LIVE);
+    }
+    command(FG_CMD_CHANNEL, 0, 0);  // the current channel: 1
+    JrxTestClearLog();
+    command(IDC_FG_ALL_LIVE_TO_STILL);
+    std::vector<uint32_t> stilled;
+    for (int i = 0, n = JrxTestCallCount(); i < n; ++i) {
+        JrxCallRecord c{};
+        JrxTestCall(i, &c);
+        if (c.operation == 12 && c.argument == -2) stilled.push_back(c.channels);
+    }
+    EXPECT_EQ(stilled, (std::vector<uint32_t>{2, 8}));
+    const FrameGrabView v = FrameGrabInspect();
+    EXPECT_EQ(v.mask, 1u) << "the mask restored";
+    for (uint32_t m : {1u, 2u, 4u, 8u}) EXPECT_EQ(v.states.get(m), 0);
+}
+
+TEST_F(FrameGrab, ThePanelHoldsTheFrameGrabPage) {
+    HWND panel = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, engine->windows().main(),
+                                 nullptr, nullptr, nullptr);
+    FrameGrabReset();
+    EXPECT_EQ(CgFrameGrabPanelProc(panel, WM_INITDIALOG, 0, 0), 1);
+    HWND page = static_cast<HWND>(FrameGrabInspect().dialog);
+    ASSERT_TRUE(page) << "the page's dialog is remembered";
+    EXPECT_TRUE(GetDlgItem(page, IDC_FG_GRAB));
+    EXPECT_EQ(CgFrameGrabPanelProc(panel, WM_DESTROY, 0, 0), 1);
+    DestroyWindow(panel);
+    FrameGrabReset();
+}
+
 TEST(FrameGrabWindow, AFailedCreateShowsTheMessageAndGivesNull) {
     RunningEngine engine;
     TundraScriptMessageBox(1);

@@ -75,6 +75,13 @@ int32_t HostLibraryCallback(void* call) {
     } else {
         std::snprintf(r->name, sizeof r->name, "%s", l.chosen.c_str());
     }
+    if (t && t->rowAddress && t->rowSpan) {
+        // Rows delivered into the page: row y in the colour plus y, never past the descriptor.
+        auto* rows = static_cast<uint8_t*>(kvPointerOf(t->rowAddress));
+        const auto* span = static_cast<const int32_t*>(kvPointerOf(t->rowSpan));
+        for (int y = 0; rows && span && y < t->rows && y < span[1]; ++y)
+            for (int x = 0; x < t->width; ++x) reinterpret_cast<uint32_t*>(rows + ptrdiff_t(y) * span[0])[x] = l.colour + uint32_t(y);
+    }
     if (l.deliver && t && t->globalOut) {
         const size_t bytes = CorvaneTransferBytes(l.width, l.height);
         HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes);

@@ -24,6 +24,8 @@
 #include "window/grab_maps_ids.h"
 #include "window/layers_dialog.h"
 #include "window/library_items.h"
+#include "window/library_requests.h"
+#include "wrenmix.h"
 #include "window/maps.h"
 #include "window/newsedit_pages.h"
 #include "window/strings.h"
@@ -134,6 +136,35 @@ TEST_F(ImageLibraries, AHostThatFillsAll260NameBytesGivesA260CharacterName) {
     ASSERT_EQ(LibraryDefineItem(page, nullptr, -1, LIBRARY_LOGOS, 0, -1, 0), 0);
     const std::string name = LibrarySlotName(page, LIBRARY_LOGOS, 0);
     EXPECT_EQ(name, std::string(260, 'N')) << "read no further than the field";
+}
+
+TEST_F(ImageLibraries, AChosenBackgroundStoresItsNameAndAppliesThePagesFilterBits) {
+    WrenImage* image = WrenImageCreate(16, 8, 1);
+    struct Case {
+        int16_t filter;
+        uint16_t mapMode;
+        bool flipped;
+    } cases[] = {{0, 0x200, false}, {1, 0x200, true}, {1, 0, false}};
+    for (const Case& c : cases) {
+        page->bkFilter = c.filter;
+        page->bkIMapMode = int16_t(c.mapMode);
+        char name[LIBRARY_NAME_BYTES] = "old.tga";
+        HostLibraryState().chosen = "sea.tga";
+        ASSERT_EQ(BackgroundSetFromLibrary(page, image, name, 0, 16, 8, 0, 0, 0), 0);
+        EXPECT_STREQ(name, "sea.tga");
+        EXPECT_EQ(HostLibraryState().library, "Backgrounds");
+        const uint32_t top = image->pixels[0];
+        EXPECT_EQ(top == HostLibraryState().colour + 7, c.flipped) << c.filter << " " << c.mapMode;
+    }
+    // A failure shows the transparency pattern: two different pixels in the first row.
+    HostLibraryState().result = -1;
+    WrenImageFillPixel(image, 0xFF000000u);
+    char name[LIBRARY_NAME_BYTES] = "";
+    EXPECT_LT(BackgroundSetFromLibrary(page, image, name, 0, 16, 8, 0, 0, 0), 0);
+    bool twoColours = false;
+    for (int x = 1; x < 16; ++x) twoColours = twoColours || image->pixels[x] != image->pixels[0];
+    EXPECT_TRUE(twoColours);
+    WrenImageFree(image);
 }
 
 TEST_F(ImageLibraries, TheBrowserFillsConsecutiveSlotsAndStopsAtTheLast) {
@@ -285,6 +316,24 @@ TEST_F(NewsEditPages, ALongListKeepsTheNamesThatFitAcrossAClose) {
     EXPECT_EQ(kept.back().size(), 80u);
     ASSERT_TRUE(open());
     EXPECT_EQ(items().size(), kept.size()) << "shown at the next open";
+}
+
+TEST_F(NewsEditPages, TheTagListTakesNamedTextAndGraphicTagsOnly) {
+    HWND list = CreateWindowExA(0, "LISTBOX", "", WS_POPUP | LBS_SORT, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    struct Case {
+        const char* name;
+        int32_t kind;
+        bool added;
+    } cases[] = {{"Headline", 0, true}, {"Logo", 1, true}, {"Picture", 4, false}, {"", 0, false}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> d(600, 0);
+        std::snprintf(reinterpret_cast<char*>(&d[4]), 256, "%s", c.name);
+        std::memcpy(&d[260], &c.kind, 4);
+        const LRESULT before = SendMessageA(list, LB_GETCOUNT, 0, 0);
+        NewsEditAddTagName(list, d.data());
+        EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0) - before, c.added ? 1 : 0) << c.name;
+    }
+    DestroyWindow(list);
 }
 
 TEST_F(NewsEditPages, DeleteItemRemovesOnlyTheExactText) {
