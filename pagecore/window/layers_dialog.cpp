@@ -213,6 +213,10 @@ extern "C" intptr_t DlgLayersProc(void* window, uint32_t message, uintptr_t wPar
     case WM_NCHITTEST:
         SetWindowLongPtrA(w, DWLP_MSGRESULT, HTTRANSPARENT);
         return TRUE;
+    case WM_DESTROY:
+        for (int l = 0; l < LAYOUT_LAYERS; ++l)
+            if (HWND b = GetDlgItem(w, IDC_LAYER_FIRST + l)) LibraryButtonSetPicture(b, nullptr);
+        return FALSE;
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
         if (id >= IDC_LAYER_FIRST && id < IDC_LAYER_FIRST + LAYOUT_LAYERS) {

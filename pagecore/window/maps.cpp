@@ -117,6 +117,12 @@ HBITMAP characterPicture(HWND button, int code) {
     return bitmap;
 }
 
+// The bitmaps the buttons show go with the dialog.
+void dropPictures(HWND dialog, int first, int count) {
+    for (int i = 0; i < count; ++i)
+        if (HWND b = GetDlgItem(dialog, first + i)) LibraryButtonSetPicture(b, nullptr);
+}
+
 void typeCode(int code) {
     LAYOUT_REC* p = CgCurrentLayout();
     TE_RECORD* before = p ? LayoutCurTE(p) : nullptr;
@@ -164,6 +170,7 @@ extern "C" intptr_t PageLogoMapProc(void* window, uint32_t message, uintptr_t wP
     case kFocusSlot: SetFocus(GetDlgItem(page, IDC_LOGO_FIRST + g_logoSlot)); return TRUE;
     case WM_DESTROY:
         if (g_logoPage == page) g_logoPage = nullptr;
+        dropPictures(page, IDC_LOGO_FIRST, LOGO_SLOTS);
         return FALSE;
     case WM_COMMAND: {
         const int id = LOWORD(wParam), code = HIWORD(wParam);
@@ -215,6 +222,7 @@ extern "C" intptr_t DlgTextureMapProc(void* window, uint32_t message, uintptr_t 
         showTextureName(d, 0);
         SetFocus(GetDlgItem(d, IDC_TEXTURE_FIRST));
         return FALSE;
+    case WM_DESTROY: dropPictures(d, IDC_TEXTURE_FIRST, TEXTURE_SLOTS); return FALSE;
     case WM_COMMAND: {
         const int id = LOWORD(wParam), code = HIWORD(wParam);
         if (id >= IDC_TEXTURE_FIRST && id < IDC_TEXTURE_FIRST + TEXTURE_SLOTS) {
@@ -271,6 +279,7 @@ extern "C" intptr_t DlgCharMapProc(void* window, uint32_t message, uintptr_t wPa
         }
         return TRUE;
     case WM_CHAR: typeCode(int(wParam & 0xFF)); return TRUE;
+    case WM_DESTROY: dropPictures(d, IDC_CHAR_FIRST, 224); return FALSE;
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
         if (id >= IDC_CHAR_FIRST && id < IDC_CHAR_FIRST + 224) {

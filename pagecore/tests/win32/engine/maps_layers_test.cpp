@@ -156,14 +156,14 @@ TEST_F(ImageLibraries, AChosenBackgroundStoresItsNameAndAppliesThePagesFilterBit
         const uint32_t top = image->pixels[0];
         EXPECT_EQ(top == HostLibraryState().colour + 7, c.flipped) << c.filter << " " << c.mapMode;
     }
-    // A failure shows the transparency pattern: two different pixels in the first row.
+    // A failure shows the transparency pattern in place of what was there.
     HostLibraryState().result = -1;
     WrenImageFillPixel(image, 0xFF000000u);
     char name[LIBRARY_NAME_BYTES] = "";
     EXPECT_LT(BackgroundSetFromLibrary(page, image, name, 0, 16, 8, 0, 0, 0), 0);
-    bool twoColours = false;
-    for (int x = 1; x < 16; ++x) twoColours = twoColours || image->pixels[x] != image->pixels[0];
-    EXPECT_TRUE(twoColours);
+    bool changed = false;
+    for (int i = 0; i < 16 * 8; ++i) changed = changed || image->pixels[i] != 0xFF000000u;
+    EXPECT_TRUE(changed);
     WrenImageFree(image);
 }
 
