@@ -34,6 +34,7 @@
 #include "tundra32.h"
 #include "tundra32_dialogs.h"
 #include "vlmhive.h"
+#include "window/grab_maps_hooks.h"
 #include "window/commands.h"
 #include "window/effect_tabs.h"
 #include "window/engine_state.h"
@@ -679,7 +680,11 @@ intptr_t CgCommandHandler(LAYOUT_REC* page, void* window, uintptr_t wParam, intp
         return 1;
     }
     if (fileCommand(id)) return g_seams.fileCommand ? g_seams.fileCommand(page, window, id, lParam) : 1;
-    if (dialogCommand(id)) return g_seams.dialogCommand ? g_seams.dialogCommand(page, window, id, code, lParam) : 1;
+    if (dialogCommand(id)) {
+        intptr_t mapResult = 1;
+        if (CgMapsLayersCommand(page, window, id, &mapResult)) return mapResult;
+        return g_seams.dialogCommand ? g_seams.dialogCommand(page, window, id, code, lParam) : 1;
+    }
     intptr_t keyResult = 1;
     if (CgKeyboardCommand(page, window, id, code, lParam, &keyResult)) return keyResult;
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "api/page_api.h"
+#include "framevault.h"
 #include "engine_settings.h"
 #include "glw32.h"
 #include "jrx32.h"
@@ -284,6 +285,7 @@ void* CgInitialize(void* hostInstance, void* viewParent, void* hostMainWindow, v
     CgSetMessageWindows(viewParent, hostMainWindow);
     // 2, 3.
     CgFrameHandoverInit();
+    IMSetCacheSize(10000);  // the image manager's cache for this thread
     e.messages[0] = RegisterWindowMessageA("TamselAPI");
     e.messages[1] = RegisterWindowMessageA("VelmoraAPI");
     e.messages[2] = RegisterWindowMessageA("SCRAPBOOK_NOTIFY");

@@ -31,6 +31,7 @@
 #include "layout_runtime.h"
 #include "vlmhive.h"
 #include "window/engine_state.h"
+#include "window/grab_maps_hooks.h"
 #include "window/host_exchange.h"
 #include "window/library_requests.h"
 #include "window/playout.h"
@@ -382,6 +383,7 @@ intptr_t command883(LAYOUT_REC* page) {
     int32_t length = 0;
     int sent = 0;
     if (CgPendingThumbnail(&length, &sent) && !sent) CgNotifyHostFrameReady(1);
+    CgIdleLayersPreview(page);
     return 1;
 }
 
@@ -440,7 +442,7 @@ extern "C" intptr_t CgHostCommand(void* window, uintptr_t wParam, intptr_t lPara
     case 856: return HostTextImportCommand(page, 856, reinterpret_cast<const void*>(lParam));
     case 866: return command866(lParam);
     case 868: return command868(wParam, lParam);
-    case 871: return 1;
+    case 871: return CgHostFrameGrab(lParam);
     case 880: return command880(request);
     case 881: return command881(reinterpret_cast<const char*>(lParam));
     case 882: return command882(lParam);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "edit_object.h"
 #include "api/page_api.h"
 #include "api/page_elements.h"
 #include "datakeep.h"
@@ -244,9 +245,8 @@ int CgHostLoadPage(LAYOUT_REC* page, int32_t code, void* window) {
         switch (HostLoadRefreshFor(code, g_exchangeCrc, g_loadedCrc)) {
         case HOST_REFRESH_MODE: EditSwitchMode(3); break;
         case HOST_REFRESH_FULL: {
-            const EngineNeighbourHooks& h = CgNeighbourHooks();
-            if (h.layersDialog && h.layersDialogDrawPreview)
-                if (void* d = h.layersDialog()) h.layersDialogDrawPreview(d, -1, 0);
+            const EditObjectHooks& h = EditObjectHooksGet();
+            if (h.layersDialogOpen && h.layersDialogOpen() && h.layersDialogDrawPreview) h.layersDialogDrawPreview(page, -1);
             if (CgEngine().panelOnly) EditRefreshPage(page, REFRESH_BACKDROP);
             updateView();
             EditSwitchMode(3);

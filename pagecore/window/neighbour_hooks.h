@@ -13,10 +13,6 @@ struct EngineNeighbourHooks {
     // The spell check of all layers of a page; 0 when the walk is to stop.
     // NULL: 0 (the walk stops at once).
     int (*spellCheckLayout)(void* window, LAYOUT_REC* page, uint32_t* state);
-    // The layers dialog when it is visible, and the redraw of its preview
-    // (layer -1: all). NULL: no dialog.
-    void* (*layersDialog)();
-    void (*layersDialogDrawPreview)(void* window, int layer, int flag);
     // The attribute panel (the target of WM_COMMAND 1205). NULL: the engine's
     // control window.
     void* (*attributePanel)();

@@ -298,6 +298,7 @@ int32_t Processor::dispatch(int32_t op, intptr_t arg, intptr_t data) {
         if (!data || arg < 4) return 0;
         writeInput(reinterpret_cast<uint32_t*>(data), int32_t(arg), height_, std::min<int32_t>(int32_t(arg / 4), width_));
         ++inputFrames_;
+        keepGrab(arg, data);
         return 1;
     case 10:
     case 11: return cue(op, arg, data);
@@ -429,6 +430,26 @@ int32_t Processor::loadStill(intptr_t pitch, intptr_t data) {
     int32_t h = addItem(std::move(it));
     if (h) loadedItem_ = h;
     return h;
+}
+
+// The grabbed frame becomes the loaded item (one item, reused grab after grab),
+// so that a cue and a take with 0 put the grab on the channel.
+void Processor::keepGrab(intptr_t pitch, intptr_t data) {
+    Item* it = item(grabItem_);
+    if (!it || it->held || it->kind != PictureKind::Still || it->width != width_ || it->height != height_) {
+        auto fresh = std::make_unique<Item>();
+        fresh->width = width_;
+        fresh->height = height_;
+        fresh->pixels.assign(size_t(width_) * size_t(height_), 0);
+        grabItem_ = addItem(std::move(fresh));
+        it = item(grabItem_);
+        if (!it) return;
+    }
+    const int cols = int(std::min<intptr_t>(pitch / 4, width_));
+    const auto* src = reinterpret_cast<const uint8_t*>(data);
+    for (int y = 0; y < height_; ++y)
+        std::memcpy(&it->pixels[size_t(y) * size_t(width_)], src + ptrdiff_t(y) * pitch, size_t(cols) * 4);
+    loadedItem_ = grabItem_;
 }
 
 bool Processor::readPicture(const char* name, Picture& out) {

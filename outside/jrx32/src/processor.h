@@ -107,6 +107,7 @@ private:
     Item* item(int handle);
     void freeItem(int handle);
     int32_t loadStill(intptr_t pitch, intptr_t data);
+    void keepGrab(intptr_t pitch, intptr_t data);
     int32_t loadFile(const char* name, int op, bool background, bool loop);
     bool readPicture(const char* name, Picture& out);
     std::unique_ptr<Item> itemFromPicture(Picture&& pic, const char* name);
@@ -133,6 +134,7 @@ private:
     Channel channels_[kChannels];
     std::vector<std::unique_ptr<Item>> items_;
     int loadedItem_ = 0;
+    int grabItem_ = 0;  // the item the last input grab fills
     uint32_t selectedMask_ = 1;
     int outputMode_ = 0;
     bool nextRect_ = false;

@@ -372,6 +372,16 @@ TEST_F(JrxSession, InputFramesAndFrameGrab) {
     JRX(10, 0, ptr(&rec));
     JRX(12, -2, ptr(&rec));
     EXPECT_EQ(program(), flat(0xFF777777u));
+    // A cue and a take with 0 after a grab put the grabbed frame on the channel;
+    // the next grab reuses its item.
+    auto second = RowPattern(w, h, 5);
+    for (const auto* input : {&image, &second}) {
+        JrxTestSetInput(input->data(), w, h, w * 4);
+        JRX(7, intptr_t(w) * 4, ptr(grab.data()));
+        JRX(10, 0, ptr(&rec));
+        JRX(12, 0, ptr(&rec));
+        EXPECT_EQ(program(), *input);
+    }
 }
 
 TEST_F(JrxSession, CallLogRecordsRequestsAndMessagesAsValues) {

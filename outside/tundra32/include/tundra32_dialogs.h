@@ -21,6 +21,14 @@ int TundraAskBox(void* owner, const char* text, const char* caption, uint32_t st
 // that does not fit the 260-byte field answers 0 and leaves the request as it was.
 // The last folder is kept in settingsFile (a name in the program's folder, or the
 // folder TD_WORK_DIR names). second, callback and context may be 0.
+// With a callback it is the library browser instead: the sixth argument names
+// the library (not a settings file); for every item the operator chooses (the
+// scripted answers queued up to a cancel, or the open dialog's files) the
+// item's name goes into the path field, the 32-bit word at 420 becomes 0 and
+// callback(request, transfer) is called once, transfer being a movable memory
+// block (HGLOBAL) holding a library transfer (corvane_transfer.h) that the
+// callback frees. Unreadable items are skipped; the result is the number of
+// items handed over.
 int TundraImageOpenDialog(void* owner, void* request, void* second, void* callback, void* context,
                           const char* settingsFile, int32_t reserved);
 // Ordinal 40: the image save dialog over the image library's two records

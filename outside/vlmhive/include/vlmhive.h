@@ -56,6 +56,10 @@ int32_t RegPutRecordAt(int32_t kind, int32_t number, const char* name, const voi
 // of 0 or more than REG_PAGE_MAX bytes is refused; a global block gives at most its
 // own size. Nonzero when stored.
 int32_t RegAddItem(void* owner, int32_t reserved, const void* record, uint32_t option);
+// Ordinal 7: fills the list box or combo box again with the kind's lines as
+// ordinal 13 does, selecting again the line of the number that was selected;
+// the number of lines.
+int32_t RegRefreshList(int32_t kind, void* control);
 // Ordinal 13: fills a list box or combo box with one line "%05d %s" per record of
 // the kind, in number order; the number of lines (one and zero are 1 and 0).
 int32_t RegFillList(void* control, int32_t kind, int32_t one, int32_t zero);

@@ -1,5 +1,6 @@
 // Memory blocks and 32-bit image objects.
 #include "wrenmix.h"
+#include "wrenmix_rows.h"
 #include "wrenmix_layers.h"
 
 #include <algorithm>
@@ -264,6 +265,18 @@ void WrenImageFlipVertical(WrenImage* image) {
     if (!image) return;
     for (int a = 0, b = image->height - 1; a < b; ++a, --b)
         std::swap_ranges(rowOf(image, a), rowOf(image, a) + image->width, rowOf(image, b));
+}
+
+// Blue, green and red of each 32-bit pixel, alpha dropped, in that byte order.
+void WrenRow32To24(uint8_t* destination, const uint32_t* source, int32_t count) {
+    if (!destination || !source) return;
+    for (int32_t x = 0; x < count; ++x) {
+        const uint32_t p = source[x];
+        destination[0] = uint8_t(p);
+        destination[1] = uint8_t(p >> 8);
+        destination[2] = uint8_t(p >> 16);
+        destination += 3;
+    }
 }
 
 }  // extern "C"

@@ -115,8 +115,10 @@ void TundraScriptImageDialog(const char* pathOrCancel) {
     else g_imageAnswers.emplace_back(std::nullopt);
 }
 
-int TundraImageOpenDialog(void* owner, void* record, void*, void*, void*, const char* settingsFile, int32_t) {
+int TundraImageOpenDialog(void* owner, void* record, void*, void* callback, void*, const char* settingsFile, int32_t) {
     if (!record) return 0;
+    // With a callback this is the library browser, the sixth argument the library's name.
+    if (callback) return tundra::LibraryBrowse(owner, record, callback, settingsFile);
     char* path = static_cast<char*>(record) + kPathOffset;
     std::optional<std::string> chosen =
         askForImagePath(owner, std::string(path, strnlen(path, kPathBytes)), settingsFile, false);

@@ -21,4 +21,7 @@ std::string SettingsPath(const char* name);
 bool resourceBytes(HINSTANCE module, LPCSTR type, LPCSTR name, const void*& data, size_t& size);
 // The value stored under the record's key in its file and section, or its default.
 std::string storedValue(const BindingRecord& r);
+// The library browser of ordinal 39 (a callback given): every chosen item to
+// the callback (request, transfer block), one call each; the items handed over.
+int LibraryBrowse(void* owner, void* request, void* callback, const char* library);
 }  // namespace tundra

@@ -205,3 +205,94 @@ TEST(TundraImageDialog, TheChosenFilesSizeStandsInTheRecord) {
     }
     setWorkDir("");
 }
+
+namespace {
+
+// What the library browser's callback was handed: each item's name and the
+// picture in its transfer block.
+struct Delivered {
+    std::string name;
+    int32_t result;
+    int32_t width, height;
+    uint32_t firstPixel;
+};
+std::vector<Delivered> g_delivered;
+
+int32_t takeItem(void* request, void* transfer) {
+    auto* r = static_cast<uint8_t*>(request);
+    Delivered d{reinterpret_cast<const char*>(r + 8), 0, 0, 0, 0};
+    std::memcpy(&d.result, r + 420, 4);
+    HGLOBAL block = static_cast<HGLOBAL>(transfer);
+    const auto* head = static_cast<const int32_t*>(GlobalLock(block));
+    if (head && GlobalSize(block) >= size_t(head[0])) {
+        d.width = head[1];
+        d.height = head[2];
+        std::memcpy(&d.firstPixel, head + 5, 4);
+    }
+    GlobalUnlock(block);
+    GlobalFree(block);  // the callback's to free
+    g_delivered.push_back(d);
+    return 0;
+}
+
+// A 32-bit picture of w x h in one colour, written as a 24-bit BMP.
+void writePicture(const std::string& path, int32_t w, int32_t h, uint32_t colour) {
+    std::vector<uint32_t> px(size_t(w) * size_t(h), colour);
+    int32_t span[2] = {w * 4, h};
+    ImageSourceRecord s{};
+    s.form = KV_FORM_TAG;
+    s.pixels = kvPinPointer(px.data());
+    s.rowSpan = kvPinPointer(span);
+    s.width = uint16_t(w);
+    s.height = uint16_t(h);
+    s.bitsPerPixel = 32;
+    s.pixelFormat = KV_PIXELS;
+    ImageTargetRecord t{};
+    t.form = KV_FORM_TAG;
+    t.bitsPerPixel = 24;
+    std::snprintf(t.path, sizeof t.path, "%s", path.c_str());
+    ASSERT_EQ(kvConvert(&s, &t), KV_OK);
+    kvUnpinPointer(s.pixels);
+    kvUnpinPointer(s.rowSpan);
+}
+
+}  // namespace
+
+TEST(TundraLibraryBrowser, EveryChosenItemIsHandedToTheCallbackOnce) {
+    td_test::TempDir dir;
+    setWorkDir(dir.path().string());
+    writePicture(dir.file("a.bmp"), 6, 4, 0xFF112233u);
+    writePicture(dir.file("b.bmp"), 3, 5, 0xFF445566u);
+    g_delivered.clear();
+    // Two pictures, a file that is no picture (skipped), then the cancel that ends the choice.
+    TundraScriptImageDialog(dir.file("a.bmp").c_str());
+    TundraScriptImageDialog(dir.file("missing.bmp").c_str());
+    TundraScriptImageDialog(dir.file("b.bmp").c_str());
+    TundraScriptImageDialog(nullptr);
+    TundraScriptImageDialog(dir.file("a.bmp").c_str());  // after the cancel: left for the next dialog
+    std::vector<uint8_t> request(444, 0);
+    int32_t before = -1;
+    std::memcpy(&request[420], &before, 4);
+    EXPECT_EQ(TundraImageOpenDialog(nullptr, request.data(), nullptr, reinterpret_cast<void*>(&takeItem), nullptr,
+                                    "Logos", 0),
+              2);
+    ASSERT_EQ(g_delivered.size(), 2u);
+    const struct {
+        const char* file;
+        int32_t w, h;
+        uint32_t colour;
+    } want[] = {{"a.bmp", 6, 4, 0xFF112233u}, {"b.bmp", 3, 5, 0xFF445566u}};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(g_delivered[i].name, dir.file(want[i].file));
+        EXPECT_EQ(g_delivered[i].result, 0);
+        EXPECT_EQ(g_delivered[i].width, want[i].w);
+        EXPECT_EQ(g_delivered[i].height, want[i].h);
+        EXPECT_EQ(g_delivered[i].firstPixel & 0xFFFFFF, want[i].colour & 0xFFFFFF);
+    }
+    EXPECT_EQ(lastLogged(), "Logos");
+    // The leftover answer goes to the next plain open dialog.
+    std::vector<uint8_t> plain(444, 0);
+    EXPECT_NE(TundraImageOpenDialog(nullptr, plain.data(), nullptr, nullptr, nullptr, "x.ini", 0), 0);
+    EXPECT_STREQ(reinterpret_cast<char*>(&plain[8]), dir.file("a.bmp").c_str());
+    setWorkDir("");
+}

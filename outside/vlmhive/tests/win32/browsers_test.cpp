@@ -68,6 +68,35 @@ TEST(RegistryLists, ListAndComboBoxesInNumberOrder) {
     }
 }
 
+TEST(RegistryLists, ARefreshShowsNewRecordsAndKeepsTheSelectedNumber) {
+    for (const char* cls : {"LISTBOX", "COMBOBOX"}) {
+        Db db;
+        const bool combo = cls[0] == 'C';
+        HWND c = CreateWindowExA(0, cls, "", WS_POPUP | (combo ? CBS_DROPDOWNLIST : 0), 0, 0, 200, 200, nullptr,
+                                 nullptr, nullptr, nullptr);
+        ASSERT_TRUE(c);
+        RegFillList(c, 2, 1, 0);
+        SendMessageA(c, combo ? CB_SETCURSEL : LB_SETCURSEL, 1, 0);  // "00003 Effect 3"
+        // A record below it arrives: the selection follows the number, not the line.
+        int h = DkOpenDual(nullptr, db.path.c_str());
+        int32_t k = int32_t((2u << 16) | 2u);
+        DkWrite(h, &k, "\x02" "Effect 2", "xy", 2);
+        DkClose(h);
+        EXPECT_EQ(RegRefreshList(2, c), 4);
+        ASSERT_EQ(SendMessageA(c, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0), 4);
+        const LRESULT at = SendMessageA(c, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
+        char line[80] = "";
+        SendMessageA(c, combo ? CB_GETLBTEXT : LB_GETTEXT, WPARAM(at), LPARAM(line));
+        EXPECT_STREQ(line, "00003 Effect 3") << cls;
+        // Nothing selected stays nothing selected; a window that is none answers 0.
+        SendMessageA(c, combo ? CB_SETCURSEL : LB_SETCURSEL, WPARAM(-1), 0);
+        RegRefreshList(2, c);
+        EXPECT_EQ(SendMessageA(c, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0), -1);
+        DestroyWindow(c);
+    }
+    EXPECT_EQ(RegRefreshList(2, nullptr), 0);
+}
+
 TEST(RegistryBrowsers, ScriptedChoicesAndThumbnails) {
     Db db;
     RegChoice c{};

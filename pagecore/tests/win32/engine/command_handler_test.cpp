@@ -110,10 +110,11 @@ TEST_F(Commands, TheEditingEngineIsOfferedItsIdsFirstAndOthersReachTheHostComman
     CgEngine().pageEdited = 1;
     command(899);
     EXPECT_EQ(CgEngine().pageEdited, 0);
-    // The file commands and other issues' dialogs reach their seams.
-    for (uintptr_t id : {110u, 1235u, 141u, 1221u}) command(id);
+    // The file commands and other issues' dialogs reach their seams (the maps
+    // and the layers dialog are the engine's own: 393 only hides the dialog).
+    for (uintptr_t id : {110u, 1235u, 167u, 393u, 1221u}) command(id);
     EXPECT_EQ(seen().files, (std::vector<uint32_t>{110, 1235}));
-    EXPECT_EQ(seen().dialogs, (std::vector<uint32_t>{141, 1221}));
+    EXPECT_EQ(seen().dialogs, (std::vector<uint32_t>{167, 1221}));
 }
 
 TEST_F(Commands, AVerticalLayerTurnsTheArrowsBeforeDispatch) {

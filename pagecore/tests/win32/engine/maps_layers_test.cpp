@@ -1,0 +1,435 @@
+// Library slots through the host and the toolkit's browser, the logo,
+// texture and character maps, the NewsEdit pages and the layers dialog.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor_state.h"
+#include "engine_harness.h"
+#include "engine_settings.h"
+#include "grab_test_support.h"
+#include "koval32.h"
+#include "layout_ops.h"
+#include "layout_runtime.h"
+#include "td_testsupport.h"
+#include "tundra32_dialogs.h"
+#include "window/engine_state.h"
+#include "window/engine_util_controls.h"
+#include "window/grab_maps_ids.h"
+#include "window/layers_dialog.h"
+#include "window/library_items.h"
+#include "window/library_requests.h"
+#include "wrenmix.h"
+#include "window/maps.h"
+#include "window/newsedit_pages.h"
+#include "window/strings.h"
+
+using namespace harness;
+using grabtest::HostLibraryState;
+
+namespace {
+
+INT_PTR CALLBACK logoProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return PageLogoMapProc(w, m, wp, lp); }
+INT_PTR CALLBACK charProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DlgCharMapProc(w, m, wp, lp); }
+INT_PTR CALLBACK newsProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return PageNewsEditProc(w, m, wp, lp); }
+
+HINSTANCE engineModule() { return static_cast<HINSTANCE>(CgModuleInstance()); }
+
+// The engine with the button library loaded and the test's library callback.
+class EngineWithButtons : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HostLibraryState() = grabtest::Library{};
+        Host().clear();
+        engine = std::make_unique<RunningEngine>();
+        grabtest::InstallLibrary();
+        ASSERT_EQ(ControlLibrariesAcquire(), 1);
+        page = CgCurrentLayout();
+        ASSERT_NE(page, nullptr);
+        for (int kind : {LIBRARY_LOGOS, LIBRARY_TEXTURES})
+            for (int s = 0; s <= LOGO_SLOT_LAST; ++s) LibrarySlotDelete(page, kind, s);
+    }
+    void TearDown() override {
+        ControlLibrariesRelease();
+        engine.reset();
+        InstallHostCallbacks();
+    }
+    HWND logoPage() {
+        return CreateDialogParamA(engineModule(), "Q_LOGOMAP", engine->windows().main(), logoProc, 0);
+    }
+    static bool hasPicture(HWND button) { return GetPropA(button, "LibraryBitmap") != nullptr; }
+
+    std::unique_ptr<RunningEngine> engine;
+    LAYOUT_REC* page = nullptr;
+};
+
+class ImageLibraries : public EngineWithButtons {};
+class LibraryMaps : public EngineWithButtons {};
+
+// A BMP of w x h in one colour.
+void writePicture(const std::string& path, int32_t w, int32_t h, uint32_t colour) {
+    std::vector<uint32_t> px(size_t(w) * size_t(h), colour);
+    int32_t span[2] = {w * 4, h};
+    ImageSourceRecord s{};
+    s.form = KV_FORM_TAG;
+    s.pixels = kvPinPointer(px.data());
+    s.rowSpan = kvPinPointer(span);
+    s.width = uint16_t(w);
+    s.height = uint16_t(h);
+    s.bitsPerPixel = 32;
+    s.pixelFormat = KV_PIXELS;
+    ImageTargetRecord t{};
+    t.form = KV_FORM_TAG;
+    t.bitsPerPixel = 24;
+    std::snprintf(t.path, sizeof t.path, "%s", path.c_str());
+    kvConvert(&s, &t);
+    kvUnpinPointer(s.pixels);
+    kvUnpinPointer(s.rowSpan);
+}
+
+}  // namespace
+
+TEST_F(ImageLibraries, ASlotDefinedThroughTheHostGetsPictureNameAndTooltip) {
+    grabtest::TooltipRecorder tips;
+    HWND p = logoPage();
+    ASSERT_TRUE(p);
+    HWND button = GetDlgItem(p, IDC_LOGO_FIRST + 4);
+    char hint[CG_STRING_BYTES];
+    EXPECT_EQ(tips.tips()[button], CgLoadString(nullptr, IDS_LOGO_EMPTY, hint)) << "an empty slot's hint";
+    struct Case {
+        int32_t answer;
+        bool defined, picture;
+        const char* tip;
+    } cases[] = {
+        {1, false, false, "Right click to define - left click to use"},  // cancelled: nothing changes
+        {-1, false, true, "Right click to define - left click to use"},  // failed: the load-error picture
+        {0, true, true, "bird.tga"},
+    };
+    for (const Case& c : cases) {
+        HostLibraryState().result = c.answer;
+        HostLibraryState().chosen = "bird.tga";
+        LibraryButtonSetPicture(button, nullptr);
+        LibraryDefineItem(page, p, IDC_LOGO_FIRST + 4, LIBRARY_LOGOS, 4, -1, 0);
+        EXPECT_EQ(HostLibraryState().library, "Logos");
+        EXPECT_TRUE(HostLibraryState().flags & 0x100000u) << "a logo definition";
+        EXPECT_EQ(LibrarySlotDefined(page, LIBRARY_LOGOS, 4) != 0, c.defined) << c.answer;
+        EXPECT_EQ(hasPicture(button), c.picture) << c.answer;
+        EXPECT_EQ(tips.tips()[button], c.tip) << c.answer;
+    }
+    EXPECT_EQ(LibrarySlotName(page, LIBRARY_LOGOS, 4), "bird.tga");
+    // A texture definition carries no logo flag and goes to "Textures".
+    LibraryDefineItem(page, p, -1, LIBRARY_TEXTURES, 3, -1, 1);
+    EXPECT_EQ(HostLibraryState().library, "Textures");
+    EXPECT_FALSE(HostLibraryState().flags & 0x100000u);
+    EXPECT_EQ(LibrarySlotName(page, LIBRARY_TEXTURES, 3), "bird.tga");
+    DestroyWindow(p);
+}
+
+TEST_F(ImageLibraries, AHostThatFillsAll260NameBytesGivesA260CharacterName) {
+    HostLibraryState().fillWholeName = true;
+    ASSERT_EQ(LibraryDefineItem(page, nullptr, -1, LIBRARY_LOGOS, 0, -1, 0), 0);
+    const std::string name = LibrarySlotName(page, LIBRARY_LOGOS, 0);
+    EXPECT_EQ(name, std::string(260, 'N')) << "read no further than the field";
+}
+
+TEST_F(ImageLibraries, AChosenBackgroundStoresItsNameAndAppliesThePagesFilterBits) {
+    WrenImage* image = WrenImageCreate(16, 8, 1);
+    struct Case {
+        int16_t filter;
+        uint16_t mapMode;
+        bool flipped;
+    } cases[] = {{0, 0x200, false}, {1, 0x200, true}, {1, 0, false}};
+    for (const Case& c : cases) {
+        page->bkFilter = c.filter;
+        page->bkIMapMode = int16_t(c.mapMode);
+        char name[LIBRARY_NAME_BYTES] = "old.tga";
+        HostLibraryState().chosen = "sea.tga";
+        ASSERT_EQ(BackgroundSetFromLibrary(page, image, name, 0, 16, 8, 0, 0, 0), 0);
+        EXPECT_STREQ(name, "sea.tga");
+        EXPECT_EQ(HostLibraryState().library, "Backgrounds");
+        const uint32_t top = image->pixels[0];
+        EXPECT_EQ(top == HostLibraryState().colour + 7, c.flipped) << c.filter << " " << c.mapMode;
+    }
+    // A failure shows the transparency pattern in place of what was there.
+    HostLibraryState().result = -1;
+    WrenImageFillPixel(image, 0xFF000000u);
+    char name[LIBRARY_NAME_BYTES] = "";
+    EXPECT_LT(BackgroundSetFromLibrary(page, image, name, 0, 16, 8, 0, 0, 0), 0);
+    bool changed = false;
+    for (int i = 0; i < 16 * 8; ++i) changed = changed || image->pixels[i] != 0xFF000000u;
+    EXPECT_TRUE(changed);
+    WrenImageFree(image);
+}
+
+TEST_F(ImageLibraries, TheBrowserFillsConsecutiveSlotsAndStopsAtTheLast) {
+    td_test::TempDir dir;
+    for (int i = 0; i < 3; ++i) writePicture(dir.file("p" + std::to_string(i) + ".bmp"), 4, 4, 0xFF102030u);
+    struct Case {
+        int kind, first;
+        std::vector<int> filled;
+    } cases[] = {{LIBRARY_LOGOS, 34, {34, 35}}, {LIBRARY_TEXTURES, 30, {30, 31}}, {LIBRARY_LOGOS, 5, {5, 6, 7}}};
+    for (const Case& c : cases) {
+        for (int s = 0; s <= LOGO_SLOT_LAST + 1; ++s) LibrarySlotDelete(page, c.kind, s);
+        for (int i = 0; i < 3; ++i) TundraScriptImageDialog(dir.file("p" + std::to_string(i) + ".bmp").c_str());
+        TundraScriptImageDialog(nullptr);
+        EXPECT_EQ(LibraryDefineItem(page, nullptr, -1, c.kind, -1, c.first, c.kind == LIBRARY_TEXTURES),
+                  int(c.filled.size()));
+        for (int s = 0; s <= LOGO_SLOT_LAST + 1; ++s) {
+            const bool want = std::find(c.filled.begin(), c.filled.end(), s) != c.filled.end();
+            EXPECT_EQ(LibrarySlotDefined(page, c.kind, s) != 0, want) << c.kind << " slot " << s;
+        }
+        EXPECT_EQ(LibrarySlotName(page, c.kind, c.filled[0]), dir.file("p0.bmp"));
+    }
+}
+
+TEST_F(LibraryMaps, TheCharacterMapHas224ButtonsEachWithItsTooltip) {
+    grabtest::TooltipRecorder tips;
+    HWND d = CreateDialogParamA(engineModule(), "Q_CHARMAP", engine->windows().main(), charProc, 2);
+    ASSERT_TRUE(d);
+    int buttons = 0;
+    for (int code = 0; code < 300; ++code) {
+        HWND b = GetDlgItem(d, code + IDC_CHAR_CODE_OFFSET);
+        if (!b || code + IDC_CHAR_CODE_OFFSET == IDC_CHAR_BACKSPACE) continue;
+        ++buttons;
+        char want[32];
+        std::snprintf(want, sizeof want, "%c (Ascii %d)", char(code), code);
+        EXPECT_EQ(tips.tips()[b], want) << code;
+        EXPECT_TRUE(GetPropA(b, "LibraryBitmap")) << code;
+    }
+    EXPECT_EQ(buttons, 224);
+    EXPECT_EQ(GetDlgItem(d, 31 + IDC_CHAR_CODE_OFFSET), nullptr);
+    DestroyWindow(d);
+}
+
+TEST_F(LibraryMaps, CancelInTheTextureMapAfterDefiningASlotRestoresThePage) {
+    LayoutCompact(page);  // as the dialog does first
+    const uint32_t before = LayoutComputeCRC(page);
+    struct Case {
+        int end;
+        intptr_t result;
+        bool kept;
+    } cases[] = {{IDCANCEL, 0, false}, {IDOK, 1, true}};
+    for (const Case& c : cases) {
+        grabtest::WhenDialogAppears("Texture Map", [c](HWND d) {
+            SendMessageA(d, WM_COMMAND, IDC_TEXTURE_DEFINE, 0);
+            PostMessageA(d, WM_COMMAND, WPARAM(c.end), 0);
+        });
+        EXPECT_EQ(MapsRunDialog(engine->windows().main(), MAP_TEXTURES, 1), c.result);
+        page = CgCurrentLayout();
+        EXPECT_EQ(LibrarySlotDefined(page, LIBRARY_TEXTURES, 0) != 0, c.kept) << c.end;
+        if (!c.kept) EXPECT_EQ(LayoutComputeCRC(page), before);
+    }
+}
+
+TEST_F(LibraryMaps, ShiftF3PlacesSlot2OrDefinesIt) {
+    HWND p = logoPage();
+    ASSERT_TRUE(p);
+    HostLibraryState().chosen = "star.tga";
+    SendMessageA(p, WM_COMMAND, LOGO_CMD_PLACE_FIRST + 2, 0);
+    EXPECT_EQ(HostLibraryState().calls, 1) << "undefined: defined";
+    EXPECT_EQ(LibrarySlotName(page, LIBRARY_LOGOS, 2), "star.tga");
+    CgEditorState().chosenSymbol = -1;
+    SendMessageA(p, WM_COMMAND, LOGO_CMD_PLACE_FIRST + 2, 0);
+    EXPECT_EQ(HostLibraryState().calls, 1) << "defined: placed, no new request";
+    EXPECT_EQ(CgEditorState().chosenSymbol, 2);
+    EXPECT_EQ(LogoMapCurrentSlot(), 2);
+    // The other table's commands do nothing here.
+    SendMessageA(p, WM_COMMAND, LOGO_CMD_OTHER_FIRST + 2, 0);
+    EXPECT_EQ(HostLibraryState().calls, 1);
+    DestroyWindow(p);
+}
+
+namespace {
+
+class NewsEditPages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Host().clear();
+        engine = std::make_unique<RunningEngine>();
+        NewsEditForgetNames();
+    }
+    void TearDown() override {
+        if (page && IsWindow(page)) DestroyWindow(page);
+        NewsEditForgetNames();
+        engine.reset();
+    }
+    HWND open() {
+        page = CreateDialogParamA(engineModule(), "CGNewsEdit", engine->windows().cgDialog(), newsProc, 0);
+        return page;
+    }
+    std::vector<std::string> items() {
+        HWND list = GetDlgItem(page, IDC_NE_LIST);
+        std::vector<std::string> out;
+        for (int i = 0, n = int(SendMessageA(list, LB_GETCOUNT, 0, 0)); i < n; ++i) {
+            char t[300] = "";
+            SendMessageA(list, LB_GETTEXT, WPARAM(i), LPARAM(t));
+            out.push_back(t);
+        }
+        return out;
+    }
+    std::unique_ptr<RunningEngine> engine;
+    HWND page = nullptr;
+};
+
+}  // namespace
+
+TEST_F(NewsEditPages, NamesPackWholeAndEndWithAnEmptyName) {
+    struct Case {
+        std::vector<std::string> names;
+        int32_t size;
+        size_t kept;
+    } cases[] = {
+        {{"one", "two"}, 100, 2},
+        {{"one", "two"}, 8, 1},          // "one\0" and the end: "two" would not fit
+        {{"abc"}, 5, 1},                 // exactly: "abc\0\0"
+        {{"abc"}, 4, 0},
+        {{"a", "", "b"}, 100, 2},        // an empty name cannot stand inside the list
+    };
+    for (const Case& c : cases) {
+        std::vector<char> buffer(size_t(c.size), 'x');
+        const int32_t used = NewsEditPackNames(c.names, buffer.data(), c.size);
+        ASSERT_LE(used, c.size);
+        EXPECT_EQ(buffer[size_t(used) - 1], 0);
+        EXPECT_EQ(NewsEditUnpackNames(buffer.data(), used).size(), c.kept) << c.size;
+    }
+}
+
+TEST_F(NewsEditPages, ALongListKeepsTheNamesThatFitAcrossAClose) {
+    ASSERT_TRUE(open());
+    HWND list = GetDlgItem(page, IDC_NE_LIST);
+    for (int i = 0; i < 2000; ++i) {
+        char name[81];
+        std::snprintf(name, sizeof name, "%04d%076d", i, 0);
+        SendMessageA(list, LB_ADDSTRING, 0, LPARAM(name));
+    }
+    DestroyWindow(page);
+    const std::vector<std::string> kept = NewsEditStoredNames();
+    EXPECT_EQ(kept.size(), size_t((NEWSEDIT_BUFFER_BYTES - 1) / 81));
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.front().substr(0, 4), "0000");
+    EXPECT_EQ(kept.back().size(), 80u);
+    ASSERT_TRUE(open());
+    EXPECT_EQ(items().size(), kept.size()) << "shown at the next open";
+}
+
+TEST_F(NewsEditPages, TheTagListTakesNamedTextAndGraphicTagsOnly) {
+    HWND list = CreateWindowExA(0, "LISTBOX", "", WS_POPUP | LBS_SORT, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    struct Case {
+        const char* name;
+        int32_t kind;
+        bool added;
+    } cases[] = {{"Headline", 0, true}, {"Logo", 1, true}, {"Picture", 4, false}, {"", 0, false}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> d(600, 0);
+        std::snprintf(reinterpret_cast<char*>(&d[4]), 256, "%s", c.name);
+        std::memcpy(&d[260], &c.kind, 4);
+        const LRESULT before = SendMessageA(list, LB_GETCOUNT, 0, 0);
+        NewsEditAddTagName(list, d.data());
+        EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0) - before, c.added ? 1 : 0) << c.name;
+    }
+    DestroyWindow(list);
+}
+
+TEST_F(NewsEditPages, DeleteItemRemovesOnlyTheExactText) {
+    ASSERT_TRUE(open());
+    HWND list = GetDlgItem(page, IDC_NE_LIST);
+    for (const char* t : {"Alpha", "alpha", "alphabet"}) SendMessageA(list, LB_ADDSTRING, 0, LPARAM(t));
+    SetDlgItemTextA(page, IDC_NE_EDIT, "alpha");
+    SendMessageA(page, WM_COMMAND, IDC_NE_DELETE, 0);
+    std::vector<std::string> left = items();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"Alpha", "alphabet"}));
+    SetDlgItemTextA(page, IDC_NE_EDIT, "missing");
+    SendMessageA(page, WM_COMMAND, IDC_NE_DELETE, 0);
+    EXPECT_EQ(items().size(), 2u);
+}
+
+TEST_F(NewsEditPages, AppendAllIsOneUndoStep) {
+    ASSERT_TRUE(open());
+    HWND list = GetDlgItem(page, IDC_NE_LIST);
+    for (const char* t : {"First line", "Second line", "Third line"}) SendMessageA(list, LB_ADDSTRING, 0, LPARAM(t));
+    const int32_t undo = CgEngine().undoCount;
+    SendMessageA(page, WM_COMMAND, IDC_NE_APPEND, 0);
+    EXPECT_EQ(CgEngine().undoCount, undo + 1);
+}
+
+namespace {
+
+class LayersDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine = std::make_unique<RunningEngine>();
+        ASSERT_EQ(ControlLibrariesAcquire(), 1);
+        LayersDialogDestroy();
+        dialog = static_cast<HWND>(LayersDialogOpen(engine->windows().main()));
+        ASSERT_TRUE(dialog);
+        page = CgCurrentLayout();
+    }
+    void TearDown() override {
+        LayersDialogDestroy();
+        ControlLibrariesRelease();
+        engine.reset();
+    }
+    void changePage() { page->tabPos[3] = int16_t(page->tabPos[3] + 1); }
+    std::unique_ptr<RunningEngine> engine;
+    HWND dialog = nullptr;
+    LAYOUT_REC* page = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LayersDialog, FormOneCoversFiveLayersAndCleanThumbnailsAreNotRedrawn) {
+    HWND form1 = static_cast<HWND>(LayersDialogForm(1));
+    ASSERT_TRUE(form1 && IsWindowVisible(form1));
+    EXPECT_FALSE(IsWindowVisible(static_cast<HWND>(LayersDialogForm(2))));
+    for (int l = 0; l < 5; ++l) EXPECT_TRUE(GetPropA(GetDlgItem(form1, IDC_LAYER_FIRST + l), "LibraryBitmap")) << l;
+    int32_t renders = LayersDialogRenderCount();
+    changePage();
+    LayersDialogDrawPreview(dialog, 7, 0);
+    EXPECT_EQ(LayersDialogRenderCount(), renders) << "layer 7 is not on form 1";
+    LayersDialogDrawPreview(dialog, 3, 0);
+    EXPECT_EQ(LayersDialogRenderCount(), renders + 1) << "the changed page marked every layer";
+    LayersDialogDrawPreview(dialog, 3, 0);
+    LayersDialogDrawPreview(dialog, 2, 0);
+    EXPECT_EQ(LayersDialogRenderCount(), renders + 2) << "layer 3 clean, layer 2 still dirty";
+    renders = LayersDialogRenderCount();
+    LayersDialogDrawPreview(dialog, -1, 0);
+    EXPECT_EQ(LayersDialogRenderCount(), renders + 5) << "all layers are drawn when asked";
+}
+
+TEST_F(LayersDialog, TwentyCycleCallsOnFormTwoRedrawEachLayerOnce) {
+    SendMessageA(static_cast<HWND>(LayersDialogForm(1)), WM_COMMAND, IDC_LAYERS_FORM_FIRST + 1, 0);
+    HWND form2 = static_cast<HWND>(LayersDialogForm(2));
+    ASSERT_TRUE(IsWindowVisible(form2));
+    changePage();
+    const int32_t renders = LayersDialogRenderCount();
+    for (int i = 0; i < 20; ++i) LayersDialogDrawPreview(dialog, -1, 1);
+    EXPECT_EQ(LayersDialogRenderCount(), renders + 10);
+    for (int i = 0; i < 20; ++i) LayersDialogDrawPreview(dialog, -1, 1);
+    EXPECT_EQ(LayersDialogRenderCount(), renders + 10) << "clean and unchanged: nothing again";
+}
+
+TEST_F(LayersDialog, LayerButtonThreeMakesLayerTwoCurrentAndTheIdleStepRedrawsIt) {
+    HWND form1 = static_cast<HWND>(LayersDialogForm(1));
+    page->xLayer = 0;
+    SendMessageA(form1, WM_COMMAND, MAKEWPARAM(IDC_LAYER_FIRST + 2, 0), 0);
+    EXPECT_EQ(CgCurrentLayout()->xLayer, 2);
+    SendMessageA(form1, WM_COMMAND, MAKEWPARAM(IDC_LAYER_FIRST + 4, 5), 0);
+    EXPECT_EQ(CgCurrentLayout()->xLayer, 2) << "only a click";
+    // Host command 883 redraws the current layer's thumbnail after a change.
+    page = CgCurrentLayout();
+    changePage();
+    const int32_t renders = LayersDialogRenderCount();
+    CgMessageProc(engine->windows().cgDialog(), WM_COMMAND, 883, 0);
+    EXPECT_EQ(LayersDialogRenderCount(), renders + 1);
+    LayersDialogClose();
+    changePage();
+    CgMessageProc(engine->windows().cgDialog(), WM_COMMAND, 883, 0);
+    EXPECT_EQ(LayersDialogRenderCount(), renders + 1) << "hidden: nothing";
+}
