@@ -21,6 +21,7 @@
 #include "window/host_commands.h"
 #include "window/neighbour_hooks.h"
 #include "window/strings.h"
+#include "window/layers_dialog.h"
 #include "window/size_page.h"
 #include "window/style_samples.h"
 #include "window/tab_stops.h"
@@ -217,7 +218,7 @@ intptr_t CgRunDialog(void** outWindow, void* parent, const char* templateName,
 }
 
 void RefreshLayerWindows() {
-    if (auto f = CgNeighbourHooks().layersDialog) refresh(f());
+    refresh(LayersDialogVisible());
     refresh(CgStyleWindows().layerList);
 }
 
