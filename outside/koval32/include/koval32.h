@@ -16,7 +16,7 @@
 //    rect.top at rowAddress and each next row rowSpan.stride bytes further;
 //  - encode: source describes 32-bit pixels in memory (pixels, rowSpan, width,
 //    height), target names a file (path at 20): the file is written in the format
-//    its extension names (.bmp, .tga, .png, .jpg/.jpeg). The file is written
+//    its extension names (.bmp, .tga, .png, .jpg/.jpeg, .ksf, .pct). The file is written
 //    beside the destination and moved over it, so a failed write leaves an
 //    earlier file intact.
 //  - decode from memory: options bit 0x800000; the encoded bytes are at the
@@ -58,6 +58,13 @@ extern "C" {
 #endif
 
 #define KV_FORM_TAG 0x00050000u
+// ".ksf": the page engine's still image file (type 200, its colour-cache coder).
+// ".pct": a picture file of this form: KV_PCT_PREAMBLE zero bytes, then a version-2
+// picture (big-endian): its size (low 16 bits), frame, version and extended header
+// opcodes, a clip region of the frame, one direct-pixels opcode (0x009A) of 32-bit
+// pixels (0, red, green, blue) stored unpacked row after row from the top, and the
+// end opcode 0x00FF. Widths up to 4095 pixels.
+#define KV_PCT_PREAMBLE 512
 #define KV_SOURCE_MEMORY 0x800000u
 #define KV_KEEP_ASPECT 0x100000u      // source option: a device bitmap keeps the image's aspect
 #define KV_SOURCE_SINGLE 0x20000000u   // source option of a single image

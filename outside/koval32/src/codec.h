@@ -34,6 +34,10 @@ int EncodeBmp(const PixelSource& s, int bits, std::vector<uint8_t>& out);
 // bits: 24 or 32; rle writes run-length packets (none crosses a row).
 int EncodeTga(const PixelSource& s, int bits, bool rle, std::vector<uint8_t>& out);
 
+// The engine's still file (type 200) and the picture file of koval32.h's form.
+int EncodeKsf(const PixelSource& s, std::vector<uint8_t>& out);
+int EncodePct(const PixelSource& s, std::vector<uint8_t>& out);
+
 // File helpers: whole-file read (KV_ERR_OPEN on failure) and a write through a
 // temporary file beside the destination, moved over it on success.
 int ReadWholeFile(const char* path, std::vector<uint8_t>& out);

@@ -135,6 +135,10 @@ int EncodePixels(const kv::PixelSource& s, const ImageTargetRecord* dst, const c
         r = kv::EncodeBmp(s, dst->bitsPerPixel ? dst->bitsPerPixel : 24, bytes);
     } else if (ext == "tga") {
         r = kv::EncodeTga(s, dst->bitsPerPixel ? dst->bitsPerPixel : 32, (dst->options & 0x8000) == 0, bytes);
+    } else if (ext == "ksf") {
+        r = kv::EncodeKsf(s, bytes);
+    } else if (ext == "pct") {
+        r = kv::EncodePct(s, bytes);
     } else {
         return kv::g_platform.encode ? kv::g_platform.encode(path, ext, s) : KV_ERR_FORMAT;
     }

@@ -455,3 +455,50 @@ TEST(Koval, StillPageImageFileBecomesAnImageFile) {
     Put(still, file);
     EXPECT_EQ(kvConvert(&s, &t), KV_ERR_CORRUPT);
 }
+
+TEST(Koval, StillAndPictureTargets) {
+    td_test::TempDir dir;
+    Image im = Pattern(37, 23, false);
+    {
+        SCOPED_TRACE("a still page image file reads back as the image");
+        const std::string ksf = dir.file("img.KSF");
+        ASSERT_EQ(Write(im, ksf, 32), KV_OK);
+        const std::vector<uint8_t> b = Bytes(ksf);
+        ASSERT_GE(b.size(), 50u);
+        EXPECT_EQ(b[0] | b[1] << 8, 0xBDEF);
+        EXPECT_EQ(b[2] | b[3] << 8, 200);
+        // Read back as the video processor's files are: converted to another file.
+        const std::string tga = dir.file("back.TGA");
+        ImageSourceRecord s{};
+        ImageTargetRecord t{};
+        s.form = t.form = KV_FORM_TAG;
+        std::strncpy(s.path, ksf.c_str(), sizeof s.path - 1);
+        std::strncpy(t.path, tga.c_str(), sizeof t.path - 1);
+        t.bitsPerPixel = 32;
+        ASSERT_EQ(kvConvert(&s, &t), KV_OK);
+        Image back(37, 23);
+        ASSERT_EQ(Read(tga, back, 0, 23), KV_OK);
+        for (size_t i = 0; i < im.px.size(); ++i) ASSERT_EQ(back.px[i] & 0xFFFFFF, im.px[i] & 0xFFFFFF) << i;
+    }
+    {
+        SCOPED_TRACE("a picture file: preamble, frame, direct pixels from the top, end");
+        const std::string pct = dir.file("img.PCT");
+        ASSERT_EQ(Write(im, pct, 32), KV_OK);
+        const std::vector<uint8_t> b = Bytes(pct);
+        const size_t pixels = size_t(37) * 23 * 4;
+        ASSERT_GT(b.size(), KV_PCT_PREAMBLE + pixels);
+        for (size_t i = 0; i < KV_PCT_PREAMBLE; ++i) ASSERT_EQ(b[i], 0) << i;
+        auto be16 = [&](size_t at) { return unsigned(b[at]) << 8 | b[at + 1]; };
+        EXPECT_EQ(be16(KV_PCT_PREAMBLE), (b.size() - KV_PCT_PREAMBLE) & 0xFFFF);
+        EXPECT_EQ(be16(KV_PCT_PREAMBLE + 6), 23u);   // frame bottom
+        EXPECT_EQ(be16(KV_PCT_PREAMBLE + 8), 37u);   // frame right
+        EXPECT_EQ(be16(KV_PCT_PREAMBLE + 10), 0x0011u);
+        EXPECT_EQ(be16(b.size() - 2), 0x00FFu);
+        const size_t first = b.size() - 2 - pixels;   // the first pixel of the top row
+        const uint32_t c = im.at(0, 0), last = im.at(36, 22);
+        EXPECT_EQ(b[first + 1], (c >> 16) & 0xFF);
+        EXPECT_EQ(b[first + 3], c & 0xFF);
+        EXPECT_EQ(b[b.size() - 2 - 4 + 1], (last >> 16) & 0xFF);
+        EXPECT_EQ(be16(first - 70), 0x009Au);  // its 68 bytes of pixel map before the rows
+    }
+}

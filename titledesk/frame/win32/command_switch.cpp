@@ -604,8 +604,12 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
             if (g_switchEntries.exportCommand) g_switchEntries.exportCommand(this, id);
             break;
         case 115: case 171: case 172:
+            // Handed on to the sequence and subtitle text exports and the EBU STL export.
             if (g_switchEntries.textExport) g_switchEntries.textExport(this, id);
             result = BOOL(passToEngine(wParam, lParam));
+            break;
+        case 113:  // Export Image...: the engine's own
+            result = cgBar() ? BOOL(SendPageEngineCommand(UINT(wParam), lParam)) : 0;
             break;
         case 184:
             if (mode() != 0) result = BOOL(passToEngine(wParam, lParam));

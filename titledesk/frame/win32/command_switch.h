@@ -52,8 +52,10 @@ bool WaitWhileBusy(bool (*busy)(), DWORD limitMs);
 struct SwitchEntries {
     HWND (*shotBoxWindow)() = nullptr;                   // the shot box bar's window
     void (*channelBarCommand)(UINT id) = nullptr;        // the program channel bar's buttons
-    void (*exportCommand)(CMainFrame* frame, UINT id) = nullptr;  // 113, 170, 21038, 21044, 21120
-    void (*textExport)(CMainFrame* frame, UINT id) = nullptr;     // 115, 171, 172
+    void (*exportCommand)(CMainFrame* frame, UINT id) = nullptr;  // 170, 21038, 21044, 21120
+    // 115 the sequence text, 171 the subtitle text (ExportSubtitleText 0 and 1), 172
+    // the EBU STL export (OnExportStl): set by the subtitle exports.
+    void (*textExport)(CMainFrame* frame, UINT id) = nullptr;
     void (*importPageImage)(CMainFrame* frame) = nullptr;        // 995
     void (*addPreferencePages)(CMainFrame* frame, LPARAM dialog) = nullptr;  // 882
     void (*copyStoreImageToClipboard)() = nullptr;

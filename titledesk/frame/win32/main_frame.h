@@ -239,6 +239,38 @@ public:
     void SendEffectTiming();
     int32_t m_bPublishedToHost = 0;  // host type 11: a publish succeeded
 
+    // Title files (frame/win32/title_export.cpp). Single mode (no block): the line's
+    // QCG beside its rendered still at path; FALSE. Block mode: every title of the
+    // shared block (blockSize 0: its mapped size) under its host-type name, the names
+    // sent to the host; TRUE without a path unless a name prompt was cancelled.
+    BOOL ExportQcgTitle(const void* block, int unused, CJobAction* line, const char* path, size_t blockSize = 0);
+    void ExportCgrTitle(int unused1, int unused2, CJobAction* line, const char* path);
+    // Export QCG File... (21044) and Export CGR File... (21120).
+    void ExportTitleCommand(UINT id);
+    // The image exports (frame/win32/image_export.cpp): Export All Images... (170)
+    // and Export Selected Store Images... (21038).
+    void ExportAllImages();
+    void ExportStoreImages();
+
+    // The frame's dialogs, help and window entries (frame/win32/frame_dialogs.cpp).
+    afx_msg void OnPreferences();
+    afx_msg void OnPageSetup();
+    afx_msg void OnToolTips();
+    afx_msg void OnHelpTopics();
+    afx_msg void OnHelpSearch();
+    afx_msg void OnAbout();
+    afx_msg void OnWebPage();
+    afx_msg void OnSysCommand(UINT id, LPARAM lParam);
+    afx_msg void OnSetFocus(CWnd* old);
+    afx_msg void OnKillFocus(CWnd* next);
+    afx_msg void OnMove(int x, int y);
+    afx_msg LRESULT OnEnterSizeMove(WPARAM wParam, LPARAM lParam);
+    afx_msg BOOL OnQueryEndSession();
+    // Sends the message to the frame, the page engine (when the CG editor bar exists)
+    // and the FX component (when the FX bar exists); 1.
+    LRESULT BroadcastCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    int ProductMessageBox(HWND owner, const char* text, UINT style);
+
     // The heartbeat (frame/win32/frame_timer.cpp) and what it publishes for the host
     // watcher thread.
     afx_msg void OnTimer(UINT_PTR id);

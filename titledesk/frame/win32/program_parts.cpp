@@ -18,6 +18,8 @@
 #include "playout/win32/run_panel_dlg.h"
 #include "views/win32/frame/cg_editor_bar.h"
 #include "views/win32/frame/cg_view.h"
+#include "frame/win32/frame_dialogs.h"
+#include "frame/win32/title_export.h"
 
 namespace {
 
@@ -122,4 +124,7 @@ void InstallProgramParts() {
     PlayoutInstallHost(playout);
     RegisterProgramBarMakers();
     InstallProgramFrameHooks();
+    InstallTitleExport();
+    InstallExportCommands();
+    InstallFrameDialogs();
 }

@@ -93,6 +93,9 @@ struct NoticeReceiver {
 
 int g_publishes = 0;
 void countPublish(CMainFrame*, int) { ++g_publishes; }
+// Help (57670) opens the help file's contents: recorded, no viewer started.
+std::vector<UINT> g_helpCalls;
+void recordHelp(HWND, LPCSTR, UINT command, DWORD_PTR) { g_helpCalls.push_back(command); }
 
 class CommandSwitch : public ::testing::Test {
 protected:
@@ -116,6 +119,8 @@ protected:
         g_bSaveNoticeBusy = 0;
         g_bLiveView = g_bLivePreview = 0;
         g_publishes = 0;
+        g_helpCalls.clear();
+        AfxTestSetHelpSeam(recordHelp);
     }
     void TearDown() override {
         if (AfxGetApp()) AfxGetApp()->m_pMainWnd = nullptr;
@@ -132,6 +137,7 @@ protected:
         free(g_pszSavedFileList);
         g_pszSavedFileList = nullptr;
         g_frameHooks = FrameHooks{};
+        AfxTestSetHelpSeam(nullptr);
         RegisterFrameBarMaker(502, nullptr);
         RegisterFrameBarMaker(11049, nullptr);
         JobInstallHost(nullptr);
@@ -297,6 +303,7 @@ TEST_F(CommandSwitch, HelpRecordsTheNextCommandAndStillCarriesItOutUntilTheEndOf
     g_frameHooks.publishToHost = countPublish;
     command(57670);
     EXPECT_EQ(g_bHelpCapture, 1);
+    EXPECT_EQ(g_helpCalls.size(), 1u);  // the help file opened (recorded, no viewer started)
     command(184);  // Take Event through the message map: host type 1 publishes
     EXPECT_EQ(frame->m_nHelpCommandId, 184u);
     EXPECT_EQ(g_publishes, 1);
