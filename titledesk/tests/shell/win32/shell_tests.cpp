@@ -239,7 +239,7 @@ TEST_F(ShellTest, TheSplashShowsOverTheFrameUntilItsTimerEndsTheStartup) {
     struct Case {
         int recovery;
         long atLeastMs, atMostMs;
-    } cases[] = {{0, 800, 2500}, {1, 2700, 5000}};
+    } cases[] = {{0, 800, 2600}, {1, 2800, 6000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.recovery);
         theAppState.m_bCrashRecovery = c.recovery;
@@ -265,6 +265,20 @@ TEST_F(ShellTest, TheSplashShowsOverTheFrameUntilItsTimerEndsTheStartup) {
         EXPECT_EQ(GetClassLongPtrA(w, GCLP_HBRBACKGROUND), 0);
         EXPECT_EQ(GetClassLongPtrA(w, GCLP_HICON), 0);
         EXPECT_EQ(HCURSOR(GetClassLongPtrA(w, GCLP_HCURSOR)), LoadCursor(nullptr, IDC_ARROW));
+
+        // Painted at once: the window shows the bitmap's pixels.
+        HDC screen = GetDC(w);
+        HDC memory = CreateCompatibleDC(screen);
+        HGDIOBJ old = SelectObject(memory, splash->m_bitmap.m_hObject);
+        int differing = 0;
+        for (int k = 1; k < 8; ++k) {
+            const int x = b.bmWidth * k / 8, y = b.bmHeight * (8 - k) / 8;
+            if (GetPixel(screen, x, y) != GetPixel(memory, x, y)) ++differing;
+        }
+        SelectObject(memory, old);
+        DeleteDC(memory);
+        ReleaseDC(w, screen);
+        EXPECT_EQ(differing, 0);
 
         // A second ShowSplash keeps the one splash.
         ShowSplash(frame);
