@@ -10,7 +10,6 @@ void (*g_pfnShowSplashWindow)(CWnd* parent, int option) = nullptr;
 namespace {
 int g_splashOption = 0;
 int g_splashEnabled = 0;
-int g_splashShown = 0;
 }  // namespace
 
 int FrameScreenMetric(int index) { return g_pfnFrameScreenMetric ? g_pfnFrameScreenMetric(index) : ::GetSystemMetrics(index); }
@@ -25,8 +24,7 @@ void EnableSplash(int option, int enable) {
 }
 
 void ShowSplash(CWnd* parent) {
-    if (!g_splashEnabled || g_splashShown) return;
-    g_splashShown = 1;
+    if (!g_splashEnabled) return;
     if (g_pfnShowSplashWindow) g_pfnShowSplashWindow(parent, g_splashOption);
 }
 

@@ -17,8 +17,8 @@ UINT_PTR FrameSetTimer(HWND window, UINT_PTR id, UINT ms);
 extern void (*g_pfnInitEffectsLibraries)();
 // The mode switch of CTitlerApp goes to the frame's once a frame exists.
 void InstallModeSwitch();
-// The splash window's switches: the option and enable flag are kept; the window is
-// shown once while enabled (by the splash window's code, when it is in the program).
+// The splash window's switches: the option and enable flag are kept; while enabled
+// the splash window's code shows it (at most one at a time), when it is in the program.
 void EnableSplash(int option, int enable);
 void ShowSplash(CWnd* parent);
 extern void (*g_pfnShowSplashWindow)(CWnd* parent, int option);
