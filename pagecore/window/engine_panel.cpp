@@ -20,7 +20,11 @@
 #include "window/host_commands.h"
 #include "window/playout.h"
 #include "window/strings.h"
+#include "window/file_commands.h"
+#include "window/newsedit_pages.h"
 #include "window/style_samples.h"
+#include "colour_access.h"
+#include "wrenmix.h"
 
 namespace {
 
@@ -35,6 +39,7 @@ struct PanelState {
     HCURSOR cursors[32] = {};
     int cursorCount = 0;
     int32_t transferSource = TRANSFER_PAGE;
+    int32_t newsEditItem = -1;  // the news-edit index a library last named (code 5)
 };
 PanelState g_panel;
 
@@ -111,6 +116,37 @@ struct LibraryTransferRecord {
     uintptr_t data;
 };
 
+// The style block a library keeps: its 20-byte head {version 1, sample width,
+// sample height, total size, record size}, the style transfer record and the
+// sample's rows.
+intptr_t giveStyle(LAYOUT_REC* page, LibraryTransferRecord* t) {
+    StyleTransferRecord record{};
+    const bool text = (EditGetMode() & 3) != 0;
+    const int slot = text ? EditGetStyleTransferRecord(page, &record) : EditGetDrawStyleTransferRecord(page, &record);
+    if (slot < 0) return 1;
+    auto* sample = static_cast<WrenImage*>(StyleRenderSampleText(reinterpret_cast<void*>(SAMPLE_TARGET_THUMBNAIL), -1,
+                                                                 slot, nullptr, nullptr, 0, 1));
+    WrenLockInfo lock{};
+    const bool locked = sample && WrenImageLock(&lock, sample, nullptr);
+    const size_t rows = locked ? size_t(lock.stride) * size_t(lock.height) : 0;
+    const size_t total = kStyleBlockHead + sizeof record + rows;
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, total);
+    if (auto* block = h ? static_cast<uint8_t*>(GlobalLock(h)) : nullptr) {
+        const uint32_t head[5] = {1, uint32_t(locked ? lock.width : 0), uint32_t(locked ? lock.height : 0),
+                                  uint32_t(total), uint32_t(sizeof record)};
+        std::memcpy(block, head, sizeof head);
+        std::memcpy(block + kStyleBlockHead, &record, sizeof record);
+        if (rows) std::memcpy(block + kStyleBlockHead + sizeof record, lock.base, rows);
+        GlobalUnlock(h);
+        t->dataKind = 6;
+        t->size = uint32_t(total);
+        t->data = reinterpret_cast<uintptr_t>(h);
+    }
+    if (locked) WrenImageUnlock(&lock);
+    if (sample) WrenImageFree(sample);
+    return 1;
+}
+
 intptr_t transferGive(LAYOUT_REC* page, LibraryTransferRecord* t) {
     if (g_panel.transferSource == TRANSFER_PAGE) {
         LayoutCompact(page);
@@ -119,7 +155,8 @@ intptr_t transferGive(LAYOUT_REC* page, LibraryTransferRecord* t) {
         t->data = reinterpret_cast<uintptr_t>(page);
         return 1;
     }
-    return 1;  // style samples and news-edit tables come with their pages
+    if (g_panel.transferSource == TRANSFER_STYLE) return giveStyle(page, t);
+    return 1;  // a news-edit table is given by its number alone
 }
 
 intptr_t transferTake(LAYOUT_REC* page, LibraryTransferRecord* t) {
@@ -130,6 +167,16 @@ intptr_t transferTake(LAYOUT_REC* page, LibraryTransferRecord* t) {
             EditPutStyleTransferRecord(page, EditGetStyleTransferSlot(), static_cast<uint8_t*>(p) + kStyleBlockHead,
                                        GlobalSize(h) - kStyleBlockHead);
             GlobalUnlock(h);
+        }
+        return 1;
+    }
+    if (g_panel.transferSource == TRANSFER_NEWSEDIT) {
+        // The table itself stays in the registry: the element takes its number.
+        if (t->data && t->dataKind == 6) GlobalFree(reinterpret_cast<HGLOBAL>(t->data));
+        t->data = 0;
+        if (TE_RECORD* te = LayoutCurTE(page)) {
+            LayoutSetNewseditIndex(page, te, t->item);
+            NewsEditShowTable(t->item, 1);
         }
         return 1;
     }
@@ -161,6 +208,13 @@ intptr_t transferTake(LAYOUT_REC* page, LibraryTransferRecord* t) {
     return 1;
 }
 
+// The page's frame image published and kept as the library item's thumbnail.
+void storeThumbnail(LAYOUT_REC* page, int item) {
+    CgFrameImageChanged(page);
+    if (WrenImage* made = LibraryStoreThumbnail(item, static_cast<WrenImage*>(LayoutGetFrameImage(page))))
+        WrenImageFree(made);
+}
+
 intptr_t libraryTransfer(HWND w, WPARAM code, LPARAM lParam) {
     LAYOUT_REC* page = CgCurrentLayout();
     auto* t = reinterpret_cast<LibraryTransferRecord*>(lParam);
@@ -169,7 +223,22 @@ intptr_t libraryTransfer(HWND w, WPARAM code, LPARAM lParam) {
     switch (code) {
     case 1: result = transferGive(page, t); break;
     case 2: result = transferTake(page, t); break;
+    case 3:
+        if (g_panel.transferSource == TRANSFER_PAGE) LayoutListSelectCurrent(1);
+        else if (g_panel.transferSource == TRANSFER_NEWSEDIT) NewsEditShowTable(-1, 1);
+        break;
     case 4: t->item = page->pLAYOUT; break;
+    case 5:
+        if (g_panel.transferSource == TRANSFER_PAGE) storeThumbnail(page, t->item);
+        else if (g_panel.transferSource == TRANSFER_NEWSEDIT) g_panel.newsEditItem = t->item;
+        break;
+    case 6:
+        if (g_panel.transferSource == TRANSFER_PAGE && CgSettings().showRegTips) {
+            EditBeginUpdate(1);
+            storeThumbnail(page, t->item);
+            EditEndUpdate();
+        }
+        break;
     default: break;
     }
     if (page->pTYPE == EVENT_ANIMATION && code >= 1 && code <= 6) CgEffectsDialog(MSG_LIBRARY_TRANSFER, code, lParam);
@@ -211,6 +280,7 @@ int CgPanelCursorCount() { return g_panel.cursorCount; }
 void* CgPanelCursor(int i) { return i >= 0 && i < g_panel.cursorCount ? g_panel.cursors[i] : nullptr; }
 const char* CgGraphicKindName(int i) { return i >= 0 && i < EDIT_SHAPE_COUNT ? EditShapeList()[i].name : nullptr; }
 int32_t& CgTransferSource() { return g_panel.transferSource; }
+int32_t CgLibraryNewsEditItem() { return g_panel.newsEditItem; }
 int CgPanelSmallButtons() { return g_panel.smallButtons; }
 
 intptr_t CgMessageProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {

@@ -84,6 +84,8 @@ void CSplashWnd::PostNcDestroy() { delete this; }
 
 void InstallShellParts() {
     g_pfnShowSplashWindow = ShowSplashWindow;
+    // No splash to end the start: its end is posted as the splash's timer would run it.
+    g_pfnStartWithoutSplash = [] { ::SetTimer(nullptr, 0, 0, completeLater); };
     LinkRemoteObject();
 }
 

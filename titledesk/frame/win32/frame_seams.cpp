@@ -23,6 +23,12 @@ void EnableSplash(int option, int enable) {
     g_splashEnabled = enable;
 }
 
+void (*g_pfnStartWithoutSplash)() = nullptr;
+
+void StartWithoutSplash() {
+    if (g_pfnStartWithoutSplash) g_pfnStartWithoutSplash();
+}
+
 void ShowSplash(CWnd* parent) {
     if (!g_splashEnabled) return;
     if (g_pfnShowSplashWindow) g_pfnShowSplashWindow(parent, g_splashOption);

@@ -22,6 +22,10 @@ void InstallModeSwitch();
 void EnableSplash(int option, int enable);
 void ShowSplash(CWnd* parent);
 extern void (*g_pfnShowSplashWindow)(CWnd* parent, int option);
+// A start whose splash is switched off: the start-up's end (store ready, the
+// automation module) still runs once the frame's creation is over.
+void StartWithoutSplash();
+extern void (*g_pfnStartWithoutSplash)();
 // Commands to the page engine (through the CG editor bar), the FX component
 // (through the FX bar's window) and the frame-grab dialog; null until their code is
 // in the program, and then nothing is sent.

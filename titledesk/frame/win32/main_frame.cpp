@@ -454,6 +454,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
     if (!(SplashMayBeSwitchedOff(host) && app && app->m_bSplashOff)) {
         EnableSplash(theAppState.m_bCrashRecovery, 1);
         ShowSplash(this);
+    } else {
+        StartWithoutSplash();
     }
     if (g_bHandleNotAnnounced) {  // 43
         g_bHandleNotAnnounced = 0;

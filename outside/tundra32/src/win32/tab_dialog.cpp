@@ -107,7 +107,7 @@ void* TundraTabDialogCreate(void* owner, void* instance, const char* caption, in
     d->popup = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kClass, caption ? caption : "",
                                WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
                                kWidth, kHeight, d->owner, nullptr, self(), d);
-    d->container = d->popup ? TundraTabCreate(d->popup, instance, caption, 0, 0, 0, 0, 0) : nullptr;
+    d->container = d->popup ? TundraTabCreate(d->popup, instance, caption, 0, 0, 0, 0x30, 0) : nullptr;
     if (!d->container) {
         if (d->popup) DestroyWindow(d->popup);
         delete d;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "colour_access.h"
 #include "editor_state.h"
 #include "redraw_queue.h"
 #include "edit/style_transfer.h"
@@ -31,6 +32,7 @@
 using namespace harness;
 
 int32_t& CgTransferSource();
+int32_t CgLibraryNewsEditItem();
 
 namespace {
 
@@ -166,6 +168,84 @@ TEST_F(HostCommands, LibraryGiveHandsThePageItself) {
     page->pLAYOUT = 42;
     CgMessageProc(panel, 0x520, 4, reinterpret_cast<intptr_t>(&t));
     EXPECT_EQ(t.item, 42);
+}
+
+// Codes 5 and 6 keep the page's picture as the library item's thumbnail (6 only
+// with the tips setting); a news-edit take names the table in the current line.
+TEST_F(HostCommands, LibraryThumbnailsAndNewsEditNumbers) {
+    td_test::TempDir dir;
+    RegSetDatabasePath(dir.file("velmor.reg").c_str());
+    const int tips = CgSettings().showRegTips;
+    auto stored = [](int item) {
+        int32_t size = 0;
+        char name[64] = {};
+        void* block = RegGetRecord(12, item, name, &size);
+        if (block) RegFreeMem(block);
+        return block ? size : 0;
+    };
+    LibraryTransferRecord t{0, 0, 0, 21, 0, 0};
+    EXPECT_EQ(CgMessageProc(panel, 0x520, 5, reinterpret_cast<intptr_t>(&t)), 0);
+    EXPECT_GT(stored(21), 24) << "a header and the pixels";
+    struct Case {
+        int tips;
+        bool stored;
+    } cases[] = {{0, false}, {1, true}};
+    for (const Case& c : cases) {
+        CgSettings().showRegTips = c.tips;
+        LibraryTransferRecord six{0, 0, 0, uint16_t(30 + c.tips), 0, 0};
+        CgMessageProc(panel, 0x520, 6, reinterpret_cast<intptr_t>(&six));
+        EXPECT_EQ(stored(30 + c.tips) > 0, c.stored) << c.tips;
+    }
+    CgSettings().showRegTips = tips;
+
+    TE_RECORD* te = LayoutCurTE(page);
+    ASSERT_NE(te, nullptr);
+    CgTransferSource() = 3;
+    HGLOBAL table = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
+    LibraryTransferRecord take{0, 6, 0, 5, 64, reinterpret_cast<uintptr_t>(table)};
+    EXPECT_EQ(CgMessageProc(panel, 0x520, 2, reinterpret_cast<intptr_t>(&take)), 1);
+    EXPECT_EQ(LayoutGetNewseditIndex(page, te), 5);
+    EXPECT_EQ(take.data, 0u) << "the block is freed and forgotten";
+    LibraryTransferRecord remember{0, 0, 0, 8, 0, 0};
+    CgMessageProc(panel, 0x520, 5, reinterpret_cast<intptr_t>(&remember));
+    EXPECT_EQ(CgLibraryNewsEditItem(), 8);
+    EXPECT_EQ(stored(8), 0) << "no thumbnail from a news-edit source";
+    CgTransferSource() = 1;
+    RegSetDatabasePath(nullptr);
+}
+
+// A style given to the library comes as a block the library can give back.
+TEST_F(HostCommands, LibraryGiveOfAStyleIsABlockATakeAccepts) {
+    EditSetMode(1);
+    EditSetStyleTransferSlot(0);
+    CgTransferSource() = 2;
+    LibraryTransferRecord t{};
+    EXPECT_EQ(CgMessageProc(panel, 0x520, 1, reinterpret_cast<intptr_t>(&t)), 1);
+    ASSERT_EQ(t.dataKind, 6u);
+    HGLOBAL h = reinterpret_cast<HGLOBAL>(t.data);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(GlobalSize(h) >= t.size, true);
+    const auto* block = static_cast<const uint8_t*>(GlobalLock(h));
+    uint32_t head[5];
+    std::memcpy(head, block, sizeof head);
+    EXPECT_EQ(head[0], 1u);
+    EXPECT_EQ(head[3], t.size);
+    EXPECT_EQ(head[4], uint32_t(sizeof(StyleTransferRecord)));
+    EXPECT_GE(t.size, 20u + sizeof(StyleTransferRecord) + head[1] * head[2] * 4) << "the sample's rows follow";
+    StyleTransferRecord given;
+    std::memcpy(&given, block + 20, sizeof given);
+    GlobalUnlock(h);
+    // Taken into slot 5: the slot holds what was given.
+    EditSetStyleTransferSlot(5);
+    LibraryTransferRecord back{0, 6, 0, 1, t.size, t.data};
+    EXPECT_EQ(CgMessageProc(panel, 0x520, 2, reinterpret_cast<intptr_t>(&back)), 1);
+    StyleTransferRecord taken{};
+    ASSERT_EQ(EditGetStyleTransferRecord(page, &taken), 5);
+    EXPECT_EQ(std::memcmp(taken.fontName, given.fontName, sizeof given.fontName), 0);
+    EXPECT_EQ(std::memcmp(taken.textColour, given.textColour, sizeof given.textColour), 0);
+    GlobalFree(h);
+    EditSetStyleTransferSlot(0);
+    CgTransferSource() = 1;
 }
 
 TEST_F(HostCommands, LibraryTakeCopiesOnlyPagesOfAPossibleSize) {

@@ -184,6 +184,7 @@ protected:
         JobInstallHost(nullptr);
         PlayoutInstallHost(nullptr);
         g_pfnShowSplashWindow = nullptr;
+        g_pfnStartWithoutSplash = nullptr;
         g_pfnStoreAppReady = StoreAppReady;
         g_pfnStartupBox = nullptr;
         g_splashPackName = "artpack.dll";
@@ -315,6 +316,17 @@ TEST_F(ShellTest, WithoutThePackTheStartupStillEndsOnceTheFrameIsMade) {
     EXPECT_EQ(fs::equivalent(lines[0], dir.path()), true) << lines[0];  // started in ".\"
     EXPECT_EQ(lines[1], std::to_string(SW_SHOWMINIMIZED));
     EXPECT_TRUE(g_boxes.empty());
+}
+
+// A silent start (splash switched off) still tells the store and starts the module.
+TEST_F(ShellTest, AStartWithTheSplashSwitchedOffStillEnds) {
+    installStub();
+    StartWithoutSplash();
+    EXPECT_EQ(g_ready, 0);  // posted, as the splash's timer would run it
+    pumpUntil([&] { return fs::exists(report()); }, 10000);
+    EXPECT_EQ(g_ready, 1);
+    EXPECT_TRUE(fs::exists(report()));
+    EXPECT_EQ(CSplashWnd::Current(), nullptr);
 }
 
 TEST_F(ShellTest, TheStartupsEndStartsTheModuleBesideTheProgramOrSaysWhyNot) {
