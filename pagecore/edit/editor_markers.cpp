@@ -373,6 +373,18 @@ void EditShowObjectHandles(LAYOUT_REC* p, int flags) {
     h.drawOutlinePolygon(xy.data(), int(xy.size() / 2), kind != GE_TEXTPATH, kind != GE_POLYGON);
 }
 
+void EditStartRubberBandAtPress() {
+    EditorState& s = CgEditorState();
+    s.bandOrigin[0] = s.clientPoint[0];
+    s.bandOrigin[1] = s.clientPoint[1];
+    s.dragStart[0] = s.pagePoint[0];
+    s.dragStart[1] = s.pagePoint[1];
+    s.bandExtent[0] = s.bandExtent[1] = 0;
+    s.bandActive = 1;
+    EditDrawRubberBand(1);
+    EditHost().captureMouse(1);
+}
+
 void EditDrawRubberBand(int on) {
     EditorState& s = CgEditorState();
     EditorHost& h = EditHost();

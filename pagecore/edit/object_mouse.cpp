@@ -114,20 +114,6 @@ void bandRect(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
     *y1 = y + h;
 }
 
-void startBand() {
-    EditorState& s = state();
-    // Drawn in view coordinates; the press point is kept in page coordinates
-    // so that the band can be turned into page coordinates on release.
-    s.bandOrigin[0] = s.clientPoint[0];
-    s.bandOrigin[1] = s.clientPoint[1];
-    s.dragStart[0] = s.pagePoint[0];
-    s.dragStart[1] = s.pagePoint[1];
-    s.bandExtent[0] = s.bandExtent[1] = 0;
-    s.bandActive = 1;
-    EditDrawRubberBand(1);
-    EditHost().captureMouse(1);
-}
-
 // The click entered the text of a text box or path.
 void enterAttachedText(LAYOUT_REC* p) {
     EditorState& s = state();
@@ -199,7 +185,7 @@ void EditObjectMouseDown(int shift, int control) {
     }
     if (creating) {
         // A creating tool draws its band over elements too.
-        startBand();
+        EditStartRubberBandAtPress();
         return;
     }
     // Nothing hit with a selecting tool.
@@ -220,7 +206,7 @@ void EditObjectMouseDown(int shift, int control) {
         }
         EditHost().toolPanelCommand(t >= 0 ? TOOL_PANEL_TEXT_HIT : TOOL_PANEL_NO_TEXT_HIT);
     } else {
-        startBand();
+        EditStartRubberBandAtPress();
     }
     showHandles(p, HANDLES_SHOW);
     EditUpdatePanelStatus(0);

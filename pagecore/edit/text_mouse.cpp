@@ -61,18 +61,6 @@ void refreshStyleButtons(int slot) {
 
 void panelCommand(int id, int lParam) { EditHost().sendEnginePanel(kCommand, uintptr_t(id), intptr_t(lParam)); }
 
-void startBand() {
-    EditorState& s = state();
-    s.bandOrigin[0] = s.clientPoint[0];
-    s.bandOrigin[1] = s.clientPoint[1];
-    s.dragStart[0] = s.pagePoint[0];
-    s.dragStart[1] = s.pagePoint[1];
-    s.bandExtent[0] = s.bandExtent[1] = 0;
-    s.bandActive = 1;
-    EditDrawRubberBand(1);
-    EditHost().captureMouse(1);
-}
-
 void renderGraphic(LAYOUT_REC* p) {
     EngineRect r{};
     LayoutGetCurrentGEBounds(p, &r, BOUNDS_EXTENTS);
@@ -258,7 +246,7 @@ void EditTextMouseDown(int shift, int control) {
     EditorState& s = state();
     if (!p) return;
     if (s.currentTool == TOOL_TEXT_BOX || s.currentTool == TOOL_TEXT_PATH) {
-        startBand();
+        EditStartRubberBandAtPress();
         return;
     }
     EditShowTextMarkers(0);
@@ -272,7 +260,7 @@ void EditTextMouseDown(int shift, int control) {
     if (result == EDIT_INPUT_FREE_TEXT || (result == EDIT_INPUT_ATTACHED && modeBefore == EDIT_INPUT_ATTACHED && !onPath)) {
         const bool same = LayoutCurTE(p) == before && currentIndex(p) == indexBefore;
         if (hitBefore < 0 && same) {
-            startBand();
+            EditStartRubberBandAtPress();
             return;
         }
         TE_RECORD* te = LayoutCurTE(p);
@@ -631,7 +619,7 @@ void EditRubberBandStart(int shift, int control) {
     if (!p) return;
     const int result = EditPickAtPoint(p, 0, 1);
     if (result == 8) {
-        startBand();
+        EditStartRubberBandAtPress();
     } else if (result == EDIT_INPUT_FREE_TEXT || result == EDIT_INPUT_ATTACHED || result == EDIT_INPUT_OBJECT) {
         panelCommand(result == EDIT_INPUT_FREE_TEXT ? PANEL_TEXT_BUTTON : PANEL_OBJECT_BUTTON, 0);
     }

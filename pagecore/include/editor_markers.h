@@ -51,3 +51,7 @@ void EditShowPickOutline(LAYOUT_REC* page, int state);
 enum : int { HANDLES_SHOW = 1, HANDLES_SCALE_OTHERS = 2, HANDLES_NO_GUIDES = 4 };
 void EditShowObjectHandles(LAYOUT_REC* page, int flags);
 void EditDrawRubberBand(int on);
+// A rubber band started at the press: drawn in view coordinates from the
+// press's client point, the press kept in page coordinates for the release; the
+// mouse captured.
+void EditStartRubberBandAtPress();

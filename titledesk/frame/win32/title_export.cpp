@@ -122,27 +122,7 @@ bool writeReplacing(const std::string& path, Fill fill) {
 // The line's source image as the thumbnail of the title files: a packed DIB of
 // 136 x 102 pixels at 24 bits in a new global block (null when it cannot be made).
 HGLOBAL makeThumbnail(JobBlock source) {
-    if (!source) return nullptr;
-    HGLOBAL out = nullptr;
-    ImageSourceRecord s;
-    ImageTargetRecord t;
-    std::memset(&s, 0, sizeof s);
-    std::memset(&t, 0, sizeof t);
-    s.form = t.form = KV_FORM_TAG;
-    t.width = 136;
-    t.rows = 102;
-    t.bitsPerPixel = 24;
-    const uint32_t in = kvPinPointer(source), outHandle = kvPinPointer(&out);
-    s.globalBlock = in;
-    t.globalOut = outHandle;
-    const int r = in && outHandle ? kvConvert(&s, &t) : KV_ERR_ARGUMENT;
-    if (outHandle) kvUnpinPointer(outHandle);
-    if (in) kvUnpinPointer(in);
-    if (r != KV_OK && out) {
-        ::GlobalFree(out);
-        out = nullptr;
-    }
-    return out;
+    return source ? ShrinkDibThumbnail(source, 136, 102, 24) : nullptr;
 }
 
 size_t heapSize(const void* block) { return block ? JobHeapSize(block) : 0; }

@@ -86,6 +86,10 @@ struct HostLinkSeams {
     void (*renderTitle)(CJobAction* line, const char* path, int variant, bool animation) = nullptr;
 };
 extern HostLinkSeams g_hostLinkSeams;
+
+// A packed DIB scaled into a new packed DIB of width x height at bits per pixel
+// (a new global block, NULL when it cannot be made).
+HGLOBAL ShrinkDibThumbnail(void* source, int width, int height, int bits);
 int ImportQcgFile(CMainFrame* frame, const char* name, int mode);
 void InsertLineAfterCurrent(CMainFrame* frame);
 // The job's changed layout lines.

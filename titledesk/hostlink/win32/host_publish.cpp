@@ -78,29 +78,6 @@ void switchMode(int mode) {
     else theAppState.m_nMode = mode;
 }
 
-// A packed DIB scaled into a new packed DIB of the host's thumbnail size and depth.
-HGLOBAL shrinkThumbnail(JobBlock source, int width, int height, int bits) {
-    HGLOBAL out = nullptr;
-    ImageSourceRecord s;
-    ImageTargetRecord t;
-    std::memset(&s, 0, sizeof s);
-    std::memset(&t, 0, sizeof t);
-    s.form = t.form = KV_FORM_TAG;
-    t.width = uint16_t(width);
-    t.rows = uint16_t(height);
-    t.bitsPerPixel = uint16_t(bits);
-    const uint32_t in = kvPinPointer(source), outHandle = kvPinPointer(&out);
-    s.globalBlock = in;
-    t.globalOut = outHandle;
-    const int r = in && outHandle ? kvConvert(&s, &t) : KV_ERR_ARGUMENT;
-    if (outHandle) kvUnpinPointer(outHandle);
-    if (in) kvUnpinPointer(in);
-    if (r != KV_OK && out) {
-        ::GlobalFree(out);
-        out = nullptr;
-    }
-    return out;
-}
 
 // The rendered still converted into an image file (host type 20's ".TGA").
 int stillToImageFile(const char* still, const char* path) {
@@ -254,7 +231,7 @@ void renderTitle(CMainFrame* frame, CJobAction* line, int index, int32_t* type) 
     CallbackTargetLine = nullptr;
     if (line->m_image) {
         if (parts.thumbnail) ::GlobalFree(parts.thumbnail);
-        parts.thumbnail = shrinkThumbnail(line->m_image, frame->m_nThumbWidth, frame->m_nThumbHeight,
+        parts.thumbnail = ShrinkDibThumbnail(line->m_image, frame->m_nThumbWidth, frame->m_nThumbHeight,
                                           frame->m_nThumbBits);
     }
 }
@@ -295,6 +272,29 @@ bool selectedLine(CJobAction* a, int mode, CJobAction* take, bool all) {
 }
 
 }  // namespace
+
+HGLOBAL ShrinkDibThumbnail(void* source, int width, int height, int bits) {
+    HGLOBAL out = nullptr;
+    ImageSourceRecord s;
+    ImageTargetRecord t;
+    std::memset(&s, 0, sizeof s);
+    std::memset(&t, 0, sizeof t);
+    s.form = t.form = KV_FORM_TAG;
+    t.width = uint16_t(width);
+    t.rows = uint16_t(height);
+    t.bitsPerPixel = uint16_t(bits);
+    const uint32_t in = kvPinPointer(source), outHandle = kvPinPointer(&out);
+    s.globalBlock = in;
+    t.globalOut = outHandle;
+    const int r = in && outHandle ? kvConvert(&s, &t) : KV_ERR_ARGUMENT;
+    if (outHandle) kvUnpinPointer(outHandle);
+    if (in) kvUnpinPointer(in);
+    if (r != KV_OK && out) {
+        ::GlobalFree(out);
+        out = nullptr;
+    }
+    return out;
+}
 
 int CMainFrame::ReadFileToGlobal(const char* path, CJobAction* title) {
     HANDLE file = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
