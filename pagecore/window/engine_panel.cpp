@@ -22,6 +22,7 @@
 #include "window/strings.h"
 #include "window/file_commands.h"
 #include "window/newsedit_pages.h"
+#include "window/registry_lists.h"
 #include "window/style_samples.h"
 #include "colour_access.h"
 #include "wrenmix.h"
@@ -32,6 +33,7 @@ enum : UINT { MSG_LIBRARY_TRANSFER = 0x520, MSG_COMMAND_POSTED = 0x8000, BUTTON_
 enum : int { TIP_PROPERTY = 464, CLOSE_MESSAGE = 2811, STYLE_DROP_CODE = 23 };
 enum : int { TRANSFER_PAGE = 1, TRANSFER_STYLE = 2, TRANSFER_NEWSEDIT = 3 };
 constexpr int kStyleBlockHead = 20;
+constexpr int32_t kNewsEditBlockBytes = 131000;
 
 struct PanelState {
     HWND panel = nullptr;
@@ -156,7 +158,18 @@ intptr_t transferGive(LAYOUT_REC* page, LibraryTransferRecord* t) {
         return 1;
     }
     if (g_panel.transferSource == TRANSFER_STYLE) return giveStyle(page, t);
-    return 1;  // a news-edit table is given by its number alone
+    if (g_panel.transferSource == TRANSFER_NEWSEDIT) {
+        // The shown table's text in a block of the size the library takes.
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kNewsEditBlockBytes);
+        if (auto* text = h ? static_cast<char*>(GlobalLock(h)) : nullptr) {
+            const int32_t used = NewsEditListCollect(text, kNewsEditBlockBytes);
+            GlobalUnlock(h);
+            t->dataKind = 6;
+            t->size = uint32_t(used > 0 ? used : 0);
+            t->data = reinterpret_cast<uintptr_t>(h);
+        }
+    }
+    return 1;
 }
 
 intptr_t transferTake(LAYOUT_REC* page, LibraryTransferRecord* t) {

@@ -206,6 +206,14 @@ TEST_F(HostCommands, LibraryThumbnailsAndNewsEditNumbers) {
     EXPECT_EQ(CgMessageProc(panel, 0x520, 2, reinterpret_cast<intptr_t>(&take)), 1);
     EXPECT_EQ(LayoutGetNewseditIndex(page, te), 5);
     EXPECT_EQ(take.data, 0u) << "the block is freed and forgotten";
+    // Given: the shown table's text in a block of 131,000 bytes.
+    LibraryTransferRecord give{};
+    EXPECT_EQ(CgMessageProc(panel, 0x520, 1, reinterpret_cast<intptr_t>(&give)), 1);
+    ASSERT_EQ(give.dataKind, 6u);
+    ASSERT_NE(give.data, 0u);
+    EXPECT_EQ(GlobalSize(reinterpret_cast<HGLOBAL>(give.data)), 131000u);
+    EXPECT_LE(give.size, 131000u);
+    GlobalFree(reinterpret_cast<HGLOBAL>(give.data));
     LibraryTransferRecord remember{0, 0, 0, 8, 0, 0};
     CgMessageProc(panel, 0x520, 5, reinterpret_cast<intptr_t>(&remember));
     EXPECT_EQ(CgLibraryNewsEditItem(), 8);
