@@ -1,10 +1,13 @@
 // The program itself (titledesk.exe) in a process of its own, driven through its
-// frame's commands: a new job, its page stored in the job's line, taken to video,
-// a second line logged and taken, and the exit. The simulated video processor saves
+// frame's commands and character messages: a new job, "ONE" typed and the page
+// stored in the job's line, taken to video, a second line logged, "TWO" typed and
+// taken, and the exit. The simulated video processor saves
 // a picture of every program change into the configured folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/win32/titler_app.h"
@@ -53,6 +56,20 @@ void wakeWindows(HWND frame) {
     SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer);  // after the posted ones
 }
 
+// Characters typed at the frame, as the keyboard's character messages reach it.
+bool type(HWND frame, const char* text) {
+    for (const char* c = text; *c; ++c) {
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutA(frame, WM_CHAR, WPARAM(uint8_t(*c)), 1, SMTO_NORMAL, 30000, &answer)) return false;
+    }
+    return true;
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 bool imageSize(const std::string& path, int* width, int* height) {
     ImageSourceRecord source{};
     source.form = KV_FORM_TAG;
@@ -78,9 +95,11 @@ TEST(Program, TakeToVideoOfANewJobsLinesReachesTheProcessorsProgramOutput) {
 
     wakeWindows(frame);
     ASSERT_TRUE(command(frame, 100));   // New
+    ASSERT_TRUE(type(frame, "ONE"));
     ASSERT_TRUE(command(frame, 875));   // the page stored as the event's line
     ASSERT_TRUE(command(frame, 212));   // Take to Video: the line's page reloaded, cued and taken
     ASSERT_TRUE(command(frame, 1218));  // Log Event: a second line
+    ASSERT_TRUE(type(frame, "TWO"));
     ASSERT_TRUE(command(frame, 875));
     ASSERT_TRUE(command(frame, 212));
     PostMessageA(frame, WM_COMMAND, 57665, 0);  // Exit
@@ -99,5 +118,7 @@ TEST(Program, TakeToVideoOfANewJobsLinesReachesTheProcessorsProgramOutput) {
         EXPECT_EQ(width, 320) << name;
         EXPECT_EQ(height, 240) << name;
     }
+    // The typed texts reached the pages: the two takes show different pictures.
+    EXPECT_NE(fileBytes(frames + "/frame000001.png"), fileBytes(frames + "/frame000002.png"));
     EXPECT_FALSE(run.exists("BOOT.DAT"));
 }
