@@ -11,6 +11,10 @@ int ColourPercentToByte(int percent) {
 
 int ColourByteToPercent(int value) { return std::clamp(value, 0, 255) * 100 / 255; }
 
+int ColourPercentKeep(int shown, int shownThen, int storedThen) {
+    return shown == shownThen ? std::clamp(storedThen, 0, 255) : ColourPercentToByte(shown);
+}
+
 int ColourPartSettle(int part, bool partsEqual) {
     if (partsEqual) return COLOUR_PART_SOLID;
     return part == COLOUR_PART_SOLID ? COLOUR_PART_TOP : part;

@@ -7,6 +7,9 @@
 // Transparency and gradient positions are stored 0-255 and shown in percent.
 int ColourPercentToByte(int percent);  // x 2.55: down below 127.5, up from 127.5
 int ColourByteToPercent(int value);    // x 100 / 255
+// The byte to store for a shown percent: the byte it was shown for while the
+// operator has not moved it, so a refresh and an apply change nothing.
+int ColourPercentKeep(int shown, int shownThen, int storedThen);
 // The angle positioner shows half the stored angle.
 inline int ColourAngleShown(int stored) { return stored / 2; }
 inline int ColourAngleStored(int shown) { return shown * 2; }

@@ -14,6 +14,10 @@ TEST(ColourPageRules, PercentAndAngleUnits) {
         EXPECT_EQ(ColourPercentToByte(c.percent), c.byte) << c.percent;
     for (const Case& c : {Case{0, 0}, Case{50, 128}, Case{100, 255}, Case{49, 127}})
         EXPECT_EQ(ColourByteToPercent(c.byte), c.percent) << c.byte;
+    // 64 shows as 25 %, which alone would store 63: unmoved, 64 stays.
+    EXPECT_EQ(ColourPercentKeep(25, 25, 64), 64);
+    EXPECT_EQ(ColourPercentKeep(26, 25, 64), 66);
+    EXPECT_EQ(ColourPercentKeep(25, 25, 300), 255);
     EXPECT_EQ(ColourAngleStored(45), 90);
     EXPECT_EQ(ColourAngleShown(90), 45);
     EXPECT_EQ(ColourAngleShown(-91), -45);  // toward zero
