@@ -295,18 +295,20 @@ void swatch(HWND w, int id, int code) {
     UndoPushSnapshot(p);
     if (target >= C_SWATCH && target <= C_SWATCH + 2 && target != id) {
         const int from = s.kind, to = base + (target - C_SWATCH);
-        if (void* e = keyElement(p)) {
-            EditUpdateScope bracket(0);
+        forEach(p, [&](void* e) {
             LayoutCopyColorValues(p, e, from, to);
             LayoutCopyColorTexture(p, e, from, to);
             LayoutCopyColorWhere(p, e, from, to);
             LayoutCopyColorAngle(p, e, from, to);
-        }
+        });
         s.kind = to;
         paintPart(w);
         toPicker(p);
         SendDlgItemMessageA(w, target, CHECK, 1, 0);
         for (int k = 0; k < 3; ++k) StyleCheck(w, C_KIND_FACE - k, k == target - C_SWATCH);
+        // The controls still show the kind shown before the drag; they take
+        // the target's values first so that the apply keeps the copy.
+        refresh(w);
     }
     apply(w);
 }

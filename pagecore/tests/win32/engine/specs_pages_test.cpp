@@ -18,6 +18,7 @@
 #include "layout_runtime.h"
 #include "stylepages/win32/style_pages.h"
 #include "tundra32_tabs.h"
+#include "tundra32_tracking.h"
 #include "window/effect_tabs.h"
 #include "window/engine_state.h"
 #include "window/specs_tab.h"
@@ -220,6 +221,40 @@ TEST_F(ColourEditPage_, AGraphicGoneOutsideTheModesIsNotWritten) {
     int after = 0;
     for (COLOR_RECORD* c = LayoutNextColorRecord(page, nullptr); c; c = LayoutNextColorRecord(page, c)) ++after;
     EXPECT_EQ(after, before);  // nothing created for a key whose colour has gone
+}
+
+TEST_F(ColourEditPage_, ADraggedSwatchCopiesItsColourWithOneUndoStep) {
+    LayoutSetColorRGB(page, te, 1, 2, 200, 100, 50);
+    LayoutSetColorWhere(page, te, 1, 180, 90);
+    LayoutSetColorAngle(page, te, 1, 40);
+    LayoutSetColorTexture(page, te, 1, 0x2003);
+    openPage();
+    ShowWindow(host, SW_SHOWNOACTIVATE);
+    ShowWindow(dialog, SW_SHOWNOACTIVATE);
+    DrainMessages();
+    HWND edge = GetDlgItem(dialog, 1253), shadow = GetDlgItem(dialog, 1254);
+    RECT r{};
+    GetWindowRect(shadow, &r);
+    const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ASSERT_EQ(WindowFromPoint(at), shadow) << "the shadow swatch must be under its own centre";
+    const int32_t xy[2] = {at.x, at.y};
+    const int32_t undoBefore = CgEngine().undoCount;
+    TundraScriptTracking(xy, 1, 1);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1253, 15), LPARAM(edge));
+    TundraScriptTracking(nullptr, -1, 0);
+    const RGBX* c = LayoutFindColorEntry(page, te, 2, 1);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->r, 200);
+    EXPECT_EQ(c->b, 50);
+    int start = 0, end = 0;
+    LayoutGetColorWhere(page, te, 2, &start, &end);
+    EXPECT_EQ(start, 180);
+    EXPECT_EQ(end, 90);
+    EXPECT_EQ(LayoutGetColorAngle(page, te, 2), 40);
+    EXPECT_EQ(LayoutGetColorTexture(page, te, 2) & 0x3F, 3);
+    EXPECT_EQ(CgEngine().undoCount, undoBefore + 1);
+    EXPECT_EQ(ColourEditPage().kind, 2);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1335), BST_CHECKED);
 }
 
 // ---- the background page ----
