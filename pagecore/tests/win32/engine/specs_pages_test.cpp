@@ -14,6 +14,7 @@
 #include "editor_state.h"
 #include "engine_harness.h"
 #include "engine_settings.h"
+#include "huechooser.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "stylepages/win32/style_pages.h"
@@ -257,6 +258,73 @@ TEST_F(ColourEditPage_, ADraggedSwatchCopiesItsColourWithOneUndoStep) {
     EXPECT_EQ(IsDlgButtonChecked(dialog, 1335), BST_CHECKED);
 }
 
+TEST_F(ColourEditPage_, ThePickerShowsThePartAndItsChannelOutlivesThePage) {
+    const int32_t model = CgSettings().colorModel;
+    CgSettings().colorModel = 5;
+    openPage();
+    HWND picker = static_cast<HWND>(ColourEditPage().picker);
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(SendMessageA(picker, PICKM_GETCOLOUR, 0, 0) & 0xFFFFFF, 0x3C3228);  // 40, 50, 60
+    EXPECT_EQ(SendMessageA(picker, PICKM_GETCHANNEL, 0, 0), 5);
+    SendMessageA(picker, PICKM_SELECTCHANNEL, 3, 0);
+    DestroyWindow(dialog);
+    dialog = nullptr;
+    EXPECT_EQ(CgSettings().colorModel, 3);
+    openPage();
+    picker = static_cast<HWND>(ColourEditPage().picker);
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(SendMessageA(picker, PICKM_GETCHANNEL, 0, 0), 3);
+    CgSettings().colorModel = model;
+}
+
+// The control printed into a 32-bit top-down DIB.
+std::vector<uint32_t> printed(HWND control, int* width, int* height) {
+    RECT r{};
+    GetClientRect(control, &r);
+    *width = r.right;
+    *height = r.bottom;
+    BITMAPINFO bi{};
+    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), r.right, -r.bottom, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    SendMessageA(control, WM_PRINT, WPARAM(dc), PRF_CLIENT | PRF_NONCLIENT | PRF_ERASEBKGND);
+    GdiFlush();
+    std::vector<uint32_t> out(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + r.right * r.bottom);
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    return out;
+}
+
+bool has(const std::vector<uint32_t>& px, uint32_t rgb) {
+    for (uint32_t p : px)
+        if ((p & 0xFFFFFF) == rgb) return true;
+    return false;
+}
+
+TEST_F(ColourEditPage_, ThePartButtonShowsTheTwoColourGradient) {
+    LayoutSetColorRGB(page, te, 0, 0, 255, 0, 0);
+    LayoutSetColorRGB(page, te, 0, 1, 0, 0, 255);
+    LayoutSetColorWhere(page, te, 0, 255, 0);
+    openPage();
+    ShowWindow(host, SW_SHOWNOACTIVATE);
+    ShowWindow(dialog, SW_SHOWNOACTIVATE);
+    DrainMessages();
+    int w = 0, h = 0;
+    const std::vector<uint32_t> px = printed(GetDlgItem(dialog, 1201), &w, &h);
+    ASSERT_GT(w * h, 0);
+    int reddish = 0, bluish = 0;
+    for (uint32_t p : px) {
+        const int r = int(p >> 16 & 0xFF), b = int(p & 0xFF), g = int(p >> 8 & 0xFF);
+        if (r > 160 && b < 90 && g < 90) ++reddish;
+        if (b > 160 && r < 90 && g < 90) ++bluish;
+    }
+    EXPECT_GT(reddish, 0);
+    EXPECT_GT(bluish, 0);
+}
+
 // ---- the background page ----
 
 class BackgroundPage_ : public SpecsPageFixture {
@@ -320,6 +388,23 @@ TEST_F(BackgroundPage_, VideoKeepsTheColourAndBlackMakesItSolid) {
     LayoutGetColorWhere(page, nullptr, COLOUR_KIND_BACKDROP, &start, &end);
     EXPECT_EQ(start, 192);
     EXPECT_EQ(end, 64);
+}
+
+TEST_F(BackgroundPage_, PatternButtonsShowTheirGroupsBitmaps) {
+    page->backDropPat = 0;
+    openPage();
+    ShowWindow(host, SW_SHOWNOACTIVATE);
+    ShowWindow(dialog, SW_SHOWNOACTIVATE);
+    DrainMessages();
+    int w = 0, h = 0;
+    // Group 0 "None" is white paper alone; group 1 has black vertical lines.
+    const std::vector<uint32_t> none = printed(GetDlgItem(dialog, 1330), &w, &h);
+    const std::vector<uint32_t> lines = printed(GetDlgItem(dialog, 1331), &w, &h);
+    ASSERT_GT(w * h, 0);
+    EXPECT_TRUE(has(none, 0xFFFFFF));
+    EXPECT_FALSE(has(none, 0x000000));
+    EXPECT_TRUE(has(lines, 0x000000));
+    EXPECT_TRUE(has(lines, 0xFFFFFF));
 }
 
 const char* g_libraryName = "";
