@@ -96,13 +96,13 @@ uint32_t colourOf(LAYOUT_REC* p, int part) {
 }
 
 void toPicker(LAYOUT_REC* p) {
-    BackgroundPageState& s = BackgroundPage();
+    BackgroundPageState& s = BackgroundKept();
     s.colour = colourOf(p, s.part == COLOUR_PART_SOLID ? 0 : s.part);
     if (s.picker) SendMessageA(hwnd(s.picker), PICKER_SET_COLOUR, 0, LPARAM(s.colour));
 }
 
 void paint(HWND w) {
-    if (HWND b = GetDlgItem(w, C_PART)) ColourSwatchPanelUpdate(w, b, nullptr, BACKDROP, BackgroundPage().part, 0);
+    if (HWND b = GetDlgItem(w, C_PART)) ColourSwatchPanelUpdate(w, b, nullptr, BACKDROP, BackgroundKept().part, 0);
     if (HWND b = GetDlgItem(w, C_PREVIEW)) TextureSwatchUpdate(w, b, nullptr, BACKDROP);
 }
 
@@ -123,13 +123,13 @@ void showPatterns(HWND w, int position) {
     const int last = g_strip.maximum - g_strip.page + 1;
     if (position > last) position = last;
     if (position < 0) position = 0;
-    BackgroundPage().firstGroup = position;
+    BackgroundKept().firstGroup = position;
     PatternButtonsShow(w, position, g_strip.page > 0 ? g_strip.page : PATTERN_BUTTONS);
 }
 
 void refresh(HWND w) {
     LAYOUT_REC* p = CgCurrentLayout();
-    BackgroundPageState& s = BackgroundPage();
+    BackgroundPageState& s = BackgroundKept();
     if (!p) return;
     RefreshScope guard;
     g_shownPattern = p->backDropPat;
@@ -158,7 +158,7 @@ void refresh(HWND w) {
 
 void apply(HWND w, bool full) {
     LAYOUT_REC* p = CgCurrentLayout();
-    BackgroundPageState& s = BackgroundPage();
+    BackgroundPageState& s = BackgroundKept();
     if (!p) return;
     LayoutSetColorWhere(p, nullptr, BACKDROP, byteOf(w, C_START), byteOf(w, C_END));
     LayoutSetColorXpar(p, nullptr, BACKDROP, 0, byteOf(w, C_XPAR_TOP));
@@ -179,7 +179,7 @@ void apply(HWND w, bool full) {
 
 void pickerNotice(HWND w) {
     LAYOUT_REC* p = CgCurrentLayout();
-    BackgroundPageState& s = BackgroundPage();
+    BackgroundPageState& s = BackgroundKept();
     if (!p) return;
     const uint32_t c = s.colour;
     LayoutSetColorRGB(p, nullptr, BACKDROP, s.part, int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF));
@@ -198,7 +198,7 @@ void pickerNotice(HWND w) {
 void solid(HWND w, bool black) {
     LAYOUT_REC* p = CgCurrentLayout();
     if (!p) return;
-    BackgroundPage().part = COLOUR_PART_SOLID;
+    BackgroundKept().part = COLOUR_PART_SOLID;
     if (black) LayoutSetColorRGB(p, nullptr, BACKDROP, COLOUR_PART_SOLID, 0, 0, 0);
     LayoutSetColorXpar(p, nullptr, BACKDROP, COLOUR_PART_SOLID, black ? 0 : 255);
     LayoutSetColorWhere(p, nullptr, BACKDROP, 192, 64);
@@ -263,7 +263,7 @@ bool final(int code) { return code == 4 || code == 8; }
 
 void positioner(HWND w, int id, int code) {
     LAYOUT_REC* p = CgCurrentLayout();
-    BackgroundPageState& s = BackgroundPage();
+    BackgroundPageState& s = BackgroundKept();
     if (!p) return;
     if (id == C_XPAR_TOP || id == C_XPAR_BOTTOM) {
         if (s.constrainXpar) {
@@ -313,7 +313,7 @@ HWND makePicker(HWND w, uint32_t* colour) {
 
 void open(HWND w) {
     LAYOUT_REC* p = CgCurrentLayout();
-    BackgroundPageState& s = BackgroundPage();
+    BackgroundPageState& s = BackgroundKept();
     s.window = w;
     CgStyleWindows().backgroundSpecs = w;
     ScrollStripInit(&g_strip, w, C_SCROLL, p ? PatternLineOf(PatternGroupOf(p->backDropPat)) : 0, PATTERN_BUTTONS,
@@ -328,7 +328,7 @@ void open(HWND w) {
 void command(HWND w, WPARAM wp, LPARAM lp) {
     const int id = LOWORD(wp), code = HIWORD(wp);
     LAYOUT_REC* p = CgCurrentLayout();
-    BackgroundPageState& s = BackgroundPage();
+    BackgroundPageState& s = BackgroundKept();
     if (g_refreshing && id != CMD_REFRESH && id != CMD_APPLY && id != CMD_APPLY_QUIET) return;
     switch (id) {
     case CMD_REFRESH: refresh(w); break;
@@ -388,7 +388,7 @@ void command(HWND w, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-BackgroundPageState& BackgroundPage() {
+BackgroundPageState& BackgroundKept() {
     static BackgroundPageState state;
     return state;
 }
@@ -410,7 +410,7 @@ void PatternButtonsShow(void* dialog, int first, int count) {
 
 extern "C" intptr_t PageBackgroundSpecsProc(void* window, uint32_t message, uintptr_t wp, intptr_t lp) {
     HWND w = hwnd(window);
-    BackgroundPageState& s = BackgroundPage();
+    BackgroundPageState& s = BackgroundKept();
     switch (message) {
     case WM_INITDIALOG:
         open(w);

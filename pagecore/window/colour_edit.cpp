@@ -87,7 +87,7 @@ HWND hwnd(void* w) { return static_cast<HWND>(w); }
 // The element the values go to: the live caret or graphic in a mode, the kept
 // key outside them while its colour still exists (NULL: write nothing).
 void* keyElement(LAYOUT_REC* p) {
-    ColourEditState& s = ColourEditPage();
+    ColourEditState& s = ColourEditKept();
     if (textMode(p)) return EditGetCaretTE(p);
     if (objectMode(p)) return LayoutCurGE(p);
     if (!p || !s.haveKey) return nullptr;
@@ -106,19 +106,19 @@ template <class F> void forEach(LAYOUT_REC* p, F&& fn) {
 }
 
 uint32_t colourOf(LAYOUT_REC* p, void* element, int part) {
-    const RGBX* c = element ? LayoutFindColorEntry(p, element, uint32_t(ColourEditPage().kind), part & 1) : nullptr;
+    const RGBX* c = element ? LayoutFindColorEntry(p, element, uint32_t(ColourEditKept().kind), part & 1) : nullptr;
     return c ? uint32_t(c->r) | uint32_t(c->g) << 8 | uint32_t(c->b) << 16 : 0;
 }
 
 void toPicker(LAYOUT_REC* p) {
-    ColourEditState& s = ColourEditPage();
+    ColourEditState& s = ColourEditKept();
     s.colour = colourOf(p, keyElement(p), s.part == COLOUR_PART_SOLID ? 0 : s.part);
     if (s.picker) SendMessageA(hwnd(s.picker), PICKER_SET_COLOUR, 0, LPARAM(s.colour));
 }
 
 void paintPart(HWND w) {
     LAYOUT_REC* p = CgCurrentLayout();
-    ColourEditState& s = ColourEditPage();
+    ColourEditState& s = ColourEditKept();
     void* e = keyElement(p);
     if (!e) return;
     if (HWND b = GetDlgItem(w, C_PART)) ColourSwatchPanelUpdate(w, b, e, uint32_t(s.kind), s.part, 0);
@@ -128,7 +128,7 @@ void paintTexture(HWND w) {
     LAYOUT_REC* p = CgCurrentLayout();
     void* e = keyElement(p);
     if (!e) return;
-    if (HWND b = GetDlgItem(w, C_TEXTURE)) TextureSwatchUpdate(w, b, e, uint32_t(ColourEditPage().kind));
+    if (HWND b = GetDlgItem(w, C_TEXTURE)) TextureSwatchUpdate(w, b, e, uint32_t(ColourEditKept().kind));
 }
 
 void enableTexture(HWND w, uint32_t word) {
@@ -148,12 +148,12 @@ void checkMapping(HWND w, int button) {
 
 uint32_t textureOf(LAYOUT_REC* p) {
     void* e = keyElement(p);
-    return e ? uint32_t(LayoutGetColorTexture(p, e, uint32_t(ColourEditPage().kind))) & 0xFFFF : 0;
+    return e ? uint32_t(LayoutGetColorTexture(p, e, uint32_t(ColourEditKept().kind))) & 0xFFFF : 0;
 }
 
 void refresh(HWND w) {
     LAYOUT_REC* p = CgCurrentLayout();
-    ColourEditState& s = ColourEditPage();
+    ColourEditState& s = ColourEditKept();
     RefreshScope guard;
     if (textMode(p)) {
         if (s.kind < 0 || s.kind > 2) s.kind = 0;
@@ -215,7 +215,7 @@ void refresh(HWND w) {
 
 void apply(HWND w) {
     LAYOUT_REC* p = CgCurrentLayout();
-    ColourEditState& s = ColourEditPage();
+    ColourEditState& s = ColourEditKept();
     const uint32_t kind = uint32_t(s.kind);
     if (textMode(p) || objectMode(p)) {
         const int start = byteOf(w, C_START), end = byteOf(w, C_END);
@@ -266,7 +266,7 @@ void apply(HWND w) {
 
 void pickerNotice(HWND w) {
     LAYOUT_REC* p = CgCurrentLayout();
-    ColourEditState& s = ColourEditPage();
+    ColourEditState& s = ColourEditKept();
     const uint32_t c = s.colour, kind = uint32_t(s.kind);
     forEach(p, [&](void* e) { LayoutSetColorRGB(p, e, kind, s.part, int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)); });
     if (StylePosGet(w, C_XPAR_TOP) == 100 && StylePosGet(w, C_XPAR_BOTTOM) == 100 && !StyleChecked(w, C_VIDEO)) {
@@ -281,7 +281,7 @@ void pickerNotice(HWND w) {
 
 void swatch(HWND w, int id, int code) {
     LAYOUT_REC* p = CgCurrentLayout();
-    ColourEditState& s = ColourEditPage();
+    ColourEditState& s = ColourEditKept();
     const int base = objectMode(p) ? 3 : 0;
     s.kind = base + (id - C_SWATCH);
     for (int k = 0; k < 3; ++k) StyleCheck(w, C_KIND_FACE - k, k == id - C_SWATCH);
@@ -315,7 +315,7 @@ void swatch(HWND w, int id, int code) {
 
 void black(HWND w) {
     LAYOUT_REC* p = CgCurrentLayout();
-    ColourEditState& s = ColourEditPage();
+    ColourEditState& s = ColourEditKept();
     const uint32_t kind = uint32_t(s.kind);
     s.part = COLOUR_PART_SOLID;
     forEach(p, [&](void* e) {
@@ -331,7 +331,7 @@ void black(HWND w) {
 
 void video(HWND w) {
     LAYOUT_REC* p = CgCurrentLayout();
-    const uint32_t kind = uint32_t(ColourEditPage().kind);
+    const uint32_t kind = uint32_t(ColourEditKept().kind);
     if (StylePosGet(w, C_XPAR_TOP) == 0 && StylePosGet(w, C_XPAR_BOTTOM) == 0 && StyleChecked(w, C_VIDEO)) {
         forEach(p, [&](void* e) { LayoutSetColorXpar(p, e, kind, COLOUR_PART_SOLID, 255); });
         RefreshScope guard;
@@ -344,7 +344,7 @@ void video(HWND w) {
 bool final(int code) { return code == 4 || code == 8; }
 
 void transparency(HWND w, int id, int code) {
-    if (ColourEditPage().constrainXpar) {
+    if (ColourEditKept().constrainXpar) {
         RefreshScope guard;
         showByte(w, id == C_XPAR_TOP ? C_XPAR_BOTTOM : C_XPAR_TOP, byteOf(w, id));
     }
@@ -360,7 +360,7 @@ int gradientByte(HWND w, int which, int edited, int shownNow) {
 
 void gradient(HWND w, int id, int code) {
     LAYOUT_REC* p = CgCurrentLayout();
-    ColourEditState& s = ColourEditPage();
+    ColourEditState& s = ColourEditKept();
     const GradientPair now = GradientEdit({StylePosGet(w, C_START), StylePosGet(w, C_END)}, id == C_START,
                                           s.constrainWhere);
     const int start = gradientByte(w, C_START, id, now.start), end = gradientByte(w, C_END, id, now.end);
@@ -377,7 +377,7 @@ void gradient(HWND w, int id, int code) {
 void angle(HWND w, int code) {
     LAYOUT_REC* p = CgCurrentLayout();
     const int stored = ColourAngleStored(StylePosGet(w, C_ANGLE));
-    forEach(p, [&](void* e) { LayoutSetColorAngle(p, e, uint32_t(ColourEditPage().kind), stored); });
+    forEach(p, [&](void* e) { LayoutSetColorAngle(p, e, uint32_t(ColourEditKept().kind), stored); });
     paintPart(w);
     if (final(code)) apply(w);
 }
@@ -391,7 +391,7 @@ int runTextureDialog(HWND owner) {
 
 void texture(HWND w) {
     LAYOUT_REC* p = CgCurrentLayout();
-    ColourEditState& s = ColourEditPage();
+    ColourEditState& s = ColourEditKept();
     if (!textMode(p) && !objectMode(p)) return;
     const uint32_t word = ColourTextureWithIndex(textureOf(p), runTextureDialog(w));
     if (word & 0x3F) {
@@ -406,7 +406,7 @@ void texture(HWND w) {
 
 void enable(HWND w) {
     LAYOUT_REC* p = CgCurrentLayout();
-    ColourEditState& s = ColourEditPage();
+    ColourEditState& s = ColourEditKept();
     if (!textMode(p) && !objectMode(p)) return;
     void* e = keyElement(p);
     if (!e) return;
@@ -472,7 +472,7 @@ HWND makePicker(HWND w, uint32_t* colour) {
 
 void open(HWND w) {
     LAYOUT_REC* p = CgCurrentLayout();
-    ColourEditState& s = ColourEditPage();
+    ColourEditState& s = ColourEditKept();
     s.window = w;
     CgStyleWindows().colourEdit = w;
     for (int id = 1320; id <= 1323; ++id) StyleHideControl(w, id);
@@ -506,7 +506,7 @@ void open(HWND w) {
 BOOL command(HWND w, WPARAM wp, LPARAM lp) {
     const int id = LOWORD(wp), code = HIWORD(wp);
     LAYOUT_REC* p = CgCurrentLayout();
-    ColourEditState& s = ColourEditPage();
+    ColourEditState& s = ColourEditKept();
     if (g_refreshing && id != CMD_REFRESH && id != CMD_APPLY) return TRUE;
     switch (id) {
     case CMD_REFRESH: refresh(w); break;
@@ -584,14 +584,14 @@ const bool g_installed = [] {
 
 }  // namespace
 
-ColourEditState& ColourEditPage() {
+ColourEditState& ColourEditKept() {
     static ColourEditState state;
     return state;
 }
 
 extern "C" intptr_t PageColourEditProc(void* window, uint32_t message, uintptr_t wp, intptr_t lp) {
     HWND w = hwnd(window);
-    ColourEditState& s = ColourEditPage();
+    ColourEditState& s = ColourEditKept();
     switch (message) {
     case WM_INITDIALOG:
         open(w);

@@ -116,7 +116,7 @@ SpecsPageHooks& SpecsHooks() {
 void* SpecsTabContainer() { return g_container; }
 
 void SpecsDestroyPageWindows() {
-    ColourEditState& c = ColourEditPage();
+    ColourEditState& c = ColourEditKept();
     if (c.window) {
         HWND w = static_cast<HWND>(c.window);
         c.window = nullptr;

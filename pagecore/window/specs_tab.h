@@ -62,7 +62,7 @@ struct ColourEditState {
     uint32_t texture = 0, savedTexture = 0;
     bool constrainXpar = false, constrainWhere = false;
 };
-ColourEditState& ColourEditPage();
+ColourEditState& ColourEditKept();
 
 struct BackgroundPageState {
     void* window = nullptr;
@@ -73,4 +73,4 @@ struct BackgroundPageState {
     int firstGroup = 0;
     int group = 0;            // the group chosen (or shown at refresh)
 };
-BackgroundPageState& BackgroundPage();
+BackgroundPageState& BackgroundKept();

@@ -22,6 +22,7 @@
 #include "tundra32_tracking.h"
 #include "window/effect_tabs.h"
 #include "window/engine_state.h"
+#include "window/host_commands.h"
 #include "window/specs_tab.h"
 #include "window/strings.h"
 
@@ -67,7 +68,7 @@ protected:
         command(id, code);
     }
     void picked(uint32_t colour) {
-        ColourEditPage().colour = colour;
+        ColourEditKept().colour = colour;
         command(1405, 4);
     }
     RGBX face(int part) {
@@ -85,11 +86,11 @@ protected:
 
 // ---- the colour edit page ----
 
-class ColourEditPage_ : public SpecsPageFixture {
+class ColourEditPage : public SpecsPageFixture {
 protected:
     void SetUp() override {
         SpecsPageFixture::SetUp();
-        ColourEditPage() = ColourEditState{};
+        ColourEditKept() = ColourEditState{};
         LayoutSetColorRGB(page, te, 0, 2, 40, 50, 60);
         LayoutSetColorXpar(page, te, 0, 2, 0);
         LayoutSetColorTexture(page, te, 0, 0);
@@ -97,11 +98,11 @@ protected:
     void openPage() { open("Q_COLOREDIT", PageColourEditProc); }
 };
 
-TEST_F(ColourEditPage_, AFlatFaceOpensSolidAndThePickerChangesBothParts) {
-    ColourEditPage().part = 0;
+TEST_F(ColourEditPage, AFlatFaceOpensSolidAndThePickerChangesBothParts) {
+    ColourEditKept().part = 0;
     openPage();
-    EXPECT_EQ(ColourEditPage().part, 2);
-    EXPECT_EQ(ColourEditPage().window, dialog);
+    EXPECT_EQ(ColourEditKept().part, 2);
+    EXPECT_EQ(ColourEditKept().window, dialog);
     picked(0x00302010);
     for (int part = 0; part < 2; ++part) {
         EXPECT_EQ(face(part).r, 0x10) << part;
@@ -109,18 +110,18 @@ TEST_F(ColourEditPage_, AFlatFaceOpensSolidAndThePickerChangesBothParts) {
     }
     // The part button steps to "TOP"; a pick then changes the first part alone.
     command(1201);
-    EXPECT_EQ(ColourEditPage().part, 0);
+    EXPECT_EQ(ColourEditKept().part, 0);
     picked(0x000000FF);
     EXPECT_EQ(face(0).r, 0xFF);
     EXPECT_EQ(face(1).r, 0x10);
     // Parts that differ open as "TOP" the next time.
     DestroyWindow(dialog);
-    ColourEditPage().part = 2;
+    ColourEditKept().part = 2;
     openPage();
-    EXPECT_EQ(ColourEditPage().part, 0);
+    EXPECT_EQ(ColourEditKept().part, 0);
 }
 
-TEST_F(ColourEditPage_, UnitsAndTheGradientRules) {
+TEST_F(ColourEditPage, UnitsAndTheGradientRules) {
     openPage();
     struct Case {
         int percent, stored;
@@ -147,11 +148,11 @@ TEST_F(ColourEditPage_, UnitsAndTheGradientRules) {
     // The switch outlives the page.
     DestroyWindow(dialog);
     dialog = nullptr;
-    EXPECT_TRUE(ColourEditPage().constrainWhere);
-    EXPECT_EQ(ColourEditPage().window, nullptr);
+    EXPECT_TRUE(ColourEditKept().constrainWhere);
+    EXPECT_EQ(ColourEditKept().window, nullptr);
 }
 
-TEST_F(ColourEditPage_, InvisibleColoursTurnOpaqueOnAPickAndBlackResetsAll) {
+TEST_F(ColourEditPage, InvisibleColoursTurnOpaqueOnAPickAndBlackResetsAll) {
     LayoutSetColorXpar(page, te, 0, 2, 255);
     LayoutSetColorWhere(page, te, 0, 10, 5);
     LayoutSetColorAngle(page, te, 0, 60);
@@ -170,7 +171,7 @@ TEST_F(ColourEditPage_, InvisibleColoursTurnOpaqueOnAPickAndBlackResetsAll) {
 
     command(1201);
     command(1251);
-    EXPECT_EQ(ColourEditPage().part, 2);
+    EXPECT_EQ(ColourEditKept().part, 2);
     int start = 0, end = 0;
     LayoutGetColorWhere(page, te, 0, &start, &end);
     EXPECT_EQ(start, 192);
@@ -183,7 +184,7 @@ TEST_F(ColourEditPage_, InvisibleColoursTurnOpaqueOnAPickAndBlackResetsAll) {
     }
 }
 
-TEST_F(ColourEditPage_, EnableOffAndOnBringsTheTextureWordBack) {
+TEST_F(ColourEditPage, EnableOffAndOnBringsTheTextureWordBack) {
     LayoutSetColorTexture(page, te, 0, 0x2185);  // index 5, tint, invert, object mapping
     openPage();
     EXPECT_EQ(IsDlgButtonChecked(dialog, 1411), BST_CHECKED);
@@ -200,22 +201,22 @@ TEST_F(ColourEditPage_, EnableOffAndOnBringsTheTextureWordBack) {
     EXPECT_EQ(LayoutGetColorTexture(page, te, 0), 0x2185 | 0xA00);
 }
 
-TEST_F(ColourEditPage_, AGraphicGoneOutsideTheModesIsNotWritten) {
+TEST_F(ColourEditPage, AGraphicGoneOutsideTheModesIsNotWritten) {
     // A graphic with its own colour record, the page opened over it in object mode.
     page->pInputMode = EDIT_INPUT_OBJECT;
     GE_RECORD* ge = LayoutCurGE(page);
     ASSERT_NE(ge, nullptr);
     LayoutSetColorRGB(page, ge, 3, 2, 1, 2, 3);
     openPage();
-    ASSERT_EQ(ColourEditPage().kind, 3);
+    ASSERT_EQ(ColourEditKept().kind, 3);
     int before = 0;
     for (COLOR_RECORD* c = LayoutNextColorRecord(page, nullptr); c; c = LayoutNextColorRecord(page, c)) ++before;
 
     // The element and its record go; the page keeps only its copy, whose id
     // now names no record.
-    reinterpret_cast<GE_RECORD*>(ColourEditPage().key)->gID = 29999;
+    reinterpret_cast<GE_RECORD*>(ColourEditKept().key)->gID = 29999;
     page->pInputMode = 0;
-    ASSERT_EQ(LayoutFindColorEntry(page, ColourEditPage().key, 3, 0), nullptr);
+    ASSERT_EQ(LayoutFindColorEntry(page, ColourEditKept().key, 3, 0), nullptr);
     picked(0x00FFFFFF);
     command(1251);
     command(1215);
@@ -224,7 +225,7 @@ TEST_F(ColourEditPage_, AGraphicGoneOutsideTheModesIsNotWritten) {
     EXPECT_EQ(after, before);  // nothing created for a key whose colour has gone
 }
 
-TEST_F(ColourEditPage_, ADraggedSwatchCopiesItsColourWithOneUndoStep) {
+TEST_F(ColourEditPage, ADraggedSwatchCopiesItsColourWithOneUndoStep) {
     LayoutSetColorRGB(page, te, 1, 2, 200, 100, 50);
     LayoutSetColorWhere(page, te, 1, 180, 90);
     LayoutSetColorAngle(page, te, 1, 40);
@@ -254,15 +255,15 @@ TEST_F(ColourEditPage_, ADraggedSwatchCopiesItsColourWithOneUndoStep) {
     EXPECT_EQ(LayoutGetColorAngle(page, te, 2), 40);
     EXPECT_EQ(LayoutGetColorTexture(page, te, 2) & 0x3F, 3);
     EXPECT_EQ(CgEngine().undoCount, undoBefore + 1);
-    EXPECT_EQ(ColourEditPage().kind, 2);
+    EXPECT_EQ(ColourEditKept().kind, 2);
     EXPECT_EQ(IsDlgButtonChecked(dialog, 1335), BST_CHECKED);
 }
 
-TEST_F(ColourEditPage_, ThePickerShowsThePartAndItsChannelOutlivesThePage) {
+TEST_F(ColourEditPage, ThePickerShowsThePartAndItsChannelOutlivesThePage) {
     const int32_t model = CgSettings().colorModel;
     CgSettings().colorModel = 5;
     openPage();
-    HWND picker = static_cast<HWND>(ColourEditPage().picker);
+    HWND picker = static_cast<HWND>(ColourEditKept().picker);
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(SendMessageA(picker, PICKM_GETCOLOUR, 0, 0) & 0xFFFFFF, 0x3C3228);  // 40, 50, 60
     EXPECT_EQ(SendMessageA(picker, PICKM_GETCHANNEL, 0, 0), 5);
@@ -271,7 +272,7 @@ TEST_F(ColourEditPage_, ThePickerShowsThePartAndItsChannelOutlivesThePage) {
     dialog = nullptr;
     EXPECT_EQ(CgSettings().colorModel, 3);
     openPage();
-    picker = static_cast<HWND>(ColourEditPage().picker);
+    picker = static_cast<HWND>(ColourEditKept().picker);
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(SendMessageA(picker, PICKM_GETCHANNEL, 0, 0), 3);
     CgSettings().colorModel = model;
@@ -304,7 +305,7 @@ bool has(const std::vector<uint32_t>& px, uint32_t rgb) {
     return false;
 }
 
-TEST_F(ColourEditPage_, ThePartButtonShowsTheTwoColourGradient) {
+TEST_F(ColourEditPage, ThePartButtonShowsTheTwoColourGradient) {
     LayoutSetColorRGB(page, te, 0, 0, 255, 0, 0);
     LayoutSetColorRGB(page, te, 0, 1, 0, 0, 255);
     LayoutSetColorWhere(page, te, 0, 255, 0);
@@ -327,11 +328,11 @@ TEST_F(ColourEditPage_, ThePartButtonShowsTheTwoColourGradient) {
 
 // ---- the background page ----
 
-class BackgroundPage_ : public SpecsPageFixture {
+class BackgroundPage : public SpecsPageFixture {
 protected:
     void SetUp() override {
         SpecsPageFixture::SetUp();
-        BackgroundPage() = BackgroundPageState{};
+        BackgroundKept() = BackgroundPageState{};
     }
     void openPage() { open("CGBkgndSpecs", PageBackgroundSpecsProc); }
     void scroll(int code, int thumb = 0) {
@@ -339,28 +340,28 @@ protected:
     }
 };
 
-TEST_F(BackgroundPage_, PatternGroupsSizeAndTheirScrollBar) {
+TEST_F(BackgroundPage, PatternGroupsSizeAndTheirScrollBar) {
     page->backDropPat = 57;
     openPage();
-    EXPECT_EQ(BackgroundPage().group, 5);
-    EXPECT_EQ(BackgroundPage().firstGroup, 4);
+    EXPECT_EQ(BackgroundKept().group, 5);
+    EXPECT_EQ(BackgroundKept().firstGroup, 4);
     EXPECT_EQ(StylePosGet(dialog, 1310), 8);
     scroll(SB_THUMBPOSITION, 20);
-    EXPECT_EQ(BackgroundPage().firstGroup, 20);
+    EXPECT_EQ(BackgroundKept().firstGroup, 20);
     scroll(SB_LINEDOWN);
-    EXPECT_EQ(BackgroundPage().firstGroup, 20);
+    EXPECT_EQ(BackgroundKept().firstGroup, 20);
     scroll(SB_LINEUP);
-    EXPECT_EQ(BackgroundPage().firstGroup, 19);
+    EXPECT_EQ(BackgroundKept().firstGroup, 19);
     // The third button of that line is group 21; the size stays 8.
     command(1332);
     EXPECT_EQ(page->backDropPat, 217);
 }
 
-TEST_F(BackgroundPage_, APatternBytePastTheTableIsKeptUntilChanged) {
+TEST_F(BackgroundPage, APatternBytePastTheTableIsKeptUntilChanged) {
     page->backDropPat = 250;
     openPage();
-    EXPECT_EQ(BackgroundPage().group, 23);
-    EXPECT_EQ(BackgroundPage().firstGroup, 20);
+    EXPECT_EQ(BackgroundKept().group, 23);
+    EXPECT_EQ(BackgroundKept().firstGroup, 20);
     command(1215);
     command(1217);
     EXPECT_EQ(page->backDropPat, 250);
@@ -368,7 +369,7 @@ TEST_F(BackgroundPage_, APatternBytePastTheTableIsKeptUntilChanged) {
     EXPECT_EQ(page->backDropPat, 232);
 }
 
-TEST_F(BackgroundPage_, VideoKeepsTheColourAndBlackMakesItSolid) {
+TEST_F(BackgroundPage, VideoKeepsTheColourAndBlackMakesItSolid) {
     LayoutSetColorRGB(page, nullptr, COLOUR_KIND_BACKDROP, 2, 10, 20, 30);
     page->backDrop = 0;
     openPage();
@@ -390,7 +391,7 @@ TEST_F(BackgroundPage_, VideoKeepsTheColourAndBlackMakesItSolid) {
     EXPECT_EQ(end, 64);
 }
 
-TEST_F(BackgroundPage_, PatternButtonsShowTheirGroupsBitmaps) {
+TEST_F(BackgroundPage, PatternButtonsShowTheirGroupsBitmaps) {
     page->backDropPat = 0;
     openPage();
     ShowWindow(host, SW_SHOWNOACTIVATE);
@@ -414,7 +415,7 @@ int32_t fromLibrary(LAYOUT_REC*, WrenImage*, char* name, int, int32_t, int32_t, 
     return g_libraryResult;
 }
 
-TEST_F(BackgroundPage_, AClipMakesTheEventTypeTenUnlessBitFourteen) {
+TEST_F(BackgroundPage, AClipMakesTheEventTypeTenUnlessBitFourteen) {
     SpecsHooks().backgroundFromLibrary = fromLibrary;
     page->pTYPE = 0;
     openPage();
@@ -444,7 +445,7 @@ TEST_F(BackgroundPage_, AClipMakesTheEventTypeTenUnlessBitFourteen) {
 
 // ---- the window ----
 
-class SpecsTabWindow_ : public SpecsPageFixture {
+class SpecsTabWindow : public SpecsPageFixture {
 protected:
     void TearDown() override {
         CgCreateSpecsTabWindow(host, WM_CLOSE, 0, 0);
@@ -469,7 +470,7 @@ protected:
     }
 };
 
-TEST_F(SpecsTabWindow_, TheFullEngineShowsEightTabsWithTheSecondSelected) {
+TEST_F(SpecsTabWindow, TheFullEngineShowsEightTabsWithTheSecondSelected) {
     CgEngine().options = savedOptions | 1;
     EXPECT_EQ(CgCreateSpecsTabWindow(host, WM_INITDIALOG, 0, 0), 1);
     ASSERT_NE(SpecsTabContainer(), nullptr);
@@ -480,7 +481,7 @@ TEST_F(SpecsTabWindow_, TheFullEngineShowsEightTabsWithTheSecondSelected) {
     SpecsShowBackgroundPage();
     EXPECT_EQ(TabCtrl_GetCurSel(tabs()), 5);
     HWND background = static_cast<HWND>(TundraTabPage(SpecsTabContainer(), 5));
-    EXPECT_EQ(BackgroundPage().window, background);
+    EXPECT_EQ(BackgroundKept().window, background);
 
     // pTYPE 6 hides every effect tab; type 1 shows its own alone.
     page->pTYPE = 6;
@@ -497,7 +498,7 @@ TEST_F(SpecsTabWindow_, TheFullEngineShowsEightTabsWithTheSecondSelected) {
 
     // Closing destroys the pages once; a second close finds nothing.
     HWND colour = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    ColourEditPage().window = colour;
+    ColourEditKept().window = colour;
     EXPECT_EQ(CgCreateSpecsTabWindow(host, WM_CLOSE, 0, 0), 0);
     EXPECT_FALSE(IsWindow(colour));
     EXPECT_FALSE(IsWindow(background));
@@ -507,7 +508,23 @@ TEST_F(SpecsTabWindow_, TheFullEngineShowsEightTabsWithTheSecondSelected) {
     EXPECT_TRUE(IsWindow(host));
 }
 
-TEST_F(SpecsTabWindow_, ThePageTableFollowsTheStartUpFlags) {
+TEST_F(SpecsTabWindow, Command365MakesOneWindowThatClearsItselfWhenDestroyed) {
+    CgEngine().options = savedOptions | 1;
+    CgEngine().specsTabWindow = nullptr;
+    CgCommandHandler(page, host, 365, 0);
+    HWND tab = static_cast<HWND>(CgEngine().specsTabWindow);
+    ASSERT_NE(tab, nullptr);
+    HWND frame = GetParent(tab);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(TundraTabPageCount(SpecsTabContainer()), 8);
+    CgCommandHandler(page, host, 365, 0);  // one window at a time
+    EXPECT_EQ(CgEngine().specsTabWindow, tab);
+    DestroyWindow(frame);
+    EXPECT_EQ(CgEngine().specsTabWindow, nullptr);
+    EXPECT_EQ(SpecsTabContainer(), nullptr);
+}
+
+TEST_F(SpecsTabWindow, ThePageTableFollowsTheStartUpFlags) {
     struct Case {
         uint32_t options;
         int nqlTags;
@@ -535,7 +552,7 @@ TEST_F(SpecsTabWindow_, ThePageTableFollowsTheStartUpFlags) {
     }
 }
 
-TEST_F(SpecsTabWindow_, APreviewEngineShowsOnePreviewPage) {
+TEST_F(SpecsTabWindow, APreviewEngineShowsOnePreviewPage) {
     CgEngine().options = savedOptions & ~1u;
     CgCreateSpecsTabWindow(host, WM_INITDIALOG, 0, 0);
     ASSERT_NE(SpecsTabContainer(), nullptr);
