@@ -21,8 +21,13 @@ void quickEditFillText() {
 void EffectTabsShowCurrent() {
     LAYOUT_REC* page = CgCurrentLayout();
     if (!page) return;
+    HWND shown = nullptr;
     for (int type = 0; type < kEventTypes; ++type)
-        if (HWND tab = static_cast<HWND>(EffectTabWindow(type))) ShowWindow(tab, type == page->pTYPE ? SW_SHOW : SW_HIDE);
+        if (HWND tab = static_cast<HWND>(EffectTabWindow(type))) {
+            ShowWindow(tab, type == page->pTYPE ? SW_SHOW : SW_HIDE);
+            if (type == page->pTYPE) shown = tab;
+        }
+    if (shown) SendMessageA(shown, WM_COMMAND, 1215, 0);  // the shown tab reads the page again
 }
 
 namespace {

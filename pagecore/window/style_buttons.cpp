@@ -365,6 +365,17 @@ intptr_t dialogCommand(LAYOUT_REC* page, void* window, uint32_t id, uint32_t cod
 
 }  // namespace
 
+namespace {
+
+void (*g_otherAttributeRefresh)() = nullptr;
+
+void refreshAttributeWindowsChained() {
+    if (g_otherAttributeRefresh) g_otherAttributeRefresh();
+    AttributeWindowsRefresh();
+}
+
+}  // namespace
+
 void StyleButtonsInstallHooks() {
     EditModeSwitchHooks& m = EditModeSwitchHooksGet();
     m.refreshStyleButtons = refreshStyleButtonsSigned;
@@ -375,7 +386,11 @@ void StyleButtonsInstallHooks() {
     CommandSeams& s = CgCommandSeams();
     s.refreshStyleButtons = refreshStyleButtonsOfSlot;
     s.refreshLayerWindows = RefreshLayerWindows;
-    s.refreshAttributeWindows = AttributeWindowsRefresh;
+    if (s.refreshAttributeWindows != refreshAttributeWindowsChained) {
+        // Chained: the size page adds its own refresh, in either start-up order.
+        g_otherAttributeRefresh = s.refreshAttributeWindows;
+        s.refreshAttributeWindows = refreshAttributeWindowsChained;
+    }
     s.refreshLogoButtons = LogoButtonsRefresh;
     s.selectLayoutInLists = LayoutListSelectCurrent;
     // Chained once: installed again at engine start, it must not wrap an entry

@@ -45,7 +45,8 @@ void* TundraTabCreate(void* parent, void* instance, const char* caption, int32_t
                       int32_t reserved3, uint32_t flags, int32_t reserved4);
 // Ordinal 3: adds a page, a hidden modeless child dialog from the template whose
 // procedure gets creationValue as the WM_INITDIALOG lParam, bound as above. The
-// page's window, NULL when the template cannot be made (the tab is left out). A
+// page's window; a template the module does not hold gives an empty page, one that
+// cannot be made gives NULL (the tab is left out). A
 // page whose template has no IDIALOGDATA is not bound (no lists, no WM_USER+2).
 void* TundraTabAddPageValue(void* container, const char* title, void* instance, const char* templateName,
                             void* procedure, intptr_t creationValue, uint32_t flags);

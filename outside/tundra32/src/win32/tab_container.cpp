@@ -272,6 +272,19 @@ Container* valid(void* container) {
     return c && c->window && IsWindow(c->window) ? c : nullptr;
 }
 
+// The page of a template the module does not hold: an empty dialog, so the
+// tab is still there.
+HWND emptyPage(HWND parent) {
+    struct {
+        DLGTEMPLATE t;
+        WORD menu, windowClass, caption;
+    } empty{};
+    empty.t.style = WS_CHILD | DS_CONTROL;
+    return CreateDialogIndirectParamA(self(), &empty.t, parent, [](HWND, UINT m, WPARAM, LPARAM) -> INT_PTR {
+        return m == WM_INITDIALOG;
+    }, 0);
+}
+
 void* addPage(void* container, const char* title, void* instance, const char* templateName, void* procedure,
               intptr_t value) {
     Container* c = valid(container);
@@ -287,6 +300,7 @@ void* addPage(void* container, const char* title, void* instance, const char* te
     b->taken = &taken;
     HWND page = CreateDialogParamA(inst, templateName, c->window, BoundDialogProc, reinterpret_cast<LPARAM>(b));
     if (!taken) delete b;
+    if (!page && !FindResourceA(inst, templateName, MAKEINTRESOURCEA(5))) page = emptyPage(c->window);
     if (!page) return nullptr;
     // A page is a hidden child of the container whatever its template says.
     LONG style = GetWindowLongA(page, GWL_STYLE);

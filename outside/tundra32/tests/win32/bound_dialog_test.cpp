@@ -240,8 +240,12 @@ TEST_F(Binding, TabContainerPagesOkAndCancel) {
     ASSERT_TRUE(plain);
     EXPECT_TRUE(g_seen.init);
     EXPECT_FALSE(g_seen.boundAfterInit);  // a template without IDIALOGDATA is not bound
-    EXPECT_EQ(TundraTabAddPage(tabs, "Missing", self, "NOSUCHTEMPLATE", nullptr, 0, 0, 0), nullptr);
-    EXPECT_EQ(TundraTabPageCount(tabs), 2);
+    // A template the module does not hold still gets its tab, over an empty page.
+    HWND missing = static_cast<HWND>(TundraTabAddPage(tabs, "Missing", self, "NOSUCHTEMPLATE", nullptr, 0, 0, 0));
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(GetWindow(missing, GW_CHILD), nullptr);
+    EXPECT_EQ(GetParent(missing), window);
+    EXPECT_EQ(TundraTabPageCount(tabs), 3);
     EXPECT_EQ(GetParent(plain), window);
     EXPECT_TRUE(GetWindowLongA(plain, GWL_STYLE) & WS_CHILD);  // a popup template becomes a child page
 
@@ -252,7 +256,7 @@ TEST_F(Binding, TabContainerPagesOkAndCancel) {
     EXPECT_EQ(SendMessageA(window, TUNDRA_TAB_SELECT, 0, 0), 1);
     EXPECT_TRUE(GetWindowLongA(bound, GWL_STYLE) & WS_VISIBLE);
     EXPECT_FALSE(GetWindowLongA(plain, GWL_STYLE) & WS_VISIBLE);
-    EXPECT_EQ(TundraTabSelect(tabs, 2), 0);
+    EXPECT_EQ(TundraTabSelect(tabs, 3), 0);
 
     HWND ok = GetDlgItem(window, IDOK), cancel = GetDlgItem(window, IDCANCEL);
     ASSERT_TRUE(ok && cancel);
