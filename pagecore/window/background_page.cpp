@@ -251,7 +251,7 @@ void filter(HWND w) {
     LAYOUT_REC* p = CgCurrentLayout();
     SpecsPageProc proc = SpecsHooks().imageFilterProc;
     if (!p || !proc) return;
-    const intptr_t r = CgRunEngineDialog(w, "Q_IMGFILTER", proc, p->bkIMapMode);
+    const intptr_t r = CgRunDialog(nullptr, w, "Q_IMGFILTER", proc, p->bkIMapMode);
     if (r < 0) return;  // the dialog could not be made
     const int16_t word = int16_t(r);
     if (word == p->bkIMapMode) return;

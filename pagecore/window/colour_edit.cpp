@@ -385,7 +385,7 @@ void angle(HWND w, int code) {
 int runTextureDialog(HWND owner) {
     SpecsPageProc proc = SpecsHooks().textureMapProc;
     if (!proc) return 0;
-    const intptr_t r = CgRunEngineDialog(owner, "Q_TEXTUREMAP", proc, 1);
+    const intptr_t r = CgRunDialog(nullptr, owner, "Q_TEXTUREMAP", proc, 1);
     return r > 0 ? int(r) : 0;
 }
 

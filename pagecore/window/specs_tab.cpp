@@ -10,6 +10,10 @@
 #include "window/engine_state.h"
 #include "engine_settings.h"
 #include "window/general_specs.h"
+#include "window/image_filter_dialog.h"
+#include "window/library_requests.h"
+#include "window/maps.h"
+#include "window/newsedit_pages.h"
 #include "window/size_page.h"
 #include "window/specs_tab.h"
 #include "window/strings.h"
@@ -109,7 +113,8 @@ int SpecsTabPlan(uint32_t options, int nqlTags, SpecsTabEntry out[8]) {
 }
 
 SpecsPageHooks& SpecsHooks() {
-    static SpecsPageHooks hooks{};
+    static SpecsPageHooks hooks{PageLogoMapProc, PageNewsEditProc, PageNewsEditAltProc, DlgTextureMapProc,
+                                DlgImageFilterProc, BackgroundSetFromLibrary};
     return hooks;
 }
 

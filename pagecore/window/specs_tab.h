@@ -36,8 +36,9 @@ void SpecsDestroyPageWindows();
 // The buttons 1330.. show count pattern groups from first (bitmap and hint).
 void PatternButtonsShow(void* dialog, int first, int count);
 
-// Pages and dialogs of other engine parts the specifications window hosts; a
-// NULL entry takes the least form beside it.
+// Pages and dialogs of other engine parts the specifications window hosts,
+// filled with the engine's own; a test may replace one, and a NULL entry takes
+// the least form beside it.
 struct SpecsPageHooks {
     SpecsPageProc logoMapProc;      // "Q_LOGOMAP". NULL: the page shows its template alone
     SpecsPageProc newsEditProc;     // "CGNewsEdit" / "CGNewsEdit_2". NULL: likewise
