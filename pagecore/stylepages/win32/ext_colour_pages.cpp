@@ -308,6 +308,8 @@ void chooseSwatch(HWND w, int swatch, int code) {
     Ctx c = ctxOf(w);
     ColourState& s = cs();
     s.chosen = swatch;
+    // Checking a swatch notifies the page again: not a choice of its own.
+    StylePageRefreshScope checking(w);
     if (!(code & CODE_ADD))
         for (int i = COLSEL_SWATCH_FIRST; i <= COLSEL_SWATCH_END; ++i) StyleCheck(w, i, i == COLSEL_SWATCH_FIRST + swatch);
     if (c.tenEdges && swatch < SWATCHES) {
@@ -340,6 +342,7 @@ void link(HWND w, int id, int code) {
     default: return;
     }
     const bool add = (code & CODE_ADD) != 0;
+    StylePageRefreshScope checking(w);
     for (int i = 0; i < CORNERS; ++i)
         if (on[i] || !add) StyleCheck(w, COLSEL_SWATCH_FIRST + i, on[i]);
     if (!add || id == COLSEL_LINK_ALL) StyleCheck(w, COLSEL_SWATCH_FIRST + FIFTH, false);
@@ -570,6 +573,7 @@ INT_PTR CALLBACK PageColourSelectProc(HWND w, UINT message, WPARAM wp, LPARAM lp
     case WM_COMMAND: {
         const int id = LOWORD(wp), code = HIWORD(wp);
         if (id >= COLSEL_SWATCH_FIRST && id < COLSEL_SWATCH_FIRST + SWATCHES) {
+            if (StylePageRefreshing(w)) return TRUE;
             const int swatch = id - COLSEL_SWATCH_FIRST;
             if ((code & ~CODE_ADD) == 0) chooseSwatch(w, swatch, code);
             else if (code == 0x0F) dragSwatch(w, swatch);
@@ -577,6 +581,7 @@ INT_PTR CALLBACK PageColourSelectProc(HWND w, UINT message, WPARAM wp, LPARAM lp
             return TRUE;
         }
         if (id >= COLSEL_LINK_LEFT && id <= COLSEL_LINK_ALL) {
+            if (StylePageRefreshing(w)) return TRUE;
             if ((code & ~CODE_ADD) == 0) link(w, id, code);
             return TRUE;
         }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <initializer_list>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -308,4 +309,100 @@ TEST_F(ExtPages, ExtendedTextureMixOffsetsAndWord) {
     EXPECT_EQ(LayoutGetColorTexture(page, te, 0) & 0xFFFF, 0);
     click(texture, TEXPAGE_ENABLE, true);
     EXPECT_EQ(LayoutGetColorTexture(page, te, 0) & 0xFFFF, 0xC005);
+}
+
+TEST_F(ExtPages, ColourPageTransparencyGradientAndForeignMessages) {
+    open(KIND_EMBELLISHED);
+    HWND colours = pageOf(STYLE_SET_EMBELLISHED, 1, "COLORSELECTRAMP");
+    HWND picker = pageOf(STYLE_SET_EMBELLISHED, 2, "NEWCOLORPICK");
+    command(colours, STYLE_CMD_REFRESH, 0, 1);  // the face layer
+    command(colours, COLSEL_SWATCH_FIRST, 0);
+    {
+        StylePageRefreshScope quiet(colours);  // a click with the add flag: the button checks itself
+        StyleCheck(colours, COLSEL_SWATCH_FIRST + 2, true);
+    }
+    command(colours, COLSEL_SWATCH_FIRST + 2, 0x4000);
+    EXPECT_TRUE(StyleChecked(colours, COLSEL_SWATCH_FIRST));
+    const int before1 = LayoutGetColorXparExt(page, te, 0, 1);
+    const std::pair<int, int> percents[] = {{50, 128}, {33, 84}, {67, 171}};
+    for (auto [percent, byte] : percents) {
+        place(colours, COLSEL_TRANS, percent);
+        EXPECT_EQ(LayoutGetColorXparExt(page, te, 0, 0), byte) << percent;
+        EXPECT_EQ(LayoutGetColorXparExt(page, te, 0, 2), byte) << percent;
+        EXPECT_EQ(LayoutGetColorXparExt(page, te, 0, 1), before1);
+    }
+    place(colours, COLSEL_SIZE, 0);
+    place(colours, COLSEL_OFFSET, -100);
+    int start = 0, end = 0;
+    ASSERT_TRUE(LayoutGetColorWhereExt(page, te, 0, &start, &end));
+    EXPECT_EQ(start, 192);
+    EXPECT_EQ(end, -36);
+    command(colours, STYLE_CMD_REFRESH, 0, 1);
+    EXPECT_EQ(StylePosGet(colours, COLSEL_OFFSET), -100);
+
+    // A layer outside 1-6 or an edge above 11, and a swatch outside 0-11, from
+    // any sender: nothing changes and nothing is written.
+    int chosen = -1;
+    command(colours, COLSEL_CMD_QUERY_SWATCH, 0, LPARAM(&chosen));
+    std::vector<uint8_t> saved(style(), style() + 152);
+    const TE_RECORD element = *te;
+    g_undo = g_buttons = 0;
+    command(colours, STYLE_CMD_REFRESH, 0, 0x000C0009);
+    command(picker, COLSEL_CMD_SWATCH, 0, 40);
+    command(picker, STYLE_CMD_REFRESH, 0, 0x000C0009);
+    int after = -1;
+    command(colours, COLSEL_CMD_QUERY_SWATCH, 0, LPARAM(&after));
+    EXPECT_EQ(after, chosen);
+    EXPECT_EQ(std::vector<uint8_t>(style(), style() + 152), saved);
+    EXPECT_EQ(std::memcmp(&element, te, sizeof element), 0);
+    EXPECT_EQ(g_undo + g_buttons, 0);
+
+    // A ramp copied from the preview and pasted back reproduces it exactly.
+    command(colours, STYLE_CMD_REFRESH, 0, 1);
+    command(colours, COLSEL_CMD_COPY);
+    std::vector<uint32_t> rgb;
+    std::vector<int> xpar;
+    for (int part = 0; part < 5; ++part) {
+        rgb.push_back(LayoutGetColorRGBExt(page, te, 0, part, nullptr));
+        xpar.push_back(LayoutGetColorXparExt(page, te, 0, part));
+    }
+    const int angle = LayoutGetColorAngleExt(page, te, 0);
+    for (int part = 0; part < 5; ++part)
+        if (RGBX* c = LayoutGetColorEntryExt(page, te, 0, part)) c->r ^= 0x55, c->x ^= 0x0F;
+    LayoutSetColorWhereExtExact(page, te, 0, 250, 80, 3);
+    LayoutSetColorAngleExt(page, te, 0, 40);
+    command(colours, COLSEL_CMD_PASTE);
+    for (int part = 0; part < 5; ++part) {
+        EXPECT_EQ(LayoutGetColorRGBExt(page, te, 0, part, nullptr), rgb[part]) << part;
+        EXPECT_EQ(LayoutGetColorXparExt(page, te, 0, part), xpar[part]) << part;
+    }
+    ASSERT_TRUE(LayoutGetColorWhereExt(page, te, 0, &start, &end));
+    EXPECT_EQ(start, 192);
+    EXPECT_EQ(end, -36);
+    EXPECT_EQ(LayoutGetColorAngleExt(page, te, 0), angle);
+    EXPECT_EQ(g_undo, 0);  // the colour page's apply takes no snapshot
+}
+
+TEST_F(ExtPages, TenEdgesSwatchChoosesTheEdgeAndItsAngle) {
+    open(KIND_TEN_EDGES);
+    HWND colours = pageOf(STYLE_SET_TEN_EDGES, 1, "NEWCOLORSELECT");
+    const int at = StylePagesFind(STYLE_SET_TEN_EDGES, 0, "EDGEWITHFRAGMENTS");
+    StylePageEntry& entry = StylePagesSet(STYLE_SET_TEN_EDGES)->groups[0].entries[at];
+    command(colours, STYLE_CMD_REFRESH, 0, 2 | (1 << 16));
+    command(colours, COLSEL_SWATCH_FIRST + 3, 0);
+    EXPECT_EQ(entry.currentEdge, 4);
+    place(colours, COLSEL_ANGLE, 30);
+    EXPECT_EQ(LayoutGetColorAngleExt(page, te, 0x0401), 60);
+    EXPECT_EQ(LayoutGetColorAngleExt(page, te, 0x0301), 0);
+    place(colours, COLSEL_OFFSET, -40);
+    EXPECT_EQ(int8_t(style()[SR_EDGE_OFFSETS + 4]), -40);
+    // Edge 11 current: "Angle" and "Offset" only beep.
+    command(colours, COLSEL_SWATCH_FIRST + 10, 0);
+    EXPECT_EQ(entry.currentEdge, 11);
+    std::vector<uint8_t> saved(style(), style() + 152);
+    StylePosSet(colours, COLSEL_ANGLE, 50);
+    command(colours, COLSEL_ANGLE, 4);
+    StylePosSet(colours, COLSEL_OFFSET, 50);
+    command(colours, COLSEL_OFFSET, 4);
+    EXPECT_EQ(std::vector<uint8_t>(style(), style() + 152), saved);
 }
