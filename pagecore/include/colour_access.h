@@ -79,6 +79,11 @@ int LayoutGetColorXparExt(LAYOUT_REC* page, void* element, uint32_t kindWord, in
 // On the governing run of the current text element's caret.
 void LayoutSetColorRGBExt(LAYOUT_REC* page, uint32_t kindWord, int part, uint32_t rgb);
 void LayoutSetColorXparExt(LAYOUT_REC* page, uint32_t kindWord, int part, int xpar);
+// The stored start and end of a layer written as given (kinds 0-2 with their
+// bias: start 192 and end 64 are the zero positions); which: 1 start, 2 end.
+void LayoutSetColorWhereExtExact(LAYOUT_REC* page, void* element, uint32_t kind, int start, int end, int which);
+// The colour a kind word and part address on one element (a run), NULL when none.
+RGBX* LayoutGetColorEntryExt(LAYOUT_REC* page, void* element, uint32_t kindWord, int part);
 
 // The colour of part (part & 1) as LayoutGetColorEntry finds it, but never
 // creating a record (for painting).

@@ -505,3 +505,26 @@ void LayoutSetColorXparExt(LAYOUT_REC* p, uint32_t kindWord, int part, int xpar)
         p, kindWord, part, [&](TE_RECORD* run, uint32_t kind, int pt) { LayoutSetColorXpar(p, run, kind, pt, xpar); },
         [&](RGBX* c) { c->x = uint8_t(xpar); });
 }
+
+RGBX* LayoutGetColorEntryExt(LAYOUT_REC* p, void* element, uint32_t kindWord, int part) {
+    const ExtTarget t = decodeExt(kindWord, part);
+    if (t.plain) return LayoutGetColorEntry(p, element, t.kind, t.part, nullptr, nullptr, nullptr, 1);
+    return t.style ? styleColour(styleOf(p, element, kindWord), t.offset) : nullptr;
+}
+
+void LayoutSetColorWhereExtExact(LAYOUT_REC* p, void* element, uint32_t kindArg, int start, int end, int which) {
+    const uint32_t kind = kindArg & ~COLOUR_KIND_TABLES_ONLY;
+    if (kind < 3) {
+        ColourRef r = resolve(p, element, kindArg, Use::Other, true);
+        if (!r.whereStart || !r.whereEnd) return;
+        if (which & 1) *r.whereStart = int16_t(start - WHERE_START_BIAS);
+        if (which & 2) *r.whereEnd = int16_t(end - WHERE_END_BIAS);
+        localMod(p, r);
+        return;
+    }
+    uint8_t* style = styleOf(p, element, kindArg);
+    if (which & 1)
+        if (uint8_t* s = styleByte(style, 141L + long(kind))) *s = uint8_t(start);
+    if (which & 2)
+        if (uint8_t* e = styleByte(style, 138L + long(kind))) *e = uint8_t(int8_t(end));
+}

@@ -6,6 +6,7 @@
 
 #include "editor_state.h"
 #include "stylepages/style_page_ids.h"
+#include "stylepages/win32/ext_pages.h"
 #include "stylepages/win32/style_pages.h"
 #include "tundra32_dialogs.h"
 #include "window/engine_state.h"
@@ -52,6 +53,7 @@ StylePageProcedure StylePageProcedureFor(const char* name) {
     if (!name) return nullptr;
     for (const Entry& e : kPages)
         if (std::strcmp(e.name, name) == 0) return reinterpret_cast<StylePageProcedure>(e.procedure);
+    if (DLGPROC extended = StyleExtPageProcedure(name)) return reinterpret_cast<StylePageProcedure>(extended);
     if (std::strcmp(name, "Q_COLOREDIT") == 0)
         return reinterpret_cast<StylePageProcedure>(StylePageHooksGet().colourEditProc);
     return nullptr;

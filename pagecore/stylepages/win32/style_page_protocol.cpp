@@ -92,6 +92,14 @@ void StylePageHeader(HWND page, int code, int group) {
 }
 
 void StylePageShowTie(HWND page, int layer, int group2Page, LPARAM refreshParam) {
+    // Selecting the colour page shows the set again, and the page being shown
+    // is not visible yet: its WM_SHOWWINDOW would come back here without end.
+    static bool tying = false;
+    if (tying) return;
+    struct Guard {
+        Guard() { tying = true; }
+        ~Guard() { tying = false; }
+    } guard;
     int set = -1, group = -1, index = -1;
     if (!StylePagesLocate(page, &set, &group, &index) || group != STYLE_GROUP_ASPECT) return;
     if (set < STYLE_SET_TEN_EDGES) return;
