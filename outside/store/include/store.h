@@ -240,6 +240,12 @@ void StoreCalcSize(int* width, int* height);
 // Reads: source and destination are koval32 descriptors (444 and 436 bytes).
 int StoreReadImage(void* owner, void* source, void* destination, const StoreRecord* record);
 intptr_t StoreOnCommand(int command, intptr_t parameter);
+// Imports a keyword list file: text lines of an image's store name, a tab and
+// its keywords (";" begins a comment line). The number of images given their
+// keywords, or -1 with the last error (not open, the file unreadable or over
+// STORE_KEYWORD_FILE_MAX bytes, a record not written).
+int ImportKeywordList(const char* path);
+enum { STORE_KEYWORD_FILE_MAX = 8 * 1024 * 1024 };
 
 // The browse window. The view's controls STORE_ID_STAMP_FIRST, STORE_ID_STAMP2_FIRST
 // and STORE_ID_SCROLL are taken over (hidden, and reused as the first stamps).

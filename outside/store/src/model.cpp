@@ -540,6 +540,27 @@ int Model::UpdateDetails(int32_t number, const std::string& title, const std::st
     return STORE_ERR_NONE;
 }
 
+int Model::ImportKeywords(const std::vector<KeywordEntry>& entries) {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    if (!open_) return -STORE_ERR_NOT_OPEN;
+    int written = 0;
+    for (const KeywordEntry& e : entries) {
+        const ImageRef ref = FindName(e.name);
+        if (!ref) continue;
+        Part& p = parts_[ref.store];
+        auto it = p.records.find(ref.number);
+        if (it == p.records.end()) continue;
+        StoreRecord r = it->second;
+        std::memset(r.keywords, 0, sizeof r.keywords);
+        std::memcpy(r.keywords, e.keywords.data(), std::min(e.keywords.size(), sizeof r.keywords - 1));
+        int32_t number = ref.number;
+        if (DkWrite(p.db, &number, nullptr, &r, int32_t(sizeof r)) != 1) return -STORE_ERR_DATABASE;  // those before it stay written
+        it->second = r;
+        ++written;
+    }
+    return written;
+}
+
 bool Model::ReadStamp(ImageRef ref, std::vector<uint8_t>& dib) const {
     std::lock_guard<std::recursive_mutex> g(mutex_);
     if (!open_ || !ref) return false;

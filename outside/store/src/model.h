@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "names.h"
 #include "store.h"
 
 namespace stc {
@@ -84,6 +85,12 @@ public:
     // ApplyTransition, its transition: STORE_ERR_NONE or why not.
     int UpdateDetails(int32_t number, const std::string& title, const std::string& keywords,
                       const StoreTransitionRecord* transition);
+
+    // Writes the keywords of every entry's image (found by its store name, the
+    // current store first; cut to the field); entries of unknown names are left.
+    // The number of images written, or minus the error (a record that could not
+    // be written ends the import; those before it stay written).
+    int ImportKeywords(const std::vector<KeywordEntry>& entries);
 
     bool ReadStamp(ImageRef ref, std::vector<uint8_t>& dib) const;  // a valid stamp only
     bool WriteStamp(ImageRef ref, const std::vector<uint8_t>& dib);

@@ -71,4 +71,40 @@ std::string DiscRootOf(const std::vector<std::string>& roots, const std::string&
     return {};
 }
 
+namespace {
+std::string Trimmed(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos) return {};
+    size_t b = s.find_last_not_of(" \t\r");
+    return s.substr(a, b - a + 1);
+}
+}  // namespace
+
+std::vector<KeywordEntry> ParseKeywordList(const std::string& text, int* skipped) {
+    std::vector<KeywordEntry> out;
+    int bad = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const std::string whole = Trimmed(line);
+        if (whole.empty() || whole[0] == ';') continue;
+        const size_t tab = line.find('\t');
+        KeywordEntry e;
+        if (tab != std::string::npos) {
+            e.name = Trimmed(line.substr(0, tab));
+            e.keywords = Trimmed(line.substr(tab + 1));
+        }
+        if (e.name.empty()) {
+            ++bad;
+            continue;
+        }
+        out.push_back(std::move(e));
+    }
+    if (skipped) *skipped = bad;
+    return out;
+}
+
 }  // namespace stc

@@ -18,4 +18,13 @@ std::vector<std::string> ParseDiscRoots(const std::string& list);
 // The root a name begins with (case ignored), or "".
 std::string DiscRootOf(const std::vector<std::string>& roots, const std::string& name);
 
+// One line of a keyword list file: an image's store name, a tab, its keywords.
+struct KeywordEntry {
+    std::string name, keywords;
+};
+// The entries of a keyword list file's text. Blank lines and lines beginning
+// with ';' are skipped; a line without a tab or without a name is skipped and
+// counted in *skipped. Spaces around the name and the keywords are dropped.
+std::vector<KeywordEntry> ParseKeywordList(const std::string& text, int* skipped);
+
 }  // namespace stc

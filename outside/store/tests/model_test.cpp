@@ -261,6 +261,29 @@ TEST_F(StoreFixture, ClicksSelectAloneToggleWithCtrlAndRunWithShift) {
     EXPECT_EQ(model.CurrentNumber(), 6);
 }
 
+TEST_F(StoreFixture, ImportedKeywordsPersistOnTheImagesNamed) {
+    const int32_t clip = Add("news");
+    StoreRecord other = Request("weather", "\\weather.bmp");
+    int32_t weather = 0;
+    ASSERT_EQ(model.Add(other, Bmp(20, 20, 0x112233), &weather), STORE_ERR_NONE);
+    ASSERT_EQ(model.UpdateDetails(weather, "weather", "old words", nullptr), STORE_ERR_NONE);
+    const std::vector<stc::KeywordEntry> entries = {
+        {"\\CLIP.BMP", "sky, sea"},            // case ignored
+        {"\\not-in-store.bmp", "lost words"},  // left
+        {"\\weather.bmp", std::string(1000, 'k')}};
+    EXPECT_EQ(model.ImportKeywords(entries), 2);
+    model.Close();
+    ASSERT_EQ(model.Open(folder, 0), 0);
+    StoreRecord r;
+    ASSERT_TRUE(model.Get({stc::kPersonal, clip}, r));
+    EXPECT_STREQ(r.keywords, "sky, sea");
+    EXPECT_STREQ(r.title, "news");  // the rest of the record stays
+    ASSERT_TRUE(model.Get({stc::kPersonal, weather}, r));
+    EXPECT_EQ(std::string(r.keywords), std::string(sizeof r.keywords - 1, 'k'));  // cut, terminated
+    model.Close();
+    EXPECT_EQ(model.ImportKeywords(entries), -STORE_ERR_NOT_OPEN);
+}
+
 TEST_F(StoreFixture, EditedDetailsAndTransitionsPersist) {
     int32_t n = Add("old title");
     StoreTransitionRecord t{};

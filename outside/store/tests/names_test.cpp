@@ -26,3 +26,28 @@ TEST(StoreNames, DiscRoots) {
     EXPECT_EQ(stc::DiscRootOf(roots, "C:\\cd1\\"), "");        // the root alone names no file
     EXPECT_TRUE(stc::ParseDiscRoots("").empty());
 }
+
+TEST(StoreNames, KeywordListLines) {
+    int skipped = -1;
+    const auto entries = stc::ParseKeywordList(
+        "; keywords of the news pictures\r\n"
+        "\\clip.bmp\tsky, sea\r\n"
+        "  \\logo.tga \t  station , logo  \n"
+        "\n"
+        "no tab on this line\n"
+        "\tkeywords without a name\n"
+        "\\empty.bmp\t\n"
+        "\\last.bmp\tlast line without an end",
+        &skipped);
+    const std::pair<const char*, const char*> expected[] = {
+        {"\\clip.bmp", "sky, sea"}, {"\\logo.tga", "station , logo"}, {"\\empty.bmp", ""},
+        {"\\last.bmp", "last line without an end"}};
+    ASSERT_EQ(entries.size(), std::size(expected));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].name, expected[i].first) << i;
+        EXPECT_EQ(entries[i].keywords, expected[i].second) << i;
+    }
+    EXPECT_EQ(skipped, 2);
+    EXPECT_TRUE(stc::ParseKeywordList("", &skipped).empty());
+    EXPECT_EQ(skipped, 0);
+}

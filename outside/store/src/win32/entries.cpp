@@ -456,6 +456,28 @@ int StoreReadImage(void* owner, void* source, void* destination, const StoreReco
     return 1;
 }
 
+int ImportKeywordList(const char* path) {
+    if (!Open()) return Fail(STORE_ERR_NOT_OPEN), -1;
+    HANDLE f = path ? CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)
+                    : INVALID_HANDLE_VALUE;
+    if (f == INVALID_HANDLE_VALUE) return Fail(STORE_ERR_FILE), -1;
+    LARGE_INTEGER size{};
+    std::string text;
+    bool read = GetFileSizeEx(f, &size) && size.QuadPart <= STORE_KEYWORD_FILE_MAX;
+    if (read) {
+        text.resize(size_t(size.QuadPart));
+        DWORD got = 0;
+        read = text.empty() || (ReadFile(f, text.data(), DWORD(text.size()), &got, nullptr) && got == text.size());
+    }
+    CloseHandle(f);
+    if (!read) return Fail(STORE_ERR_FILE), -1;
+    const int written = g_model.ImportKeywords(stc::ParseKeywordList(text, nullptr));
+    if (written < 0) return Fail(-written), -1;
+    g_lastError = STORE_ERR_NONE;
+    if (written) stc::BrowseChanged();
+    return written;
+}
+
 // The data commands here; the browse window's own in BrowseCommand.
 intptr_t StoreOnCommand(int command, intptr_t parameter) {
     if (!Open()) return 0;

@@ -356,6 +356,35 @@ TEST_F(StoreDll, DiscNamesAndTheInsertBox) {
     EXPECT_EQ(hgt, 4 + 4 * 106);
 }
 
+TEST_F(StoreDll, KeywordListImportAndTheFilesItRefuses) {
+    ASSERT_TRUE(AddBlock("\\news.bmp", 40, 30));
+    const fs::path list = dir.path() / "keywords.txt";
+    { std::ofstream(list, std::ios::binary) << "; comment\r\n\\news.bmp\tanchor, studio\r\nunknown.bmp\tx\r\n"; }
+    EXPECT_EQ(ImportKeywordList(list.string().c_str()), 1);
+    EXPECT_EQ(StoreGetLastError(), STORE_ERR_NONE);
+    Reopen();
+    EXPECT_STREQ(Get(1).keywords, "anchor, studio");
+
+    // Files refused change nothing.
+    const fs::path big = dir.path() / "big.txt";
+    { std::ofstream(big, std::ios::binary) << std::string(STORE_KEYWORD_FILE_MAX + 1, '\n'); }
+    struct Case {
+        std::string path;
+        int error;
+    } cases[] = {{(dir.path() / "missing.txt").string(), STORE_ERR_FILE}, {big.string(), STORE_ERR_FILE},
+                 {dir.path().string(), STORE_ERR_FILE}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ImportKeywordList(c.path.c_str()), -1) << c.path;
+        EXPECT_EQ(StoreGetLastError(), c.error) << c.path;
+    }
+    EXPECT_EQ(ImportKeywordList(nullptr), -1);
+    EXPECT_STREQ(Get(1).keywords, "anchor, studio");
+    CloseStore();
+    EXPECT_EQ(ImportKeywordList(list.string().c_str()), -1);
+    EXPECT_EQ(StoreGetLastError(), STORE_ERR_NOT_OPEN);
+    ASSERT_EQ(OpenStore(folder.c_str(), nullptr, 1, 0), 0);
+}
+
 TEST(StoreDllLife, FailedOpensAnswerNothing) {
     td_test::TempDir dir;
     std::string folder = dir.path().string();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cg_engine.h"
+#include "tundra32.h"
 
 namespace harness {
 
@@ -59,6 +60,15 @@ private:
 
 // The engine started inside host windows (option bit 0 set unless panel-only),
 // shut down and the windows destroyed at the end.
+// Message boxes answered at once while it lives (a notice box a test expects
+// would otherwise wait for its time-out).
+struct ScriptedBoxes {
+    explicit ScriptedBoxes(int answer = IDOK) { TundraScriptMessageBox(answer); }
+    ~ScriptedBoxes() { TundraScriptMessageBox(0); }
+    ScriptedBoxes(const ScriptedBoxes&) = delete;
+    ScriptedBoxes& operator=(const ScriptedBoxes&) = delete;
+};
+
 class RunningEngine {
 public:
     explicit RunningEngine(int menuItems = 3, bool panelOnly = false, bool visible = true);

@@ -199,6 +199,7 @@ TEST_F(Playout, TheOutputModeFollowsTheTransition) {
 }
 
 TEST_F(Playout, ARevealShowsOneStepPerElementOfTheFourthLayer) {
+    ScriptedBoxes boxes;  // the notices are read from the log
     for (int l = 0; l < LAYOUT_LAYERS; ++l) page->GEFirst[l] = page->TEFirst[l] = -1;
     page->pTYPE = EVENT_REVEAL;
     addText(page, STEP_LAYER, "a");
@@ -230,6 +231,7 @@ TEST_F(Playout, ARevealShowsOneStepPerElementOfTheFourthLayer) {
 }
 
 TEST_F(Playout, HostPageSetUpByKind) {
+    ScriptedBoxes boxes;  // the notices are read from the log
     CgTakeRequest r{};
     r.kind = 0;
     EXPECT_EQ(PlayoutAppSetup(page, &r), 0);

@@ -27,6 +27,7 @@ TEST(EngineRender, ThePainterIsBoundAndSystemColoursArePixels) {
 }
 
 TEST(EngineRender, AnExtendedRunWithoutASurfaceIsReportedOncePerContext) {
+    ScriptedBoxes boxes;  // the notices are read from the log
     Host().clear();
     InstallHostCallbacks();
     auto engine = std::make_unique<RunningEngine>();

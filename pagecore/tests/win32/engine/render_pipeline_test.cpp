@@ -60,6 +60,7 @@ TEST(RenderGuard, CatchesHardwareFaultsAndPassesOtherExceptionsOn) {
 }
 
 TEST(RenderGuard, ARenderIntoReadOnlyPixelsIsRecovered) {
+    ScriptedBoxes boxes;  // the notices are read from the log
     Host().clear();
     InstallHostCallbacks();
     auto engine = std::make_unique<RunningEngine>();

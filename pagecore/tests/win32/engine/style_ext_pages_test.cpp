@@ -62,6 +62,9 @@ public:
     // The tab over an element of an extended style kind.
     void open(int kind) {
         te->txSCaps |= TX_NEWSTYLE;
+        // Text of an extended style has its style record (reading a missing one is reported).
+        const int16_t code = te->txID ? te->txID : int16_t(-(TxCGroup(te) + 1));
+        ASSERT_NE(LayoutFindVLSRecord(page, VLS_STYLE, code, 1, STYLE_REC_BYTES), nullptr);
         uint8_t* s = LayoutGetStyleRec(page, te, nullptr);
         ASSERT_NE(s, nullptr);
         s[0] = uint8_t((s[0] & 0xF0) | kind);

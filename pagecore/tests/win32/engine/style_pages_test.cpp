@@ -71,6 +71,9 @@ protected:
     }
     void extended(int kind) {
         te->txSCaps |= TX_NEWSTYLE;
+        // Text of an extended style has its style record (reading a missing one is reported).
+        const int16_t code = te->txID ? te->txID : int16_t(-(TxCGroup(te) + 1));
+        ASSERT_NE(LayoutFindVLSRecord(page, VLS_STYLE, code, 1, STYLE_REC_BYTES), nullptr);
         uint8_t* style = LayoutGetStyleRec(page, te, nullptr);
         ASSERT_NE(style, nullptr);
         style[0] = uint8_t((style[0] & 0xF0) | kind);

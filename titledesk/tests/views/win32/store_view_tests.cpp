@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -448,6 +449,25 @@ LRESULT CALLBACK shotBoxProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
 }
 HWND g_shotBox = nullptr;
 HWND shotBoxWindow() { return g_shotBox; }
+
+TEST_F(StoreFixture, TheKeywordListCommandImportsTheFileIntoTheOpenStore)
+{
+    addImages(2);
+    const std::string list = dir.file("keywords.txt");
+    {
+        FILE* f = std::fopen(list.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("img2.bmp\tharbour, boats\r\n", f);
+        std::fclose(f);
+    }
+    ASSERT_NE(g_switchEntries.importKeywordList, nullptr);
+    g_switchEntries.importKeywordList(list.c_str());
+    StoreRecord r{};
+    ASSERT_TRUE(StoreGetRecord("img2.bmp", nullptr, &r));
+    EXPECT_STREQ(r.keywords, "harbour, boats");
+    ASSERT_TRUE(StoreGetRecord("img1.bmp", nullptr, &r));
+    EXPECT_STREQ(r.keywords, "");
+}
 
 TEST_F(StoreFixture, AStampClickAnnouncesItsRecordOfTheShownPageToTheShotBox)
 {

@@ -481,6 +481,7 @@ struct Installer {
         RegisterFrameBarMaker(11058, makeBrowseBar);
         g_switchEntries.copyStoreImageToClipboard = CopyStoreImageToClipboard;
         g_switchEntries.storeClipboardImage = StoreClipboardImage;
+        g_switchEntries.importKeywordList = [](const char* path) { ImportKeywordList(path); };
     }
 } s_installer;
 }  // namespace
