@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <memory>
 #include <random>
 
 #include "file_seam.h"
@@ -144,6 +145,105 @@ TEST_F(PageImage, FarHitsAtTheWindowsEdges) {
     ASSERT_TRUE(d.row(bytes, pos, int(row.size()), px));
     EXPECT_EQ(px, row);
     EXPECT_EQ(pos, bytes.size());
+}
+
+TEST_F(PageImage, TheWindowSearchFindsTheFirstEntryAtEveryPlace) {
+    // Every window position, at the lowest and the highest top, with a second
+    // copy of the colour further on that must not be the one found.
+    auto coder = std::make_unique<ColorCacheCoder>();
+    for (int top : {0, int(CODER_ROW_TOP), int(CODER_START_TOP)}) {
+        for (int at = 0; at < CODER_WINDOW; ++at) {
+            coder->reset();
+            coder->top = top;
+            for (int k = 0; k < CODER_WINDOW; ++k) coder->cache[top + k] = 0x01000000u + uint32_t(k);
+            const uint32_t colour = 0xFFABCDEFu;
+            coder->cache[top + at] = colour;
+            if (at + 3 < CODER_WINDOW) coder->cache[top + at + 3] = colour;
+            EXPECT_EQ(CoderFindColor(coder.get(), colour), at) << top << " " << at;
+        }
+        // Not in the window: the entry just past it does not count.
+        coder->reset();
+        coder->top = top;
+        if (top + CODER_WINDOW < CODER_CACHE_ENTRIES) coder->cache[top + CODER_WINDOW] = 0x77u;
+        EXPECT_EQ(CoderFindColor(coder.get(), 0x77u), CODER_WINDOW) << top;
+    }
+}
+
+// The row coder as the format defines it, searching the window for every
+// pixel: the coder's own quicker search must give the same bytes and cache.
+void referenceRow(ColorCacheCoder& c, const uint32_t* row, int width) {
+    if (c.top < width) c.top = CODER_ROW_TOP;
+    c.last = -1;
+    c.nibbles = 0;
+    c.acc = 0;
+    c.pending = 0;
+    c.slot = c.out->size();
+    c.out->push_back(0);
+    for (int x = 0; x < width;) {
+        const uint32_t colour = row[x];
+        const int i = CoderFindColor(&c, colour);
+        if (i < CODER_NEAR && i == c.last) {
+            const int n = CoderCountRepeats(row + x, width - x, colour);
+            c.pending += n;
+            x += n;
+            continue;
+        }
+        CoderFlushRun(&c, width);
+        if (i < CODER_NEAR) {
+            CoderPutNibble(&c, i);
+            c.last = i;
+        } else {
+            const uint32_t e = i < CODER_WINDOW ? c.cache[c.top + i] : colour;
+            --c.top;
+            c.cache[c.top] = e;
+            if (i < CODER_WINDOW) {
+                if (c.top + 2 + i < CODER_CACHE_ENTRIES) c.cache[c.top + 1 + i] = c.cache[c.top + 2 + i];
+                c.out->push_back(uint8_t(i - CODER_NEAR));
+                CoderPutNibble(&c, 14);
+            } else {
+                const uint8_t b[4] = {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16),
+                                      uint8_t(colour >> 24)};
+                c.out->insert(c.out->end(), b, b + 4);
+                CoderPutNibble(&c, 15);
+            }
+            c.last = -1;
+        }
+        c.pending = 0;
+        ++x;
+    }
+    CoderFlushRun(&c, width);
+    if (c.nibbles % 2) (*c.out)[c.slot] = uint8_t(c.acc << 4);
+    else c.out->pop_back();
+}
+
+TEST_F(PageImage, TheCoderGivesTheBytesOfAWholeWindowSearch) {
+    // Rows of runs, far hits, misses and repeats from palettes of several sizes,
+    // over enough rows that the window's top falls below the width and restarts.
+    auto quick = std::make_unique<ColorCacheCoder>(), plain = std::make_unique<ColorCacheCoder>();
+    quick->reset();
+    plain->reset();
+    std::vector<uint8_t> a, b;
+    quick->out = &a;
+    plain->out = &b;
+    std::mt19937 rng(7);
+    const int width = 700;
+    std::vector<uint32_t> row(width);
+    bool restarted = false;
+    for (int y = 0; y < 400; ++y) {
+        const uint32_t palette = y % 3 == 0 ? 20 : y % 3 == 1 ? 150 : 600;
+        for (int x = 0; x < width;) {
+            const uint32_t c = 0xFF000000u | uint32_t(rng() % palette) * 0x010101u;
+            const int run = rng() % 4 == 0 ? int(rng() % 40) + 1 : 1;
+            for (int k = 0; k < run && x < width; ++k) row[x++] = c;
+        }
+        restarted |= quick->top < width;
+        quick->codeRow(row.data(), width);
+        referenceRow(*plain, row.data(), width);
+        ASSERT_EQ(a, b) << "row " << y;
+        ASSERT_EQ(quick->top, plain->top) << "row " << y;
+        ASSERT_EQ(0, std::memcmp(quick->cache, plain->cache, sizeof quick->cache)) << "row " << y;
+    }
+    EXPECT_TRUE(restarted);
 }
 
 TEST_F(PageImage, RollBandsRoundTrip) {

@@ -339,37 +339,54 @@ int EncodeTga(const PixelSource& s, int bits, bool rle, std::vector<uint8_t>& ou
     if (s.width > 65535 || s.height > 65535) return KV_ERR_ARGUMENT;
     if (bits != 24 && bits != 32) return KV_ERR_FORMAT;
     const int bpp = bits / 8;
-    out.assign(18, 0);
-    out[2] = rle ? 10 : 2;
-    out[12] = uint8_t(s.width); out[13] = uint8_t(s.width >> 8);
-    out[14] = uint8_t(s.height); out[15] = uint8_t(s.height >> 8);
-    out[16] = uint8_t(bits);
-    out[17] = uint8_t(0x20 | (bits == 32 ? 8 : 0));  // top-left origin
-    auto pix = [&](const uint8_t* p) { out.insert(out.end(), p, p + bpp); };
+    const uint32_t mask = bpp == 4 ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    // The largest coding: every pixel, and with run lengths one packet byte per
+    // 128 pixels of a row and one more (a run packet never takes more bytes
+    // than its pixels, nor does a short literal with the run that ends it).
+    // Written through a pointer, cut to size at the end.
+    const size_t perRow = size_t(s.width) * size_t(bpp) + (rle ? (size_t(s.width) + 127) / 128 + 1 : 0);
+    out.assign(18 + perRow * size_t(s.height), 0);
+    uint8_t* o = out.data();
+    o[2] = rle ? 10 : 2;
+    o[12] = uint8_t(s.width); o[13] = uint8_t(s.width >> 8);
+    o[14] = uint8_t(s.height); o[15] = uint8_t(s.height >> 8);
+    o[16] = uint8_t(bits);
+    o[17] = uint8_t(0x20 | (bits == 32 ? 8 : 0));  // top-left origin
+    o += 18;
+    auto pix = [&](const uint8_t* p) {
+        std::memcpy(o, p, size_t(bpp));
+        o += bpp;
+    };
     for (int y = 0; y < s.height; ++y) {
-        const uint8_t* r = s.pixels + y * s.stride;
+        const uint8_t* r = s.pixels + size_t(y) * size_t(s.stride);
         if (!rle) {
             for (int x = 0; x < s.width; ++x) pix(r + x * 4);
             continue;
         }
         int x = 0;
         while (x < s.width) {
-            auto same = [&](int a, int b) { return std::memcmp(r + a * 4, r + b * 4, bpp) == 0; };
+            auto same = [&](int a, int b) {
+                uint32_t u, v;  // every source pixel has four bytes; 24-bit files compare three
+                std::memcpy(&u, r + a * 4, 4);
+                std::memcpy(&v, r + b * 4, 4);
+                return ((u ^ v) & mask) == 0;
+            };
             int run = 1;
             while (x + run < s.width && run < 128 && same(x, x + run)) ++run;
             if (run >= 2) {
-                out.push_back(uint8_t(0x80 | (run - 1)));
+                *o++ = uint8_t(0x80 | (run - 1));
                 pix(r + x * 4);
                 x += run;
                 continue;
             }
             int lit = 1;
             while (x + lit < s.width && lit < 128 && !(x + lit + 1 < s.width && same(x + lit, x + lit + 1))) ++lit;
-            out.push_back(uint8_t(lit - 1));
+            *o++ = uint8_t(lit - 1);
             for (int i = 0; i < lit; ++i) pix(r + (x + i) * 4);
             x += lit;
         }
     }
+    out.resize(size_t(o - out.data()));
     return KV_OK;
 }
 
