@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
+#include <typeinfo>
+#include <xmmintrin.h>
 
+#include "composite_memo.h"
 #include "paint_hooks.h"
 #include "painters.h"
 
@@ -583,6 +587,91 @@ void CompositeShadowMany(CharacterAssembly& a, const Piece& piece) {
     }
 }
 
+// What a painter gives every pixel, into the key; false for a painter whose
+// colours depend on more than its own fields (maps, textures, soft shadows).
+bool PutPainter(SampleMemoKey& k, const Painter* p) {
+    if (!p) {
+        k.put(uint8_t(0));
+        return true;
+    }
+    if (p->map || p->needsMap) return false;
+    const std::type_info& type = typeid(*p);
+    const float base[4] = {p->red, p->green, p->blue, p->alpha};
+    if (type == typeid(NullPainter)) {
+        k.put(uint8_t(1));
+        k.put(base);
+    } else if (type == typeid(ColorPainter)) {
+        k.put(uint8_t(2));
+        k.put(base);
+    } else if (type == typeid(RampPainter)) {
+        // The ramp's own fields; the rest is made from them and the box size.
+        const RampFields& f = static_cast<const RampPainter*>(p)->ramp;
+        k.put(uint8_t(3));
+        k.put(base);
+        k.put(f.corner);
+        k.put(f.band);
+        const float band[3] = {f.bandSize, f.bandAngle, f.bandOffset};
+        k.put(band);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The key of the assembly's compositing and the layer pixels it may read and
+// write (the pieces' bounds); false when the compositing cannot be kept.
+bool CompositeKey(const CharacterAssembly& a, const CharacterRecord& last, SampleMemoKey& k, PixelRegion& region) {
+    const PainterTable* first = nullptr;
+    k.put(static_cast<uint32_t>(a.records.size()));
+    for (size_t i = 1; i < a.records.size(); ++i) {
+        const CharacterRecord& r = a.records[i];
+        if (!r.samples) {
+            k.put(uint8_t(0));
+            continue;
+        }
+        const PainterTable* t = r.painters;
+        if (!t || r.drawingKey.empty() || t->slots[kSoftShadowSlot] || !t->layerImage || !t->pixels) return false;
+        if (!first) first = t;
+        if (t->layerImage != first->layerImage || t->pixels != first->pixels) return false;
+        k.put(uint8_t(1));
+        k.put(static_cast<uint64_t>(r.drawingKey.size()));
+        k.add(r.drawingKey.data(), r.drawingKey.size());
+        const double place[2] = {t->fracX, t->fracY};
+        k.put(place);
+        const int32_t box[5] = {t->width, t->height, r.width, r.height, t->mode};
+        k.put(box);
+        for (const Painter* p : t->slots)
+            if (!PutPainter(k, p)) return false;
+    }
+    if (!first) return false;
+    k.put(a.passMode);
+    k.put(a.clipRect);
+    const int32_t image[2] = {last.imageWidth, last.imageHeight};
+    k.put(image);
+    // The rounding mode and the denormal handling (not the exception flags).
+    k.put(static_cast<uint32_t>(_mm_getcsr() & ~0x3Fu));
+    int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+    for (const Piece& p : a.pieces) {
+        if (p.records.empty() || p.width <= 0 || p.height <= 0) continue;
+        x0 = std::min<int64_t>(x0, p.x);
+        y0 = std::min<int64_t>(y0, p.y);
+        x1 = std::max<int64_t>(x1, int64_t(p.x) + p.width);
+        y1 = std::max<int64_t>(y1, int64_t(p.y) + p.height);
+    }
+    if (x0 >= x1 || y0 >= y1) return false;  // nothing to composite
+    const ptrdiff_t pitch = first->layerImage->stride / 4;
+    if (x0 < 0 || y0 < 0 || x1 > last.imageWidth || y1 > last.imageHeight || pitch < x1) return false;
+    region.base = reinterpret_cast<uint32_t*>(first->pixels);
+    region.pitch = pitch;
+    region.x = static_cast<int32_t>(x0);
+    region.y = static_cast<int32_t>(y0);
+    region.width = static_cast<int32_t>(x1 - x0);
+    region.height = static_cast<int32_t>(y1 - y0);
+    const int32_t rect[4] = {region.x, region.y, region.width, region.height};
+    k.put(rect);
+    return CompositeMemoMayKeep(k, region.Pixels());
+}
+
 }  // namespace
 
 void PreparePixelStates(PainterTable& t) {
@@ -798,11 +887,6 @@ void CompositeAssembly(GlyphSurface* s) {
             a.softShadowPieces.push_back(std::move(q));
         }
     }
-    for (size_t i = 1; i < a.records.size(); ++i)
-        if (a.records[i].samples) {
-            PreparePainters(*a.records[i].painters);
-            PreparePixelStates(*a.records[i].painters);
-        }
     CharacterRecord& L = a.records[last];
     if (L.clipX < 0) L.clipX = 0;
     if (L.clipY < 0) L.clipY = 0;
@@ -815,14 +899,31 @@ void CompositeAssembly(GlyphSurface* s) {
     a.clipRect[2] = L.clipWidth;
     a.clipRect[3] = L.clipHeight;
     if (!L.pixels) return;  // no layer pixels to paint
+    if (a.passMode == BlendMask) ClipPieces(a);
+    else CutPieces(a);
+    // A surface composited before over the same pixels takes its result from the memo.
+    SampleMemoKey key;
+    PixelRegion region;
+    const bool keep = CompositeKey(a, L, key, region);
+    if (keep && CompositeMemoApply(key, region)) return;
+    std::vector<uint32_t> before;
+    if (keep) before = CompositeMemoCopy(region);
+    for (size_t i = 1; i < a.records.size(); ++i)
+        if (a.records[i].samples) {
+            PreparePainters(*a.records[i].painters);
+            PreparePixelStates(*a.records[i].painters);
+        }
+    CompositePieces(a);
+    if (keep) CompositeMemoStore(key, std::move(before), region);
+}
+
+void CompositePieces(CharacterAssembly& a) {
     if (a.passMode == BlendMask) {
-        ClipPieces(a);
         for (Piece& p : a.pieces)
             if (!p.records.empty())
                 CompositeOne(*a.records[static_cast<size_t>(p.records.front())].painters, p.x, p.y, p.width, p.height);
         return;
     }
-    CutPieces(a);
     for (size_t i = 0; i < a.softShadowPieces.size(); ++i) {
         const Piece& p = a.softShadowPieces[i];
         const size_t n = p.records.size();

@@ -31,6 +31,10 @@ void CompositeSoftShadowsTwelve(CharacterAssembly& a, size_t piece);
 void CompositeSoftShadowsEighteen(CharacterAssembly& a, size_t piece);
 void CompositeSoftShadowsTwentyFour(CharacterAssembly& a, size_t piece);
 
+// Composites the assembly's cut pieces (soft shadows first) with the painters
+// and pixel states prepared.
+void CompositePieces(CharacterAssembly& a);
+
 // The member for a piece of n layers (n >= 2).
 void CompositeLayered(CharacterAssembly& a, size_t piece, size_t n);
 void CompositeSoftShadowLayered(CharacterAssembly& a, size_t piece, size_t n);

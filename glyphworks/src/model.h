@@ -92,6 +92,9 @@ struct CharacterRecord {
     int32_t clipX = 0, clipY = 0, clipWidth = 0, clipHeight = 0;
     uint8_t* pixels = nullptr;
     uint8_t* samples = nullptr;  // pixelWidth x pixelHeight x 8 bytes, owned
+    // The key of the drawing that gave the samples (see DrawingKey); empty
+    // when the samples may have been changed since.
+    std::vector<uint8_t> drawingKey;
 };
 
 struct Fragment {

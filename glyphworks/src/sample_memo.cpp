@@ -46,7 +46,9 @@ Memo& memo() {
     return *m;
 }
 
-uint64_t hashOf(const std::vector<uint8_t>& b) {
+}  // namespace
+
+uint64_t SampleMemoHash(const std::vector<uint8_t>& b) {
     const size_t n = b.size();
     uint64_t h = 0x9E3779B97F4A7C15ull ^ (uint64_t(n) << 32);
     size_t i = 0;
@@ -62,11 +64,9 @@ uint64_t hashOf(const std::vector<uint8_t>& b) {
     return h ^ (h >> 29);
 }
 
-}  // namespace
-
 bool SampleMemoFind(const SampleMemoKey& key, void* samples, size_t size, void* extra, size_t extraSize) {
     Memo& m = memo();
-    const uint64_t hash = hashOf(key.bytes());
+    const uint64_t hash = SampleMemoHash(key.bytes());
     std::lock_guard<std::mutex> guard(m.lock);
     if (m.budget == 0 || !samples || (extraSize && !extra)) return false;
     auto it = m.find(hash, key.bytes());
@@ -84,7 +84,7 @@ bool SampleMemoFind(const SampleMemoKey& key, void* samples, size_t size, void* 
 void SampleMemoStore(const SampleMemoKey& key, const void* samples, size_t size, const void* extra,
                      size_t extraSize) {
     Memo& m = memo();
-    const uint64_t hash = hashOf(key.bytes());
+    const uint64_t hash = SampleMemoHash(key.bytes());
     std::lock_guard<std::mutex> guard(m.lock);
     const size_t total = key.bytes().size() + size + extraSize;
     if (!samples || (extraSize && !extra) || total > m.budget / 4) return;  // no single entry takes the memo over

@@ -19,6 +19,7 @@ public:
     }
     template <class T> void put(const T& v) { add(&v, sizeof v); }
     const std::vector<uint8_t>& bytes() const { return bytes_; }
+    std::vector<uint8_t> take() { return std::move(bytes_); }
 
 private:
     std::vector<uint8_t> bytes_;
@@ -35,5 +36,8 @@ struct SampleMemoCounts {
     size_t entries, bytes, hits, misses;
 };
 SampleMemoCounts SampleMemoStats();
+
+// The hash the memos file their keys under.
+uint64_t SampleMemoHash(const std::vector<uint8_t>& bytes);
 
 }  // namespace glyphworks

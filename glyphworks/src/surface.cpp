@@ -319,7 +319,7 @@ extern "C" int32_t FinishCharacter(GlyphSurface* s, int32_t mode, int32_t flags)
     r.samples = samples;
     const int32_t drawMode = mode & 0x0FFFFFFF;
     // Characters drawn before from the same outline, box and fragments take their samples from the memo.
-    const SampleMemoKey key = DrawingKey(g, d->fragments, drawMode);
+    SampleMemoKey key = DrawingKey(g, d->fragments, drawMode);
     int32_t origin[2];
     // Drawn without rasterising first (that clears the samples), then filled from the memo.
     DrawFragments(d, &r, drawMode, false);
@@ -347,6 +347,8 @@ extern "C" int32_t FinishCharacter(GlyphSurface* s, int32_t mode, int32_t flags)
     table.layerImage = s->layerImage;
     table.mode = drawMode;
     BuildPainterMaps(g);
+    // A soft shadow's map making may clear samples: the drawing no longer tells them.
+    if (!table.slots[kSoftShadowSlot]) r.drawingKey = key.take();
     g.painters = nullptr;  // the record owns the table now
     g.outline = nullptr;
     d->finished = true;

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <random>
 #include <vector>
 
+#include <xmmintrin.h>
+
 #include "composite.h"
+#include "composite_memo.h"
 #include "glyphworks.h"
 #include "model.h"
 #include "native_outline.h"
@@ -218,6 +222,85 @@ TEST_F(CompositeFixture, MaskModeMakesOwnPixelsWhite) {
     Close();
     EXPECT_EQ(Middle(), 0xFFFFFFFFu);
     EXPECT_EQ(Px(1, 1), 0x01020304u);
+}
+
+// A surface composited again over the same pixels takes its result from the
+// memo; a change to anything the compositing reads (the pixels before, a
+// painter, the placement, the blend mode, the rounding mode) must miss it, and
+// each case must come out as it does with no memo.
+TEST_F(CompositeFixture, CompositedSurfacesComeFromTheMemoOnlyWhenAllMatches) {
+    struct Case {
+        const char* what;
+        double x;
+        uint32_t edge, corner;
+        int mode;
+        bool pixelChanged;
+        unsigned rounding;
+    } cases[] = {
+        {"the first composite", 10, 0xC03264C8u, 0xFF204060u, 0, false, _MM_ROUND_NEAREST},
+        {"one pixel before changed", 10, 0xC03264C8u, 0xFF204060u, 0, true, _MM_ROUND_NEAREST},
+        {"the edge colour one step on", 10, 0xC03264C9u, 0xFF204060u, 0, false, _MM_ROUND_NEAREST},
+        {"a ramp corner one step on", 10, 0xC03264C8u, 0xFF204061u, 0, false, _MM_ROUND_NEAREST},
+        {"a quarter pixel on", 10.25, 0xC03264C8u, 0xFF204060u, 0, false, _MM_ROUND_NEAREST},
+        {"a whole pixel on", 11, 0xC03264C8u, 0xFF204060u, 0, false, _MM_ROUND_NEAREST},
+        {"replacing", 10, 0xC03264C8u, 0xFF204060u, 1, false, _MM_ROUND_NEAREST},
+        {"rounding down", 10, 0xC03264C8u, 0xFF204060u, 0, false, _MM_ROUND_DOWN},
+    };
+    // Two overlapping characters, each an edge of one colour around a ramp face.
+    auto draw = [&](const Case& c) {
+        std::mt19937 rng(5);
+        for (int i = 0; i < W * H; ++i) layer->pixels[i] = uint32_t(rng());
+        for (int k = 0; k < 2; ++k) {
+            Start(c.x + 10 * k, 10 + 4 * k);
+            SetColor(s, 0, c.edge);
+            RampRecord r{0, c.corner, 0xFF80A0C0u, 0xC0F0E0D0u, 0xFF0000FFu, 2, 0xFFFFFFFFu, 0.4, 0.1};
+            SetRamp(s, 1, &r);
+            SetFragment(s, 0, GW_OUTLINE_OUT, 1.5, 0, 0);
+            SetFragment(s, 1, GW_FACE, 0, 0, 0);
+            EXPECT_EQ(FinishCharacter(s, c.mode, 0), k + 1);
+        }
+        if (c.pixelChanged) {
+            // The first piece's top left pixel: in the margin of the box, left as it was.
+            const PainterTable* t = s->assembly.records[1].painters;
+            layer->pixels[(int(std::floor(t->fracY)) + 3) * W + int(std::floor(t->fracX)) + 3] ^= 0x00010000u;
+        }
+        const unsigned csr = _mm_getcsr();
+        _MM_SET_ROUNDING_MODE(c.rounding);
+        Close();
+        _mm_setcsr(csr);
+        s = CreateSurface(layer, 1.0);
+        return std::vector<uint32_t>(layer->pixels, layer->pixels + W * H);
+    };
+    CompositeMemoReset(0);
+    std::vector<std::vector<uint32_t>> fresh;
+    for (const Case& c : cases) fresh.push_back(draw(c));
+    CompositeMemoReset(size_t(64) << 20);
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(cases[i].what);
+            EXPECT_TRUE(draw(cases[i]) == fresh[i]) << "round " << round;
+        }
+    // Each neighbour differs from the first composite (else the table shows nothing).
+    for (size_t i = 1; i < std::size(cases); ++i) EXPECT_FALSE(fresh[i] == fresh[0]) << cases[i].what;
+    CompositeMemoCounts counts = CompositeMemoStats();
+    EXPECT_EQ(counts.entries, std::size(cases));
+    EXPECT_EQ(counts.misses, std::size(cases));
+    EXPECT_EQ(counts.hits, std::size(cases));
+    // A painter reading a map of its own is not kept.
+    for (int round = 0; round < 2; ++round) {
+        Fill(0);
+        Start();
+        SetColor(s, 0, 0xFF000000u);
+        SetSoftShadowColor(s, 0, 1, 0xFF102030u, 2, 2);
+        SetFragment(s, 0, GW_FACE, 0, 0, 0);
+        ASSERT_EQ(FinishCharacter(s, 0, 0), 1);
+        Close();
+        s = CreateSurface(layer, 1.0);
+    }
+    counts = CompositeMemoStats();
+    EXPECT_EQ(counts.entries, std::size(cases));
+    EXPECT_EQ(counts.hits, std::size(cases));
+    CompositeMemoReset(size_t(64) << 20);
 }
 
 // The window states against their rule: a pixel's window surely holds mask v
