@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "outline_parse.h"
@@ -85,6 +90,22 @@ private:
     }
 
     int32_t Make(const std::uint8_t* data, std::size_t bytes, int32_t steps) {
+        // An outline made before from the same bytes and steps is taken as it was made.
+        std::string key(reinterpret_cast<const char*>(&steps), sizeof steps);
+        key.append(reinterpret_cast<const char*>(data), bytes);
+        if (std::shared_ptr<const Made> made = Memo().Find(key)) {
+            parts_ = made->parts;
+            metrics_ = made->metrics;
+            metrics_.advanceX = advanceX_;
+            metrics_.advanceY = advanceY_;
+            return status_ = CONTOUR_OK;
+        }
+        const int32_t status = MakeFresh(data, bytes, steps);
+        if (status == CONTOUR_OK) Memo().Store(std::move(key), Made{parts_, metrics_});
+        return status;
+    }
+
+    int32_t MakeFresh(const std::uint8_t* data, std::size_t bytes, int32_t steps) {
         std::vector<Contour> contours;
         if (!ParseNativeOutline(data, bytes, steps, contours)) return status_ = CONTOUR_MALFORMED;
         std::vector<PartContours> nested = NestContours(std::move(contours));
@@ -142,6 +163,56 @@ private:
         for (std::size_t j = 0; j < sp.holeFirst.size(); ++j)
             end = static_cast<std::size_t>(sp.holeFirst[j] + sp.header[5 + 2 * j]);
         return end;
+    }
+
+    // Made outlines (parts and metrics; the advances are the glyph's own), kept
+    // under their bytes and steps for the outlines met last: a title's
+    // characters repeat, and are made again every frame.
+    struct Made {
+        std::vector<StoredPart> parts;
+        OutlineMetrics metrics;
+    };
+    class MadeOutlines {
+    public:
+        std::shared_ptr<const Made> Find(const std::string& key) {
+            std::lock_guard<std::mutex> guard(lock_);
+            auto it = index_.find(key);
+            if (it == index_.end()) return nullptr;
+            order_.splice(order_.begin(), order_, it->second);
+            return it->second->second;
+        }
+        void Store(std::string key, Made made) {
+            auto kept = std::make_shared<const Made>(std::move(made));
+            const std::size_t size = key.size() + SizeOf(*kept);
+            std::lock_guard<std::mutex> guard(lock_);
+            if (size > kBudget / 4 || index_.count(key)) return;
+            order_.emplace_front(std::move(key), std::move(kept));
+            index_[order_.front().first] = order_.begin();
+            bytes_ += size;
+            while (bytes_ > kBudget && order_.size() > 1) {
+                bytes_ -= order_.back().first.size() + SizeOf(*order_.back().second);
+                index_.erase(order_.back().first);
+                order_.pop_back();
+            }
+        }
+
+    private:
+        static std::size_t SizeOf(const Made& m) {
+            std::size_t n = sizeof m;
+            for (const StoredPart& p : m.parts)
+                n += sizeof p + p.header.size() * sizeof(std::int32_t) + p.vertices.size() * sizeof(OutlineVertex) +
+                     p.holeFirst.size() * sizeof(std::int32_t) + p.indices.size() * sizeof(uint32_t);
+            return n;
+        }
+        static constexpr std::size_t kBudget = std::size_t(16) << 20;
+        std::mutex lock_;
+        std::list<std::pair<std::string, std::shared_ptr<const Made>>> order_;
+        std::unordered_map<std::string, decltype(order_)::iterator> index_;
+        std::size_t bytes_ = 0;
+    };
+    static MadeOutlines& Memo() {
+        static MadeOutlines* m = new MadeOutlines();  // lives to the end of the process
+        return *m;
     }
 
     std::vector<StoredPart> parts_;

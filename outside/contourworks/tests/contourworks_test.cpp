@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -210,6 +212,68 @@ int32_t ScriptedCallback(void* ref, uint32_t, void* metrics, uint32_t size, void
     return g_script->fillAnswer;
 }
 
+// Everything an outline gives, for comparing two builds.
+struct Snapshot {
+    int status = 0;
+    std::vector<std::uint8_t> bytes;
+    bool operator==(const Snapshot& o) const { return status == o.status && bytes == o.bytes; }
+};
+Snapshot Take(ContourOutline* o) {
+    Snapshot s;
+    s.status = o->status();
+    auto add = [&](const void* p, std::size_t n) {
+        const auto* b = static_cast<const std::uint8_t*>(p);
+        s.bytes.insert(s.bytes.end(), b, b + n);
+    };
+    add(o->metrics(), sizeof(OutlineMetrics));
+    for (int i = 0; i < o->partCount(); ++i) {
+        const OutlinePart* p = o->part(i);
+        add(p, 20 + 8 * std::size_t(std::max(p->holeCount, 1)));
+        add(o->vertices(i), sizeof(OutlineVertex) * std::size_t(p->vertexCount));
+        add(o->indices(i), sizeof(uint32_t) * std::size_t(o->indexCount(i)));
+    }
+    return s;
+}
+
+// Outlines are made once per bytes and steps and then taken as made: a build
+// again gives the same parts, and other bytes or other steps their own.
+TEST(ContourOutline, AnOutlineBuiltAgainIsTheSameAndAChangedOneItsOwn) {
+    struct Case {
+        const char* what;
+        double holeX;  // the hole's right side
+        int32_t steps;
+        double area;
+    } cases[] = {
+        {"a ring", 150, 8, 200.0 * 200 - 100.0 * 100},
+        {"its hole one unit wider", 151, 8, 200.0 * 200 - 101.0 * 100},
+        {"a ring of fewer steps", 150, 2, 0},
+        {"a ring of more steps", 150, 16, 0},
+    };
+    auto build = [](const Case& c) {
+        NativeOutline n;
+        n.polygon(0, 0).line({0, 200, 200, 200, 200, 0});
+        n.polygon(50, 50).line({50, 150, c.holeX, 150, c.holeX, 50});
+        n.polygon(300, 0).line({300, 40}).spline({340, 60, 380, 40}).line({380, 0});  // a curve: steps count
+        ContourOutlineSource src{n.bytes().data(), int32_t(n.bytes().size())};
+        ContourOutline* o = ContourCreate();
+        o->Build(&src, 'A', 2048, c.steps);
+        Snapshot s = Take(o);
+        EXPECT_EQ(o->partCount(), 2) << c.what;
+        for (int i = 0; i < o->partCount() && c.area > 0; ++i)
+            if (o->part(i)->holeCount == 1) {
+                EXPECT_NEAR(TriangleArea(o, i), c.area, 1e-6) << c.what;
+            }
+        ContourRelease(o);
+        return s;
+    };
+    std::vector<Snapshot> first;
+    for (const Case& c : cases) first.push_back(build(c));
+    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(first[i].status, CONTOUR_OK) << cases[i].what;
+    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_TRUE(build(cases[i]) == first[i]) << cases[i].what;
+    for (std::size_t i = 1; i < std::size(cases); ++i) EXPECT_FALSE(first[i] == first[0]) << cases[i].what;
+    EXPECT_FALSE(first[2] == first[3]);
+}
+
 TEST(ContourOutline, CallbackResultsAreCheckedBeforeUse) {
     NativeOutline n;
     n.polygon(0, 0).line({10, 0, 10, 10});
@@ -241,6 +305,13 @@ TEST(ContourOutline, CallbackResultsAreCheckedBeforeUse) {
         }
         ContourRelease(o);
     }
+    // The same bytes built from a buffer: the advances are that build's own (none).
+    ContourOutlineSource src{n.bytes().data(), size};
+    ContourOutline* b = ContourCreate();
+    b->Build(&src, 'B', 2048, 8);
+    EXPECT_EQ(b->status(), CONTOUR_OK);
+    EXPECT_EQ(b->metrics()->advanceX, 0);
+    ContourRelease(b);
     ContourOutline* o = ContourCreate();
     o->BuildFromCallback(nullptr, 0, 2048, nullptr, 'B', 8);
     EXPECT_EQ(o->status(), CONTOUR_CALLBACK_FAILED);
