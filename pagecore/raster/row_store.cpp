@@ -69,6 +69,27 @@ public:
         }
     }
 
+    // Moves past the next row as nextRow does, without making its spans (the
+    // build's memo key needs only the bytes the rows take).
+    void skipRow() {
+        int x = 0, entries = 0;
+        const int maxEntries = 4 * width_ + 8;
+        while (x < width_ && entries++ < maxEntries) {
+            int len;
+            if (enc_ == 0) {
+                len = *p8_++;
+            } else {
+                const uint16_t v = *p16_++;
+                len = enc_ == 2 ? v & 0x0FFF : v;
+                if (enc_ == 2 && (v & 0x4000)) {
+                    x = width_;
+                    break;
+                }
+            }
+            x += std::min(len, width_ - x);
+        }
+    }
+
     // Bytes of input read so far.
     size_t consumed(const void* start) const {
         const uint8_t* at = enc_ == 0 ? p8_ : reinterpret_cast<const uint8_t*>(p16_);
@@ -267,7 +288,7 @@ RowStore* RowStoreBuild(LAYOUT_REC* layout, const void* input, int encoding, int
     size_t inputBytes = 0;
     {
         InputReader measure(input, encoding, inputWidth);
-        for (int r = 0; r < rows; ++r) measure.nextRow(spans);
+        for (int r = 0; r < rows; ++r) measure.skipRow();
         inputBytes = measure.consumed(input);
     }
     const int32_t params[13] = {encoding,     inputWidth, firstIn,   lastIn, leftOffset, slantDegrees,

@@ -25,6 +25,7 @@ struct BuildCase {
     const char* what;
     std::vector<uint16_t> rows;  // two-byte run lengths, background first
     int width, nRows, hs, vs, slant, filter;
+    int encoding = 1;  // 2: flagged words, 0x4000 gives the rest of the row to the other colour
 };
 
 // Near neighbours: the same sizes with one run moved, one setting changed.
@@ -36,6 +37,8 @@ const BuildCase kBuilds[] = {
     {"slanted", {2, 8, 2, 2, 8, 2, 1, 10, 1, 1, 10, 1}, 12, 4, 4096, 4096, 20, 0},
     {"filtered", {2, 8, 2, 2, 8, 2, 1, 10, 1, 1, 10, 1}, 12, 4, 4096, 4096, 0, 2},
     {"one row fewer", {2, 8, 2, 2, 8, 2, 1, 10, 1}, 12, 3, 4096, 4096, 0, 0},
+    {"flagged words", {2, 8, 2, 2, 8, 2, 1, 10, 1, 0x4001}, 12, 4, 4096, 4096, 0, 0, 2},
+    {"flagged, last run moved", {2, 8, 2, 2, 8, 2, 1, 10, 1, 0x4003}, 12, 4, 4096, 4096, 0, 0, 2},
 };
 
 class CoverageMemo : public FrameTest {
@@ -46,7 +49,7 @@ protected:
         FrameTest::TearDown();
     }
     Bytes build(const BuildCase& c) {
-        RowStore* s = RowStoreBuild(pg->p, c.rows.data(), 1, c.width, 0, c.nRows - 1, 0, c.slant, c.filter ? 1 : 0,
+        RowStore* s = RowStoreBuild(pg->p, c.rows.data(), c.encoding, c.width, 0, c.nRows - 1, 0, c.slant, c.filter ? 1 : 0,
                                     0, c.filter, c.hs, c.vs, 0);
         Bytes b = bytesOf(s);
         if (s) PagePoolFree(pool, s);
@@ -77,6 +80,7 @@ TEST_F(CoverageMemo, KeptStoresMatchFreshBuildsOfNearNeighbours) {
     // Distinct inputs give distinct stores (else the table shows nothing).
     EXPECT_NE(fresh[0], fresh[1]);
     EXPECT_NE(fresh[0], fresh[4]);
+    EXPECT_NE(fresh[7], fresh[8]);  // the rows differ only in the last word
     EXPECT_NE(grown[0], grown[1]);  // additive below 32 lines
 
     CoverageMemoReset(size_t(32) << 20);

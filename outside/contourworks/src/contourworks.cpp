@@ -12,6 +12,9 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "outline_parse.h"
 #include "tessellate.h"
@@ -90,8 +93,14 @@ private:
     }
 
     int32_t Make(const std::uint8_t* data, std::size_t bytes, int32_t steps) {
-        // An outline made before from the same bytes and steps is taken as it was made.
+        // An outline made before from the same bytes and steps, in the same
+        // floating-point mode (rounding, denormals), is taken as it was made.
+        uint32_t mode = 0;
+#if defined(__SSE__)
+        mode = _mm_getcsr() & ~0x3Fu;  // not the exception flags
+#endif
         std::string key(reinterpret_cast<const char*>(&steps), sizeof steps);
+        key.append(reinterpret_cast<const char*>(&mode), sizeof mode);
         key.append(reinterpret_cast<const char*>(data), bytes);
         if (std::shared_ptr<const Made> made = Memo().Find(key)) {
             parts_ = made->parts;
