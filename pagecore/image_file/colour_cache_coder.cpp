@@ -37,7 +37,9 @@ int CoderFindColor(const ColorCacheCoder* c, uint32_t colour) {
     return CODER_WINDOW;
 }
 
-int CoderCountRepeats(const uint32_t* pixels, int left, uint32_t colour) {
+namespace {
+
+inline int countRepeats(const uint32_t* pixels, int left, uint32_t colour) {
     int n = 0;
 #if defined(__SSE2__)
     const __m128i key = _mm_set1_epi32(int(colour));
@@ -50,6 +52,10 @@ int CoderCountRepeats(const uint32_t* pixels, int left, uint32_t colour) {
     while (n < left && pixels[n] == colour) ++n;
     return n;
 }
+
+}  // namespace
+
+int CoderCountRepeats(const uint32_t* pixels, int left, uint32_t colour) { return countRepeats(pixels, left, colour); }
 
 void CoderPutNibble(ColorCacheCoder* c, int nibble) {
     c->acc = uint8_t(c->acc << 4 | (nibble & 15));
@@ -214,7 +220,7 @@ uint8_t* ColorCacheCoder::codeRowInto(const uint32_t* row, int width, uint8_t* t
                 last = 0;
                 ++x;
             }
-            int n = CoderCountRepeats(row + x, width - x, colour);
+            int n = countRepeats(row + x, width - x, colour);
             x += n;
             o.runFlush(n, last, width);
             continue;
