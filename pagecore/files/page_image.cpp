@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "file_seam.h"
@@ -74,23 +75,24 @@ bool readBack(FILE* f, PageImageHeader* h, CoderStateTrailer* t, int type) {
 }
 
 // Codes rows of an image: count rows from first, stepping by step, passing the
-// coded bytes to sink in blocks of more than CODER_FLUSH_BYTES.
+// coded bytes to sink in blocks of more than CODER_FLUSH_BYTES. The rows are
+// coded straight into a buffer with room for one more row past the block.
 bool codeRows(ColorCacheCoder& c, const ExportImage& img, int x, int width, int first, int count, int step,
               const std::function<bool(const uint8_t*, size_t)>& sink) {
-    std::vector<uint8_t> buffer;
-    buffer.reserve(131000);
-    c.out = &buffer;
+    const size_t room = size_t(CODER_FLUSH_BYTES) + 1 + CoderRowBytesBound(width);
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[room]);
+    uint8_t* const start = buffer.get();
+    uint8_t* end = start;
     for (int k = 0; k < count; ++k) {
         int r = first + k * step;
         const auto* row = reinterpret_cast<const uint32_t*>(img.pixels + size_t(r) * size_t(img.strideBytes)) + x;
-        c.codeRow(row, width);
-        if (buffer.size() > size_t(CODER_FLUSH_BYTES)) {
-            if (!sink(buffer.data(), buffer.size())) return false;
-            buffer.clear();
+        end = c.codeRowInto(row, width, end);
+        if (size_t(end - start) > size_t(CODER_FLUSH_BYTES)) {
+            if (!sink(start, size_t(end - start))) return false;
+            end = start;
         }
     }
-    c.out = nullptr;
-    return buffer.empty() || sink(buffer.data(), buffer.size());
+    return end == start || sink(start, size_t(end - start));
 }
 
 bool insideImage(const ExportImage* img, int x, int y, int w, int h) {

@@ -80,7 +80,13 @@ struct ColorCacheCoder {
     void reset();
     // Codes one row of width pixels onto out.
     void codeRow(const uint32_t* row, int width);
+    // Codes one row of width pixels into to, which has room for
+    // CoderRowBytesBound(width) bytes; returns the end of the bytes written.
+    uint8_t* codeRowInto(const uint32_t* row, int width, uint8_t* to);
 };
+// The most bytes a row of width pixels codes to: four and a half a pixel for
+// new colours (a run's lengths take less), and the first nibble byte.
+constexpr size_t CoderRowBytesBound(int width) { return width > 0 ? size_t(width) * 5 + 2 : 0; }
 int CoderFindColor(const ColorCacheCoder* coder, uint32_t colour);
 int CoderCountRepeats(const uint32_t* pixels, int left, uint32_t colour);
 void CoderPutNibble(ColorCacheCoder* coder, int nibble);

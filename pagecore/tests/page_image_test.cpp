@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -244,6 +245,59 @@ TEST_F(PageImage, TheCoderGivesTheBytesOfAWholeWindowSearch) {
         ASSERT_EQ(0, std::memcmp(quick->cache, plain->cache, sizeof quick->cache)) << "row " << y;
     }
     EXPECT_TRUE(restarted);
+}
+
+// Rows of several kinds, coded into a plain buffer, against the whole window
+// search: colours cycling just past the window's length (every hit far, at
+// its edge), colours recurring from a few rows back (followers taking a hit's
+// place, so colours stand twice in the window), pairs alternating, and all new
+// colours (the most bytes a row may code to).
+TEST_F(PageImage, TheRowCoderMatchesAWholeWindowSearchOnEveryKindOfRow) {
+    struct Kind {
+        const char* name;
+        int width, rows;
+        std::function<uint32_t(std::mt19937&, int x, int y)> colour;
+    };
+    std::vector<uint32_t> recent;
+    const Kind kinds[] = {
+        {"window edge cycle", 1920, 60, [](std::mt19937&, int x, int y) { return 0xFF000000u + uint32_t((x + y) % 143); }},
+        {"recurring", 1920, 120,
+         [&](std::mt19937& rng, int, int) {
+             if (recent.size() > 300 && rng() % 8) return recent[recent.size() - 1 - rng() % 300];
+             recent.push_back(0xFE000000u | uint32_t(rng() % 5000));
+             return recent.back();
+         }},
+        {"alternating pairs", 733, 40,
+         [](std::mt19937& rng, int x, int) { return (x / (1 + int(rng() % 3))) % 2 ? 0xFF0000FFu : 0xFF00FF00u; }},
+        {"all new", 1920, 4, [](std::mt19937&, int x, int y) { return 0x01000000u + uint32_t(y * 1920 + x); }},
+    };
+    for (const Kind& kind : kinds) {
+        auto quick = std::make_unique<ColorCacheCoder>(), plain = std::make_unique<ColorCacheCoder>();
+        quick->reset();
+        plain->reset();
+        std::vector<uint8_t> b;
+        plain->out = &b;
+        std::mt19937 rng(11);
+        std::vector<uint32_t> row(size_t(kind.width));
+        for (int y = 0; y < kind.rows; ++y) {
+            for (int x = 0; x < kind.width;) {
+                const uint32_t c = kind.colour(rng, x, y);
+                const int run = rng() % 6 == 0 ? int(rng() % 30) + 1 : 1;
+                for (int k = 0; k < run && x < kind.width; ++k) row[size_t(x++)] = c;
+            }
+            b.clear();
+            referenceRow(*plain, row.data(), kind.width);
+            std::vector<uint8_t> a(CoderRowBytesBound(kind.width) + 16, 0xA5);
+            const uint8_t* end = quick->codeRowInto(row.data(), kind.width, a.data());
+            ASSERT_LE(size_t(end - a.data()), CoderRowBytesBound(kind.width)) << kind.name;
+            EXPECT_EQ(a[CoderRowBytesBound(kind.width)], 0xA5) << kind.name;
+            a.resize(size_t(end - a.data()));
+            ASSERT_EQ(a, b) << kind.name << " row " << y;
+            ASSERT_EQ(quick->top, plain->top) << kind.name << " row " << y;
+            ASSERT_EQ(quick->last, plain->last) << kind.name << " row " << y;
+            ASSERT_EQ(0, std::memcmp(quick->cache, plain->cache, sizeof quick->cache)) << kind.name << " row " << y;
+        }
+    }
 }
 
 TEST_F(PageImage, RollBandsRoundTrip) {

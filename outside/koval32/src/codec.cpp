@@ -11,6 +11,9 @@
 #include <map>
 #include <random>
 #include <system_error>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -334,6 +337,50 @@ int EncodeBmp(const PixelSource& s, int bits, std::vector<uint8_t>& out) {
     return KV_OK;
 }
 
+namespace {
+
+uint32_t Pixel(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// How many of the pixels after the first of p[0 .. count) equal it.
+int SameRun(const uint8_t* p, int count) {
+    const uint32_t first = Pixel(p);
+    int n = 1;
+#if defined(__SSE2__)
+    const __m128i key = _mm_set1_epi32(int(first));
+    for (; n + 4 <= count; n += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n * 4));
+        const int eq = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, key)));
+        if (eq != 15) return n - 1 + __builtin_ctz(unsigned(~eq));
+    }
+#endif
+    while (n < count && Pixel(p + n * 4) == first) ++n;
+    return n - 1;
+}
+
+// The first pixel from x + 1 on, before end, that equals the pixel after it
+// (inside the row of width pixels); end when there is none.
+int FirstPair(const uint8_t* row, int x, int end, int width) {
+    int j = x + 1;
+#if defined(__SSE2__)
+    // Four pairs at a time, while the fourth pixel's follower is in the row.
+    for (; j + 4 <= end && j + 4 < width; j += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j * 4));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + (j + 1) * 4));
+        const int eq = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, b)));
+        if (eq) return j + __builtin_ctz(unsigned(eq));
+    }
+#endif
+    for (; j < end; ++j)
+        if (j + 1 < width && Pixel(row + j * 4) == Pixel(row + (j + 1) * 4)) return j;
+    return end;
+}
+
+}  // namespace
+
 int EncodeTga(const PixelSource& s, int bits, bool rle, std::vector<uint8_t>& out) {
     if (!s.pixels || s.width <= 0 || s.height <= 0) return KV_ERR_ARGUMENT;
     if (s.width > 65535 || s.height > 65535) return KV_ERR_ARGUMENT;
@@ -372,7 +419,11 @@ int EncodeTga(const PixelSource& s, int bits, bool rle, std::vector<uint8_t>& ou
                 return ((u ^ v) & mask) == 0;
             };
             int run = 1;
-            while (x + run < s.width && run < 128 && same(x, x + run)) ++run;
+            if (bpp == 4) {
+                run += SameRun(r + x * 4, std::min(s.width - x, 128));
+            } else {
+                while (x + run < s.width && run < 128 && same(x, x + run)) ++run;
+            }
             if (run >= 2) {
                 *o++ = uint8_t(0x80 | (run - 1));
                 pix(r + x * 4);
@@ -380,7 +431,12 @@ int EncodeTga(const PixelSource& s, int bits, bool rle, std::vector<uint8_t>& ou
                 continue;
             }
             int lit = 1;
-            while (x + lit < s.width && lit < 128 && !(x + lit + 1 < s.width && same(x + lit, x + lit + 1))) ++lit;
+            if (bpp == 4) {
+                lit = FirstPair(r, x, std::min(s.width, x + 128), s.width) - x;
+            } else {
+                while (x + lit < s.width && lit < 128 && !(x + lit + 1 < s.width && same(x + lit, x + lit + 1)))
+                    ++lit;
+            }
             *o++ = uint8_t(lit - 1);
             for (int i = 0; i < lit; ++i) pix(r + (x + i) * 4);
             x += lit;

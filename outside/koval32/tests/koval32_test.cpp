@@ -175,6 +175,60 @@ TEST(Koval, TgaRunsCrossingRowsInBottomUpFile) {
     EXPECT_EQ(top.at(0, 1), 0xEEEEEEEEu);
 }
 
+// The packets a 32-bit run-length TGA file takes: runs of up to 128, raw
+// packets of up to 128 that end where a run of two begins, and the row's end
+// ending both.
+TEST(Koval, TgaPacketsEndAtTheirLimitsAndAtRuns) {
+    const int w = 300;
+    Image im(w, 2);
+    std::vector<uint8_t> want;
+    auto px = [&](uint32_t c) {
+        for (int k = 0; k < 4; ++k) want.push_back(uint8_t(c >> (8 * k)));
+    };
+    auto run = [&](int n, uint32_t c) { want.push_back(uint8_t(0x80 | (n - 1))); px(c); };
+    auto raw = [&](const std::vector<uint32_t>& cs) {
+        want.push_back(uint8_t(cs.size() - 1));
+        for (uint32_t c : cs) px(c);
+    };
+    int x = 0;
+    auto put = [&](int n, uint32_t c) { for (int k = 0; k < n; ++k) im.at(x++, 0) = c; };
+    std::vector<uint32_t> distinct;
+    for (uint32_t k = 0; k < 160; ++k) distinct.push_back(0xFF100000u + k * 3);
+    const uint32_t A = 0xFFAAAAAAu, E = 0x80EEEEEEu, F = 0xFF0000FFu, G = 0x12345678u, H = 0xFFFFFFFFu;
+    put(130, A);
+    run(128, A);
+    run(2, A);
+    put(1, 0xFF00000Bu); put(1, 0xFF00000Cu); put(1, 0xFF00000Du);
+    raw({0xFF00000Bu, 0xFF00000Cu, 0xFF00000Du});
+    put(2, E);
+    run(2, E);
+    for (int k = 0; k < 131; ++k) put(1, distinct[size_t(k)]);
+    raw(std::vector<uint32_t>(distinct.begin(), distinct.begin() + 128));
+    raw(std::vector<uint32_t>(distinct.begin() + 128, distinct.begin() + 131));
+    put(3, F);
+    run(3, F);
+    for (int k = 0; k < 28; ++k) put(1, 0xFF200000u + uint32_t(k));
+    std::vector<uint32_t> last28;
+    for (int k = 0; k < 28; ++k) last28.push_back(0xFF200000u + uint32_t(k));
+    raw(last28);
+    put(2, G);
+    run(2, G);
+    put(1, H);
+    raw({H});
+    ASSERT_EQ(x, w);
+    for (int k = 0; k < w; ++k) im.at(k, 1) = A;
+    run(128, A);
+    run(128, A);
+    run(44, A);
+    td_test::TempDir dir;
+    const std::string path = dir.file("packets.tga");
+    ASSERT_EQ(Write(im, path, 32, 0), KV_OK);
+    const std::vector<uint8_t> f = Bytes(path);
+    ASSERT_GE(f.size(), 18u);
+    EXPECT_EQ(f[2], 10);
+    EXPECT_EQ(std::vector<uint8_t>(f.begin() + 18, f.end()), want);
+}
+
 TEST(Koval, TruncatedAndBogusFilesAreRefused) {
     td_test::TempDir dir;
     Image im = Pattern(20, 10, true);
