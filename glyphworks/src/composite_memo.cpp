@@ -2,10 +2,8 @@
 #include "composite_memo.h"
 
 #include <cstring>
-#include <iterator>
-#include <list>
-#include <mutex>
-#include <unordered_map>
+
+#include "kept_entries.h"
 
 namespace glyphworks {
 
@@ -19,27 +17,10 @@ struct Entry {
     size_t Bytes() const { return key.size() + (before.size() + after.size()) * sizeof(uint32_t); }
 };
 
-struct Memo {
-    std::mutex lock;
-    std::list<Entry> entries;  // most recently used first
-    std::unordered_multimap<uint64_t, std::list<Entry>::iterator> index;
-    size_t bytes = 0, budget = size_t(64) << 20;
-    size_t hits = 0, misses = 0;
-
-    void drop(std::list<Entry>::iterator it) {
-        auto range = index.equal_range(it->hash);
-        for (auto i = range.first; i != range.second; ++i)
-            if (i->second == it) {
-                index.erase(i);
-                break;
-            }
-        bytes -= it->Bytes();
-        entries.erase(it);
-    }
-};
+using Memo = KeptEntries<Entry>;
 
 Memo& memo() {
-    static Memo* m = new Memo();  // lives to the end of the process
+    static Memo* m = new Memo(size_t(64) << 20);  // lives to the end of the process
     return *m;
 }
 
@@ -70,19 +51,17 @@ bool CompositeMemoApply(const SampleMemoKey& key, const PixelRegion& region) {
     const uint64_t hash = SampleMemoHash(key.bytes());
     std::lock_guard<std::mutex> guard(m.lock);
     if (m.budget == 0 || !region.base || region.width <= 0 || region.height <= 0) return false;
-    auto range = m.index.equal_range(hash);
-    for (auto i = range.first; i != range.second; ++i) {
-        const auto it = i->second;
-        if (it->key != key.bytes() || !SameBefore(*it, region)) continue;
-        ++m.hits;
-        m.entries.splice(m.entries.begin(), m.entries, it);
-        const size_t w = static_cast<size_t>(region.width);
-        for (int32_t y = 0; y < region.height; ++y)
-            std::memcpy(region.Row(y), it->after.data() + static_cast<size_t>(y) * w, w * sizeof(uint32_t));
-        return true;
+    const auto it = m.find(hash, [&](const Entry& e) { return e.key == key.bytes() && SameBefore(e, region); });
+    if (it == m.entries.end()) {
+        ++m.misses;
+        return false;
     }
-    ++m.misses;
-    return false;
+    ++m.hits;
+    m.use(it);
+    const size_t w = static_cast<size_t>(region.width);
+    for (int32_t y = 0; y < region.height; ++y)
+        std::memcpy(region.Row(y), it->after.data() + static_cast<size_t>(y) * w, w * sizeof(uint32_t));
+    return true;
 }
 
 std::vector<uint32_t> CompositeMemoCopy(const PixelRegion& region) {
@@ -104,28 +83,16 @@ void CompositeMemoStore(const SampleMemoKey& key, std::vector<uint32_t> before, 
     const size_t total = EntryBytes(key, region.Pixels());
     if (total > m.budget / 4) return;
     // An entry of the same key and pixels before gives way to the new one.
-    auto range = m.index.equal_range(hash);
-    for (auto i = range.first; i != range.second; ++i) {
-        const auto it = i->second;
-        if (it->key == key.bytes() && SameShape(*it, region) && it->before == before) {
-            m.drop(it);
-            break;
-        }
-    }
-    while (!m.entries.empty() && m.bytes + total > m.budget) m.drop(std::prev(m.entries.end()));
-    m.entries.push_front(Entry{hash, key.bytes(), region.width, region.height, std::move(before), std::move(after)});
-    m.index.emplace(hash, m.entries.begin());
-    m.bytes += total;
+    const auto old = m.find(
+        hash, [&](const Entry& e) { return e.key == key.bytes() && SameShape(e, region) && e.before == before; });
+    if (old != m.entries.end()) m.drop(old);
+    m.add(Entry{hash, key.bytes(), region.width, region.height, std::move(before), std::move(after)});
 }
 
 void CompositeMemoReset(size_t budgetBytes) {
     Memo& m = memo();
     std::lock_guard<std::mutex> guard(m.lock);
-    m.entries.clear();
-    m.index.clear();
-    m.bytes = 0;
-    m.hits = m.misses = 0;
-    m.budget = budgetBytes;
+    m.reset(budgetBytes);
 }
 
 CompositeMemoCounts CompositeMemoStats() {

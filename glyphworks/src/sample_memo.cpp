@@ -2,10 +2,8 @@
 #include "sample_memo.h"
 
 #include <cstring>
-#include <iterator>
-#include <list>
-#include <mutex>
-#include <unordered_map>
+
+#include "kept_entries.h"
 
 namespace glyphworks {
 
@@ -14,36 +12,17 @@ namespace {
 struct Entry {
     uint64_t hash;
     std::vector<uint8_t> key, samples;
+    size_t Bytes() const { return key.size() + samples.size(); }
 };
-
-struct Memo {
-    std::mutex lock;
-    std::list<Entry> entries;  // most recently used first
-    std::unordered_multimap<uint64_t, std::list<Entry>::iterator> index;
-    size_t bytes = 0, budget = size_t(64) << 20;
-    size_t hits = 0, misses = 0;
-
-    std::list<Entry>::iterator find(uint64_t hash, const std::vector<uint8_t>& key) {
-        auto range = index.equal_range(hash);
-        for (auto i = range.first; i != range.second; ++i)
-            if (i->second->key == key) return i->second;
-        return entries.end();
-    }
-    void drop(std::list<Entry>::iterator it) {
-        auto range = index.equal_range(it->hash);
-        for (auto i = range.first; i != range.second; ++i)
-            if (i->second == it) {
-                index.erase(i);
-                break;
-            }
-        bytes -= it->key.size() + it->samples.size();
-        entries.erase(it);
-    }
-};
+using Memo = KeptEntries<Entry>;
 
 Memo& memo() {
-    static Memo* m = new Memo();  // lives to the end of the process
+    static Memo* m = new Memo(size_t(64) << 20);  // lives to the end of the process
     return *m;
+}
+
+Memo::Place findKey(Memo& m, uint64_t hash, const std::vector<uint8_t>& key) {
+    return m.find(hash, [&](const Entry& e) { return e.key == key; });
 }
 
 }  // namespace
@@ -69,13 +48,13 @@ bool SampleMemoFind(const SampleMemoKey& key, void* samples, size_t size, void* 
     const uint64_t hash = SampleMemoHash(key.bytes());
     std::lock_guard<std::mutex> guard(m.lock);
     if (m.budget == 0 || !samples || (extraSize && !extra)) return false;
-    auto it = m.find(hash, key.bytes());
+    auto it = findKey(m, hash, key.bytes());
     if (it == m.entries.end() || it->samples.size() != size + extraSize) {
         ++m.misses;
         return false;
     }
     ++m.hits;
-    m.entries.splice(m.entries.begin(), m.entries, it);
+    m.use(it);
     std::memcpy(samples, it->samples.data(), size);
     if (extraSize) std::memcpy(extra, it->samples.data() + size, extraSize);
     return true;
@@ -88,26 +67,19 @@ void SampleMemoStore(const SampleMemoKey& key, const void* samples, size_t size,
     std::lock_guard<std::mutex> guard(m.lock);
     const size_t total = key.bytes().size() + size + extraSize;
     if (!samples || (extraSize && !extra) || total > m.budget / 4) return;  // no single entry takes the memo over
-    auto old = m.find(hash, key.bytes());
+    auto old = findKey(m, hash, key.bytes());
     if (old != m.entries.end()) m.drop(old);
-    while (!m.entries.empty() && m.bytes + total > m.budget) m.drop(std::prev(m.entries.end()));
     const auto* b = static_cast<const uint8_t*>(samples);
     const auto* e = static_cast<const uint8_t*>(extra);
     std::vector<uint8_t> kept(b, b + size);
     if (extraSize) kept.insert(kept.end(), e, e + extraSize);
-    m.entries.push_front(Entry{hash, key.bytes(), std::move(kept)});
-    m.index.emplace(hash, m.entries.begin());
-    m.bytes += total;
+    m.add(Entry{hash, key.bytes(), std::move(kept)});
 }
 
 void SampleMemoReset(size_t budgetBytes) {
     Memo& m = memo();
     std::lock_guard<std::mutex> guard(m.lock);
-    m.entries.clear();
-    m.index.clear();
-    m.bytes = 0;
-    m.hits = m.misses = 0;
-    m.budget = budgetBytes;
+    m.reset(budgetBytes);
 }
 
 SampleMemoCounts SampleMemoStats() {
