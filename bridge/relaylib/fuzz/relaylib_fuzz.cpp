@@ -18,6 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     relay::TitleParts parts;
     if (relay::SplitRecord(in.data(), in.size(), &parts)) {
         relay::PageInfo page = relay::ReadPage(parts.page, parts.pageLen);
+        // The page's size sets the render's work (pictures up to 2^25 pixels are
+        // drawn and scaled): kept under 2^18 here, so every input stays quick
+        // under the sanitizers.
+        if (uint32_t(page.width) * page.height > (1u << 18)) {
+            page.width = uint16_t(1 + page.width % 512);
+            page.height = uint16_t(1 + page.height % 512);
+        }
         relay::Render(&page, parts.rendered, parts.renderedLen, t, double(flags & 0xFF), 7.0, flags & 0x331);
         relay::RecordData d = relay::ReadRecordData(parts);
         (void)d;
