@@ -57,6 +57,17 @@ void wakeWindows(HWND frame) {
 }
 
 // Characters typed at the frame, as the keyboard's character messages reach it.
+// A take's picture is written by the output's own thread after the take
+// returns: waits for the file (bounded) before the next step.
+bool waitForFile(const std::string& path, DWORD limitMs) {
+    const DWORD start = GetTickCount();
+    while (!std::filesystem::exists(path)) {
+        if (GetTickCount() - start > limitMs) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
 bool type(HWND frame, const char* text) {
     for (const char* c = text; *c; ++c) {
         DWORD_PTR answer = 0;
@@ -98,10 +109,12 @@ TEST(Program, TakeToVideoOfANewJobsLinesReachesTheProcessorsProgramOutput) {
     ASSERT_TRUE(type(frame, "ONE"));
     ASSERT_TRUE(command(frame, 875));   // the page stored as the event's line
     ASSERT_TRUE(command(frame, 212));   // Take to Video: the line's page reloaded, cued and taken
+    EXPECT_TRUE(waitForFile(frames + "/frame000001.png", 30000)) << "the first take wrote no picture";
     ASSERT_TRUE(command(frame, 1218));  // Log Event: a second line
     ASSERT_TRUE(type(frame, "TWO"));
     ASSERT_TRUE(command(frame, 875));
     ASSERT_TRUE(command(frame, 212));
+    EXPECT_TRUE(waitForFile(frames + "/frame000002.png", 30000)) << "the second take wrote no picture";
     PostMessageA(frame, WM_COMMAND, 57665, 0);  // Exit
     ASSERT_EQ(WaitForSingleObject(run.process.hProcess, 60000), WAIT_OBJECT_0) << "the program did not end";
     DWORD exitCode = 1;
