@@ -324,7 +324,7 @@ intptr_t MapsRunDialog(void* parent, int which, intptr_t parameter) {
     switch (which) {
     case MAP_LOGOS: {
         // The logo page's template is a child form (it is also a page of the
-        // specifications window); run modally it becomes a captioned popup.
+        // specs window); run modally it becomes a captioned popup.
         HRSRC res = FindResourceA(inst, "Q_LOGOMAP", MAKEINTRESOURCEA(5));
         HGLOBAL loaded = res ? LoadResource(inst, res) : nullptr;
         const DWORD bytes = res ? SizeofResource(inst, res) : 0;

@@ -1,4 +1,4 @@
-// The specifications window: a tab container with the engine's property pages,
+// The specs window: a tab container with the engine's property pages,
 // chosen by the start-up flags; command 365 makes it when there is none.
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-// The specifications window: its tab container and pages, the colour edit
+// The specs window: its tab container and pages, the colour edit
 // page and the background page.
 #pragma once
 #include <stdint.h>
@@ -23,7 +23,7 @@ struct SpecsTabEntry {
 };
 int SpecsTabPlan(uint32_t options, int nqlTags, SpecsTabEntry out[8]);
 
-// Selects the background page (index 5) of the specifications window.
+// Selects the background page (index 5) of the specs window.
 void SpecsShowBackgroundPage();
 // Shows the effect tab of the current page's event type, hides the others and
 // refreshes the shown one (a type of 6 or more: all hidden).
@@ -31,12 +31,12 @@ void EffectTabsShowCurrent();
 // The tab container while the window exists (NULL otherwise).
 void* SpecsTabContainer();
 // Destroys the colour edit page and the style set's colour page when they
-// exist (the specifications window's close and the engine's shutdown).
+// exist (the specs window's close and the engine's shutdown).
 void SpecsDestroyPageWindows();
 // The buttons 1330.. show count pattern groups from first (bitmap and hint).
 void PatternButtonsShow(void* dialog, int first, int count);
 
-// Pages and dialogs of other engine parts the specifications window hosts,
+// Pages and dialogs of other engine parts the specs window hosts,
 // filled with the engine's own; a test may replace one, and a NULL entry takes
 // the least form beside it.
 struct SpecsPageHooks {

@@ -1,4 +1,4 @@
-// The specifications window and its colour edit and background pages over the
+// The specs window and its colour edit and background pages over the
 // engine's page: pages opened from their templates, driven by control and
 // picker messages, the page record read back through the colour accessors.
 #include <gtest/gtest.h>
