@@ -4,7 +4,7 @@
 // plain road, one through the banded road, and one numbered image file per
 // band. Beside each, in the same run: (a) the same bands walked and rendered
 // with no writer, (b) fwrite of the same bytes into files of the same sizes.
-// Prints the median of 3 rounds after a warm-up export, in ms per band and in
+// Prints the median of 5 rounds after a warm-up export, in ms per band and in
 // total, and whether each export is within 1.2 x of (a) + (b).
 #include <unistd.h>
 
@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-constexpr int kPages = 20, kRounds = 3;
+constexpr int kPages = 20, kRounds = 5;
 
 double msSince(Clock::time_point a) { return std::chrono::duration<double, std::milli>(Clock::now() - a).count(); }
 

@@ -7,7 +7,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <string>
+#include <system_error>
 
 #include "api/page_files.h"
 #include "edit/animation_export.h"
@@ -41,6 +44,11 @@ public:
     ~PageImageSwap() {
         RtHandleRelease(p_->frameImage);
         p_->frameImage = own_;
+    }
+    // The page draws into image from now on.
+    void use(WrenImage* image) {
+        RtHandleRelease(p_->frameImage);
+        p_->frameImage = RtHandleRegister(image);
     }
     PageImageSwap(const PageImageSwap&) = delete;
     PageImageSwap& operator=(const PageImageSwap&) = delete;
@@ -200,7 +208,10 @@ int walkNumbered(LAYOUT_REC* p, const char* path, ExportSink& sink) {
         b.y = y;
         b.draw = EXPORT_DRAW_REGION;
         b.regionFlags = 0x600E;
-        sink.draw(b);
+        if (!sink.draw(b)) {  // a file before it failed
+            ok = 0;
+            break;
+        }
         if (p->pTYPE == kRoll) sink.status(EXPORT_STATUS_ROLL, y / p->pYLINES + 1);
         else sink.status(EXPORT_STATUS_CRAWL, x / p->pXPIXELS + 1);
         bool write = true;
@@ -222,36 +233,103 @@ int walkNumbered(LAYOUT_REC* p, const char* path, ExportSink& sink) {
         if (p->pTYPE == kRoll) setOrigin(p, x, y + p->pYLINES);
         else setOrigin(p, x + p->pXPIXELS, y);
     }
-    return ok;
+    return sink.written() && ok;
 }
 
 // ---- the export's own sink: draws into the page image and writes ----
 
+// Writes each band one behind the drawing, on a thread of its own: the band
+// just drawn is written while the next one is drawn into a second page image,
+// so the coding of a band costs the walk no time. A failed write stops the
+// walk at the next band (which is drawn but not written) or fails its end;
+// either way the writers leave the previous file in place.
+class BehindWriter {
+public:
+    BehindWriter() = default;
+    BehindWriter(const BehindWriter&) = delete;
+    BehindWriter& operator=(const BehindWriter&) = delete;
+    ~BehindWriter() { settle(); }
+    // Waits for the write in flight; false once any write has failed.
+    bool settle() {
+        if (pending_.valid() && !pending_.get()) failed_ = true;
+        if (view_) WrenImageFree(view_);
+        view_ = nullptr;
+        return !failed_;
+    }
+    // A view the write reads, freed when the write has settled.
+    void keep(WrenImage* view) { view_ = view; }
+    // Runs the write: on the writer's thread when behind, else here.
+    void write(bool behind, const std::function<bool()>& job) {
+        if (behind) {
+            try {
+                pending_ = std::async(std::launch::async, job);
+                return;
+            } catch (const std::system_error&) {
+                // No thread to be had: written here.
+            }
+        }
+        if (!job()) failed_ = true;
+    }
+
+private:
+    WrenImage* view_ = nullptr;
+    std::future<bool> pending_;
+    bool failed_ = false;
+};
+
 class FileSink : public ExportSink {
 public:
-    FileSink(LAYOUT_REC* p, const char* path, WrenImage* image, WrenImage* background)
-        : p_(p), path_(path), image_(image), background_(background) {}
-    int header(int mode) override { return ExportStillImageFile(p_, path_, 32, mode); }
-    void runPart(int mode, const int32_t* bounds) override { ExportRollImageDriver(p_, path_, mode, bounds); }
+    FileSink(LAYOUT_REC* p, const char* path, PageImageSwap& swap, WrenImage* image, WrenImage* background)
+        : p_(p), path_(path), swap_(swap), image_(image), first_(image), background_(background) {}
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
+    ~FileSink() override {
+        writer_.settle();
+        swap_.use(first_);
+        if (second_) WrenImageFree(second_);
+    }
+    int header(int mode) override {
+        writer_.settle();
+        return ExportStillImageFile(p_, path_, 32, mode);
+    }
+    void runPart(int mode, const int32_t* bounds) override {
+        writer_.settle();
+        ExportRollImageDriver(p_, path_, mode, bounds);
+    }
     int band(const ExportBand& b) override {
         render(b);
         if (b.overBackground && background_) WrenImageOverBackground(image_, background_);
-        if (!b.crop) return ExportRollImageRows(p_, image_, path_, b.mode, b.step, b.bounds);
-        WrenImage* cut = WrenViewCreate(image_);
-        if (!cut) return -1;
-        int result = -1;
-        if (WrenViewRestrict(cut, b.cropLeft, 0, b.cropWidth, p_->pYLINES))
-            result = ExportRollImageRows(p_, cut, path_, b.mode, b.step, b.bounds);
-        WrenImageFree(cut);
-        return result;
+        if (!writer_.settle()) return -1;
+        ImageNotifyOutput(p_, image_);
+        bool behind;
+        WrenImage* pixels = handOver(&behind);
+        if (b.crop) {
+            WrenImage* cut = WrenViewCreate(pixels);
+            if (!cut) return -1;
+            writer_.keep(cut);
+            if (!WrenViewRestrict(cut, b.cropLeft, 0, b.cropWidth, p_->pYLINES)) return -1;
+            pixels = cut;
+        }
+        // The band's bounds live as long as the walk, which settles the
+        // writer before it ends.
+        LAYOUT_REC* p = p_;
+        const char* path = path_;
+        const int mode = b.mode, step = b.step;
+        const int32_t* bounds = b.bounds;
+        writer_.write(behind, [=] { return ExportRollBandRows(p, pixels, path, mode, step, bounds) >= 0; });
+        return 0;
     }
-    int finish(int mode, const int32_t* bounds) override { return ExportFinishRollImage(p_, path_, mode, bounds); }
+    int finish(int mode, const int32_t* bounds) override {
+        const bool written = writer_.settle();
+        const int done = ExportFinishRollImage(p_, path_, mode, bounds);
+        return written ? done : 0;
+    }
     void status(int id, int number) override {
         if (auto fn = CgPageExportHooks().status) fn(id, number, nullptr);
     }
     int draw(const ExportBand& b) override {
         render(b);
-        return 1;
+        return writer_.settle() ? 1 : 0;
     }
     int exists(const char* name) override {
         if (FILE* f = std::fopen(name, "rb")) {
@@ -267,8 +345,17 @@ public:
         return fn(text.c_str());
     }
     int write(const char* name) override {
-        return ImageExportByExtension(p_, image_, name, 0, 0, p_->pXPIXELS, p_->pYLINES, 1) ? 1 : 0;
+        if (!writer_.settle()) return 0;
+        ImageNotifyOutput(p_, image_);
+        bool behind;
+        WrenImage* pixels = handOver(&behind);
+        LAYOUT_REC* p = p_;
+        const std::string file = name;
+        const int w = p_->pXPIXELS, h = p_->pYLINES;
+        writer_.write(behind, [=] { return ImageWriteByExtension(p, pixels, file.c_str(), 0, 0, w, h) != 0; });
+        return 1;
     }
+    int written() override { return writer_.settle() ? 1 : 0; }
 
 private:
     void render(const ExportBand& b) {
@@ -281,10 +368,27 @@ private:
             LayoutRenderRegion(p_, nullptr, b.x, b.y, p_->pXPIXELS, p_->pYLINES, b.regionFlags, &dirty);
         }
     }
+    // The drawn page image, to be written; the page draws the next band into
+    // the other one (written behind), or into the same when there is no
+    // second (written here). The writer has settled.
+    WrenImage* handOver(bool* behind) {
+        WrenImage* drawn = image_;
+        if (!second_) second_ = WrenImageCreate(drawn->width, drawn->height, 1);
+        *behind = second_ != nullptr;
+        if (*behind) {
+            image_ = drawn == first_ ? second_ : first_;
+            swap_.use(image_);
+        }
+        return drawn;
+    }
     LAYOUT_REC* p_;
     const char* path_;
-    WrenImage* image_;
+    PageImageSwap& swap_;
+    WrenImage* image_;   // the one the page draws into
+    WrenImage* first_;   // the caller's
+    WrenImage* second_ = nullptr;
     WrenImage* background_;
+    BehindWriter writer_;
 };
 
 void status(int id, int number, const char* text) {
@@ -340,7 +444,7 @@ int exportRollOrCrawl(LAYOUT_REC* p, const char* path, WrenImage* given, uint32_
     int ok;
     {
         PageImageSwap swap(p, image);
-        FileSink sink(p, path, image, background);
+        FileSink sink(p, path, swap, image, background);
         Resizing r;
         ok = ExportWalkBands(p, path, o, sink);
     }

@@ -152,9 +152,19 @@ int ImageExportByExtension(LAYOUT_REC* page, WrenImage* image, const char* path,
     const EngineSettings& cfg = CgSettings();
     Owned made(image ? nullptr : WrenImageCreate(cfg.pageWidth, cfg.pageHeight, 1));
     if (!image) image = made.image;
+    {
+        Locked l(image);
+        if (!l.ok) return 0;
+    }
+    ImageNotifyOutput(page, image);
+    return ImageWriteByExtension(page, image, path, x, y, width, height);
+}
+
+int ImageWriteByExtension(LAYOUT_REC* page, WrenImage* image, const char* path, int x, int y, int width,
+                          int height) {
+    const EngineSettings& cfg = CgSettings();
     Locked l(image);
     if (!l.ok) return 0;
-    ImageNotifyOutput(page, image);
     if (!path || !*path) return ExportImageThroughLibrary(page, image, nullptr, x, y, width, height);
     const char* ext = PathGetExtension(path);
     const ExportImage pixels = l.view();
@@ -189,6 +199,11 @@ int ExportLibraryFinish() { return g_library.failed ? 0 : 1; }
 int ExportRollImageRows(LAYOUT_REC* page, WrenImage* band, const char* path, int mode, int direction,
                         const int32_t rect[4]) {
     ImageNotifyOutput(page, band);
+    return ExportRollBandRows(page, band, path, mode, direction, rect);
+}
+
+int ExportRollBandRows(LAYOUT_REC* page, WrenImage* band, const char* path, int mode, int direction,
+                       const int32_t rect[4]) {
     const int m = mode & 0xFF;
     if (m == 16) return libraryBand(page, band, path, EXPORT_BAND_ROLL, mode) ? 0 : -1;
     if (m == 32) {

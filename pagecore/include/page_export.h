@@ -16,6 +16,10 @@ struct WrenImage;
 // library by extension; no path: the library's save dialog. scale is not applied.
 int ImageExportByExtension(LAYOUT_REC* page, WrenImage* image, const char* path, int x, int y, int width,
                            int height, int scale);
+// The same without telling the output hook (which the caller has told): what
+// a writer on a thread of its own calls.
+int ImageWriteByExtension(LAYOUT_REC* page, WrenImage* image, const char* path, int x, int y, int width,
+                          int height);
 
 // The image library writers. An empty or NULL path opens the save dialog.
 int ExportBmpThroughLibrary(LAYOUT_REC* page, WrenImage* image, const char* path, int x, int y, int width,
@@ -42,6 +46,9 @@ void CgSetExportSaveDialog(ExportSaveDialog dialog);
 // as the pixel entry points of page_image.h.
 int ExportRollImageRows(LAYOUT_REC* page, WrenImage* band, const char* path, int mode, int direction,
                         const int32_t contentRect[4]);
+// The same without telling the output hook.
+int ExportRollBandRows(LAYOUT_REC* page, WrenImage* band, const char* path, int mode, int direction,
+                       const int32_t contentRect[4]);
 // A band of the backdrop alone: the work block's backdrop image (own format),
 // a blank page-sized image (library).
 int ExportRollImageDriver(LAYOUT_REC* page, const char* path, int mode, const int32_t contentRect[4]);

@@ -48,10 +48,12 @@ public:
     virtual int finish(int mode, const int32_t* bounds) = 0;      // 1 done
     virtual void status(int stringId, int number) = 0;
     // Numbered files.
-    virtual int draw(const ExportBand& band) = 0;                 // the band drawn, not written
+    virtual int draw(const ExportBand& band) = 0;                 // the band drawn, not written; 0 ends the walk
     virtual int exists(const char* name) = 0;
     virtual int ask(const char* name) = 0;                        // EXPORT_ANSWER_*
-    virtual int write(const char* name) = 0;                      // 1 written
+    virtual int write(const char* name) = 0;                      // 1 written (or handed to a writer)
+    // At the end of the numbered walk: 1 when every file handed over was written.
+    virtual int written() { return 1; }
 };
 
 struct ExportWalkOptions {

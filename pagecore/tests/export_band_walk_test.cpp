@@ -51,6 +51,7 @@ public:
     int band(const ExportBand& b) override {
         log.push_back({"band", b.x, b.y, b.mode, b.step});
         last = b;
+        lastTop = b.bounds ? b.bounds[1] : -1;  // the bounds live only as long as the walk
         return ++bands == failBand ? -1 : 0;
     }
     int finish(int mode, const int32_t*) override {
@@ -60,7 +61,7 @@ public:
     void status(int id, int number) override { log.push_back({"status", id, number}); }
     int draw(const ExportBand& b) override {
         log.push_back({"draw", b.x, b.y, b.regionFlags});
-        return 1;
+        return ++draws == failDraw ? 0 : 1;
     }
     int exists(const char* name) override { return existing.count(name) ? 1 : 0; }
     int ask(const char* name) override {
@@ -73,6 +74,12 @@ public:
         log.push_back({"write", 0, 0, 0, 0, name});
         return 1;
     }
+    int written() override {
+        log.push_back({"written"});
+        return allWritten;
+    }
+    int failDraw = 0;    // the draw (1 first) that reports a failed file before it
+    int allWritten = 1;  // what the end of the walk hears of the files handed over
     std::vector<Event> only(const std::string& what) const {
         std::vector<Event> out;
         for (const Event& e : log)
@@ -80,7 +87,8 @@ public:
         return out;
     }
     ExportBand last{};
-    int bands = 0;
+    int32_t lastTop = -1;
+    int bands = 0, draws = 0;
 };
 
 class ExportBandWalk : public RenderTest {
@@ -216,7 +224,7 @@ TEST_F(ExportBandWalk, CrawlsByRoadLinesAndMargins) {
         EXPECT_EQ(ExportWalkBands(p, "C:\\out\\CRAWL.KSF", o, sink), 1);
         EXPECT_EQ(sink.log, (std::vector<Event>{{"header", 2}, {"part", 2, left}, {"band", left, 0, 2, 1},
                                                 {"band", left + 320, 0, 2, 1}, {"finish", 2}}));
-        EXPECT_EQ(sink.last.bounds[1], 0);  // the top raised to 0
+        EXPECT_EQ(sink.lastTop, 0);  // the top raised to 0
     }
     {
         // Reversed: crawlOn becomes the run-out.
@@ -287,6 +295,32 @@ TEST_F(ExportBandWalk, NumberedFilesAskBeforeOverwriting) {
     }
 }
 
+TEST_F(ExportBandWalk, NumberedFilesThatFailedBehindEndTheWalk) {
+    rollOf(3);
+    ExportWalkOptions o{};
+    o.flags = EXPORT_FLAG_NUMBERED;
+    struct Case {
+        const char* name;
+        int failDraw, allWritten, result;
+        size_t writes, statuses;
+    } cases[] = {
+        {"all written", 0, 1, 1, 3, 3},
+        {"the first file failed: seen at the second draw", 2, 1, 0, 1, 1},
+        {"the last file failed: seen at the end", 0, 0, 0, 3, 3},
+    };
+    for (const Case& c : cases) {
+        RecordingSink sink;
+        sink.failDraw = c.failDraw;
+        sink.allWritten = c.allWritten;
+        EXPECT_EQ(ExportWalkBands(p, "C:\\o\\PAGE.TGA", o, sink), c.result) << c.name;
+        EXPECT_EQ(sink.only("write").size(), c.writes) << c.name;
+        EXPECT_EQ(sink.only("status").size(), c.statuses) << c.name;
+        ASSERT_FALSE(sink.log.empty());
+        EXPECT_EQ(sink.log.back().what, "written") << c.name;  // asked once, last, even after a failure
+        EXPECT_EQ(sink.only("written").size(), 1u) << c.name;
+    }
+}
+
 TEST_F(ExportBandWalk, NumberedCrawlFilesCountPageWidths) {
     ExportWalkOptions o{};
     o.flags = EXPORT_FLAG_NUMBERED;
@@ -339,6 +373,77 @@ TEST_F(ExportBandWalk, NumberedExportWritesFilesAndRestoresThePage) {
     EXPECT_EQ(shown.back().rfind("Export failed", 0), 0u) << shown.back();
     EXPECT_EQ(originY(), 120);
     EXPECT_EQ(LayoutGetFrameImage(p), own);
+}
+
+// Each band is written while the next one is drawn: a file that fails is
+// still seen, whichever band it is, and no later file is written.
+TEST_F(ExportBandWalk, AFileThatFailsBehindTheDrawingFailsTheExport) {
+    WrenImage* own = static_cast<WrenImage*>(LayoutGetFrameImage(p));
+    // The roll file. Its start writes the header and the coder state, each
+    // band its rows, the state and the header, the finish the header: so the
+    // bytes written before the third band's rows are known from a roll of two.
+    td_test::TempDir dir;
+    const std::string path = dir.file("ROLL.KSF");
+    auto contents = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    rollOf(2);
+    ASSERT_EQ(CgExportPageImages(p, path.c_str(), nullptr, 0), 1);
+    const long long two = (long long)std::filesystem::file_size(path);
+    rect(20, 2 * frameHeight + 30, 40, 20);
+    ASSERT_EQ(CgExportPageImages(p, path.c_str(), nullptr, 0), 1);
+    const long long three = (long long)std::filesystem::file_size(path);
+    const long long state = 50 + 16392;
+    struct Limit {
+        long long bytes;
+        int result;
+    } limits[] = {{two + 2 * state + 1, 0},          // fails in the last band's rows
+                  {three + 3 * state + 49, 0},       // fails at the finish
+                  {three + 3 * state + 50, 1}};      // just enough
+    for (const Limit& l : limits) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << "previous";
+        CgFileFailWritesAfter(l.bytes);
+        EXPECT_EQ(CgExportPageImages(p, path.c_str(), nullptr, 0), l.result) << l.bytes;
+        CgFileFailWritesAfter(-1);
+        if (l.result) EXPECT_EQ((long long)std::filesystem::file_size(path), three);
+        else EXPECT_EQ(contents(), "previous") << l.bytes;
+        EXPECT_EQ(LayoutGetFrameImage(p), own);
+    }
+
+    // Numbered files and the banded road's band files, one in the way of a
+    // folder. The banded road shows a band's number before drawing it.
+    static std::vector<std::string> shown;
+    CgPageExportHooks().status = [](int id, int n, const char* text) {
+        shown.push_back(id ? std::to_string(id) + ":" + std::to_string(n) : std::string(text));
+    };
+    struct Case {
+        uint32_t flags;
+        int banded;
+        const char *path, *blocked;  // a folder where the blocked file would go
+        std::vector<std::string> shown;
+        std::vector<const char*> made, notMade;
+    } cases[] = {
+        {EXPORT_FLAG_NUMBERED, 0, "PAGE.TGA", "PAGE_2.TGA", {"2803:1", "2803:2"}, {"PAGE_1.TGA"}, {"PAGE_3.TGA"}},
+        {EXPORT_FLAG_NUMBERED, 0, "PAGE.TGA", "PAGE_3.TGA", {"2803:1", "2803:2", "2803:3"},
+         {"PAGE_1.TGA", "PAGE_2.TGA"}, {"PAGE_4.TGA"}},
+        {0, 1, "ROLL.TGA", "ROLL_2.TGA", {"2803:1", "2803:2", "2803:3"}, {"ROLL_1.TGA"}, {"ROLL_3.TGA"}},
+        {0, 1, "ROLL.TGA", "ROLL_3.TGA", {"2803:1", "2803:2", "2803:3"}, {"ROLL_1.TGA", "ROLL_2.TGA"},
+         {"ROLL_4.TGA"}},
+    };
+    for (const Case& c : cases) {
+        td_test::TempDir out;
+        std::filesystem::create_directory(out.file(c.blocked));
+        CgSettings().oemFlags = c.banded ? 0x1000 : 0;  // the banded road, no opening band
+        shown.clear();
+        EXPECT_EQ(CgExportPageImages(p, out.file(c.path).c_str(), nullptr, c.flags), 0) << c.blocked;
+        ASSERT_EQ(shown.size(), c.shown.size() + 1) << c.blocked;
+        EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.end() - 1), c.shown) << c.blocked;
+        EXPECT_EQ(shown.back().rfind("Export failed", 0), 0u) << shown.back();
+        for (const char* n : c.made) EXPECT_GT(std::filesystem::file_size(out.file(n)), 18u) << c.blocked << " " << n;
+        for (const char* n : c.notMade) EXPECT_FALSE(std::filesystem::exists(out.file(n))) << c.blocked << " " << n;
+        EXPECT_EQ(LayoutGetFrameImage(p), own) << c.blocked;
+    }
 }
 
 TEST_F(ExportBandWalk, AFailedRollFileKeepsThePreviousFile) {
