@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <future>
 #include <string>
@@ -262,7 +263,15 @@ public:
     void write(bool behind, const std::function<bool()>& job) {
         if (behind) {
             try {
-                pending_ = std::async(std::launch::async, job);
+                // A write that throws (out of memory) is a failed write, not
+                // one that escapes the waiting destructor.
+                pending_ = std::async(std::launch::async, [job] {
+                    try {
+                        return job();
+                    } catch (const std::exception&) {
+                        return false;
+                    }
+                });
                 return;
             } catch (const std::system_error&) {
                 // No thread to be had: written here.
