@@ -209,7 +209,13 @@ void Processor::ensureOpen() {
         ch.onAir.clear();
     }
     scratch_.assign(size_t(width_) * size_t(height_), 0);
-    frameNumber_ = 0;
+    // The output is closed and opened again whenever the program loses and
+    // regains activation: the pictures go on being numbered in the same
+    // folder, so none of the earlier ones is written over.
+    if (frameFolder_ != numberedFolder_) {
+        numberedFolder_ = frameFolder_;
+        frameNumber_ = 0;
+    }
     open_ = true;
     g_platform.load()->openWindow(*this);
 }

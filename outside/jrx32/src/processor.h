@@ -131,6 +131,7 @@ private:
     std::string frameFolder_;
     std::mutex folderMutex_;
     uint32_t frameNumber_ = 0;
+    std::string numberedFolder_;  // the folder frameNumber_ counts in
     Channel channels_[kChannels];
     std::vector<std::unique_ptr<Item>> items_;
     int loadedItem_ = 0;

@@ -5,6 +5,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "jrx_session.h"
@@ -76,6 +79,19 @@ TEST_F(JrxSession, FrameFolderGetsANumberedPictureOfEveryProgramChange) {
     EXPECT_TRUE(std::filesystem::exists(folder + "/frame000001.png"));
     EXPECT_TRUE(std::filesystem::exists(folder + "/frame000002.png"));
     EXPECT_FALSE(std::filesystem::exists(folder + "/frame000003.png"));
+    // Closed and opened again (as when the program loses and regains
+    // activation): the numbers go on and the earlier pictures stay.
+    auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string first = bytes(folder + "/frame000001.png");
+    JRX(-1, 0, 0);
+    loadStill(flat(0xFF00FF00u));
+    JRX(11, 0, 0);
+    JRX(12, 1, 0);
+    EXPECT_EQ(bytes(folder + "/frame000001.png"), first);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/frame000003.png"));
     // The first one reads back as the first still.
     ImageSourceRecord src{};
     src.form = KV_FORM_TAG;

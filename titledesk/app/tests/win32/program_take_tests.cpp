@@ -50,10 +50,29 @@ BOOL CALLBACK postNull(HWND w, LPARAM) {
     PostMessageA(w, WM_NULL, 0, 0);
     return TRUE;
 }
-void wakeWindows(HWND frame) {
-    EnumChildWindows(frame, postNull, 0);
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer);  // after the posted ones
+BOOL CALLBACK findEngineView(HWND w, LPARAM found) {
+    char name[32] = {};
+    GetClassNameA(w, name, sizeof name);
+    if (std::string(name) != "Q_CHARGEN") return TRUE;
+    *reinterpret_cast<HWND*>(found) = w;
+    return FALSE;
+}
+// Posted messages are handled after any message sent to the frame, and the
+// engine's host window may come after the frame's first window: so the posts
+// are repeated until the engine's view exists (bounded), and a message sent
+// after that returns once the start that made it has ended.
+bool wakeWindows(HWND frame, DWORD limitMs) {
+    for (DWORD waited = 0; waited < limitMs; waited += 50) {
+        HWND view = nullptr;
+        EnumChildWindows(frame, findEngineView, reinterpret_cast<LPARAM>(&view));
+        if (view) {
+            DWORD_PTR answer = 0;
+            return SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, limitMs, &answer) != 0;
+        }
+        EnumChildWindows(frame, postNull, 0);
+        Sleep(50);
+    }
+    return false;
 }
 
 // Characters typed at the frame, as the keyboard's character messages reach it.
@@ -104,7 +123,7 @@ TEST(Program, TakeToVideoOfANewJobsLinesReachesTheProcessorsProgramOutput) {
     HWND frame = waitForFrame(run, 60000);
     ASSERT_NE(frame, nullptr) << "the program did not finish its start";
 
-    wakeWindows(frame);
+    ASSERT_TRUE(wakeWindows(frame, 60000)) << "the page engine did not start";
     ASSERT_TRUE(command(frame, 100));   // New
     ASSERT_TRUE(type(frame, "ONE"));
     ASSERT_TRUE(command(frame, 875));   // the page stored as the event's line
