@@ -245,8 +245,9 @@ TEST_F(ShellTest, TheSplashShowsOverTheFrameUntilItsTimerEndsTheStartup) {
         SCOPED_TRACE(c.recovery);
         theAppState.m_bCrashRecovery = c.recovery;
         g_ready = 0;
-        ASSERT_TRUE(create());
+        // Before the frame is made: the splash's timer is set while it is made.
         const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(create());
         CSplashWnd* splash = CSplashWnd::Current();
         ASSERT_NE(splash, nullptr);
         HWND w = splash->m_hWnd;
