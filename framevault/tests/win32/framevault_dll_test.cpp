@@ -1,10 +1,12 @@
 // framevault.dll as the page engine uses it: loaded by name, called by ordinal.
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,19 @@ using SetCacheSize = unsigned (*)(unsigned);
 using GetCacheSize = unsigned (*)();
 using RegisterImage = int (*)(const char*, Provider, int, int, void*);
 using WidthAndHeight = void (*)(const char*, int*, int*);
+
+// The ids of this process's threads now running.
+std::set<DWORD> ProcessThreads() {
+    std::set<DWORD> ids;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snap == INVALID_HANDLE_VALUE) return ids;
+    THREADENTRY32 e{};
+    e.dwSize = sizeof e;
+    for (BOOL ok = Thread32First(snap, &e); ok; ok = Thread32Next(snap, &e))
+        if (e.th32OwnerProcessID == GetCurrentProcessId()) ids.insert(e.th32ThreadID);
+    CloseHandle(snap);
+    return ids;
+}
 
 std::string Temp(const td_test::TempDir& d, const char* name) { return d.file(name); }
 
@@ -160,19 +175,29 @@ TEST(FramevaultDll, UnloadsWhileTheTrimmingThreadRuns) {
     std::string path = Temp(dir, "b.bmp");
     WriteBmp(path, 300, 300);
     for (int round = 0; round < 3; ++round) {
+        const std::set<DWORD> before = ProcessThreads();
         HMODULE h = LoadLibraryA("framevault.dll");
         ASSERT_NE(h, nullptr);
         auto get = reinterpret_cast<GetImage>(reinterpret_cast<void*>(GetProcAddress(h, MAKEINTRESOURCEA(1))));
         auto ret = reinterpret_cast<ReturnImage>(reinterpret_cast<void*>(GetProcAddress(h, MAKEINTRESOURCEA(100))));
         void* im = get(path.c_str());
         ASSERT_NE(im, nullptr);
-        ret(im);  // wakes the thread
-        auto t0 = std::chrono::steady_clock::now();
+        ret(im);  // wakes the thread, which runs its loop once the return is back
+        // The library's own threads: those that came with the load and the wake.
+        std::vector<HANDLE> threads;
+        for (DWORD id : ProcessThreads())
+            if (!before.count(id))
+                if (HANDLE t = OpenThread(SYNCHRONIZE, FALSE, id)) threads.push_back(t);
+        ASSERT_FALSE(threads.empty()) << round;
         EXPECT_TRUE(FreeLibrary(h));
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-        // The thread answers the stop at once; a wait that ran out (2 s) would
-        // mean it never left its loop and may still run in the freed library.
-        EXPECT_LT(ms, 1000);
+        // A thread that answered the stop ends once the loader lets it go; one
+        // that never left its loop would wait on in the freed library. How long
+        // the unload takes is no measure: a loaded machine slows it past any
+        // bound that the library's own two-second wait could be told from.
+        for (HANDLE t : threads) {
+            EXPECT_EQ(WaitForSingleObject(t, 30000), WAIT_OBJECT_0) << round;
+            CloseHandle(t);
+        }
     }
 }
 

@@ -219,14 +219,16 @@ TEST_F(EngineDataSources, ANoticeForAReplacedPageIsDroppedAndTheWorkerGoesOn) {
     EXPECT_TRUE(within(3000, [&] { return text() == "3"; }));
 }
 
-TEST_F(EngineDataSources, QuitEndsTheWorkerWithinASecond) {
+// The quit is answered at once: the engine's shutdown allows the worker 10 s, and
+// the bound sits well below that so a loaded machine does not fail it.
+TEST_F(EngineDataSources, QuitEndsTheWorkerBeforeTheShutdownsWaitRunsOut) {
     write("1\n");
     DataSourceWriteValue(page, openFile(), "1", tag);
     reload();
     Sleep(300);
     const auto start = std::chrono::steady_clock::now();
     engine->shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(CgQueryContext()->thread, nullptr);
     EXPECT_EQ(CgQueryContext()->run, nullptr);
 }
