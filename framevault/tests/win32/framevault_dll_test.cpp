@@ -182,7 +182,7 @@ TEST(FramevaultDll, UnloadsWhileTheTrimmingThreadRuns) {
         auto ret = reinterpret_cast<ReturnImage>(reinterpret_cast<void*>(GetProcAddress(h, MAKEINTRESOURCEA(100))));
         void* im = get(path.c_str());
         ASSERT_NE(im, nullptr);
-        ret(im);  // wakes the thread, which runs its loop once the return is back
+        ret(im);  // the first wake starts the trimming thread
         // The library's own threads: those that came with the load and the wake.
         std::vector<HANDLE> threads;
         for (DWORD id : ProcessThreads())
