@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include "win32/font_file.h"
+#endif
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -12,12 +16,15 @@ namespace {
 
 std::vector<uint8_t> readAll(const std::string& path) {
 #ifdef _WIN32
-    std::string p = "Z:" + path;
+    // The library's own read: a test program beside this one that adds the same
+    // font to its list can hold the file against other opens for a moment.
+    std::vector<uint8_t> data;
+    if (!glw::ReadFontFile("Z:" + path, data)) data.clear();
+    return data;
 #else
-    std::string p = path;
-#endif
-    std::ifstream f(p, std::ios::binary);
+    std::ifstream f(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+#endif
 }
 
 const char* kSansBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";

@@ -3,6 +3,7 @@
 // are GDI fonts selected into the library's memory device context.
 #include "glw32.h"
 #include "glw_core.h"
+#include "win32/font_file.h"
 
 #include <windows.h>
 
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr int kMaxSize = 2048;
-constexpr DWORD kMaxFileBytes = 64u << 20;
 constexpr uint32_t kLibraryTag = 0x474C0000u;  // library handles: tag | serial
 constexpr size_t kSharedCacheBytes = 32u << 20;  // rasters kept across font handles
 
@@ -120,20 +120,6 @@ void collectFiles(const std::string& dir, std::vector<std::string>& out, int dep
             out.push_back(p);
     } while (FindNextFileA(h, &fd));
     FindClose(h);
-}
-
-bool readFile(const std::string& path, std::vector<uint8_t>& data) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size;
-    bool ok = GetFileSizeEx(h, &size) && size.QuadPart > 0 && size.QuadPart <= kMaxFileBytes;
-    if (ok) {
-        data.resize(size_t(size.QuadPart));
-        DWORD got = 0;
-        ok = ReadFile(h, data.data(), DWORD(data.size()), &got, nullptr) && got == data.size();
-    }
-    CloseHandle(h);
-    return ok;
 }
 
 std::string settingFolder() {
@@ -332,7 +318,7 @@ uint32_t GlwOpenLibrary(void*, const char* fontFile, int32_t, int32_t) {
     std::vector<std::vector<glw::FaceInfo>> faces;
     for (auto& p : paths) {
         std::vector<uint8_t> data;
-        if (!readFile(p, data)) continue;
+        if (!glw::ReadFontFile(p, data)) continue;
         bool ok = false;
         auto f = glw::ReadFaces(data.data(), data.size(), &ok);
         if (!ok || AddFontResourceExA(p.c_str(), FR_PRIVATE, nullptr) == 0) continue;

@@ -1,12 +1,15 @@
 #include "glw32.h"
 #include "td_testsupport.h"
+#include "win32/font_file.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -321,6 +324,38 @@ TEST(GlwLibraryLife, OpensOnceClosesLastAndRefusesBadFolders) {
     GlwFontInfo info;
     EXPECT_EQ(GlwGetFontInfo(f, &info), 0);  // closed with the library
     EXPECT_EQ(GlwCloseLibrary(a), -1);
+}
+
+// Another program adding a font to its own list holds the file against every
+// other open for a moment; the library reads it once it is let go instead of
+// leaving the font out.
+TEST(GlwLibraryLife, AFontFileHeldForAMomentIsReadOnceLetGo) {
+    ASSERT_EQ(GlwGetFontList(nullptr), 0);  // no library open: this one reads the file
+    td_test::TempDir dir;
+    const std::string path = dir.file("held.ttf");
+    std::vector<uint8_t> font;
+    ASSERT_TRUE(glw::ReadFontFile("Z:\\usr\\share\\fonts\\truetype\\dejavu\\DejaVuSansMono.ttf", font));
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(font.data()), std::streamsize(font.size()));
+        ASSERT_TRUE(out.good());
+    }
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    ASSERT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+    std::thread holder([held] {
+        Sleep(200);
+        CloseHandle(held);
+    });
+    uint32_t lib = GlwOpenLibrary(nullptr, path.c_str(), 0, 0);
+    holder.join();
+    ASSERT_NE(lib, 0u);
+    GlwFontDescriptor d[64];
+    ASSERT_GE(GlwGetFontList(d), 1);
+    EXPECT_STREQ(d[0].name, "DejaVu Sans Mono");
+    EXPECT_EQ(GlwCloseLibrary(lib), 0);
 }
 
 TEST(GlwLibraryDll, ExportsByOrdinal) {
