@@ -2,6 +2,7 @@
 // automation module started) and the automation object reached as a client reaches
 // it: through the registered factory and IDispatch only.
 #include <windows.h>
+#include <tlhelp32.h>
 #include <ole2.h>
 #include <oleauto.h>
 
@@ -206,6 +207,27 @@ protected:
     fs::path module() const { return dir.path() / "bin" / "remote.exe"; }
     fs::path report() const { return dir.path() / "bin" / "remote_report.txt"; }
     void installStub() { fs::copy_file(here() / "titledesk_remote_stub.exe", module()); }
+    // A started stub may still be ending after its report is written, and its file
+    // cannot be removed until it has: waits for every process running this module.
+    void waitForTheModuleToEnd() const {
+        HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snap == INVALID_HANDLE_VALUE) return;
+        PROCESSENTRY32 pe{};
+        pe.dwSize = sizeof pe;
+        for (BOOL more = Process32First(snap, &pe); more; more = Process32Next(snap, &pe)) {
+            if (lstrcmpiA(pe.szExeFile, "remote.exe") != 0) continue;
+            HANDLE p = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pe.th32ProcessID);
+            if (!p) continue;
+            char image[MAX_PATH] = {};
+            DWORD n = MAX_PATH;
+            std::error_code ec;
+            if (QueryFullProcessImageNameA(p, 0, image, &n) && fs::equivalent(image, module(), ec)) {
+                EXPECT_EQ(WaitForSingleObject(p, 30000), WAIT_OBJECT_0) << "the module did not end";
+            }
+            CloseHandle(p);
+        }
+        CloseHandle(snap);
+    }
     std::vector<std::string> reportLines() const {
         std::ifstream f(report());
         std::vector<std::string> lines;
@@ -338,6 +360,7 @@ TEST_F(ShellTest, TheStartupsEndStartsTheModuleBesideTheProgramOrSaysWhyNot) {
     } cases[] = {{"no module", 0, false, false}, {"stub", 1, true, false}, {"not a program", 2, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        waitForTheModuleToEnd();
         fs::remove(module());
         fs::remove(report());
         if (c.module == 1) installStub();
