@@ -55,14 +55,11 @@ std::string ExeDir() {
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // A folder of its own with copies of the test plug-ins under the given names.
+// A fresh folder of plug-in copies for one test: a folder left by an earlier run
+// (process ids come round again) would hold its ".ran" marks.
 struct Folder {
-    std::string dir;
-    explicit Folder(const char* tag) {
-        char tmp[MAX_PATH];
-        GetTempPathA(MAX_PATH, tmp);
-        dir = std::string(tmp) + "sieveplug_" + tag + "_" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(dir.c_str(), nullptr);
-    }
+    td_test::TempDir temp;
+    std::string dir = temp.path().string();
     std::string add(const char* variant, const std::string& name) {
         const std::string to = dir + "\\" + name;
         CopyFileA((ExeDir() + "\\testplugins\\plugin_" + variant + ".8bf").c_str(), to.c_str(), FALSE);
@@ -118,7 +115,7 @@ struct Images {
 };
 
 TEST(PluginFiles, HeadersReadOnlyTheResources) {
-    Folder f("headers");
+    Folder f;
     const std::string effect = f.add("effect", "Effect.8bf"), other = f.add("other", "Other.8bf"),
                       pimi = f.add("pimi", "Pimi.8bf");
     FilterHeader* e = Lib().fromPlugin(effect.c_str());
@@ -160,7 +157,7 @@ TEST(PluginFiles, HeadersReadOnlyTheResources) {
 }
 
 TEST(PluginFiles, RunWithDefaultsEditedValuesAndCancel) {
-    Folder f("runs");
+    Folder f;
     const std::string path = f.add("effect", "Run.8bf");
     FilterHeader* h = Lib().fromPlugin(path.c_str());
     ASSERT_NE(h, nullptr);
@@ -208,7 +205,7 @@ TEST(PluginFiles, RunWithDefaultsEditedValuesAndCancel) {
 }
 
 TEST(PluginFiles, NoEntryOrNoLibrarySendsNoCommand) {
-    Folder f("noentry");
+    Folder f;
     const std::string missing = f.add("missing", "Missing.8bf"), gone = f.add("effect", "Gone.8bf");
     FilterHeader* m = Lib().fromPlugin(missing.c_str());
     FilterHeader* g = Lib().fromPlugin(gone.c_str());
@@ -234,7 +231,7 @@ TEST(PluginFiles, NoEntryOrNoLibrarySendsNoCommand) {
 }
 
 TEST(PluginFiles, OwnProgressWindowOnlyWithReportProgress) {
-    Folder f("progress");
+    Folder f;
     const std::string path = f.add("effect", "Progress.8bf");
     FilterHeader* h = Lib().fromPlugin(path.c_str());
     ASSERT_NE(h, nullptr);
@@ -274,7 +271,7 @@ TEST(PluginFiles, OwnProgressWindowOnlyWithReportProgress) {
 }
 
 TEST(PluginFiles, CacheKeepsTenIdleLibraries) {
-    Folder f("cache");
+    Folder f;
     std::vector<std::string> paths;
     for (int i = 0; i < 11; ++i) paths.push_back(f.add("effect", "Copy" + std::to_string(i) + ".8bf"));
     for (const std::string& p : paths) {
