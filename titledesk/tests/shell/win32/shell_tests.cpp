@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -258,17 +259,50 @@ int visibleWindowsOfClass(const std::string& cls) {
     return count.n;
 }
 
+// When this thread's windows were made and destroyed, taken as it happens: the
+// splash's life is measured from its own creation, where its timer is set, whatever
+// else the frame's creation does after it.
+struct WindowLives {
+    using Clock = std::chrono::steady_clock;
+    static std::map<HWND, Clock::time_point>& made() {
+        static std::map<HWND, Clock::time_point> m;
+        return m;
+    }
+    static std::map<HWND, Clock::time_point>& gone() {
+        static std::map<HWND, Clock::time_point> m;
+        return m;
+    }
+    static LRESULT CALLBACK hook(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_CREATEWND) made()[HWND(wParam)] = Clock::now();
+        if (code == HCBT_DESTROYWND) gone()[HWND(wParam)] = Clock::now();
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    WindowLives() : h(SetWindowsHookExA(WH_CBT, hook, nullptr, GetCurrentThreadId())) {
+        made().clear();
+        gone().clear();
+    }
+    ~WindowLives() { UnhookWindowsHookEx(h); }
+    long lifeMs(HWND w) const {
+        if (!made().count(w) || !gone().count(w)) return -1;
+        return long(std::chrono::duration_cast<std::chrono::milliseconds>(gone()[w] - made()[w]).count());
+    }
+    HHOOK h;
+};
+
 TEST_F(ShellTest, TheSplashShowsOverTheFrameUntilItsTimerEndsTheStartup) {
+    // One second, three after a crash. A loaded machine can only lengthen a life, so
+    // the two starts are also told apart by their difference.
     struct Case {
         int recovery;
-        long atLeastMs, atMostMs;
-    } cases[] = {{0, 800, 2600}, {1, 2800, 6000}};
-    for (const Case& c : cases) {
+        long atLeastMs;
+        long took;
+    } cases[] = {{0, 950, 0}, {1, 2950, 0}};
+    for (Case& c : cases) {
         SCOPED_TRACE(c.recovery);
         theAppState.m_bCrashRecovery = c.recovery;
         g_ready = 0;
-        // Before the frame is made: the splash's timer is set while it is made.
-        const auto start = std::chrono::steady_clock::now();
+        WindowLives lives;
+        ASSERT_NE(lives.h, nullptr);
         ASSERT_TRUE(create());
         CSplashWnd* splash = CSplashWnd::Current();
         ASSERT_NE(splash, nullptr);
@@ -311,18 +345,18 @@ TEST_F(ShellTest, TheSplashShowsOverTheFrameUntilItsTimerEndsTheStartup) {
         EXPECT_EQ(g_ready, 0);
 
         pumpUntil([] { return CSplashWnd::Current() == nullptr; }, 8000);
-        const long took = long(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now() - start).count());
+        const long took = lives.lifeMs(w);
         EXPECT_EQ(CSplashWnd::Current(), nullptr);
         EXPECT_FALSE(IsWindow(w));
         EXPECT_GE(took, c.atLeastMs);
-        EXPECT_LE(took, c.atMostMs);
+        c.took = took;
         EXPECT_EQ(g_ready, 1);
         EXPECT_TRUE(g_boxes.empty());  // no automation module: nothing started, nothing said
         frame->DestroyWindow();
         frame = nullptr;
         pump();
     }
+    EXPECT_GE(cases[1].took - cases[0].took, 1000) << "a plain start's splash stays as long as a recovery's";
 }
 
 TEST_F(ShellTest, WithoutThePackTheStartupStillEndsOnceTheFrameIsMade) {

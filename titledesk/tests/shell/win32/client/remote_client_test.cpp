@@ -127,7 +127,8 @@ TEST(RemoteClient, DrivesTheProgramStartedThroughItsLocalServerEntry) {
     r = c.call(L"Command", {Client::i4(502), Client::i4(0)});
     EXPECT_EQ(V_BOOL(&r), VARIANT_TRUE);
     EXPECT_NE(IsWindowVisible(strip) != FALSE, shown);
-    r = c.call(L"Command", {Client::i4(40999), Client::i4(0)});  // no handler
+    // A command that would read its argument as an address is refused, not sent.
+    r = c.call(L"Command", {Client::i4(856), Client::i4(0x10000)});
     EXPECT_EQ(V_BOOL(&r), VARIANT_FALSE);
 
     // The last release ends the program the automation system started.
