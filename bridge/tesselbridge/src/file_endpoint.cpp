@@ -5,6 +5,8 @@
 #include <objbase.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -24,8 +26,17 @@ namespace {
 using bridge::CopyCut;
 
 constexpr int32_t kPiece = 64000;
-// The database that takes handle 0 while the wanted one is opened again.
-const char kHandleZeroDatabase[] = "tsbzero.tmp";
+// The database that takes handle 0 while the wanted one is opened again, in the
+// current directory. Its name is this process's and this open's own: under one
+// fixed name another program doing the same in the same folder holds the file, the
+// placeholder cannot be opened and the wanted database is refused.
+std::string handleZeroDatabase() {
+    static std::atomic<unsigned> next{0};
+    char name[64];
+    std::snprintf(name, sizeof name, "tsbzero-%lu-%u.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
+                  next.fetch_add(1));
+    return name;
+}
 
 bridge::Made g_made;
 std::mutex g_pendingLock;
@@ -95,11 +106,12 @@ int openDatabase(const char* name) {
     int h = DkOpenDual(nullptr, name);
     if (h != 0) return h;
     DkClose(0);
-    int zero = DkOpenDual(nullptr, kHandleZeroDatabase);
+    const std::string placeholder = handleZeroDatabase();
+    int zero = DkOpenDual(nullptr, placeholder.c_str());
     int again = DkOpenDual(nullptr, name);
     if (zero >= 0) {
         DkClose(zero);
-        DeleteFileA(kHandleZeroDatabase);
+        DeleteFileA(placeholder.c_str());
     }
     if (again == 0) {
         DkClose(0);

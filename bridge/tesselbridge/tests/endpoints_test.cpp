@@ -208,7 +208,23 @@ TEST_F(Endpoints, CancelledDialogAnswersZeroAndTheCreatorReleases) {
     EXPECT_EQ(dialogs(), 1);
 }
 
+// This process's placeholders for handle 0 left in the current directory.
+int placeholdersLeft() {
+    const std::string mine = "tsbzero-" + std::to_string(GetCurrentProcessId()) + "-";
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(fs::current_path()))
+        if (e.path().filename().string().rfind(mine, 0) == 0) ++n;
+    return n;
+}
+
 TEST_F(Endpoints, DatabaseHandlesAreNeverZero) {
+    // Another program in the same folder holds a placeholder of its own meanwhile
+    // (written to, so no database opens it; shared with other copies of this test).
+    const fs::path held = fs::current_path() / "tsbzero.tmp";
+    HANDLE other = CreateFileA(held.string().c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
     const std::string db = work.file("records.dk");
     ComponentExchangeRecord rec = record(0, const_cast<char*>(db.c_str()));
     EXPECT_EQ(importFrom(BRIDGE_ENDPOINT_FILE, desc(9, EXCHANGE_MEDIUM_DATABASE, 0x20000001), &rec), 1);
@@ -222,7 +238,8 @@ TEST_F(Endpoints, DatabaseHandlesAreNeverZero) {
     int h = DkOpenDual(nullptr, db.c_str());
     EXPECT_EQ(h, 0);
     DkClose(h);
-    EXPECT_FALSE(fs::exists("tsbzero.tmp"));
+    EXPECT_EQ(placeholdersLeft(), 0);
+    CloseHandle(other);
 }
 
 TEST_F(Endpoints, FileNameImportCopiesTheChosenFileToTheComponentsFile) {
