@@ -219,7 +219,8 @@ int placeholdersLeft() {
 
 TEST_F(Endpoints, DatabaseHandlesAreNeverZero) {
     // Another program in the same folder holds a placeholder of its own meanwhile
-    // (written to, so no database opens it; shared with other copies of this test).
+    // (open for writing, so no database can open it; shared with other copies of this
+    // test).
     const fs::path held = fs::current_path() / "tsbzero.tmp";
     HANDLE other = CreateFileA(held.string().c_str(), GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,

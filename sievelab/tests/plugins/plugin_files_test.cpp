@@ -54,9 +54,8 @@ std::string ExeDir() {
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// A folder of its own with copies of the test plug-ins under the given names.
-// A fresh folder of plug-in copies for one test: a folder left by an earlier run
-// (process ids come round again) would hold its ".ran" marks.
+// A fresh folder of the test's own with copies of the test plug-ins under the given
+// names: a folder left by an earlier run would hold its plug-ins' ".ran" marks.
 struct Folder {
     td_test::TempDir temp;
     std::string dir = temp.path().string();
