@@ -78,6 +78,12 @@ public:
     int32_t stopRequest = 0;
     int32_t runJobMode = 0;
     int32_t currentTrigger = 0;
+    // The two pending manual triggers: set while the panel's Take (0) or Take and
+    // Advance (1) runs its take, cleared when the input poll releases or stops the
+    // run and when the take returns. Clicks in the sequencer pane are ignored
+    // meanwhile.
+    int32_t manualTriggerPending[2] = {0, 0};
+    bool ManualTriggerPending() const { return manualTriggerPending[0] || manualTriggerPending[1]; }
 
     // The playout operations (free functions reaching the panel through the pointer).
     static void RunJob(CJobAction* line, int mode);
@@ -85,6 +91,10 @@ public:
     static int RunLogoInsert(CJobAction* line);
     static int RunDveInsert(CJobAction* line);
     static void UpdatePreviewMonitors(CJobAction* line, int mode);
+    // The switcher transition of a line: a switcher line (kind 13), or for an event's
+    // header its event's first switcher line, played on its own in the mode (RunJob);
+    // other lines have none.
+    static void RunSwitcherTransition(CJobAction* line, int mode);
 };
 
 // The one panel while its window exists (set by the panel, cleared by its destructor).

@@ -493,3 +493,15 @@ void CJobRunPanel::RunJob(CJobAction* line, int mode)
     }
     CloseRunLog();
 }
+
+void CJobRunPanel::RunSwitcherTransition(CJobAction* line, int mode)
+{
+    if (line && line->m_lineNumber == 1 && line->m_event) {
+        CJobAction* a = line->m_next;
+        while (a && a->m_kind != 13)
+            a = a->m_next;
+        line = a;
+    }
+    if (line && line->m_kind == 13)
+        RunJob(line, mode);
+}

@@ -90,6 +90,8 @@ public:
     // ---- the panel
     void FillList();
     void Reload();
+    // The list refilled from the current job, its selection on the selected line.
+    void FillActionList();
     void EnableControls();
     void EnableEntry(int force);
     void SelectCurrentLine();
@@ -134,4 +136,5 @@ protected:
     void ShowFreeMemory();
     bool IgnoredDuringGpiRun() const;
     void StopKey(bool sendStop);
+    int PollOnce();
 };

@@ -12,6 +12,7 @@
 #include "frame/win32/frame_seams.h"
 #include "frame/win32/main_frame.h"
 #include "frame/win32/online_switch.h"
+#include "frame/win32/program_job_entries.h"
 #include "frame/win32/sequencer_pages.h"
 #include "frame/win32/store_pages.h"
 #include "joblist/win32/job_list.h"
@@ -90,8 +91,6 @@ CControlBar* makeJobListStrip(CMainFrame* frame, UINT templateId, DWORD alignmen
     return strip;
 }
 
-intptr_t engineCommand(int id, intptr_t argument) { return intptr_t(SendPageEngineCommand(UINT(id), LPARAM(argument))); }
-
 }  // namespace
 
 void RegisterProgramBarMakers() {
@@ -122,8 +121,7 @@ void InstallProgramFrameHooks() {
 void InstallProgramParts() {
     static ProgramPlayoutHost* playout = new ProgramPlayoutHost;  // kept to the very end
     ProgramJobHost& host = TheProgramJobHost();
-    host.engineCommand = engineCommand;
-    host.runPanelRunning = RunPanelIsRunning;
+    InstallProgramJobEntries(host);
     JobInstallHost(&host);
     PlayoutInstallHost(playout);
     RegisterProgramBarMakers();
