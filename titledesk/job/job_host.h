@@ -235,8 +235,9 @@ public:
     virtual bool RefreshRequest() = 0;
     virtual void ClearRefreshRequest() = 0;
     virtual void PostMainCommand(int id) = 0;
-    virtual void EnableToolButton(int id, bool enable) = 0;
-    virtual void CheckToolButton(int id, bool check) = 0;
+    // The main frame's tool bar button by index.
+    virtual void EnableToolButton(int index, bool enable) = 0;
+    virtual void CheckToolButton(int index, bool check) = 0;
     // The main frame's sequencer host window (a window handle), null until made.
     virtual void* SequencerHostWindow() = 0;
     virtual void SetSequencerHostWindow(void* window) = 0;

@@ -45,12 +45,13 @@ HWND mainWindow() {
     return f ? f->GetSafeHwnd() : nullptr;
 }
 
-// The main toolbar's button of a command, or -1.
+// The main toolbar.
 CToolBar* mainToolBar() {
     CFrameWnd* f = mainFrame();
     return f ? dynamic_cast<CToolBar*>(f->GetControlBar(AFX_IDW_TOOLBAR)) : nullptr;
 }
 
+// The button of a command, or -1.
 int toolButtonIndex(CToolBar* bar, int id) {
     if (!bar || !bar->GetSafeHwnd()) return -1;
     for (int i = 0, n = bar->GetCount(); i < n; ++i)
@@ -58,12 +59,15 @@ int toolButtonIndex(CToolBar* bar, int id) {
     return -1;
 }
 
+void setButtonBitsAt(CToolBar* bar, int index, UINT bits, bool on) {
+    if (!bar || !bar->GetSafeHwnd() || index < 0 || index >= bar->GetCount()) return;
+    UINT style = bar->GetButtonStyle(index);
+    bar->SetButtonStyle(index, on ? style | bits : style & ~bits);
+}
+
 void setToolButtonBits(int id, UINT bits, bool on) {
     CToolBar* bar = mainToolBar();
-    int i = toolButtonIndex(bar, id);
-    if (i < 0) return;
-    UINT style = bar->GetButtonStyle(i);
-    bar->SetButtonStyle(i, on ? style | bits : style & ~bits);
+    setButtonBitsAt(bar, toolButtonIndex(bar, id), bits, on);
 }
 
 }  // namespace
@@ -267,8 +271,11 @@ void ProgramJobHost::EnableMenuItem(int id, bool enable) {
 }
 
 void ProgramJobHost::SetControlOn(int id, bool on) { setToolButtonBits(id, TBBS_CHECKED, on); }
-void ProgramJobHost::EnableToolButton(int id, bool enable) { setToolButtonBits(id, TBBS_DISABLED, !enable); }
-void ProgramJobHost::CheckToolButton(int id, bool check) { setToolButtonBits(id, TBBS_CHECKED, check); }
+// The main toolbar's buttons by index (button 9 the run's stop, 8 its start).
+void ProgramJobHost::EnableToolButton(int index, bool enable) {
+    setButtonBitsAt(mainToolBar(), index, TBBS_DISABLED, !enable);
+}
+void ProgramJobHost::CheckToolButton(int index, bool check) { setButtonBitsAt(mainToolBar(), index, TBBS_CHECKED, check); }
 
 void ProgramJobHost::SendMainCommand(int id) {
     if (HWND w = mainWindow()) ::SendMessageA(w, WM_COMMAND, WPARAM(id), 0);
@@ -461,9 +468,8 @@ void ProgramJobHost::EffectsDialogCommand(bool mainWindow, int command, uintptr_
 void ProgramJobHost::UncheckModeToolButton(int index) {
     CFrameWnd* f = mainFrame();
     CToolBar* bar = f ? dynamic_cast<CToolBar*>(f->GetControlBar(29000)) : nullptr;
-    if (!bar || !bar->GetSafeHwnd() || index < 0 || index >= bar->GetCount()) return;
-    const UINT style = bar->GetButtonStyle(index);
-    bar->SetButtonStyle(index, (style & ~UINT(0x10000)) | UINT(0x40000));
+    setButtonBitsAt(bar, index, TBBS_CHECKED, false);
+    setButtonBitsAt(bar, index, TBBS_DISABLED, true);
 }
 
 void ProgramJobHost::SetInsertEditLine(CJobAction* line) { CallbackTargetLine = line; }

@@ -95,6 +95,14 @@ public:
         return true;
     }
     void PressStopButton() override { ++stopPresses; }
+    void ListCenter(int) override {}
+    std::vector<std::string> statuses;
+    void SetStatus(const char* text) override { statuses.push_back(text); }
+    void SetField(int id, const char* text) override { texts[id] = text; }
+    void ArrowCursor() override {}
+    int toolbarStops = 0;
+    void EnableToolbarStop() override { ++toolbarStops; }
+    uint64_t FreePhysicalMemory() override { return 0; }
     // Types text into an entry: its change notice, then its update notice.
     void Type(int id, const std::string& text)
     {

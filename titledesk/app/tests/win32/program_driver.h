@@ -8,6 +8,8 @@
 #include <iterator>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "app/win32/titler_app.h"
 #include "probe_runner.h"
 
@@ -95,6 +97,30 @@ inline bool type(HWND frame, const char* text) {
 inline std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct ById {
+    int id;
+    HWND window;
+};
+inline BOOL CALLBACK findById(HWND w, LPARAM p) {
+    auto* f = reinterpret_cast<ById*>(p);
+    if (GetDlgCtrlID(w) != f->id) return TRUE;
+    f->window = w;
+    return FALSE;
+}
+// The frame's descendant window of a control id.
+inline HWND descendant(HWND root, int id) {
+    ById f{id, nullptr};
+    EnumChildWindows(root, findById, reinterpret_cast<LPARAM>(&f));
+    return f.window;
+}
+
+// Exit, and the program's end awaited.
+inline void endProgram(ProbeRun& run, HWND frame) {
+    PostMessageA(frame, WM_COMMAND, 57665, 0);  // Exit
+    EXPECT_EQ(WaitForSingleObject(run.process.hProcess, 60000), WAIT_OBJECT_0) << "the program did not end";
+    run.wait(1);
 }
 
 }  // namespace program_driver

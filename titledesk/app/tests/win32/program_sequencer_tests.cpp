@@ -42,22 +42,6 @@ HWND waitForWindow(DWORD process, const char* caption, DWORD limitMs) {
     return nullptr;
 }
 
-struct ById {
-    int id;
-    HWND window;
-};
-BOOL CALLBACK findById(HWND w, LPARAM p) {
-    auto* f = reinterpret_cast<ById*>(p);
-    if (GetDlgCtrlID(w) != f->id) return TRUE;
-    f->window = w;
-    return FALSE;
-}
-HWND descendant(HWND root, int id) {
-    ById f{id, nullptr};
-    EnumChildWindows(root, findById, reinterpret_cast<LPARAM>(&f));
-    return f.window;
-}
-
 struct OfClass {
     const char* name;
     HWND window;
@@ -96,11 +80,6 @@ void startInTheSequencer(ProbeRun& run, HWND* frame) {
     ASSERT_TRUE(command(*frame, 130));  // the sequencer
 }
 
-void endProgram(ProbeRun& run, HWND frame) {
-    PostMessageA(frame, WM_COMMAND, 57665, 0);  // Exit
-    EXPECT_EQ(WaitForSingleObject(run.process.hProcess, 60000), WAIT_OBJECT_0) << "the program did not end";
-    run.wait(1);
-}
 
 }  // namespace
 

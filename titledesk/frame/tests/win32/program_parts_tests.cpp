@@ -36,6 +36,7 @@
 #include "td_testsupport.h"
 #include "tundra32.h"
 #include "tundra32_dialogs.h"
+#include "bars/win32/program_channel_bar.h"
 #include "cg_engine.h"
 #include "layout_rec.h"
 #include "job/job_operations.h"
@@ -721,4 +722,73 @@ TEST_F(ProgramParts, APaneClickRefillsTheOpenRunPanelUnlessAManualTriggerIsPendi
     pane->DestroyWindow();
     delete pane;
     theAppState.m_nMode = 0;
+}
+
+// ---------------------------------------------------------------- the playout's program windows
+
+namespace {
+std::string controlText(HWND parent, int id) {
+    char t[64] = {};
+    GetWindowTextA(GetDlgItem(parent, id), t, sizeof t);
+    return t;
+}
+}  // namespace
+
+TEST_F(ProgramParts, ThePlayoutsMonitorsAreTheChannelBarsOfTheLinesChannel) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    CProgramChannelBar* bar = CProgramChannelBar::Current();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->GetSafeHwnd(), nullptr);
+    PlayoutHost& p = Playout();
+    EXPECT_TRUE(p.ChannelBarExists());
+    EXPECT_EQ(p.CurrentChannel(), bar->Channel());
+    EXPECT_EQ(p.EngineWindow(), static_cast<void*>(g_pfnPageEngineHostWindow()));
+    theAppState.m_pFirstEvent->m_expanded = 1;
+    CJobAction* line = layoutLine(theAppState.m_pFirstEvent);
+    ASSERT_NE(line, nullptr);
+    static_cast<CValueCell*>(line->FindCell(26))->m_value = 4;  // output channel 3
+    // Cued: the channel's preview monitor.
+    CJobRunPanel::UpdatePreviewMonitors(line, 2);
+    EXPECT_EQ(controlText(bar->GetSafeHwnd(), 21041), "00001  ");
+    EXPECT_EQ(controlText(bar->GetSafeHwnd(), 21039), "");
+    // Taken: its program monitor too.
+    CJobRunPanel::RunJob(line, 3);
+    EXPECT_EQ(controlText(bar->GetSafeHwnd(), 11009), "00001  ");
+    EXPECT_EQ(controlText(bar->GetSafeHwnd(), 11007), "");
+}
+
+TEST_F(ProgramParts, StopGivesTheToolbarsStopButtonBackExceptToHostTypesTwoAndThree) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    ASSERT_NE(pages(), nullptr);
+    CJobRunPanelDlg* panel = ProgramRunPanel();
+    ASSERT_NE(panel, nullptr);
+    CToolBar& tools = frame->m_wndToolBar;
+    ASSERT_GT(tools.GetCount(), 9);
+    struct Case { int hostType; bool enabled; };
+    for (const Case& c : {Case{0, true}, Case{2, false}, Case{3, false}, Case{1, true}}) {
+        tools.SetButtonStyle(9, tools.GetButtonStyle(9) | TBBS_DISABLED);
+        theAppState.m_nHostType = c.hostType;
+        panel->AbortRun();
+        EXPECT_EQ((tools.GetButtonStyle(9) & TBBS_DISABLED) == 0, c.enabled) << c.hostType;
+    }
+    theAppState.m_nHostType = 0;
+}
+
+TEST_F(ProgramParts, RunJobOfHostTypeFiveHandsTheTitleToTheEditingHostOnce) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    theAppState.m_pFirstEvent->m_expanded = 1;
+    CJobAction* line = layoutLine(theAppState.m_pFirstEvent);
+    ASSERT_NE(line, nullptr);
+    pump();
+    theAppState.m_nHostType = 5;
+    CJobRunPanel::RunJob(line, 3);
+    theAppState.m_nHostType = 0;
+    // Without an editing host's window the publish asks for a Save As (104), once.
+    int saveAs = 0;
+    MSG m;
+    while (PeekMessageA(&m, frame->GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE)) saveAs += m.wParam == 104;
+    EXPECT_EQ(saveAs, 1);
 }
