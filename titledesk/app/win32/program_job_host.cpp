@@ -407,8 +407,8 @@ void ProgramJobHost::SetHostLinkPosition(double position, double range) {
 }
 
 // The link's protocol has no message that carries the editor's position to the
-// editing host, and nothing turns forwarding on: the record is kept for the link.
-void ProgramJobHost::FlushHostMessages() { m_sentRange = m_hostRange; }
+// editing host, and nothing turns forwarding on: the record is only kept.
+void ProgramJobHost::FlushHostMessages() {}
 
 // ---------------------------------------------------------------- page queries
 

@@ -208,7 +208,7 @@ private:
     void* m_sequencerHost = nullptr;
     bool m_refreshRequest = false;
     bool m_forwardToHost = false;
-    double m_hostPosition = 0, m_hostRange = 0, m_sentRange = -1;
+    double m_hostPosition = 0, m_hostRange = 0;
 };
 
 // The program's one host.
