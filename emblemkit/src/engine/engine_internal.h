@@ -1,0 +1,32 @@
+// Helpers shared by the engine's source files.
+#pragma once
+#include <stdint.h>
+
+#include "paint_engine.h"
+
+namespace emblemkit {
+
+// The engine's trackers all use tiles of this size.
+constexpr int32_t kTileSize = 32;
+
+// A new plane with the same size and bytes, or null.
+CorvanePlane* DuplicatePlane(const CorvanePlane* plane);
+// A new plane of width x height holding source over the common area and fill elsewhere.
+CorvanePlane* PlaneOfSize(const CorvanePlane* source, int32_t width, int32_t height, uint8_t fill);
+
+bool EnsureUndoTracker(PaintEngine* engine);
+CorvanePlane* EnsureCoverage(PaintEngine* engine);
+// Before the alpha plane changes: its snapshot when none exists, then the changed flag.
+void TouchAlphaPlane(PaintEngine* engine);
+
+// Selection snapshots: the mask with its offsets and covers-all flag, and the
+// texture. Taking one clears its changed flag; touching takes the missing one
+// and sets the flag.
+void SelectionSnapshotMask(PaintSelection* selection);
+void SelectionSnapshotTexture(PaintSelection* selection);
+void SelectionTouchMask(PaintSelection* selection);
+void SelectionTouchTexture(PaintSelection* selection);
+// After every change of the mask or the offset: an all-zero mask selects all.
+void SelectionNormalise(PaintSelection* selection);
+
+}  // namespace emblemkit
