@@ -43,3 +43,35 @@ inline Plane filledPlane(int w, int h, uint8_t value) {
 }
 
 }  // namespace engine_test
+
+#include "paint_brush.h"
+
+namespace engine_test {
+
+// A brush of a size x size tip: a disc of value (hard, round) or a full square.
+struct Brush {
+    Plane tip;
+    BrushStrokeParams params{};
+    Brush(int size, uint8_t value, bool round = true, double spacing = 25, uint32_t edge = 1, bool soft = false) {
+        tip.reset(CorvanePlaneCreate(size, size));
+        const double r = size / 2.0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const double dx = x + 0.5 - r, dy = y + 0.5 - r;
+                byteAt(tip.get(), x, y) = !round || dx * dx + dy * dy <= r * r ? value : 0;
+            }
+        params.tipCopy = tip.get();
+        params.opacity = 255;
+        params.edgeMode = edge;
+        params.spacing = spacing;
+        params.softFlag = soft ? 1 : 0;
+        params.halfWidth = size / 2;
+        params.halfHeight = size / 2;
+    }
+};
+
+inline PaintStrokePoint strokePoint(double x, double y, uint32_t pressure = 255) {
+    return {int32_t(x * 65536), int32_t(y * 65536), pressure << 16};
+}
+
+}  // namespace engine_test

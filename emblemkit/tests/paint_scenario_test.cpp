@@ -124,3 +124,31 @@ TEST_F(PaintScenario, DestroyingAFullEngineGivesEverythingBack) {
     EXPECT_EQ(clone->extraReferences, 0);
     // Anything still held would be reported by the leak checker of the host build.
 }
+
+#include "paint_brush.h"
+
+TEST_F(PaintScenario, AWhiteStrokeShowsFirstAndLandsAtTheCommit) {
+    Brush brush(9, 255);
+    std::vector<PaintStrokePoint> path;
+    for (int x = 10; x <= 200; x += 10) path.push_back(strokePoint(x, 10));
+    PaintEngineStrokeSegment(engine_.get(), 1, 1, 1, 1, &brush.params, path.data(), int32_t(path.size()), 0x00FFFFFF, 0,
+                             0, 255, 0);
+    EXPECT_FALSE(shown_.empty()) << "the display was told";
+    for (int x = 10; x <= 200; ++x) {
+        ASSERT_EQ(pixel(display_.get(), x, 10), 0xFFFFFFFFu) << "display " << x;
+        ASSERT_EQ(pixel(document_.get(), x, 10), 0xFF000000u) << "document before the commit " << x;
+    }
+    PaintEngineCommit(engine_.get());
+    for (int x = 10; x <= 200; ++x) ASSERT_EQ(pixel(document_.get(), x, 10), 0xFFFFFFFFu) << "document " << x;
+    // Nothing 6 pixels or more off the path changed.
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const bool off = y <= 4 || y >= 16 || x <= 4 || x >= 206;
+            if (off) {
+                ASSERT_EQ(pixel(document_.get(), x, y), 0xFF000000u) << x << "," << y;
+            }
+        }
+    EXPECT_EQ(pixel(display_.get(), 100, 10), 0xFFFFFFFFu) << "the display shows the committed document";
+    EXPECT_EQ(engine_->uncommitted, 0);
+    EXPECT_TRUE(engine_->undoTracker->IsTileDirty(0, 0)) << "the stroke's tiles wait for the undo record";
+}

@@ -16,6 +16,12 @@ CorvanePlane* PlaneOfSize(const CorvanePlane* source, int32_t width, int32_t hei
 
 bool EnsureUndoTracker(PaintEngine* engine);
 CorvanePlane* EnsureCoverage(PaintEngine* engine);
+// Clears the rectangle of the plane (clipped to it).
+void ClearPlaneRect(CorvanePlane* plane, const int32_t* rect);
+// The rectangle of a tip whose top-left corner is (left, top), clipped to the
+// document, marked in the display and document trackers; false when nothing
+// of it is inside (nothing is marked then).
+bool MarkTipRect(PaintEngine* engine, const CorvanePlane* tip, int64_t left, int64_t top, int32_t* rect);
 // Before the alpha plane changes: its snapshot when none exists, then the changed flag.
 void TouchAlphaPlane(PaintEngine* engine);
 

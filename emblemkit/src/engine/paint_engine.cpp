@@ -1,6 +1,7 @@
 // The engine context: life cycle, display, commit and cancel.
 #include "paint_engine.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "dirty_rectangle_layer.h"
@@ -19,6 +20,25 @@ bool EnsureUndoTracker(PaintEngine* e) {
 CorvanePlane* EnsureCoverage(PaintEngine* e) {
     if (!e->coverage) e->coverage = CorvanePlaneCreate(e->width, e->height);
     return e->coverage;
+}
+
+bool MarkTipRect(PaintEngine* e, const CorvanePlane* tip, int64_t left, int64_t top, int32_t* rect) {
+    rect[0] = int32_t(std::clamp<int64_t>(left, 0, e->width));
+    rect[1] = int32_t(std::clamp<int64_t>(top, 0, e->height));
+    rect[2] = int32_t(std::clamp<int64_t>(left + tip->width, 0, e->width));
+    rect[3] = int32_t(std::clamp<int64_t>(top + tip->height, 0, e->height));
+    if (rect[0] >= rect[2] || rect[1] >= rect[3]) return false;
+    if (e->displayTracker) e->displayTracker->MarkRect(rect);
+    if (e->documentTracker) e->documentTracker->MarkRect(rect);
+    return true;
+}
+
+void ClearPlaneRect(CorvanePlane* plane, const int32_t* rect) {
+    CorvanePlane part{};
+    int32_t r[4] = {rect[0], rect[1], rect[2], rect[3]};
+    if (!CorvanePlaneLock(plane, r, &part)) return;
+    CorvanePlaneFill(&part, 0);
+    CorvanePlaneUnlock(&part);
 }
 
 void TouchAlphaPlane(PaintEngine* e) {
@@ -166,14 +186,19 @@ void PaintEngineCommit(PaintEngine* e) {
     e->firstDab = 0;
     e->uncommitted = 0;
     EnsureUndoTracker(e);
-    if (PaintRegionCompositor compose = e->settings.current.compositor) {
-        DirtyRegionIterator regions(e->documentTracker);
-        for (WrenImage* region; (region = regions.Current()); regions.Next()) compose(e, region);
+    CorvanePlane* coverage = EnsureCoverage(e);
+    PaintRegionCompositor compose = e->settings.current.compositor;
+    DirtyRegionIterator regions(e->documentTracker);
+    for (WrenImage* region; (region = regions.Current()); regions.Next()) {
+        if (compose) compose(e, region);
+        // Dabs reach the coverage only inside the tiles they mark: clearing
+        // those clears the plane.
+        int32_t r[4];
+        if (coverage && WrenViewGetRect(region, r)) ClearPlaneRect(coverage, r);
     }
     if (e->undoTracker) e->undoTracker->MergeFrom(e->documentTracker);
     e->documentTracker->ClearAll();
     e->settings.current.compositor = RefreshDocumentRegion;
-    if (CorvanePlane* coverage = EnsureCoverage(e)) CorvanePlaneFill(coverage, 0);
     PaintEngineRestoreSource(e);
     PaintEngineUpdateDisplay(e);
 }

@@ -87,6 +87,10 @@ void WrenViewFlush(struct WrenImage* view);
 // The view's rectangle in its image (left, top, right, bottom; right and bottom
 // exclusive); an image gives (0, 0, width, height). 1 on success.
 int WrenViewGetRect(const struct WrenImage* view, int32_t* rect);
+// 85: nonzero when the two images or views address pixels of the same image
+// and their rectangles overlap; rect (may be NULL) receives the common
+// rectangle in a's coordinates (right and bottom exclusive).
+int WrenImagesOverlap(const struct WrenImage* a, const struct WrenImage* b, int32_t* rect);
 
 #ifdef __cplusplus
 }

@@ -283,6 +283,25 @@ int WrenViewGetRect(const WrenImage* view, int32_t* rect) {
     return 1;
 }
 
+int WrenImagesOverlap(const WrenImage* a, const WrenImage* b, int32_t* rect) {
+    if (!a || !b) return 0;
+    auto baseOf = [](const WrenImage* im) { return im->kind == 2 && im->parent ? im->parent : im; };
+    if (baseOf(a) != baseOf(b)) return 0;
+    int32_t ra[4], rb[4];
+    WrenViewGetRect(a, ra);
+    WrenViewGetRect(b, rb);
+    const int32_t l = std::max(ra[0], rb[0]), t = std::max(ra[1], rb[1]);
+    const int32_t r = std::min(ra[2], rb[2]), bt = std::min(ra[3], rb[3]);
+    if (l >= r || t >= bt) return 0;
+    if (rect) {
+        rect[0] = l - ra[0];
+        rect[1] = t - ra[1];
+        rect[2] = r - ra[0];
+        rect[3] = bt - ra[1];
+    }
+    return 1;
+}
+
 void WrenImageFlipHorizontal(WrenImage* image) {
     if (!image) return;
     for (int y = 0; y < image->height; ++y) std::reverse(rowOf(image, y), rowOf(image, y) + image->width);

@@ -71,3 +71,25 @@ TEST(WrenChangeHook, FlushReportsTheViewsRectangle) {
     int32_t r[4];
     EXPECT_EQ(WrenViewGetRect(nullptr, r), 0);
 }
+
+TEST(WrenImagesOverlap, SameImageAndOverlappingRectangles) {
+    WrenImage* image = WrenImageCreate(100, 80, 1);
+    WrenImage* other = WrenImageCreate(100, 80, 1);
+    WrenImage* a = WrenViewCreate(image);
+    WrenImage* b = WrenViewCreate(image);
+    ASSERT_TRUE(WrenViewRestrict(a, 10, 10, 30, 30));
+    ASSERT_TRUE(WrenViewRestrict(b, 30, 20, 50, 50));
+    int32_t r[4];
+    ASSERT_EQ(WrenImagesOverlap(a, b, r), 1);
+    EXPECT_EQ(std::vector<int32_t>(r, r + 4), (std::vector<int32_t>{20, 10, 30, 30})) << "in a's coordinates";
+    ASSERT_EQ(WrenImagesOverlap(image, a, r), 1);
+    EXPECT_EQ(std::vector<int32_t>(r, r + 4), (std::vector<int32_t>{10, 10, 40, 40}));
+    ASSERT_TRUE(WrenViewRestrict(b, 40, 0, 10, 10));
+    EXPECT_EQ(WrenImagesOverlap(a, b, r), 0) << "side by side";
+    EXPECT_EQ(WrenImagesOverlap(other, a, nullptr), 0) << "another image's pixels";
+    EXPECT_EQ(WrenImagesOverlap(nullptr, a, nullptr), 0);
+    WrenImageFree(a);
+    WrenImageFree(b);
+    WrenImageFree(image);
+    WrenImageFree(other);
+}
