@@ -63,6 +63,21 @@ int32_t CorvanePlaneBounds(const struct CorvanePlane* plane, int32_t threshold, 
 // is inside. 201: ends the lock (clears the record).
 int32_t CorvanePlaneLock(struct CorvanePlane* plane, int32_t* rect, struct CorvanePlane* locked);
 void CorvanePlaneUnlock(struct CorvanePlane* locked);
+// Shapes, each filled with value (its low 8 bits) and clipped to the plane; a
+// pixel is inside when its centre is. rect: left, top, right, bottom.
+// 250: the rectangle. 251: the ellipse touching the rectangle's four sides.
+// 252: the polygon of count points (x, y pairs of 32-bit integers), even-odd
+// rule; fewer than 3 points fill nothing.
+void CorvanePlaneFillRect(struct CorvanePlane* plane, const int32_t* rect, int32_t value);
+void CorvanePlaneFillEllipse(struct CorvanePlane* plane, const int32_t* rect, int32_t value);
+void CorvanePlaneFillPolygon(struct CorvanePlane* plane, const int32_t* points, int32_t count, int32_t value);
+// 360: every byte b becomes 255 - b. 361: destination takes the larger byte of
+// the two, 363 the smaller, over the common area. 383: every byte becomes
+// (byte * value + 127) / 255.
+void CorvanePlaneInvert(struct CorvanePlane* plane);
+int32_t CorvanePlaneUnion(struct CorvanePlane* destination, const struct CorvanePlane* source);
+int32_t CorvanePlaneIntersect(struct CorvanePlane* destination, const struct CorvanePlane* source);
+void CorvanePlaneScale(struct CorvanePlane* plane, int32_t value);
 // 501: each byte of the two pixels mixed as from + (to - from) * fraction, with
 // the fraction limited to 0..1 (0 gives `from`, 1 gives `to`).
 uint32_t CorvaneMixPixels(uint32_t from, uint32_t to, double fraction);

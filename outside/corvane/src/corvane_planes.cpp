@@ -1,7 +1,9 @@
 // Plane views, copies, fills and tests.
 #include <algorithm>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "corvane_plane.h"
 
@@ -10,6 +12,18 @@ namespace {
 uint8_t* rowOf(const CorvanePlane* p, int32_t y) { return p->rows + ptrdiff_t(y) * p->pitch; }
 
 bool usable(const CorvanePlane* p) { return p && p->rows && p->width > 0 && p->height > 0; }
+
+template <class F>
+int32_t combinePlanes(CorvanePlane* d, const CorvanePlane* s, F f) {
+    if (!usable(d) || !usable(s)) return 0;
+    const int32_t w = std::min(d->width, s->width), h = std::min(d->height, s->height);
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* dr = rowOf(d, y);
+        const uint8_t* sr = rowOf(s, y);
+        for (int32_t x = 0; x < w; ++x) dr[x] = f(dr[x], sr[x]);
+    }
+    return 1;
+}
 
 }  // namespace
 
@@ -141,6 +155,79 @@ int32_t CorvanePlaneLock(CorvanePlane* plane, int32_t* rect, CorvanePlane* locke
 
 void CorvanePlaneUnlock(CorvanePlane* locked) {
     if (locked) std::memset(locked, 0, sizeof *locked);
+}
+
+void CorvanePlaneFillRect(CorvanePlane* plane, const int32_t* rect, int32_t value) {
+    CorvanePlane part{};
+    if (!rect) return;
+    int32_t r[4] = {rect[0], rect[1], rect[2], rect[3]};
+    if (CorvanePlaneLock(plane, r, &part)) CorvanePlaneFill(&part, value);
+}
+
+void CorvanePlaneFillEllipse(CorvanePlane* plane, const int32_t* rect, int32_t value) {
+    if (!usable(plane) || !rect || rect[2] <= rect[0] || rect[3] <= rect[1]) return;
+    const double cx = (double(rect[0]) + rect[2]) / 2, cy = (double(rect[1]) + rect[3]) / 2;
+    const double rx = (double(rect[2]) - rect[0]) / 2, ry = (double(rect[3]) - rect[1]) / 2;
+    const int32_t top = std::max(rect[1], 0), bottom = std::min(rect[3], plane->height);
+    for (int32_t y = top; y < bottom; ++y) {
+        const double dy = (y + 0.5 - cy) / ry;
+        if (dy * dy > 1) continue;
+        const double half = rx * std::sqrt(1 - dy * dy);
+        // The columns whose centres lie within [cx - half, cx + half].
+        const int64_t x0 = std::max<int64_t>(int64_t(std::ceil(cx - half - 0.5)), std::max(rect[0], 0));
+        const int64_t x1 = std::min<int64_t>(int64_t(std::floor(cx + half - 0.5)) + 1, std::min(rect[2], plane->width));
+        if (x0 < x1) std::memset(rowOf(plane, y) + x0, value & 255, size_t(x1 - x0));
+    }
+}
+
+void CorvanePlaneFillPolygon(CorvanePlane* plane, const int32_t* points, int32_t count, int32_t value) {
+    if (!usable(plane) || !points || count < 3) return;
+    std::vector<double> crossings;
+    for (int32_t y = 0; y < plane->height; ++y) {
+        const double cy = y + 0.5;
+        crossings.clear();
+        for (int32_t i = 0; i < count; ++i) {
+            const double x0 = points[2 * i], y0 = points[2 * i + 1];
+            const int32_t j = (i + 1) % count;
+            const double x1 = points[2 * j], y1 = points[2 * j + 1];
+            if ((y0 <= cy) == (y1 <= cy)) continue;  // the edge does not cross this centre line
+            crossings.push_back(x0 + (cy - y0) * (x1 - x0) / (y1 - y0));
+        }
+        std::sort(crossings.begin(), crossings.end());
+        for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
+            const int64_t a = std::max<int64_t>(int64_t(std::ceil(crossings[k] - 0.5)), 0);
+            const int64_t b = std::min<int64_t>(int64_t(std::ceil(crossings[k + 1] - 0.5)), plane->width);
+            if (a < b) std::memset(rowOf(plane, y) + a, value & 255, size_t(b - a));
+        }
+    }
+}
+
+void CorvanePlaneInvert(CorvanePlane* plane) {
+    if (!usable(plane)) return;
+    for (int32_t y = 0; y < plane->height; ++y) {
+        uint8_t* r = rowOf(plane, y);
+        for (int32_t x = 0; x < plane->width; ++x) r[x] = uint8_t(255 - r[x]);
+    }
+}
+
+
+int32_t CorvanePlaneUnion(CorvanePlane* destination, const CorvanePlane* source) {
+    return combinePlanes(destination, source, [](uint8_t a, uint8_t b) { return std::max(a, b); });
+}
+
+int32_t CorvanePlaneIntersect(CorvanePlane* destination, const CorvanePlane* source) {
+    return combinePlanes(destination, source, [](uint8_t a, uint8_t b) { return std::min(a, b); });
+}
+
+void CorvanePlaneScale(CorvanePlane* plane, int32_t value) {
+    if (!usable(plane)) return;
+    const uint32_t v = uint32_t(std::clamp(value, 0, 255));
+    uint8_t table[256];
+    for (uint32_t b = 0; b < 256; ++b) table[b] = uint8_t((b * v + 127) / 255);
+    for (int32_t y = 0; y < plane->height; ++y) {
+        uint8_t* r = rowOf(plane, y);
+        for (int32_t x = 0; x < plane->width; ++x) r[x] = table[r[x]];
+    }
 }
 
 }  // extern "C"

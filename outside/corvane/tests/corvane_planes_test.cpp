@@ -134,3 +134,58 @@ TEST(CorvanePlanes, PlanesOfImages) {
     EXPECT_EQ(CorvanePlaneFromAlpha(nullptr), nullptr);
     WrenImageFree(im);
 }
+
+TEST(CorvanePlanes, ShapesByPixelCentres) {
+    Plane p(CorvanePlaneCreate(20, 20));
+    const int32_t rect[4] = {-5, 2, 4, 6};
+    CorvanePlaneFillRect(p.get(), rect, 0x1FF);
+    EXPECT_EQ(at(p.get(), 0, 2), 255) << "clipped at the left edge";
+    EXPECT_EQ(at(p.get(), 3, 5), 255);
+    EXPECT_EQ(at(p.get(), 4, 5), 0) << "right and bottom exclusive";
+    EXPECT_EQ(at(p.get(), 3, 6), 0);
+
+    Plane e(CorvanePlaneCreate(20, 20));
+    const int32_t box[4] = {0, 0, 20, 20};
+    CorvanePlaneFillEllipse(e.get(), box, 9);
+    EXPECT_EQ(at(e.get(), 10, 10), 9);
+    EXPECT_EQ(at(e.get(), 0, 10), 9) << "touches the left side";
+    EXPECT_EQ(at(e.get(), 0, 0), 0) << "not the corner";
+    EXPECT_EQ(at(e.get(), 19, 19), 0);
+
+    // A square: its pixels, nothing outside.
+    Plane g(CorvanePlaneCreate(20, 20));
+    const int32_t square[] = {2, 2, 12, 2, 12, 12, 2, 12};
+    CorvanePlaneFillPolygon(g.get(), square, 4, 7);
+    EXPECT_EQ(at(g.get(), 2, 2), 7);
+    EXPECT_EQ(at(g.get(), 11, 11), 7);
+    EXPECT_EQ(at(g.get(), 12, 11), 0);
+    EXPECT_EQ(at(g.get(), 1, 5), 0);
+    // Two overlapping squares as one path: the overlap is outside by the even-odd rule.
+    Plane h(CorvanePlaneCreate(20, 20));
+    const int32_t twice[] = {0, 0, 10, 0, 10, 10, 5, 10, 5, 5, 15, 5, 15, 15, 5, 15, 5, 10, 0, 10};
+    CorvanePlaneFillPolygon(h.get(), twice, 10, 1);
+    EXPECT_EQ(at(h.get(), 2, 2), 1);
+    EXPECT_EQ(at(h.get(), 12, 12), 1);
+    CorvanePlaneFillPolygon(h.get(), twice, 2, 9);  // too few points: nothing
+    EXPECT_EQ(at(h.get(), 2, 2), 1);
+}
+
+TEST(CorvanePlanes, InvertUnionIntersectScale) {
+    Plane a(CorvanePlaneCreate(4, 4)), b(CorvanePlaneCreate(2, 2));
+    CorvanePlaneFill(a.get(), 100);
+    CorvanePlaneFill(b.get(), 200);
+    ASSERT_EQ(CorvanePlaneUnion(a.get(), b.get()), 1);
+    EXPECT_EQ(at(a.get(), 1, 1), 200);
+    EXPECT_EQ(at(a.get(), 2, 2), 100) << "only the common area";
+    ASSERT_EQ(CorvanePlaneIntersect(a.get(), b.get()), 1);
+    EXPECT_EQ(at(a.get(), 0, 0), 200);
+    CorvanePlaneFill(b.get(), 50);
+    CorvanePlaneIntersect(a.get(), b.get());
+    EXPECT_EQ(at(a.get(), 0, 0), 50);
+    CorvanePlaneInvert(a.get());
+    EXPECT_EQ(at(a.get(), 0, 0), 205);
+    EXPECT_EQ(at(a.get(), 3, 3), 155);
+    CorvanePlaneScale(a.get(), 128);
+    EXPECT_EQ(at(a.get(), 0, 0), (205 * 128 + 127) / 255);
+    EXPECT_EQ(CorvanePlaneUnion(nullptr, b.get()), 0);
+}
