@@ -152,3 +152,22 @@ TEST_F(PaintScenario, AWhiteStrokeShowsFirstAndLandsAtTheCommit) {
     EXPECT_EQ(engine_->uncommitted, 0);
     EXPECT_TRUE(engine_->undoTracker->IsTileDirty(0, 0)) << "the stroke's tiles wait for the undo record";
 }
+
+#include "paint_selection.h"
+
+TEST_F(PaintScenario, AnEmptyOrFullSelectionNeverBlocksTheStroke) {
+    PaintSelection* sel = PaintSelectionCreate(kWidth, kHeight);
+    PaintEngineSetSelection(engine_.get(), sel);
+    PaintSelectionRelease(sel);
+    Brush brush(9, 255);
+    std::vector<PaintStrokePoint> path;
+    for (int x = 10; x <= 200; x += 10) path.push_back(strokePoint(x, 10));
+    for (void (*select)(PaintEngine*) : {PaintEngineSelectNone, PaintEngineSelectAll}) {
+        WrenImageFillPixel(document_.get(), 0xFF000000);
+        select(engine_.get());
+        PaintEngineStrokeSegment(engine_.get(), 1, 1, 1, 1, &brush.params, path.data(), int32_t(path.size()), 0x00FFFFFF,
+                                 0, 0, 255, 0);
+        PaintEngineCommit(engine_.get());
+        for (int x = 10; x <= 200; ++x) ASSERT_EQ(pixel(document_.get(), x, 10), 0xFFFFFFFFu) << x;
+    }
+}

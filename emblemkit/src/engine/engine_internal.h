@@ -32,6 +32,9 @@ void SelectionSnapshotMask(PaintSelection* selection);
 void SelectionSnapshotTexture(PaintSelection* selection);
 void SelectionTouchMask(PaintSelection* selection);
 void SelectionTouchTexture(PaintSelection* selection);
+// The flood selection (8-connected, seed colour fixed) from (x, y) over the
+// image into the plane with 255; bytes of 255 count as visited.
+void FloodPlane(const WrenImage* image, CorvanePlane* plane, int32_t x, int32_t y, float tolerance);
 // After every change of the mask or the offset: an all-zero mask selects all.
 void SelectionNormalise(PaintSelection* selection);
 

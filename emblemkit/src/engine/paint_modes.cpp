@@ -4,6 +4,7 @@
 #include "dirty_rectangle_layer.h"
 #include "engine_internal.h"
 #include "paint_brush.h"
+#include "paint_fills.h"
 #include "paint_operations.h"
 
 using namespace emblemkit;
@@ -46,9 +47,10 @@ bool modeRow(int32_t mode, ModeRow* row) {
     case 8: *row = colourMode(0, PixelLightnessUpScaled, PixelLightnessUp); return true;
     case 9: *row = colourMode(0, PixelLightnessDownScaled, PixelLightnessDown); return true;
     case 10:
-        // Clone: the source-image compositor joins this row with the fills and
-        // image compositing; until then the dabs composite nothing.
-        *row = {1, {PaintDabsTextured, PaintDabsRepeating}, {nullptr, nullptr, nullptr}, {{}, {}}};
+        *row = {1,
+                {PaintDabsTextured, PaintDabsRepeating},
+                {SourceCompositorPreview, nullptr, nullptr},
+                {{SourceCompositorNormal, nullptr, nullptr}, {SourceCompositorRepeating, nullptr, nullptr}}};
         return true;
     case 11:
         *row = {1, {SmearStamper, SmearStamper}, {nullptr, nullptr, nullptr},

@@ -69,10 +69,12 @@ void combine(PaintSelection* s, int32_t mode, CorvanePlane* n) {
 
 Plane newMask(PaintEngine* e) { return Plane(CorvanePlaneCreate(e->selection->mask->width, e->selection->mask->height)); }
 
+}  // namespace
+
 // A scanline flood from (x, y) over the image: connected pixels (8 ways) that
 // match the seed colour, which stays fixed, get 255 in the plane; a byte of
 // 255 counts as visited. Pending runs wait in a work list.
-void flood(const WrenImage* image, CorvanePlane* plane, int32_t x, int32_t y, float t) {
+void emblemkit::FloodPlane(const WrenImage* image, CorvanePlane* plane, int32_t x, int32_t y, float t) {
     const int32_t w = std::min(image->width, plane->width), h = std::min(image->height, plane->height);
     if (x < 0 || y < 0 || x >= w || y >= h) return;
     const uint32_t seed = pixelOf(image, x, y);
@@ -98,11 +100,13 @@ void flood(const WrenImage* image, CorvanePlane* plane, int32_t x, int32_t y, fl
     }
 }
 
+namespace {
+
 void selectByFlood(PaintEngine* e, int32_t mode, const WrenImage* image, int32_t x, int32_t y, int32_t tolerance) {
     Plane n = newMask(e);
     Plane work = newMask(e);
     if (!n || !work) return;
-    flood(image, work.get(), x, y, float(tolerance) * 0.01f);
+    FloodPlane(image, work.get(), x, y, float(tolerance) * 0.01f);
     CorvanePlaneUnion(n.get(), work.get());
     combine(e->selection, mode, n.get());
 }
@@ -263,7 +267,7 @@ void PaintEngineGrowSelection(PaintEngine* e, int32_t tolerance) {
     const float t = float(tolerance) * 0.01f;
     for (auto [x, y] : border) {
         at(plane.get(), x, y) = 0;
-        flood(e->document, plane.get(), x, y, t);
+        FloodPlane(e->document, plane.get(), x, y, t);
     }
     PaintEngineSetChannel(e, 7, plane.get());
 }
