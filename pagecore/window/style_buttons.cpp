@@ -10,6 +10,7 @@
 #include "editor_state.h"
 #include "engine_settings.h"
 #include "edit/attribute_commands.h"
+#include "edit/win32/editor_host_win32.h"
 #include "edit_mode_switch.h"
 #include "font_table.h"
 #include "layout_ops.h"
@@ -374,9 +375,40 @@ void refreshAttributeWindowsChained() {
     AttributeWindowsRefresh();
 }
 
+// The scrap book's picture of a style slot: the engine's own sample of the slot
+// (the look the style buttons show) as a packed 32-bit DIB in a movable block.
+void* scrapBookSample(LAYOUT_REC*, int slot, int) {
+    auto* sample = static_cast<WrenImage*>(
+        StyleRenderSampleText(reinterpret_cast<void*>(SAMPLE_TARGET_THUMBNAIL), -1, slot, nullptr, nullptr, 0, 1));
+    if (!sample) return nullptr;
+    HGLOBAL block = nullptr;
+    WrenLockInfo lock{};
+    if (WrenImageLock(&lock, sample, nullptr)) {
+        BITMAPINFOHEADER h{};
+        h.biSize = sizeof h;
+        h.biWidth = lock.width;
+        h.biHeight = -lock.height;  // the image's rows run top down
+        h.biPlanes = 1;
+        h.biBitCount = 32;
+        h.biCompression = BI_RGB;
+        const size_t row = size_t(lock.width) * 4;
+        block = lock.width > 0 && lock.height > 0 ? GlobalAlloc(GMEM_MOVEABLE, sizeof h + row * size_t(lock.height)) : nullptr;
+        if (auto* to = block ? static_cast<uint8_t*>(GlobalLock(block)) : nullptr) {
+            std::memcpy(to, &h, sizeof h);
+            for (int y = 0; y < lock.height; ++y)
+                std::memcpy(to + sizeof h + row * size_t(y), lock.base + size_t(lock.stride) * size_t(y), row);
+            GlobalUnlock(block);
+        }
+        WrenImageUnlock(&lock);
+    }
+    WrenImageFree(sample);
+    return block;
+}
+
 }  // namespace
 
 void StyleButtonsInstallHooks() {
+    EditSetStyleSampleRenderer(scrapBookSample);
     EditModeSwitchHooks& m = EditModeSwitchHooksGet();
     m.refreshStyleButtons = refreshStyleButtonsSigned;
     m.attributeWindowsRefresh = AttributeWindowsRefresh;

@@ -90,6 +90,10 @@ int& LayoutDialogKeepText();
 // Copies a registry template block of size bytes over page: 0 (page unchanged)
 // when it is smaller than a page header or larger than a page record.
 int LayoutCopyTemplateBlock(LAYOUT_REC* page, const void* block, int64_t size);
+// Loads template number's block over the page as the layout list does (the
+// data sources closed and opened again, the text kept when the dialog asks,
+// an undo snapshot, the next flush forced); 0 when nothing was loaded.
+int LayoutListLoadTemplate(LAYOUT_REC* page, int32_t number, const void* block, int32_t size);
 // The previews rendered anew (not read from the registry) since start.
 int32_t LayoutPreviewRenders();
 

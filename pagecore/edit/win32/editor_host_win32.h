@@ -39,6 +39,8 @@ int EditSendStyleToScrapBook(LAYOUT_REC* page, void* owner);
 // DIB in a global block, or NULL when it fails. Returns the previous one.
 typedef void* (*EditStyleSampleFn)(LAYOUT_REC* page, int slot, int drawStyle);
 EditStyleSampleFn EditSetStyleSampleRenderer(EditStyleSampleFn render);
+// 1 once a renderer other than the built-in placeholder is installed.
+int EditStyleSampleRendererInstalled();
 
 // Resource name of the default editing cursor.
 #define EDIT_CURSOR_RESOURCE "EDITCURSOR"
