@@ -5,10 +5,15 @@
 #include <cstdio>
 
 #include "edit/win32/editor_host_win32.h"
+#include "edit_mode_switch.h"
+#include "page_render.h"
+#include "stylepages/win32/style_pages.h"
+#include "text_model.h"
 #include "sources/win32/data_sources_win32.h"
 #include "window/commands.h"
 #include "window/neighbour_hooks.h"
 #include "window/settings_path.h"
+#include "window/view_input.h"
 
 namespace {
 
@@ -52,6 +57,82 @@ std::vector<std::string> EngineUnsetEntries() {
     e.need("EngineNeighbourHooks", "showTextureImage", n.showTextureImage);
     e.need("DataSources", "noticeWindow", DataSourceNoticeWindow());
     if (!EditStyleSampleRendererInstalled()) e.unset.push_back("ScrapBook.styleSampleRenderer");
+    const RenderHooks& r = CgRenderHooks();
+#define HOOK(t, n) e.need(#t, #n, t.n)
+#define RENDER(n) e.need("RenderHooks", #n, r.n)
+    RENDER(queueDeferredRedraw);
+    RENDER(clearDeferredRedraws);
+    RENDER(invalidatePageRect);
+    RENDER(pollAbortKeys);
+    RENDER(undoPopSnapshot);
+    RENDER(currentLayout);
+    RENDER(postHostCommand);
+    RENDER(guard);
+    const TextModelHooks& t = CgTextHooks();
+#define TEXT(n) e.need("TextModelHooks", #n, t.n)
+    TEXT(lockEnter);
+    TEXT(lockLeave);
+    TEXT(upperCase);
+    TEXT(shapeGlyphs);
+    TEXT(resetEditState);
+    TEXT(setTextSelection);
+    TEXT(removeEmptyElements);
+    const EditorWindowLayer& w = EditWindowLayer();
+#define LAYER(n) e.need("EditorWindowLayer", #n, w.n)
+    LAYER(invertRegion);
+    LAYER(removeOverlay);
+    LAYER(drawOverlayGuides);
+    LAYER(drawOutlinePolygon);
+    LAYER(setScrollOrigin);
+    LAYER(setEventType);
+    LAYER(resetWindowAndSpeed);
+    LAYER(ensureBackImage);
+    const EditModeSwitchHooks& m = EditModeSwitchHooksGet();
+#define MODE(n) e.need("EditModeSwitchHooks", #n, m.n)
+    MODE(attributeWindowsRefresh);
+    MODE(showSizeForm);
+    MODE(drawSpecsCommand);
+    MODE(refreshStyleButtons);
+    MODE(effectTabsShowCurrent);
+    MODE(selectFirstLayer);
+    MODE(newsEditShowTable);
+    MODE(layoutListSelectCurrent);
+    MODE(eventSetType);
+    MODE(logoButtonsRefresh);
+    MODE(refreshLayerWindows);
+    MODE(quickEditFillText);
+    MODE(tabStopOverlayBySetting);
+    const ViewEditHandlers& v = ViewEditHandlersGet();
+#define VIEW(n) e.need("ViewEditHandlers", #n, v.n)
+    VIEW(objectMouseDown);
+    VIEW(objectHandleMouseDown);
+    VIEW(objectDragMove);
+    VIEW(objectMouseUp);
+    VIEW(objectRubberBandEnd);
+    VIEW(rubberBandStart);
+    VIEW(textMouseDown);
+    VIEW(textMouseSelect);
+    VIEW(textMouseUp);
+    VIEW(textDragStart);
+    VIEW(textDragMove);
+    VIEW(textDragEnd);
+    VIEW(textRubberBandEnd);
+    VIEW(prepareMenu);
+    VIEW(sizePageRedraw);
+    VIEW(showPendingStyle);
+    const StylePageHooks& sp = StylePageHooksGet();
+#define STYLEPAGE(n) e.need("StylePageHooks", #n, sp.n)
+    STYLEPAGE(colourEditProc);
+    STYLEPAGE(chooseTexture);
+    STYLEPAGE(pushUndo);
+    STYLEPAGE(setDragFlag);
+#undef RENDER
+#undef TEXT
+#undef LAYER
+#undef MODE
+#undef VIEW
+#undef STYLEPAGE
+#undef HOOK
     return e.unset;
 }
 

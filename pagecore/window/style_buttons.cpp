@@ -23,9 +23,11 @@
 #include "window/neighbour_hooks.h"
 #include "window/strings.h"
 #include "window/layers_dialog.h"
+#include "window/library_items.h"
 #include "window/size_page.h"
 #include "window/style_samples.h"
 #include "window/tab_stops.h"
+#include "window/view_input.h"
 #include "wrenmix_draw.h"
 
 namespace {
@@ -37,6 +39,13 @@ enum : int { kFirstStyleButton = 1001, kSlots = 32, kChips = 8, kRefresh = 1215 
 int g_rememberedStyle = -1;
 
 HWND panelWindow() { return static_cast<HWND>(CgHostCommands().panel); }
+
+// A style is selected in the styles page: one of its style buttons is checked.
+bool styleSelectedIn(HWND dialog) {
+    for (int id = kFirstStyleButton; id < kFirstStyleButton + 32; ++id)
+        if (IsDlgButtonChecked(dialog, id) == BST_CHECKED) return true;
+    return false;
+}
 bool textModes() { return (EditGetMode() & 3) != 0; }
 bool drawMode() { return (EditGetMode() & 4) != 0; }
 bool elementMode() { return (EditGetMode() & 7) != 0; }
@@ -90,9 +99,8 @@ void paintSlot(LAYOUT_REC* page, int slot) {
             StyleRenderSampleText(owner, kFirstStyleButton, slot, nullptr, &size, 0, 0);
         }
     }
-    StyleDependentWindows& w = CgStyleWindows();
-    if (slot >= kChips && w.styleDialog && w.styleSelected) {
-        HWND dialog = static_cast<HWND>(w.styleDialog);
+    HWND dialog = static_cast<HWND>(StylesPageWindow());
+    if (slot >= kChips && dialog && styleSelectedIn(dialog)) {
         if (HWND button = GetDlgItem(dialog, id)) {
             int32_t size = 0;
             StyleButtonSize(2, &size);
@@ -220,7 +228,6 @@ intptr_t CgRunDialog(void** outWindow, void* parent, const char* templateName,
 
 void RefreshLayerWindows() {
     refresh(LayersDialogVisible());
-    refresh(CgStyleWindows().layerList);
 }
 
 void EditRefreshStyleButtons(uint32_t mask, int full) {
@@ -320,16 +327,14 @@ void AttributeWindowsRefresh() {
     StyleDependentWindows& w = CgStyleWindows();
     refresh(w.colourPage);
     refresh(w.colourEdit ? w.colourEdit : StylesPageWindow());
-    refresh(w.thirdAttribute);
     TypeSpecsRefreshPages();
 }
 
 void LogoButtonsRefresh() {
     StyleDependentWindows& w = CgStyleWindows();
-    if (w.logoWindow && w.logoName)
+    if (w.logoWindow)
         for (int i = 0; i < 36; ++i)
-            if (HWND b = GetDlgItem(static_cast<HWND>(w.logoWindow), 1051 + i))
-                if (const char* name = w.logoName(1 + i)) ButtonSetTexts(b, name, 1 + i, 0);
+            if (HWND b = GetDlgItem(static_cast<HWND>(w.logoWindow), 1051 + i)) LibraryShowItemName(b, LIBRARY_LOGOS, i);
     if (w.backgroundSpecs)
         if (HWND tip = GetDlgItem(static_cast<HWND>(w.backgroundSpecs), 1338)) {
             char text[CG_STRING_BYTES];
@@ -405,10 +410,31 @@ void* scrapBookSample(LAYOUT_REC*, int slot, int) {
     return block;
 }
 
+// The panel's style display (the style label 1040) while a style slot is pending:
+// the pending slot's number and sample when on, no style when off, so that the
+// caret's blink makes it blink.
+void showPendingStyle(int on) {
+    HWND panel = panelWindow();
+    HWND label = panel ? GetDlgItem(panel, 1040) : nullptr;
+    const int slot = CgEditorState().currentStyleButton - 2001;
+    if (!label || slot < 0 || slot > 31) return;
+    if (!on) {
+        ButtonSetTexts(label, " ", 0, 1);
+        return;
+    }
+    char caption[16];
+    std::snprintf(caption, sizeof caption, "%d", slot + 1);
+    ButtonSetTexts(label, caption, slot + 1, 0);
+    int32_t size = 0;
+    StyleButtonSize(1, &size);
+    StyleRenderSampleText(label, -1, slot, nullptr, &size, 0, 0);
+}
+
 }  // namespace
 
 void StyleButtonsInstallHooks() {
     EditSetStyleSampleRenderer(scrapBookSample);
+    ViewEditHandlersGet().showPendingStyle = showPendingStyle;
     EditModeSwitchHooks& m = EditModeSwitchHooksGet();
     m.refreshStyleButtons = refreshStyleButtonsSigned;
     m.attributeWindowsRefresh = AttributeWindowsRefresh;

@@ -3,6 +3,7 @@
 // part of it filled; the program's engine leaves none.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "probe_runner.h"
@@ -27,11 +28,37 @@ std::string engineReport(ProbeRun& run) {
     return report;
 }
 
+// The report's lines of these tables.
+std::string linesOf(const std::string& report, std::initializer_list<const char*> tables) {
+    std::string out;
+    size_t at = 0;
+    while (at < report.size()) {
+        const size_t end = report.find('\n', at);
+        const std::string line = report.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        for (const char* t : tables)
+            if (line.rfind(std::string(t) + ".", 0) == 0) out += line + "\n";
+        at = end == std::string::npos ? report.size() : end + 1;
+    }
+    return out;
+}
+
 TEST(ProgramWiring, EngineCommandSeamsAreSet) {
     ProbeRun run;
     const std::string report = engineReport(run);
     ASSERT_NE(report.substr(0, 1), "-") << "the engine wrote no report: " << report;
-    EXPECT_EQ(report, "") << "unset in the running program:\n" << report;
+    EXPECT_EQ(linesOf(report, {"CommandSeams", "DataSources", "ScrapBook", "EngineNeighbourHooks"}), "")
+        << "unset in the running program";
+}
+
+TEST(ProgramWiring, EngineEditorHooksAreSet) {
+    ProbeRun run;
+    const std::string report = engineReport(run);
+    ASSERT_NE(report.substr(0, 1), "-") << "the engine wrote no report: " << report;
+    EXPECT_EQ(linesOf(report, {"RenderHooks", "TextModelHooks", "EditorWindowLayer", "EditModeSwitchHooks",
+                               "ViewEditHandlers", "StylePageHooks"}),
+              "")
+        << "unset in the running program";
+    EXPECT_EQ(report, "") << "every entry the engine checks";
 }
 
 }  // namespace
