@@ -13,9 +13,11 @@ namespace {
 const bool g_installed = [] {
     // A reveal stops on the operator's keys; a page that waits for a key waits for these.
     CgRenderHooks().pollAbortKeys = [] { return int(PlayoutPollAbortKeys()); };
-    // Ending a text box or path edit drops its empty attached lines.
-    CgTextHooks().removeEmptyElements = [](LAYOUT_REC* page, int mode) {
-        PageApiRemoveEmptyElements(page, mode);
+    // Ending a text box or path edit drops the empty attached lines of the element
+    // it held; their text, which the holding record may keep for a paste, stays
+    // (the clearing of PageApiRemoveEmptyElements would empty it).
+    CgTextHooks().removeEmptyElements = [](LAYOUT_REC* page, int) {
+        PageApiRemoveEmptyLines(page);
         return 1;
     };
     // The automatic roll conversion gives the page the whole-page still window and speed 120.
