@@ -57,6 +57,23 @@ void copyDrawStyles(const LAYOUT_REC* s, LAYOUT_REC* p) {
     std::memcpy(p->GEStyleMRU, s->GEStyleMRU, sizeof p->GEStyleMRU);
 }
 
+// A name table (extension records of one class, codes 0 to count - 1): the
+// page takes the source's names, and a name the source has not goes.
+void copyNames(const LAYOUT_REC* s, LAYOUT_REC* p, int vClass, int count) {
+    auto* from = const_cast<LAYOUT_REC*>(s);  // only read
+    for (int code = 0; code < count; ++code) {
+        LayoutFindVLSRecord(p, vClass, int16_t(code), 2, 0);
+        VLSHeader* v = LayoutFindVLSRecord(from, vClass, int16_t(code), 0, 0);
+        const int bytes = v ? v->size * 8 - VLS_HEADER_BYTES : 0;
+        if (bytes <= 0) continue;
+        const int length = int(strnlen(reinterpret_cast<const char*>(v->data), size_t(bytes)));
+        if (VLSHeader* d = LayoutFindVLSRecord(p, vClass, int16_t(code), 1, length + 1)) {
+            std::memcpy(d->data, v->data, size_t(length));
+            d->data[length] = 0;
+        }
+    }
+}
+
 // Every element of every layer loads its slot again (free-form slots and
 // locally changed elements keep what they have).
 void reloadUsers(LAYOUT_REC* p, bool text, bool draw) {
@@ -80,6 +97,8 @@ void reloadUsers(LAYOUT_REC* p, bool text, bool draw) {
 void LayoutApplyAttributesFrom(const LAYOUT_REC* source, uint32_t partMask, LAYOUT_REC* page) {
     if (!source || !page || source == page) return;
     if (partMask & ATTRIBUTES_BACKGROUND) copyBackground(source, page);
+    if (partMask & ATTRIBUTES_LOGO_NAMES) copyNames(source, page, 1, 36);
+    if (partMask & ATTRIBUTES_TEXTURE_NAMES) copyNames(source, page, 2, 32);
     if (partMask & ATTRIBUTES_TEXT_STYLES) copyTextStyles(source, page);
     if (partMask & ATTRIBUTES_DRAW_STYLES) copyDrawStyles(source, page);
     if (partMask & ATTRIBUTES_TAB_STOPS) {

@@ -7,12 +7,12 @@
 
 // The parts of the copy, by bit of the part mask.
 enum : uint32_t {
-    ATTRIBUTES_BACKGROUND = 1u << 0,   // the backdrop fields of the header (bytes 30-58 and 61)
-    ATTRIBUTES_STRINGS_A = 1u << 1,    // the two string tables: the pages keep no such table in
-    ATTRIBUTES_STRINGS_B = 1u << 2,    //   their header, so these bits copy nothing
-    ATTRIBUTES_TEXT_STYLES = 1u << 4,  // text colours, positions and angles, text style slots 8-31, the recent slots
-    ATTRIBUTES_DRAW_STYLES = 1u << 5,  // graphic colours, positions, texture maps and angles, draw style slots 9-32
-    ATTRIBUTES_TAB_STOPS = 1u << 6,    // the two 32-byte tables: tab positions and justifications
+    ATTRIBUTES_BACKGROUND = 1u << 0,     // the backdrop fields of the header
+    ATTRIBUTES_LOGO_NAMES = 1u << 1,     // the two string tables: the logo library's 36 names
+    ATTRIBUTES_TEXTURE_NAMES = 1u << 2,  //   and the texture library's 32
+    ATTRIBUTES_TEXT_STYLES = 1u << 4,    // text colours, positions and angles and text style slots 8-31
+    ATTRIBUTES_DRAW_STYLES = 1u << 5,    // graphic colours, positions, texture maps, angles, draw style slots 9-32
+    ATTRIBUTES_TAB_STOPS = 1u << 6,      // the two 32-byte tables: tab positions and justifications
 };
 
 // Copies the parts of partMask from source into page; the elements that follow

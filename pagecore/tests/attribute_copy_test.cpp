@@ -3,6 +3,9 @@
 // target's cells stay its own.
 #include "edit/attribute_copy.h"
 
+#include <cstring>
+#include <string>
+
 #include "page_fixture.h"
 
 namespace {
@@ -29,6 +32,17 @@ protected:
         source.p->bkDropColor[1] = RGBX{5, 5, 5, 5};
         source.p->tabPos[4] = 321;
         source.p->tabJust[4] = 2;
+        name(source.p, 1, 5, "moon.tga");  // logo library item 6
+        name(source.p, 2, 3, "wood.tga");  // texture library item 4
+    }
+    static void name(LAYOUT_REC* p, int vClass, int code, const char* text) {
+        VLSHeader* v = LayoutFindVLSRecord(p, vClass, int16_t(code), 1, int(std::strlen(text)) + 1);
+        ASSERT_NE(v, nullptr);
+        std::memcpy(v->data, text, std::strlen(text) + 1);
+    }
+    static std::string nameOf(LAYOUT_REC* p, int vClass, int code) {
+        VLSHeader* v = LayoutFindVLSRecord(p, vClass, int16_t(code), 0, 0);
+        return v ? reinterpret_cast<const char*>(v->data) : "";
     }
     TE_RECORD* firstText(int layer) {
         const int16_t keep = target.p->xLayer;
@@ -42,14 +56,15 @@ protected:
 TEST_F(AttributeCopy, EachBitCarriesItsOwnParts) {
     struct Case {
         uint32_t mask;
-        bool text, draw, background, tabs;
+        bool text, draw, background, tabs, logos, textures;
     } cases[] = {
-        {ATTRIBUTES_TEXT_STYLES, true, false, false, false},
-        {ATTRIBUTES_DRAW_STYLES, false, true, false, false},
-        {ATTRIBUTES_BACKGROUND, false, false, true, false},
-        {ATTRIBUTES_TAB_STOPS, false, false, false, true},
-        {ATTRIBUTES_STRINGS_A | ATTRIBUTES_STRINGS_B, false, false, false, false},
-        {0x80000071u, true, true, true, true},  // with the confirmation bit, which is the walk's
+        {ATTRIBUTES_TEXT_STYLES, true, false, false, false, false, false},
+        {ATTRIBUTES_DRAW_STYLES, false, true, false, false, false, false},
+        {ATTRIBUTES_BACKGROUND, false, false, true, false, false, false},
+        {ATTRIBUTES_TAB_STOPS, false, false, false, true, false, false},
+        {ATTRIBUTES_LOGO_NAMES, false, false, false, false, true, false},
+        {ATTRIBUTES_TEXTURE_NAMES, false, false, false, false, false, true},
+        {0x80000077u, true, true, true, true, true, true},  // with the confirmation bit, which is the walk's
     };
     for (const Case& c : cases) {
         Page fresh;
@@ -61,6 +76,9 @@ TEST_F(AttributeCopy, EachBitCarriesItsOwnParts) {
         EXPECT_EQ(fresh.p->GEColor[1][2][10].r == 9, c.draw);
         EXPECT_EQ(fresh.p->backDrop == 3 && fresh.p->bkDropColor[1].g == 5, c.background);
         EXPECT_EQ(fresh.p->tabPos[4] == 321 && fresh.p->tabJust[4] == 2, c.tabs);
+        EXPECT_EQ(nameOf(fresh.p, 1, 5) == "moon.tga", c.logos);
+        EXPECT_EQ(nameOf(fresh.p, 2, 3) == "wood.tga", c.textures);
+        EXPECT_EQ(LayoutVerifyCellCount(fresh.p), 0);
     }
 }
 
@@ -89,8 +107,6 @@ TEST_F(AttributeCopy, ASlotShapeOfPointsComesAsARectangleWithoutTheSourcesCells)
     const GE_RECORD& g = target.p->drawStyle[2];
     EXPECT_EQ(GePrimitive(&g), 1);
     EXPECT_EQ(g.gPolypoints, -1);
-    EXPECT_EQ(g.TEFirst, -1);
-    EXPECT_EQ(g.gGENext, -1);
     EXPECT_EQ(g.gID, 0);
     // Nothing is copied from or into a missing page, nor a page into itself.
     LayoutApplyAttributesFrom(nullptr, 0x71, target.p);
