@@ -1,9 +1,14 @@
-// Driving titledesk.exe in a process of its own: its first window once the
-// start has ended, its commands, and the wake-up that starts the page engine.
+// Drives titledesk.exe started in a process of its own: its first window, commands
+// and typed characters sent to the frame, the page engine's start, files awaited.
 #pragma once
 #include <windows.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "app/win32/titler_app.h"
 #include "probe_runner.h"
@@ -67,6 +72,55 @@ inline bool wakeWindows(HWND frame, DWORD limitMs) {
         Sleep(50);
     }
     return false;
+}
+
+// A take's picture is written by the output's own thread after the take
+// returns: waits for the file (bounded) before the next step.
+inline bool waitForFile(const std::string& path, DWORD limitMs) {
+    const DWORD start = GetTickCount();
+    while (!std::filesystem::exists(path)) {
+        if (GetTickCount() - start > limitMs) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+// Characters typed at the frame, as the keyboard's character messages reach it.
+inline bool type(HWND frame, const char* text) {
+    for (const char* c = text; *c; ++c) {
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutA(frame, WM_CHAR, WPARAM(uint8_t(*c)), 1, SMTO_NORMAL, 30000, &answer)) return false;
+    }
+    return true;
+}
+
+inline std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct ById {
+    int id;
+    HWND window;
+};
+inline BOOL CALLBACK findById(HWND w, LPARAM p) {
+    auto* f = reinterpret_cast<ById*>(p);
+    if (GetDlgCtrlID(w) != f->id) return TRUE;
+    f->window = w;
+    return FALSE;
+}
+// The frame's descendant window of a control id.
+inline HWND descendant(HWND root, int id) {
+    ById f{id, nullptr};
+    EnumChildWindows(root, findById, reinterpret_cast<LPARAM>(&f));
+    return f.window;
+}
+
+// Exit, and the program's end awaited.
+inline void endProgram(ProbeRun& run, HWND frame) {
+    PostMessageA(frame, WM_COMMAND, 57665, 0);  // Exit
+    EXPECT_EQ(WaitForSingleObject(run.process.hProcess, 60000), WAIT_OBJECT_0) << "the program did not end";
+    run.wait(1);
 }
 
 }  // namespace program_driver

@@ -15,14 +15,6 @@ namespace {
 
 using namespace program_driver;
 
-bool type(HWND frame, const char* text) {
-    for (const char* c = text; *c; ++c) {
-        DWORD_PTR answer = 0;
-        if (!SendMessageTimeoutA(frame, WM_CHAR, WPARAM(uint8_t(*c)), 1, SMTO_NORMAL, 30000, &answer)) return false;
-    }
-    return true;
-}
-
 // The spelling question of the program's thread, when one is shown.
 struct Question {
     DWORD thread = 0;

@@ -15,34 +15,9 @@
 #include "probe_runner.h"
 #include "program_driver.h"
 
-namespace {
-
 using namespace program_driver;
 
-// Characters typed at the frame, as the keyboard's character messages reach it.
-// A take's picture is written by the output's own thread after the take
-// returns: waits for the file (bounded) before the next step.
-bool waitForFile(const std::string& path, DWORD limitMs) {
-    const DWORD start = GetTickCount();
-    while (!std::filesystem::exists(path)) {
-        if (GetTickCount() - start > limitMs) return false;
-        Sleep(20);
-    }
-    return true;
-}
-
-bool type(HWND frame, const char* text) {
-    for (const char* c = text; *c; ++c) {
-        DWORD_PTR answer = 0;
-        if (!SendMessageTimeoutA(frame, WM_CHAR, WPARAM(uint8_t(*c)), 1, SMTO_NORMAL, 30000, &answer)) return false;
-    }
-    return true;
-}
-
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+namespace {
 
 bool imageSize(const std::string& path, int* width, int* height) {
     ImageSourceRecord source{};
