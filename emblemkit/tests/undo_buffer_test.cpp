@@ -130,6 +130,29 @@ TEST(UndoBuffer, FailedWritesAndMissingRecords) {
     (void)one;
 }
 
+TEST(UndoBuffer, AFileThatDiedMidWriteServesWhatIsInMemory) {
+    ThreadedUndoBuffer u(basePath("crash").c_str());
+    u.HoldWriter();
+    ASSERT_EQ(DkTestFault(u.FileHandle(), DK_FAULT_CRASH, 2), 1);
+    for (uint8_t t : {1, 2, 3}) push(u, step(t));
+    u.ReleaseWriter();
+    waitWritten(u);
+    // Steps 2 and 3 never reached the file; after the torn write the file answers nothing.
+    EXPECT_EQ(undo(u), step(3));
+    EXPECT_EQ(undo(u), step(2));
+    Bytes b(100, 0xAB);
+    EXPECT_EQ(u.Undo(b.data(), 100), 0) << "step 1 cannot be read back";
+    EXPECT_EQ(u.Position(), 1);
+    EXPECT_TRUE(u.CanUndo());
+    EXPECT_EQ(redo(u), step(2));
+    u.Clear();
+    EXPECT_EQ(u.Count(), 0);
+    push(u, step(7));
+    waitWritten(u);
+    EXPECT_EQ(DkRecordCount(u.FileHandle()), 1) << "the re-created file takes steps again";
+    EXPECT_EQ(undo(u), step(7));
+}
+
 TEST(UndoBuffer, ClearWithStepsQueued) {
     ThreadedUndoBuffer u(basePath("clear").c_str());
     u.HoldWriter();
