@@ -17,16 +17,12 @@ namespace {
 
 constexpr char kImageHeader[] = "PaintEngine Resize Undo";
 constexpr char kSelectionHeader[] = "Shared Resize Undo";
-constexpr char kTiles[] = "Quillby Undo";
-constexpr char kAlpha[] = "Special Alpha Undo";
-constexpr char kSelection[] = "Selection Undo";
-constexpr char kTexture[] = "Texture Undo";
 
 // The fixed layout of the image record follows from its labels and fields.
 static_assert(sizeof(kImageHeader) == rec::kOldBounds, "the old bounds follow the label");
 static_assert(rec::kOldBounds + 16 == rec::kCanvas && rec::kCanvas + 16 == rec::kScale, "two rectangles");
 static_assert(rec::kScale + 4 == rec::kTilesLabel, "the scale flag is one word");
-static_assert(rec::kTilesLabel + sizeof(kTiles) == rec::kSize, "the size follows the pixels label");
+static_assert(rec::kTilesLabel + sizeof(kUndoTilesLabel) == rec::kSize, "the size follows the pixels label");
 static_assert(rec::kSize + 8 == rec::kPixels, "width and height precede the pixels");
 static_assert(sizeof(kSelectionHeader) + 36 == 55, "the selection record's fixed part");
 
@@ -56,23 +52,26 @@ uint32_t* pixelRow(WrenImage* im, int64_t y) {
     return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(im->pixels) + ptrdiff_t(y) * im->stride);
 }
 
-// Copies old pixels of rectangle a ∩ b (and inside the old image) to their place minus b's corner.
-void copyImageArea(WrenImage* to, WrenImage* from, const int32_t* a, const int32_t* b) {
-    const int32_t whole[4] = {0, 0, from->width, from->height};
-    int64_t i[4], r[4];
-    if (!intersect(a, b, i)) return;
+// The part of a ∩ b inside an old image of width x height; false when empty.
+bool copiedArea(const int32_t* a, const int32_t* b, int32_t width, int32_t height, int64_t* r) {
+    const int32_t whole[4] = {0, 0, width, height};
+    int64_t i[4];
+    if (!intersect(a, b, i)) return false;
     const int32_t i32[4] = {int32_t(i[0]), int32_t(i[1]), int32_t(i[2]), int32_t(i[3])};
-    if (!intersect(i32, whole, r)) return;
+    return intersect(i32, whole, r);
+}
+
+// Copies old pixels of rectangle a ∩ b to their place minus b's corner.
+void copyImageArea(WrenImage* to, WrenImage* from, const int32_t* a, const int32_t* b) {
+    int64_t r[4];
+    if (!copiedArea(a, b, from->width, from->height, r)) return;
     for (int64_t y = r[1]; y < r[3]; ++y)
         std::memcpy(pixelRow(to, y - b[1]) + (r[0] - b[0]), pixelRow(from, y) + r[0], size_t(r[2] - r[0]) * 4);
 }
 
 void copyPlaneArea(CorvanePlane* to, const CorvanePlane* from, const int32_t* a, const int32_t* b) {
-    const int32_t whole[4] = {0, 0, from->width, from->height};
-    int64_t i[4], r[4];
-    if (!intersect(a, b, i)) return;
-    const int32_t i32[4] = {int32_t(i[0]), int32_t(i[1]), int32_t(i[2]), int32_t(i[3])};
-    if (!intersect(i32, whole, r)) return;
+    int64_t r[4];
+    if (!copiedArea(a, b, from->width, from->height, r)) return;
     for (int64_t y = r[1]; y < r[3]; ++y)
         std::memcpy(to->rows + ptrdiff_t(y - b[1]) * to->pitch + (r[0] - b[0]),
                     from->rows + ptrdiff_t(y) * from->pitch + r[0], size_t(r[2] - r[0]));
@@ -241,12 +240,12 @@ uint64_t PaintEngineWriteResizeUndo(PaintEngine* e, const int32_t* a, const int3
     if (!e || !e->document || !a || !b || !buffer || size < PaintEngineResizeUndoSize(e)) return 0;
     ByteWriter w(buffer, size);
     writeResizeHead(w, kImageHeader, a, b, scale);
-    w.label(kTiles);
+    w.label(kUndoTilesLabel);
     w.i32(e->document->width);
     w.i32(e->document->height);
     ImageToRaw(w.take(4 * uint64_t(e->document->width) * uint64_t(e->document->height)), e->document);
     if (e->alphaPlane) {
-        w.label(kAlpha);
+        w.label(kUndoAlphaLabel);
         writePlane(w, e->alphaPlane);
     }
     return w.written();
@@ -256,14 +255,14 @@ uint64_t PaintEngineUndoResize(PaintEngine* e, WrenImage** holder, const uint8_t
     if (!ownsDocument(e, holder) || !record || !length) return 0;
     ByteReader r(record, length);
     int32_t a[4], b[4], scale = 0, w = 0, h = 0;
-    if (!readResizeHead(r, kImageHeader, a, b, &scale) || !r.label(kTiles) || !r.i32(&w) || !r.i32(&h) || w <= 0 ||
+    if (!readResizeHead(r, kImageHeader, a, b, &scale) || !r.label(kUndoTilesLabel) || !r.i32(&w) || !r.i32(&h) || w <= 0 ||
         h <= 0 || w > kMaxSide || h > kMaxSide)
         return 0;
     const uint8_t* pixels = r.take(4 * uint64_t(w) * uint64_t(h));
     if (!pixels) return 0;
     // The alpha plane from its section when it fits the image, else from the image.
     CorvanePlane* alpha = nullptr;
-    if (r.label(kAlpha)) {
+    if (r.label(kUndoAlphaLabel)) {
         int32_t pw = 0, ph = 0;
         const uint8_t* bytes = readPlane(r, &pw, &ph);
         if (bytes && pw == w && ph == h) {
@@ -339,14 +338,14 @@ uint64_t SelectionWriteResizeUndo(PaintSelection* s, const int32_t* a, const int
     ByteWriter w(buffer, size);
     writeResizeHead(w, kSelectionHeader, a, b, scale);
     if (s->mask) {
-        w.label(kSelection);
+        w.label(kUndoSelectionLabel);
         w.i32(int32_t(s->coversAll));
         w.i32(s->offsetX);
         w.i32(s->offsetY);
         writePlane(w, s->mask);
     }
     if (s->texture) {
-        w.label(kTexture);
+        w.label(kUndoTextureLabel);
         writePlane(w, s->texture);
     }
     return w.written();
@@ -360,10 +359,10 @@ uint64_t SelectionUndoResize(PaintSelection* s, const uint8_t* record, uint64_t 
     // Both sections are read first: a section that does not fit changes nothing.
     int32_t coversAll = 0, ox = 0, oy = 0, mw = 0, mh = 0, tw = 0, th = 0;
     const uint8_t *maskBytes = nullptr, *textureBytes = nullptr;
-    const bool hasMask = r.label(kSelection);
+    const bool hasMask = r.label(kUndoSelectionLabel);
     if (hasMask && !(r.i32(&coversAll) && r.i32(&ox) && r.i32(&oy) && (maskBytes = readPlane(r, &mw, &mh))))
         return 0;
-    const bool hasTexture = r.label(kTexture);
+    const bool hasTexture = r.label(kUndoTextureLabel);
     if (hasTexture && !(textureBytes = readPlane(r, &tw, &th))) return 0;
     CorvanePlane* mask = hasMask ? planeFrom(maskBytes, mw, mh) : nullptr;
     CorvanePlane* texture = hasTexture ? planeFrom(textureBytes, tw, th) : nullptr;

@@ -13,10 +13,6 @@ using namespace emblemkit;
 namespace {
 
 constexpr char kHeader[] = "PaintEngine Undo";
-constexpr char kTiles[] = "Quillby Undo";
-constexpr char kAlpha[] = "Special Alpha Undo";
-constexpr char kSelection[] = "Selection Undo";
-constexpr char kTexture[] = "Texture Undo";
 
 uint64_t planeBytes(const CorvanePlane* p) { return uint64_t(p->width) * uint64_t(p->height); }
 
@@ -75,7 +71,7 @@ uint64_t apply(PaintEngine* e, const uint8_t* record, uint64_t length, bool forw
     if (!e || !record || !length) return 0;
     ByteReader r(record, length);
     if (!r.label(kHeader)) return 0;
-    if (r.label(kTiles)) {
+    if (r.label(kUndoTilesLabel)) {
         int32_t n = 0;
         const uint8_t* blocks = nullptr;
         if (r.i32(&n) && n >= 0 && (blocks = r.take(2 * uint64_t(n))) != nullptr && EnsureUndoTracker(e)) {
@@ -93,7 +89,7 @@ uint64_t apply(PaintEngine* e, const uint8_t* record, uint64_t length, bool forw
     }
     // The optional sections in their order; one that does not fit, or whose
     // plane has another size than its target, ends the walk.
-    if (r.label(kAlpha)) {
+    if (r.label(kUndoAlphaLabel)) {
         int32_t w = 0, h = 0;
         const uint8_t* d = readDelta(r, &w, &h);
         if (!d || (e->alphaPlane && !fits(e->alphaPlane, w, h))) {
@@ -104,7 +100,7 @@ uint64_t apply(PaintEngine* e, const uint8_t* record, uint64_t length, bool forw
             e->alphaChanged = 0;
         }
     }
-    if (r.label(kSelection)) {
+    if (r.label(kUndoSelectionLabel)) {
         int32_t coversAll = 0, dx = 0, dy = 0, w = 0, h = 0;
         const uint8_t* d = nullptr;
         PaintSelection* s = e->selection;
@@ -122,7 +118,7 @@ uint64_t apply(PaintEngine* e, const uint8_t* record, uint64_t length, bool forw
             s->boundsValid = 0;
         }
     }
-    if (r.label(kTexture)) {
+    if (r.label(kUndoTextureLabel)) {
         int32_t w = 0, h = 0;
         const uint8_t* d = readDelta(r, &w, &h);
         CorvanePlane* texture = e->selection ? e->selection->texture : nullptr;
@@ -161,7 +157,7 @@ uint64_t PaintEngineWriteUndo(PaintEngine* e, uint8_t* buffer, uint64_t size) {
     if (size < needed || !e->undoTracker) return 0;
     ByteWriter w(buffer, size);
     w.label(kHeader);
-    w.label(kTiles);
+    w.label(kUndoTilesLabel);
     SavedDirtyRectangleLayer* t = e->undoTracker;
     uint64_t n = t->GetPackedSize();
     if (n > (size - 34) / 2) n = (size - 34) / 2;
@@ -171,14 +167,14 @@ uint64_t PaintEngineWriteUndo(PaintEngine* e, uint8_t* buffer, uint64_t size) {
     t->PackDirtyTiles(w.take(n), n);
     t->ClearAll();
     if (hasDelta(e->alphaPlane, e->alphaSnapshot, e->alphaChanged)) {
-        w.label(kAlpha);
+        w.label(kUndoAlphaLabel);
         writeDelta(w, e->alphaPlane, e->alphaSnapshot);
         dropPlane(&e->alphaSnapshot);
         e->alphaChanged = 0;
     }
     if (PaintSelection* s = e->selection) {
         if (hasDelta(s->mask, s->savedMask, s->maskChanged)) {
-            w.label(kSelection);
+            w.label(kUndoSelectionLabel);
             w.i32(int32_t(s->coversAll) != s->savedCoversAll ? 1 : 0);
             w.i32(s->offsetX ^ s->savedOffsetX);
             w.i32(s->offsetY ^ s->savedOffsetY);
@@ -187,7 +183,7 @@ uint64_t PaintEngineWriteUndo(PaintEngine* e, uint8_t* buffer, uint64_t size) {
             s->maskChanged = 0;
         }
         if (hasDelta(s->texture, s->savedTexture, s->textureChanged)) {
-            w.label(kTexture);
+            w.label(kUndoTextureLabel);
             writeDelta(w, s->texture, s->savedTexture);
             dropPlane(&s->savedTexture);
             s->textureChanged = 0;

@@ -6,6 +6,12 @@
 
 namespace emblemkit {
 
+// Section labels shared by the step and resize records.
+constexpr char kUndoTilesLabel[] = "Quillby Undo";
+constexpr char kUndoAlphaLabel[] = "Special Alpha Undo";
+constexpr char kUndoSelectionLabel[] = "Selection Undo";
+constexpr char kUndoTextureLabel[] = "Texture Undo";
+
 // Writes into a buffer the caller has measured: every call fits.
 class ByteWriter {
 public:
