@@ -94,7 +94,8 @@ public:
     void Clear() override;
 
     // Test seam: while held (by the calling thread), the writer stops before
-    // its next write; QueuedSteps counts the steps not yet written.
+    // its next write, keeping the file lock it may hold, so only steps still in
+    // memory can be undone meanwhile; QueuedSteps counts the steps not yet written.
     void HoldWriter();
     void ReleaseWriter();
     int32_t QueuedSteps();
