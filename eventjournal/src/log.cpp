@@ -62,12 +62,11 @@ bool BufferPool::freeAll() {
 void moduleNameFromPath(const char* path, char separator, char (&name)[kModuleNameChars]) {
     std::strcpy(name, "UNKNOWN");
     if (!path || !*path) return;
-    size_t len = std::strlen(path);
-    if (const char* dot = std::strrchr(path, '.')) len = static_cast<size_t>(dot - path);
-    const char* sep = nullptr;
-    for (size_t i = 0; i < len; ++i)
-        if (path[i] == separator) sep = path + i;
+    const char* sep = std::strrchr(path, separator);
     if (!sep) return;
+    // The extension is the file name's own: a dot in a folder's name is no extension.
+    size_t len = std::strlen(path);
+    if (const char* dot = std::strrchr(sep + 1, '.')) len = static_cast<size_t>(dot - path);
     size_t n = len - static_cast<size_t>(sep + 1 - path);
     if (n > kModuleNameChars - 1) n = kModuleNameChars - 1;
     std::memcpy(name, sep + 1, n);

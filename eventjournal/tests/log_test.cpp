@@ -287,7 +287,7 @@ TEST(ModuleName, FromTheExecutablePath) {
         {"C:\\Program Files\\Title\\title.exe", "title"},
         {"title.exe", "UNKNOWN"},  // no folder separator
         {"", "UNKNOWN"},
-        {"D:\\tools.old\\run", "tools"},  // the last dot of the whole path
+        {"D:\\tools.old\\run", "run"},  // a dot in a folder's name is no extension
         {"C:\\a\\archive.tar.gz", "archive.tar"},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #include "engine_harness.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +16,11 @@ namespace {
 struct WorkFolder {
     td_test::TempDir dir;
     WorkFolder() {
+        // Both environments: the platform's, and the C runtime's copy, which code
+        // reading it through getenv (the template registry) sees; else that code
+        // uses the program's folder, which every test program shares.
         SetEnvironmentVariableA("TD_WORK_DIR", dir.path().string().c_str());
+        _putenv_s("TD_WORK_DIR", dir.path().string().c_str());
         std::ofstream(dir.file("velmor.ini")) << "[Configuration]\r\n[Preferences]\r\n";
         TundraScriptMessageBox(1);
     }
