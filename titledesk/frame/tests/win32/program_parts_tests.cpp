@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -31,6 +32,8 @@
 #include "job/job_playback.h"
 #include "jobfile/win32/job_file_ops.h"
 #include "joblist/win32/job_list.h"
+#include "joblist/win32/job_list_links.h"
+#include "frame/win32/command_switch.h"
 #include "playout/playout.h"
 #include "host_table_fixture.h"
 #include "job/host_table.h"
@@ -909,6 +912,16 @@ TEST_F(ProgramParts, AnEventsLogoAndDveInsertsGoToAirThroughTheProgramsHostWithA
             ASSERT_EQ(g_mainCalls.size(), 1u);
             EXPECT_EQ(g_mainCalls[0].target, header);
         }
+        // A take of the line runs its event's logo insert with it (before its cue and
+        // before its take).
+        insert->m_value = 2;
+        p.Jrx(24, 0, 0);
+        g_fxCalls.clear();
+        CJobRunPanel::RunJob(line, 3);
+        EXPECT_NE(processorState().find(c.fxBar ? logoOn : "logo on at 0,0,0,0"), std::string::npos)
+            << processorState();
+        EXPECT_EQ(std::count_if(g_fxCalls.begin(), g_fxCalls.end(), [](const FxCall& f) { return f.id == 874; }),
+                  c.fxBar ? 2 : 0);
         // The logo turned off again: no logo.
         insert->m_value = 0;
         EXPECT_EQ(CJobRunPanel::RunLogoInsert(line), 0);
@@ -956,4 +969,70 @@ TEST_F(ProgramParts, RunTimesComeFromTheJobsTriggersFramesAndItsTimecodeOffset) 
     }
     JobDb().timecodeOffset = JobDb().timecodeToggle = 0;
     TimecodeSetFrameRate(30);
+}
+
+// ---------------------------------------------------------------- the job list strip's links
+
+namespace {
+struct FxDialogCall { HWND window; WPARAM id; LPARAM argument; int32_t mode; };
+std::vector<FxDialogCall> g_fxDialogCalls;
+LRESULT recordFxDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) g_fxDialogCalls.push_back({window, wParam, lParam, theAppState.m_nMode});
+    return 7;
+}
+}  // namespace
+
+TEST_F(ProgramParts, TheJobListStripReachesTheFramesSwitchesFxBarTitleAndRunPanel) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    JobListLinks& links = JobListLinksNow();
+    // The Live View and Live Preview switches as the frame keeps them.
+    struct Switches { int32_t view, preview; };
+    for (const Switches& c : {Switches{0, 0}, Switches{1, 0}, Switches{0, 1}, Switches{1, 1}}) {
+        g_bLiveView = c.view;
+        g_bLivePreview = c.preview;
+        EXPECT_EQ(links.LiveView(), c.view != 0);
+        EXPECT_EQ(links.LivePreview(), c.preview != 0);
+    }
+    g_bLiveView = g_bLivePreview = 0;
+
+    // The FX bar: visible only while its window is shown; its dialog told in FX mode.
+    EXPECT_FALSE(links.FxBarVisible());
+    CWnd fx;
+    ASSERT_TRUE(fx.CreateEx(0, "STATIC", "effects", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    g_modeBars[2] = &fx;
+    EXPECT_FALSE(links.FxBarVisible());
+    fx.ShowWindow(SW_SHOWNOACTIVATE);
+    EXPECT_TRUE(links.FxBarVisible());
+    BridgeEntries& bridge = BridgeEntryTable();
+    const auto kept = bridge.fxDlg;
+    bridge.fxDlg = recordFxDialog;
+    g_fxDialogCalls.clear();
+    theAppState.m_nMode = 1;
+    EXPECT_EQ(links.FxDialogCommand(999, 1), 7);
+    bridge.fxDlg = kept;
+    ASSERT_EQ(g_fxDialogCalls.size(), 1u);
+    EXPECT_EQ(g_fxDialogCalls[0].window, fx.m_hWnd);
+    EXPECT_EQ(g_fxDialogCalls[0].id, 999u);
+    EXPECT_EQ(g_fxDialogCalls[0].argument, 1);
+    EXPECT_EQ(g_fxDialogCalls[0].mode, 2);
+    EXPECT_EQ(theAppState.m_nMode, 1);
+    theAppState.m_nMode = 0;
+    g_modeBars[2] = nullptr;
+    fx.DestroyWindow();
+
+    // The frame's title follows the job's file.
+    std::snprintf(theAppState.m_szJobFile, sizeof theAppState.m_szJobFile, "%s", "C:\\JOBS\\NEWS.VLM");
+    links.SetFrameTitle();
+    EXPECT_EQ(text(frame->GetSafeHwnd()), std::string(GetProductString()) + " - C:\\JOBS\\NEWS.VLM");
+    theAppState.m_szJobFile[0] = 0;
+
+    // Without a CG view there is no view to drop on; the run panel's window is the
+    // panel of the sequencer's Run page.
+    theAppState.m_pCGView = nullptr;
+    EXPECT_EQ(links.CgViewWindow(), nullptr);
+    ASSERT_NE(pages(), nullptr);
+    CJobRunPanelDlg* panel = ProgramRunPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(links.RunPanelWindow(), panel->GetSafeHwnd());
 }
