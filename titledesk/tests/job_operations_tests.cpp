@@ -259,6 +259,17 @@ TEST(JobEditorPanel, KindsSetTheEventBarControls)
     EXPECT_TRUE(bar.enabled.empty());
 }
 
+namespace {
+void RemoveCell(CJobAction* line, CJobCell* cell)
+{
+    CJobCell** c = &line->m_firstCell;
+    while (*c && *c != cell)
+        c = &(*c)->m_next;
+    *c = cell->m_next;
+    delete cell;
+}
+}  // namespace
+
 // Start times in job order: Timed events at the running time, Time Code events with
 // the offset added (or subtracted), untriggered events without one; each event's
 // frames move the running time on.
@@ -287,20 +298,14 @@ TEST(JobOperations, RunTimesFollowTriggersDurationsAndTheOffset)
         auto* trigger = static_cast<CValueCell*>(header->FindCell(23));
         ASSERT_NE(trigger, nullptr);
         if (ev.trigger < 0) {
-            CJobCell** c = &header->m_firstCell;
-            while (*c && *c != trigger) c = &(*c)->m_next;
-            *c = trigger->m_next;
-            delete trigger;
+            RemoveCell(header, trigger);
         } else {
             trigger->m_value = ev.trigger;
         }
         auto* frames = static_cast<CFramesCell*>(line->FindCell(4));
         ASSERT_NE(frames, nullptr);
         if (ev.frames < 0) {
-            CJobCell** c = &line->m_firstCell;
-            while (*c && *c != frames) c = &(*c)->m_next;
-            *c = frames->m_next;
-            delete frames;
+            RemoveCell(line, frames);
         } else {
             frames->m_frames = ev.frames;
         }
