@@ -50,6 +50,24 @@ uint32_t JobLineKey(CJobAction* line);
 CJobAction* JobLineFromKey(uint32_t key);
 void JobReleaseLineKey(CJobAction* line);
 
+// The insert record. A header's logo data is its insert data block (its second
+// block, stored under the event key + 11) and its insert reference its effects data
+// block (its third block, + 12); a line's own insert data word is its insert data
+// block (a layout line's base + 111). Each is answered as a handle of the
+// process-wide table that stands for that block of the line, whatever block the line
+// holds when the handle is resolved; 0 while the line holds no such block. The
+// handles end with the line.
+struct JobInsertRecord {
+    uint32_t logoData;
+    uint32_t reference;
+};
+JobInsertRecord JobHeaderInsert(CJobAction* header);
+uint32_t JobLineInsertWord(CJobAction* line);
+// The block a handle of JobHeaderInsert or JobLineInsertWord stands for now; null
+// when the handle is no longer live or the line holds no such block any more.
+const void* JobInsertBlockFromHandle(uint32_t handle);
+void JobReleaseInsertHandles(CJobAction* line);
+
 // The parked image pointers of codes 4 and 5.
 void* JobParkedPointer(int code);
 

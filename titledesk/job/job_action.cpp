@@ -64,6 +64,7 @@ void CJobAction::InitFields(CJobEvent* event, int32_t line, int32_t eventId, int
     m_next = nullptr;
     m_firstCell = nullptr;
     m_lineKey = 0;
+    m_insertKeys[0] = m_insertKeys[1] = 0;
     m_enginePage = nullptr;
     m_enginePageOf = nullptr;
     m_enginePageSize = 0;
@@ -129,6 +130,7 @@ CJobAction::~CJobAction()
     JobHost& h = Job();
     // A key handed out for this line resolves to nothing from now on.
     JobReleaseLineKey(this);
+    JobReleaseInsertHandles(this);
     if (CallbackTargetLine == this)
         CallbackTargetLine = nullptr;
     FreeLockedBlock(m_playbackBuffer, m_playbackSize);

@@ -110,6 +110,10 @@ public:
     CJobCell* m_firstCell;
     // The line's key in the process-wide handle table (0 until first used).
     uint32_t m_lineKey;
+    // The handles that stand for the line's insert data block (second block) and
+    // effects data block (third block) in the same table (JobLineInsertWord,
+    // JobHeaderInsert); 0 until first used.
+    uint32_t m_insertKeys[2];
 
 private:
     mutable void* m_enginePage;

@@ -510,6 +510,12 @@ intptr_t FxJobCommand(int32_t code, void* value, int32_t size)
     if (size <= 0 || !value)
         return 0;  // nothing delivered
 
+    // While a header's insert is edited (the header is the callback target line) its
+    // data is the header's own: code 9 the insert data block (the logo data), code 20
+    // the effects data block (the insert reference).
+    if ((code == 9 || code == 20) && IsHeader(CallbackTargetLine))
+        return DeliverLineData(CallbackTargetLine, code, value, size);
+
     JobHost& h = Job();
     CJobAction* line = CallbackTargetLine ? CallbackTargetLine : CurrentTakePage();
     CJobEvent* event = line ? line->m_event : nullptr;

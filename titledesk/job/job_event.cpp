@@ -25,6 +25,7 @@ void CJobEvent::InitFields(int32_t id, int32_t type)
     m_expanded = 1;
     memset(m_reservedWords, 0, sizeof m_reservedWords);
     m_copyMarker = 0;
+    m_startTime = -1;
 }
 
 void CJobEvent::BuildNew(const char* name)

@@ -64,6 +64,9 @@ public:
     int32_t m_expanded;
     int32_t m_reservedWords[8];
     int32_t m_copyMarker;
+    // The start time code of the last JobComputeRunTimes (a Timecode; -1 for none).
+    // A run-time value: not stored with the event.
+    int32_t m_startTime;
 
 private:
     void InitFields(int32_t id, int32_t type);

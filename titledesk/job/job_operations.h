@@ -25,6 +25,17 @@ void JobSelectAction(int32_t eventId, int32_t lineNumber);
 bool JobNumberInUse(const CJobEvent* event, const CJobAction* line);
 int JobGetChangeState();
 void JobClearChangeFlags();
+// The events' start time codes before a run (CJobEvent::m_startTime), in job order
+// from a running time of 00:00:00:00. An event's duration is the sum of its lines'
+// frames cells (lines without one, or with a speed in place of frames, add nothing).
+// Timed events start at the running time; Time Code events at the running time with
+// the job's time-code offset added, or subtracted when the direction is set; the
+// running time then moves on by the event's duration. Manual, GPI and PC Clock
+// events wait for the operator, a contact or the clock: they get no start time
+// (-1), and the running time moves on by their duration as if they followed at once.
+// An event without a trigger cell, or with a value outside 0-4, counts as Manual. The
+// flag is the caller's mode (1 in the sequencer); every flag computes the same.
+void JobComputeRunTimes(int flag, int32_t offset, int direction);
 int32_t JobCountSelectedActions();
 
 // The enabled states of the main frame's event commands for a program state (0 CG,

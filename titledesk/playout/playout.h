@@ -152,9 +152,9 @@ public:
     virtual void TimecodeOffset(Timecode* offset, int* direction) = 0;
     // The main frame's hand-over of the job's titles to the editing host, in a mode.
     virtual void PublishToHost(int mode) = 0;
-    // The events' start times before Run Job in the sequencer (JobComputeRunTimes,
-    // which the program does not have yet: nothing is computed).
-    virtual void ComputeRunTimes(int flag) { (void)flag; }
+    // The events' start times before Run Job in the sequencer (JobComputeRunTimes
+    // with the job's time-code offset).
+    virtual void ComputeRunTimes(int flag) = 0;
     virtual void SetRedraw(bool on) = 0;
     virtual void RefreshStripStates() = 0;
     virtual void ScrollPaneToCurrent() = 0;
@@ -162,10 +162,10 @@ public:
     // The program channel bar's current channel index (0-2) and whether its window exists.
     virtual int CurrentChannel() = 0;
     virtual bool ChannelBarExists() = 0;
-    // The insert record of a header and the insert data word of a line. The job model
-    // keeps no insert record yet: every event answers "no insert".
-    virtual PlayoutInsert HeaderInsert(CJobAction* header) { (void)header; return {}; }
-    virtual uint32_t LineInsertWord(CJobAction* line) { (void)line; return 0; }
+    // The insert record of a header and the insert data word of a line (the job
+    // model's JobHeaderInsert and JobLineInsertWord).
+    virtual PlayoutInsert HeaderInsert(CJobAction* header) = 0;
+    virtual uint32_t LineInsertWord(CJobAction* line) = 0;
     // The OemFlags preference.
     virtual uint32_t OemFlags() = 0;
     // The window a line's send hook is called with (the engine window).

@@ -329,3 +329,85 @@ TEST(JobCommands, ADeliveredPagePreparesItsOnlineFileOnlyWhileTrackingIsOn)
         EXPECT_EQ(j.Line(1, 2)->m_changed, 1);  // the change itself is still kept
     }
 }
+
+// A header's insert: delivered while the header is the line being edited, kept with
+// the event across a save and a load, and answered as handles that follow the blocks.
+TEST(JobCommands, AHeadersInsertIsItsOwnWhileItIsEditedAndKeptWithTheEvent)
+{
+    TableJob j(1);
+    CJobAction* header = j.Line(1, 1);
+    CJobAction* page = j.Line(1, 2);
+    EXPECT_EQ(JobHeaderInsert(header).logoData, 0u);
+    EXPECT_EQ(JobHeaderInsert(header).reference, 0u);
+
+    CallbackTargetLine = header;
+    EXPECT_EQ(Notify(9, Pattern(48, 3)), 1);   // the logo data
+    EXPECT_EQ(Notify(20, Pattern(40, 5)), 1);  // the effect data: the insert reference
+    EXPECT_EQ(HeapBytes(header->m_secondBlock), Pattern(48, 3));
+    EXPECT_EQ(HeapBytes(header->m_thirdBlock), Pattern(40, 5));
+    EXPECT_EQ(page->m_secondBlock, nullptr);
+    EXPECT_EQ(page->m_thirdBlock, nullptr);
+    EXPECT_TRUE(header->m_changed);
+
+    // An event without content line: still the header's.
+    CJobEvent* bare = j.AddEvent(0);
+    CJobAction* bareHeader = bare->m_firstLine;
+    while (bareHeader->m_next) {
+        CJobAction* next = bareHeader->m_next->m_next;
+        delete bareHeader->m_next;
+        bareHeader->m_next = next;
+    }
+    CallbackTargetLine = bareHeader;
+    EXPECT_EQ(Notify(20, Pattern(24, 9)), 1);
+    EXPECT_EQ(HeapBytes(bareHeader->m_thirdBlock), Pattern(24, 9));
+
+    // The line's own insert data word: its insert data block, delivered to the page
+    // (which keeps its blocks with its page).
+    CallbackTargetLine = page;
+    ASSERT_EQ(Notify(10, Page()), 1);
+    EXPECT_EQ(JobLineInsertWord(page), 0u);
+    EXPECT_EQ(Notify(9, Pattern(16, 7)), 1);
+    const uint32_t word = JobLineInsertWord(page);
+    ASSERT_NE(word, 0u);
+    EXPECT_EQ(JobInsertBlockFromHandle(word), page->m_secondBlock);
+    CallbackTargetLine = nullptr;
+
+    const JobInsertRecord r = JobHeaderInsert(header);
+    ASSERT_NE(r.logoData, 0u);
+    ASSERT_NE(r.reference, 0u);
+    EXPECT_NE(r.logoData, r.reference);
+    EXPECT_EQ(JobInsertBlockFromHandle(r.logoData), header->m_secondBlock);
+    EXPECT_EQ(JobInsertBlockFromHandle(r.reference), header->m_thirdBlock);
+    EXPECT_EQ(JobInsertBlockFromHandle(r.logoData + 1000), nullptr);
+    // A content line has no insert record of its own.
+    EXPECT_EQ(JobHeaderInsert(page).logoData, 0u);
+    // A new delivery keeps the handle: it stands for the header's block, now the new one.
+    CallbackTargetLine = header;
+    EXPECT_EQ(Notify(9, Pattern(52, 4)), 1);
+    CallbackTargetLine = nullptr;
+    EXPECT_EQ(JobHeaderInsert(header).logoData, r.logoData);
+    EXPECT_EQ(JobInsertBlockFromHandle(r.logoData), header->m_secondBlock);
+
+    // Saved and read back: the blocks come back under the event's keys.
+    j.h.BeginSave(true);
+    ASSERT_TRUE(j.Event(1)->Save());
+    j.h.EndSave();
+    EXPECT_EQ(j.h.records[1000011], Pattern(52, 4));
+    EXPECT_EQ(j.h.records[1000012], Pattern(40, 5));
+    j.h.BeginLoad();
+    CJobEvent* back = new CJobEvent(1, 0);
+    j.h.EndLoad();
+    CJobAction* backHeader = back->m_firstLine;
+    EXPECT_EQ(HeapBytes(backHeader->m_secondBlock), Pattern(52, 4));
+    EXPECT_EQ(HeapBytes(backHeader->m_thirdBlock), Pattern(40, 5));
+    const JobInsertRecord loaded = JobHeaderInsert(backHeader);
+    EXPECT_NE(loaded.logoData, 0u);
+    EXPECT_NE(loaded.reference, 0u);
+    EXPECT_EQ(HeapBytes(backHeader->m_next->m_secondBlock), Pattern(16, 7));
+    EXPECT_NE(JobLineInsertWord(backHeader->m_next), 0u);
+
+    // The handles end with the line.
+    delete back;
+    EXPECT_EQ(JobInsertBlockFromHandle(loaded.logoData), nullptr);
+    EXPECT_EQ(JobInsertBlockFromHandle(loaded.reference), nullptr);
+}

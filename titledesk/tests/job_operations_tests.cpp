@@ -4,6 +4,7 @@
 #include "fake_job_host.h"
 #include "job/job_operations.h"
 #include "job/job_queries.h"
+#include "timecode/timecode.h"
 
 namespace {
 
@@ -256,4 +257,71 @@ TEST(JobEditorPanel, KindsSetTheEventBarControls)
     bar.enabled.clear();
     layout->ShowInEditor(1);
     EXPECT_TRUE(bar.enabled.empty());
+}
+
+namespace {
+void RemoveCell(CJobAction* line, CJobCell* cell)
+{
+    CJobCell** c = &line->m_firstCell;
+    while (*c && *c != cell)
+        c = &(*c)->m_next;
+    *c = cell->m_next;
+    delete cell;
+}
+}  // namespace
+
+// Start times in job order: Timed events at the running time, Time Code events with
+// the offset added (or subtracted), untriggered events without one; each event's
+// frames move the running time on.
+TEST(JobOperations, RunTimesFollowTriggersDurationsAndTheOffset)
+{
+    TimecodeSetFrameRate(25);
+    struct Event { int32_t trigger; int32_t frames; };  // frames < 0: no frames cell
+    const Event events[] = {
+        {1, 50},    // Timed
+        {3, 25},    // Time Code
+        {0, 100},   // Manual: its duration still counts
+        {1, -1},    // Timed without a duration: the next starts at the same time
+        {3, 0},     // Time Code, a speed in place of frames
+        {2, 10},    // GPI
+        {4, 10},    // PC Clock
+        {7, 10},    // an unknown trigger counts as Manual
+        {-1, 25},   // no trigger cell: Manual
+        {1, 0},
+    };
+    JobOf j(int(sizeof events / sizeof events[0]));
+    int i = 1;
+    for (const Event& ev : events) {
+        CJobAction* header = j.At(i++)->m_firstLine;
+        CJobAction* line = header->m_next;
+        ASSERT_NE(line, nullptr);
+        auto* trigger = static_cast<CValueCell*>(header->FindCell(23));
+        ASSERT_NE(trigger, nullptr);
+        if (ev.trigger < 0) {
+            RemoveCell(header, trigger);
+        } else {
+            trigger->m_value = ev.trigger;
+        }
+        auto* frames = static_cast<CFramesCell*>(line->FindCell(4));
+        ASSERT_NE(frames, nullptr);
+        if (ev.frames < 0) {
+            RemoveCell(line, frames);
+        } else {
+            frames->m_frames = ev.frames;
+        }
+    }
+    struct Case { const char* offset; int direction; std::vector<const char*> starts; };
+    const Case cases[] = {
+        {"00:00:00:00", 0, {"00:00:00:00", "00:00:02:00", "", "00:00:07:00", "00:00:07:00", "", "", "", "", "00:00:09:05"}},
+        {"00:00:10:00", 0, {"00:00:00:00", "00:00:12:00", "", "00:00:07:00", "00:00:17:00", "", "", "", "", "00:00:09:05"}},
+        {"00:00:01:10", 1, {"00:00:00:00", "00:00:00:15", "", "00:00:07:00", "00:00:05:15", "", "", "", "", "00:00:09:05"}},
+    };
+    for (const Case& c : cases) {
+        JobComputeRunTimes(1, TimecodeParse(c.offset), c.direction);
+        for (size_t n = 0; n < c.starts.size(); ++n) {
+            const Timecode want = c.starts[n][0] ? TimecodeParse(c.starts[n]) : -1;
+            EXPECT_EQ(j.At(int(n) + 1)->m_startTime, want) << c.offset << " event " << n + 1;
+        }
+    }
+    TimecodeSetFrameRate(30);
 }

@@ -8,6 +8,7 @@
 #include "app/win32/program_job_host.h"
 #include "app/win32/shell_links.h"
 #include "job/job_operations.h"
+#include "frame/win32/command_switch.h"
 #include "frame/win32/frame_hooks.h"
 #include "frame/win32/frame_seams.h"
 #include "frame/win32/main_frame.h"
@@ -16,6 +17,7 @@
 #include "frame/win32/sequencer_pages.h"
 #include "frame/win32/store_pages.h"
 #include "joblist/win32/job_list.h"
+#include "joblist/win32/job_list_links.h"
 #include "online/online_files.h"
 #include "bars/win32/program_channel_bar.h"
 #include "playout/win32/playout_win32.h"
@@ -85,6 +87,39 @@ CControlBar* makeJobListStrip(CMainFrame* frame, UINT templateId, DWORD alignmen
     return strip;
 }
 
+// The job list strip's links to the frame: the CG view and its editor bar, the FX
+// bar and its dialog (told with the mode reading FX for the call), the Live View and
+// Live Preview switches, the frame's title, the run panel's window, and the
+// scrap-book drop to the frame's handler.
+class ProgramStripLinks : public JobListLinks {
+public:
+    HWND CgViewWindow() override { return theAppState.m_pCGView ? theAppState.m_pCGView->GetSafeHwnd() : nullptr; }
+    void FocusCgEditorBar() override {
+        if (CCGEditorBar* bar = CGEditorBar())
+            if (bar->GetSafeHwnd()) bar->SetFocus();
+    }
+    bool FxBarVisible() override {
+        const HWND fx = EffectsWindow();
+        return fx && ::IsWindowVisible(fx);
+    }
+    LRESULT FxDialogCommand(UINT id, LPARAM argument) override {
+        const int32_t mode = theAppState.m_nMode;
+        theAppState.m_nMode = 2;
+        const LRESULT answer = ::FxDialogCommand(EffectsWindow(), WM_COMMAND, id, argument);
+        theAppState.m_nMode = mode;
+        return answer;
+    }
+    bool LiveView() override { return g_bLiveView != 0; }
+    bool LivePreview() override { return g_bLivePreview != 0; }
+    void SetFrameTitle() override {
+        if (g_pMainFrame) g_pMainFrame->SetFrameTitle(0);
+    }
+    HWND RunPanelWindow() override { return ::RunPanelWindow(); }
+    void ScrapbookNotify(int code, void* record) override {
+        if (g_pMainFrame) g_pMainFrame->OnScrapbookNotify(UINT(code), static_cast<ScrapbookItem*>(record));
+    }
+};
+
 }  // namespace
 
 void RegisterProgramBarMakers() {
@@ -118,6 +153,8 @@ void InstallProgramParts() {
     InstallProgramJobEntries(host);
     JobInstallHost(&host);
     PlayoutInstallHost(playout);
+    static ProgramStripLinks strip;
+    JobListInstallLinks(&strip);
     RegisterProgramBarMakers();
     InstallProgramFrameHooks();
     InstallTitleExport();

@@ -4,6 +4,8 @@
 #include <mmsystem.h>
 #include <stdio.h>
 
+#include "job/host_table.h"
+#include "job/job_operations.h"
 #include "jobfile/win32/image_mgr.h"
 #include "joblist/win32/job_list.h"
 #include "tkl32.h"
@@ -121,3 +123,19 @@ void Win32PlayoutHost::TimecodeOffset(Timecode* offset, int* direction)
     *offset = Timecode(JobDb().timecodeOffset);
     *direction = JobDb().timecodeToggle != 0;
 }
+
+void Win32PlayoutHost::ComputeRunTimes(int flag)
+{
+    Timecode offset = 0;
+    int direction = 0;
+    TimecodeOffset(&offset, &direction);
+    JobComputeRunTimes(flag, offset, direction);
+}
+
+PlayoutInsert Win32PlayoutHost::HeaderInsert(CJobAction* header)
+{
+    const JobInsertRecord r = JobHeaderInsert(header);
+    return {r.logoData, r.reference};
+}
+
+uint32_t Win32PlayoutHost::LineInsertWord(CJobAction* line) { return JobLineInsertWord(line); }

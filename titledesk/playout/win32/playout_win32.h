@@ -31,6 +31,9 @@ public:
     void OnlineFilesDir(char* path) override;
     void TimecodeOffset(Timecode* offset, int* direction) override;
     bool ChannelBarExists() override;
+    void ComputeRunTimes(int flag) override;
+    PlayoutInsert HeaderInsert(CJobAction* header) override;
+    uint32_t LineInsertWord(CJobAction* line) override;
 
     // The program's windows as they are when asked (null while one is not there): the
     // program channel bar (holding 11007-11009 and 21039-21041), the run panel

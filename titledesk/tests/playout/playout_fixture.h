@@ -217,6 +217,9 @@ public:
     // The hand-overs to the editing host, by mode.
     std::vector<int> publishes;
     void PublishToHost(int mode) override { publishes.push_back(mode); }
+    // The run-time computations asked for, by flag.
+    std::vector<int> runTimes;
+    void ComputeRunTimes(int flag) override { runTimes.push_back(flag); }
     int stripRefreshes = 0, paneScrolls = 0;
     void RefreshStripStates() override { ++stripRefreshes; }
     void ScrollPaneToCurrent() override { ++paneScrolls; }

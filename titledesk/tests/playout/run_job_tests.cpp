@@ -381,3 +381,21 @@ TEST_F(RunJob, EditingHostTypesPublishInstead)
     }
     EXPECT_TRUE(EngineSends().empty());
 }
+
+// The events' start times are computed once before Run Job in the sequencer, and
+// only there.
+TEST_F(RunJob, RunTimesAreComputedBeforeRunJobInTheSequencerOnly)
+{
+    struct Case { int appMode, runMode; std::vector<int> asked; };
+    const Case cases[] = {{1, 5, {1}}, {0, 5, {}}, {1, 3, {}}, {1, 2, {}}};
+    for (const Case& c : cases) {
+        FakePanel panel;
+        CJobEvent* e = AddEvent(1, 14, kTriggerManual);
+        Arm(panel);
+        h.mode = c.appMode;
+        p.runTimes.clear();
+        p.waitScripts = {kEsc};
+        CJobRunPanel::RunJob(Line(e, 2), c.runMode);
+        EXPECT_EQ(p.runTimes, c.asked) << c.appMode << " " << c.runMode;
+    }
+}

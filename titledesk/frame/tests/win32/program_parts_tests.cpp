@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -31,8 +32,14 @@
 #include "job/job_playback.h"
 #include "jobfile/win32/job_file_ops.h"
 #include "joblist/win32/job_list.h"
+#include "joblist/win32/job_list_links.h"
+#include "frame/win32/command_switch.h"
 #include "playout/playout.h"
 #include "host_table_fixture.h"
+#include "job/host_table.h"
+#include "jobfile/win32/image_mgr.h"
+#include "jrx32.h"
+#include "timecode/timecode.h"
 #include "td_testsupport.h"
 #include "tundra32.h"
 #include "tundra32_dialogs.h"
@@ -791,4 +798,241 @@ TEST_F(ProgramParts, RunJobOfHostTypeFiveHandsTheTitleToTheEditingHostOnce) {
     MSG m;
     while (PeekMessageA(&m, frame->GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE)) saveAs += m.wParam == 104;
     EXPECT_EQ(saveAs, 1);
+}
+
+// ---------------------------------------------------------------- inserts and run times
+
+namespace {
+
+struct FxCall { WPARAM id; LPARAM argument; CJobAction* target; };
+std::vector<FxCall> g_fxCalls, g_mainCalls;
+
+// The FX bar's effects window stand-in: records its commands and, as the effects
+// component does, fills the logo's placement into the insert block of 874.
+LRESULT CALLBACK effectsWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    if (msg == WM_COMMAND) {
+        g_fxCalls.push_back({wp, lp, CallbackTargetLine});
+        if (wp == 874 && lp) {
+            auto* block = reinterpret_cast<int32_t*>(lp);
+            block[2] = 10, block[3] = 20, block[4] = 110, block[5] = 70;
+        }
+        return 0;
+    }
+    return DefSubclassProc(w, msg, wp, lp);
+}
+// The main frame's 997 recorded and kept from the engine.
+LRESULT CALLBACK mainWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    if (msg == WM_COMMAND && wp == 997) {
+        g_mainCalls.push_back({wp, lp, CallbackTargetLine});
+        return 0;
+    }
+    return DefSubclassProc(w, msg, wp, lp);
+}
+
+std::string processorState() {
+    char line[512] = {};
+    JrxTestStateLine(line, sizeof line);
+    return line;
+}
+
+}  // namespace
+
+TEST_F(ProgramParts, AnEventsLogoAndDveInsertsGoToAirThroughTheProgramsHostWithAndWithoutAnFxBar) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    CJobEvent* event = theAppState.m_pFirstEvent;
+    event->m_expanded = 1;
+    CJobAction* header = event->m_firstLine;
+    CJobAction* line = layoutLine(event);
+    ASSERT_NE(line, nullptr);
+    auto* insert = static_cast<CValueCell*>(header->FindCell(27));
+    ASSERT_NE(insert, nullptr);
+    // The insert as the effects component delivers it while the header is edited,
+    // and the line's own insert data.
+    const std::vector<uint8_t> logo(64, 0x5A), effect(40, 0x33), own(16, 0x11);
+    CallbackTargetLine = header;
+    FxJobCommand(9, const_cast<uint8_t*>(logo.data()), int32_t(logo.size()));
+    FxJobCommand(20, const_cast<uint8_t*>(effect.data()), int32_t(effect.size()));
+    CallbackTargetLine = line;
+    FxJobCommand(9, const_cast<uint8_t*>(own.data()), int32_t(own.size()));
+    CallbackTargetLine = nullptr;
+    PlayoutHost& p = Playout();
+    const PlayoutInsert record = p.HeaderInsert(header);
+    ASSERT_NE(record.logoData, 0u);
+    ASSERT_NE(record.reference, 0u);
+    EXPECT_EQ(JobInsertBlockFromHandle(record.logoData), header->m_secondBlock);
+    const uint32_t word = p.LineInsertWord(line);
+    ASSERT_NE(word, 0u);
+    EXPECT_EQ(JobInsertBlockFromHandle(word), line->m_secondBlock);
+
+    CWnd fx;
+    ASSERT_TRUE(fx.CreateEx(0, "STATIC", "effects", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    ::SetWindowSubclass(fx.m_hWnd, effectsWindowProc, 1, 0);
+    const HWND mainWindow = frame->GetSafeHwnd();
+    ::SetWindowSubclass(mainWindow, mainWindowProc, 1, 0);
+    char logoOn[64];
+    std::snprintf(logoOn, sizeof logoOn, "logo on at 10,20,110,70 (%u)", record.logoData);
+
+    struct Case { bool fxBar; };
+    for (const Case& c : {Case{true}, Case{false}}) {
+        SCOPED_TRACE(c.fxBar ? "with an FX bar" : "without an FX bar");
+        g_modeBars[2] = c.fxBar ? &fx : nullptr;
+        EXPECT_EQ(p.HeaderInsert(header).reference, record.reference);
+        // The logo: the effects window places it, the processor keys it.
+        insert->m_value = 2;
+        g_fxCalls.clear();
+        EXPECT_EQ(CJobRunPanel::RunLogoInsert(line), 1);
+        if (c.fxBar) {
+            ASSERT_EQ(g_fxCalls.size(), 3u);
+            EXPECT_EQ(g_fxCalls[0].id, 879u);
+            EXPECT_EQ(g_fxCalls[0].argument, 0);
+            EXPECT_EQ(g_fxCalls[1].id, 881u);
+            EXPECT_EQ(g_fxCalls[1].argument, LPARAM(word));
+            EXPECT_EQ(g_fxCalls[2].id, 874u);
+            EXPECT_NE(processorState().find(logoOn), std::string::npos) << processorState();
+        } else {
+            EXPECT_TRUE(g_fxCalls.empty());
+            EXPECT_NE(processorState().find("logo on at 0,0,0,0"), std::string::npos) << processorState();
+        }
+        // The DVE: the effects window (else the main window) loads the header's effect.
+        insert->m_value = 1;
+        g_fxCalls.clear();
+        g_mainCalls.clear();
+        EXPECT_EQ(CJobRunPanel::RunDveInsert(line), 1);
+        EXPECT_EQ(CallbackTargetLine, nullptr);
+        if (c.fxBar) {
+            ASSERT_EQ(g_fxCalls.size(), 2u);
+            EXPECT_EQ(g_fxCalls[0].id, 879u);
+            EXPECT_EQ(g_fxCalls[0].argument, 1);
+            EXPECT_EQ(g_fxCalls[1].id, 997u);
+            EXPECT_EQ(g_fxCalls[1].target, header);
+            EXPECT_TRUE(g_mainCalls.empty());
+        } else {
+            EXPECT_TRUE(g_fxCalls.empty());
+            ASSERT_EQ(g_mainCalls.size(), 1u);
+            EXPECT_EQ(g_mainCalls[0].target, header);
+        }
+        // A take of the line runs its event's logo insert with it (before its cue and
+        // before its take).
+        insert->m_value = 2;
+        p.Jrx(24, 0, 0);
+        g_fxCalls.clear();
+        CJobRunPanel::RunJob(line, 3);
+        EXPECT_NE(processorState().find(c.fxBar ? logoOn : "logo on at 0,0,0,0"), std::string::npos)
+            << processorState();
+        EXPECT_EQ(std::count_if(g_fxCalls.begin(), g_fxCalls.end(), [](const FxCall& f) { return f.id == 874; }),
+                  c.fxBar ? 2 : 0);
+        // The logo turned off again: no logo.
+        insert->m_value = 0;
+        EXPECT_EQ(CJobRunPanel::RunLogoInsert(line), 0);
+        EXPECT_NE(processorState().find("logo off"), std::string::npos) << processorState();
+    }
+    // Without logo data the logo insert is off, and without effect data no DVE runs.
+    insert->m_value = 2;
+    JobHeapFree(header->m_secondBlock);
+    header->m_secondBlock = nullptr;
+    EXPECT_EQ(p.HeaderInsert(header).logoData, 0u);
+    EXPECT_EQ(CJobRunPanel::RunLogoInsert(line), 0);
+    EXPECT_NE(processorState().find("logo off"), std::string::npos) << processorState();
+    insert->m_value = 1;
+    JobHeapFree(header->m_thirdBlock);
+    header->m_thirdBlock = nullptr;
+    g_mainCalls.clear();
+    EXPECT_EQ(CJobRunPanel::RunDveInsert(line), 0);
+    EXPECT_TRUE(g_mainCalls.empty());
+    ::RemoveWindowSubclass(mainWindow, mainWindowProc, 1);
+    g_modeBars[2] = nullptr;
+    fx.DestroyWindow();
+}
+
+TEST_F(ProgramParts, RunTimesComeFromTheJobsTriggersFramesAndItsTimecodeOffset) {
+    makeJob(3);
+    ASSERT_TRUE(create());
+    TimecodeSetFrameRate(25);
+    const int32_t triggers[] = {1, 0, 3};
+    int n = 0;
+    for (CJobEvent* e = theAppState.m_pFirstEvent; e; e = e->m_next, ++n) {
+        static_cast<CValueCell*>(e->m_firstLine->FindCell(23))->m_value = triggers[n];
+        static_cast<CFramesCell*>(layoutLine(e)->FindCell(4))->m_frames = 50;
+    }
+    CJobEvent* e1 = theAppState.m_pFirstEvent;
+    CJobEvent* e3 = e1->m_next->m_next;
+    struct Case { const char* offset; uint32_t toggle; const char* third; };
+    for (const Case& c : {Case{"00:00:00:00", 0, "00:00:04:00"}, Case{"00:00:10:05", 0, "00:00:14:05"},
+                          Case{"00:00:01:05", 1, "00:00:02:20"}}) {
+        JobDb().timecodeOffset = uint32_t(TimecodeParse(c.offset));
+        JobDb().timecodeToggle = c.toggle;
+        Playout().ComputeRunTimes(1);
+        EXPECT_EQ(e1->m_startTime, 0) << c.offset;
+        EXPECT_EQ(e1->m_next->m_startTime, -1) << c.offset;
+        EXPECT_EQ(e3->m_startTime, TimecodeParse(c.third)) << c.offset;
+    }
+    JobDb().timecodeOffset = JobDb().timecodeToggle = 0;
+    TimecodeSetFrameRate(30);
+}
+
+// ---------------------------------------------------------------- the job list strip's links
+
+namespace {
+struct FxDialogCall { HWND window; WPARAM id; LPARAM argument; int32_t mode; };
+std::vector<FxDialogCall> g_fxDialogCalls;
+LRESULT recordFxDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) g_fxDialogCalls.push_back({window, wParam, lParam, theAppState.m_nMode});
+    return 7;
+}
+}  // namespace
+
+TEST_F(ProgramParts, TheJobListStripReachesTheFramesSwitchesFxBarTitleAndRunPanel) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    JobListLinks& links = JobListLinksNow();
+    // The Live View and Live Preview switches as the frame keeps them.
+    struct Switches { int32_t view, preview; };
+    for (const Switches& c : {Switches{0, 0}, Switches{1, 0}, Switches{0, 1}, Switches{1, 1}}) {
+        g_bLiveView = c.view;
+        g_bLivePreview = c.preview;
+        EXPECT_EQ(links.LiveView(), c.view != 0);
+        EXPECT_EQ(links.LivePreview(), c.preview != 0);
+    }
+    g_bLiveView = g_bLivePreview = 0;
+
+    // The FX bar: visible only while its window is shown; its dialog told in FX mode.
+    EXPECT_FALSE(links.FxBarVisible());
+    CWnd fx;
+    ASSERT_TRUE(fx.CreateEx(0, "STATIC", "effects", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    g_modeBars[2] = &fx;
+    EXPECT_FALSE(links.FxBarVisible());
+    fx.ShowWindow(SW_SHOWNOACTIVATE);
+    EXPECT_TRUE(links.FxBarVisible());
+    BridgeEntries& bridge = BridgeEntryTable();
+    const auto kept = bridge.fxDlg;
+    bridge.fxDlg = recordFxDialog;
+    g_fxDialogCalls.clear();
+    theAppState.m_nMode = 1;
+    EXPECT_EQ(links.FxDialogCommand(999, 1), 7);
+    bridge.fxDlg = kept;
+    ASSERT_EQ(g_fxDialogCalls.size(), 1u);
+    EXPECT_EQ(g_fxDialogCalls[0].window, fx.m_hWnd);
+    EXPECT_EQ(g_fxDialogCalls[0].id, 999u);
+    EXPECT_EQ(g_fxDialogCalls[0].argument, 1);
+    EXPECT_EQ(g_fxDialogCalls[0].mode, 2);
+    EXPECT_EQ(theAppState.m_nMode, 1);
+    theAppState.m_nMode = 0;
+    g_modeBars[2] = nullptr;
+    fx.DestroyWindow();
+
+    // The frame's title follows the job's file.
+    std::snprintf(theAppState.m_szJobFile, sizeof theAppState.m_szJobFile, "%s", "C:\\JOBS\\NEWS.VLM");
+    links.SetFrameTitle();
+    EXPECT_EQ(text(frame->GetSafeHwnd()), std::string(GetProductString()) + " - C:\\JOBS\\NEWS.VLM");
+    theAppState.m_szJobFile[0] = 0;
+
+    // Without a CG view there is no view to drop on; the run panel's window is the
+    // panel of the sequencer's Run page.
+    theAppState.m_pCGView = nullptr;
+    EXPECT_EQ(links.CgViewWindow(), nullptr);
+    ASSERT_NE(pages(), nullptr);
+    CJobRunPanelDlg* panel = ProgramRunPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(links.RunPanelWindow(), panel->GetSafeHwnd());
 }
