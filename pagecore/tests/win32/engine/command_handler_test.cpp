@@ -17,6 +17,7 @@
 #include "engine_util.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
+#include "td_testsupport.h"
 #include "tundra32.h"
 #include "vlmhive.h"
 #include "window/commands.h"
@@ -234,11 +235,19 @@ TEST_F(Commands, PasteReadsTheSystemTextNoFurtherThanItsBlock) {
 }
 
 TEST_F(Commands, PageStartUpTakesTheRegistrysFirstPageOnlyWhenItIsAPage) {
+    // An empty registry of its own: in one that other tests (or programs) have
+    // used, number 0 may be held under another name, and "Stored" would go
+    // under the next free number instead of being the first record.
+    td_test::TempDir dir;
+    RegSetDatabasePath(dir.file("velmor.reg").c_str());
+    struct Restore {
+        ~Restore() { RegSetDatabasePath(nullptr); }
+    } restore;
     // A good stored page is copied over the page.
     std::vector<uint8_t> good(reinterpret_cast<uint8_t*>(page),
                               reinterpret_cast<uint8_t*>(page) + LayoutGetUsedBytes(page));
     reinterpret_cast<LAYOUT_REC*>(good.data())->tabPos[0] = 555;
-    ASSERT_TRUE(RegPutRecord(1, 0, "Stored", good.data(), int32_t(good.size())));
+    ASSERT_EQ(RegPutRecordAt(1, 0, "Stored", good.data(), int32_t(good.size())), 0) << "the registry's first page";
     page->tabPos[0] = 1;
     const uint32_t frame = page->frameImage;
     command(1423);

@@ -24,6 +24,7 @@
 #include "layout_runtime.h"
 #include "sources/win32/data_sources_win32.h"
 #include "td_testsupport.h"
+#include "vlmhive.h"
 #include "window/engine_state.h"
 
 using namespace harness;
@@ -357,11 +358,15 @@ protected:
         EngineDataSources::SetUp();
         panel = engine->windows().cgDialog();
         g_panelProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(panel, GWLP_WNDPROC, LONG_PTR(panelProc)));
+        // The panel's start-up (1423) stores the page in the registry: a private
+        // one, so that no page of this test becomes another test's first record.
+        RegSetDatabasePath(dir.file("velmor.reg").c_str());
         CgMessageProc(panel, WM_INITDIALOG, 0, 0);
         DrainMessages();
     }
     void TearDown() override {
         SetWindowLongPtrA(panel, GWLP_WNDPROC, LONG_PTR(g_panelProc));
+        RegSetDatabasePath(nullptr);
         EngineDataSources::TearDown();
     }
     HWND panel = nullptr;
