@@ -45,6 +45,15 @@ int ChangeState() { return JobHostInstalled() ? JobGetChangeState() : 0; }
 
 void JobFileUi::AddRecentJob(const char* path) { JobAddRecentJob(*this, path); }
 
+void JobSaveDirectories()
+{
+    const std::string ini = SettingsPath();
+    const JobFileState& st = JobFiles();
+    WritePrivateProfileStringA("Preferences", "LayoutDirectory", st.jobDir, ini.c_str());
+    WritePrivateProfileStringA("Preferences", "AnimationDirrectory", st.animationDir, ini.c_str());
+    WritePrivateProfileStringA("Preferences", "QCGDirectory", st.titleDir, ini.c_str());
+}
+
 void JobFileUi::ReleasePlaybackBuffers()
 {
     if (JobHostInstalled())
@@ -351,8 +360,7 @@ void JobOpenInitialJob(JobFileUi& ui, bool crashRecovered)
 
 int IsFileOpenElsewhere(const char* path)
 {
-    JobFileUi probe;
-    if (!IsFile(path) || !probe.FileOpenElsewhere(path))
+    if (!IsFile(path) || !JobFileHeldElsewhere(path))
         return FALSE;
     char text[600];
     snprintf(text, sizeof text, "The file %s is open by another process!\nPlease try again later.", path);
