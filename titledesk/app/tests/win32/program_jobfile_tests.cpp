@@ -100,3 +100,26 @@ TEST(ProgramJobFile, OldStyleLayoutsAreOfferedTheTemplateUpdateOncePerEvent) {
     EXPECT_EQ(op.countBoxes("old-style layouts"), 0);
     EXPECT_TRUE(op.exit());
 }
+
+// The frame's title and the save question read the open job's one path.
+TEST(ProgramJobFile, TheTitleNamesTheOpenJobAndAnUnchangedSavedJobAsksNothing) {
+    ProgramOperator op;
+    const std::string job = op.file("titled.vlm");
+    ASSERT_TRUE(op.start());
+    ASSERT_TRUE(op.command(100));
+    EXPECT_NE(op.title().find(" - [UNTITLED].VLM"), std::string::npos) << op.title();
+    EXPECT_EQ(op.countBoxes("Save Changes in \n"), 0);
+    ASSERT_TRUE(makeJob(op, job, 0));
+    std::string upper = job;
+    for (char& c : upper) c = char(toupper(static_cast<unsigned char>(c)));
+    EXPECT_NE(op.title().find(" - " + upper), std::string::npos) << op.title();
+
+    op.forgetBoxes();
+    ASSERT_TRUE(op.command(100));  // New right after the save: nothing to ask
+    EXPECT_EQ(op.countBoxes("Save Changes"), 0);
+    op.choose(job);
+    ASSERT_TRUE(op.command(57601));
+    EXPECT_NE(op.title().find(" - " + upper), std::string::npos) << op.title();
+    for (const std::string& b : op.boxes()) EXPECT_NE(b, "Save Changes in ") << "a question without its job";
+    EXPECT_TRUE(op.exit());
+}

@@ -215,7 +215,7 @@ bool CPageEngineHostDlg::StartEngine()
     ClearAllJobSelections();
     if (frame) {
         frame->FillRecentJobsMenu(frame->GetMenu());
-        if (!theAppState.m_szJobFile[0] && !FileExists(theAppState.m_szCommandLineJob))
+        if (!FileExists(theAppState.m_szCommandLineJob))
             frame->OpenInitialJob(theAppState.m_bCrashRecovery);
         for (UINT id : {48032u, 11205u, 896u})
             frame->PostMessage(WM_COMMAND, id, 0);
