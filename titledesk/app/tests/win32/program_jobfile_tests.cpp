@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 
 #include "datakeep.h"
@@ -121,5 +124,68 @@ TEST(ProgramJobFile, TheTitleNamesTheOpenJobAndAnUnchangedSavedJobAsksNothing) {
     ASSERT_TRUE(op.command(57601));
     EXPECT_NE(op.title().find(" - " + upper), std::string::npos) << op.title();
     for (const std::string& b : op.boxes()) EXPECT_NE(b, "Save Changes in ") << "a question without its job";
+    EXPECT_TRUE(op.exit());
+}
+
+namespace {
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void putBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+// A damaged job without a backup is kept byte for byte as ".BAD", the operator is
+// told, and no job is made under its name; a file that is no job file is refused and
+// nothing is made beside it.
+TEST(ProgramJobFile, DamagedAndForeignFilesAreRefusedAndLeftAsTheyWere) {
+    ProgramOperator op;
+    const std::string damaged = op.file("damaged"), foreign = op.file("foreign");
+    fs::create_directory(damaged);
+    fs::create_directory(foreign);
+    const std::string job = damaged + "\\cut.vlm";
+    ASSERT_TRUE(op.start());
+    ASSERT_TRUE(makeJob(op, job, 1));
+    ASSERT_TRUE(op.command(100));
+    const std::string whole = bytesOf(job);
+    ASSERT_GT(whole.size(), 4000u);
+    const std::string cut = whole.substr(0, whole.size() * 7 / 10);
+    putBytes(job, cut);
+    for (const auto& e : fs::directory_iterator(damaged))
+        if (e.path().filename().string() != "cut.vlm") fs::remove_all(e.path());
+
+    op.forgetBoxes();
+    op.choose(job);
+    ASSERT_TRUE(op.command(57601));
+    EXPECT_EQ(op.countBoxes("File integrity fault detected."), 1);
+    EXPECT_EQ(op.countBoxes("No backup copy of"), 1);
+    const std::string bad = damaged + "\\cut.BAD";
+    ASSERT_TRUE(fs::exists(bad));
+    EXPECT_TRUE(bytesOf(bad) == cut) << "the set-aside copy is not the file as it was";
+    EXPECT_FALSE(fs::exists(job)) << "a job was made under the damaged file's name";
+    EXPECT_EQ(op.title().find("CUT.VLM"), std::string::npos) << op.title();
+
+    std::string noise(64 * 1024, '\0');
+    uint32_t x = 12345;
+    for (char& c : noise) c = char((x = x * 1103515245u + 12345u) >> 24);
+    const std::string random = foreign + "\\random.vlm";
+    putBytes(random, noise);
+    op.forgetBoxes();
+    op.choose(random);
+    ASSERT_TRUE(op.command(57601));
+    EXPECT_EQ(op.countBoxes("is not a job file"), 1);
+    EXPECT_TRUE(bytesOf(random) == noise);
+    EXPECT_EQ(namesIn(foreign), std::set<std::string>{"random.vlm"});
     EXPECT_TRUE(op.exit());
 }
