@@ -177,6 +177,9 @@ int JobQuerySave(JobFileUi& ui, int force, int closing)
     const int host = JobSettings().hostType;
     if (st.promptMode == 2)
         return 1;
+    // Before the first job is opened there is no job to save.
+    if (!*JobPaths().jobPath && JobDb().handle < 0)
+        return 1;
     const int state = ChangeState();
     if (force || state) {
         const int id = JobSaveQuestionId(host, state);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 
@@ -109,9 +110,9 @@ TEST(ProgramJobFile, TheTitleNamesTheOpenJobAndAnUnchangedSavedJobAsksNothing) {
     ProgramOperator op;
     const std::string job = op.file("titled.vlm");
     ASSERT_TRUE(op.start());
+    EXPECT_EQ(op.countBoxes("Save Changes"), 0) << "a question at the start, before any job";
     ASSERT_TRUE(op.command(100));
     EXPECT_NE(op.title().find(" - [UNTITLED].VLM"), std::string::npos) << op.title();
-    EXPECT_EQ(op.countBoxes("Save Changes in \n"), 0);
     ASSERT_TRUE(makeJob(op, job, 0));
     std::string upper = job;
     for (char& c : upper) c = char(toupper(static_cast<unsigned char>(c)));
@@ -188,4 +189,71 @@ TEST(ProgramJobFile, DamagedAndForeignFilesAreRefusedAndLeftAsTheyWere) {
     EXPECT_TRUE(bytesOf(random) == noise);
     EXPECT_EQ(namesIn(foreign), std::set<std::string>{"random.vlm"});
     EXPECT_TRUE(op.exit());
+}
+
+namespace {
+
+// The page records of a job file by key.
+std::map<int32_t, std::string> pagesOf(const std::string& path) {
+    std::map<int32_t, std::string> pages;
+    const int h = DkOpen(nullptr, path.c_str(), DK_KEY_NUMBER);
+    if (h < 0) return pages;
+    int32_t key = 0;
+    if (DkFirstKeys(h, &key, nullptr, 0, 0)) {
+        do {
+            if (key % 1000 != 110 || key < 1000000) continue;
+            int32_t size = 0;
+            void* page = DkRead(h, &key, nullptr, &size);
+            if (page) pages[key] = std::string(static_cast<const char*>(page), size_t(size));
+            DkFree(page);
+        } while (DkNextKey(h, &key, 0, 0, 0));
+    }
+    DkClose(h);
+    return pages;
+}
+
+bool titleShows(ProgramOperator& op, const std::string& name, DWORD limitMs) {
+    for (DWORD waited = 0; waited < limitMs; waited += 100) {
+        if (op.title().find(name) != std::string::npos) return true;
+        Sleep(100);
+    }
+    return false;
+}
+
+}  // namespace
+
+// A job opened by the command line or by File > Open and saved at once is written
+// back with the same pages.
+TEST(ProgramJobFile, AJobOpenedAndSavedKeepsEveryPage) {
+    std::string made;
+    {
+        ProgramOperator op;
+        ASSERT_TRUE(op.start());
+        ASSERT_TRUE(makeJob(op, op.file("pages.vlm"), 1));
+        EXPECT_TRUE(op.exit());
+        made = bytesOf(op.file("pages.vlm"));
+    }
+    enum Road { kShellOpen, kPlainArgument, kFileOpen };
+    for (Road road : {kShellOpen, kPlainArgument, kFileOpen}) {
+        SCOPED_TRACE(road == kShellOpen ? "quoted argument" : road == kPlainArgument ? "plain argument" : "File > Open");
+        ProgramOperator op;
+        const std::string job = op.file("pages.vlm");
+        putBytes(job, made);
+        const auto before = pagesOf(job);
+        ASSERT_EQ(before.size(), 2u);
+        ASSERT_TRUE(op.start(road == kShellOpen ? "\"" + job + "\"" : road == kPlainArgument ? job : ""));
+        if (road == kFileOpen) {
+            op.choose(job);
+            ASSERT_TRUE(op.command(57601));
+        }
+        ASSERT_TRUE(titleShows(op, "PAGES.VLM", 30000)) << op.title();
+        ASSERT_TRUE(op.command(103));  // Save
+        EXPECT_TRUE(op.exit());
+        const auto after = pagesOf(job);
+        ASSERT_EQ(after.size(), before.size());
+        for (const auto& [key, page] : before) {
+            ASSERT_TRUE(after.count(key)) << key;
+            EXPECT_TRUE(after.at(key) == page) << "the page of record " << key << " changed";
+        }
+    }
 }
