@@ -257,3 +257,37 @@ TEST(ProgramJobFile, AJobOpenedAndSavedKeepsEveryPage) {
         }
     }
 }
+
+namespace {
+
+// An animation file whose "ForwardFrames" table holds `records` records.
+bool makeAnimation(const std::string& path, int records) {
+    const int h = DkOpen(nullptr, path.c_str(), DK_KEY_NUMBER);
+    if (h < 0) return false;
+    const int table = DkCreateTable(h, "ForwardFrames");
+    bool ok = table >= 0;
+    for (int32_t key = 1; ok && key <= records; ++key) ok = DkWrite(table, &key, nullptr, &key, 4) != 0;
+    if (table >= 0) DkClose(table);
+    DkClose(h);
+    return ok;
+}
+
+}  // namespace
+
+// Import Animation remembers the folder of the chosen animation.
+TEST(ProgramJobFile, AnImportedAnimationsFolderIsRemembered) {
+    ProgramOperator op;
+    const std::string folder = op.file("animations");
+    fs::create_directory(folder);
+    const std::string animation = folder + "\\spin.kaf";
+    ASSERT_TRUE(makeAnimation(animation, 100));
+    ASSERT_TRUE(op.start());
+    ASSERT_TRUE(op.command(100));
+    ASSERT_TRUE(op.type("SPIN"));
+    ASSERT_TRUE(op.command(875));
+    op.choose(animation);
+    ASSERT_TRUE(op.command(156));  // Import Animation
+    EXPECT_TRUE(sameFolder(op.run.ini("Preferences", "AnimationDirrectory"), folder))
+        << op.run.ini("Preferences", "AnimationDirrectory");
+    EXPECT_TRUE(op.exit());
+}

@@ -192,6 +192,10 @@ private:
             press(dialog, IDOK);
             return;
         }
+        // A window without a button to answer (the progress window) is left alone.
+        if (!GetDlgItem(dialog, IDOK) && !GetDlgItem(dialog, IDYES) && !GetDlgItem(dialog, IDNO) &&
+            !GetDlgItem(dialog, IDCANCEL))
+            return;
         std::string text;
         EnumChildWindows(dialog, staticText, LPARAM(&text));
         {

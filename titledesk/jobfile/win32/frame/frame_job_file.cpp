@@ -170,12 +170,17 @@ public:
         }
     }
     void InsertLineAfterCurrent() override { m_frame->InsertLineAfterCurrent(); }
-    // The page engine's event length of a stored page (a whole page record only).
+    // The page engine's event length of a stored page (a whole page record only);
+    // the take line's page in the CG editor gets it too, so that the editor's next
+    // store into the line keeps it.
     void SetPageEventLength(void* page, double frames) override
     {
         if (!page || JobHeapSize(page) < size_t(CgGetLayoutSize()))
             return;
         CgSetEventSpeed(static_cast<LAYOUT_REC*>(page), frames);
+        CJobAction* take = JobHostInstalled() ? CurrentTakePage() : nullptr;
+        if (theAppState.m_nMode == 0 && take && take->m_mainBlock == page)
+            CgSetEventSpeed(nullptr, frames);
     }
     void SetVideoFormat(CJobAction* line, int eventType) override { ::SetPageEventType(line, eventType); }
     void RedrawLine(CJobAction* line) override
