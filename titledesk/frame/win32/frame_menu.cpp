@@ -335,10 +335,7 @@ void CMainFrame::SetFrameTitle(int force) {
     TitleInputs in;
     in.hostType = theAppState.m_nHostType;
     in.product = GetProductString();
-    // The open job's one path, read through a copy: the title shows it in capitals.
-    char jobPath[sizeof JobPaths().jobPath];
-    std::snprintf(jobPath, sizeof jobPath, "%s", JobPaths().jobPath);
-    in.jobPath = jobPath;
+    in.jobPath = JobPaths().jobPath;  // the open job's one path
     in.hostTitlePath = g_szHostTitlePath;
     std::string lineText, lineName;
     if (in.hostType == 1 || in.hostType == 22) {
