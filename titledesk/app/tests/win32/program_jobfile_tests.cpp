@@ -291,3 +291,43 @@ TEST(ProgramJobFile, AnImportedAnimationsFolderIsRemembered) {
         << op.run.ini("Preferences", "AnimationDirrectory");
     EXPECT_TRUE(op.exit());
 }
+
+// The program killed in the middle of a save that follows a command-line open: the
+// job file it leaves reads whole, with every page as it was before the save.
+TEST(ProgramJobFile, AKillDuringASaveAfterACommandLineOpenLosesNoPage) {
+    std::string made;
+    {
+        ProgramOperator op;
+        ASSERT_TRUE(op.start());
+        ASSERT_TRUE(makeJob(op, op.file("kill.vlm"), 1));
+        EXPECT_TRUE(op.exit());
+        made = bytesOf(op.file("kill.vlm"));
+    }
+    for (DWORD delayMs : {0u, 15u, 40u, 120u}) {
+        SCOPED_TRACE(delayMs);
+        ProgramOperator op;
+        const std::string job = op.file("kill.vlm");
+        putBytes(job, made);
+        const auto before = pagesOf(job);
+        ASSERT_EQ(before.size(), 2u);
+        ASSERT_TRUE(op.start("\"" + job + "\""));
+        ASSERT_TRUE(titleShows(op, "KILL.VLM", 30000)) << op.title();
+        PostMessageA(op.frame, WM_COMMAND, 103, 0);  // Save
+        Sleep(delayMs);
+        TerminateProcess(op.run.process.hProcess, 9);
+        WaitForSingleObject(op.run.process.hProcess, 30000);
+        op.stop();
+        op.run.wait(1);
+
+        const int h = DkOpen(nullptr, job.c_str(), DK_KEY_NUMBER);
+        ASSERT_GE(h, 0);
+        EXPECT_NE(DkCheck(h, -1), 0) << "the job file is damaged";
+        DkClose(h);
+        const auto after = pagesOf(job);
+        ASSERT_EQ(after.size(), before.size());
+        for (const auto& [key, page] : before) {
+            ASSERT_TRUE(after.count(key)) << key;
+            EXPECT_TRUE(after.at(key) == page) << "the page of record " << key << " changed";
+        }
+    }
+}
