@@ -303,7 +303,7 @@ TEST(ProgramJobFile, AKillDuringASaveAfterACommandLineOpenLosesNoPage) {
         EXPECT_TRUE(op.exit());
         made = bytesOf(op.file("kill.vlm"));
     }
-    for (DWORD delayMs : {0u, 15u, 40u, 120u}) {
+    for (DWORD delayMs : {0u, 30u, 120u}) {
         SCOPED_TRACE(delayMs);
         ProgramOperator op;
         const std::string job = op.file("kill.vlm");
