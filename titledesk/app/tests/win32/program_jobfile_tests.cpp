@@ -212,6 +212,15 @@ std::map<int32_t, std::string> pagesOf(const std::string& path) {
     return pages;
 }
 
+void expectSamePages(const std::map<int32_t, std::string>& before, const std::map<int32_t, std::string>& after) {
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [key, page] : before) {
+        auto found = after.find(key);
+        if (found == after.end()) ADD_FAILURE() << "the page of record " << key << " is gone";
+        else EXPECT_TRUE(found->second == page) << "the page of record " << key << " changed";
+    }
+}
+
 bool titleShows(ProgramOperator& op, const std::string& name, DWORD limitMs) {
     for (DWORD waited = 0; waited < limitMs; waited += 100) {
         if (op.title().find(name) != std::string::npos) return true;
@@ -249,12 +258,7 @@ TEST(ProgramJobFile, AJobOpenedAndSavedKeepsEveryPage) {
         ASSERT_TRUE(titleShows(op, "PAGES.VLM", 30000)) << op.title();
         ASSERT_TRUE(op.command(103));  // Save
         EXPECT_TRUE(op.exit());
-        const auto after = pagesOf(job);
-        ASSERT_EQ(after.size(), before.size());
-        for (const auto& [key, page] : before) {
-            ASSERT_TRUE(after.count(key)) << key;
-            EXPECT_TRUE(after.at(key) == page) << "the page of record " << key << " changed";
-        }
+        expectSamePages(before, pagesOf(job));
     }
 }
 
@@ -323,11 +327,6 @@ TEST(ProgramJobFile, AKillDuringASaveAfterACommandLineOpenLosesNoPage) {
         ASSERT_GE(h, 0);
         EXPECT_NE(DkCheck(h, -1), 0) << "the job file is damaged";
         DkClose(h);
-        const auto after = pagesOf(job);
-        ASSERT_EQ(after.size(), before.size());
-        for (const auto& [key, page] : before) {
-            ASSERT_TRUE(after.count(key)) << key;
-            EXPECT_TRUE(after.at(key) == page) << "the page of record " << key << " changed";
-        }
+        expectSamePages(before, pagesOf(job));
     }
 }
