@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "hostkit.h"
@@ -211,10 +212,11 @@ void Processor::ensureOpen() {
     scratch_.assign(size_t(width_) * size_t(height_), 0);
     // The output is closed and opened again whenever the program loses and
     // regains activation: the pictures go on being numbered in the same
-    // folder, so none of the earlier ones is written over.
+    // folder, and a folder that holds pictures of an earlier session goes on
+    // after its highest number, so none of the earlier ones is written over.
     if (frameFolder_ != numberedFolder_) {
         numberedFolder_ = frameFolder_;
-        frameNumber_ = 0;
+        frameNumber_ = highestFrameNumber(frameFolder_);
     }
     open_ = true;
     g_platform.load()->openWindow(*this);
@@ -579,6 +581,21 @@ void Processor::composeProgram(Channel& ch, const uint32_t* frame, int mixStep) 
 void Processor::programChanged(Channel& ch) {
     if (!frameFolder_.empty()) saveToFolder(ch.program);
     g_platform.load()->refresh();
+}
+
+uint32_t Processor::highestFrameNumber(const std::string& folder) {
+    uint32_t highest = 0;
+    std::error_code ec;
+    if (folder.empty()) return 0;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        unsigned number = 0;
+        char tail[8] = {};
+        if (name.size() == 15 && std::sscanf(name.c_str(), "frame%6u%4s", &number, tail) == 2 &&
+            std::strcmp(tail, ".png") == 0 && number > highest)
+            highest = number;
+    }
+    return highest;
 }
 
 void Processor::saveToFolder(const WrenImage* image) {

@@ -131,6 +131,8 @@ private:
     std::string frameFolder_;
     std::mutex folderMutex_;
     uint32_t frameNumber_ = 0;
+    // The highest n of the "frame<n>.png" pictures (six digits) in the folder.
+    static uint32_t highestFrameNumber(const std::string& folder);
     std::string numberedFolder_;  // the folder frameNumber_ counts in
     Channel channels_[kChannels];
     std::vector<std::unique_ptr<Item>> items_;

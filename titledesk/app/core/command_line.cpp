@@ -53,6 +53,10 @@ CommandLineSwitches ScanCommandLine(const char* text, int hostType) {
 
 std::string CommandLineJobName(const char* text) {
     std::string s = text ? text : "";
+    // The shell's open command passes the path quoted ("%1"): the quotes are no part of it.
+    const size_t first = s.find_first_not_of(' '), last = s.find_last_not_of(' ');
+    s = first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }

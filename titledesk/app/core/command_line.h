@@ -15,7 +15,8 @@ struct CommandLineSwitches {
 // Scans the argument text character by character: every '-' or '/' introduces one
 // switch letter. S is ignored for host type 6.
 CommandLineSwitches ScanCommandLine(const char* text, int hostType);
-// The argument text upper-cased: the job the command line names.
+// The argument text upper-cased, without the quotes around it: the job the command
+// line names.
 std::string CommandLineJobName(const char* text);
 
 // A global atom holds at most 255 characters: a longer argument is not handed over.

@@ -70,6 +70,8 @@ TEST(CommandLine, SwitchesAndJobName) {
         EXPECT_EQ(s.hostWindow, c.hostWindow) << c.text;
     }
     EXPECT_EQ(CommandLineJobName("c:\\jobs\\my-big show.vlm"), "C:\\JOBS\\MY-BIG SHOW.VLM");
+    // As the shell's open command passes it.
+    EXPECT_EQ(CommandLineJobName("\"c:\\jobs\\my show.vlm\" "), "C:\\JOBS\\MY SHOW.VLM");
     EXPECT_TRUE(CanHandOverArgument(std::string(255, 'a').c_str()));
     EXPECT_FALSE(CanHandOverArgument(std::string(300, 'a').c_str()));
 }

@@ -15,7 +15,7 @@ HPEN g_eventListPens[5] = {};
 CAppState theAppState;
 
 CAppState::CAppState()
-    : m_nOutputChannels(1), m_pFirstEvent(nullptr), m_pJobEffects(nullptr), m_szJobFile(), m_szOnlineFolder(),
+    : m_nOutputChannels(1), m_pFirstEvent(nullptr), m_pJobEffects(nullptr), m_szOnlineFolder(),
       m_szOnlineOutputFolder(), m_bNT(1), m_bAutomationStart(0), m_bAutomationCall(0), m_hWaitCursor(nullptr),
       m_hCursor400(nullptr), m_hArrowCursor(nullptr), m_hCursor403(nullptr), m_hCursor404(nullptr),
       m_hInstance(nullptr), m_szProgramFile(), m_szCommandLineJob(), m_pHostLinkBlocks(), m_pRunLog(nullptr),

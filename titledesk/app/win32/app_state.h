@@ -34,7 +34,6 @@ public:
     int32_t m_nOutputChannels;
     CJobEvent* m_pFirstEvent;
     void* m_pJobEffects;           // heap block of record 5
-    char m_szJobFile[512];
     char m_szOnlineFolder[512];
     char m_szOnlineOutputFolder[260];
     int32_t m_bNT;

@@ -11,6 +11,7 @@
 #include "app/win32/frame_placement.h"
 #include "app/win32/shell_links.h"
 #include "datakeep.h"
+#include "jobfile/win32/job_file_ops.h"
 #include "joblist/win32/job_list.h"
 #include "online/online_files.h"
 #include "sequencer/roll_event_bar.h"
@@ -350,19 +351,18 @@ void readFolder(const char* key, char* out, size_t size, const std::string& fall
 }
 }  // namespace
 
+// The folders live once, in the job files' state, which opening, saving and the
+// imports keep up to date.
 void LoadDirectories() {
     std::string folder = programFolder();
-    readFolder("LayoutDirectory", g_settings.jobFolder, sizeof g_settings.jobFolder, folder);
-    readFolder("AnimationDirrectory", g_settings.animationFolder, sizeof g_settings.animationFolder, folder);
-    readFolder("QCGDirectory", g_settings.titleFolder, sizeof g_settings.titleFolder, folder);
+    JobFileState& st = JobFiles();
+    readFolder("LayoutDirectory", st.jobDir, sizeof st.jobDir, folder);
+    readFolder("AnimationDirrectory", st.animationDir, sizeof st.animationDir, folder);
+    readFolder("QCGDirectory", st.titleDir, sizeof st.titleDir, folder);
     g_settings.frameRate = FrameRateFromScanMode(readText(kConfig, "ScanMode", "NTSC", kScanModeChars).c_str());
 }
 
-void SaveDirectories() {
-    writeText(kPrefs, "LayoutDirectory", g_settings.jobFolder);
-    writeText(kPrefs, "AnimationDirrectory", g_settings.animationFolder);
-    writeText(kPrefs, "QCGDirectory", g_settings.titleFolder);
-}
+void SaveDirectories() { JobSaveDirectories(); }
 
 int ConfirmOemChange() {
     CWnd* frame = AfxGetMainWnd();

@@ -45,7 +45,6 @@ struct ProgramSettings {
     int32_t stillRenderMode = 0;
     int32_t relaunch = 0;
     int32_t frameRate = 30;
-    char jobFolder[255] = {}, animationFolder[255] = {}, titleFolder[255] = {};
     int32_t firstLoad = 1, previousHostType = -1, previousRawOemType = 0;
     int32_t drives[kDriveCount] = {};
 };
@@ -69,6 +68,7 @@ CString SettingsFilePath();
 
 void LoadPreferences(int notify);
 void SavePreferences();
+// The job, animation and title folders read into and written from JobFiles().
 void LoadDirectories();
 void SaveDirectories();
 int ConfirmOemChange();

@@ -11,6 +11,7 @@
 #include "frame/win32/main_frame.h"
 #include "job/job_action.h"
 #include "job/job_operations.h"
+#include "online/online_files.h"
 
 void (*g_pfnFillRecentJobsFileMenu)(CMainFrame* frame, HMENU recent) = nullptr;
 
@@ -334,7 +335,7 @@ void CMainFrame::SetFrameTitle(int force) {
     TitleInputs in;
     in.hostType = theAppState.m_nHostType;
     in.product = GetProductString();
-    in.jobPath = theAppState.m_szJobFile;
+    in.jobPath = JobPaths().jobPath;  // the open job's one path
     in.hostTitlePath = g_szHostTitlePath;
     std::string lineText, lineName;
     if (in.hostType == 1 || in.hostType == 22) {

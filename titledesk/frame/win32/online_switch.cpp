@@ -48,12 +48,10 @@ bool hostUnchecksButton() {
 
 bool jobIsNew() {
     if (JobFiles().jobIsNew) return true;
-    for (const char* name : {theAppState.m_szJobFile, JobPaths().jobPath}) {
-        char upper[512];
-        std::snprintf(upper, sizeof upper, "%s", name);
-        for (char* c = upper; *c; ++c) *c = char(std::toupper(static_cast<unsigned char>(*c)));
-        if (std::strstr(upper, "UNTITLED.VLQ")) return true;
-    }
+    char upper[512];
+    std::snprintf(upper, sizeof upper, "%s", JobPaths().jobPath);
+    for (char* c = upper; *c; ++c) *c = char(std::toupper(static_cast<unsigned char>(*c)));
+    if (std::strstr(upper, "UNTITLED.VLQ")) return true;
     return false;
 }
 

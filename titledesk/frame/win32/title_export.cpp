@@ -290,9 +290,10 @@ void CMainFrame::ExportTitleCommand(UINT id) {
     if (theAppState.m_nMode == 2 && g_modeBars[2]) FxDialogCommand(WM_COMMAND, 999, 1);
     CJobAction* line = FrameTakePage();  // 2
     if (!line) return;
-    if (!g_settings.titleFolder[0])  // 3
-        std::snprintf(g_settings.titleFolder, sizeof g_settings.titleFolder, "%s", g_settings.jobFolder);
-    if (g_settings.titleFolder[0]) ::SetCurrentDirectoryA(g_settings.titleFolder);
+    JobFileState& folders = JobFiles();
+    if (!folders.titleDir[0])  // 3
+        std::snprintf(folders.titleDir, sizeof folders.titleDir, "%s", folders.jobDir);
+    if (folders.titleDir[0]) ::SetCurrentDirectoryA(folders.titleDir);
     char chosen[MAX_PATH];  // 4
     std::snprintf(chosen, sizeof chosen, "%s", cgr ? "VELMORA.CGR" : "VELMORA.QCG");
     TundraFileRequest request;
@@ -327,6 +328,6 @@ void CMainFrame::ExportTitleCommand(UINT id) {
     g_pExportingLine = nullptr;
     char folder[MAX_PATH] = {};  // 12
     ::GetCurrentDirectoryA(sizeof folder, folder);
-    std::snprintf(g_settings.titleFolder, sizeof g_settings.titleFolder, "%s", folder);
+    std::snprintf(folders.titleDir, sizeof folders.titleDir, "%s", folder);
     SaveDirectories();
 }

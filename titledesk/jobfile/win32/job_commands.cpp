@@ -45,6 +45,15 @@ int ChangeState() { return JobHostInstalled() ? JobGetChangeState() : 0; }
 
 void JobFileUi::AddRecentJob(const char* path) { JobAddRecentJob(*this, path); }
 
+void JobSaveDirectories()
+{
+    const std::string ini = SettingsPath();
+    const JobFileState& st = JobFiles();
+    WritePrivateProfileStringA("Preferences", "LayoutDirectory", st.jobDir, ini.c_str());
+    WritePrivateProfileStringA("Preferences", "AnimationDirrectory", st.animationDir, ini.c_str());
+    WritePrivateProfileStringA("Preferences", "QCGDirectory", st.titleDir, ini.c_str());
+}
+
 void JobFileUi::ReleasePlaybackBuffers()
 {
     if (JobHostInstalled())
@@ -167,6 +176,9 @@ int JobQuerySave(JobFileUi& ui, int force, int closing)
     JobFileState& st = JobFiles();
     const int host = JobSettings().hostType;
     if (st.promptMode == 2)
+        return 1;
+    // Before the first job is opened there is no job to save.
+    if (!*JobPaths().jobPath && JobDb().handle < 0)
         return 1;
     const int state = ChangeState();
     if (force || state) {
@@ -351,8 +363,7 @@ void JobOpenInitialJob(JobFileUi& ui, bool crashRecovered)
 
 int IsFileOpenElsewhere(const char* path)
 {
-    JobFileUi probe;
-    if (!IsFile(path) || !probe.FileOpenElsewhere(path))
+    if (!IsFile(path) || !JobFileHeldElsewhere(path))
         return FALSE;
     char text[600];
     snprintf(text, sizeof text, "The file %s is open by another process!\nPlease try again later.", path);

@@ -3,6 +3,7 @@
 #include <string.h>
 #include <dlgs.h>
 #include "jobfile/job_command_rules.h"
+#include "jobfile/online_names.h"
 #include "jobfile/win32/job_file_ops.h"
 #include "tundra32.h"
 
@@ -112,7 +113,7 @@ BOOL PromptQcgFileName(char* path)
         if (!valid) {
             char text[600];
             snprintf(text, sizeof text, "%s\nInvalid File Name", name);
-            JobFileUi().Box(text, MB_ICONEXCLAMATION);
+            TundraMessageBox(JobFileOwner(), MB_ICONEXCLAMATION, 0, JobSettings().productTitle, text);
             continue;
         }
         snprintf(path, MAX_PATH, "%s", name);
@@ -122,7 +123,7 @@ BOOL PromptQcgFileName(char* path)
             SetCurrentDirectoryA(name);
             snprintf(st.titleDir, sizeof st.titleDir, "%s", name);
         }
-        JobFileUi().WriteDirectories();
+        JobSaveDirectories();
         return TRUE;
     }
 }

@@ -41,8 +41,11 @@ struct JobFileState {
 };
 JobFileState& JobFiles();
 
-// What the operations show and ask. Every member has a working default: boxes are
-// the toolkit's message box with the product caption, the rest does nothing.
+// What the operations show and ask. Only what a program without a frame really does
+// has a body here: the toolkit's box, the recent jobs, the file dialogs, the job
+// model's own change marks, playback buffers and on-line files, and the sharing test.
+// Every member that reaches the frame, its views or the page engine is the frame's
+// (tests script it through a test-only base).
 class JobFileUi {
 public:
     virtual ~JobFileUi() {}
@@ -50,89 +53,90 @@ public:
     virtual int Box(const char* text, uint32_t style);
     // The progress window: opened at 0 of total with a status line, status changes,
     // closed (closing a closed one does nothing).
-    virtual void ProgressOpen(int32_t total, const char* status) { (void)total; (void)status; }
-    virtual void ProgressStatus(const char* status) { (void)status; }
-    virtual void ProgressClose() {}
-    virtual void SetWaitCursor(bool wait) { (void)wait; }
+    virtual void ProgressOpen(int32_t total, const char* status) = 0;
+    virtual void ProgressStatus(const char* status) = 0;
+    virtual void ProgressClose() = 0;
+    virtual void SetWaitCursor(bool wait) = 0;
     // Stores the edit in progress into the job (page engine command 999 with force).
-    virtual void StoreEdit(int force) { (void)force; }
+    virtual void StoreEdit(int force) = 0;
     // The path enters the recent jobs (JobAddRecentJob).
     virtual void AddRecentJob(const char* path);
     // The on-line save dialog of host types 2, 3 and 20 (the on-line run's).
-    virtual void SaveOnlineFiles() {}
+    virtual void SaveOnlineFiles() = 0;
     virtual void ClearChangeMarks();
-    virtual void SetFrameTitle() {}
-    // The job and program directories written to the settings file.
-    virtual void WriteDirectories() {}
+    virtual void SetFrameTitle() = 0;
+    // The job, title and animation folders (JobFiles()) written to the settings file.
+    virtual void WriteDirectories() = 0;
     // The sequencer's positions reset before a load; the views brought up to date after.
-    virtual void ResetViews() {}
-    virtual void UpdateViews() {}
-    // The CG editor is given a page to show after a load.
-    virtual void ShowLoadedPage() {}
-    virtual void RunPanelReload() {}
-    virtual intptr_t PageEngineCommand(int id, intptr_t argument) { (void)id; (void)argument; return 0; }
-    virtual void MainCommand(int id, intptr_t argument) { (void)id; (void)argument; }
+    virtual void ResetViews() = 0;
+    virtual void UpdateViews() = 0;
+    // The editor is given the loaded job's page (CG mode), or the event bar and the
+    // pane show the loaded job (sequencer mode).
+    virtual void ShowLoadedPage() = 0;
+    virtual void RunPanelReload() = 0;
+    virtual intptr_t PageEngineCommand(int id, intptr_t argument) = 0;
+    virtual void MainCommand(int id, intptr_t argument) = 0;
     // The page engine's layout version test (true: an old-style layout).
-    virtual bool IsOldLayout(const void* page) { (void)page; return false; }
+    virtual bool IsOldLayout(const void* page) = 0;
     // Save As: the path chosen in the job file dialog (false: cancelled).
     // (The job file dialog in save mode.)
     virtual bool AskSaveAsPath(char* path, size_t size);
     // The title goes to the host (Save As and Save of the plug-in host types); true
     // when the host took it.
-    virtual bool HandTitleToHost() { return false; }
+    virtual bool HandTitleToHost() = 0;
     // The job's on-line output files removed (their question asked).
     virtual void RemoveOnlineOutputFiles() { JobRemoveOnlineFilesAsked(); }
     static void JobRemoveOnlineFilesAsked();
-    virtual void ScrapBookSaved() {}
+    virtual void ScrapBookSaved() = 0;
     // The job's change state is "on-line files changed".
-    virtual bool OnlineFilesChanged() { return false; }
+    virtual bool OnlineFilesChanged() = 0;
     // Another process holds the file open.
     virtual bool FileOpenElsewhere(const char* path);
 
     // The job file commands' use of the frame.
-    virtual int AppMode() { return 0; }                  // 0 CG, 1 sequencer, 2 FX
-    virtual void SwitchMode(int mode, int flag) { (void)mode; (void)flag; }
+    virtual int AppMode() = 0;                  // 0 CG, 1 sequencer, 2 FX
+    virtual void SwitchMode(int mode, int flag) = 0;
     // The job's locked playback buffers released (on-line mode off).
     virtual void ReleasePlaybackBuffers();
     // The main toolbar's button at index shown released; a message to the client window.
-    virtual void ReleaseToolButton(int index) { (void)index; }
-    virtual void ClientMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)
-    {
-        (void)message; (void)wParam; (void)lParam;
-    }
+    virtual void ReleaseToolButton(int index) = 0;
+    virtual void ClientMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
     // The editing host's background copy and received file names freed (a new job).
-    virtual void FreeHostCopies() {}
+    virtual void FreeHostCopies() = 0;
     // The job file dialog in open, save or delete mode: true with the chosen path.
     // (PromptJobFileName.)
     virtual bool AskJobFileName(int mode, char* path, size_t size);
     // The recent-jobs menus are filled again from the settings.
-    virtual void RecentJobsChanged() {}
+    virtual void RecentJobsChanged() = 0;
     // The frame redrawn, its pending messages dispatched, the mode's view focused.
-    virtual void Redraw() {}
-    virtual void DispatchPending() {}
-    virtual void FocusModeView() {}
+    virtual void Redraw() = 0;
+    virtual void DispatchPending() = 0;
+    virtual void FocusModeView() = 0;
 
     // The imports' use of the frame.
     // The current take line (CurrentTakePage unless replaced).
     virtual CJobAction* TakeLine();
     // The class library's open dialog of animations: true with the path.
-    virtual bool AskAnimationFile(char* path, size_t size) { (void)path; (void)size; return false; }
+    virtual bool AskAnimationFile(char* path, size_t size) = 0;
     // The toolkit's open dialog of title files (cgr: ".CGR", else ".QCG"; multiple
     // selection allowed): true with its result buffer as it stands.
-    virtual bool AskTitleFiles(bool cgr, bool multiple, char* buffer, size_t size)
-    {
-        (void)cgr; (void)multiple; (void)buffer; (void)size; return false;
-    }
+    virtual bool AskTitleFiles(bool cgr, bool multiple, char* buffer, size_t size) = 0;
     // The title file read into the job (the frame's ImportQcgFile or ImportCgrFile).
-    virtual void ImportTitleFile(bool cgr, const char* path) { (void)cgr; (void)path; }
-    // The job views refreshed between the files of a multiple selection.
-    virtual void InsertLineAfterCurrent() {}
-    // The page's event length (the page engine's, as a double) and its video format.
-    virtual void SetPageEventLength(void* page, double frames) { (void)page; (void)frames; }
-    virtual void SetVideoFormat(void* page, int eventType) { (void)page; (void)eventType; }
+    virtual void ImportTitleFile(bool cgr, const char* path) = 0;
+    // A new line after the current one, which becomes current (between the files of
+    // a multiple selection).
+    virtual void InsertLineAfterCurrent() = 0;
+    // The page's event length (the page engine's, as a double) and the video format
+    // of the line's page (null: the current page).
+    virtual void SetPageEventLength(void* page, double frames) = 0;
+    virtual void SetVideoFormat(CJobAction* line, int eventType) = 0;
     // The line redrawn in the sequencer when it is shown in sequencer mode.
-    virtual void RedrawLine(CJobAction* line) { (void)line; }
+    virtual void RedrawLine(CJobAction* line) = 0;
 };
+
+// The job, title and animation folders of JobFiles() written to [Preferences] of the
+// settings file ("LayoutDirectory", "QCGDirectory", "AnimationDirrectory").
+void JobSaveDirectories();
 
 // The job file dialog's modes.
 enum { kJobDialogOpen = 0, kJobDialogSave = 1, kJobDialogDelete = 2 };
@@ -223,5 +227,8 @@ bool JobApplyAnimationFrames(JobFileUi& ui, CJobAction* line, const char* animat
 void JobImportAnimation(JobFileUi& ui);
 void JobImportTitles(JobFileUi& ui, bool cgr);
 
+// Another process holds the file open (it cannot be opened for reading and writing
+// without sharing).
+bool JobFileHeldElsewhere(const char* path);
 // TRUE, after telling the operator, when another process holds the file open.
 int IsFileOpenElsewhere(const char* path);

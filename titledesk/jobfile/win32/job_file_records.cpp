@@ -28,9 +28,11 @@ void JobFileUi::ClearChangeMarks()
         JobClearChangeFlags();
 }
 
+bool JobFileUi::FileOpenElsewhere(const char* path) { return JobFileHeldElsewhere(path); }
+
 // Opening the file for reading and writing without sharing fails while another
 // process has it open.
-bool JobFileUi::FileOpenElsewhere(const char* path)
+bool JobFileHeldElsewhere(const char* path)
 {
     HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h != INVALID_HANDLE_VALUE) {

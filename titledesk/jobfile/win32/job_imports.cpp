@@ -29,6 +29,18 @@ void KeepCurrentFolder(char* folder, size_t size)
     GetCurrentDirectoryA(DWORD(size), folder);
 }
 
+// The chosen file's folder becomes the current folder, as the open dialog leaves it
+// (a path typed whole does not always move it).
+void EnterFolderOf(const char* path)
+{
+    char folder[MAX_PATH];
+    snprintf(folder, sizeof folder, "%s", path);
+    if (char* slash = strrchr(folder, '\\')) {
+        *slash = 0;
+        SetCurrentDirectoryA(folder);
+    }
+}
+
 }  // namespace
 
 bool JobApplyAnimationFrames(JobFileUi& ui, CJobAction* line, const char* animationPath)
@@ -65,6 +77,7 @@ void JobImportAnimation(JobFileUi& ui)
     EnterFolder(st.animationDir);
     char path[MAX_PATH] = "*.kaf";
     if (ui.AskAnimationFile(path, sizeof path) && *path) {
+        EnterFolderOf(path);
         snprintf(st.animationImport, sizeof st.animationImport, "%s", path);
         st.animationImportOn = true;
         if (ui.AppMode() != 0)
@@ -89,6 +102,8 @@ void JobImportTitles(JobFileUi& ui, bool cgr)
     const bool multiple = JobSettings().hostType == 6;
     if (ui.AskTitleFiles(cgr, multiple, buffer.data(), buffer.size())) {
         const std::vector<std::string> files = JobSelectedFiles(buffer.data(), buffer.size());
+        if (!files.empty())
+            EnterFolderOf(files[0].c_str());
         for (size_t i = 0; i < files.size(); ++i) {
             ui.ImportTitleFile(cgr, files[i].c_str());
             CJobAction* line = Job().FirstEvent() ? ui.TakeLine() : nullptr;

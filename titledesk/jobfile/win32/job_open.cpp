@@ -77,30 +77,73 @@ bool CheckedBackupCopy(JobFileUi& ui, const char* jobPath, char* tmp, size_t siz
     return true;
 }
 
-// The damaged job file is set aside as ".BAD" and replaced by a checked copy of
-// its backup, or by an empty job file when there is none. False when the damaged
-// file cannot be set aside (no database is open then).
+// Copies the file byte for byte while the database holds it (it shares reading),
+// through a temporary file that replaces the target only when whole.
+bool CopyHeldFile(const char* from, const char* to)
+{
+    char tmp[MAX_PATH];
+    if (!JobTempPath(to, tmp, sizeof tmp))
+        return false;
+    HANDLE in = CreateFileA(from, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (in == INVALID_HANDLE_VALUE)
+        return false;
+    RemoveFile(tmp);
+    HANDLE out = CreateFileA(tmp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    bool ok = out != INVALID_HANDLE_VALUE;
+    static char buffer[1 << 16];
+    for (DWORD got = 0; ok;) {
+        if (!ReadFile(in, buffer, sizeof buffer, &got, nullptr)) {
+            ok = false;
+            break;
+        }
+        if (!got)
+            break;
+        DWORD put = 0;
+        ok = WriteFile(out, buffer, got, &put, nullptr) && put == got;
+    }
+    CloseHandle(in);
+    if (out != INVALID_HANDLE_VALUE) {
+        ok = FlushFileBuffers(out) && ok;
+        CloseHandle(out);
+    }
+    if (ok && !ReplaceFile(tmp, to))
+        ok = false;
+    if (!ok)
+        RemoveFile(tmp);
+    return ok;
+}
+
+// The damaged job file is kept as ".BAD" exactly as it was read (the database's
+// close trims a cut tail, so the copy is made first) and replaced by a checked copy
+// of its backup. Without a backup that loads, the operator is told which file was
+// kept as what, and no job is left under the damaged file's name: false then (no
+// database is open).
 bool FallBackToBackup(JobFileUi& ui, const char* jobPath)
 {
     JobFileState& st = JobFiles();
     ui.Box("File integrity fault detected.\nAttempting to load backup copy.", 0);
+    char bad[MAX_PATH] = {}, text[3 * MAX_PATH];
+    const bool kept = JobBadPath(jobPath, bad, sizeof bad) && CopyHeldFile(jobPath, bad);
     JobDatabaseClose();
     RemoveEmptyOnlineFilesDirectory();
-    char tmp[MAX_PATH] = {}, bad[MAX_PATH];
-    const bool good = CheckedBackupCopy(ui, jobPath, tmp, sizeof tmp);
-    if (!JobBadPath(jobPath, bad, sizeof bad) || !ReplaceFile(jobPath, bad)) {
-        if (good)
-            RemoveFile(tmp);
+    if (!kept) {
+        snprintf(text, sizeof text, "The damaged file %s could not be set aside and was not opened.", jobPath);
+        ui.Box(text, MB_ICONEXCLAMATION);
         return false;
     }
-    if (good) {
-        if (!ReplaceFile(tmp, jobPath)) {
-            RemoveFile(tmp);
-            return false;
+    RemoveFile(jobPath);  // its bytes are the ".BAD" file's
+    char tmp[MAX_PATH] = {};
+    if (CheckedBackupCopy(ui, jobPath, tmp, sizeof tmp)) {
+        if (ReplaceFile(tmp, jobPath)) {
+            st.jobIsNew = false;
+            return OpenDatabase(jobPath);
         }
-        st.jobIsNew = false;
+        RemoveFile(tmp);
     }
-    return OpenDatabase(jobPath);
+    snprintf(text, sizeof text, "No backup copy of %s could be loaded.\nThe damaged file was kept as %s.", jobPath,
+             bad);
+    ui.Box(text, MB_ICONEXCLAMATION);
+    return false;
 }
 
 void DeleteJob()
@@ -232,6 +275,16 @@ int JobLoadDatabase(JobFileUi& ui, char* path, bool newJob)
     db.currentLine = 1;
     st.jobIsNew = !IsFile(path);
     if (!OpenDatabase(path)) {
+        // A file that is there but is no job file is refused; only a path that
+        // cannot be made falls back to the untitled job.
+        if (!st.jobIsNew) {
+            char text[MAX_PATH + 80];
+            snprintf(text, sizeof text, "%s\nis not a job file and was not opened.", path);
+            ui.Box(text, MB_ICONEXCLAMATION);
+            st.loading = false;
+            ui.SetWaitCursor(false);
+            return 0;
+        }
         char untitled[MAX_PATH];
         GetCurrentDirectoryA(sizeof untitled, untitled);
         snprintf(untitled + strlen(untitled), sizeof untitled - strlen(untitled), "\\UNTITLED.VLQ");
@@ -242,6 +295,8 @@ int JobLoadDatabase(JobFileUi& ui, char* path, bool newJob)
         }
         snprintf(path, MAX_PATH, "%s", untitled);
     }
+    char previousPath[sizeof paths.jobPath];
+    snprintf(previousPath, sizeof previousPath, "%s", paths.jobPath);
     snprintf(paths.jobPath, sizeof paths.jobPath, "%s", path);
     JobPathWithoutExtension(paths.jobPath, paths.jobBase, sizeof paths.jobBase);
     if (!paths.nameOverride)
@@ -250,6 +305,8 @@ int JobLoadDatabase(JobFileUi& ui, char* path, bool newJob)
     if (!st.quietLoad) {
         const int64_t size = FileSize(path);
         if (size >= 0 && size < kJobCheckLimit && !DkCheck(db.handle, -1) && !FallBackToBackup(ui, path)) {
+            snprintf(paths.jobPath, sizeof paths.jobPath, "%s", previousPath);
+            JobPathWithoutExtension(paths.jobPath, paths.jobBase, sizeof paths.jobBase);
             st.loading = false;
             ui.SetWaitCursor(false);
             return 0;
@@ -351,6 +408,12 @@ void JobOpenJobFile(JobFileUi& ui, bool haveName, const char* name)
     if (*st.jobDir)
         SetCurrentDirectoryA(st.jobDir);
     const bool dialog = !haveName || !*chosen;
+    // A name given without the dialog must be a job file that exists: the Open
+    // command makes no new job.
+    if (!dialog && !IsFile(chosen)) {
+        ui.Box("File does not exist!", MB_ICONEXCLAMATION);
+        return;
+    }
     bool cancelled = false;
     if (dialog)
         cancelled = !ui.AskJobFileName(kJobDialogOpen, chosen, sizeof chosen) || !*chosen;

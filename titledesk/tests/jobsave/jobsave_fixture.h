@@ -13,6 +13,7 @@
 #include "jobfile/online_names.h"
 #include "jobfile/win32/image_mgr.h"
 #include "jobfile/win32/job_file_ops.h"
+#include "neutral_job_file_ui.h"
 #include "online/online_files.h"
 
 // The job model's host over the job database the save and open operations keep.
@@ -54,7 +55,7 @@ public:
 };
 
 // The user interface: boxes through the toolkit (scripted), everything else noted.
-class ScriptedUi : public JobFileUi {
+class ScriptedUi : public NeutralJobFileUi {
 public:
     std::vector<std::string> statuses;
     std::vector<std::string> recent;

@@ -356,7 +356,7 @@ TEST_F(JobSave, DamagedFileOpensFromItsBackupAndIsKeptAside)
         JobDatabaseClose();
         const std::string damaged = Bytes(job);
         TundraClearMessageLog();
-        ASSERT_EQ(Open(job), 1);
+        ASSERT_EQ(Open(job), c.version ? 1 : 0);
         EXPECT_TRUE(Shown("File integrity fault detected.\nAttempting to load backup copy."));
         if (c.message) {
             EXPECT_TRUE(Shown(c.message));
@@ -364,16 +364,15 @@ TEST_F(JobSave, DamagedFileOpensFromItsBackupAndIsKeptAside)
         if (c.version) {
             EXPECT_EQ(VersionOf(host), c.version);
         } else {
-            // An empty job: one event of a header and a layout line.
-            ASSERT_NE(host.head, nullptr);
-            EXPECT_EQ(host.head->m_next, nullptr);
-            EXPECT_EQ(host.head->CountLines(), 2);
-            EXPECT_EQ(LabelOf(host.head), "");
+            // Without a backup that loads the operator is told where the damaged file
+            // went, and no job is left under its name.
+            EXPECT_TRUE(Shown("No backup copy of " + job + " could be loaded.\nThe damaged file was kept as " + bad +
+                              "."));
+            EXPECT_FALSE(IsFile(job));
+            EXPECT_LT(JobDb().handle, 0);
         }
-        // The set-aside file holds the damaged file's records (its cut tail trimmed).
-        const std::string aside = Bytes(bad);
-        EXPECT_GT(aside.size(), 64u);
-        EXPECT_TRUE(aside == damaged.substr(0, aside.size())) << "the set-aside file is not the damaged one";
+        // The set-aside file is the damaged file byte for byte.
+        EXPECT_TRUE(Bytes(bad) == damaged) << "the set-aside file is not the damaged one";
         EXPECT_TRUE((IsFile(bak) ? Bytes(bak) : "") == bakBefore) << "the backup changed";
         EXPECT_FALSE(IsFile(tmp));
         // The damaged file set aside again replaces an older one.

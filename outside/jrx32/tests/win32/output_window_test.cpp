@@ -65,6 +65,25 @@ TEST_F(JrxSession, OutputWindowShowsTheProgramOnItsOwnThread) {
     EXPECT_TRUE(IsWindow(reinterpret_cast<HWND>(JrxTestWindow())));
 }
 
+TEST_F(JrxSession, AFolderOfAnEarlierSessionGoesOnAfterItsHighestPicture) {
+    std::string folder = dir.file("earlier");
+    std::filesystem::create_directory(folder);
+    for (const char* name : {"frame000002.png", "frame000007.png", "frame0000099.png", "notes.txt"})
+        std::ofstream(folder + "/" + name) << "earlier";
+    configure("HorzResolution=64\nVertResolution=48\nJrxFrameFolder=" + folder + "\n");
+    loadStill(flat(0xFF123456u));
+    JRX(11, 0, 0);
+    JRX(12, 1, 0);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/frame000008.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/frame000001.png"));
+    for (const char* name : {"frame000002.png", "frame000007.png"}) {
+        std::ifstream in(folder + "/" + name);
+        std::string text;
+        in >> text;
+        EXPECT_EQ(text, "earlier") << name;
+    }
+}
+
 TEST_F(JrxSession, FrameFolderGetsANumberedPictureOfEveryProgramChange) {
     std::string folder = dir.file("frames");
     std::filesystem::create_directory(folder);

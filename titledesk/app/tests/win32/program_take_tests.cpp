@@ -73,3 +73,35 @@ TEST(Program, TakeToVideoOfANewJobsLinesReachesTheProcessorsProgramOutput) {
     EXPECT_NE(fileBytes(frames + "/frame000001.png"), fileBytes(frames + "/frame000002.png"));
     EXPECT_FALSE(run.exists("BOOT.DAT"));
 }
+
+// Two sessions taking to video into one picture folder: the second numbers its
+// pictures after the first's, which stay as they were.
+TEST(Program, ASecondSessionKeepsTheFirstSessionsPictures) {
+    td_test::TempDir shared;
+    const std::string frames = shared.file("frames");
+    std::filesystem::create_directory(frames);
+    std::string first;
+    for (int session = 1; session <= 2; ++session) {
+        SCOPED_TRACE(session);
+        ProbeRun run;
+        run.program = ProbeRun::besideTests("titledesk.exe");
+        run.env = {{"TD_TUNDRA_ANSWER", "7"}};
+        run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\nJrxFrameFolder=" + frames + "\n");
+        ASSERT_TRUE(run.start());
+        HWND frame = waitForFrame(run, 60000);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(wakeWindows(frame, 60000));
+        ASSERT_TRUE(command(frame, 100));
+        ASSERT_TRUE(type(frame, session == 1 ? "ONE" : "TWO"));
+        ASSERT_TRUE(command(frame, 875));
+        ASSERT_TRUE(command(frame, 212));
+        const std::string mine = frames + (session == 1 ? "/frame000001.png" : "/frame000002.png");
+        EXPECT_TRUE(waitForFile(mine, 30000)) << mine;
+        PostMessageA(frame, WM_COMMAND, 57665, 0);
+        ASSERT_EQ(WaitForSingleObject(run.process.hProcess, 60000), WAIT_OBJECT_0);
+        run.wait(1);
+        if (session == 1) first = fileBytes(frames + "/frame000001.png");
+    }
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(fileBytes(frames + "/frame000001.png"), first) << "the second session wrote over the first's picture";
+}

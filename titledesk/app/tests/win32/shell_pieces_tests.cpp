@@ -18,6 +18,7 @@
 #include "app/win32/progress_dlg.h"
 #include "fake_job_host.h"
 #include "job/job_event.h"
+#include "jobfile/win32/job_file_ops.h"
 #include "joblist/win32/job_list.h"
 #include "sequencer/roll_event_bar.h"
 #include "td_testsupport.h"
@@ -270,8 +271,8 @@ TEST_F(Shell, DirectoriesAndScanMode) {
     }
     std::string folder = theAppState.m_szProgramFile;
     folder = folder.substr(0, folder.find_last_of('\\'));
-    EXPECT_EQ(std::string(g_settings.jobFolder), folder);
-    std::snprintf(g_settings.titleFolder, sizeof g_settings.titleFolder, "C:\\titles");
+    EXPECT_EQ(std::string(JobFiles().jobDir), folder);
+    std::snprintf(JobFiles().titleDir, sizeof JobFiles().titleDir, "C:\\titles");
     SaveDirectories();
     EXPECT_EQ(get("Preferences", "QCGDirectory"), "C:\\titles");
     EXPECT_EQ(get("Preferences", "AnimationDirrectory"), folder);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "online/online_files.h"
 #include "app/win32/app_state.h"
 #include "app/win32/messages.h"
 #include "app/win32/preferences.h"
@@ -83,7 +84,7 @@ protected:
         theAppState.m_bShowMaximized = 0;
         theAppState.m_nVideoProcessorVersion = 0;
         theAppState.m_pCGView = nullptr;
-        theAppState.m_szJobFile[0] = 0;
+        JobPaths().jobPath[0] = 0;
         g_settings = ProgramSettings{};
         g_app.m_nPreviousSwitchMode = -1;
         g_app.m_bServerStart = 0;
@@ -439,12 +440,12 @@ LRESULT CALLBACK countSetText(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 TEST_F(Frame, TitleIsSetOnlyWhenItChangesOrIsForced) {
-    std::snprintf(theAppState.m_szJobFile, sizeof theAppState.m_szJobFile, "%s", "c:\\jobs\\small.vlm");
+    std::snprintf(JobPaths().jobPath, sizeof JobPaths().jobPath, "%s", "c:\\jobs\\small.vlm");
     ASSERT_TRUE(create(0));
     char text[300] = {};
     GetWindowTextA(frame->m_hWnd, text, sizeof text);
     EXPECT_EQ(std::string(text), std::string(GetProductString()) + " - C:\\JOBS\\SMALL.VLM");
-    EXPECT_STREQ(theAppState.m_szJobFile, "C:\\JOBS\\SMALL.VLM");
+    EXPECT_STREQ(JobPaths().jobPath, "C:\\JOBS\\SMALL.VLM");
     g_frameProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(frame->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(countSetText)));
     g_setTexts = 0;

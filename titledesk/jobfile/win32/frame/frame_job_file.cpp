@@ -3,20 +3,51 @@
 // window, page engine commands and change marks.
 #include <string.h>
 #include "app/win32/app_state.h"
+#include "app/win32/preferences.h"
 #include "app/win32/progress_dlg.h"
 #include "app/win32/titler_app.h"
+#include "cg_engine.h"
 #include "frame/win32/frame_hooks.h"
 #include "frame/win32/frame_seams.h"
 #include "frame/win32/main_frame.h"
+#include "hostlink/win32/host_link.h"
 #include "hwb32.h"
+#include "job/job_cell.h"
+#include "job/job_event.h"
+#include "job/job_operations.h"
+#include "job/job_queries.h"
+#include "jobfile/job_format.h"
 #include "jobfile/online_names.h"
 #include "jobfile/win32/job_file_dialog.h"
 #include "jobfile/win32/job_file_ops.h"
 #include "frame/win32/title_import.h"
 #include "jobfile/win32/recent_menus.h"
+#include "joblist/win32/job_list.h"
+#include "sequencer/roll_event_bar.h"
+#include "sequencer/roll_main_dlg.h"
+#include "frame/win32/sequencer_pages.h"
 #include "tundra32_files.h"
+#include "views/win32/frame/engine_services.h"
 
 namespace {
+
+bool InSequencer() { return theAppState.m_nMode == 1; }
+
+// The sequencer pane while it is shown.
+CRollMainDlg* ShownPane()
+{
+    CRollMainDlg* pane = RollMainDlg();
+    return pane && pane->m_hWnd && ::IsWindowVisible(pane->m_hWnd) ? pane : nullptr;
+}
+
+// The current line shown again in the sequencer's event bar.
+void RefreshCurrentLine()
+{
+    if (!JobHostInstalled())
+        return;
+    if (CJobAction* line = CurrentJobAction())
+        line->ShowInEditor(1);
+}
 
 // What the job file operations show and ask, in the frame.
 class FrameJobFileUi : public JobFileUi {
@@ -71,6 +102,94 @@ public:
         ::ClearChangeMarks(m_frame);
     }
     void SetFrameTitle() override { m_frame->SetFrameTitle(1); }
+    void WriteDirectories() override { SaveDirectories(); }
+    // The strip's and the pane's positions back at the first line.
+    void ResetViews() override
+    {
+        if (CJobList* strip = Strip())
+            strip->SetPosition(1, 0, 1);
+        if (CRollMainDlg* pane = RollMainDlg()) {
+            pane->SetTopRow(0);
+            pane->m_selectedPos = 1;
+        }
+    }
+    void UpdateViews() override
+    {
+        if (CJobList* strip = Strip())
+            strip->UpdateScrollBar();
+        if (!InSequencer())
+            return;
+        if (CRollMainDlg* pane = ShownPane()) {
+            RefreshCurrentLine();
+            pane->UpdateScrollBar();
+            pane->RepaintNow();
+        }
+    }
+    void ShowLoadedPage() override
+    {
+        if (theAppState.m_nMode == 0) {
+            if (NeedsEmptyPage())
+                SendPageEngineCommand(999, 1);
+        } else if (InSequencer()) {
+            // The event bar's combo 257 takes record 9's value as its selection.
+            int32_t value = 0;
+            if (CRollEventBar* bar = FrameEventBar(0); bar && bar->m_hWnd &&
+                JobFileReadInto(kJobKeyFormatVersion, &value, 4))
+                bar->SetListSelection(257, value);
+            if (CRollMainDlg* pane = ShownPane())
+                pane->RepaintNow();
+            RefreshCurrentLine();
+        }
+    }
+    void RunPanelReload() override
+    {
+        if (JobHostInstalled())
+            Job().RunPanelReload();
+    }
+    bool IsOldLayout(const void* page) override { return page && !CgIsLayoutVersion5(page); }
+    bool OnlineFilesChanged() override { return JobHostInstalled() && JobGetChangeState() == 2; }
+    void ReleaseToolButton(int index) override { m_frame->SetHostButtonState(index, true, false); }
+    // The host's background picture, and for the host types that keep them with it
+    // (11 always), the received title file names.
+    void FreeHostCopies() override
+    {
+        const int host = theAppState.m_nHostType;
+        const bool held = !g_pHostBackground.empty();
+        if (held) {
+            std::vector<uint32_t>().swap(g_pHostBackground);
+            SendPageEngineCommand(889, 0);
+        }
+        switch (host) {
+        case 11:
+            FreeReceivedFileList();
+            break;
+        case 12: case 14: case 15: case 18: case 19: case 21:
+            if (held)
+                FreeReceivedFileList();
+            break;
+        }
+    }
+    void InsertLineAfterCurrent() override { m_frame->InsertLineAfterCurrent(); }
+    // The page engine's event length of a stored page (a whole page record only);
+    // the take line's page in the CG editor gets it too, so that the editor's next
+    // store into the line keeps it.
+    void SetPageEventLength(void* page, double frames) override
+    {
+        if (!page || JobHeapSize(page) < size_t(CgGetLayoutSize()))
+            return;
+        CgSetEventSpeed(static_cast<LAYOUT_REC*>(page), frames);
+        CJobAction* take = JobHostInstalled() ? CurrentTakePage() : nullptr;
+        if (theAppState.m_nMode == 0 && take && take->m_mainBlock == page)
+            CgSetEventSpeed(nullptr, frames);
+    }
+    void SetVideoFormat(CJobAction* line, int eventType) override { ::SetPageEventType(line, eventType); }
+    void RedrawLine(CJobAction* line) override
+    {
+        if (!line || !InSequencer())
+            return;
+        if (CRollMainDlg* pane = ShownPane())
+            pane->RepaintNow();
+    }
     intptr_t PageEngineCommand(int id, intptr_t argument) override { return SendPageEngineCommand(UINT(id), argument); }
     void MainCommand(int id, intptr_t argument) override { m_frame->SendMessage(WM_COMMAND, WPARAM(id), argument); }
     // The host link reports no failure of its own; the hand-over counts as taken.
@@ -137,6 +256,24 @@ public:
     ~FrameJobFileUi() override { ProgressClose(); }
 
 private:
+    CJobList* Strip() { return dynamic_cast<CJobList*>(m_frame->GetControlBar(502)); }
+    // After a load in CG mode: the take line (a header line standing for its event's
+    // first content line) already shows a page of its own when it is a layout line
+    // with a page or a content line of another kind; otherwise the editor is given an
+    // empty page when event 1, its first content line or that line's page is missing.
+    static bool NeedsEmptyPage()
+    {
+        if (!JobHostInstalled())
+            return false;
+        CJobAction* line = CurrentTakePage();
+        if (line && line->m_kind == 15)
+            line = line->m_next;
+        if (line && ((line->m_kind == 14 && line->m_mainBlock) || line->m_kind != 14))
+            return false;
+        CJobEvent* first = JobFindEventById(1);
+        CJobAction* content = first && first->m_firstLine ? first->m_firstLine->m_next : nullptr;
+        return !first || !content || (content->m_kind == 14 && !content->m_mainBlock);
+    }
     CMainFrame* m_frame;
     CProgressDlg* m_progress = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "online/online_files.h"
 #include "app/win32/app_state.h"
 #include "fake_job_host.h"
 #include "frame/win32/command_switch.h"
@@ -41,7 +42,7 @@ protected:
     FakeJobHost host;
     FakeFrame ff;
     std::string root, prog, job, samples;
-    char savedProgram[512] = {}, savedJob[512] = {};
+    char savedProgram[512] = {}, savedJob[sizeof JobPaths().jobPath] = {};
 
     void SetUp() override {
         SetEnvironmentVariableA("TD_WORK_DIR", dir.path().string().c_str());
@@ -52,10 +53,10 @@ protected:
         for (const std::string& d : {prog, job, samples, root + "outside\\", root + "disc\\"})
             CreateDirectoryA(d.c_str(), nullptr);
         std::memcpy(savedProgram, theAppState.m_szProgramFile, sizeof savedProgram);
-        std::memcpy(savedJob, theAppState.m_szJobFile, sizeof savedJob);
+        std::memcpy(savedJob, JobPaths().jobPath, sizeof savedJob);
         std::snprintf(theAppState.m_szProgramFile, sizeof theAppState.m_szProgramFile, "%stitledesk.exe",
                       prog.c_str());
-        std::snprintf(theAppState.m_szJobFile, sizeof theAppState.m_szJobFile, "%snews.vlm", job.c_str());
+        std::snprintf(JobPaths().jobPath, sizeof JobPaths().jobPath, "%snews.vlm", job.c_str());
         theAppState.m_nMode = 0;
         host.mode = 0;
         ScrapbookTempName[0] = 0;
@@ -64,7 +65,7 @@ protected:
     }
     void TearDown() override {
         std::memcpy(theAppState.m_szProgramFile, savedProgram, sizeof savedProgram);
-        std::memcpy(theAppState.m_szJobFile, savedJob, sizeof savedJob);
+        std::memcpy(JobPaths().jobPath, savedJob, sizeof savedJob);
         theAppState.m_nMode = 0;
         ScrapbookTempName[0] = 0;
         TundraScriptMessageBox(0);
@@ -154,7 +155,7 @@ TEST_F(PageImageImport, NamesThatDoNotFitTheFieldEndTheImportWithTheDestinationU
     // A program folder so long that a folder and the name no longer fit.
     const std::string deep = root + std::string(300 - root.size(), 'd') + "\\titledesk.exe";
     std::snprintf(theAppState.m_szProgramFile, sizeof theAppState.m_szProgramFile, "%s", deep.c_str());
-    theAppState.m_szJobFile[0] = 0;
+    JobPaths().jobPath[0] = 0;
     EXPECT_EQ(import("x.bmp"), kUntouched);
 }
 

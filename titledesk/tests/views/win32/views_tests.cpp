@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "online/online_files.h"
 #include "app/win32/preferences.h"
 #include "fake_job_host.h"
 #include "job/job_action.h"
@@ -253,7 +254,7 @@ protected:
 
     void SetUp() override
     {
-        std::strcpy(theAppState.m_szJobFile, "C:\\JOBS\\OPEN.VLM");
+        std::strcpy(JobPaths().jobPath, "C:\\JOBS\\OPEN.VLM");
         theAppState.m_nChildShowCommand = SC_RESTORE;
         g_bEffectsLibrariesStarted = 0;
         host = new CPageEngineHostDlg;
@@ -264,7 +265,7 @@ protected:
     {
         if (host->m_hWnd)
             host->DestroyWindow();  // deletes the editor bar
-        theAppState.m_szJobFile[0] = 0;
+        JobPaths().jobPath[0] = 0;
         theAppState.m_nHostType = 0;
         PostedCommands(ff.window);
     }

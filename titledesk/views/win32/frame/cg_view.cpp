@@ -13,6 +13,7 @@
 #include "tundra32.h"
 #include "views/aspect_fit.h"
 #include "views/child_frame_rules.h"
+#include "online/online_files.h"
 #include "views/host_view_rules.h"
 #include "views/win32/frame/cg_editor_bar.h"
 #include "views/win32/frame/engine_services.h"
@@ -215,7 +216,7 @@ bool CPageEngineHostDlg::StartEngine()
     ClearAllJobSelections();
     if (frame) {
         frame->FillRecentJobsMenu(frame->GetMenu());
-        if (!theAppState.m_szJobFile[0] && !FileExists(theAppState.m_szCommandLineJob))
+        if (!JobPaths().jobPath[0] && !FileExists(theAppState.m_szCommandLineJob))
             frame->OpenInitialJob(theAppState.m_bCrashRecovery);
         for (UINT id : {48032u, 11205u, 896u})
             frame->PostMessage(WM_COMMAND, id, 0);

@@ -19,6 +19,7 @@
 #include "job/host_table.h"
 #include "job/job_action.h"
 #include "jobfile/win32/job_file_ops.h"
+#include "online/online_files.h"
 #include "joblist/win32/job_list.h"
 #include "jrx32.h"
 #include "koval32.h"
@@ -325,7 +326,7 @@ void fromScrapbook(ImageSourceRecord* s, ImageTargetRecord* d) {
 void fromDisk(ImageSourceRecord* s, ImageTargetRecord* d) {
     const std::string part = FileNamePart(s->path);
     if (!part.empty())
-        for (const std::string& folder : SearchFolders(theAppState.m_szProgramFile, theAppState.m_szJobFile)) {
+        for (const std::string& folder : SearchFolders(theAppState.m_szProgramFile, JobPaths().jobPath)) {
             const std::string path = JoinInFolder(folder, part);
             if (path.empty() || !isFile(path)) continue;
             if (CopyName(s->path, path.c_str())) convertBracketed(s, d);
