@@ -182,12 +182,13 @@ function(td_outside_layer name)
 endfunction()
 
 # td_fuzz_target(<name> SOURCES ... [INCLUDES ...] [DEPENDS ...] [SEEDS dir] [WHAT text]
-#                [OPTIONS fuzzer options...] [TIMEOUT s])
+#                [OPTIONS fuzzer options...] [TIMEOUT s] [SECONDS s])
 # A libFuzzer program built with clang in the host configuration (nothing elsewhere or
-# without clang), run for 10 s as a test. New inputs go to a corpus folder in the build
-# tree; the seeds are only read.
+# without clang), run for SECONDS (default 10) as a test. Undefined behaviour halts it
+# as it halts the rest of the host build, so a report fails the test. New inputs go to
+# a corpus folder in the build tree; the seeds are only read.
 function(td_fuzz_target name)
-  cmake_parse_arguments(PARSE_ARGV 1 A "" "SEEDS;WHAT;TIMEOUT" "SOURCES;INCLUDES;DEPENDS;OPTIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 A "" "SEEDS;WHAT;TIMEOUT;SECONDS" "SOURCES;INCLUDES;DEPENDS;OPTIONS")
   find_program(TD_CLANGXX clang++)
   if(NOT TD_HOST OR NOT TD_CLANGXX)
     return()
@@ -198,7 +199,7 @@ function(td_fuzz_target name)
     list(APPEND includes -I${i})
   endforeach()
   add_custom_command(OUTPUT ${bin}
-    COMMAND ${TD_CLANGXX} -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined ${includes} ${A_SOURCES} -o ${bin}
+    COMMAND ${TD_CLANGXX} -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined ${includes} ${A_SOURCES} -o ${bin}
     DEPENDS ${A_SOURCES} ${A_DEPENDS}
     COMMENT "Building the fuzz target of ${A_WHAT} with clang")
   add_custom_target(${name} ALL DEPENDS ${bin})
@@ -208,6 +209,9 @@ function(td_fuzz_target name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
+  if(NOT A_SECONDS)
+    set(A_SECONDS 10)
+  endif()
   list(JOIN A_OPTIONS " " options)
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
   set(seeds "")
@@ -215,6 +219,6 @@ function(td_fuzz_target name)
     set(seeds " '${A_SEEDS}'")
   endif()
   add_test(NAME ${name}
-           COMMAND sh -c "mkdir -p '${corpus}' && exec '${bin}' -max_total_time=10 ${options} '${corpus}'${seeds}")
+           COMMAND sh -c "mkdir -p '${corpus}' && exec '${bin}' -max_total_time=${A_SECONDS} ${options} '${corpus}'${seeds}")
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
 endfunction()
