@@ -1,12 +1,14 @@
 // Fuzz target of the program's small readers of outside text and bytes: values of
-// the settings file, the command line, the boot counter file's text, and packed
-// DIBs of job image records. The bytes are read as each of them.
+// the settings file, the command line, the boot counter file's text, the shell's
+// open command of the file type, and packed DIBs of job image records. The bytes
+// are read as each of them.
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "app/core/command_line.h"
 #include "app/core/settings_values.h"
+#include "app/core/shell_keys.h"
 #include "views/dib_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -34,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t boot = BootCountFromFile(reinterpret_cast<const char*>(data), size);
     if (boot < 1) __builtin_trap();
     (void)BootCountText(boot);
+    if (ProgramPathFromOpenCommand(t).size() > text.size()) __builtin_trap();
 
     DibLayout layout;
     if (MeasureDib(data, size, &layout)) {
