@@ -8,29 +8,15 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "datakeep.h"
+#include "memory_files.h"
 #include "record_files.h"
 
 namespace {
 
-struct TempFile {
-    std::string path;
-    TempFile() {
-        char name[] = "/tmp/record-files-fuzz-XXXXXX";
-        int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        path = name;
-    }
-    ~TempFile() { std::remove(path.c_str()); }
-    bool put(const uint8_t* data, size_t size) const {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f) return false;
-        std::fwrite(data, 1, size, f);
-        return std::fclose(f) == 0;
-    }
-};
+// The files live in memory (the flat database's file seam): a path of its own.
+const char kPath[] = "/fuzz/qcgundo.dat";
 
 void Free(void* block) {
     if (block) DkFree(block);
@@ -54,9 +40,8 @@ void UndoSteps(int h) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static TempFile file;
-    if (!file.put(data, size)) return 0;
-    int h = CacheFileOpen(nullptr, file.path.c_str(), 4);
+    dk_fuzz::PutFile(kPath, data, size);
+    int h = CacheFileOpen(nullptr, kPath, 4);
     if (h >= 0) {
         int32_t size32 = 0, number = 7;
         Free(CacheFileRead(h, &number, nullptr, &size32));
@@ -67,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CacheFileClose(h);
     }
 
-    if (!file.put(data, size)) return 0;
-    h = DkOpen(nullptr, file.path.c_str(), DK_KEY_NUMBER);
+    dk_fuzz::PutFile(kPath, data, size);
+    h = DkOpen(nullptr, kPath, DK_KEY_NUMBER);
     RecordFileHeader hd;
     if (h >= 0) {
         (void)RecordFileReadHeader(h, &hd);
@@ -79,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A header whose record is sound but whose fields are not (the flat database's
     // checks pass): its counts, keys and capacity drive every step.
     if (size < sizeof(RecordFileHeader)) return 0;
-    std::remove(file.path.c_str());
-    h = RecordFileOpen(nullptr, file.path.c_str(), 3);
+    dk_fuzz::RemoveFile(kPath);  // what the open's own removal does on disk
+    h = RecordFileOpen(nullptr, kPath, 3);
     if (h < 0) return 0;
     const char state[] = "state";
     for (int k = 0; k < 2; ++k) {
@@ -91,19 +76,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RecordFileWriteHeader(h, &hd);
     UndoSteps(h);
     RecordFileCloseAndDelete(h);
-    h = CacheFileOpen(nullptr, file.path.c_str(), 3);
+    h = CacheFileOpen(nullptr, kPath, 3);
     if (h < 0) return 0;
     CacheFileHeader ch;
     std::memcpy(&ch, data, sizeof ch);
     CacheFileWriteHeader(h, &ch);
     CacheFileClose(h);
-    h = CacheFileOpen(nullptr, file.path.c_str(), 2);
+    h = CacheFileOpen(nullptr, kPath, 2);
     if (h >= 0) {
         int32_t got = 0, number = 3;
         Free(CacheFileRead(h, &number, nullptr, &got));
         CacheFileWrite(h, &number, nullptr, state, int32_t(sizeof state));
         CacheFileClose(h);
     }
-    std::remove(file.path.c_str());
+    dk_fuzz::RemoveFile(kPath);
     return 0;
 }
