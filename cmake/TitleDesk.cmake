@@ -184,9 +184,12 @@ endfunction()
 # td_fuzz_target(<name> SOURCES ... [INCLUDES ...] [DEPENDS ...] [SEEDS dir] [WHAT text]
 #                [OPTIONS fuzzer options...] [TIMEOUT s] [SECONDS s])
 # A libFuzzer program built with clang in the host configuration (nothing elsewhere or
-# without clang), run for SECONDS (default 10) as a test. Undefined behaviour halts it
-# as it halts the rest of the host build, so a report fails the test. New inputs go to
-# a corpus folder in the build tree; the seeds are only read.
+# without clang), run for SECONDS (default 10) as a test. Each source is compiled on
+# its own (in parallel, rebuilt when a header it includes changes), then linked with
+# any library given among the sources.
+# Undefined behaviour halts it as it halts the rest of the host build, so a report
+# fails the test. New inputs go to a corpus folder in the build tree; the seeds are
+# only read.
 function(td_fuzz_target name)
   cmake_parse_arguments(PARSE_ARGV 1 A "" "SEEDS;WHAT;TIMEOUT;SECONDS" "SOURCES;INCLUDES;DEPENDS;OPTIONS")
   find_program(TD_CLANGXX clang++)
@@ -198,10 +201,32 @@ function(td_fuzz_target name)
   foreach(i ${A_INCLUDES})
     list(APPEND includes -I${i})
   endforeach()
+  set(sanitize -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+  set(objdir ${CMAKE_CURRENT_BINARY_DIR}/${name}.dir)
+  set(objects)
+  list(REMOVE_DUPLICATES A_SOURCES)
+  foreach(src ${A_SOURCES})
+    if(NOT src MATCHES "\\.(cpp|cc|cxx|c)$")
+      list(APPEND objects ${src})  # a library or object given as it is: linked
+      continue()
+    endif()
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    if(rel MATCHES "^\\.\\.")
+      string(MD5 rel ${src})
+    endif()
+    set(obj ${objdir}/${rel}.o)
+    add_custom_command(OUTPUT ${obj}
+      COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} ${TD_CLANGXX} -std=c++20 -O1 -g ${sanitize} ${includes}
+              -MD -MF ${obj}.d -c ${src} -o ${obj}
+      DEPENDS ${src} ${A_DEPENDS}
+      DEPFILE ${obj}.d
+      COMMENT "Compiling ${rel} for the fuzz target of ${A_WHAT}")
+    list(APPEND objects ${obj})
+  endforeach()
   add_custom_command(OUTPUT ${bin}
-    COMMAND ${TD_CLANGXX} -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined ${includes} ${A_SOURCES} -o ${bin}
-    DEPENDS ${A_SOURCES} ${A_DEPENDS}
-    COMMENT "Building the fuzz target of ${A_WHAT} with clang")
+    COMMAND ${TD_CLANGXX} ${sanitize} ${objects} -o ${bin}
+    DEPENDS ${objects}
+    COMMENT "Linking the fuzz target of ${A_WHAT} with clang")
   add_custom_target(${name} ALL DEPENDS ${bin})
   if(NOT A_OPTIONS)
     set(A_OPTIONS -rss_limit_mb=1024 -timeout=5)
