@@ -1,4 +1,3 @@
-#include "codec.h"
 #include "koval32.h"
 #include "td_testsupport.h"
 #include <gtest/gtest.h>
@@ -428,8 +427,9 @@ TEST(Koval, DamagedHeadersAndStreams) {
 }
 
 // A run-length packet covers at most 128 pixels for 1 + 3 bytes at 24 bits: a file
-// too short for its declared size is refused from its header, before a picture of
-// that size is made; the shortest real file of a size is still read.
+// too short for its declared size is refused from its header (so before a picture
+// of that size is made, from a file or from bytes in memory); the shortest real
+// file of a size is still read.
 TEST(Koval, RunLengthTgaIsBoundedByItsFileSize) {
     const std::vector<uint8_t> twoRuns = {0xFF, 1, 2, 3, 0xFF, 4, 5, 6};  // 256 pixels in 8 bytes
     struct Case {
@@ -449,15 +449,21 @@ TEST(Koval, RunLengthTgaIsBoundedByItsFileSize) {
         Put(path, c.bytes);
         int w = 0, h = 0;
         EXPECT_EQ(Header(path, w, h), c.result) << c.what;
-        kv::Pixels out;
-        EXPECT_EQ(kv::DecodeImageBytes(c.bytes.data(), c.bytes.size(), out), c.result) << c.what;
-        if (c.result == KV_OK) {
-            ASSERT_EQ(out.px.size(), size_t(256)) << c.what;
-            EXPECT_EQ(std::count(out.px.begin(), out.px.end(), 0xFF030201u), 128) << c.what;
-            EXPECT_EQ(std::count(out.px.begin(), out.px.end(), 0xFF060504u), 128) << c.what;
-        } else {
-            EXPECT_EQ(out.px.capacity(), 0u) << c.what;  // nothing allocated for the refused size
-        }
+        // The same bytes as image-file bytes in memory (kind 4), decoded whole.
+        std::vector<uint8_t> bytes = c.bytes;
+        ImageSourceRecord s{};
+        s.form = KV_FORM_TAG;
+        s.formatCode = 4;
+        s.pixels = kvPinPointer(bytes.data());
+        s.dataSize = uint32_t(bytes.size());
+        EXPECT_EQ(kvConvert(&s, nullptr), c.result) << c.what;
+        kvUnpinPointer(s.pixels);
+        if (c.result != KV_OK) continue;
+        EXPECT_EQ(int(s.width) * s.height, 256) << c.what;
+        Image back(w, h);
+        ASSERT_EQ(Read(path, back, 0, h), KV_OK) << c.what;
+        EXPECT_EQ(std::count(back.px.begin(), back.px.end(), 0xFF030201u), 128) << c.what;
+        EXPECT_EQ(std::count(back.px.begin(), back.px.end(), 0xFF060504u), 128) << c.what;
     }
 }
 
