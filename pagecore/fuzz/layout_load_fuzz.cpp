@@ -1,30 +1,64 @@
 // Fuzz target of the layout file reader: any bytes as a version-3, 4 or 5 file
 // (its first bytes say which), loaded into a live page. After every load the
 // page must pass the structural check, count its 32,000 cells after compaction
-// and survive the rebuild through the page tree.
+// and survive the rebuild through the page tree. Then the page's packed query
+// records are opened (its own, and one made of the input's last bytes) over a
+// query library that answers every description, refreshed and closed.
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
+#include "api/page_elements.h"
+#include "data_sources.h"
 #include "default_page.h"
+#include "edit_update.h"
 #include "engine_settings.h"
 #include "file_seam.h"
 #include "layout_convert.h"
 #include "layout_file.h"
 #include "layout_ops.h"
 
+// The tagged elements' text and the editor's update bracket belong to the editor,
+// which this target does not build: values reach the query cache, not the elements.
+void EditBeginUpdate(int) {}
+void EditEndUpdate() {}
+extern "C" int32_t PageApiFillTaggedElements(LAYOUT_REC*, TaggedElementInfo*) { return 0; }
+extern "C" int32_t PageApiReadTaggedElement(LAYOUT_REC*, TaggedElementInfo*) { return 0; }
+
 namespace {
 
 void quiet(int, const char*, const char*, int) {}
+
+// A query library that opens every description and answers its first string as
+// the value, changed at every poll.
+uint32_t g_queries = 0;
+const DbQueryApi kQueries = [] {
+    DbQueryApi a{};
+    a.open = [](const QueryDescription* d, int32_t) -> uint32_t { return d && d->strings[0] ? ++g_queries : 0; };
+    a.fetch = [](uint32_t q, char* out, int32_t max, int32_t) -> int32_t {
+        std::snprintf(out, size_t(max) + 1, "value %u", q);
+        return 1;
+    };
+    a.getInfo = [](uint32_t q, int32_t* out, int32_t) -> int32_t {
+        *out = int32_t(q);
+        return 1;
+    };
+    a.close = [](uint32_t) -> int32_t { return 1; };
+    a.changed = [](uint32_t, int32_t) -> int32_t { return 1; };
+    return a;
+}();
 
 struct Setup {
     std::string path;
     Setup() {
         ConfigSetDefaults(1);
         ConfigBuildBlendTables(1);
+        DataSourceHooksGet().bindLibrary = [] { return &kQueries; };
+        DataSourceResetQueryLibrary();
         CgSwitches() = EngineSwitches{0, 1, 0, 40};
         CgSetMessageHandler(quiet);
         char name[] = "/tmp/layout-fuzz-XXXXXX";
@@ -69,6 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)countCells(p);
         auto rebuilt = std::make_unique<LAYOUT_REC>();
         LayoutRebuildThroughKuv(rebuilt.get(), p);
+
+        (void)LayoutOpenDataSources(p);
+        const int n = int(std::min<size_t>(size, 240));
+        if (VLSHeader* v = LayoutFindVLSRecord(p, VLS_DATA_SOURCE, 77, 1, n)) {
+            std::memcpy(v->data, data + size - size_t(n), size_t(std::min(n, DataSourceRecordBytes(v))));
+            (void)DataSourceOpenRecord(p, v);
+        }
+        (void)LayoutRefreshDataSources(nullptr, p, 0);
+        LayoutCloseDataSources(p);
     }
     LayoutSetWorkBlock(p, nullptr);
     return 0;
