@@ -95,6 +95,7 @@ void List(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Database file;
+    dk_fuzz::Clear();
     dk_fuzz::PutFile(file.path, data, size);
     Walk(file.path);
     dk_fuzz::PutFile(file.path, data, size);

@@ -40,6 +40,7 @@ void UndoSteps(int h) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    dk_fuzz::Clear();
     dk_fuzz::PutFile(kPath, data, size);
     int h = CacheFileOpen(nullptr, kPath, 4);
     if (h >= 0) {

@@ -96,6 +96,11 @@ void PutFile(const std::string& path, const uint8_t* data, size_t size) {
 
 void RemoveFile(const std::string& path) { Files().remove(path); }
 
+void Clear() {
+    std::lock_guard<std::mutex> g(Files().lock);
+    Files().files.clear();
+}
+
 bool FileExists(const std::string& path) { return Files().exists(path); }
 
 }  // namespace dk_fuzz

@@ -10,6 +10,8 @@ namespace dk_fuzz {
 // Makes (or replaces) the file path with these bytes.
 void PutFile(const std::string& path, const uint8_t* data, size_t size);
 void RemoveFile(const std::string& path);
+// Forgets every file (what an earlier input left, such as a journal).
+void Clear();
 bool FileExists(const std::string& path);
 
 }  // namespace dk_fuzz

@@ -29,10 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Folder folder;
     if (folder.dir.empty() || size == 0) return 0;
     const std::string personal = folder.dir + "/PERSONAL";
+    dk_fuzz::Clear();
     dk_fuzz::PutFile(personal + "/STORE.DAT", data + 1, size - 1);
     dk_fuzz::PutFile(personal + "/STAMPS.DAT", data + 1, size - 1);
-    dk_fuzz::RemoveFile(folder.dir + "/SYSTEM/STORE.DAT");
-    dk_fuzz::RemoveFile(folder.dir + "/SYSTEM/STAMPS.DAT");
     stc::Model model;
     if (model.Open(folder.dir, data[0] & 1) != 0) return 0;
     model.SetGrid(3, 2);
