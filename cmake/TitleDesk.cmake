@@ -188,8 +188,9 @@ endfunction()
 # its own (in parallel, rebuilt when a header it includes changes), then linked with
 # any library given among the sources.
 # Undefined behaviour halts it as it halts the rest of the host build, so a report
-# fails the test. New inputs go to a corpus folder in the build tree; the seeds are
-# only read.
+# fails the test. OPTIONS are libFuzzer's (readers of outside files pass
+# -malloc_limit_mb=256: no input may make them take more at once). New inputs go to
+# a corpus folder in the build tree; the seeds are only read.
 function(td_fuzz_target name)
   cmake_parse_arguments(PARSE_ARGV 1 A "" "SEEDS;WHAT;TIMEOUT;SECONDS" "SOURCES;INCLUDES;DEPENDS;OPTIONS")
   find_program(TD_CLANGXX clang++)
