@@ -3,7 +3,9 @@
 // page must pass the structural check, count its 32,000 cells after compaction
 // and survive the rebuild through the page tree. Then the page's packed query
 // records are opened (its own, and one made of the input's last bytes) over a
-// query library that answers every description, refreshed and closed.
+// query library that answers every description, refreshed and closed; layers 0 to
+// 9 and a region are rendered into a small frame; and host text (the input's last
+// bytes) is imported into the element its first name record names.
 #include <cstdint>
 #include <cstdio>
 #include <algorithm>
@@ -16,18 +18,17 @@
 #include "data_sources.h"
 #include "default_page.h"
 #include "edit_update.h"
+#include "files/host_import.h"
+#include "layout_runtime.h"
+#include "page_pool.h"
+#include "page_render.h"
+#include "text_import_request.h"
+#include "wrenmix.h"
 #include "engine_settings.h"
 #include "file_seam.h"
 #include "layout_convert.h"
 #include "layout_file.h"
 #include "layout_ops.h"
-
-// The tagged elements' text and the editor's update bracket belong to the editor,
-// which this target does not build: values reach the query cache, not the elements.
-void EditBeginUpdate(int) {}
-void EditEndUpdate() {}
-extern "C" int32_t PageApiFillTaggedElements(LAYOUT_REC*, TaggedElementInfo*) { return 0; }
-extern "C" int32_t PageApiReadTaggedElement(LAYOUT_REC*, TaggedElementInfo*) { return 0; }
 
 namespace {
 
@@ -112,6 +113,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         (void)LayoutRefreshDataSources(nullptr, p, 0);
         LayoutCloseDataSources(p);
+
+        // The render, into a small frame that the page takes the size of.
+        constexpr int kFrameW = 96, kFrameH = 64;
+        PagePool* pool = PagePoolCreate(4u << 20);
+        WrenImage* frame = WrenImageCreate(kFrameW, kFrameH, 1);
+        work->pagePool = pool;
+        LayoutSetFrameImage(p, frame);
+        p->pXPIXELS = kFrameW;
+        p->pYLINES = kFrameH;
+        (void)LayoutRenderToImage(p, 0, 9, nullptr, nullptr, 1);
+        const EngineRect region{8, 4, 71, 47};
+        const int regionFlags = RENDER_CLEAR | RENDER_ELEMENTS | RENDER_NOW | RENDER_NO_CLIP;
+        LayoutRenderRegion(p, &region, 0, 0, kFrameW, kFrameH, regionFlags, nullptr);
+
+        // Host text into the element the page's first name record names.
+        std::string name;
+        for (SE_RECORD* se = LayoutNextSE(p, nullptr); se && name.empty(); se = LayoutNextSE(p, se))
+            if (se->seClass == SE_TAGNAME) name.assign(se->seString, strnlen(se->seString, sizeof se->seString));
+        const std::string text(reinterpret_cast<const char*>(data) + size - size_t(n), size_t(n));
+        const TextImportRequest request{0, name.empty() ? nullptr : name.c_str(), text.c_str(), nullptr};
+        (void)TextImportFromHost(p, &request);
+        if (!LayoutCheckStructure(p)) __builtin_trap();
+
+        LayoutSetFrameImage(p, nullptr);
+        work->pagePool = nullptr;
+        WrenImageFree(frame);
+        PagePoolDestroy(pool);
     }
     LayoutSetWorkBlock(p, nullptr);
     return 0;
