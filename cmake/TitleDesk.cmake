@@ -8,15 +8,18 @@
 #   td_win_library(name SOURCES ... [LIBS ...] [INCLUDES ...])
 #       static library that calls the platform, win64 only.
 #   td_program(name SOURCES ... [RC ...] [LIBS ...] [WIN32])
-#   td_test(name SOURCES ... [LIBS ...] [INCLUDES ...] [TIMEOUT s])
+#   td_test(name SOURCES ... [LIBS ...] [INCLUDES ...] [TIMEOUT s] [SHARDS n])
 #       GoogleTest program registered with CTest; under Wine in win64, natively in host.
+#       SHARDS n: run as n CTest entries, each a share of the test suites.
+#   td_test_properties(name PROPERTIES ...)
+#       test properties for every CTest entry of a test program.
 #
 # Every binary lands in ${TD_BIN_DIR} so that programs find their DLLs beside them.
 include_guard(GLOBAL)
 
 function(_td_parse prefix)
-  cmake_parse_arguments(PARSE_ARGV 1 A "WIN32" "DEF;TIMEOUT" "SOURCES;LIBS;INCLUDES;RC;PUBLIC_INCLUDES;DEFINES" )
-  foreach(v SOURCES LIBS INCLUDES RC DEF TIMEOUT WIN32 PUBLIC_INCLUDES DEFINES)
+  cmake_parse_arguments(PARSE_ARGV 1 A "WIN32" "DEF;TIMEOUT;SHARDS" "SOURCES;LIBS;INCLUDES;RC;PUBLIC_INCLUDES;DEFINES" )
+  foreach(v SOURCES LIBS INCLUDES RC DEF TIMEOUT SHARDS WIN32 PUBLIC_INCLUDES DEFINES)
     set(${prefix}_${v} "${A_${v}}" PARENT_SCOPE)
   endforeach()
 endfunction()
@@ -98,13 +101,176 @@ function(td_test name)
   _td_parse(L ${ARGN})
   td_program(${name} SOURCES ${L_SOURCES} RC ${L_RC} LIBS ${L_LIBS} td_testsupport GTest::gtest_main GTest::gmock
              INCLUDES ${L_INCLUDES} DEFINES ${L_DEFINES})
-  # One CTest entry per test program: a Wine process costs far more than a test case.
-  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  # Test code is compiled for a short build, not fast code (common headers
+  # precompiled, no optimisation). The library sources a test program compiles in
+  # keep the configuration's optimisation and see no test header; they are sorted
+  # out once the folder has added all its sources.
+  target_compile_options(${name} PRIVATE ${TD_TEST_COMPILE_OPTIONS})
+  if(TD_TEST_PCH)
+    _td_test_pch()
+    target_precompile_headers(${name} REUSE_FROM td_test_pch)
+  endif()
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _td_test_code_sources ${name})")
   if(NOT L_TIMEOUT)
     set(L_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${L_TIMEOUT}
-                       ENVIRONMENT "TD_SOURCE_DIR=${PROJECT_SOURCE_DIR};TD_BIN_DIR=${TD_BIN_DIR}")
+  set(env "TD_SOURCE_DIR=${PROJECT_SOURCE_DIR};TD_BIN_DIR=${TD_BIN_DIR}")
+  if(NOT L_SHARDS OR L_SHARDS LESS 2)
+    # One CTest entry per test program: a Wine process costs far more than a test case.
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${L_TIMEOUT} ENVIRONMENT "${env}")
+    set_property(GLOBAL PROPERTY TD_TEST_ENTRIES_${name} ${name})
+    return()
+  endif()
+  # A long program runs as several CTest entries side by side, each a share of its
+  # test suites (a suite stays whole, so its shared set-up runs once per entry).
+  _td_test_suites(suites counts ${L_SOURCES})
+  _td_share_suites(filters ${L_SHARDS} "${suites}" "${counts}")
+  set(entries)
+  set(i 0)
+  foreach(filter IN LISTS filters)
+    math(EXPR i "${i} + 1")
+    set(entry ${name}_${i}of${L_SHARDS})
+    string(REPLACE "," ":" filter "${filter}")
+    add_test(NAME ${entry} COMMAND ${name} --gtest_color=no "--gtest_filter=${filter}")
+    set_tests_properties(${entry} PROPERTIES TIMEOUT ${L_TIMEOUT} ENVIRONMENT "${env}")
+    list(APPEND entries ${entry})
+  endforeach()
+  set_property(GLOBAL PROPERTY TD_TEST_ENTRIES_${name} ${entries})
+endfunction()
+
+# One precompiled header for all test programs: made once, with the flags every test
+# source is compiled with (a program whose flags differ still compiles, reading the
+# headers themselves; -Winvalid-pch says so).
+function(_td_test_pch)
+  if(TARGET td_test_pch)
+    return()
+  endif()
+  add_library(td_test_pch OBJECT ${PROJECT_SOURCE_DIR}/tools/testsupport/td_test_pch.cpp)
+  target_link_libraries(td_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_compile_options(td_test_pch PRIVATE ${TD_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(td_test_pch PRIVATE ${TD_TEST_PCH})
+endfunction()
+
+# The sources of a test program that are not test code: optimised, no test header.
+function(_td_test_code_sources name)
+  get_target_property(sources ${name} SOURCES)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "^\\$<" OR NOT src MATCHES "\\.(c|cpp|cc|cxx)$")
+      continue()   # objects compiled elsewhere, resources
+    endif()
+    get_filename_component(abs "${src}" ABSOLUTE)
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${abs}")
+    if(NOT rel MATCHES "(^|/)tests/")
+      set_property(SOURCE "${src}" PROPERTY COMPILE_OPTIONS ${TD_CODE_COMPILE_OPTIONS})
+      set_property(SOURCE "${src}" PROPERTY SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+endfunction()
+
+# The test suites the sources define, with the number of tests in each.
+function(_td_test_suites suites_var counts_var)
+  set(suites)
+  set(counts)
+  foreach(src IN LISTS ARGN)
+    get_filename_component(src "${src}" ABSOLUTE)
+    if(NOT src MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    file(STRINGS "${src}" lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\([ \t]*[A-Za-z_][A-Za-z_0-9]*[ \t]*,")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*[A-Z_]+[ \t]*\\([ \t]*([A-Za-z_][A-Za-z_0-9]*).*$" "\\1" suite "${line}")
+      list(FIND suites ${suite} at)
+      if(at LESS 0)
+        list(APPEND suites ${suite})
+        list(APPEND counts 1)
+      else()
+        list(GET counts ${at} c)
+        math(EXPR c "${c} + 1")
+        list(REMOVE_AT counts ${at})
+        list(INSERT counts ${at} ${c})
+      endif()
+    endforeach()
+  endforeach()
+  set(${suites_var} ${suites} PARENT_SCOPE)
+  set(${counts_var} ${counts} PARENT_SCOPE)
+endfunction()
+
+# Deals the suites into <n> shares of about equal test counts, the largest suites
+# first. Every share but the last names its suites; the last runs everything the
+# others do not name, so a suite the scan missed still runs. Filters use ',' between
+# patterns (the caller turns them into gtest's ':').
+function(_td_share_suites out n suites counts)
+  set(order)
+  set(left ${suites})
+  set(left_counts ${counts})
+  while(left)
+    set(best -1)
+    set(best_at 0)
+    set(at 0)
+    foreach(c IN LISTS left_counts)
+      if(c GREATER best)
+        set(best ${c})
+        set(best_at ${at})
+      endif()
+      math(EXPR at "${at} + 1")
+    endforeach()
+    list(GET left ${best_at} s)
+    list(APPEND order "${s}=${best}")
+    list(REMOVE_AT left ${best_at})
+    list(REMOVE_AT left_counts ${best_at})
+  endwhile()
+  math(EXPR last "${n} - 1")
+  foreach(k RANGE ${last})
+    set(share_${k} "")
+    set(load_${k} 0)
+  endforeach()
+  foreach(item IN LISTS order)
+    string(REGEX REPLACE "=.*$" "" s "${item}")
+    string(REGEX REPLACE "^.*=" "" c "${item}")
+    set(min_k 0)
+    foreach(k RANGE ${last})
+      if(load_${k} LESS load_${min_k})
+        set(min_k ${k})
+      endif()
+    endforeach()
+    # Plain, typed (Suite/0.Test) and instantiated (Prefix/Suite.Test/0) names.
+    string(APPEND share_${min_k} ",${s}.*,${s}/*,*/${s}.*")
+    math(EXPR load_${min_k} "${load_${min_k}} + ${c}")
+  endforeach()
+  set(filters)
+  set(named "")
+  math(EXPR before_last "${n} - 2")
+  foreach(k RANGE ${before_last})
+    string(SUBSTRING "${share_${k}}" 1 -1 f)
+    if(f STREQUAL "")
+      set(f "-*")   # nothing: a share with no suite runs no test
+    endif()
+    list(APPEND filters "${f}")
+    string(APPEND named "${share_${k}}")
+  endforeach()
+  string(SUBSTRING "${named}" 1 -1 named)
+  list(APPEND filters "*-${named}")
+  set(${out} ${filters} PARENT_SCOPE)
+endfunction()
+
+# td_test_properties(<test program> PROPERTIES ...): set_tests_properties for every
+# CTest entry the program runs as.
+function(td_test_properties name)
+  get_property(entries GLOBAL PROPERTY TD_TEST_ENTRIES_${name})
+  if(NOT entries)
+    message(FATAL_ERROR "td_test_properties: ${name} is not a test program")
+  endif()
+  if(NOT ARGV1 STREQUAL "PROPERTIES")
+    message(FATAL_ERROR "td_test_properties: PROPERTIES expected after ${name}")
+  endif()
+  # Each value is taken whole (a list such as two resource locks stays one value).
+  set(i 2)
+  while(i LESS ARGC)
+    math(EXPR v "${i} + 1")
+    set_property(TEST ${entries} PROPERTY ${ARGV${i}} "${ARGV${v}}")
+    math(EXPR i "${i} + 2")
+  endwhile()
 endfunction()
 
 # Header-only helpers for tests (temporary folders, DLLs by ordinal).

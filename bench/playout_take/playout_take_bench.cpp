@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fake_job_host.h"
-#include "playout/win32/playout_win32.h"
+#include "playout/win32/window_playout_host.h"
 #include "td_testsupport.h"
 
 void BenchEngineStart(int width, int height);
@@ -55,7 +55,7 @@ void Run(const td_test::TempDir& dir, int w, int h, const char* scan)
     BenchJobHost job;
     job.mode = 1;
     job.version = 1000;
-    Win32PlayoutHost playout;
+    WindowPlayoutHost playout;
     PlayoutInstallHost(&playout);
     CJobEvent* e = new CJobEvent(1, 0);
     job.head = e;

@@ -24,15 +24,15 @@ TEST(MemoryPoolBlocks, AcrossBlocksAndOutOfBounds) {
               "MemoryPool read: out of bounds.");
     EXPECT_EQ(tail[9], 0);   // bytes 230..239 were never written
 
-    JPointer<MemoryPool> far(new MemoryPool(80, 80));
+    JPointer<MemoryPool> distant(new MemoryPool(80, 80));
     unsigned char x = 7;
-    far->write(500, &x, 1);
-    EXPECT_EQ(far->getSize(), 560);   // seven blocks
-    far->read(499, &one, 1);
+    distant->write(500, &x, 1);
+    EXPECT_EQ(distant->getSize(), 560);   // seven blocks
+    distant->read(499, &one, 1);
     EXPECT_EQ(one, 0);
-    far->read(500, &one, 1);
+    distant->read(500, &one, 1);
     EXPECT_EQ(one, 7);
-    EXPECT_EQ(thrownMessage<JArrayIndexOutOfBoundsException>([&] { far->read(-1, &one, 1); }),
+    EXPECT_EQ(thrownMessage<JArrayIndexOutOfBoundsException>([&] { distant->read(-1, &one, 1); }),
               "MemoryPool read: out of bounds.");
 }
 

@@ -112,6 +112,7 @@ struct SolidLog {
     SolidOutlineFn callback = nullptr;
     int side[3] = {}, face[3] = {}, light0[3] = {}, light1[3] = {};
     int lockDepthAtRender = -1;
+    int outlineResult = 0;  // the outline callback's answer while rendering
     std::vector<uint32_t> image;  // bottom-up rows
     std::vector<uint32_t> rendered;  // a fresh copy each render, as the renderer hands out
     int width4 = 4, height3 = 3, offsetX = 2, offsetY = 1;
@@ -130,6 +131,14 @@ const SolidRendererOps kRecorder = {
     },
     []() -> void* {
         g_solid.lockDepthAtRender = g_lockDepth;
+        // The renderer asks for the outline while it renders: the context lives only
+        // as long as the engine's render call.
+        if (g_solid.callback) {
+            std::vector<uint8_t> buffer(4096);
+            SolidGlyphMetrics m{};
+            g_solid.outlineResult =
+                g_solid.callback(g_solid.context, uint32_t(g_solid.code), &m, uint32_t(buffer.size()), buffer.data(), nullptr);
+        }
         g_solid.rendered = g_solid.image;
         return g_solid.rendered.empty() ? nullptr : g_solid.rendered.data();
     },
@@ -253,12 +262,10 @@ TEST_F(GlyphText, RequestColoursAndLights) {
     EXPECT_EQ(std::vector<int>(g_solid.light1, g_solid.light1 + 3), (std::vector<int>{1, 0, -55}));
     // The outline callback hands the context's font and vertical flag to the library.
     ASSERT_NE(g_solid.callback, nullptr);
-    std::vector<uint8_t> buffer(4096);
-    SolidGlyphMetrics m{};
-    EXPECT_GT(g_solid.callback(g_solid.context, 'Q', &m, 4096, buffer.data(), nullptr), 0);
+    EXPECT_GT(g_solid.outlineResult, 0);
     EXPECT_EQ(g_outline.library, 5u);
     EXPECT_EQ(g_outline.font, 7u);
-    EXPECT_EQ(g_outline.code, uint32_t('Q'));
+    EXPECT_EQ(g_outline.code, uint32_t('a'));
     EXPECT_EQ(g_outline.vertical, 0);
     // Face colour all round for bits 2 and 3.
     te->txEdgeType = 0x3F;

@@ -139,11 +139,11 @@ TEST_F(TextImportTest, ANamedLineOnAnotherLayerIsFoundAndBoxTextSwappedBack) {
     LayoutSwapGEText(p, 1);
     // A named line on layer 3.
     p->xLayer = 3;
-    TE_RECORD* far = LayoutGetTEByIndex(p, 0);
-    ASSERT_NE(far, nullptr);
-    LayoutSetCurTE(p, far);
-    LayoutInitTEChars(p, far);
-    name("Far", far->txID);
+    TE_RECORD* farLine = LayoutGetTEByIndex(p, 0);
+    ASSERT_NE(farLine, nullptr);
+    LayoutSetCurTE(p, farLine);
+    LayoutInitTEChars(p, farLine);
+    name("Far", farLine->txID);
     p->xLayer = 0;
     LayoutSetCurTE(p, LayoutGetCurrentTE(p));
     EXPECT_EQ(import("far", "zz"), 1);

@@ -18,7 +18,7 @@ Header filterAt(int index) { return Header(EnumFilters(index), std::free); }
 KUV_Struct* structOf(KUV* k) { return dynamic_cast<KUV_Struct*>(k); }
 
 int channel(uint32_t p, int c) { return int((p >> (8 * c)) & 255); }
-bool near(uint32_t a, uint32_t b, int tolerance) {
+bool closeTo(uint32_t a, uint32_t b, int tolerance) {
     for (int c = 0; c < 4; ++c)
         if (std::abs(channel(a, c) - channel(b, c)) > tolerance) return false;
     return true;
@@ -110,7 +110,7 @@ TEST(GaussianBlur, DeviationsAndDirections) {
                 if ((x != 10 && !horizontal) || (y != 10 && !vertical)) {
                     EXPECT_EQ(q, 0u) << sh << " " << sv << " at " << x << "," << y;
                 } else if (q >> 24) {
-                    EXPECT_TRUE(near(q & 0xFFFFFF, 0x4080C0u, 1)) << std::hex << q << " at " << std::dec << x << "," << y;
+                    EXPECT_TRUE(closeTo(q & 0xFFFFFF, 0x4080C0u, 1)) << std::hex << q << " at " << std::dec << x << "," << y;
                 }
             }
         EXPECT_GT(dot.at(horizontal ? 12 : 10, vertical ? 12 : 10) >> 24, 0u);
@@ -131,12 +131,12 @@ TEST(GaussianBlur, TransparencyUniformityAndEdges) {
         Picture flat(30, 20, 0xFF336699u);
         blur(flat, sigma, sigma, 1);
         for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 30; ++x) ASSERT_TRUE(near(flat.at(x, y), 0xFF336699u, 1)) << sigma << " " << x << "," << y;
+            for (int x = 0; x < 30; ++x) ASSERT_TRUE(closeTo(flat.at(x, y), 0xFF336699u, 1)) << sigma << " " << x << "," << y;
         Picture open(30, 20, 0xFF336699u);
         blur(open, sigma, sigma, 0);  // the outside is transparent black
         EXPECT_LT(open.at(0, 0) >> 24, open.at(15, 10) >> 24) << sigma;
         EXPECT_LT(open.at(0, 0) >> 24, 255u) << sigma;
-        EXPECT_TRUE(near(open.at(0, 0) & 0xFFFFFF, 0x336699u, 1)) << sigma;  // alpha-weighted: no darkening
+        EXPECT_TRUE(closeTo(open.at(0, 0) & 0xFFFFFF, 0x336699u, 1)) << sigma;  // alpha-weighted: no darkening
     }
 }
 
@@ -266,11 +266,11 @@ TEST(MotionBlur, CopiesBordersTransparencyAndLimits) {
     EXPECT_EQ(runWith(clear, kept, 5, 0), 0);
     EXPECT_EQ(kept.at(10, 5), 0x00010203u);  // alpha 0, the target's colour bytes
     // A distance beyond 128 (or not finite) is limited.
-    Picture far(300, 3), limited(300, 3);
-    EXPECT_EQ(runWith(src, far, 10000, 0), 0);
+    Picture distant(300, 3), limited(300, 3);
+    EXPECT_EQ(runWith(src, distant, 10000, 0), 0);
     EXPECT_EQ(runWith(src, limited, 128, 0), 0);
-    EXPECT_TRUE(far.sameAs(limited));
-    EXPECT_EQ(runWith(src, far, NAN, NAN), 0);
+    EXPECT_TRUE(distant.sameAs(limited));
+    EXPECT_EQ(runWith(src, distant, NAN, NAN), 0);
     // Views with long rows give what packed copies give.
     Picture wide(20, 10, 0, 13), wideOut(20, 10, 0, 5), packedOut(20, 10, 0, 0);
     wide.pattern();
@@ -321,12 +321,12 @@ TEST(RadialBlur, CentreAngleAndSampling) {
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 16; ++x) {
             EXPECT_EQ(dst.at(x, y) >> 24, src.at(x, y) >> 24);
-            EXPECT_TRUE(near(dst.at(x, y), src.at(x, y), 1)) << x << "," << y;
+            EXPECT_TRUE(closeTo(dst.at(x, y), src.at(x, y), 1)) << x << "," << y;
         }
     EXPECT_EQ(runWith(src, dst, 90, 5.5, 5.5), 0);
     EXPECT_EQ(dst.at(5, 5), src.at(5, 5));  // the pixel at the centre, copied
     EXPECT_EQ(runWith(src, dst, 4, 5.5, 5.5), 0);  // one pixel of arc is more than half of 4 degrees
-    EXPECT_TRUE(near(dst.at(7, 5), src.at(7, 5), 1));
+    EXPECT_TRUE(closeTo(dst.at(7, 5), src.at(7, 5), 1));
     Picture again(16, 12);
     EXPECT_EQ(runWith(src, again, 90, 5.5, 5.5), 0);
     EXPECT_EQ(runWith(src, dst, 90, 5.5, 5.5), 0);

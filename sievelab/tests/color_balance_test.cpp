@@ -134,11 +134,11 @@ TEST(ColorBalance, EveryStorableShiftGivesASoundTable) {
     const Tables m = Balance({0, -100, 0}, {0, 100, 0}, {0, 100, 0}, true);
     for (int i = 0; i < 256; ++i) ASSERT_EQ(m.r[i], i < 255 ? 0 : 255) << i;
     // Shifts beyond the range count as its ends.
-    const Tables far = Balance({-900, 300, 1000}, {250, -250, 0}, {0, 0, -101}, false);
+    const Tables beyond = Balance({-900, 300, 1000}, {250, -250, 0}, {0, 0, -101}, false);
     const Tables ends = Balance({-100, 100, 100}, {100, -100, 0}, {0, 0, -100}, false);
-    EXPECT_EQ(far.r, ends.r);
-    EXPECT_EQ(far.g, ends.g);
-    EXPECT_EQ(far.b, ends.b);
+    EXPECT_EQ(beyond.r, ends.r);
+    EXPECT_EQ(beyond.g, ends.g);
+    EXPECT_EQ(beyond.b, ends.b);
 }
 
 // "shadows" holds red across the three tones, "midtones" green, "highlights" blue.

@@ -185,6 +185,28 @@ void CJobAction::MainBlockChanged() const
     m_enginePageSize = 0;
 }
 
+bool CJobAction::EnginePageWritten()
+{
+    if (!m_enginePage || m_enginePageOf != m_mainBlock || !m_mainBlock)
+        return false;
+    const size_t size = JobHeapSize(m_mainBlock);
+    if (size != m_enginePageSize)
+        return false;
+    memcpy(m_mainBlock, m_enginePage, size < size_t(LAYOUT_REC_BYTES) ? size : size_t(LAYOUT_REC_BYTES));
+    return true;
+}
+
+CJobAction* JobLineOfEnginePage(const void* page)
+{
+    if (!page || !JobHostInstalled())
+        return nullptr;
+    for (CJobEvent* e = Job().FirstEvent(); e; e = e->m_next)
+        for (CJobAction* a = e->m_firstLine; a; a = a->m_next)
+            if (a->HoldsEnginePage(page))
+                return a;
+    return nullptr;
+}
+
 int32_t CJobAction::DataKey() const
 {
     int32_t key;

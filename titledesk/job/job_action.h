@@ -56,6 +56,10 @@ public:
     const void* PageForEngine() const;
     // Forgets the copy (the main block was replaced).
     void MainBlockChanged() const;
+    // The copy was changed by a page query (a set speed or type): its first bytes, as
+    // many as the line's page holds, go back into the page. False without a copy.
+    bool EnginePageWritten();
+    bool HoldsEnginePage(const void* page) const { return page && page == m_enginePage; }
     bool IsOnlineFileStale() const { return m_onlineStale != 0; }
 
     // Hands the source's effect file and effect set blocks to the destination through
@@ -120,6 +124,8 @@ private:
 extern JobSendHook g_jobSendPageEngineCommand;
 // While set, the host functions act on this line instead of the current take line.
 extern CJobAction* CallbackTargetLine;
+// The job's line whose page-query copy (PageForEngine) is page; null when none is.
+CJobAction* JobLineOfEnginePage(const void* page);
 
 // The factory and its companions.
 CJobAction* CreateJobAction(CJobEvent* event, int32_t line, int32_t eventId, int kind);

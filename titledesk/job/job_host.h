@@ -1,7 +1,9 @@
 // The one seam through which the job model reaches the program around it: program
 // state, the job database's record manager, movable global memory blocks, GDI
 // handles and the clock. The program installs one object at start; tests install
-// a fake. The event bar is reached through JobEventBar, which its issue implements.
+// a fake deriving from the neutral answers of the tests. The event bar is reached
+// through JobEventBar. Every operation the program implements is pure virtual; only
+// operations composed of others have bodies here.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -39,42 +41,42 @@ public:
     virtual void SetUpdateFlag(bool on) = 0;
     virtual void SetPartialRepaint(bool on) = 0;
     virtual bool PartialRepaint() = 0;
-    // The sequencer pane's use of the bar (the bar's issue fills these in).
-    virtual bool FieldRepaint() { return false; }     // a field commit repaints the pane
-    virtual void SetFieldRepaint(bool on) { (void)on; }
-    virtual bool HoldsPartialPainting() { return false; }
-    virtual bool StatusOption() { return true; }      // the pane's footer shows the line
+    // The sequencer pane's use of the bar.
+    virtual bool FieldRepaint() = 0;  // a field commit repaints the pane
+    virtual void SetFieldRepaint(bool on) = 0;
+    virtual bool HoldsPartialPainting() = 0;
+    virtual bool StatusOption() = 0;  // the pane's footer shows the line
     // Whether the bar asks the current take line to show itself (the request cleared).
-    virtual bool TakeShowRequest() { return false; }
-    virtual bool SingleSelection() { return true; }
-    virtual void SetSingleSelection(bool on) { (void)on; }
-    virtual void RedrawControl(int id) { (void)id; }
+    virtual bool TakeShowRequest() = 0;
+    virtual bool SingleSelection() = 0;
+    virtual void SetSingleSelection(bool on) = 0;
+    virtual void RedrawControl(int id) = 0;
     // The bar's controls as the cells edit them; a control the bar lacks answers
     // neutrally (no text, unchecked, no selection).
-    virtual bool HasControl(int id) { (void)id; return false; }
-    virtual void ControlText(int id, char* text, size_t size) { (void)id; if (size) text[0] = 0; }
-    virtual bool IsChecked(int id) { (void)id; return false; }
-    virtual void CheckControl(int id, bool on) { (void)id; (void)on; }
-    virtual void FocusControl(int id) { (void)id; }
-    virtual bool HasFocus(int id) { (void)id; return false; }
-    virtual void SelectAllText(int id) { (void)id; }   // start 0, end -1, caret scrolled in
-    virtual int ListSelection(int id) { (void)id; return -1; }
-    virtual void SetListSelection(int id, int index) { (void)id; (void)index; }  // -1 clears
+    virtual bool HasControl(int id) = 0;
+    virtual void ControlText(int id, char* text, size_t size) = 0;
+    virtual bool IsChecked(int id) = 0;
+    virtual void CheckControl(int id, bool on) = 0;
+    virtual void FocusControl(int id) = 0;
+    virtual bool HasFocus(int id) = 0;
+    virtual void SelectAllText(int id) = 0;  // start 0, end -1, caret scrolled in
+    virtual int ListSelection(int id) = 0;
+    virtual void SetListSelection(int id, int index) = 0;  // -1 clears
     // A positioner message (0x521) with its code and value address, and its display
     // format (0x523).
-    virtual void PositionerMessage(int id, int code, const void* value) { (void)id; (void)code; (void)value; }
-    virtual void PositionerFormat(int id, const char* format) { (void)id; (void)format; }
-    virtual void SetControlRedraw(int id, bool on) { (void)id; (void)on; }
-    virtual void UpdateControl(int id) { (void)id; }
+    virtual void PositionerMessage(int id, int code, const void* value) = 0;
+    virtual void PositionerFormat(int id, const char* format) = 0;
+    virtual void SetControlRedraw(int id, bool on) = 0;
+    virtual void UpdateControl(int id) = 0;
     // The bar's state the cells read: its page window attached, the palette page's
     // first variant, the template-refresh flag, the variant-one preference; and the
     // palette's and type controls' reset.
-    virtual bool PageAttached() { return false; }
-    virtual int PaletteOffset() { return 0; }
-    virtual bool TemplateRefresh() { return false; }
-    virtual bool VariantOne() { return false; }
-    virtual void ResetPalette(int page, int kind) { (void)page; (void)kind; }
-    virtual void ShowEventType(int page, int kind) { (void)page; (void)kind; }
+    virtual bool PageAttached() = 0;
+    virtual int PaletteOffset() = 0;
+    virtual bool TemplateRefresh() = 0;
+    virtual bool VariantOne() = 0;
+    virtual void ResetPalette(int page, int kind) = 0;
+    virtual void ShowEventType(int page, int kind) = 0;
 protected:
     ~JobEventBar() {}
 };
@@ -92,7 +94,7 @@ public:
     virtual void InvalidateItems(int reserved) = 0;
     virtual int32_t VisibleSlots() = 0;        // columns x rows
     // Redraws the thumbnail of the event's item.
-    virtual void UpdateItemThumbnail(CJobEvent* event) { (void)event; }
+    virtual void UpdateItemThumbnail(CJobEvent* event) = 0;
 protected:
     ~JobListStrip() {}
 };
@@ -110,21 +112,21 @@ public:
     // Painting: the painter of the pane's window for a cell painted without one
     // (null: the cell paints nothing), the row context around an event's rows, and
     // the right-column offset of the stretching columns.
-    virtual JobPainter* AcquirePainter() { return nullptr; }
-    virtual void ReleasePainter(JobPainter* painter) { (void)painter; }
-    virtual void PrepareRowContext(JobPainter* painter) { (void)painter; }
-    virtual void EndRowContext(JobPainter* painter) { (void)painter; }
-    virtual int32_t RightColumnOffset() { return 0; }
+    virtual JobPainter* AcquirePainter() = 0;
+    virtual void ReleasePainter(JobPainter* painter) = 0;
+    virtual void PrepareRowContext(JobPainter* painter) = 0;
+    virtual void EndRowContext(JobPainter* painter) = 0;
+    virtual int32_t RightColumnOffset() = 0;
     // The pane's row-level operations the host table uses: a new line of a kind
     // before (-1) or after (1) the selection, and a new event.
-    virtual void InsertLine(int direction, int kind, bool select);
-    virtual CJobEvent* PutEvent(const char* label, int32_t eventId, int32_t flags);
+    virtual void InsertLine(int direction, int kind, bool select) = 0;
+    virtual CJobEvent* PutEvent(const char* label, int32_t eventId, int32_t flags) = 0;
     // The rows the pane shows, its scroll position (top row) and scroll bar, and an
     // immediate repaint.
-    virtual int32_t VisibleRows() const { return 0; }
-    virtual void SetTopRow(int32_t top) { (void)top; }
-    virtual void UpdateScrollBar() {}
-    virtual void RepaintNow() { Repaint(); }
+    virtual int32_t VisibleRows() const = 0;
+    virtual void SetTopRow(int32_t top) = 0;
+    virtual void UpdateScrollBar() = 0;
+    virtual void RepaintNow() = 0;
 protected:
     ~JobPane() {}
 };
@@ -212,146 +214,146 @@ public:
     // A box with OK and the program's caption.
     virtual void ShowMessage(const char* text) = 0;
 
-    // The sequencer's use of the program (the shell fills these in).
+    // The sequencer's use of the program.
     // The sequencer pane registers itself here while it exists.
-    virtual void SetPane(JobPane* pane) { (void)pane; }
+    virtual void SetPane(JobPane* pane) = 0;
     // The main frame's on-line save runs its dialog.
-    virtual bool OnlineManagerRunning() { return false; }
+    virtual bool OnlineManagerRunning() = 0;
     // The page event type of a page record (0 Still ... 4 Animation, 10).
-    virtual int PageEventType(const void* page) { (void)page; return 0; }
+    virtual int PageEventType(const void* page) = 0;
     // Sets it through the page engine (with the callback target line naming the line).
-    virtual void SetPageEventType(const void* page, int type) { (void)page; (void)type; }
-    virtual void SwitchMode(int mode, int flag) { (void)mode; (void)flag; }
-    virtual int HostType() { return 0; }
-    virtual int SwitcherType() { return 0; }
-    virtual bool ClickPreviewLoad() { return false; }   // load the page on a click
-    virtual bool ClickPreviewSetup() { return false; }  // set the line up on a click
-    virtual bool TakeBackState() { return false; }
+    virtual void SetPageEventType(const void* page, int type) = 0;
+    virtual void SwitchMode(int mode, int flag) = 0;
+    virtual int HostType() = 0;
+    virtual int SwitcherType() = 0;
+    virtual bool ClickPreviewLoad() = 0;  // load the page on a click
+    virtual bool ClickPreviewSetup() = 0;  // set the line up on a click
+    virtual bool TakeBackState() = 0;
     // The main frame's pending start request and refresh request.
-    virtual bool StartRequest() { return false; }
-    virtual void ClearStartRequest() {}
-    virtual bool RefreshRequest() { return false; }
-    virtual void ClearRefreshRequest() {}
-    virtual void PostMainCommand(int id) { (void)id; }
-    virtual void EnableToolButton(int id, bool enable) { (void)id; (void)enable; }
-    virtual void CheckToolButton(int id, bool check) { (void)id; (void)check; }
+    virtual bool StartRequest() = 0;
+    virtual void ClearStartRequest() = 0;
+    virtual bool RefreshRequest() = 0;
+    virtual void ClearRefreshRequest() = 0;
+    virtual void PostMainCommand(int id) = 0;
+    // The main frame's tool bar button by index.
+    virtual void EnableToolButton(int index, bool enable) = 0;
+    virtual void CheckToolButton(int index, bool check) = 0;
     // The main frame's sequencer host window (a window handle), null until made.
-    virtual void* SequencerHostWindow() { return nullptr; }
-    virtual void SetSequencerHostWindow(void* window) { (void)window; }
-    virtual void* MainWindow() { return nullptr; }
-    virtual void* EventBarWindow() { return nullptr; }
-    virtual void* TabBarWindow() { return nullptr; }
+    virtual void* SequencerHostWindow() = 0;
+    virtual void SetSequencerHostWindow(void* window) = 0;
+    virtual void* MainWindow() = 0;
+    virtual void* EventBarWindow() = 0;
+    virtual void* TabBarWindow() = 0;
     // The run panel: whether it exists and is open, its pending manual triggers, and
     // its operations.
-    virtual bool RunPanelExists() { return false; }
-    virtual bool RunPanelOpen() { return false; }
-    virtual bool RunPanelTriggerPending() { return false; }
-    virtual void RunPanelFillActionList() {}
-    virtual void RunPanelSetup(CJobAction* line, int mode) { (void)line; (void)mode; }
-    virtual void RunPanelSwitcherTransition(CJobAction* line, int mode) { (void)line; (void)mode; }
-    virtual void RunPanelUpdate() {}
-    virtual void RunPanelPostRunJob() {}                // command 5414 with control 5404
-    // The shot-box bar: visible, and its refresh command 11035.
+    virtual bool RunPanelExists() = 0;
+    virtual bool RunPanelOpen() = 0;
+    virtual bool RunPanelTriggerPending() = 0;
+    virtual void RunPanelFillActionList() = 0;
+    virtual void RunPanelSetup(CJobAction* line, int mode) = 0;
+    virtual void RunPanelSwitcherTransition(CJobAction* line, int mode) = 0;
+    virtual void RunPanelUpdate() = 0;
+    virtual void RunPanelPostRunJob() = 0;  // command 5414 with control 5404
+    // The shot-box bar: visible, and its refresh command 11035. The program makes no
+    // shot-box bar yet: until it does, none is visible and none is refreshed.
     virtual bool ShotBoxVisible() { return false; }
     virtual void ShotBoxRefresh() {}
     // The main frame's focus of the current mode's view, and its active view.
-    virtual void FocusModeView() {}
-    virtual void SetActiveView(void* view) { (void)view; }
+    virtual void FocusModeView() = 0;
+    virtual void SetActiveView(void* view) = 0;
     // The job database's record manager object (CImageMgr), null while none exists.
-    virtual void* ImageMgr() { return nullptr; }
+    virtual void* ImageMgr() = 0;
     // WM_COMMAND to the page engine window.
-    virtual intptr_t SendPageEngineCommand(int id, intptr_t argument) { (void)id; (void)argument; return 0; }
+    virtual intptr_t SendPageEngineCommand(int id, intptr_t argument) = 0;
 
     // The host table's use of the program.
     // The page engine's page queries on a whole page record (null: its current page).
-    virtual double PageEventSpeed(const void* page) { (void)page; return 0.0; }
-    virtual void SetPageEventSpeed(const void* page, double speed) { (void)page; (void)speed; }
-    virtual const char* PageBackgroundClipName(const void* page) { (void)page; return nullptr; }
-    virtual bool IsAnimationFileName(const char* name) { (void)name; return false; }
+    virtual double PageEventSpeed(const void* page) = 0;
+    virtual void SetPageEventSpeed(const void* page, double speed) = 0;
+    virtual const char* PageBackgroundClipName(const void* page) = 0;
+    virtual bool IsAnimationFileName(const char* name) = 0;
     // The digital store's queries of a file name.
-    virtual bool StoreIsInStore(const char* name) { (void)name; return false; }
-    virtual bool StoreIsOnCd(const char* name) { (void)name; return false; }
+    virtual bool StoreIsInStore(const char* name) = 0;
+    virtual bool StoreIsOnCd(const char* name) = 0;
     // The store's base name of a file it knows (into out, size bytes); false when none.
-    virtual bool StoreBaseName(const char* name, char* out, size_t size) { (void)name; (void)out; (void)size; return false; }
-    virtual bool StoreGetRecord(const char* name) { (void)name; return false; }
-    virtual bool StoreQuickCheckIfAvail(const char* name) { (void)name; return false; }
-    virtual bool FileExists(const char* path) { (void)path; return false; }
+    virtual bool StoreBaseName(const char* name, char* out, size_t size) = 0;
+    virtual bool StoreGetRecord(const char* name) = 0;
+    virtual bool StoreQuickCheckIfAvail(const char* name) = 0;
+    virtual bool FileExists(const char* path) = 0;
     // The host link's position record and its forward-to-host flag; the main frame's
     // FlushHostMessages.
-    virtual void SetHostLinkPosition(double position, double range) { (void)position; (void)range; }
-    virtual bool ForwardToHost() { return false; }
-    virtual void FlushHostMessages() {}
+    virtual void SetHostLinkPosition(double position, double range) = 0;
+    virtual bool ForwardToHost() = 0;
+    virtual void FlushHostMessages() = 0;
     // The pending scrap-book transfer item, null when none.
-    virtual JobTransferItem* TransferItem() { return nullptr; }
+    virtual JobTransferItem* TransferItem() = 0;
     // The run panel's reload for the current job.
-    virtual void RunPanelReload() {}
+    virtual void RunPanelReload() = 0;
     // The main frame: whether it exists, and its command 995 with a library request
     // record (the record pointer and a busy mark kept meanwhile); its result.
-    virtual bool MainFrameExists() { return false; }
-    virtual int32_t LibraryRequestCommand(void* record) { (void)record; return 0; }
+    virtual bool MainFrameExists() = 0;
+    virtual int32_t LibraryRequestCommand(void* record) = 0;
     // The product string (the caption of message boxes).
-    virtual const char* ProductString() { return ""; }
+    virtual const char* ProductString() = 0;
     // The preference to group new effect data in "Group" events.
-    virtual bool GroupNewEffectData() { return false; }
+    virtual bool GroupNewEffectData() = 0;
     // The job settings block (record 5 of the job database), a new block or null.
     virtual JobBlock ReadSettingsBlock() { return RecordsOpen() ? ReadRecord(5) : nullptr; }
     // The on-line file of a line: its name made and checked (1 when the file needs
     // making; *exists 1 when it exists); whether it exists (its name into name, 260
     // bytes); the rename of the job's on-line files folder when the job name changed.
-    virtual int OnlineFileNeedsUpdate(CJobAction* line, char* name, int* exists)
-    {
-        (void)line; if (name) name[0] = 0; if (exists) *exists = 0; return 1;
-    }
-    virtual bool OnlineFileExistsNamed(char* name, CJobAction* line) { (void)line; if (name) name[0] = 0; return false; }
-    virtual void RenameOnlineFilesDir() {}
+    virtual int OnlineFileNeedsUpdate(CJobAction* line, char* name, int* exists) = 0;
+    virtual bool OnlineFileExistsNamed(char* name, CJobAction* line) = 0;
+    virtual void RenameOnlineFilesDir() = 0;
     // On-line files are updated automatically after a change.
-    virtual bool OnlineAutoUpdate() { return false; }
+    virtual bool OnlineAutoUpdate() = 0;
     // The output format setting (the on-line file's format).
-    virtual int32_t OutputFormat() { return 0; }
+    virtual int32_t OutputFormat() = 0;
     // An event conversion holds the job list strip's rebuilds off.
-    virtual bool StripUpdatesHeld() { return false; }
+    virtual bool StripUpdatesHeld() = 0;
     // The shared thumbnail bitmap is emptied.
-    virtual void FreeSharedThumbnail() {}
+    virtual void FreeSharedThumbnail() = 0;
     // A 136 x 102 reduction of an image block (a packed DIB) as a new block, null on
     // failure; a device bitmap made from an image block (null on failure).
     virtual JobBlock ReduceImage(JobBlock image, int32_t width, int32_t height);
-    virtual void* BitmapFromGlobalImage(JobBlock image) { (void)image; return nullptr; }
+    virtual void* BitmapFromGlobalImage(JobBlock image) = 0;
     // The program-wide progress window of an operation: opened at position 1 of total
     // with its status text (ProgressStep advances it), and closed again.
-    virtual void ProgressOpen(int32_t total, const char* status) { (void)total; (void)status; }
-    virtual void ProgressClose() {}
+    virtual void ProgressOpen(int32_t total, const char* status) = 0;
+    virtual void ProgressClose() = 0;
 
     // The cells' editing in the event bar.
     // The toolkit's file dialog: path (size bytes) is the proposed name in and the
     // chosen one out; settings names the dialog's settings file. False on cancel.
-    virtual bool ChooseFile(char* path, size_t size, const char* settings) { (void)path; (void)size; (void)settings; return false; }
+    virtual bool ChooseFile(char* path, size_t size, const char* settings) = 0;
     // A message box with OK, the product string as caption; by string resource.
-    virtual void ShowResMessage(int stringId, const char* text) { (void)stringId; ShowMessage(text); }
+    virtual void ShowResMessage(int stringId, const char* text) = 0;
     // The job list's store image output (the 1,532-byte request).
-    virtual void OutputStoreImage(int command, int argument, void* request) { (void)command; (void)argument; (void)request; }
+    virtual void OutputStoreImage(int command, int argument, void* request) = 0;
     // The effects dialog's commands, to the effects window or the main frame's window.
-    virtual void EffectsDialogCommand(bool mainWindow, int command, uintptr_t argument) { (void)mainWindow; (void)command; (void)argument; }
+    virtual void EffectsDialogCommand(bool mainWindow, int command, uintptr_t argument) = 0;
     // A command of the video processor (JRX).
-    virtual intptr_t VideoProcessorCommand(int command, intptr_t a, intptr_t b) { (void)command; (void)a; (void)b; return 0; }
+    virtual intptr_t VideoProcessorCommand(int command, intptr_t a, intptr_t b) = 0;
     // Takes the checked state off a button of the main frame's mode toolbar.
-    virtual void UncheckModeToolButton(int index) { (void)index; }
-    // The program's pop-up menu by name, tracked; the chosen command id, 0 for none.
+    virtual void UncheckModeToolButton(int index) = 0;
+    // The program's pop-up menu by name, tracked; the chosen command id, 0 for none
+    // (none while the program's pop-up menu objects are not linked in).
     virtual int TrackPopupMenuByName(const char* name) { (void)name; return 0; }
     // Rebuilds the job list strip as after a change of the job's rows.
     virtual void RebuildStrip() { if (JobListStrip* s = Strip()) s->Rebuild(1, 0, 1); }
     // The program-wide line whose logo insert the effects callbacks edit (null: none).
-    virtual void SetInsertEditLine(CJobAction* line) { (void)line; }
+    virtual void SetInsertEditLine(CJobAction* line) = 0;
 
     // The event bar's use of the program.
     // The page engine's speed dialog over a speed (owner: the bar's window); its answer.
-    virtual double EditSpeedDialog(void* owner, double speed) { (void)owner; return speed; }
+    virtual double EditSpeedDialog(void* owner, double speed) = 0;
     // The main frame's part of the bar's reset: its controls 192, 1218 and 1239
     // enabled, its menu for the bar, the pane's window made the mode's view window.
-    virtual void EventBarReset() {}
+    virtual void EventBarReset() = 0;
     // The program's options word (bit 0x40: add on a content line makes an event).
-    virtual uint32_t OptionWord() { return 0; }
+    virtual uint32_t OptionWord() = 0;
     // The keep-numbers flag set and cleared around a split or join.
-    virtual void SetKeepNumbers(bool on) { (void)on; }
+    virtual void SetKeepNumbers(bool on) = 0;
 protected:
     ~JobHost() {}
 };

@@ -47,17 +47,17 @@ public:
     virtual ~CJobRunPanel() {}
 
     // The panel's own operations the engine calls.
-    virtual void SetStatus(const char* text) { (void)text; }
-    virtual void SetField(int id, const char* text) { (void)id; (void)text; }
+    virtual void SetStatus(const char* text) = 0;
+    virtual void SetField(int id, const char* text) = 0;
     // One pending input message: 1 stop, else 0.
-    virtual int PollInput() { return 0; }
-    virtual void OnTimer(int id) { (void)id; }
+    virtual int PollInput() = 0;
+    virtual void OnTimer(int id) = 0;
     // Moves the list selection forward from its current item to the line's item.
-    virtual void SelectListLine(CJobAction* line) { (void)line; }
+    virtual void SelectListLine(CJobAction* line) = 0;
     // Brings the list selection into the job list strip and the sequencer.
-    virtual void TrackListSelection() {}
+    virtual void TrackListSelection() = 0;
     // Selects the list's second item (a cycle restarts).
-    virtual void SelectSecondItem() {}
+    virtual void SelectSecondItem() = 0;
 
     void* eventBar = nullptr;
     int32_t listSyncGuard = 0;
@@ -78,6 +78,12 @@ public:
     int32_t stopRequest = 0;
     int32_t runJobMode = 0;
     int32_t currentTrigger = 0;
+    // The two pending manual triggers: set while the panel's Take (0) or Take and
+    // Advance (1) runs its take, cleared when the input poll releases or stops the
+    // run and when the take returns. Clicks in the sequencer pane are ignored
+    // meanwhile.
+    int32_t manualTriggerPending[2] = {0, 0};
+    bool ManualTriggerPending() const { return manualTriggerPending[0] || manualTriggerPending[1]; }
 
     // The playout operations (free functions reaching the panel through the pointer).
     static void RunJob(CJobAction* line, int mode);
@@ -85,6 +91,10 @@ public:
     static int RunLogoInsert(CJobAction* line);
     static int RunDveInsert(CJobAction* line);
     static void UpdatePreviewMonitors(CJobAction* line, int mode);
+    // The switcher transition of a line: a switcher line (kind 13), or for an event's
+    // header its event's first switcher line, played on its own in the mode (RunJob);
+    // other lines have none.
+    static void RunSwitcherTransition(CJobAction* line, int mode);
 };
 
 // The one panel while its window exists (set by the panel, cleared by its destructor).
@@ -136,26 +146,30 @@ public:
     virtual void MainWindowCommand(int id, intptr_t argument) = 0;
 
     // Program state.
-    virtual bool TraceOn() { return false; }
+    virtual bool TraceOn() = 0;
     // The job's on-line files directory (MAX_PATH); empty when none.
-    virtual void OnlineFilesDir(char* path) { path[0] = 0; }
-    virtual void TimecodeOffset(Timecode* offset, int* direction) { *offset = 0; *direction = 0; }
-    virtual void PublishToHost(int a, int b) { (void)a; (void)b; }
+    virtual void OnlineFilesDir(char* path) = 0;
+    virtual void TimecodeOffset(Timecode* offset, int* direction) = 0;
+    // The main frame's hand-over of the job's titles to the editing host, in a mode.
+    virtual void PublishToHost(int mode) = 0;
+    // The events' start times before Run Job in the sequencer (JobComputeRunTimes,
+    // which the program does not have yet: nothing is computed).
     virtual void ComputeRunTimes(int flag) { (void)flag; }
-    virtual void SetRedraw(bool on) { (void)on; }
-    virtual void RefreshStripStates() {}
-    virtual void ScrollPaneToCurrent() {}
-    virtual bool PaneOpen() { return false; }
+    virtual void SetRedraw(bool on) = 0;
+    virtual void RefreshStripStates() = 0;
+    virtual void ScrollPaneToCurrent() = 0;
+    virtual bool PaneOpen() = 0;
     // The program channel bar's current channel index (0-2) and whether its window exists.
-    virtual int CurrentChannel() { return 0; }
-    virtual bool ChannelBarExists() { return true; }
-    // The insert record of a header and the insert data word of a line.
+    virtual int CurrentChannel() = 0;
+    virtual bool ChannelBarExists() = 0;
+    // The insert record of a header and the insert data word of a line. The job model
+    // keeps no insert record yet: every event answers "no insert".
     virtual PlayoutInsert HeaderInsert(CJobAction* header) { (void)header; return {}; }
     virtual uint32_t LineInsertWord(CJobAction* line) { (void)line; return 0; }
     // The OemFlags preference.
-    virtual uint32_t OemFlags() { return 0; }
+    virtual uint32_t OemFlags() = 0;
     // The window a line's send hook is called with (the engine window).
-    virtual void* EngineWindow() { return nullptr; }
+    virtual void* EngineWindow() = 0;
 protected:
     ~PlayoutHost() {}
 };

@@ -362,12 +362,12 @@ void CJobRunPanel::RunJob(CJobAction* line, int mode)
 
     switch (j.HostType()) {
     case 1: case 5: case 6: case 8: case 9: case 10: case 12: case 14: case 15: case 18: case 19:
-        h.PublishToHost(1, 1);
+        h.PublishToHost(1);
         if (!g_onlineMode)
             CloseRunLog();
         return;
     case 11:
-        h.PublishToHost(0, 0);
+        h.PublishToHost(0);
         if (!g_onlineMode)
             CloseRunLog();
         return;
@@ -492,4 +492,16 @@ void CJobRunPanel::RunJob(CJobAction* line, int mode)
         }
     }
     CloseRunLog();
+}
+
+void CJobRunPanel::RunSwitcherTransition(CJobAction* line, int mode)
+{
+    if (line && line->m_lineNumber == 1 && line->m_event) {
+        CJobAction* a = line->m_next;
+        while (a && a->m_kind != 13)
+            a = a->m_next;
+        line = a;
+    }
+    if (line && line->m_kind == 13)
+        RunJob(line, mode);
 }

@@ -161,6 +161,14 @@ void RunPanel::Reload()
     initGuard = 0;
 }
 
+void RunPanel::FillActionList()
+{
+    initGuard = 1;
+    FillList();
+    SelectCurrentLine();
+    initGuard = 0;
+}
+
 void RunPanel::EnableControls()
 {
     g_armed = g_onlineMode;
@@ -335,8 +343,18 @@ void RunPanel::OnRunJob()
     running = 0;
 }
 
+namespace {
+// A take control's manual trigger pending while its take runs.
+struct PendingTrigger {
+    int32_t& flag;
+    explicit PendingTrigger(int32_t& f) : flag(f) { flag = 1; }
+    ~PendingTrigger() { flag = 0; }
+};
+}  // namespace
+
 void RunPanel::OnTake()
 {
+    PendingTrigger pending(manualTriggerPending[0]);
     CJobAction* t = CurrentTakePage();
     if (!t)
         return;
@@ -363,6 +381,7 @@ void RunPanel::OnTakeAndAdvance()
 {
     if (IgnoredDuringGpiRun())
         return;
+    PendingTrigger pending(manualTriggerPending[1]);
     CJobAction* t = CurrentTakePage();
     if (!t)
         return;
@@ -658,6 +677,14 @@ bool RunPanel::OnEntryKeyUp(int id, int key)
 
 int RunPanel::PollInput()
 {
+    const int result = PollOnce();
+    if (result)
+        manualTriggerPending[0] = manualTriggerPending[1] = 0;
+    return result;
+}
+
+int RunPanel::PollOnce()
+{
     if (stopRequest && runJobMode) {
         stopRequest = 0;
         runJobMode = 0;
@@ -684,8 +711,10 @@ int RunPanel::PollInput()
             StopKey(true);
             return 1;
         }
-        if (key == kKeySpace && defaultTrigger == kTriggerManual)
+        if (key == kKeySpace && defaultTrigger == kTriggerManual) {
             Playout().Jrx(1, 100, 0);
+            manualTriggerPending[0] = manualTriggerPending[1] = 0;
+        }
     }
     return 0;
 }

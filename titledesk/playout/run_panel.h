@@ -56,9 +56,9 @@ public:
     virtual void ListClear() = 0;
     virtual void ListAdd(const char* text) = 0;
     // The list's redrawing switched off and on again (on: the list is redrawn).
-    virtual void ListRedraw(bool on) { (void)on; }
+    virtual void ListRedraw(bool on) = 0;
     // Scrolls so that a row beyond the visible ones stands in the middle.
-    virtual void ListCenter(int index) { (void)index; }
+    virtual void ListCenter(int index) = 0;
     virtual std::string ControlText(int id) = 0;
     virtual void SetControlText(int id, const char* text) = 0;
     virtual void EnableControl(int id, bool enable) = 0;
@@ -66,30 +66,32 @@ public:
     // Focuses a control; entries get their whole text selected.
     virtual void FocusControl(int id) = 0;
     virtual bool IsChecked(int id) = 0;
-    virtual bool ShiftHeld() { return false; }
-    virtual bool CtrlHeld() { return false; }
+    virtual bool ShiftHeld() = 0;
+    virtual bool CtrlHeld() = 0;
     // The digital store's wildcard comparison and its threads.
     virtual bool KeyCompare(const char* a, const char* b) = 0;
-    virtual void SuspendStoreThreads() {}
-    virtual void ResumeStoreThreads() {}
-    virtual void ArrowCursor() {}
+    virtual void SuspendStoreThreads() = 0;
+    virtual void ResumeStoreThreads() = 0;
+    virtual void ArrowCursor() = 0;
     // Re-enables button 9 of the main frame's toolbar.
-    virtual void EnableToolbarStop() {}
+    virtual void EnableToolbarStop() = 0;
     // Ctrl+Take: the image file dialog and command 892 with the image.
-    virtual void TakeImageFile() {}
-    virtual uint64_t FreePhysicalMemory() { return 0; }
+    virtual void TakeImageFile() = 0;
+    virtual uint64_t FreePhysicalMemory() = 0;
     // The run's input queue: a left-button press (removed), a pending command
     // (peeked; removed only on request) and a key press (removed).
-    virtual bool TakePress(PanelPress* press) { (void)press; return false; }
-    virtual bool PeekCommand(int* id) { (void)id; return false; }
-    virtual void RemoveCommand() {}
-    virtual bool TakeKey(int* key) { (void)key; return false; }
+    virtual bool TakePress(PanelPress* press) = 0;
+    virtual bool PeekCommand(int* id) = 0;
+    virtual void RemoveCommand() = 0;
+    virtual bool TakeKey(int* key) = 0;
     // Sends the Stop button a left-button press at (4, 4).
-    virtual void PressStopButton() {}
+    virtual void PressStopButton() = 0;
 
     // ---- the panel
     void FillList();
     void Reload();
+    // The list refilled from the current job, its selection on the selected line.
+    void FillActionList();
     void EnableControls();
     void EnableEntry(int force);
     void SelectCurrentLine();
@@ -134,4 +136,5 @@ protected:
     void ShowFreeMemory();
     bool IgnoredDuringGpiRun() const;
     void StopKey(bool sendStop);
+    int PollOnce();
 };

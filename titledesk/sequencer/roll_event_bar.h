@@ -41,6 +41,19 @@ public:
     bool PartialRepaint() override { return m_partialRepaint != 0; }
     bool FieldRepaint() override { return m_fieldRepaint != 0; }
     void SetFieldRepaint(bool on) override { m_fieldRepaint = on; }
+    // The pane's reading of the bar: partial painting held over a paint, the footer's
+    // status line, a request that the take line show itself (answered once), and
+    // whether a cell's reaction acts on one line only.
+    bool HoldsPartialPainting() override { return m_holdPartialPainting != 0; }
+    bool StatusOption() override { return m_statusOption != 0; }
+    bool TakeShowRequest() override
+    {
+        const bool asked = m_takeShowRequest != 0;
+        m_takeShowRequest = 0;
+        return asked;
+    }
+    bool SingleSelection() override { return m_singleSelection != 0; }
+    void SetSingleSelection(bool on) override { m_singleSelection = on; }
     bool PageAttached() override { return m_hWnd != nullptr; }
     int PaletteOffset() override { return m_paletteOffset; }
     bool TemplateRefresh() override { return m_templateRefresh != 0; }
@@ -153,6 +166,10 @@ public:
     int32_t m_partialRepaint = 0;
     int32_t m_moving = 0;
     int32_t m_fieldRepaint = 0;
+    int32_t m_holdPartialPainting = 0;
+    int32_t m_statusOption = 1;
+    int32_t m_takeShowRequest = 0;
+    int32_t m_singleSelection = 1;
     int32_t m_update = 1;
     int32_t m_focusCommit = 0;
     int32_t m_refresh = 1;
@@ -209,6 +226,9 @@ extern int (*g_rollChooseEffectType)(void* owner, int preset);
 // 2 while a DVE template is handed to the effects library, 1 for a switcher
 // template, else 0.
 extern int32_t g_rollEffectEditState;
+// 1 while a conversion of more than one line runs: the lines' new images do not
+// rebuild the job list strip one by one (the host table reads it).
+extern int32_t g_rollStripUpdatesHeld;
 
 // The main frame's event bar (null until made), which the functions below act on.
 CRollEventBar* RollEventBar();

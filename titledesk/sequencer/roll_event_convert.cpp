@@ -47,6 +47,8 @@ CJobAction* standIn(CJobEvent* e, CJobAction* a, int newKind)
 
 // Asks the page event type in the "CG Effect" dialog; -1 when cancelled. Tests set
 // their own answer.
+int32_t g_rollStripUpdatesHeld = 0;
+
 int (*g_rollChooseEffectType)(void* owner, int preset) = [](void* owner, int preset) {
     CEffectTypeDlg dlg(CWnd::FromHandle(static_cast<HWND>(owner)));
     dlg.type = preset;
@@ -152,6 +154,7 @@ void CRollEventBar::OnConvertEvent()
     }
 
     CRollMainDlg* pane = RollMainDlg();
+    g_rollStripUpdatesHeld = count > 1;
     for (CJobEvent* e = JobNextSelectedEvent(nullptr); e; e = JobNextSelectedEvent(e)) {
         for (CJobAction* sel = e->NextSelectedAction(nullptr); sel; sel = e->NextSelectedAction(sel)) {
             CJobAction* a = standIn(e, sel, newKind);
@@ -260,6 +263,7 @@ void CRollEventBar::OnConvertEvent()
                 break;
         }
     }
+    g_rollStripUpdatesHeld = 0;
     if (newKind != kEffectComment) {
         JobFitEffectVariant(ref ? ref : FirstSelectedLine());
         for (int p : {2, 3, 4})

@@ -43,23 +43,23 @@ public:
     // Row-level job operations.
     void DeleteEvent(int32_t eventId, bool keepSelection);
     CJobEvent* InsertEventAfter(const CJobEvent* source, int32_t eventId, int32_t flags);
-    CJobEvent* PutEvent(const char* label, int32_t eventId, int32_t flags);
-    void InsertLine(int direction, int kind, bool select);
+    CJobEvent* PutEvent(const char* label, int32_t eventId, int32_t flags) override;
+    void InsertLine(int direction, int kind, bool select) override;
     void InsertLineFrom(int direction, int kind, const CJobAction* source, bool select);
     void DeleteSelectedLines(int32_t eventNumber, int32_t firstLine, bool all);
     void EnsureVisible(int32_t row, int32_t offset, bool redraw);
     void ScrollRangeIntoView(int32_t row, int32_t offset, bool show, bool redraw);
     void SelectRange(int32_t fromEvent, int32_t fromLine, int32_t toEvent, int32_t toLine, bool exclusive);
-    void UpdateScrollBar();
+    void UpdateScrollBar() override;
     void LayoutControls(int width, int height);
     void UpdateStatusLine();
     int32_t CountEvents() const;
     // Invalidates and updates the pane at once.
-    void RepaintNow();
+    void RepaintNow() override;
 
-    int32_t VisibleRows() const { return m_visibleRows; }
+    int32_t VisibleRows() const override { return m_visibleRows; }
     int32_t SelectedPosition() const { return m_selectedPos; }
-    void SetTopRow(int32_t top) { m_topRow = top; }
+    void SetTopRow(int32_t top) override { m_topRow = top; }
     void SetFullRepaintPending(bool on) { m_fullRepaintPending = on; }
     bool FullRepaintPending() const { return m_fullRepaintPending; }
 

@@ -9,8 +9,9 @@
 #include <vector>
 #include "datakeep.h"
 #include "job/job_event.h"
+#include "neutral_job_host.h"
 
-class FakeEventBar : public JobEventBar {
+class FakeEventBar : public NeutralEventBar {
 public:
     bool refresh = true, update = true, outsideCommit = true, find = false, partial = false;
     int trigger = 2;
@@ -40,7 +41,7 @@ public:
     void SetFieldRepaint(bool on) override { fieldRepaint = on; }
 };
 
-class FakeStrip : public JobListStrip {
+class FakeStrip : public NeutralStrip {
 public:
     int32_t first = 1, offset = 0;
     int32_t fitted = -1, visibleLine = -1;
@@ -68,7 +69,7 @@ public:
     int32_t VisibleSlots() override { return slots; }
 };
 
-class FakePane : public JobPane {
+class FakePane : public NeutralPane {
 public:
     int32_t top = 0, selected = 0;
     int repaints = 0;
@@ -81,7 +82,7 @@ public:
     void ScrollToLine(const CJobAction* line) override { scrolledTo = line; }
 };
 
-class FakeJobHost : public JobHost {
+class FakeJobHost : public NeutralJobHost {
 public:
     // State.
     CJobEvent* head = nullptr;

@@ -214,6 +214,14 @@ void LoadPreferences(int notify) {
 
     makeBrushes();  // 8
 
+    // The sequencer's selection follow-ups: the switcher the program drives (5200
+    // runs a switcher line's transition on selection), the two click-preview options
+    // and the take-back state (a click takes the bar's values back into the line).
+    s.switcherType = readInt(kPrefs, "SwitcherType", 0);
+    s.clickPreviewLoad = readInt(kPrefs, "ClickPreviewLoad", 0) != 0;
+    s.clickPreviewSetup = readInt(kPrefs, "ClickPreviewSetup", 0) != 0;
+    s.takeBack = readInt(kPrefs, "TakeBack", 0) != 0;
+
     theAppState.m_nOemFlags = uint32_t(readInt(kPrefs, "OemFlags", 0));  // 9
     theAppState.m_nOemDisplay = readInt(kPrefs, "OemDisp", 0);
     theAppState.m_bShowMaximized = readInt(kPrefs, "OemShowMaximized", 0);

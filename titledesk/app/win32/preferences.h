@@ -29,6 +29,9 @@ struct ProgramSettings {
     HBRUSH selectedBrush = nullptr, unselectedBrush = nullptr;
     int32_t defaultTrigger = 0;
     int32_t defaultNonKeyedCuts = 0;
+    int32_t switcherType = 0;
+    int32_t clickPreviewLoad = 0, clickPreviewSetup = 0;
+    int32_t takeBack = 0;
     FramePlacement frame;
     int32_t typeSpecsX = 0, typeSpecsY = 0, typeSpecsTop = 0, typeSpecsShown = 1;
     int32_t paletteShown = 1, paletteX = 0, paletteY = 0, paletteLeft = 0;

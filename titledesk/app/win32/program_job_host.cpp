@@ -13,6 +13,7 @@
 #include "job/win32/job_host_win32.h"
 #include "jobfile/win32/image_mgr.h"
 #include "jobfile/win32/job_file_ops.h"
+#include "joblist/win32/job_list.h"
 #include "joblist/win32/job_list_links.h"
 #include "jrx32.h"
 #include "online/online_files.h"
@@ -20,7 +21,9 @@
 #include "online/online_run_dlg.h"
 #include "playout/playout.h"
 #include "playout/run_panel.h"
+#include "playout/win32/run_panel_dlg.h"
 #include "sequencer/roll_event_bar.h"
+#include "sequencer/roll_toolkit.h"
 #include "store.h"
 #include "tundra32.h"
 #include "tundra32_dialogs.h"
@@ -42,12 +45,13 @@ HWND mainWindow() {
     return f ? f->GetSafeHwnd() : nullptr;
 }
 
-// The main toolbar's button of a command, or -1.
+// The main toolbar.
 CToolBar* mainToolBar() {
     CFrameWnd* f = mainFrame();
     return f ? dynamic_cast<CToolBar*>(f->GetControlBar(AFX_IDW_TOOLBAR)) : nullptr;
 }
 
+// The button of a command, or -1.
 int toolButtonIndex(CToolBar* bar, int id) {
     if (!bar || !bar->GetSafeHwnd()) return -1;
     for (int i = 0, n = bar->GetCount(); i < n; ++i)
@@ -55,12 +59,15 @@ int toolButtonIndex(CToolBar* bar, int id) {
     return -1;
 }
 
+void setButtonBitsAt(CToolBar* bar, int index, UINT bits, bool on) {
+    if (!bar || !bar->GetSafeHwnd() || index < 0 || index >= bar->GetCount()) return;
+    UINT style = bar->GetButtonStyle(index);
+    bar->SetButtonStyle(index, on ? style | bits : style & ~bits);
+}
+
 void setToolButtonBits(int id, UINT bits, bool on) {
     CToolBar* bar = mainToolBar();
-    int i = toolButtonIndex(bar, id);
-    if (i < 0) return;
-    UINT style = bar->GetButtonStyle(i);
-    bar->SetButtonStyle(i, on ? style | bits : style & ~bits);
+    setButtonBitsAt(bar, toolButtonIndex(bar, id), bits, on);
 }
 
 }  // namespace
@@ -264,8 +271,11 @@ void ProgramJobHost::EnableMenuItem(int id, bool enable) {
 }
 
 void ProgramJobHost::SetControlOn(int id, bool on) { setToolButtonBits(id, TBBS_CHECKED, on); }
-void ProgramJobHost::EnableToolButton(int id, bool enable) { setToolButtonBits(id, TBBS_DISABLED, !enable); }
-void ProgramJobHost::CheckToolButton(int id, bool check) { setToolButtonBits(id, TBBS_CHECKED, check); }
+// The main toolbar's buttons by index (button 9 the run's stop, 8 its start).
+void ProgramJobHost::EnableToolButton(int index, bool enable) {
+    setButtonBitsAt(mainToolBar(), index, TBBS_DISABLED, !enable);
+}
+void ProgramJobHost::CheckToolButton(int index, bool check) { setButtonBitsAt(mainToolBar(), index, TBBS_CHECKED, check); }
 
 void ProgramJobHost::SendMainCommand(int id) {
     if (HWND w = mainWindow()) ::SendMessageA(w, WM_COMMAND, WPARAM(id), 0);
@@ -295,7 +305,7 @@ void ProgramJobHost::RunPanelReload() {
 }
 
 intptr_t ProgramJobHost::SendPageEngineCommand(int id, intptr_t argument) {
-    return engineCommand ? engineCommand(id, argument) : 0;
+    return frame.engineCommand ? frame.engineCommand(id, argument) : 0;
 }
 
 intptr_t ProgramJobHost::VideoProcessorCommand(int command, intptr_t a, intptr_t b) {
@@ -341,4 +351,171 @@ void ProgramJobHost::ProgressClose() {
     delete g_pProgressDlg;  // its window goes with it
     g_pProgressDlg = nullptr;
     m_ownsProgress = false;
+}
+
+// ---------------------------------------------------------------- the frame's entries
+
+std::string ProgramJobHost::FrameEntriesMissing() const {
+    std::string missing;
+    auto check = [&missing](const void* entry, const char* name) {
+        if (entry) return;
+        if (!missing.empty()) missing += ' ';
+        missing += name;
+    };
+    const ProgramFrameEntries& f = frame;
+    check(reinterpret_cast<const void*>(f.engineCommand), "engineCommand");
+    check(reinterpret_cast<const void*>(f.runPanelRunning), "runPanelRunning");
+    check(reinterpret_cast<const void*>(f.pageEventType), "pageEventType");
+    check(reinterpret_cast<const void*>(f.setPageEventType), "setPageEventType");
+    check(reinterpret_cast<const void*>(f.pageEventSpeed), "pageEventSpeed");
+    check(reinterpret_cast<const void*>(f.setPageEventSpeed), "setPageEventSpeed");
+    check(reinterpret_cast<const void*>(f.pageBackgroundClipName), "pageBackgroundClipName");
+    check(reinterpret_cast<const void*>(f.editSpeedDialog), "editSpeedDialog");
+    check(reinterpret_cast<const void*>(f.libraryRequest), "libraryRequest");
+    check(reinterpret_cast<const void*>(f.effectsDialogCommand), "effectsDialogCommand");
+    check(reinterpret_cast<const void*>(f.focusModeView), "focusModeView");
+    check(reinterpret_cast<const void*>(f.eventBarReset), "eventBarReset");
+    check(reinterpret_cast<const void*>(f.tabBarWindow), "tabBarWindow");
+    check(reinterpret_cast<const void*>(f.onlineDialogRunning), "onlineDialogRunning");
+    check(reinterpret_cast<const void*>(f.onlineAutoUpdate), "onlineAutoUpdate");
+    return missing;
+}
+
+// ---------------------------------------------------------------- sequencer state
+
+bool ProgramJobHost::OnlineManagerRunning() { return frame.onlineDialogRunning && frame.onlineDialogRunning(); }
+int ProgramJobHost::SwitcherType() { return g_settings.switcherType; }
+bool ProgramJobHost::ClickPreviewLoad() { return g_settings.clickPreviewLoad != 0; }
+bool ProgramJobHost::ClickPreviewSetup() { return g_settings.clickPreviewSetup != 0; }
+bool ProgramJobHost::TakeBackState() { return g_settings.takeBack != 0; }
+// The on-line files are brought up to date after a change while the frame's on-line
+// refresh option is on.
+bool ProgramJobHost::OnlineAutoUpdate() { return frame.onlineAutoUpdate && frame.onlineAutoUpdate(); }
+bool ProgramJobHost::StripUpdatesHeld() { return g_rollStripUpdatesHeld != 0; }
+
+// The shared thumbnail bitmap of the host table's image delivery.
+CDibBitmap g_sharedThumbnail;
+void ProgramJobHost::FreeSharedThumbnail() { g_sharedThumbnail.Free(); }
+
+int32_t ProgramJobHost::LibraryRequestCommand(void* record) {
+    return frame.libraryRequest ? frame.libraryRequest(record) : 0;
+}
+
+void ProgramJobHost::SetHostLinkPosition(double position, double range) {
+    m_hostPosition = position;
+    m_hostRange = range;
+}
+
+// The link's protocol has no message that carries the editor's position to the
+// editing host, and nothing turns forwarding on: the record is only kept.
+void ProgramJobHost::FlushHostMessages() {}
+
+// ---------------------------------------------------------------- page queries
+
+int ProgramJobHost::PageEventType(const void* page) { return frame.pageEventType ? frame.pageEventType(page) : 0; }
+
+// A line's page copy is set through its line (the callback target line naming it
+// meanwhile), so that the stored page takes the type and the copy is made again.
+void ProgramJobHost::SetPageEventType(const void* page, int type) {
+    if (!frame.setPageEventType) return;
+    CJobAction* line = JobLineOfEnginePage(page);
+    CJobAction* saved = CallbackTargetLine;
+    if (line) CallbackTargetLine = line;
+    frame.setPageEventType(line, line ? nullptr : page, type);
+    CallbackTargetLine = saved;
+    if (line) line->MainBlockChanged();
+}
+
+double ProgramJobHost::PageEventSpeed(const void* page) {
+    return frame.pageEventSpeed ? frame.pageEventSpeed(page) : 0.0;
+}
+
+// The speed set on a line's page copy goes back into the line's page.
+void ProgramJobHost::SetPageEventSpeed(const void* page, double speed) {
+    if (!frame.setPageEventSpeed) return;
+    frame.setPageEventSpeed(page, speed);
+    if (CJobAction* line = JobLineOfEnginePage(page)) line->EnginePageWritten();
+}
+
+const char* ProgramJobHost::PageBackgroundClipName(const void* page) {
+    return frame.pageBackgroundClipName ? frame.pageBackgroundClipName(page) : nullptr;
+}
+
+// The engine's dialog over the host's page; without a page the speed stays.
+double ProgramJobHost::EditSpeedDialog(void* owner, double speed) {
+    if (!frame.editSpeedDialog) return speed;
+    const int32_t chosen = frame.editSpeedDialog(owner);
+    return chosen < 0 ? speed : double(chosen);
+}
+
+// ---------------------------------------------------------------- the cells' editing
+
+bool ProgramJobHost::ChooseFile(char* path, size_t size, const char* settings) {
+    return RollChooseLogoFile(::GetActiveWindow(), path, size, settings);
+}
+
+void ProgramJobHost::OutputStoreImage(int command, int argument, void* request) {
+    if (CJobList* strip = ProgramJobList(); strip && strip->GetSafeHwnd())
+        strip->OutputStoreImage(command, argument, request);
+}
+
+void ProgramJobHost::EffectsDialogCommand(bool mainWindow, int command, uintptr_t argument) {
+    if (frame.effectsDialogCommand) frame.effectsDialogCommand(mainWindow, command, argument);
+}
+
+// The mode toolbar (the frame's host toolbar, bar 29000): the button's checked bit
+// off and its released bit on.
+void ProgramJobHost::UncheckModeToolButton(int index) {
+    CFrameWnd* f = mainFrame();
+    CToolBar* bar = f ? dynamic_cast<CToolBar*>(f->GetControlBar(29000)) : nullptr;
+    setButtonBitsAt(bar, index, TBBS_CHECKED, false);
+    setButtonBitsAt(bar, index, TBBS_DISABLED, true);
+}
+
+void ProgramJobHost::SetInsertEditLine(CJobAction* line) { CallbackTargetLine = line; }
+
+// ---------------------------------------------------------------- windows and the run panel
+
+void* ProgramJobHost::EventBarWindow() {
+    CRollEventBar* bar = RollEventBar();
+    return bar ? bar->GetSafeHwnd() : nullptr;
+}
+void* ProgramJobHost::TabBarWindow() { return frame.tabBarWindow ? frame.tabBarWindow() : nullptr; }
+void ProgramJobHost::FocusModeView() {
+    if (frame.focusModeView) frame.focusModeView();
+}
+void ProgramJobHost::SetActiveView(void* view) {
+    if (CFrameWnd* f = mainFrame()) f->SetActiveView(static_cast<CView*>(view));
+}
+void ProgramJobHost::EventBarReset() {
+    if (frame.eventBarReset) frame.eventBarReset();
+}
+
+namespace {
+CJobRunPanelDlg* runPanel() {
+    auto* panel = dynamic_cast<CJobRunPanelDlg*>(g_jobRunPanel);
+    return panel && panel->GetSafeHwnd() ? panel : nullptr;
+}
+}  // namespace
+
+bool ProgramJobHost::RunPanelOpen() {
+    CJobRunPanelDlg* panel = runPanel();
+    return panel && ::IsWindowVisible(panel->GetSafeHwnd());
+}
+bool ProgramJobHost::RunPanelTriggerPending() { return g_jobRunPanel && g_jobRunPanel->ManualTriggerPending(); }
+void ProgramJobHost::RunPanelFillActionList() {
+    if (CJobRunPanelDlg* panel = runPanel()) panel->FillActionList();
+}
+void ProgramJobHost::RunPanelSetup(CJobAction* line, int mode) { CJobRunPanel::Setup(line, mode); }
+void ProgramJobHost::RunPanelSwitcherTransition(CJobAction* line, int mode) {
+    CJobRunPanel::RunSwitcherTransition(line, mode);
+}
+// The panel refilled for the job that is about to run.
+void ProgramJobHost::RunPanelUpdate() {
+    if (CJobRunPanelDlg* panel = runPanel()) panel->Reload();
+}
+void ProgramJobHost::RunPanelPostRunJob() {
+    if (CJobRunPanelDlg* panel = runPanel())
+        ::PostMessageA(panel->GetSafeHwnd(), WM_COMMAND, WPARAM(kRunJobButton),
+                       LPARAM(::GetDlgItem(panel->GetSafeHwnd(), kRunFocusTarget)));
 }

@@ -6,13 +6,38 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 #include "job/job_host.h"
+
+// The frame's parts the host reaches, filled by the frame's installer. Every entry
+// is set in the program (FrameEntriesMissing names any that is not).
+struct ProgramFrameEntries {
+    intptr_t (*engineCommand)(int id, intptr_t argument) = nullptr;  // WM_COMMAND to the page engine window
+    bool (*runPanelRunning)() = nullptr;                             // the run panel runs a job
+    // The page engine's page queries (null page: the engine's current page).
+    int (*pageEventType)(const void* page) = nullptr;
+    // A line's page (through the line), else a page record, else the current page.
+    void (*setPageEventType)(CJobAction* line, const void* page, int type) = nullptr;
+    double (*pageEventSpeed)(const void* page) = nullptr;
+    void (*setPageEventSpeed)(const void* page, double speed) = nullptr;
+    const char* (*pageBackgroundClipName)(const void* page) = nullptr;
+    int32_t (*editSpeedDialog)(void* owner) = nullptr;  // the frames chosen, -1 without a page
+    // The main frame.
+    int32_t (*libraryRequest)(void* record) = nullptr;  // its command 995
+    void (*effectsDialogCommand)(bool mainWindow, int command, uintptr_t argument) = nullptr;
+    void (*focusModeView)() = nullptr;
+    void (*eventBarReset)() = nullptr;
+    void* (*tabBarWindow)() = nullptr;  // the sequencer's tab container window
+    bool (*onlineDialogRunning)() = nullptr;
+    bool (*onlineAutoUpdate)() = nullptr;
+};
 
 class ProgramJobHost : public JobHost {
 public:
-    // Filled by the frame's installer; null: the part is not in the program.
-    intptr_t (*engineCommand)(int id, intptr_t argument) = nullptr;  // WM_COMMAND to the page engine window
-    bool (*runPanelRunning)() = nullptr;                             // the run panel runs a job
+    ProgramFrameEntries frame;
+    // The names of the entries the installer left unset ("" when none).
+    std::string FrameEntriesMissing() const;
 
     // Program state.
     CJobEvent* FirstEvent() override;
@@ -26,7 +51,7 @@ public:
     int VariantOnePreference() override { return 0; }
     int VideoProcessorVersion() override;
     bool EventEditorPageFlag() override { return m_eventEditorReady; }
-    bool RunPanelRunning() override { return runPanelRunning && runPanelRunning(); }
+    bool RunPanelRunning() override { return frame.runPanelRunning && frame.runPanelRunning(); }
     JobEventBar* EventBar() override;
     int HostType() override;
     uint32_t OptionWord() override;
@@ -118,6 +143,56 @@ public:
     void ProgressStep() override;
     void ProgressClose() override;
 
+    // The sequencer's program state and preferences.
+    bool OnlineManagerRunning() override;
+    int SwitcherType() override;
+    bool ClickPreviewLoad() override;
+    bool ClickPreviewSetup() override;
+    bool TakeBackState() override;
+    bool RefreshRequest() override { return m_refreshRequest; }
+    void ClearRefreshRequest() override { m_refreshRequest = false; }
+    // The frame asks the sequencer pane for a refresh once it exists.
+    void RequestRefresh() { m_refreshRequest = true; }
+    bool OnlineAutoUpdate() override;
+    bool StripUpdatesHeld() override;
+    void FreeSharedThumbnail() override;
+    int32_t LibraryRequestCommand(void* record) override;
+    // The host link's position record, its forward-to-host flag and its flush.
+    void SetHostLinkPosition(double position, double range) override;
+    bool ForwardToHost() override { return m_forwardToHost; }
+    void FlushHostMessages() override;
+    double HostLinkPosition() const { return m_hostPosition; }
+    double HostLinkRange() const { return m_hostRange; }
+
+    // The page engine's page queries.
+    int PageEventType(const void* page) override;
+    void SetPageEventType(const void* page, int type) override;
+    double PageEventSpeed(const void* page) override;
+    void SetPageEventSpeed(const void* page, double speed) override;
+    const char* PageBackgroundClipName(const void* page) override;
+    double EditSpeedDialog(void* owner, double speed) override;
+
+    // The cells' editing.
+    bool ChooseFile(char* path, size_t size, const char* settings) override;
+    void OutputStoreImage(int command, int argument, void* request) override;
+    void EffectsDialogCommand(bool mainWindow, int command, uintptr_t argument) override;
+    void UncheckModeToolButton(int index) override;
+    void SetInsertEditLine(CJobAction* line) override;
+
+    // The sequencer's windows and the run panel.
+    void* EventBarWindow() override;
+    void* TabBarWindow() override;
+    void FocusModeView() override;
+    void SetActiveView(void* view) override;
+    void EventBarReset() override;
+    bool RunPanelOpen() override;
+    bool RunPanelTriggerPending() override;
+    void RunPanelFillActionList() override;
+    void RunPanelSetup(CJobAction* line, int mode) override;
+    void RunPanelSwitcherTransition(CJobAction* line, int mode) override;
+    void RunPanelUpdate() override;
+    void RunPanelPostRunJob() override;
+
     // Set by the event editor page once the event bar took its window.
     void SetEventEditorReady(bool ready) { m_eventEditorReady = ready; }
 
@@ -131,6 +206,9 @@ private:
     JobPane* m_pane = nullptr;
     bool m_ownsProgress = false;  // the open progress window is this host's
     void* m_sequencerHost = nullptr;
+    bool m_refreshRequest = false;
+    bool m_forwardToHost = false;
+    double m_hostPosition = 0, m_hostRange = 0;
 };
 
 // The program's one host.

@@ -12,11 +12,14 @@
 #include "frame/win32/frame_seams.h"
 #include "frame/win32/main_frame.h"
 #include "frame/win32/online_switch.h"
+#include "frame/win32/program_job_entries.h"
 #include "frame/win32/sequencer_pages.h"
 #include "frame/win32/store_pages.h"
 #include "joblist/win32/job_list.h"
 #include "online/online_files.h"
+#include "bars/win32/program_channel_bar.h"
 #include "playout/win32/playout_win32.h"
+#include "views/win32/frame/engine_services.h"
 #include "playout/win32/run_panel_dlg.h"
 #include "views/win32/frame/cg_editor_bar.h"
 #include "views/win32/frame/cg_view.h"
@@ -27,29 +30,27 @@
 namespace {
 
 // The playout's host with the windows it reaches taken from the program as they are
-// when it asks: the main frame, the run panel's window, the trace flag and the
-// current job's on-line files folder.
+// when it asks: the main frame, the run panel's window, the program channel bar and
+// its current channel, the FX bar's effects window and the page engine's host
+// window; the trace flag, the current job's on-line files folder, and the main
+// frame's hand-over to the editing host.
 class ProgramPlayoutHost : public Win32PlayoutHost {
 public:
-    void Warning(const char* text) override {
-        refresh();
-        Win32PlayoutHost::Warning(text);
+    HWND ChannelBarWindow() override {
+        CProgramChannelBar* bar = CProgramChannelBar::Current();
+        return bar ? bar->GetSafeHwnd() : nullptr;
     }
-    bool MonitorExists(int id) override {
-        refresh();
-        return Win32PlayoutHost::MonitorExists(id);
+    int CurrentChannel() override {
+        CProgramChannelBar* bar = CProgramChannelBar::Current();
+        return bar && bar->GetSafeHwnd() ? bar->Channel() : 0;
     }
-    void MonitorPicture(int id, void* bitmap) override {
-        refresh();
-        Win32PlayoutHost::MonitorPicture(id, bitmap);
-    }
-    void MonitorCaption(int id, const char* text) override {
-        refresh();
-        Win32PlayoutHost::MonitorCaption(id, text);
-    }
-    void MainWindowCommand(int id, intptr_t argument) override {
-        refresh();
-        Win32PlayoutHost::MainWindowCommand(id, argument);
+    HWND RunPanelWindow() override { return ::RunPanelWindow(); }
+    HWND EffectsWindow() override { return ::EffectsWindow(); }
+    HWND MainWindow() override { return g_pMainFrame ? g_pMainFrame->GetSafeHwnd() : nullptr; }
+    void* EngineWindow() override { return g_pfnPageEngineHostWindow ? g_pfnPageEngineHostWindow() : nullptr; }
+    // The Parts' calls (1, 1) and (0, 0): the first is the publish mode.
+    void PublishToHost(int mode) override {
+        if (g_pMainFrame && g_pMainFrame->GetSafeHwnd()) g_pMainFrame->PublishToHost(mode);
     }
     bool TraceOn() override { return theAppState.m_bTrace != 0; }
     uint32_t OemFlags() override { return theAppState.m_nOemFlags; }
@@ -71,12 +72,6 @@ public:
             if (CJobAction* line = CurrentTakePage()) pane->ScrollToLine(line);
     }
     void OnlineFilesDir(char* path) override { JobGetOnlineFilesDir(path, 260); }
-
-private:
-    void refresh() {
-        mainWindow = g_pMainFrame ? g_pMainFrame->GetSafeHwnd() : nullptr;
-        runPanelWindow = RunPanelWindow();
-    }
 };
 
 CControlBar* makeJobListStrip(CMainFrame* frame, UINT templateId, DWORD alignment, UINT barId) {
@@ -89,8 +84,6 @@ CControlBar* makeJobListStrip(CMainFrame* frame, UINT templateId, DWORD alignmen
     strip->SetPreferences(theAppState.m_nOemFlags, g_settings.stripColour20, g_settings.stripColour10);
     return strip;
 }
-
-intptr_t engineCommand(int id, intptr_t argument) { return intptr_t(SendPageEngineCommand(UINT(id), LPARAM(argument))); }
 
 }  // namespace
 
@@ -122,8 +115,7 @@ void InstallProgramFrameHooks() {
 void InstallProgramParts() {
     static ProgramPlayoutHost* playout = new ProgramPlayoutHost;  // kept to the very end
     ProgramJobHost& host = TheProgramJobHost();
-    host.engineCommand = engineCommand;
-    host.runPanelRunning = RunPanelIsRunning;
+    InstallProgramJobEntries(host);
     JobInstallHost(&host);
     PlayoutInstallHost(playout);
     RegisterProgramBarMakers();

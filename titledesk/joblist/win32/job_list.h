@@ -35,7 +35,7 @@ public:
     void InvalidateItems();
     void RefreshItemStates();
     void SetItemLabel(int slot, CJobAction* action);
-    void UpdateItemThumbnail(CJobEvent* event);
+    void UpdateItemThumbnail(CJobEvent* event) override;
     // A device-dependent thumbnail for a cell: a given bitmap unchanged; a BMP file
     // image scaled to the cell less 4 (aligned down to 4); a packed DIB at its own
     // size once its header, table and rows are checked against the block. Null when

@@ -56,13 +56,19 @@ uint32_t Win32PlayoutHost::MciCommand(const char* command, char* error)
 
 void Win32PlayoutHost::Warning(const char* text)
 {
-    TundraAskBox(mainWindow, text, Job().ProductString(), MB_ICONWARNING);
+    TundraAskBox(MainWindow(), text, Job().ProductString(), MB_ICONWARNING);
 }
 
-HWND Win32PlayoutHost::Monitor(int id) const
+HWND Win32PlayoutHost::Monitor(int id)
 {
-    HWND parent = id == kPanelPreviewMonitor ? runPanelWindow : channelBar;
+    HWND parent = id == kPanelPreviewMonitor ? RunPanelWindow() : ChannelBarWindow();
     return parent && IsWindow(parent) ? GetDlgItem(parent, id) : nullptr;
+}
+
+bool Win32PlayoutHost::ChannelBarExists()
+{
+    HWND bar = ChannelBarWindow();
+    return bar && IsWindow(bar);
 }
 
 bool Win32PlayoutHost::MonitorExists(int id) { return Monitor(id) != nullptr; }
@@ -95,16 +101,17 @@ void* Win32PlayoutHost::MakeThumbnail(CJobAction* line)
 
 bool Win32PlayoutHost::EffectsCommand(int id, intptr_t argument)
 {
-    if (!effectsWindow || !IsWindow(effectsWindow))
+    HWND effects = EffectsWindow();
+    if (!effects || !IsWindow(effects))
         return false;
-    SendMessageA(effectsWindow, WM_COMMAND, WPARAM(id), LPARAM(argument));
+    SendMessageA(effects, WM_COMMAND, WPARAM(id), LPARAM(argument));
     return true;
 }
 
 void Win32PlayoutHost::MainWindowCommand(int id, intptr_t argument)
 {
-    if (mainWindow)
-        SendMessageA(mainWindow, WM_COMMAND, WPARAM(id), LPARAM(argument));
+    if (HWND main = MainWindow())
+        SendMessageA(main, WM_COMMAND, WPARAM(id), LPARAM(argument));
 }
 
 void Win32PlayoutHost::OnlineFilesDir(char* path) { snprintf(path, 260, "%s", onlineDir.c_str()); }

@@ -30,20 +30,20 @@ public:
     bool TraceOn() override { return trace; }
     void OnlineFilesDir(char* path) override;
     void TimecodeOffset(Timecode* offset, int* direction) override;
-    bool ChannelBarExists() override { return channelBar && IsWindow(channelBar); }
-    int CurrentChannel() override { return currentChannel; }
+    bool ChannelBarExists() override;
 
-    // Set by the program as its windows come and go.
-    HWND channelBar = nullptr;     // holds 11007-11009 and 21039-21041
-    HWND runPanelWindow = nullptr; // holds 5418
-    HWND effectsWindow = nullptr;  // the FX bar's effects window
-    HWND mainWindow = nullptr;
-    int currentChannel = 0;
+    // The program's windows as they are when asked (null while one is not there): the
+    // program channel bar (holding 11007-11009 and 21039-21041), the run panel
+    // (holding 5418), the FX bar's effects window and the main frame.
+    virtual HWND ChannelBarWindow() = 0;
+    virtual HWND RunPanelWindow() = 0;
+    virtual HWND EffectsWindow() = 0;
+    virtual HWND MainWindow() = 0;
     bool trace = false;
     std::string onlineDir;
     // The monitors' thumbnail size (the job list strip's item).
     RECT thumbnailCell{0, 0, 136, 102};
 
 private:
-    HWND Monitor(int id) const;
+    HWND Monitor(int id);
 };

@@ -253,6 +253,17 @@ void CJobRunPanelDlg::SuspendStoreThreads() { ::StoreSuspendThreads(); }
 void CJobRunPanelDlg::ResumeStoreThreads() { ::StoreResumeThreads(); }
 void CJobRunPanelDlg::ArrowCursor() { ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW)); }
 
+// Button 9 of the main frame's toolbar (by index) enabled again.
+void CJobRunPanelDlg::EnableToolbarStop()
+{
+    CWnd* main = AfxGetMainWnd();
+    auto* frame = main ? dynamic_cast<CFrameWnd*>(main) : nullptr;
+    auto* bar = frame && frame->GetSafeHwnd() ? dynamic_cast<CToolBar*>(frame->GetControlBar(AFX_IDW_TOOLBAR)) : nullptr;
+    if (!bar || !bar->GetSafeHwnd() || bar->GetCount() <= kToolbarStopIndex)
+        return;
+    bar->SetButtonStyle(kToolbarStopIndex, bar->GetButtonStyle(kToolbarStopIndex) & ~UINT(TBBS_DISABLED));
+}
+
 void CJobRunPanelDlg::TakeImageFile()
 {
     ImageSourceRecord source;

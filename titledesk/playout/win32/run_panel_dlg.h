@@ -47,6 +47,8 @@ public:
     void SuspendStoreThreads() override;
     void ResumeStoreThreads() override;
     void ArrowCursor() override;
+    enum { kToolbarStopIndex = 9 };
+    void EnableToolbarStop() override;
     uint64_t FreePhysicalMemory() override;
     bool TakePress(PanelPress* press) override;
     bool PeekCommand(int* id) override;

@@ -214,6 +214,16 @@ public:
     }
     uint32_t LineInsertWord(CJobAction*) override { return insertWord; }
     uint32_t OemFlags() override { return oemFlags; }
+    // The hand-overs to the editing host, by mode.
+    std::vector<int> publishes;
+    void PublishToHost(int mode) override { publishes.push_back(mode); }
+    int stripRefreshes = 0, paneScrolls = 0;
+    void RefreshStripStates() override { ++stripRefreshes; }
+    void ScrollPaneToCurrent() override { ++paneScrolls; }
+    bool paneOpen = false, channelBar = true;
+    bool PaneOpen() override { return paneOpen; }
+    bool ChannelBarExists() override { return channelBar; }
+    void* EngineWindow() override { return nullptr; }
 
     int JrxCount(int32_t op, intptr_t arg, intptr_t data) const
     {

@@ -95,6 +95,14 @@ public:
         return true;
     }
     void PressStopButton() override { ++stopPresses; }
+    void ListCenter(int) override {}
+    std::vector<std::string> statuses;
+    void SetStatus(const char* text) override { statuses.push_back(text); }
+    void SetField(int id, const char* text) override { texts[id] = text; }
+    void ArrowCursor() override {}
+    int toolbarStops = 0;
+    void EnableToolbarStop() override { ++toolbarStops; }
+    uint64_t FreePhysicalMemory() override { return 0; }
     // Types text into an entry: its change notice, then its update notice.
     void Type(int id, const std::string& text)
     {
@@ -528,4 +536,57 @@ TEST_F(RunPanelTest, KeysOfTheListAndTheEntries)
     EXPECT_EQ(rp.sel, 2);
     EXPECT_FALSE(rp.OnEntryKeyUp(kRunNumberEntry, kKeyEnter));
     EXPECT_TRUE(rp.OnEntryKeyUp(kRunLabelEntry, kKeyEnter));
+}
+
+TEST_F(RunPanelTest, TheTakeControlsHoldAManualTriggerPendingUntilThePollReleasesIt)
+{
+    CJobEvent* e = Event(2);
+    FakeRunPanel& rp = Open();
+    MakeCurrent(Line(e, 2));
+    // Ctrl+Take runs its image take inside the Take handler: the flag is seen there.
+    struct Seen { bool take, advance; };
+    static std::vector<Seen> seen;
+    seen.clear();
+    struct WatchingPanel : FakeRunPanel {
+        void TakeImageFile() override
+        {
+            seen.push_back({manualTriggerPending[0] != 0, manualTriggerPending[1] != 0});
+        }
+    };
+    panel.reset(new WatchingPanel);
+    FakeRunPanel& wp = *panel;
+    wp.Reload();
+    MakeCurrent(Line(e, 2));
+    wp.ctrl = true;
+    wp.OnTake();
+    wp.OnTakeAndAdvance();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0].take);
+    EXPECT_FALSE(seen[0].advance);
+    EXPECT_TRUE(seen[1].take);
+    EXPECT_TRUE(seen[1].advance);
+    // Nothing stays pending once the takes returned.
+    EXPECT_FALSE(wp.ManualTriggerPending());
+    (void)rp;
+
+    // The poll releases it when it ends the wait or releases the manual trigger, and
+    // keeps it over a poll that found nothing.
+    struct Case { int key; int runJobMode; int stopRequest; bool pendingAfter; } cases[] = {
+        {0, 0, 0, true},             // nothing queued
+        {kKeySpace, 0, 0, false},    // the manual trigger released
+        {kKeyEscape, 0, 0, false},   // stopped
+        {0, 1, 1, false},            // the frame's stop request in run-job mode
+    };
+    wp.defaultTrigger = kTriggerManual;
+    wp.ctrl = false;
+    for (const Case& c : cases) {
+        wp.manualTriggerPending[1] = 1;
+        wp.keys.clear();
+        if (c.key)
+            wp.keys.push_back(c.key);
+        wp.runJobMode = c.runJobMode;
+        wp.stopRequest = c.stopRequest;
+        wp.PollInput();
+        EXPECT_EQ(wp.ManualTriggerPending(), c.pendingAfter) << c.key << " " << c.stopRequest;
+    }
 }

@@ -105,7 +105,9 @@ TEST_F(HostCommands, IdsOutsideTheTableAreHandledWithoutEffect) {
 }
 
 TEST_F(HostCommands, TheCloseMessageKeepsThePanel) {
+    TundraScriptMessageBox(IDOK);  // the notice is answered, not left to its time-out
     EXPECT_EQ(CgMessageProc(panel, WM_CLOSE, 0, 0), 0);
+    TundraScriptMessageBox(0);
     EXPECT_TRUE(IsWindow(panel));
     ASSERT_EQ(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 1);
     char title[64] = {}, text[128] = {};

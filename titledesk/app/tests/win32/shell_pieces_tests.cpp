@@ -588,12 +588,12 @@ TEST_F(Shell, ProgramJobHostAnswersFromTheProgram) {
     EXPECT_EQ(h.SendPageEngineCommand(997, 0), 0);
     static std::vector<std::pair<int, intptr_t>> sent;
     sent.clear();
-    h.engineCommand = [](int id, intptr_t a) -> intptr_t {
+    h.frame.engineCommand = [](int id, intptr_t a) -> intptr_t {
         sent.emplace_back(id, a);
         return 5;
     };
     EXPECT_EQ(h.SendPageEngineCommand(999, 1), 5);
-    h.engineCommand = nullptr;
+    h.frame.engineCommand = nullptr;
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], (std::pair<int, intptr_t>(999, 1)));
     // Without a frame the job has no strip and numbers from 1.

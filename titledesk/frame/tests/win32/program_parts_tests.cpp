@@ -35,6 +35,15 @@
 #include "host_table_fixture.h"
 #include "td_testsupport.h"
 #include "tundra32.h"
+#include "tundra32_dialogs.h"
+#include "bars/win32/program_channel_bar.h"
+#include "cg_engine.h"
+#include "layout_rec.h"
+#include "job/job_operations.h"
+#include "job/job_records.h"
+#include "sequencer/roll_main_dlg.h"
+#include "views/win32/frame/engine_services.h"
+#include <vector>
 
 namespace {
 
@@ -492,4 +501,294 @@ TEST_F(ProgramParts, TheTransitionRecordIsTakenOnlyFromThePagesOwnThread) {
     StoreTransitionRecord hidden{};
     ask(&hidden);
     EXPECT_EQ(hidden.effect, -1);
+}
+
+// ---------------------------------------------------------------- the job host's frame parts
+
+namespace {
+
+// What reached the effects component's dialog entry, in order.
+struct EffectsCall {
+    HWND window;
+    WPARAM command;
+    std::string text;  // the argument as a path, when it is one
+    LPARAM argument;
+    CJobAction* target;  // the callback target line meanwhile
+};
+std::vector<EffectsCall> g_effectsCalls;
+
+LRESULT recordEffects(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_COMMAND) return 0;
+    EffectsCall c{window, wParam, "", lParam, CallbackTargetLine};
+    if (wParam == 881 && lParam) c.text = reinterpret_cast<const char*>(lParam);
+    g_effectsCalls.push_back(c);
+    return 1;
+}
+
+// A roll page of the engine's record layout as a line's stored page.
+void giveRollPage(CJobAction* line, double speed) {
+    auto* page = static_cast<LAYOUT_REC*>(JobHeapAlloc(LAYOUT_REC_BYTES));
+    ASSERT_NE(page, nullptr);
+    page->pTYPE = 1;  // Roll
+    CgSetEventSpeed(page, speed);
+    JobHeapFree(line->m_mainBlock);
+    line->m_mainBlock = page;
+    line->MainBlockChanged();
+}
+
+CJobAction* layoutLine(CJobEvent* e) { return e ? e->FindNextActionOfKind(14, nullptr) : nullptr; }
+
+}  // namespace
+
+TEST_F(ProgramParts, TheInstallerFillsEveryFrameEntryOfTheJobHost) {
+    EXPECT_EQ(TheProgramJobHost().FrameEntriesMissing(), "");
+    // An entry left out is named.
+    ProgramJobHost other;
+    other.frame = TheProgramJobHost().frame;
+    other.frame.editSpeedDialog = nullptr;
+    other.frame.tabBarWindow = nullptr;
+    EXPECT_EQ(other.FrameEntriesMissing(), "editSpeedDialog tabBarWindow");
+}
+
+TEST_F(ProgramParts, ASpeedSetOnALinesPageThroughTheHostIsKeptInThePageAndReadBack) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    CJobAction* line = layoutLine(theAppState.m_pFirstEvent);
+    ASSERT_NE(line, nullptr);
+    giveRollPage(line, 100.0);
+    JobHost& h = Job();
+    EXPECT_EQ(h.PageEventType(line->PageForEngine()), 1);
+    EXPECT_DOUBLE_EQ(h.PageEventSpeed(line->PageForEngine()), 100.0);
+    h.SetPageEventSpeed(line->PageForEngine(), 250.0);
+    // The line's own page holds it, and the copy the queries use answers it.
+    EXPECT_DOUBLE_EQ(CgGetEventSpeed(static_cast<LAYOUT_REC*>(line->m_mainBlock)), 250.0);
+    line->MainBlockChanged();
+    EXPECT_DOUBLE_EQ(h.PageEventSpeed(line->PageForEngine()), 250.0);
+    // A type set through the host reaches the stored page too.
+    h.SetPageEventType(line->PageForEngine(), 2);  // Crawl
+    EXPECT_EQ(static_cast<LAYOUT_REC*>(line->m_mainBlock)->pTYPE, 2);
+    EXPECT_EQ(h.PageEventType(line->PageForEngine()), 2);
+    EXPECT_EQ(CallbackTargetLine, nullptr);
+}
+
+TEST_F(ProgramParts, TheEventBarsSpeedButtonPutsTheFramesCellsSpeedIntoTheTakeLinesPage) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    ASSERT_NE(pages(), nullptr);
+    CRollEventBar* bar = FrameEventBar(0);
+    ASSERT_NE(bar, nullptr);
+    CJobAction* line = layoutLine(theAppState.m_pFirstEvent);
+    ASSERT_NE(line, nullptr);
+    giveRollPage(line, 100.0);
+    // The take line is the strip's current item: the expanded event's first item.
+    theAppState.m_pFirstEvent->m_expanded = 1;
+    ProgramJobStrip()->SetPosition(1, 0, 1);
+    ASSERT_EQ(CurrentTakePage(), line);
+    auto* frames = static_cast<CFramesCell*>(line->FindCell(4));
+    ASSERT_NE(frames, nullptr);
+    frames->m_speed = 320.0;
+    // Without an engine page the dialog keeps the speed it was given.
+    bar->OnSpeedField();
+    EXPECT_DOUBLE_EQ(CgGetEventSpeed(static_cast<LAYOUT_REC*>(line->m_mainBlock)), 320.0);
+    EXPECT_TRUE(bar->IsChecked(5737));
+}
+
+TEST_F(ProgramParts, TheInsertCellsEditOfALogoReachesTheEffectsWindowAndTheModeToolbar) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    CJobAction* header = theAppState.m_pFirstEvent->m_firstLine;
+    auto* insert = static_cast<CInsertCell*>(header->FindCell(27));
+    ASSERT_NE(insert, nullptr);
+    insert->m_value = 2;
+    const std::string logo = (dir.path() / "logo.bmp").string();
+    header->m_pageName = JobHeapAlloc(261);
+    std::snprintf(static_cast<char*>(header->m_pageName), 261, "%s", logo.c_str());
+    // The mode toolbar's button 18 checked before the edit.
+    CToolBar& tools = frame->m_wndHostToolBar;
+    if (tools.GetCount() <= 18) tools.SetButtons(nullptr, 20);
+    ASSERT_GT(tools.GetCount(), 18);
+    tools.SetButtonInfo(18, 18000, TBBS_CHECKBOX, 0);
+    tools.SetButtonStyle(18, TBBS_CHECKBOX | TBBS_CHECKED);
+
+    BridgeEntries& bridge = BridgeEntryTable();
+    const auto kept = bridge.dveDlg;
+    bridge.dveDlg = recordEffects;
+    g_effectsCalls.clear();
+    insert->OnCommand(105);
+    bridge.dveDlg = kept;
+
+    const HWND effects = EffectsWindow(), mainWindow = frame->GetSafeHwnd();
+    ASSERT_EQ(g_effectsCalls.size(), 5u);
+    EXPECT_EQ(g_effectsCalls[0].window, effects);
+    EXPECT_EQ(g_effectsCalls[0].command, 881u);
+    EXPECT_EQ(g_effectsCalls[0].text, logo);
+    EXPECT_EQ(g_effectsCalls[1].command, 879u);
+    EXPECT_EQ(g_effectsCalls[1].argument, 0);
+    // The header is the line being edited while the main window is asked.
+    EXPECT_EQ(g_effectsCalls[2].window, mainWindow);
+    EXPECT_EQ(g_effectsCalls[2].command, 3099u);
+    EXPECT_EQ(g_effectsCalls[2].argument, LPARAM(0x2A000000));
+    EXPECT_EQ(g_effectsCalls[2].target, header);
+    EXPECT_EQ(g_effectsCalls[3].command, 881u);
+    EXPECT_EQ(g_effectsCalls[3].argument, 0);
+    EXPECT_EQ(g_effectsCalls[4].command, 879u);
+    EXPECT_EQ(CallbackTargetLine, nullptr);
+    const UINT style = tools.GetButtonStyle(18);
+    EXPECT_EQ(style & TBBS_CHECKED, 0u);
+    EXPECT_EQ(style & TBBS_DISABLED, UINT(TBBS_DISABLED));
+
+    // Without a logo path: the message, and nothing reaches the effects window.
+    JobHeapFree(header->m_pageName);
+    header->m_pageName = nullptr;
+    TundraClearMessageLog();
+    bridge.dveDlg = recordEffects;
+    g_effectsCalls.clear();
+    insert->OnCommand(105);
+    bridge.dveDlg = kept;
+    EXPECT_TRUE(g_effectsCalls.empty());
+    ASSERT_EQ(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 1);
+    char text[64] = {};
+    TundraMessageLog(0, nullptr, 0, text, sizeof text);
+    EXPECT_STREQ(text, "You must first select a logo");
+}
+
+TEST_F(ProgramParts, BrowsingForALogoStoresTheChosenFileOnTheHeader) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    CJobAction* header = theAppState.m_pFirstEvent->m_firstLine;
+    auto* insert = static_cast<CInsertCell*>(header->FindCell(27));
+    ASSERT_NE(insert, nullptr);
+    const std::string logo = (dir.path() / "station.tga").string();
+    // A cancelled dialog leaves the header without one.
+    TundraScriptImageDialog(nullptr);
+    insert->OnCommand(101);
+    EXPECT_EQ(header->m_pageName, nullptr);
+    TundraScriptImageDialog(logo.c_str());
+    insert->OnCommand(101);
+    ASSERT_NE(header->m_pageName, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(header->m_pageName)), logo);
+    EXPECT_EQ(JobHeapSize(header->m_pageName), 261u);
+}
+
+TEST_F(ProgramParts, APaneClickRefillsTheOpenRunPanelUnlessAManualTriggerIsPending) {
+    makeJob(2);
+    ASSERT_TRUE(create());
+    ASSERT_NE(pages(), nullptr);
+    CJobRunPanelDlg* panel = ProgramRunPanel();
+    ASSERT_NE(panel, nullptr);
+    ::ShowWindow(panel->GetSafeHwnd(), SW_SHOW);  // the Run page in front
+    ASSERT_TRUE(Job().RunPanelOpen());
+    theAppState.m_nMode = 1;
+    for (CJobEvent* e = theAppState.m_pFirstEvent; e; e = e->m_next) e->m_expanded = 1;
+    auto* pane = new CRollMainDlg(nullptr, host);
+    ASSERT_NE(pane->GetSafeHwnd(), nullptr);
+    pane->MoveWindow(0, 0, 700, 260);
+    pane->LayoutControls(700, 260);
+    pump();
+    CRect header;
+    ::GetWindowRect(::GetDlgItem(pane->GetSafeHwnd(), 309), &header);
+    pane->ScreenToClient(&header);
+    auto clickRow = [&](int row) {
+        pane->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, header.bottom + (row - 1) * 20 + 10));
+        pump();
+    };
+    auto selected = [] {
+        CJobAction* s = nullptr;
+        for (CJobEvent* e = theAppState.m_pFirstEvent; e && !s; e = e->m_next) s = e->NextSelectedAction(nullptr);
+        return s;
+    };
+    HWND list = ::GetDlgItem(panel->GetSafeHwnd(), kRunList);
+    ASSERT_EQ(::SendMessageA(list, LB_GETCOUNT, 0, 0), 6);
+    makeJob(1);  // a third event the panel has not seen yet
+    theAppState.m_pFirstEvent->m_next->m_next->m_expanded = 1;
+
+    // A take waits for its manual trigger: the click changes nothing.
+    JobSelectAction(1, 1);
+    CJobAction* before = selected();
+    ASSERT_NE(before, nullptr);
+    panel->manualTriggerPending[0] = 1;
+    EXPECT_TRUE(Job().RunPanelTriggerPending());
+    clickRow(2);
+    EXPECT_EQ(selected(), before);
+    EXPECT_EQ(::SendMessageA(list, LB_GETCOUNT, 0, 0), 6);
+    // Released, the click selects the row and refills the panel around it.
+    panel->manualTriggerPending[0] = 0;
+    clickRow(2);
+    ASSERT_NE(selected(), nullptr);
+    EXPECT_NE(selected(), before);
+    EXPECT_EQ(selected()->m_lineNumber, 2);
+    EXPECT_EQ(::SendMessageA(list, LB_GETCOUNT, 0, 0), 9);
+    EXPECT_EQ(::SendMessageA(list, LB_GETCURSEL, 0, 0), 1);
+    pane->DestroyWindow();
+    delete pane;
+    theAppState.m_nMode = 0;
+}
+
+// ---------------------------------------------------------------- the playout's program windows
+
+namespace {
+std::string controlText(HWND parent, int id) {
+    char t[64] = {};
+    GetWindowTextA(GetDlgItem(parent, id), t, sizeof t);
+    return t;
+}
+}  // namespace
+
+TEST_F(ProgramParts, ThePlayoutsMonitorsAreTheChannelBarsOfTheLinesChannel) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    CProgramChannelBar* bar = CProgramChannelBar::Current();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->GetSafeHwnd(), nullptr);
+    PlayoutHost& p = Playout();
+    EXPECT_TRUE(p.ChannelBarExists());
+    EXPECT_EQ(p.CurrentChannel(), bar->Channel());
+    EXPECT_EQ(p.EngineWindow(), static_cast<void*>(g_pfnPageEngineHostWindow()));
+    theAppState.m_pFirstEvent->m_expanded = 1;
+    CJobAction* line = layoutLine(theAppState.m_pFirstEvent);
+    ASSERT_NE(line, nullptr);
+    static_cast<CValueCell*>(line->FindCell(26))->m_value = 4;  // output channel 3
+    // Cued: the channel's preview monitor.
+    CJobRunPanel::UpdatePreviewMonitors(line, 2);
+    EXPECT_EQ(controlText(bar->GetSafeHwnd(), 21041), "00001  ");
+    EXPECT_EQ(controlText(bar->GetSafeHwnd(), 21039), "");
+    // Taken: its program monitor too.
+    CJobRunPanel::RunJob(line, 3);
+    EXPECT_EQ(controlText(bar->GetSafeHwnd(), 11009), "00001  ");
+    EXPECT_EQ(controlText(bar->GetSafeHwnd(), 11007), "");
+}
+
+TEST_F(ProgramParts, StopGivesTheToolbarsStopButtonBackExceptToHostTypesTwoAndThree) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    ASSERT_NE(pages(), nullptr);
+    CJobRunPanelDlg* panel = ProgramRunPanel();
+    ASSERT_NE(panel, nullptr);
+    CToolBar& tools = frame->m_wndToolBar;
+    ASSERT_GT(tools.GetCount(), 9);
+    struct Case { int hostType; bool enabled; };
+    for (const Case& c : {Case{0, true}, Case{2, false}, Case{3, false}, Case{1, true}}) {
+        tools.SetButtonStyle(9, tools.GetButtonStyle(9) | TBBS_DISABLED);
+        theAppState.m_nHostType = c.hostType;
+        panel->AbortRun();
+        EXPECT_EQ((tools.GetButtonStyle(9) & TBBS_DISABLED) == 0, c.enabled) << c.hostType;
+    }
+    theAppState.m_nHostType = 0;
+}
+
+TEST_F(ProgramParts, RunJobOfHostTypeFiveHandsTheTitleToTheEditingHostOnce) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    theAppState.m_pFirstEvent->m_expanded = 1;
+    CJobAction* line = layoutLine(theAppState.m_pFirstEvent);
+    ASSERT_NE(line, nullptr);
+    pump();
+    theAppState.m_nHostType = 5;
+    CJobRunPanel::RunJob(line, 3);
+    theAppState.m_nHostType = 0;
+    // Without an editing host's window the publish asks for a Save As (104), once.
+    int saveAs = 0;
+    MSG m;
+    while (PeekMessageA(&m, frame->GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE)) saveAs += m.wParam == 104;
+    EXPECT_EQ(saveAs, 1);
 }

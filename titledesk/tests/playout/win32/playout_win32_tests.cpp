@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "playout/win32/playout_win32.h"
+#include "window_playout_host.h"
 #include "tkl32.h"
 #include "tundra32.h"
 #include "jobfile/win32/image_mgr.h"
@@ -27,7 +28,7 @@ class Win32Playout : public ::testing::Test {
 protected:
     td_test::TempDir dir;
     PlayoutJobHost h;
-    Win32PlayoutHost w;
+    WindowPlayoutHost w;
     HWND bar = nullptr;
 
     void SetUp() override

@@ -66,6 +66,8 @@ LRESULT Deliver(UINT message, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
+HWND EffectsWindow() { return EditorBarWindow(2); }
+
 PageEngineEntries& EngineEntries()
 {
     static PageEngineEntries entries{};

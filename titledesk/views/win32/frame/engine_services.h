@@ -63,6 +63,8 @@ HWND CreateInPlaceQuickEdit(HWND parent);
 void CloseEffectsLibraries();
 LRESULT FxDialogCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT EffectsDialogCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The effects component's window (the FX bar's), null without one.
+HWND EffectsWindow();
 // Sets the event type of a job line's page (none: the engine's current page) and
 // shows it in the main frame's event-type list.
 void SetPageEventType(CJobAction* action, int type);

@@ -1,11 +1,11 @@
 #include "probe_clock.h"
 
 #include "playout/playout.h"
-#include "playout/win32/playout_win32.h"
+#include "tests/playout/win32/window_playout_host.h"
 
 namespace {
 int g_released = 0;
-Win32PlayoutHost g_playout;  // the clock counts the PC's ticks through it
+WindowPlayoutHost g_playout;  // the clock counts the PC's ticks through it
 class ProbeClock : public CTimeSource {
 public:
     ~ProbeClock() override { ++g_released; }

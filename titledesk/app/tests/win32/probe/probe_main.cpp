@@ -51,6 +51,7 @@ public:
     }
     void InvalidateItems(int) override {}
     int32_t VisibleSlots() override { return 1; }
+    void UpdateItemThumbnail(CJobEvent*) override {}
 };
 
 }  // namespace

@@ -1,0 +1,126 @@
+// Drives titledesk.exe started in a process of its own: its first window, commands
+// and typed characters sent to the frame, the page engine's start, files awaited.
+#pragma once
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/win32/titler_app.h"
+#include "probe_runner.h"
+
+namespace program_driver {
+
+// The program's first window, once its start has ended.
+inline HWND waitForFrame(ProbeRun& run, DWORD limitMs) {
+    SetEnvironmentVariableA("TD_WORK_DIR", run.dir.path().string().c_str());
+    CString name = InstanceShareBlockName(run.program.c_str());
+    SetEnvironmentVariableA("TD_WORK_DIR", nullptr);
+    HANDLE mapping = nullptr;
+    InstanceShareBlock* block = nullptr;
+    HWND frame = nullptr;
+    for (DWORD waited = 0; waited < limitMs && !frame; waited += 100) {
+        if (!block) {
+            mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
+            if (mapping) block = static_cast<InstanceShareBlock*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+        }
+        if (block && block->firstWindow) frame = reinterpret_cast<HWND>(static_cast<intptr_t>(block->firstWindow));
+        else Sleep(100);
+    }
+    if (block) UnmapViewOfFile(block);
+    if (mapping) CloseHandle(mapping);
+    return frame;
+}
+
+// A command to the frame, answered within the time given (false: no answer).
+inline bool command(HWND frame, UINT id, DWORD limitMs = 30000) {
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutA(frame, WM_COMMAND, id, 0, SMTO_NORMAL, limitMs, &answer) != 0;
+}
+
+// A posted message to each of the frame's windows: the page engine's host starts the
+// engine on the first message its message loop routes through it, as painting does on
+// a screen.
+inline BOOL CALLBACK postNull(HWND w, LPARAM) {
+    PostMessageA(w, WM_NULL, 0, 0);
+    return TRUE;
+}
+inline BOOL CALLBACK findEngineView(HWND w, LPARAM found) {
+    char name[32] = {};
+    GetClassNameA(w, name, sizeof name);
+    if (std::string(name) != "Q_CHARGEN") return TRUE;
+    *reinterpret_cast<HWND*>(found) = w;
+    return FALSE;
+}
+// Posted messages are handled after any message sent to the frame, and the
+// engine's host window may come after the frame's first window: so the posts
+// are repeated until the engine's view exists (bounded), and a message sent
+// after that returns once the start that made it has ended.
+inline bool wakeWindows(HWND frame, DWORD limitMs) {
+    for (DWORD waited = 0; waited < limitMs; waited += 50) {
+        HWND view = nullptr;
+        EnumChildWindows(frame, findEngineView, reinterpret_cast<LPARAM>(&view));
+        if (view) {
+            DWORD_PTR answer = 0;
+            return SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, limitMs, &answer) != 0;
+        }
+        EnumChildWindows(frame, postNull, 0);
+        Sleep(50);
+    }
+    return false;
+}
+
+// A take's picture is written by the output's own thread after the take
+// returns: waits for the file (bounded) before the next step.
+inline bool waitForFile(const std::string& path, DWORD limitMs) {
+    const DWORD start = GetTickCount();
+    while (!std::filesystem::exists(path)) {
+        if (GetTickCount() - start > limitMs) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+// Characters typed at the frame, as the keyboard's character messages reach it.
+inline bool type(HWND frame, const char* text) {
+    for (const char* c = text; *c; ++c) {
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutA(frame, WM_CHAR, WPARAM(uint8_t(*c)), 1, SMTO_NORMAL, 30000, &answer)) return false;
+    }
+    return true;
+}
+
+inline std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct ById {
+    int id;
+    HWND window;
+};
+inline BOOL CALLBACK findById(HWND w, LPARAM p) {
+    auto* f = reinterpret_cast<ById*>(p);
+    if (GetDlgCtrlID(w) != f->id) return TRUE;
+    f->window = w;
+    return FALSE;
+}
+// The frame's descendant window of a control id.
+inline HWND descendant(HWND root, int id) {
+    ById f{id, nullptr};
+    EnumChildWindows(root, findById, reinterpret_cast<LPARAM>(&f));
+    return f.window;
+}
+
+// Exit, and the program's end awaited.
+inline void endProgram(ProbeRun& run, HWND frame) {
+    PostMessageA(frame, WM_COMMAND, 57665, 0);  // Exit
+    EXPECT_EQ(WaitForSingleObject(run.process.hProcess, 60000), WAIT_OBJECT_0) << "the program did not end";
+    run.wait(1);
+}
+
+}  // namespace program_driver

@@ -1,0 +1,1 @@
+// Owner of the header precompiled once for every test program (td_test_pch.h).
