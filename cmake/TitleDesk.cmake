@@ -369,6 +369,11 @@ function(td_fuzz_target name)
     list(APPEND includes -I${i})
   endforeach()
   set(sanitize -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+  # Reports name files and lines either way; full debug information when asked.
+  set(debug -gline-tables-only)
+  if(TD_DEBUG_INFO)
+    set(debug -g)
+  endif()
   set(objdir ${CMAKE_CURRENT_BINARY_DIR}/${name}.dir)
   set(objects)
   list(REMOVE_DUPLICATES A_SOURCES)
@@ -383,7 +388,7 @@ function(td_fuzz_target name)
     endif()
     set(obj ${objdir}/${rel}.o)
     add_custom_command(OUTPUT ${obj}
-      COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} ${TD_CLANGXX} -std=c++20 -O1 -g ${sanitize} ${includes}
+      COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} ${TD_CLANGXX} -std=c++20 -O1 ${debug} ${sanitize} ${includes}
               -MD -MF ${obj}.d -c ${src} -o ${obj}
       DEPENDS ${src} ${A_DEPENDS}
       DEPFILE ${obj}.d
