@@ -54,6 +54,18 @@ void CorvanePainterEnd(void* painter);
 void CorvanePaintPattern(struct WrenImage* image, int32_t tens, int32_t units, uint32_t colour1, uint32_t colour2,
                          double aspect);
 
+// Ordinals 460 / 461: a two-stop gradient over the whole image, linear along
+// (x0, y0)-(x1, y1) or radial from (x0, y0) with the distance to (x1, y1) as
+// radius (pixel centres measured). stops: the two positions (fractions of the
+// way), colours: the two pixel values (straight alpha, interpolated with the
+// colour), count: 2; mid: where, in percent of the way between the stops, the
+// colour is halfway (50.0 even; 80.0 holds the first stop longer). Points that
+// coincide give the first stop everywhere. 1 on success.
+int32_t CorvaneLinearGradient(struct WrenImage* image, double x0, double y0, double x1, double y1, const double* stops,
+                              const uint32_t* colours, int32_t count, double mid);
+int32_t CorvaneRadialGradient(struct WrenImage* image, double x0, double y0, double x1, double y1, const double* stops,
+                              const uint32_t* colours, int32_t count, double mid);
+
 #ifdef __cplusplus
 }
 #endif

@@ -21,6 +21,7 @@ struct WrenImage {
     struct WrenImage* parent;  // the image a view shares (NULL for an image)
     int32_t originX, originY;  // a view's place in its image
     int32_t extraReferences;   // references beyond the creator's (99 adds, 106 drops)
+    struct WrenChangeHook* changeHook;  // told of flushed views (images only; freed with the image)
 };
 
 // Filled by WrenImageLock: row y of the first image starts at base + y * stride
@@ -70,6 +71,26 @@ int WrenImageHasVisiblePixel(const struct WrenImage* image);
 void WrenImageDrawOver(const struct WrenImage* image, struct WrenImage* view);  // 116: blended by alpha
 void WrenImageFlipHorizontal(struct WrenImage* image);         // 119
 void WrenImageFlipVertical(struct WrenImage* image);           // 120
+
+// An image's change hook: flushing a view of the image calls
+// callback(view, hook). The record is a block of WrenAlloc (8); the image owns it.
+struct WrenChangeHook {
+    void (*callback)(struct WrenImage* view, struct WrenChangeHook* hook);
+    void* user;
+};
+// Hands hook (or NULL) to the image a view shows, freeing its previous hook
+// with WrenFree (10) unless it is the same record. 1 on success.
+int WrenImageSetChangeHook(struct WrenImage* image, struct WrenChangeHook* hook);
+// 95: reports the view's rectangle to the change hook of its image (nothing
+// without a hook). An image passed as its own view reports all of it.
+void WrenViewFlush(struct WrenImage* view);
+// The view's rectangle in its image (left, top, right, bottom; right and bottom
+// exclusive); an image gives (0, 0, width, height). 1 on success.
+int WrenViewGetRect(const struct WrenImage* view, int32_t* rect);
+// 85: nonzero when the two images or views address pixels of the same image
+// and their rectangles overlap; rect (may be NULL) receives the common
+// rectangle in a's coordinates (right and bottom exclusive).
+int WrenImagesOverlap(const struct WrenImage* a, const struct WrenImage* b, int32_t* rect);
 
 #ifdef __cplusplus
 }

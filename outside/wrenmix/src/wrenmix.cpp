@@ -112,6 +112,7 @@ void WrenImageFree(WrenImage* image) {
         return;
     }
     if (image->ownsPixels) std::free(image->pixels);
+    if (image->kind != 2) WrenFree(image->changeHook);
     WrenImage* parent = image->kind == 2 ? image->parent : nullptr;
     std::free(image);
     WrenImageFree(parent);
@@ -185,6 +186,7 @@ WrenImage* WrenViewCreate(WrenImage* image) {
     v->parent = WrenImageAddRef(base);
     v->originX = v->originY = 0;
     v->extraReferences = 0;
+    v->changeHook = nullptr;
     return v;
 }
 
@@ -254,6 +256,50 @@ void WrenImageOverBackground(WrenImage* image, const WrenImage* background) {
         const uint32_t* d = rowOf(background, y);
         for (int x = 0; x < w; ++x) s[x] = blendOver(s[x], d[x]);
     }
+}
+
+int WrenImageSetChangeHook(WrenImage* image, WrenChangeHook* hook) {
+    if (!image) return 0;
+    WrenImage* base = image->kind == 2 && image->parent ? image->parent : image;
+    if (base->changeHook != hook) WrenFree(base->changeHook);
+    base->changeHook = hook;
+    return 1;
+}
+
+void WrenViewFlush(WrenImage* view) {
+    if (!view) return;
+    WrenImage* base = view->kind == 2 && view->parent ? view->parent : view;
+    WrenChangeHook* hook = base->changeHook;
+    if (hook && hook->callback) hook->callback(view, hook);
+}
+
+int WrenViewGetRect(const WrenImage* view, int32_t* rect) {
+    if (!view || !rect) return 0;
+    const bool isView = view->kind == 2;
+    rect[0] = isView ? view->originX : 0;
+    rect[1] = isView ? view->originY : 0;
+    rect[2] = rect[0] + view->width;
+    rect[3] = rect[1] + view->height;
+    return 1;
+}
+
+int WrenImagesOverlap(const WrenImage* a, const WrenImage* b, int32_t* rect) {
+    if (!a || !b) return 0;
+    auto baseOf = [](const WrenImage* im) { return im->kind == 2 && im->parent ? im->parent : im; };
+    if (baseOf(a) != baseOf(b)) return 0;
+    int32_t ra[4], rb[4];
+    WrenViewGetRect(a, ra);
+    WrenViewGetRect(b, rb);
+    const int32_t l = std::max(ra[0], rb[0]), t = std::max(ra[1], rb[1]);
+    const int32_t r = std::min(ra[2], rb[2]), bt = std::min(ra[3], rb[3]);
+    if (l >= r || t >= bt) return 0;
+    if (rect) {
+        rect[0] = l - ra[0];
+        rect[1] = t - ra[1];
+        rect[2] = r - ra[0];
+        rect[3] = bt - ra[1];
+    }
+    return 1;
 }
 
 void WrenImageFlipHorizontal(WrenImage* image) {

@@ -1,0 +1,173 @@
+// The paint engine end to end, as the paint view drives it: a 720 x 486
+// document with a display image that follows every flushed change.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "dirty_rectangle_layer.h"
+#include "engine_test_support.h"
+#include "paint_engine.h"
+
+using namespace engine_test;
+
+namespace {
+
+class PaintScenario : public testing::Test {
+protected:
+    static constexpr int kWidth = 720, kHeight = 486;
+
+    void SetUp() override {
+        document_ = filledImage(kWidth, kHeight, 0xFF000000);
+        display_ = filledImage(kWidth, kHeight, 0x00000000);
+        engine_.reset(PaintEngineCreate(document_.get()));
+        ASSERT_TRUE(engine_);
+        ASSERT_EQ(PaintEngineAttachDisplay(engine_.get(), display_.get()), 1);
+        // The paint view hears of the display's changes through its own hook.
+        auto* hook = static_cast<WrenChangeHook*>(WrenAlloc(sizeof(WrenChangeHook)));
+        hook->callback = [](WrenImage* view, WrenChangeHook* h) {
+            int32_t r[4];
+            WrenViewGetRect(view, r);
+            static_cast<PaintScenario*>(h->user)->shown_.push_back({r[0], r[1], r[2], r[3]});
+        };
+        hook->user = this;
+        WrenImageSetChangeHook(display_.get(), hook);
+    }
+
+    // Changes document pixels directly and pushes the rectangle, as a tool does.
+    void paintDocument(std::vector<int32_t> rect, uint32_t colour) {
+        for (int y = rect[1]; y < rect[3]; ++y)
+            for (int x = rect[0]; x < rect[2]; ++x) pixel(document_.get(), x, y) = colour;
+        const int32_t inclusive[4] = {rect[0], rect[1], rect[2] - 1, rect[3] - 1};
+        ASSERT_TRUE(WrenViewRestrictRect(engine_->documentView, inclusive));
+        WrenViewFlush(engine_->documentView);
+    }
+
+    Image document_, display_;
+    Engine engine_;
+    std::vector<std::vector<int32_t>> shown_;
+};
+
+}  // namespace
+
+TEST_F(PaintScenario, FlushedChangesReachTheDisplay) {
+    paintDocument({100, 50, 140, 90}, 0xFF2040FF);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], (std::vector<int32_t>{100, 50, 140, 90})) << "the display is told the changed rectangle";
+    EXPECT_EQ(pixel(display_.get(), 100, 50), 0xFF2040FFu);
+    EXPECT_EQ(pixel(display_.get(), 139, 89), 0xFF2040FFu);
+    EXPECT_EQ(pixel(display_.get(), 99, 50), 0u) << "nothing outside the rectangle";
+    EXPECT_EQ(pixel(display_.get(), 140, 89), 0u);
+
+    // The display's tracker pushes what it collected through the same road.
+    shown_.clear();
+    const int32_t rect[4] = {700, 470, 720, 486};
+    engine_->displayTracker->MarkRect(rect);
+    PaintEngineUpdateDisplay(engine_.get());
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], (std::vector<int32_t>{672, 448, 720, 486})) << "the tiles it touched, clipped to the image";
+    EXPECT_EQ(pixel(display_.get(), 719, 485), 0xFF000000u);
+    EXPECT_EQ(engine_->displayTracker->IsTileDirty(22, 15), 0);
+
+    // A refresh of everything shows the whole document.
+    shown_.clear();
+    PaintEngineRefreshAll(engine_.get());
+    EXPECT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(pixel(display_.get(), 0, 0), 0xFF000000u);
+}
+
+TEST_F(PaintScenario, AttachingTwiceAndDetaching) {
+    WrenChangeHook* hook = document_->changeHook;
+    ASSERT_NE(hook, nullptr);
+    EXPECT_EQ(hook->user, engine_.get());
+    const int refs = display_->extraReferences;
+    EXPECT_EQ(PaintEngineAttachDisplay(engine_.get(), display_.get()), 1);
+    EXPECT_EQ(document_->changeHook, hook) << "the same display again changes nothing";
+    EXPECT_EQ(display_->extraReferences, refs);
+
+    EXPECT_EQ(PaintEngineAttachDisplay(engine_.get(), nullptr), 1);
+    EXPECT_EQ(document_->changeHook, nullptr) << "detaching frees the hook";
+    EXPECT_EQ(engine_->display, nullptr);
+    EXPECT_EQ(engine_->displayTracker, nullptr);
+    EXPECT_EQ(display_->extraReferences, 0);
+    paintDocument({0, 0, 4, 4}, 0xFFFFFFFF);
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(PaintEngineAttachDisplay(engine_.get(), nullptr), 0);
+
+    // Another engine's hook on the document is not this engine's to free.
+    Engine other(PaintEngineCreate(document_.get()));
+    ASSERT_EQ(PaintEngineAttachDisplay(other.get(), display_.get()), 1);
+    ASSERT_EQ(PaintEngineAttachDisplay(engine_.get(), display_.get()), 1);
+    WrenChangeHook* mine = document_->changeHook;
+    other.reset();
+    EXPECT_EQ(document_->changeHook, mine);
+}
+
+TEST_F(PaintScenario, DestroyingAFullEngineGivesEverythingBack) {
+    PaintSelection* sel = PaintSelectionCreate(kWidth, kHeight);
+    PaintEngineSetSelection(engine_.get(), sel);
+    PaintSelectionRelease(sel);
+    Image clone = filledImage(32, 32, 0);
+    PaintEngineSetCloneImage(engine_.get(), clone.get());
+    PaintEngineSetSourceImage(engine_.get(), clone.get(), 1, 1);
+    Plane texture = filledPlane(kWidth, kHeight, 127);
+    PaintEngineSetTexture(engine_.get(), texture.get());
+    engine_->uncommitted = 1;
+    PaintEngineCommit(engine_.get());  // makes the coverage plane
+    PaintEngineCancel(engine_.get());  // snapshots of the alpha plane and the selection
+    engine_->lastStamp = static_cast<int32_t*>(calloc(4, sizeof(int32_t)));
+    ASSERT_NE(engine_->coverage, nullptr);
+
+    engine_.reset();
+    EXPECT_EQ(document_->changeHook, nullptr);
+    EXPECT_EQ(document_->extraReferences, 0);
+    EXPECT_EQ(display_->extraReferences, 0);
+    EXPECT_EQ(clone->extraReferences, 0);
+    // Anything still held would be reported by the leak checker of the host build.
+}
+
+#include "paint_brush.h"
+
+TEST_F(PaintScenario, AWhiteStrokeShowsFirstAndLandsAtTheCommit) {
+    Brush brush(9, 255);
+    std::vector<PaintStrokePoint> path;
+    for (int x = 10; x <= 200; x += 10) path.push_back(strokePoint(x, 10));
+    PaintEngineStrokeSegment(engine_.get(), 1, 1, 1, 1, &brush.params, path.data(), int32_t(path.size()), 0x00FFFFFF, 0,
+                             0, 255, 0);
+    EXPECT_FALSE(shown_.empty()) << "the display was told";
+    for (int x = 10; x <= 200; ++x) {
+        ASSERT_EQ(pixel(display_.get(), x, 10), 0xFFFFFFFFu) << "display " << x;
+        ASSERT_EQ(pixel(document_.get(), x, 10), 0xFF000000u) << "document before the commit " << x;
+    }
+    PaintEngineCommit(engine_.get());
+    for (int x = 10; x <= 200; ++x) ASSERT_EQ(pixel(document_.get(), x, 10), 0xFFFFFFFFu) << "document " << x;
+    // Nothing 6 pixels or more off the path changed.
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const bool off = y <= 4 || y >= 16 || x <= 4 || x >= 206;
+            if (off) {
+                ASSERT_EQ(pixel(document_.get(), x, y), 0xFF000000u) << x << "," << y;
+            }
+        }
+    EXPECT_EQ(pixel(display_.get(), 100, 10), 0xFFFFFFFFu) << "the display shows the committed document";
+    EXPECT_EQ(engine_->uncommitted, 0);
+    EXPECT_TRUE(engine_->undoTracker->IsTileDirty(0, 0)) << "the stroke's tiles wait for the undo record";
+}
+
+#include "paint_selection.h"
+
+TEST_F(PaintScenario, AnEmptyOrFullSelectionNeverBlocksTheStroke) {
+    PaintSelection* sel = PaintSelectionCreate(kWidth, kHeight);
+    PaintEngineSetSelection(engine_.get(), sel);
+    PaintSelectionRelease(sel);
+    Brush brush(9, 255);
+    std::vector<PaintStrokePoint> path;
+    for (int x = 10; x <= 200; x += 10) path.push_back(strokePoint(x, 10));
+    for (void (*select)(PaintEngine*) : {PaintEngineSelectNone, PaintEngineSelectAll}) {
+        WrenImageFillPixel(document_.get(), 0xFF000000);
+        select(engine_.get());
+        PaintEngineStrokeSegment(engine_.get(), 1, 1, 1, 1, &brush.params, path.data(), int32_t(path.size()), 0x00FFFFFF,
+                                 0, 0, 255, 0);
+        PaintEngineCommit(engine_.get());
+        for (int x = 10; x <= 200; ++x) ASSERT_EQ(pixel(document_.get(), x, 10), 0xFFFFFFFFu) << x;
+    }
+}
