@@ -157,11 +157,11 @@ TEST(PaintBrush, SpacingPlacesDabs) {
     // Points all within one pixel of the first: only the first dab.
     BrushEngine c;
     PaintEnginePrepareBrush(c.e.get(), &brush.params);
-    const PaintStrokePoint near[] = {strokePoint(50, 50), strokePoint(50.5, 50.3), strokePoint(50.9, 50.6),
+    const PaintStrokePoint close[] = {strokePoint(50, 50), strokePoint(50.5, 50.3), strokePoint(50.9, 50.6),
                                      strokePoint(50.2, 50.9)};
-    EXPECT_EQ(PaintEnginePaintDabs(c.e.get(), near, 4, 0, 0, 255, 0), 4);
-    EXPECT_EQ(c.e->lastDabX, near[0].x);
-    EXPECT_EQ(c.e->lastDabY, near[0].y);
+    EXPECT_EQ(PaintEnginePaintDabs(c.e.get(), close, 4, 0, 0, 255, 0), 4);
+    EXPECT_EQ(c.e->lastDabX, close[0].x);
+    EXPECT_EQ(c.e->lastDabY, close[0].y);
 }
 
 TEST(PaintBrush, RepeatingBrushBuildsUpOnOnePoint) {

@@ -171,3 +171,35 @@ TEST_F(PaintScenario, AnEmptyOrFullSelectionNeverBlocksTheStroke) {
         for (int x = 10; x <= 200; ++x) ASSERT_EQ(pixel(document_.get(), x, 10), 0xFFFFFFFFu) << x;
     }
 }
+
+#include "paint_undo.h"
+
+TEST_F(PaintScenario, TheStrokesUndoRecordTakesItBackAndRedoesIt) {
+    std::vector<uint8_t> black(size_t(kWidth) * kHeight * 4), white;
+    ImageToRaw(black.data(), document_.get());
+    Brush brush(9, 255);
+    std::vector<PaintStrokePoint> path;
+    for (int x = 10; x <= 200; x += 10) path.push_back(strokePoint(x, 10));
+    PaintEngineStrokeSegment(engine_.get(), 1, 1, 1, 1, &brush.params, path.data(), int32_t(path.size()), 0x00FFFFFF, 0,
+                             0, 255, 0);
+    // Measuring commits the pending dabs first.
+    std::vector<uint8_t> record(size_t(PaintEngineUndoSize(engine_.get())));
+    ASSERT_GT(record.size(), 34u);
+    ASSERT_EQ(PaintEngineWriteUndo(engine_.get(), record.data(), record.size()), record.size());
+    white = black;
+    ImageToRaw(white.data(), document_.get());
+    ASSERT_NE(white, black);
+
+    shown_.clear();
+    EXPECT_EQ(PaintEngineUndo(engine_.get(), record.data(), record.size()), record.size());
+    std::vector<uint8_t> now(black.size());
+    ImageToRaw(now.data(), document_.get());
+    EXPECT_EQ(now, black) << "the document is black again, byte for byte";
+    EXPECT_EQ(pixel(display_.get(), 100, 10), 0xFF000000u) << "and the display shows it";
+    EXPECT_FALSE(shown_.empty());
+
+    EXPECT_EQ(PaintEngineRedo(engine_.get(), record.data(), record.size()), record.size());
+    ImageToRaw(now.data(), document_.get());
+    EXPECT_EQ(now, white);
+    EXPECT_EQ(pixel(display_.get(), 100, 10), 0xFFFFFFFFu);
+}

@@ -78,6 +78,10 @@ void PageApiSetDefaultTextStyle(LAYOUT_REC* page, TE_RECORD* te);               
 
 // ---- graphic elements ----
 void PageApiRemoveEmptyElements(LAYOUT_REC* page, int32_t mode);                         // 107
+// The current layer's text elements without characters removed (the first
+// always stays); the others keep their text. What ending a text box or path
+// edit does to the attached lines of the element it held.
+void PageApiRemoveEmptyLines(LAYOUT_REC* page);
 int32_t PageApiSetGEPrimitive(LAYOUT_REC* page, int32_t primitive, int32_t* outRect);    // 108
 int32_t PageApiSetGEPoint(LAYOUT_REC* page, double x, double y, int32_t index, int32_t* bounds);  // 109
 int32_t PageApiResetGEPrimitive(LAYOUT_REC* page, int32_t ignored);                      // 110

@@ -1,6 +1,7 @@
 // The page interface's graphic elements and their points, the clearing of a
 // layer's elements, the scroll steps of crawls and rolls, the render origin and
 // the frame offset.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -119,6 +120,25 @@ int32_t within32(double v) {
 int16_t sixteenths(double v) { return int16_t(uint16_t(uint32_t(within32(std::trunc(v * 16.0))))); }
 
 }  // namespace
+
+void PageApiRemoveEmptyLines(LAYOUT_REC* page) {
+    if (!page) return;
+    const int L = layerOf(page);
+    const int keepIndex = page->TEIndex[L];
+    int removedBefore = 0;
+    for (int i = countTEs(page) - 1; i >= 1; --i) {
+        TE_RECORD* te = LayoutGetTEByIndex(page, i);
+        if (!te) continue;
+        // Empty: no character before the end of the text (or no list at all).
+        const TX_CHAR* c = te->txFirst >= 0 ? LayoutRec<TX_CHAR>(page, te->txFirst) : nullptr;
+        if (c && c->txChar != 0) continue;
+        freeChars(page, te);
+        LayoutUnlinkTE(page, i, &page->TEFirst[L]);
+        if (i <= keepIndex) ++removedBefore;
+    }
+    page->TEIndex[L] = int16_t(std::max(keepIndex - removedBefore, 0));
+    LayoutSetCurTE(page, LayoutGetCurrentTE(page));
+}
 
 extern "C" void PageApiRemoveEmptyElements(LAYOUT_REC* page, int32_t mode) {
     if (!page) return;

@@ -158,3 +158,5 @@ void LayoutSetPickSelect(LAYOUT_REC* p) {
 void LayoutClearPickSelect(LAYOUT_REC* p) {
     if (p) p->flags &= uint16_t(~LF_PICKSELECT);
 }
+
+void EditSetDragFlag(int flag) { CgEditorState().dragOp = flag == 0 ? EDIT_DRAG_SWATCH : 0; }

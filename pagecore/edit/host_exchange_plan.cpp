@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "stl_import.h"
+
 namespace {
 HostBatchState g_batch;
 }
@@ -83,4 +85,19 @@ void SubtitleRecordText(const SubtitleRecord* record, char* out) {
 const SubtitleRecord* HostBatchTakeSubtitle(HostBatchState& b) {
     if (!b.subtitles || b.subtitleIndex < 0 || b.subtitleIndex >= b.subtitleCount) return nullptr;
     return &b.subtitles[b.subtitleIndex++];
+}
+
+void SubtitleRecordFromStl(const StlSubtitleRecord* source, SubtitleRecord* out) {
+    static_assert(offsetof(StlSubtitleRecord, text) == SUBTITLE_TEXT_AT);
+    // After the text: the in-use word at 2108, the raw field at 2112, the link at 2228.
+    constexpr size_t kInUse = size_t(SUBTITLE_TEXT_AT) + size_t(STL_TEXT_CHARS), kRaw = kInUse + 4;
+    static_assert(kRaw + size_t(STL_TEXT_FIELD) + 1 + 3 + 4 == size_t(SUBTITLE_RECORD_BYTES));
+    std::memset(out, 0, sizeof *out);
+    if (!source) return;
+    auto* bytes = reinterpret_cast<uint8_t*>(out);
+    std::memcpy(bytes, source, SUBTITLE_TEXT_AT);
+    std::memcpy(bytes + SUBTITLE_TEXT_AT, source->text, STL_TEXT_CHARS);
+    bytes[kInUse - 1] = 0;  // the joined text always ends inside its field
+    std::memcpy(bytes + kInUse, &source->inUse, 4);
+    std::memcpy(bytes + kRaw, source->rawText, STL_TEXT_FIELD + 1);
 }

@@ -104,3 +104,9 @@ void SubtitleRecordText(const SubtitleRecord* record, char* out);
 // The next subtitle of the walk (the index advances), or NULL when the index
 // has reached the count.
 const SubtitleRecord* HostBatchTakeSubtitle(HostBatchState& batch);
+
+// An imported EBU subtitle in the exchanged layout: its fifteen 32-bit words
+// of timing and placement, its joined text, its in-use word and its raw text
+// field; the next link of the stored layout is 0.
+struct StlSubtitleRecord;
+void SubtitleRecordFromStl(const StlSubtitleRecord* source, SubtitleRecord* out);

@@ -138,6 +138,11 @@ struct EditorState {
     TextPosition selStart, selEnd, anchor;
 };
 EditorState& CgEditorState();
+// The editor's drag-in-progress flag as a swatch drag of a style page sets it:
+// 0 raises it (the view and the host's idle step then leave the page alone as
+// during an object drag), 1 lowers it.
+enum : int16_t { EDIT_DRAG_SWATCH = 0x7F };
+void EditSetDragFlag(int flag);
 // Back to the state at engine start (tools none, positions and markers cleared).
 void EditResetEditorState();
 

@@ -15,6 +15,7 @@ void CgMemFill(void* destination, size_t count, int value);
 void CgMemFill32(void* destination, size_t count, uint32_t value);
 void CgMemExchange(void* a, void* b, size_t count);
 uint32_t CgMemTotal();  // running sum of CgMemAlloc sizes
+int64_t CgMemLiveBlocks();  // CgMemAlloc blocks not yet given back
 
 // Test seam: while set, CgMemAlloc of at least this many bytes fails (0 = off).
 void CgMemFailAtLeast(size_t bytes);

@@ -11,6 +11,7 @@
 
 namespace {
 std::atomic<uint32_t> g_memTotal{0};
+std::atomic<int64_t> g_memLive{0};
 std::atomic<size_t> g_failAtLeast{0};
 EngineMessageHandler g_messageHandler = nullptr;
 EngineBeepHandler g_beepHandler = nullptr;
@@ -21,15 +22,25 @@ void* CgMemAlloc(size_t size) {
     g_memTotal += uint32_t(size);
     size_t limit = g_failAtLeast;
     if (limit && size >= limit) return nullptr;
-    return WrenAlloc(size);
+    void* block = WrenAlloc(size);
+    if (block) ++g_memLive;
+    return block;
 }
-void CgMemFree(void* block) { WrenFree(block); }
-void* CgMemRealloc(void* block, size_t size) { return WrenRealloc(block, size); }
+void CgMemFree(void* block) {
+    if (block) --g_memLive;
+    WrenFree(block);
+}
+void* CgMemRealloc(void* block, size_t size) {
+    void* moved = WrenRealloc(block, size);
+    if (!block && moved) ++g_memLive;
+    return moved;
+}
 void CgMemCopy(void* d, const void* s, size_t count) { WrenCopy(d, s, count); }
 void CgMemFill(void* d, size_t count, int value) { WrenFill(d, value, count); }
 void CgMemFill32(void* d, size_t count, uint32_t value) { WrenFill32(d, value, count); }
 void CgMemExchange(void* a, void* b, size_t count) { WrenSwap(a, b, count); }
 uint32_t CgMemTotal() { return g_memTotal; }
+int64_t CgMemLiveBlocks() { return g_memLive; }
 void CgMemFailAtLeast(size_t bytes) { g_failAtLeast = bytes; }
 
 EngineMessageHandler CgSetMessageHandler(EngineMessageHandler handler) {

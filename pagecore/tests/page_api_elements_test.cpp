@@ -76,6 +76,30 @@ protected:
     }
 };
 
+// Ending a text box edit keeps the held lines that have text: only the empty
+// ones go, and the first line always stays.
+TEST_F(PageApiElements, EmptyLinesGoAndLinesWithTextStay) {
+    typeText(p, "one");
+    addLine("");
+    addLine("two");
+    addLine("");
+    ASSERT_EQ(LayoutLastTEIndex(p), 3);
+    p->TEIndex[p->xLayer] = 2;  // "two" current
+    const int freeBefore = LayoutCountFreeCells(p);
+    PageApiRemoveEmptyLines(p);
+    ASSERT_EQ(LayoutLastTEIndex(p), 1);
+    EXPECT_EQ(textOf(p, LayoutGetTEByIndex(p, 0)), "one");
+    EXPECT_EQ(textOf(p, LayoutGetTEByIndex(p, 1)), "two");
+    EXPECT_EQ(LayoutCurTE(p), LayoutGetTEByIndex(p, 1)) << "the current line stays current";
+    EXPECT_GT(LayoutCountFreeCells(p), freeBefore);
+    EXPECT_EQ(LayoutVerifyCellCount(p), 0);
+    // An empty first line stays too.
+    PageApiRemoveEmptyElements(p, 0);
+    PageApiRemoveEmptyLines(p);
+    EXPECT_EQ(LayoutLastTEIndex(p), 0);
+    EXPECT_EQ(LayoutVerifyCellCount(p), 0);
+}
+
 TEST_F(PageApiElements, ColourAnglesAreTwiceTheStoredUnit) {
     PageApiSetColorAngle(p, te, 0, 45);
     EXPECT_EQ(LayoutGetColorAngle(p, te, 0), 90);

@@ -579,6 +579,8 @@ const bool g_installed = [] {
     StylePageHooks& h = StylePageHooksGet();
     h.colourEditProc = reinterpret_cast<DLGPROC>(PageColourEditProc);
     h.chooseTexture = chooseTextureForStylePages;
+    h.setDragFlag = EditSetDragFlag;
+    h.pushUndo = UndoPushSnapshot;
     return true;
 }();
 

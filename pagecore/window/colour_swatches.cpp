@@ -13,6 +13,7 @@
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "window/engine_state.h"
+#include "window/host_commands.h"
 #include "window/neighbour_hooks.h"
 #include "window/registry_lists.h"
 #include "window/strings.h"
@@ -78,10 +79,8 @@ void checkOnly(HWND panel, int id) {
     for (int box : {kCheckShown, kCheckImage, kCheckNone}) CheckDlgButton(panel, box, box == id ? BST_CHECKED : BST_UNCHECKED);
 }
 
-bool isAttributePanel(void* panel) {
-    auto h = CgNeighbourHooks().attributePanel;
-    return h && panel && h() == panel;
-}
+// The attribute panel is the engine panel (its attribute buttons 1040-1044).
+bool isAttributePanel(void* panel) { return panel && panel == CgHostCommands().panel; }
 
 }  // namespace
 

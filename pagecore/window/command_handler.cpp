@@ -30,6 +30,7 @@
 #include "page_render.h"
 #include "redraw_queue.h"
 #include "row_store.h"
+#include "sources/win32/data_sources_win32.h"
 #include "text_model.h"
 #include "tundra32.h"
 #include "tundra32_dialogs.h"
@@ -43,6 +44,7 @@
 #include "window/host_exchange.h"
 #include "window/playout.h"
 #include "window/strings.h"
+#include "window/style_samples.h"
 #include "window/view_update.h"
 #include "wrenmix_draw.h"
 
@@ -63,7 +65,9 @@ void spellCheckLayers(void* window, LAYOUT_REC* page, uint32_t id, int32_t* coun
     auto* state = reinterpret_cast<uint32_t*>(counter);
     if (id == 371) SpellCheckLayer(window, page, state);
     else if (id == 372) SpellCheckLayout(window, page, state);
+    else if (id == 373) CgSpellCheckAllPages(0, 0, state);  // every page of the host's job, one walk step each
 }
+int32_t templateChosen(int32_t kind, int32_t number, void* data, int32_t size);
 void applyStyleSlot(LAYOUT_REC* page, void* window, int button, int notification, int how) {
     EditApplyStyleSlot(page, window, button, uint32_t(notification), how);
 }
@@ -77,6 +81,8 @@ const bool g_seamsFilled = [] {
     g_seams.putSelectionOnClipboard = putSelection;
     g_seams.spellCheck = spellCheckLayers;
     g_seams.applyStyleSlot = applyStyleSlot;
+    g_seams.queryContext = CgQueryContext;
+    g_seams.templateSelect = templateChosen;
     return true;
 }();
 CommandState g_commands;
@@ -87,6 +93,20 @@ enum : int { PAGE_KIND = 1, NEWS_KIND = 5, STYLE_KIND = 14 };
 constexpr UINT kSpecsSelectPage = 0x464;
 
 using Bracket = EditUpdateScope;
+constexpr size_t kStyleBlockHead = 20;
+
+// The registry browser's choice (1227 a template page, 1496 a text or draw
+// style): loaded over the current page. A style block is the registry's: its
+// 20-byte head, the style transfer record, the sample's rows.
+int32_t templateChosen(int32_t kind, int32_t number, void* data, int32_t size) {
+    LAYOUT_REC* page = CgCurrentLayout();
+    if (!page || !data || size <= 0) return 0;
+    if (kind == PAGE_KIND) return LayoutListLoadTemplate(page, number, data, size);
+    if (kind != STYLE_KIND || size_t(size) < kStyleBlockHead + sizeof(StyleTransferRecord)) return 0;
+    Bracket b(1);
+    return EditPutStyleTransferRecord(page, EditGetStyleTransferSlot(), static_cast<uint8_t*>(data) + kStyleBlockHead,
+                                      size_t(size) - kStyleBlockHead);
+}
 
 uint8_t mode() { return EditGetMode(); }
 bool textMode() { return (mode() & 3) != 0; }
@@ -632,12 +652,13 @@ void pageStartUp(LAYOUT_REC* page) {
 
 // ---- data sources ----
 
+// The worker's change notice: applied when the page still has its queries, the
+// worker let go on, and the entry copy released whichever way it went.
 void applyQuery(LAYOUT_REC* page, intptr_t lParam) {
-    LayoutWorkBlock* w = LayoutGetWorkBlock(page);
-    if (!w || !w->queryList || !lParam) return;
-    DataSourceApplyQuery(page, reinterpret_cast<const QueryCacheEntry*>(lParam));
-    if (g_seams.queryContext)
-        if (QueryThreadContext* q = g_seams.queryContext(); q && q->run) SetEvent(static_cast<HANDLE>(q->run));
+    auto* copy = reinterpret_cast<QueryCacheEntry*>(lParam);
+    if (!copy) return;
+    QueryThreadContext* q = g_seams.queryContext ? g_seams.queryContext() : nullptr;
+    DataSourceHandleNotice(q, page, copy);
 }
 
 bool fileCommand(uint32_t id) {

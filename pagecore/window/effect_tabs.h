@@ -39,6 +39,9 @@ const char* EffectTemplateName(int type, int tab);
 void EffectTabsConfigure(int noClock);
 // The tab window of an event type under the host page (NULL when none).
 void* EffectTabWindow(int type);
+// The effect settings window of the page's event type shown, the others hidden,
+// and the shown one told to read the page again (WM_COMMAND 1215).
+void EventShowTypePanel(LAYOUT_REC* page);
 
 void EventResetWindowAndSpeed(LAYOUT_REC* page);
 int EffectFillFrameChoices(void* dialog, LAYOUT_REC* page, int32_t current, int32_t content);

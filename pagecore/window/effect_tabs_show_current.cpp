@@ -18,8 +18,9 @@ void quickEditFillText() {
 
 }  // namespace
 
-void EffectTabsShowCurrent() {
-    LAYOUT_REC* page = CgCurrentLayout();
+void EffectTabsShowCurrent() { EventShowTypePanel(CgCurrentLayout()); }
+
+void EventShowTypePanel(LAYOUT_REC* page) {
     if (!page) return;
     HWND shown = nullptr;
     for (int type = 0; type < kEventTypes; ++type)

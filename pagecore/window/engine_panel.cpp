@@ -16,7 +16,9 @@
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "api/page_api.h"
+#include "sources/win32/data_sources_win32.h"
 #include "window/engine_state.h"
+#include "window/engine_wiring.h"
 #include "window/host_commands.h"
 #include "window/playout.h"
 #include "window/strings.h"
@@ -85,6 +87,7 @@ bool farEastFont(HWND w) {
 intptr_t initDialog(HWND w, LPARAM lParam) {
     g_panel.panel = w;
     CgHostCommands().panel = w;
+    DataSourceSetNoticeWindow(w);  // the data-source worker's change notices (2886)
     if (!CgSettings().showColorChips)
         for (int id = 1001; id <= 1008; ++id)
             if (HWND c = GetDlgItem(w, id)) MoveWindow(c, 9999, 9999, 4, 4, FALSE);
@@ -103,6 +106,7 @@ intptr_t initDialog(HWND w, LPARAM lParam) {
     loadCursors();
     fillKinds();
     SendMessageA(w, WM_COMMAND, 1423, 0);
+    EngineCheckWiring();
     return 1;
 }
 
@@ -274,12 +278,13 @@ intptr_t styleDrop(LPARAM lParam) {
     if (id < 1001 || id > 1032) return 0;
     if (d->action == 5) return 1;
     if (d->action != 1 || !d->data) return 0;
+    // The sixth field: a global handle to the bare style transfer record, as the
+    // scrap book keeps it (the registry's head of 0x520 is not part of it).
     HGLOBAL h = reinterpret_cast<HGLOBAL>(uintptr_t(d->data[5]));
-    // A style block holds its head and one whole record.
-    if (!h || GlobalSize(h) < kStyleBlockHead + sizeof(StyleTransferRecord)) return 1;
+    if (!h || GlobalSize(h) < sizeof(StyleTransferRecord)) return 1;
     EditBeginUpdate(1);
     if (void* p = GlobalLock(h)) {
-        EditPutStyleTransferRecord(page, id - 1001, static_cast<uint8_t*>(p) + kStyleBlockHead, sizeof(StyleTransferRecord));
+        EditPutStyleTransferRecord(page, id - 1001, p, sizeof(StyleTransferRecord));
         GlobalUnlock(h);
     }
     EditEndUpdate();
@@ -309,6 +314,7 @@ intptr_t CgMessageProc(void* window, uint32_t message, uintptr_t wParam, intptr_
         CgDestroyMenus();
         g_panel.panel = nullptr;
         CgHostCommands().panel = nullptr;
+        DataSourceSetNoticeWindow(nullptr);
         return 0;
     case WM_CLOSE:
         CgEngineMessage(2811, "Pagecore.dll", CG_BOX_INFO);

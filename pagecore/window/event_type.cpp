@@ -18,7 +18,9 @@
 #include "edit/draw_style_users.h"
 #include "engine_settings.h"
 #include "tundra32.h"
+#include "window/effect_tabs.h"
 #include "window/engine_state.h"
+#include "window/host_commands.h"
 #include "window/neighbour_hooks.h"
 #include "window/event_type.h"
 #include "window/strings.h"
@@ -136,8 +138,8 @@ void EventSetType(LAYOUT_REC* page, int type, int refresh) {
     }
     if (refresh) EditRefreshPage(page, REFRESH_BACKDROP);
     if (type >= 0 && (page->pTYPE == EVENT_CLOCK || old == EVENT_CLOCK)) {
-        void* panel = CgNeighbourHooks().attributePanel ? CgNeighbourHooks().attributePanel() : e.controlWindow;
-        if (panel) SendMessageA(static_cast<HWND>(panel), WM_COMMAND, 1205, 0);
+        // The attribute panel is the engine panel (its attribute buttons 1040-1044).
+        if (HWND panel = static_cast<HWND>(CgHostCommands().panel)) SendMessageA(panel, WM_COMMAND, 1205, 0);
     }
     if (list) {
         if (page->pTYPE == kListDisabled) {
@@ -149,7 +151,7 @@ void EventSetType(LAYOUT_REC* page, int type, int refresh) {
         }
         SendMessageA(list, CB_SETEXTENDEDUI, FALSE, 0);
     }
-    if (CgNeighbourHooks().showTypePanel) CgNeighbourHooks().showTypePanel(page);
+    EventShowTypePanel(page);
 }
 
 void EventSetTypeAndMark(LAYOUT_REC* page, int type) {

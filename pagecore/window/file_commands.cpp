@@ -4,13 +4,16 @@
 // the host can issue the same work commands itself.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "api/page_api.h"
 #include "api/page_files.h"
 #include "data_sources.h"
+#include "sources/win32/data_sources_win32.h"
 #include "default_page.h"
 #include "edit/command_support.h"
 #include "edit/text_entry_input.h"
@@ -35,7 +38,7 @@
 #include "window/engine_state.h"
 #include "window/file_commands.h"
 #include "window/file_dialogs.h"
-#include "window/host_handover.h"
+#include "window/host_exchange.h"
 #include "window/playout.h"
 #include "window/strings.h"
 #include "window/view_resizing.h"
@@ -51,7 +54,6 @@ constexpr int kPath = 260;
 constexpr int kRoll = 1, kCrawl = 2, kReveal = 3;
 constexpr const char* kError = "Error in pagecore.dll";
 
-HostHandover g_handover{};
 uint16_t g_layoutFilter = 0;
 int32_t g_newsEditChoice = -1;
 int16_t g_exportInProgress = 0;
@@ -88,12 +90,20 @@ void tooLong(const char* what) {
     TundraMessageBox(hostMain(), CG_BOX_ERROR, 30000, kError, text.c_str());
 }
 
-// Sends the host main window WM_COMMAND 888 with the hand-over filled; the
-// data pointer is cleared as soon as the host returns.
-void handOver(uint32_t kind, void* data, uint32_t count, uint16_t charset, uint16_t keyboard) {
-    g_handover = HostHandover{kind, data, count, charset, keyboard};
-    SendMessageA(hostMain(), WM_COMMAND, 888, 1);
-    g_handover.data = nullptr;
+// A host page walk that types an import into the job's pages: the batch holds
+// the import while the host walks (WM_COMMAND 888, lParam 1), then forgets it.
+void walkImportText(const uint16_t* text, void* keyboardLayout, int16_t charset) {
+    HostBatchSetImportText(text, keyboardLayout, charset);
+    HostStartPageWalk(1);
+    HostBatchEndImport();
+}
+
+void walkImportSubtitles(const StlSubtitleArray& stl) {
+    std::vector<SubtitleRecord> records(size_t(std::max(stl.count, 0)));
+    for (size_t i = 0; i < records.size(); ++i) SubtitleRecordFromStl(&stl.records[i], &records[i]);
+    HostBatchSetSubtitles(records.data(), int32_t(records.size()));
+    HostStartPageWalk(1);
+    HostBatchEndImport();
 }
 
 // ---- the commands ----
@@ -117,9 +127,9 @@ void importText(LAYOUT_REC* page, void* window) {
         } else {
             const uint8_t choice = CgTextPlacementChoice();
             if (choice == TEXT_CHOICE_SUBTITLE) {
-                const uint32_t layout = uint32_t(reinterpret_cast<uintptr_t>(GetKeyboardLayout(0)));
-                handOver(HANDOVER_SUBTITLE_TEXT, text, 0, uint16_t(LocaleCharsetIndex(layout) + 1),
-                         uint16_t(layout & 0xFFFF));
+                HKL layout = GetKeyboardLayout(0);
+                const uint32_t id = uint32_t(reinterpret_cast<uintptr_t>(layout));
+                walkImportText(text, layout, int16_t(LocaleCharsetIndex(id) + 1));
             } else {
                 LayoutCompact(page);
                 uint32_t flags = page->pTYPE == kCrawl ? 3 : 0;
@@ -216,9 +226,8 @@ void importEbu(void* window) {
     StlInitTextRecord(&record);
     StlSubtitles().count = 0;
     StlImportFile(path, nullptr, StlAppendSubtitleRecord);
-    const uint32_t count = uint32_t(StlSubtitles().count);
+    walkImportSubtitles(StlSubtitles());
     StlSubtitles().count = 0;
-    handOver(HANDOVER_EBU_SUBTITLES, StlSubtitles().records, count, 0, 0);
     StlFreeSubtitleArray();
 }
 
@@ -256,14 +265,7 @@ void loadLayout(LAYOUT_REC* page, const char* given) {
     } else if (LayoutLoadRaw(page, path, 0) != 0) {
         CgEngineMessage(2843, kError, CG_BOX_ERROR);
     }
-    QueryThreadContext* q = CgCommandSeams().queryContext ? CgCommandSeams().queryContext() : nullptr;
-    if (LayoutOpenDataSources(page) <= 0) {
-        if (q && q->pause) SetEvent(static_cast<HANDLE>(q->pause));
-    } else {
-        LayoutRefreshDataSources(nullptr, page, 0);
-        if (q && q->run) SetEvent(static_cast<HANDLE>(q->run));
-        if (q && q->pause) ResetEvent(static_cast<HANDLE>(q->pause));
-    }
+    DataSourcesAfterPageLoad(CgCommandSeams().queryContext(), page);
     EditSwitchMode(3);
 }
 
@@ -380,7 +382,6 @@ const bool g_installed = [] {
 
 }  // namespace
 
-HostHandover& CgHostHandover() { return g_handover; }
 uint16_t& CgLayoutFilterChoice() { return g_layoutFilter; }
 int16_t& CgExportInProgress() { return g_exportInProgress; }
 FileCommandHooks& CgFileCommandHooks() {

@@ -23,6 +23,7 @@
 #include "window/edit_utilities.h"
 #include "window/engine_state.h"
 #include "window/general_specs.h"
+#include "window/host_exchange.h"
 #include "window/style_samples.h"
 #include "window/overlays.h"
 #include "window/strings.h"
@@ -457,7 +458,10 @@ intptr_t DlgUpdateJobProc(void* window, uint32_t message, uintptr_t wParam, intp
             LayoutClearRuntimeState(copy);
             g_updateJob.pendingPage = copy;
             g_updateJob.pendingBytes = int32_t(bytes);
-            if (HWND host = hwnd(CgEngine().hostMainWindow)) SendMessageA(host, WM_COMMAND, 888, LPARAM(copy));
+            // The host walks its pages; each page of the copy's template takes its parts.
+            HostBatchSetAttributeSource(copy, mask);
+            HostStartPageWalk(0);
+            HostBatchSetAttributeSource(nullptr, 0);
             g_updateJob.pendingPage = nullptr;
             g_updateJob.pendingBytes = 0;
             CgMemFree(copy);

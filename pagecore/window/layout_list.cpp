@@ -26,6 +26,7 @@
 #include "samples/library_thumbnail.h"
 #include "samples/sample_rules.h"
 #include "data_sources.h"
+#include "sources/win32/data_sources_win32.h"
 #include "text_model.h"
 #include "vlmhive.h"
 #include "vlmhive_transfer.h"
@@ -163,34 +164,40 @@ void closedUp(HWND window, LAYOUT_REC* page) {
             return;
         }
     }
+    int32_t size = 0;
+    if (void* block = RegGetRecord(kKindPage, number, nullptr, &size)) {
+        LayoutListLoadTemplate(page, number, block, size);
+        RegFreeMem(block);
+    }
+    focusView();
+}
+
+}  // namespace
+
+LayoutPreviewState& CgLayoutPreview() { return g_preview; }
+int32_t LayoutPreviewRenders() { return g_renders; }
+int& LayoutDialogKeepText() { return g_keepText; }
+
+int LayoutListLoadTemplate(LAYOUT_REC* page, int32_t number, const void* block, int32_t size) {
+    if (!page || !block) return 0;
     auto* text = static_cast<uint16_t*>(CgMemAlloc(kTextBuffer));
-    if (!text) return;
+    if (!text) return 0;
     const bool keep = g_keepText != 0;
     EditBeginUpdate(1);
     LayoutEndPendingEdit(page, 1);
     if (keep) TextGetLayerText(page, text, kTextBuffer, LT_WIDE, 0, nullptr);
-    int32_t size = 0;
-    if (void* block = RegGetRecord(kKindPage, number, nullptr, &size)) {
-        LayoutCloseDataSources(page);
-        if (LayoutCopyTemplateBlock(page, block, size)) {
-            page->pLAYOUT = uint16_t(number);
-            if (page->pTYPE == EVENT_ANIMATION) {
-                LibraryTransferRecord t{};
-                t.dataKind = 0;
-                t.itemNumber = uint16_t(number);
-                CgEffectsDialog(0x520, 2, reinterpret_cast<intptr_t>(&t));
-            }
+    LayoutCloseDataSources(page);
+    if (LayoutCopyTemplateBlock(page, block, size)) {
+        page->pLAYOUT = uint16_t(number);
+        if (page->pTYPE == EVENT_ANIMATION) {
+            LibraryTransferRecord t{};
+            t.dataKind = 0;
+            t.itemNumber = uint16_t(number);
+            CgEffectsDialog(0x520, 2, reinterpret_cast<intptr_t>(&t));
         }
-        RegFreeMem(block);
     }
     LayoutLoadRaw(page, nullptr, 0);
-    QueryThreadContext* q = CgCommandSeams().queryContext ? CgCommandSeams().queryContext() : nullptr;
-    if (LayoutOpenDataSources(page) > 0) {
-        LayoutRefreshDataSources(nullptr, page, 0);
-        if (q && q->run) SetEvent(static_cast<HANDLE>(q->run));
-    } else if (q && q->pause) {
-        SetEvent(static_cast<HANDLE>(q->pause));
-    }
+    DataSourcesAfterPageLoad(CgCommandSeams().queryContext(), page);
     if (keep && text[0]) {
         const uint16_t* s = text;
         TextEntryInput(page, &s, nullptr, 33, nullptr);
@@ -201,14 +208,8 @@ void closedUp(HWND window, LAYOUT_REC* page) {
     CgMemFree(text);
     UndoPushSnapshot(page);
     HostExchangeCrc() = LayoutComputeCRC(page) + 1;
-    focusView();
+    return 1;
 }
-
-}  // namespace
-
-LayoutPreviewState& CgLayoutPreview() { return g_preview; }
-int32_t LayoutPreviewRenders() { return g_renders; }
-int& LayoutDialogKeepText() { return g_keepText; }
 
 int LayoutCopyTemplateBlock(LAYOUT_REC* page, const void* block, int64_t size) {
     if (!page || !block || size < LAYOUT_HEADER_BYTES || size > LAYOUT_REC_BYTES) return 0;

@@ -1,5 +1,6 @@
 // The logo map page, the texture map dialog and the character map dialog.
 #include "window/maps.h"
+#include "window/style_samples.h"
 
 #include <windows.h>
 #include <windowsx.h>
@@ -160,6 +161,7 @@ extern "C" intptr_t PageLogoMapProc(void* window, uint32_t message, uintptr_t wP
     switch (message) {
     case WM_INITDIALOG:
         g_logoPage = page;
+        CgStyleWindows().logoWindow = page;  // the logo buttons take the library's names with the panel's refreshes
         g_logoSlot = 0;
         for (int s = 0; s < LOGO_SLOTS; ++s) LibraryShowItemName(GetDlgItem(page, IDC_LOGO_FIRST + s), LIBRARY_LOGOS, s);
         SetFocus(GetDlgItem(page, IDC_LOGO_FIRST));
@@ -170,6 +172,7 @@ extern "C" intptr_t PageLogoMapProc(void* window, uint32_t message, uintptr_t wP
     case kFocusSlot: SetFocus(GetDlgItem(page, IDC_LOGO_FIRST + g_logoSlot)); return TRUE;
     case WM_DESTROY:
         if (g_logoPage == page) g_logoPage = nullptr;
+        if (CgStyleWindows().logoWindow == page) CgStyleWindows().logoWindow = nullptr;
         dropPictures(page, IDC_LOGO_FIRST, LOGO_SLOTS);
         return FALSE;
     case WM_COMMAND: {

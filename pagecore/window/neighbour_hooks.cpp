@@ -1,6 +1,12 @@
 #include "window/neighbour_hooks.h"
 
+#include "edit/attribute_copy.h"
+
 EngineNeighbourHooks& CgNeighbourHooks() {
-    static EngineNeighbourHooks hooks{};
+    static EngineNeighbourHooks hooks = [] {
+        EngineNeighbourHooks h{};
+        h.applyAttributesFrom = LayoutApplyAttributesFrom;
+        return h;
+    }();
     return hooks;
 }

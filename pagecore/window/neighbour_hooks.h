@@ -13,11 +13,6 @@ struct EngineNeighbourHooks {
     // The spell check of all layers of a page; 0 when the walk is to stop.
     // NULL: 0 (the walk stops at once).
     int (*spellCheckLayout)(void* window, LAYOUT_REC* page, uint32_t* state);
-    // The attribute panel (the target of WM_COMMAND 1205). NULL: the engine's
-    // control window.
-    void* (*attributePanel)();
-    // Shows the page's event-type panel and hides the others. NULL: nothing.
-    void (*showTypePanel)(LAYOUT_REC* page);
     // Repaints the style buttons of the slots in mask. NULL: every style button.
     void (*refreshStyleButtons)(uint32_t slotMask, int flag);
     // The text style sample of a style slot (or a graphic style number) as the

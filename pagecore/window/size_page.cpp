@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "edit/draw_style_users.h"
+#include "edit/win32/edit_commands_win32.h"
+#include "edit_mode_switch.h"
 #include "edit_render_queries.h"
 #include "edit_update.h"
 #include "editor_state.h"
@@ -28,6 +30,7 @@
 #include "window/style_samples.h"
 #include "window/strings.h"
 #include "window/tab_stops.h"
+#include "window/view_input.h"
 #include "window/view_update.h"
 
 namespace {
@@ -414,6 +417,8 @@ void buildForms(HWND host) {
     g.textForm = TundraCreatePage(module, "NewTextTypeSpec", host, proc, 0);
     g.graphicForm = TundraCreatePage(module, MAKEINTRESOURCEA(11089), host, proc, 0);
     g.built = 1;
+    // The text form holds the type panel's "keep proportions" box (1672) the attribute menu reads.
+    EditSetTypePanel(g.textForm);
     char name[128];
     for (HWND form : {hwnd(g.textForm), hwnd(g.graphicForm)}) {
         if (!form) continue;
@@ -491,11 +496,24 @@ void showTypeSpecs(int show) {
     if (HWND d = hwnd(show ? g.textForm : g.graphicForm)) load(d);
 }
 
+// The mode switch's choice of form: the graphic form shown (1) or the text form (0).
+void showSizeForm(int graphic) {
+    if (g.textForm) ShowWindow(hwnd(g.textForm), graphic ? SW_HIDE : SW_SHOW);
+    if (g.graphicForm) ShowWindow(hwnd(g.graphicForm), graphic ? SW_SHOW : SW_HIDE);
+}
+
+void redrawGraphicForm() {
+    if (HWND d = hwnd(g.graphicForm)) SendMessageA(d, WM_COMMAND, kLoad, 0);
+}
+
 const bool g_installed = (TypeSpecsInstallHooks(), true);
 
 }  // namespace
 
 void TypeSpecsInstallHooks() {
+    // The mode switch swaps the forms; an object drag ends with the graphic form read again.
+    EditModeSwitchHooksGet().showSizeForm = showSizeForm;
+    ViewEditHandlersGet().sizePageRedraw = redrawGraphicForm;
     CommandSeams& s = CgCommandSeams();
     if (s.showTypeSpecs != showTypeSpecs) {
         g_previousShowTypeSpecs = s.showTypeSpecs;
@@ -674,6 +692,7 @@ intptr_t PageTypeSpecsProc(void* window, uint32_t message, uintptr_t wParam, int
         if (w == hwnd(g.host)) {
             g.built = 0;
             g.host = g.textForm = g.graphicForm = nullptr;
+            EditSetTypePanel(nullptr);
         }
         return 0;
     case kFocusFonts: {

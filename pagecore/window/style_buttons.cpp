@@ -10,6 +10,7 @@
 #include "editor_state.h"
 #include "engine_settings.h"
 #include "edit/attribute_commands.h"
+#include "edit/win32/editor_host_win32.h"
 #include "edit_mode_switch.h"
 #include "font_table.h"
 #include "layout_ops.h"
@@ -22,9 +23,11 @@
 #include "window/neighbour_hooks.h"
 #include "window/strings.h"
 #include "window/layers_dialog.h"
+#include "window/library_items.h"
 #include "window/size_page.h"
 #include "window/style_samples.h"
 #include "window/tab_stops.h"
+#include "window/view_input.h"
 #include "wrenmix_draw.h"
 
 namespace {
@@ -36,6 +39,13 @@ enum : int { kFirstStyleButton = 1001, kSlots = 32, kChips = 8, kRefresh = 1215 
 int g_rememberedStyle = -1;
 
 HWND panelWindow() { return static_cast<HWND>(CgHostCommands().panel); }
+
+// A style is selected in the styles page: one of its style buttons is checked.
+bool styleSelectedIn(HWND dialog) {
+    for (int id = kFirstStyleButton; id < kFirstStyleButton + 32; ++id)
+        if (IsDlgButtonChecked(dialog, id) == BST_CHECKED) return true;
+    return false;
+}
 bool textModes() { return (EditGetMode() & 3) != 0; }
 bool drawMode() { return (EditGetMode() & 4) != 0; }
 bool elementMode() { return (EditGetMode() & 7) != 0; }
@@ -89,9 +99,8 @@ void paintSlot(LAYOUT_REC* page, int slot) {
             StyleRenderSampleText(owner, kFirstStyleButton, slot, nullptr, &size, 0, 0);
         }
     }
-    StyleDependentWindows& w = CgStyleWindows();
-    if (slot >= kChips && w.styleDialog && w.styleSelected) {
-        HWND dialog = static_cast<HWND>(w.styleDialog);
+    HWND dialog = static_cast<HWND>(StylesPageWindow());
+    if (slot >= kChips && dialog && styleSelectedIn(dialog)) {
         if (HWND button = GetDlgItem(dialog, id)) {
             int32_t size = 0;
             StyleButtonSize(2, &size);
@@ -219,7 +228,6 @@ intptr_t CgRunDialog(void** outWindow, void* parent, const char* templateName,
 
 void RefreshLayerWindows() {
     refresh(LayersDialogVisible());
-    refresh(CgStyleWindows().layerList);
 }
 
 void EditRefreshStyleButtons(uint32_t mask, int full) {
@@ -319,16 +327,14 @@ void AttributeWindowsRefresh() {
     StyleDependentWindows& w = CgStyleWindows();
     refresh(w.colourPage);
     refresh(w.colourEdit ? w.colourEdit : StylesPageWindow());
-    refresh(w.thirdAttribute);
     TypeSpecsRefreshPages();
 }
 
 void LogoButtonsRefresh() {
     StyleDependentWindows& w = CgStyleWindows();
-    if (w.logoWindow && w.logoName)
+    if (w.logoWindow)
         for (int i = 0; i < 36; ++i)
-            if (HWND b = GetDlgItem(static_cast<HWND>(w.logoWindow), 1051 + i))
-                if (const char* name = w.logoName(1 + i)) ButtonSetTexts(b, name, 1 + i, 0);
+            if (HWND b = GetDlgItem(static_cast<HWND>(w.logoWindow), 1051 + i)) LibraryShowItemName(b, LIBRARY_LOGOS, i);
     if (w.backgroundSpecs)
         if (HWND tip = GetDlgItem(static_cast<HWND>(w.backgroundSpecs), 1338)) {
             char text[CG_STRING_BYTES];
@@ -374,9 +380,61 @@ void refreshAttributeWindowsChained() {
     AttributeWindowsRefresh();
 }
 
+// The scrap book's picture of a style slot: the engine's own sample of the slot
+// (the look the style buttons show) as a packed 32-bit DIB in a movable block.
+void* scrapBookSample(LAYOUT_REC*, int slot, int) {
+    auto* sample = static_cast<WrenImage*>(
+        StyleRenderSampleText(reinterpret_cast<void*>(SAMPLE_TARGET_THUMBNAIL), -1, slot, nullptr, nullptr, 0, 1));
+    if (!sample) return nullptr;
+    HGLOBAL block = nullptr;
+    WrenLockInfo lock{};
+    if (WrenImageLock(&lock, sample, nullptr)) {
+        BITMAPINFOHEADER h{};
+        h.biSize = sizeof h;
+        h.biWidth = lock.width;
+        h.biHeight = -lock.height;  // the image's rows run top down
+        h.biPlanes = 1;
+        h.biBitCount = 32;
+        h.biCompression = BI_RGB;
+        const size_t row = size_t(lock.width) * 4;
+        block = lock.width > 0 && lock.height > 0 ? GlobalAlloc(GMEM_MOVEABLE, sizeof h + row * size_t(lock.height)) : nullptr;
+        if (auto* to = block ? static_cast<uint8_t*>(GlobalLock(block)) : nullptr) {
+            std::memcpy(to, &h, sizeof h);
+            for (int y = 0; y < lock.height; ++y)
+                std::memcpy(to + sizeof h + row * size_t(y), lock.base + size_t(lock.stride) * size_t(y), row);
+            GlobalUnlock(block);
+        }
+        WrenImageUnlock(&lock);
+    }
+    WrenImageFree(sample);
+    return block;
+}
+
+// The panel's style display (the style label 1040) while a style slot is pending:
+// the pending slot's number and sample when on, no style when off, so that the
+// caret's blink makes it blink.
+void showPendingStyle(int on) {
+    HWND panel = panelWindow();
+    HWND label = panel ? GetDlgItem(panel, 1040) : nullptr;
+    const int slot = CgEditorState().currentStyleButton - 2001;
+    if (!label || slot < 0 || slot > 31) return;
+    if (!on) {
+        ButtonSetTexts(label, " ", 0, 1);
+        return;
+    }
+    char caption[16];
+    std::snprintf(caption, sizeof caption, "%d", slot + 1);
+    ButtonSetTexts(label, caption, slot + 1, 0);
+    int32_t size = 0;
+    StyleButtonSize(1, &size);
+    StyleRenderSampleText(label, -1, slot, nullptr, &size, 0, 0);
+}
+
 }  // namespace
 
 void StyleButtonsInstallHooks() {
+    EditSetStyleSampleRenderer(scrapBookSample);
+    ViewEditHandlersGet().showPendingStyle = showPendingStyle;
     EditModeSwitchHooks& m = EditModeSwitchHooksGet();
     m.refreshStyleButtons = refreshStyleButtonsSigned;
     m.attributeWindowsRefresh = AttributeWindowsRefresh;

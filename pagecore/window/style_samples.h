@@ -33,18 +33,15 @@ extern "C" intptr_t PageStylesProc(void* window, uint32_t message, uintptr_t wPa
 void* StylesPageWindow();
 int16_t& StylesPageVisible();  // 1 shown, 0 hidden, negative: a repaint waits
 // The windows that show styles beside the panel, set by the pages that own
-// them while they exist (NULL: none).
+// them while they exist (NULL: none). The style dialog whose buttons take the
+// samples at the draw size is the styles page (StylesPageWindow); the layer
+// list is the layers dialog; the third attribute window of the refresh is a
+// window no page makes, so it has no entry.
 struct StyleDependentWindows {
-    void* styleDialog;        // its buttons 1001-1032 show samples at the draw size
-    int32_t styleSelected;    // a style is selected in it
-    void* colourPage;         // told WM_COMMAND 1215 with the attribute windows
+    void* colourPage;         // the colour and texture tab page, told WM_COMMAND 1215 with the attribute windows
     void* colourEdit;         // the current colour-edit window (in place of the styles page)
-    void* thirdAttribute;
-    void* logoWindow;         // logo buttons 1051-1086
+    void* logoWindow;         // the logo map: logo buttons 1051-1086 named after the logo library's items
     void* backgroundSpecs;    // background name tip on control 1338, refreshed with 1215
-    void* layerList;
-    // The name of logo library item n (1-36); NULL: the buttons keep theirs.
-    const char* (*logoName)(int item);
 };
 StyleDependentWindows& CgStyleWindows();
 
@@ -90,6 +87,10 @@ int& LayoutDialogKeepText();
 // Copies a registry template block of size bytes over page: 0 (page unchanged)
 // when it is smaller than a page header or larger than a page record.
 int LayoutCopyTemplateBlock(LAYOUT_REC* page, const void* block, int64_t size);
+// Loads template number's block over the page as the layout list does (the
+// data sources closed and opened again, the text kept when the dialog asks,
+// an undo snapshot, the next flush forced); 0 when nothing was loaded.
+int LayoutListLoadTemplate(LAYOUT_REC* page, int32_t number, const void* block, int32_t size);
 // The previews rendered anew (not read from the registry) since start.
 int32_t LayoutPreviewRenders();
 

@@ -59,7 +59,11 @@ WrenImage* onVideoFrame(WrenImage* picture, int32_t width, int32_t height) {
 // Takes (extra word set) or cues the picture on the processor.
 intptr_t toAir(WrenImage* picture, bool take) {
     if (!picture || !g_format) return 0;
-    WrenImage* frame = onVideoFrame(picture, int32_t(g_format->width), int32_t(g_format->height));
+    // The processor reads its own frame's rows from the still: the frame handed to it
+    // has the processor's size (the format record's keys are the same, its default not).
+    int32_t width = int32_t(g_format->width), height = int32_t(g_format->height);
+    JrxFrameSize(&width, &height);
+    WrenImage* frame = onVideoFrame(picture, width, height);
     if (!frame) return 0;
     WrenLockInfo info{};
     if (!WrenImageLock(&info, frame, nullptr)) {

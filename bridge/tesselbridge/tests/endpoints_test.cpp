@@ -384,6 +384,26 @@ TEST_F(VideoEndpoint, PicturesGoToAirCentredAndCutToTheFrame) {
     EXPECT_EQ(px[479 * 640 + 639], PatternPixel(719, 539));
 }
 
+// Without the size keys the format record says 640 x 480 and the processor works
+// in its own 720 x 486: the still handed to it is of the processor's size, so
+// that it reads no row past the frame, with the picture centred on it.
+TEST_F(VideoEndpoint, WithoutSizeKeysTheStillHasTheProcessorsFrameSize) {
+    writeFile(work.file("velmor.ini"), "[Configuration]\r\nScanMode=NTSC\r\n[Preferences]\r\n");
+    JRX(-1, 0, 0);
+    JrxTestSetRealTime(0);
+    ASSERT_NE(JRX(0, 0, 0), 0);
+    int32_t w = 0, h = 0;
+    JrxFrameSize(&w, &h);
+    ASSERT_EQ(w, 720);
+    ASSERT_EQ(h, 486);
+    EXPECT_EQ(toAir(640, 480, true), 1);
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    ASSERT_EQ(JrxTestCopyFrame(1, 0, px.data(), w * 4), 1);
+    EXPECT_EQ(px[3 * 720 + 40], PatternPixel(0, 0));
+    EXPECT_EQ(px[(3 + 479) * 720 + 40 + 639], PatternPixel(639, 479));
+    EXPECT_EQ(px[485 * 720 + 719] >> 24, 0u) << "the rows below the picture are clear";
+}
+
 TEST_F(VideoEndpoint, FormatQuestionsAreAnsweredWithoutTheProcessor) {
     struct Case {
         int32_t argument;

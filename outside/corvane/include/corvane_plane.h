@@ -50,6 +50,12 @@ int32_t CorvanePlaneCopyOffset(struct CorvanePlane* destination, const struct Co
                                int32_t dy);
 // 293: a new plane of the image's size holding its alpha, or NULL.
 struct CorvanePlane* CorvanePlaneFromAlpha(struct WrenImage* image);
+// 311: scales the source rectangle of source into the destination rectangle of
+// destination, each destination byte the source byte under its pixel centre
+// (nearest sample). Both rectangles are left, top, right, bottom and must lie
+// inside their planes and not be empty; 1 on success, 0 (nothing written) else.
+int32_t CorvanePlaneScaleRect(struct CorvanePlane* destination, const int32_t* destinationRect,
+                              const struct CorvanePlane* source, const int32_t* sourceRect);
 // 350: nonzero when every byte of the plane is the same; value (may be NULL)
 // receives it. 0 for NULL.
 int32_t CorvanePlaneIsUniform(const struct CorvanePlane* plane, int32_t* value);

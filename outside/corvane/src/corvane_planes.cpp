@@ -231,3 +231,27 @@ void CorvanePlaneScale(CorvanePlane* plane, int32_t value) {
 }
 
 }  // extern "C"
+
+namespace {
+
+bool rectInside(const CorvanePlane* p, const int32_t* r) {
+    return r && r[0] >= 0 && r[1] >= 0 && r[0] < r[2] && r[1] < r[3] && r[2] <= p->width && r[3] <= p->height;
+}
+
+}  // namespace
+
+extern "C" int32_t CorvanePlaneScaleRect(CorvanePlane* destination, const int32_t* dr, const CorvanePlane* source,
+                                         const int32_t* sr) {
+    if (!usable(destination) || !usable(source) || !rectInside(destination, dr) || !rectInside(source, sr)) return 0;
+    const int64_t dw = dr[2] - dr[0], dh = dr[3] - dr[1], sw = sr[2] - sr[0], sh = sr[3] - sr[1];
+    // The source column under destination column x's centre: floor((x + 0.5) * sw / dw),
+    // in integers: ((2x + 1) * sw) / (2 dw), always below sw.
+    std::vector<int32_t> columns(static_cast<size_t>(dw));
+    for (int64_t x = 0; x < dw; ++x) columns[size_t(x)] = int32_t(sr[0] + ((2 * x + 1) * sw) / (2 * dw));
+    for (int64_t y = 0; y < dh; ++y) {
+        const uint8_t* from = rowOf(source, int32_t(sr[1] + ((2 * y + 1) * sh) / (2 * dh)));
+        uint8_t* to = rowOf(destination, int32_t(dr[1] + y)) + dr[0];
+        for (int64_t x = 0; x < dw; ++x) to[x] = from[columns[size_t(x)]];
+    }
+    return 1;
+}

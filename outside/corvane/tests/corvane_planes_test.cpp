@@ -189,3 +189,38 @@ TEST(CorvanePlanes, InvertUnionIntersectScale) {
     EXPECT_EQ(at(a.get(), 0, 0), (205 * 128 + 127) / 255);
     EXPECT_EQ(CorvanePlaneUnion(nullptr, b.get()), 0);
 }
+
+namespace {
+
+TEST(CorvanePlanes, ScaleRectSamplesPixelCentres) {
+    // Source 4 x 2 with byte x + 10 y; its rectangle (1, 0, 3, 2) doubled into 4 x 4.
+    Plane source(CorvanePlaneCreate(4, 2)), target(CorvanePlaneCreate(6, 5));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) source->rows[y * source->pitch + x] = uint8_t(x + 10 * y);
+    CorvanePlaneFill(target.get(), 99);
+    const int32_t from[4] = {1, 0, 3, 2}, to[4] = {1, 1, 5, 5};
+    ASSERT_EQ(CorvanePlaneScaleRect(target.get(), to, source.get(), from), 1);
+    const uint8_t want[4][4] = {{1, 1, 2, 2}, {1, 1, 2, 2}, {11, 11, 12, 12}, {11, 11, 12, 12}};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(at(target.get(), x + 1, y + 1), want[y][x]) << x << "," << y;
+    EXPECT_EQ(at(target.get(), 0, 0), 99);  // outside the destination rectangle
+    EXPECT_EQ(at(target.get(), 5, 0), 99);
+
+    // Shrinking by three takes each block's centre byte.
+    Plane big(CorvanePlaneCreate(6, 3)), small(CorvanePlaneCreate(2, 1));
+    for (int x = 0; x < 6; ++x) big->rows[big->pitch + x] = uint8_t(x);
+    const int32_t all[4] = {0, 0, 6, 3}, one[4] = {0, 0, 2, 1};
+    ASSERT_EQ(CorvanePlaneScaleRect(small.get(), one, big.get(), all), 1);
+    EXPECT_EQ(at(small.get(), 0, 0), 1);
+    EXPECT_EQ(at(small.get(), 1, 0), 4);
+
+    // Rectangles that are empty or leave their plane are refused, nothing written.
+    const int32_t bad[][4] = {{0, 0, 0, 1}, {-1, 0, 2, 1}, {0, 0, 7, 1}, {0, 0, 2, 4}};
+    for (const auto& r : bad) {
+        EXPECT_EQ(CorvanePlaneScaleRect(small.get(), r, big.get(), all), 0);
+        EXPECT_EQ(CorvanePlaneScaleRect(big.get(), all, small.get(), r), 0);
+    }
+    EXPECT_EQ(CorvanePlaneScaleRect(nullptr, one, big.get(), all), 0);
+}
+
+}  // namespace

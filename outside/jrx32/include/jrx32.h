@@ -47,6 +47,16 @@ extern "C" {
 #define JRX_VERSION 1000
 #define JRX_DLL_VERSION 331
 
+// The frame the processor works in: HorzResolution and VertResolution of
+// velmor.ini's [Configuration], within 16 to 4096, and without them the page
+// engine's default page size.
+#define JRX_FRAME_WIDTH_DEFAULT 720
+#define JRX_FRAME_HEIGHT_DEFAULT 486
+// The processor's frame size: operation 2 reads this many rows of this many
+// pixels, so every caller hands it a frame of this size (whatever defaults its
+// own settings take). 1 always.
+int32_t JrxFrameSize(int32_t* width, int32_t* height);
+
 // The abort poll: 0 go on, 1 stop, 2 faster, 3 slower, 6 pause or go on, 7 end.
 typedef int32_t (*JrxPoll)(void);
 

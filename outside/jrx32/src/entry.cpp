@@ -14,11 +14,13 @@ int32_t JrxTestCopyFrame(int32_t channel, int32_t which, uint32_t* pixels, int32
     return TheProcessor().copyFrame(channel, which, pixels, pitch);
 }
 
-int32_t JrxTestFrameSize(int32_t* width, int32_t* height) {
+int32_t JrxFrameSize(int32_t* width, int32_t* height) {
     if (width) *width = TheProcessor().width();
     if (height) *height = TheProcessor().height();
     return 1;
 }
+
+int32_t JrxTestFrameSize(int32_t* width, int32_t* height) { return JrxFrameSize(width, height); }
 
 int32_t JrxTestSaveFrame(int32_t channel, int32_t which, const char* path) {
     return TheProcessor().saveFrame(channel, which, path);

@@ -178,8 +178,8 @@ void Processor::readSettings() {
     const char* work = std::getenv("TD_WORK_DIR");
     std::string folder = work && *work ? work : g_platform.load()->programFolder();
     std::string path = folder.empty() ? "velmor.ini" : folder + "/velmor.ini";
-    width_ = 720;
-    height_ = 486;
+    width_ = JRX_FRAME_WIDTH_DEFAULT;
+    height_ = JRX_FRAME_HEIGHT_DEFAULT;
     periodUs_ = 33367;
     frameFolder_.clear();
     for (auto& [key, value] : readConfiguration(path)) {

@@ -31,8 +31,13 @@ CgTakeRequest request(uint32_t channels = 0) {
 }  // namespace
 
 TEST_F(JrxSession, VersionAndParametersTheCallersRelyOn) {
+    // Without the keys: the page engine's default page size.
     EXPECT_EQ(w, 720);
     EXPECT_EQ(h, 486);
+    int32_t fw = 0, fh = 0;
+    EXPECT_EQ(JrxFrameSize(&fw, &fh), 1);
+    EXPECT_EQ(fw, 720);
+    EXPECT_EQ(fh, 486);
     EXPECT_EQ(JrxTestFramePeriod(), 33367);
     EXPECT_EQ(JRX(0, 0, 0), 1000);
     JrxTestSetVersion(5200);
@@ -50,6 +55,27 @@ TEST_F(JrxSession, VersionAndParametersTheCallersRelyOn) {
     JRX(1, 133, ptr(name));
     EXPECT_STREQ(name, "");
     EXPECT_EQ(JRX(9999, 0, 0), 0);
+}
+
+// A still of the size JrxFrameSize answers, exactly as many bytes as the frame
+// holds (the sanitizer build catches a read past it), is read whole.
+TEST_F(JrxSession, AStillIsReadWithinTheFrameItIsGiven) {
+    struct Case {
+        const char* lines;
+        int32_t width, height;
+    } cases[] = {{"", 720, 486}, {"HorzResolution=320\nVertResolution=240\n", 320, 240}, {"VertResolution=2\n", 720, 16}};
+    for (const Case& c : cases) {
+        configure(c.lines);
+        int32_t fw = 0, fh = 0;
+        JrxFrameSize(&fw, &fh);
+        EXPECT_EQ(fw, c.width);
+        EXPECT_EQ(fh, c.height);
+        std::vector<uint32_t> px(size_t(c.width) * size_t(c.height), 0xFF123456u);
+        ASSERT_GT(JRX(2, intptr_t(c.width) * 4, ptr(px.data())), 0) << c.lines;
+        JRX(11, 0, 0);
+        JRX(12, 0, 0);
+        EXPECT_EQ(program(), flat(0xFF123456u)) << c.lines;
+    }
 }
 
 TEST_F(JrxSession, SizeAndRateComeFromTheSettingsFile) {

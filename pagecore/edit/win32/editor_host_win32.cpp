@@ -106,9 +106,6 @@ public:
         if (g_layer.setScrollOrigin) g_layer.setScrollOrigin(page, x, y);
         else EditorHost::setScrollOrigin(page, x, y);
     }
-    int horizontalScrolling(LAYOUT_REC* page) override {
-        return g_layer.horizontalScrolling ? g_layer.horizontalScrolling(page) : EditorHost::horizontalScrolling(page);
-    }
     void setEventType(LAYOUT_REC* page, int type, int flag) override {
         if (g_layer.setEventType) g_layer.setEventType(page, type, flag);
         else EditorHost::setEventType(page, type, flag);

@@ -6,9 +6,8 @@
 #include "editor_host.h"
 
 // Operations of the window layer the host hands the editor's requests to.
-// The window layer fills them as its parts are built; an entry left NULL
-// falls back to the base behaviour of EditorHost (no marker drawn, the render
-// origin set without scroll bars, pTYPE set, no back image).
+// The window layer fills every entry at its start (the engine checks them);
+// which pages scroll sideways is the editor host's own rule (crawl pages).
 struct EditorWindowLayer {
     int (*invertRegion)(int x, int y, int width, int height, int slot, int kind, int pageCoords, int toggle,
                         int drawNow);
@@ -16,7 +15,6 @@ struct EditorWindowLayer {
     void (*drawOverlayGuides)(int on);
     void (*drawOutlinePolygon)(const int32_t* xy, int count, int closed, int smoothed);
     void (*setScrollOrigin)(LAYOUT_REC* page, int x, int y);
-    int (*horizontalScrolling)(LAYOUT_REC* page);
     void (*setEventType)(LAYOUT_REC* page, int type, int flag);
     void (*resetWindowAndSpeed)(LAYOUT_REC* page);
     struct WrenImage* (*ensureBackImage)(LAYOUT_REC* page);
@@ -39,6 +37,8 @@ int EditSendStyleToScrapBook(LAYOUT_REC* page, void* owner);
 // DIB in a global block, or NULL when it fails. Returns the previous one.
 typedef void* (*EditStyleSampleFn)(LAYOUT_REC* page, int slot, int drawStyle);
 EditStyleSampleFn EditSetStyleSampleRenderer(EditStyleSampleFn render);
+// 1 once a renderer other than the built-in placeholder is installed.
+int EditStyleSampleRendererInstalled();
 
 // Resource name of the default editing cursor.
 #define EDIT_CURSOR_RESOURCE "EDITCURSOR"

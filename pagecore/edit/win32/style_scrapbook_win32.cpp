@@ -95,6 +95,8 @@ EditStyleSampleFn EditSetStyleSampleRenderer(EditStyleSampleFn render) {
     return previous;
 }
 
+int EditStyleSampleRendererInstalled() { return g_sample != defaultSample; }
+
 void* EditTrackStyleDrag(int (*accept)(void*)) {
     if (!accept) return nullptr;
     DragState state{accept, nullptr};

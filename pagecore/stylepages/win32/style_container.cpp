@@ -9,7 +9,9 @@
 #include "stylepages/win32/ext_pages.h"
 #include "stylepages/win32/style_pages.h"
 #include "tundra32_dialogs.h"
+#include "edit_mode_switch.h"
 #include "window/engine_state.h"
+#include "window/style_samples.h"
 #include "window/strings.h"
 
 namespace {
@@ -60,6 +62,15 @@ StylePageProcedure StylePageProcedureFor(const char* name) {
 }
 
 HWND StylePagesContainer() { return g_container; }
+
+namespace {
+// The mode switch's 2050 (build and show the current set) reaches this page while it exists.
+const bool g_drawSpecsHooked = (EditModeSwitchHooksGet().drawSpecsCommand =
+                                    [](int command) {
+                                        if (g_container) SendMessageA(g_container, WM_COMMAND, WPARAM(command), 0);
+                                    },
+                                true);
+}  // namespace
 
 int StylePageSetOf(HWND page) {
     int set = -1;
@@ -115,6 +126,7 @@ INT_PTR CALLBACK PageColourTextureProc(HWND w, UINT message, WPARAM wp, LPARAM l
     switch (message) {
     case WM_INITDIALOG:
         g_container = w;
+        CgStyleWindows().colourPage = w;  // refreshed (1215) with the attribute windows
         StyleSetNamesLoad(loadName);
         buildAndShow();
         return TRUE;
@@ -123,6 +135,7 @@ INT_PTR CALLBACK PageColourTextureProc(HWND w, UINT message, WPARAM wp, LPARAM l
         // come back as another window's.
         StylePagesForgetWindows();
         if (g_container == w) g_container = nullptr;
+        if (CgStyleWindows().colourPage == w) CgStyleWindows().colourPage = nullptr;
         return FALSE;
     case STYLE_MSG_SPECS_REFRESH:
         buildAndShow();

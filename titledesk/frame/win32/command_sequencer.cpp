@@ -363,6 +363,11 @@ SwitchStep onlineRun(CMainFrame* f, LPARAM lParam) {
     SendPageEngineCommand(999, !line || !line->PageForEngine() || line->m_changed ? 1 : 0);
     COnlineRunDlg* dialog = new COnlineRunDlg("ONLINE_SAVE", f);
     dialog->m_saving = true;  // the run writes the job's records as a save does
+    // The page engine's walk: each line's page is loaded into the engine and handed
+    // back (update mode); with 1 the engine imports subtitles, and the run takes up
+    // the lines added for them until the engine ends the walk with -1.
+    dialog->m_refresh = true;
+    dialog->m_subtitle = lParam == 1;
     g_pOnlineRunDlg = dialog;
     if (lParam == 1) {
         // Start at the current line rather than the job's first.

@@ -18,6 +18,7 @@
 #include "api/page_api.h"
 #include "api/page_elements.h"
 #include "data_sources.h"
+#include "engine_util.h"
 #include "engine_harness.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
@@ -336,6 +337,91 @@ TEST_F(EngineDataSources, ThePaneShowsTheSelectedTagAndFetchesItsQuery) {
     EXPECT_EQ(text(), "8");
     DataSourceCallOrd52();
     EXPECT_FALSE(IsWindow(pane));
+}
+
+// ---- through the engine's own panel ----
+
+// The panel as the host makes it: a dialog whose procedure is the engine's.
+WNDPROC g_panelProc = nullptr;
+LRESULT CALLBACK panelProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_COMMAND) {
+        if (LOWORD(wp) == DATA_NOTICE_COMMAND) ++g_seen.notices;
+        return LRESULT(CgMessageProc(w, m, wp, lp));
+    }
+    return CallWindowProcA(g_panelProc, w, m, wp, lp);
+}
+
+class EnginePanelDataSources : public EngineDataSources {
+protected:
+    void SetUp() override {
+        EngineDataSources::SetUp();
+        panel = engine->windows().cgDialog();
+        g_panelProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(panel, GWLP_WNDPROC, LONG_PTR(panelProc)));
+        CgMessageProc(panel, WM_INITDIALOG, 0, 0);
+        DrainMessages();
+    }
+    void TearDown() override {
+        SetWindowLongPtrA(panel, GWLP_WNDPROC, LONG_PTR(g_panelProc));
+        EngineDataSources::TearDown();
+    }
+    HWND panel = nullptr;
+};
+
+TEST_F(EnginePanelDataSources, TheEnginesStartPointsTheNoticesAtItsPanel) {
+    EXPECT_EQ(DataSourceNoticeWindow(), panel);
+    write("10\n");
+    DataSourceWriteValue(page, openFile(), "10", tag);
+    reload();
+    EXPECT_EQ(text(), "10");
+    // Each change of the file reaches the tagged element through the panel's 2886.
+    for (const char* v : {"11", "12"}) {
+        const int before = g_seen.notices;
+        write(std::string(v) + "\n");
+        ASSERT_TRUE(within(3000, [&] { return text() == v; })) << v;
+        EXPECT_EQ(g_seen.notices, before + 1) << v;
+    }
+}
+
+TEST_F(EnginePanelDataSources, EveryNoticeCopyIsReleasedAppliedOrDropped) {
+    write("1\n");
+    const uint32_t q = openFile();
+    DataSourceWriteValue(page, q, "1", tag);
+    auto notices = [&](uint32_t query) {
+        for (int i = 0; i < 100; ++i) {
+            auto* copy = static_cast<QueryCacheEntry*>(CgMemAlloc(sizeof(QueryCacheEntry)));
+            ASSERT_NE(copy, nullptr);
+            copy->query = query;
+            copy->tagId = tag;
+            SendMessageA(panel, WM_COMMAND, DATA_NOTICE_COMMAND, reinterpret_cast<LPARAM>(copy));
+        }
+    };
+    notices(q);  // the first applies make what the page keeps for good
+    const int64_t before = CgMemLiveBlocks();
+    notices(q);       // applied: the page has the query
+    notices(q + 99);  // a query the page no longer has: dropped
+    EXPECT_EQ(CgMemLiveBlocks(), before);
+    LayoutCloseDataSources(page);
+    const int64_t closed = CgMemLiveBlocks();
+    notices(q);  // the page without its list: dropped
+    EXPECT_EQ(CgMemLiveBlocks(), closed);
+    SendMessageA(panel, WM_COMMAND, DATA_NOTICE_COMMAND, 0);  // no copy at all: nothing
+}
+
+TEST_F(EnginePanelDataSources, QuickQueryOpensTheBindingDialogOverThePagesTags) {
+    write("header\n42\n");
+    g_driver = DialogDriver{};
+    g_driver.source = path;
+    g_hook = SetWindowsHookExA(WH_CBT, findDialog, nullptr, GetCurrentThreadId());
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, driveDialog);
+    SendMessageA(panel, WM_COMMAND, 2887, 0);  // Ctrl+Alt+A
+    KillTimer(nullptr, timer);
+    UnhookWindowsHookEx(g_hook);
+    ASSERT_TRUE(g_driver.done);
+    EXPECT_EQ(text(), "42");
+    EXPECT_NE(DataSourceQueryForTag(page, tag), 0u);
+    // The worker was let go: the binding follows the file from now on.
+    write("header\n43\n");
+    EXPECT_TRUE(within(3000, [&] { return text() == "43"; }));
 }
 
 }  // namespace

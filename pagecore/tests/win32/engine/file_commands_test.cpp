@@ -33,7 +33,8 @@
 #include "window/file_commands.h"
 #include "window/file_dialogs.h"
 #include "window/host_commands.h"
-#include "window/host_handover.h"
+#include "edit/host_exchange_plan.h"
+#include "stl_fixture.h"
 #include "window/quick_edit.h"
 #include "vlmhive.h"
 #include "window/strings.h"
@@ -342,17 +343,25 @@ TEST_F(FileCommands, PageScriptExportGetsItsExtension) {
 struct Seen888 {
     static inline uint32_t kind = 0, count = 0;
     static inline std::string text;
+    static inline std::vector<std::string> subtitles;
     static inline int calls = 0;
     static inline WNDPROC previous = nullptr;
     static LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         if (m == WM_COMMAND && LOWORD(wp) == 888) {
             ++calls;
-            const HostHandover& h = CgHostHandover();
-            kind = h.kind;
-            count = h.count;
+            const HostBatchState& b = CgHostBatch();
+            kind = b.importKind;
+            count = uint32_t(b.subtitleCount);
             text.clear();
-            if (h.kind == HANDOVER_SUBTITLE_TEXT && h.data)
-                for (const uint16_t* c = static_cast<const uint16_t*>(h.data); *c; ++c) text += char(*c);
+            if (b.importKind == HOST_IMPORT_TEXT && b.importText)
+                for (const uint16_t* c = b.importText; *c; ++c) text += char(*c);
+            subtitles.clear();
+            if (b.importKind == HOST_IMPORT_SUBTITLES)
+                for (int i = 0; i < b.subtitleCount; ++i) {
+                    char t[SUBTITLE_TEXT_BYTES + 1];
+                    SubtitleRecordText(&b.subtitles[i], t);
+                    subtitles.push_back(t);
+                }
             return 0;
         }
         return CallWindowProcA(previous, w, m, wp, lp);
@@ -373,9 +382,10 @@ TEST_F(FileCommands, TextImportByChoice) {
     TundraScriptImageDialog(file.c_str());
     command(111);
     EXPECT_EQ(Seen888::calls, 1);
-    EXPECT_EQ(Seen888::kind, HANDOVER_SUBTITLE_TEXT);
+    EXPECT_EQ(Seen888::kind, HOST_IMPORT_TEXT);
     EXPECT_EQ(Seen888::text.substr(0, 2), "AB");
-    EXPECT_EQ(CgHostHandover().data, nullptr);
+    EXPECT_EQ(CgHostBatch().importKind, 0u);
+    EXPECT_EQ(CgHostBatch().importText, nullptr);
     LayoutCompact(page);
     EXPECT_EQ(LayoutComputeCRC(page), before);
     // "Text Plain" on a Crawl page: one line, the break a space.
@@ -394,48 +404,24 @@ TEST_F(FileCommands, TextImportByChoice) {
     SetWindowLongPtrA(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Seen888::previous));
 }
 
-// An EBU file of two subtitles (the GSI block, then one TTI block each).
-std::string ebuFile() {
-    std::string g(STL_GSI_BYTES, ' ');
-    auto at = [&](size_t i, const std::string& v) { g.replace(i, v.size(), v); };
-    at(0, "850STL25.01");
-    at(11, "1");
-    at(12, "000A");
-    at(224, "260307991231");
-    at(238, "00002");
-    at(243, "00002001");
-    at(251, "4023");
-    at(255, "100000000");
-    at(264, "1000000011GBR");
-    for (int sn = 0; sn < 2; ++sn) {
-        std::string b(STL_TTI_BYTES, '\0');
-        b[0] = 1;
-        b[1] = char(sn);
-        b[3] = char(255);
-        b[5] = 10, b[7] = char(sn);
-        b[9] = 10, b[11] = char(sn + 1);
-        b[13] = 20, b[14] = 2;
-        std::string t = "Line " + std::to_string(sn);
-        t.resize(STL_TEXT_FIELD, '\x8F');
-        b.replace(16, STL_TEXT_FIELD, t);
-        g += b;
-    }
-    return g;
-}
-
 TEST_F(FileCommands, EbuSubtitlesGoToTheHostWithTheirCount) {
     HWND host = engine->windows().main();
     Seen888::previous = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Seen888::proc)));
     Seen888::calls = 0;
     const std::string file = dir.file("subs.stl");
-    write(file, ebuFile());
+    write(file, stl_fixture::ebuFile(2));
     TundraScriptImageDialog(file.c_str());
     command(119);
     EXPECT_EQ(Seen888::calls, 1);
-    EXPECT_EQ(Seen888::kind, HANDOVER_EBU_SUBTITLES);
+    EXPECT_EQ(Seen888::kind, HOST_IMPORT_SUBTITLES);
     EXPECT_EQ(Seen888::count, 2u);
-    EXPECT_EQ(CgHostHandover().data, nullptr);
+    // The walk reads the records in the exchanged layout, one after another.
+    ASSERT_EQ(Seen888::subtitles.size(), 2u);
+    EXPECT_EQ(Seen888::subtitles[0].substr(0, 6), "Line 0");
+    EXPECT_EQ(Seen888::subtitles[1].substr(0, 6), "Line 1");
+    EXPECT_EQ(CgHostBatch().importKind, 0u);
+    EXPECT_EQ(CgHostBatch().subtitles, nullptr);
     SetWindowLongPtrA(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Seen888::previous));
 }
 

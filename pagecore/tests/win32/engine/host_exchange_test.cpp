@@ -99,6 +99,7 @@ public:
         page = CgCurrentLayout();
         ASSERT_NE(page, nullptr);
         saved = CgSettings();
+        savedHooks = CgNeighbourHooks();
         RegSetDatabasePath(dir.file("velmor.reg").c_str());
         g_mainProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(engine->windows().main(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(walkRecorder)));
@@ -108,7 +109,7 @@ public:
     }
     void TearDown() override {
         SetWindowLongPtrA(engine->windows().main(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_mainProc));
-        CgNeighbourHooks() = EngineNeighbourHooks{};
+        CgNeighbourHooks() = savedHooks;  // the engine's own entries, for the tests after
         HostBatchSetAttributeSource(nullptr, 0);
         HostBatchEndImport();
         CgHostBatch().pending[0] = 0;
@@ -140,6 +141,7 @@ public:
     std::unique_ptr<RunningEngine> engine;
     LAYOUT_REC* page = nullptr;
     EngineSettings saved;
+    EngineNeighbourHooks savedHooks{};
 };
 
 TEST_F(HostExchange, FlushAfterALoadSendsOnlyWhatTheLoadMarked) {

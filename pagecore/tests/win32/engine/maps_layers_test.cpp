@@ -12,6 +12,8 @@
 
 #include "editor_state.h"
 #include "engine_harness.h"
+#include "window/commands.h"
+#include "window/style_samples.h"
 #include "engine_settings.h"
 #include "grab_test_support.h"
 #include "koval32.h"
@@ -129,6 +131,25 @@ TEST_F(ImageLibraries, ASlotDefinedThroughTheHostGetsPictureNameAndTooltip) {
     EXPECT_FALSE(HostLibraryState().flags & 0x100000u);
     EXPECT_EQ(LibrarySlotName(page, LIBRARY_TEXTURES, 3), "bird.tga");
     DestroyWindow(p);
+}
+
+TEST_F(ImageLibraries, TheOpenLogoMapsButtonsTakeTheLibrarysNamesWithThePanelsRefresh) {
+    grabtest::TooltipRecorder tips;
+    HWND p = logoPage();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(CgStyleWindows().logoWindow, p);
+    // A slot defined elsewhere (no button of the map named): the map learns it from the refresh.
+    HostLibraryState().result = 0;
+    HostLibraryState().chosen = "moon.tga";
+    LibraryDefineItem(page, nullptr, -1, LIBRARY_LOGOS, 5, -1, 0);
+    HWND button = GetDlgItem(p, IDC_LOGO_FIRST + 5);
+    EXPECT_NE(tips.tips()[button], "moon.tga");
+    ASSERT_NE(CgCommandSeams().refreshLogoButtons, nullptr);
+    CgCommandSeams().refreshLogoButtons();
+    EXPECT_EQ(tips.tips()[button], "moon.tga");
+    DestroyWindow(p);
+    EXPECT_EQ(CgStyleWindows().logoWindow, nullptr);
+    CgCommandSeams().refreshLogoButtons();  // no window: nothing to reach
 }
 
 TEST_F(ImageLibraries, AHostThatFillsAll260NameBytesGivesA260CharacterName) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine_harness.h"
+#include "page_render.h"
 #include "editor_state.h"
 #include "engine_settings.h"
 #include "jrx32.h"
@@ -463,3 +464,36 @@ TEST_F(Playout, PagesOfEveryKindReachTheProgramByCommands) {
 }
 
 }  // namespace
+
+namespace {
+int g_revealSteps = 0;
+void countRevealStep(LAYOUT_REC*, const EngineRect* drawn, void*) {
+    if (drawn) ++g_revealSteps;
+}
+}  // namespace
+
+// The render asks the playout's poll before each element of the reveal layer: a
+// page with bit 2 of pFLAGS waits for a key at each, Escape stops the reveal (and
+// stays queued for the window that shows it).
+TEST_F(Playout, ARevealWaitsForAKeyAndEscapeStopsIt) {
+    for (int l = 0; l < LAYOUT_LAYERS; ++l) page->GEFirst[l] = page->TEFirst[l] = -1;
+    page->pTYPE = EVENT_REVEAL;
+    for (const char* t : {"a", "b", "c"}) addText(page, STEP_LAYER, t);
+    HWND view = engine->view();
+    DrainMessages();
+    auto reveal = [&] {
+        g_revealSteps = 0;
+        LayoutRenderToImage(page, STEP_LAYER, STEP_LAYER, countRevealStep, nullptr, 1);
+        return g_revealSteps;
+    };
+    page->pFLAGS = 2 | 4;
+    for (int i = 0; i < 3; ++i) PostMessageA(view, WM_KEYDOWN, VK_ADD, 0);
+    EXPECT_EQ(reveal(), 3);
+    PostMessageA(view, WM_KEYDOWN, VK_ADD, 0);
+    PostMessageA(view, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(reveal(), 1);
+    MSG m;
+    EXPECT_TRUE(PeekMessageA(&m, view, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+    EXPECT_EQ(m.wParam, WPARAM(VK_ESCAPE));
+    page->pFLAGS = 0;
+}

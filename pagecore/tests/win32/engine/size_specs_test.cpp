@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "edit/attribute_commands.h"
+#include "edit_mode_switch.h"
 #include "edit_update.h"
 #include "editor_state.h"
 #include "engine_harness.h"
@@ -219,4 +221,35 @@ TEST_F(SizeSpecs, TheCommandHandlerChoosesTheFormShown) {
         EXPECT_EQ(visible(TypeSpecsPage().textForm), c.text) << c.show;
         EXPECT_EQ(visible(TypeSpecsPage().graphicForm), c.graphic) << c.show;
     }
+}
+
+TEST_F(SizeSpecs, TheModeSwitchShowsTheFormOfTheNewMode) {
+    auto visible = [](void* w) { return (GetWindowLongPtrA(static_cast<HWND>(w), GWL_STYLE) & WS_VISIBLE) != 0; };
+    page->GEIndex[0] = 0;
+    ASSERT_NE(LayoutGetCurrentGE(page), nullptr);
+    // Object mode over the current graphic: the graphic form.
+    CgCommandSeams().showTypeSpecs(1);  // the text form first
+    EditSetMode(4);
+    LayoutSetCurGE(page, LayoutGetCurrentGE(page));
+    EditSwitchMode(2);
+    ASSERT_EQ(page->pInputMode, 4);
+    ASSERT_NE(LayoutCurGE(page), nullptr);
+    EXPECT_TRUE(visible(TypeSpecsPage().graphicForm));
+    EXPECT_FALSE(visible(TypeSpecsPage().textForm));
+    // Text mode: the text form.
+    EditSetMode(1);
+    EditSwitchMode(2);
+    EXPECT_TRUE(visible(TypeSpecsPage().textForm));
+    EXPECT_FALSE(visible(TypeSpecsPage().graphicForm));
+}
+
+TEST_F(SizeSpecs, TheTextFormIsTheTypePanelWhoseBoxKeepsTheProportions) {
+    // The attribute menu reads box 1672 of the registered panel.
+    CheckDlgButton(static_cast<HWND>(TypeSpecsPage().textForm), 1672, BST_CHECKED);
+    EXPECT_EQ(EditCommandHooksGet().proportionalChecked(), 1);
+    CheckDlgButton(static_cast<HWND>(TypeSpecsPage().textForm), 1672, BST_UNCHECKED);
+    EXPECT_EQ(EditCommandHooksGet().proportionalChecked(), 0);
+    DestroyWindow(host);
+    host = nullptr;
+    EXPECT_EQ(EditCommandHooksGet().proportionalChecked(), 0);  // gone with its page
 }

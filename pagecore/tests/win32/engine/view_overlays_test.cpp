@@ -18,6 +18,7 @@
 #include "layout_runtime.h"
 #include "page_render.h"
 #include "resources/specs_page_ids.h"
+#include "edit/host_exchange_plan.h"
 #include "window/commands.h"
 #include "window/engine_state.h"
 #include "window/engine_util_controls.h"
@@ -379,7 +380,10 @@ LRESULT CALLBACK hostRecorder(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         const UpdateJobRequest& r = CgUpdateJobRequest();
         g_masks.push_back(r.mask);
         g_copyBytes.push_back(r.pendingBytes);
-        g_copyIsPending.push_back(r.pendingPage && reinterpret_cast<LAYOUT_REC*>(lp) == r.pendingPage);
+        // The walk's batch holds the copy and the mask; 888 itself carries 0.
+        const HostBatchState& b = CgHostBatch();
+        g_copyIsPending.push_back(r.pendingPage && lp == 0 && b.attributeSource == r.pendingPage &&
+                                  b.attributeMask == r.mask);
         return 0;
     }
     return CallWindowProcA(g_hostProc, w, m, wp, lp);
