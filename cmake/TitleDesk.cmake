@@ -348,12 +348,17 @@ function(td_outside_layer name)
 endfunction()
 
 # td_fuzz_target(<name> SOURCES ... [INCLUDES ...] [DEPENDS ...] [SEEDS dir] [WHAT text]
-#                [OPTIONS fuzzer options...] [TIMEOUT s])
+#                [OPTIONS fuzzer options...] [TIMEOUT s] [SECONDS s])
 # A libFuzzer program built with clang in the host configuration (nothing elsewhere or
-# without clang), run for 10 s as a test. New inputs go to a corpus folder in the build
-# tree; the seeds are only read.
+# without clang), run for SECONDS (default 10) as a test. Each source is compiled on
+# its own (in parallel, rebuilt when a header it includes changes), then linked with
+# any library given among the sources.
+# Undefined behaviour halts it as it halts the rest of the host build, so a report
+# fails the test. OPTIONS are libFuzzer's (readers of outside files pass
+# -malloc_limit_mb=256: no input may make them take more at once). New inputs go to
+# a corpus folder in the build tree; the seeds are only read.
 function(td_fuzz_target name)
-  cmake_parse_arguments(PARSE_ARGV 1 A "" "SEEDS;WHAT;TIMEOUT" "SOURCES;INCLUDES;DEPENDS;OPTIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 A "" "SEEDS;WHAT;TIMEOUT;SECONDS" "SOURCES;INCLUDES;DEPENDS;OPTIONS")
   find_program(TD_CLANGXX clang++)
   if(NOT TD_HOST OR NOT TD_CLANGXX)
     return()
@@ -363,16 +368,46 @@ function(td_fuzz_target name)
   foreach(i ${A_INCLUDES})
     list(APPEND includes -I${i})
   endforeach()
+  set(sanitize -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+  # Reports name files and lines either way; full debug information when asked.
+  set(debug -gline-tables-only)
+  if(TD_DEBUG_INFO)
+    set(debug -g)
+  endif()
+  set(objdir ${CMAKE_CURRENT_BINARY_DIR}/${name}.dir)
+  set(objects)
+  list(REMOVE_DUPLICATES A_SOURCES)
+  foreach(src ${A_SOURCES})
+    if(NOT src MATCHES "\\.(cpp|cc|cxx|c)$")
+      list(APPEND objects ${src})  # a library or object given as it is: linked
+      continue()
+    endif()
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    if(rel MATCHES "^\\.\\.")
+      string(MD5 rel ${src})
+    endif()
+    set(obj ${objdir}/${rel}.o)
+    add_custom_command(OUTPUT ${obj}
+      COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} ${TD_CLANGXX} -std=c++20 -O1 ${debug} ${sanitize} ${includes}
+              -MD -MF ${obj}.d -c ${src} -o ${obj}
+      DEPENDS ${src} ${A_DEPENDS}
+      DEPFILE ${obj}.d
+      COMMENT "Compiling ${rel} for the fuzz target of ${A_WHAT}")
+    list(APPEND objects ${obj})
+  endforeach()
   add_custom_command(OUTPUT ${bin}
-    COMMAND ${TD_CLANGXX} -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined ${includes} ${A_SOURCES} -o ${bin}
-    DEPENDS ${A_SOURCES} ${A_DEPENDS}
-    COMMENT "Building the fuzz target of ${A_WHAT} with clang")
+    COMMAND ${TD_CLANGXX} ${sanitize} ${objects} -o ${bin}
+    DEPENDS ${objects}
+    COMMENT "Linking the fuzz target of ${A_WHAT} with clang")
   add_custom_target(${name} ALL DEPENDS ${bin})
   if(NOT A_OPTIONS)
     set(A_OPTIONS -rss_limit_mb=1024 -timeout=5)
   endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
+  endif()
+  if(NOT A_SECONDS)
+    set(A_SECONDS 10)
   endif()
   list(JOIN A_OPTIONS " " options)
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
@@ -381,6 +416,6 @@ function(td_fuzz_target name)
     set(seeds " '${A_SEEDS}'")
   endif()
   add_test(NAME ${name}
-           COMMAND sh -c "mkdir -p '${corpus}' && exec '${bin}' -max_total_time=10 ${options} '${corpus}'${seeds}")
+           COMMAND sh -c "mkdir -p '${corpus}' && exec '${bin}' -max_total_time=${A_SECONDS} ${options} '${corpus}'${seeds}")
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
 endfunction()

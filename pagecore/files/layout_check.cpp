@@ -14,7 +14,8 @@ enum Kind : uint8_t { K_TEXT = 1, K_RUN, K_CHAR, K_GRAPHIC, K_POINT, K_COLOR, K_
 
 int16_t linkAt(const LAYOUT_REC* p, int i, int cells) {
     int16_t v;
-    std::memcpy(&v, p->cells[i] + cells * 8 - 2, 2);
+    // The pool as bytes: a record's last word lies past its first cell's row.
+    std::memcpy(&v, reinterpret_cast<const uint8_t*>(p->cells) + size_t(i) * 8 + cells * 8 - 2, 2);
     return v;
 }
 

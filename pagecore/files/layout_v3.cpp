@@ -49,7 +49,9 @@ struct NewPool {
         next += cells;
         return c;
     }
-    void setLink(int i, int cells, int16_t v) { std::memcpy(p->cells[i] + cells * 8 - 2, &v, 2); }
+    void setLink(int i, int cells, int16_t v) {
+        std::memcpy(reinterpret_cast<uint8_t*>(p->cells) + size_t(i) * 8 + cells * 8 - 2, &v, 2);
+    }
 };
 
 uint8_t newCode(uint8_t c) {

@@ -1,15 +1,29 @@
 // Fuzz target of the layout file reader: any bytes as a version-3, 4 or 5 file
 // (its first bytes say which), loaded into a live page. After every load the
 // page must pass the structural check, count its 32,000 cells after compaction
-// and survive the rebuild through the page tree.
+// and survive the rebuild through the page tree. Then the page's packed query
+// records are opened (its own, and one made of the input's last bytes) over a
+// query library that answers every description, refreshed and closed; layers 0 to
+// 9 and a region are rendered into a small frame; and host text (the input's last
+// bytes) is imported into the element its first name record names.
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
+#include "api/page_elements.h"
+#include "data_sources.h"
 #include "default_page.h"
+#include "edit_update.h"
+#include "files/host_import.h"
+#include "layout_runtime.h"
+#include "page_pool.h"
+#include "page_render.h"
+#include "text_import_request.h"
+#include "wrenmix.h"
 #include "engine_settings.h"
 #include "file_seam.h"
 #include "layout_convert.h"
@@ -20,11 +34,32 @@ namespace {
 
 void quiet(int, const char*, const char*, int) {}
 
+// A query library that opens every description and answers its first string as
+// the value, changed at every poll.
+uint32_t g_queries = 0;
+const DbQueryApi kQueries = [] {
+    DbQueryApi a{};
+    a.open = [](const QueryDescription* d, int32_t) -> uint32_t { return d && d->strings[0] ? ++g_queries : 0; };
+    a.fetch = [](uint32_t q, char* out, int32_t max, int32_t) -> int32_t {
+        std::snprintf(out, size_t(max) + 1, "value %u", q);
+        return 1;
+    };
+    a.getInfo = [](uint32_t q, int32_t* out, int32_t) -> int32_t {
+        *out = int32_t(q);
+        return 1;
+    };
+    a.close = [](uint32_t) -> int32_t { return 1; };
+    a.changed = [](uint32_t, int32_t) -> int32_t { return 1; };
+    return a;
+}();
+
 struct Setup {
     std::string path;
     Setup() {
         ConfigSetDefaults(1);
         ConfigBuildBlendTables(1);
+        DataSourceHooksGet().bindLibrary = [] { return &kQueries; };
+        DataSourceResetQueryLibrary();
         CgSwitches() = EngineSwitches{0, 1, 0, 40};
         CgSetMessageHandler(quiet);
         char name[] = "/tmp/layout-fuzz-XXXXXX";
@@ -69,6 +104,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)countCells(p);
         auto rebuilt = std::make_unique<LAYOUT_REC>();
         LayoutRebuildThroughKuv(rebuilt.get(), p);
+
+        (void)LayoutOpenDataSources(p);
+        const int n = int(std::min<size_t>(size, 240));
+        if (VLSHeader* v = LayoutFindVLSRecord(p, VLS_DATA_SOURCE, 77, 1, n)) {
+            std::memcpy(v->data, data + size - size_t(n), size_t(std::min(n, DataSourceRecordBytes(v))));
+            (void)DataSourceOpenRecord(p, v);
+        }
+        (void)LayoutRefreshDataSources(nullptr, p, 0);
+        LayoutCloseDataSources(p);
+
+        // The render, into a small frame that the page takes the size of.
+        constexpr int kFrameW = 96, kFrameH = 64;
+        PagePool* pool = PagePoolCreate(4u << 20);
+        WrenImage* frame = WrenImageCreate(kFrameW, kFrameH, 1);
+        work->pagePool = pool;
+        LayoutSetFrameImage(p, frame);
+        p->pXPIXELS = kFrameW;
+        p->pYLINES = kFrameH;
+        (void)LayoutRenderToImage(p, 0, 9, nullptr, nullptr, 1);
+        const EngineRect region{8, 4, 71, 47};
+        const int regionFlags = RENDER_CLEAR | RENDER_ELEMENTS | RENDER_NOW | RENDER_NO_CLIP;
+        LayoutRenderRegion(p, &region, 0, 0, kFrameW, kFrameH, regionFlags, nullptr);
+
+        // Host text into the element the page's first name record names.
+        std::string name;
+        for (SE_RECORD* se = LayoutNextSE(p, nullptr); se && name.empty(); se = LayoutNextSE(p, se))
+            if (se->seClass == SE_TAGNAME) name.assign(se->seString, strnlen(se->seString, sizeof se->seString));
+        const std::string text(reinterpret_cast<const char*>(data) + size - size_t(n), size_t(n));
+        const TextImportRequest request{0, name.empty() ? nullptr : name.c_str(), text.c_str(), nullptr};
+        (void)TextImportFromHost(p, &request);
+        if (!LayoutCheckStructure(p)) __builtin_trap();
+
+        LayoutSetFrameImage(p, nullptr);
+        work->pagePool = nullptr;
+        WrenImageFree(frame);
+        PagePoolDestroy(pool);
     }
     LayoutSetWorkBlock(p, nullptr);
     return 0;

@@ -157,7 +157,9 @@ struct Compactor {
         for (int v : visited) onPath[v] = 0;
         return newHead;
     }
-    void setOutLink(int i, int cells, int16_t v) { std::memcpy(out[i] + cells * 8 - 2, &v, 2); }
+    void setOutLink(int i, int cells, int16_t v) {
+        std::memcpy(reinterpret_cast<uint8_t*>(out) + size_t(i) * 8 + cells * 8 - 2, &v, 2);
+    }
     template <class T> T* outRec(int i) { return reinterpret_cast<T*>(out[i]); }
 
     // An attached text list: each element directly followed by its characters,

@@ -12,14 +12,21 @@ constexpr int kMaxSteps = LAYOUT_CELLS;  // no list can hold more records than t
 // Record of `cells` cells at index i lies wholly inside the pool.
 inline bool fits(int i, int cells) { return i >= 0 && cells >= 1 && i <= LAYOUT_CELLS - cells; }
 
+// The pool addressed as bytes from the start of cell i. A record spans cells, so
+// its bytes past the first cell are reached from here, never by indexing past a
+// cell's own 8-byte row.
+inline uint8_t* cellBytes(LAYOUT_REC* p, int i) {
+    return reinterpret_cast<uint8_t*>(p->cells) + size_t(i) * LAYOUT_CELL_BYTES;
+}
+
 // The link word of a record: its last 16-bit word.
 inline int16_t getLink(LAYOUT_REC* p, int i, int cells) {
     int16_t v;
-    std::memcpy(&v, p->cells[i] + cells * 8 - 2, 2);
+    std::memcpy(&v, cellBytes(p, i) + cells * 8 - 2, 2);
     return v;
 }
 inline void setLink(LAYOUT_REC* p, int i, int cells, int16_t v) {
-    std::memcpy(p->cells[i] + cells * 8 - 2, &v, 2);
+    std::memcpy(cellBytes(p, i) + cells * 8 - 2, &v, 2);
 }
 
 inline int16_t freeLink(LAYOUT_REC* p, int i) { return getLink(p, i, 1); }

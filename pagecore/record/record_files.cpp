@@ -37,9 +37,14 @@ std::string g_openedPath[DK_MAX_HANDLES];
 
 bool pathTerminated(const char* p) { return std::memchr(p, 0, kPathField) != nullptr; }
 
+// The header's fields as a file of ours writes them. Keys stay below the largest
+// int32 so the next key is always one more; the sums are taken wide, as a damaged
+// header may hold any value.
 template <class H>
 bool countsAgree(const H& h) {
-    return h.count >= 0 && h.count <= h.capacity + 1 && h.first <= h.current && pathTerminated(h.path);
+    const int32_t kLastKey = INT32_MAX - 1;
+    return h.count >= 0 && h.capacity >= 0 && h.capacity < kLastKey && int64_t(h.count) <= int64_t(h.capacity) + 1 &&
+           h.first >= 0 && h.first <= h.current && h.current < kLastKey && pathTerminated(h.path);
 }
 
 template <class H>
@@ -148,7 +153,12 @@ int RecordFileWrite(int handle, const void* data, int32_t* size, int keepRedo, c
         DkDelete(handle, &key, nullptr);
         return 0;
     }
-    for (int32_t k = discardTop, n = 0; k > hd.current && n <= hd.capacity + 1; --k, ++n) DkDelete(handle, &k, nullptr);
+    // The records above the position follow each other from the new one's key up;
+    // the first key not in the file ends them (a damaged top may name any key).
+    for (int64_t k = int64_t(hd.current) + 1; k <= discardTop; ++k) {
+        int32_t key32 = int32_t(k);
+        if (!DkDelete(handle, &key32, nullptr)) break;
+    }
     if (evict) DkDelete(handle, &evict, nullptr);
     return 1;
 }
@@ -204,7 +214,7 @@ void RecordFileClear(int handle) {
     RecordFileHeader hd;
     if (!RecordFileReadHeader(handle, &hd)) return;
     const char empty = 0;
-    for (int n = 0; n <= hd.capacity + 1; ++n) {
+    for (int64_t n = 0; n <= int64_t(hd.capacity) + 1; ++n) {
         int32_t size = 0;
         void* b = RecordFileReadBack(handle, &empty, &size, nullptr);
         if (!b) break;
@@ -248,9 +258,16 @@ int CacheFileOpen(void* window, const char* path, int capacity) {
         copyPath(hd.path, path);
     }
     hd.capacity = capacity > 0 ? capacity : 1;
+    // The oldest records go until the new capacity holds; a key not in the file
+    // means the header's counts are not the file's, and the cache starts empty.
     while (hd.count > hd.capacity) {
         int32_t oldest = hd.first;
-        DkDelete(h, &oldest, nullptr);
+        if (!DkDelete(h, &oldest, nullptr)) {
+            hd = CacheFileHeader{};
+            copyPath(hd.path, path);
+            hd.capacity = capacity > 0 ? capacity : 1;
+            break;
+        }
         hd.first += 1;
         hd.count -= 1;
     }

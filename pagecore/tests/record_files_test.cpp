@@ -216,6 +216,10 @@ TEST_F(RecordFile, DamagedHeadersFailEveryOperation) {
         {"count above capacity + 1", [](RecordFileHeader& x) { x.count = x.capacity + 2; }, 536},
         {"first above current", [](RecordFileHeader& x) { x.first = x.current + 1; }, 536},
         {"path without its zero", [](RecordFileHeader& x) { std::memset(x.path, 'p', sizeof x.path); }, 536},
+        {"largest capacity", [](RecordFileHeader& x) { x.capacity = INT32_MAX; }, 536},
+        {"negative capacity", [](RecordFileHeader& x) { x.capacity = -5; x.count = 0; }, 536},
+        {"negative first", [](RecordFileHeader& x) { x.first = -3; }, 536},
+        {"current at the largest key", [](RecordFileHeader& x) { x.current = INT32_MAX; x.top = INT32_MAX; }, 536},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -234,6 +238,48 @@ TEST_F(RecordFile, DamagedHeadersFailEveryOperation) {
         EXPECT_EQ(undo(snap('C')), snap('B'));  // with the header mended all is there
         EXPECT_EQ(redo(), snap('C'));
     }
+}
+
+// A header that agrees with itself but not with the file (a top far above the
+// records, a capacity of two thousand million): a push deletes the records that are
+// there above the position and stops at the first key that is not; a reopened cache
+// that would drop records it does not hold starts empty. Neither walks the keys.
+TEST_F(RecordFile, AHeaderNamingKeysTheFileLacksIsNotWalked) {
+    for (char c : {'A', 'B', 'C'}) ASSERT_EQ(push(snap(c)), 1);
+    ASSERT_EQ(undo(snap('D')), snap('C'));  // C and D are kept above the position for a redo
+    ASSERT_EQ(undo(snap('C')), snap('B'));
+    RecordFileHeader hd = header();
+    const int32_t top = hd.top;
+    ASSERT_TRUE(has(h, top));
+    hd.capacity = INT32_MAX - 2;
+    hd.top = INT32_MAX - 2;
+    ASSERT_EQ(RecordFileWriteHeader(h, &hd), 1);
+    ASSERT_EQ(push(snap('E')), 1);  // takes C's key and discards D's record
+    EXPECT_FALSE(has(h, top));
+    EXPECT_EQ(undo(snap('F')), snap('E'));
+    EXPECT_EQ(undo(snap('E')), snap('B'));
+
+    td_test::TempDir other;
+    const std::string cache = other.file("qcgfont.dat");
+    int c = CacheFileOpen(nullptr, cache.c_str(), 4);
+    int32_t n = 1;
+    ASSERT_EQ(CacheFileWrite(c, &n, nullptr, "x", 2), 1);
+    CacheFileHeader ch{};
+    ASSERT_EQ(CacheFileReadHeader(c, &ch), 1);
+    ch.capacity = INT32_MAX - 2;
+    ch.count = INT32_MAX - 2;
+    ASSERT_EQ(CacheFileWriteHeader(c, &ch), 1);
+    CacheFileClose(c);
+    c = CacheFileOpen(nullptr, cache.c_str(), 2);
+    ASSERT_GE(c, 0);
+    ASSERT_EQ(CacheFileReadHeader(c, &ch), 1);
+    EXPECT_EQ(ch.count, 0);
+    EXPECT_EQ(ch.capacity, 2);
+    ASSERT_EQ(CacheFileWrite(c, &n, nullptr, "y", 2), 1);
+    int32_t got = 0;
+    void* block = CacheFileRead(c, &n, nullptr, &got);
+    EXPECT_EQ(take(block, got), (std::vector<uint8_t>{'y', 0}));
+    CacheFileClose(c);
 }
 
 TEST_F(RecordFile, AFailedWriteLeavesTheStackAsItWas) {

@@ -24,6 +24,12 @@ extern const uint32_t ComponentDvePrivateBlock[8];
 #define COMPONENT_APPS_KEY "Brightfjord\\JRX4.0\\apps"
 #define COMPONENT_SHELL_OPEN_KEY "VelmoraFileType\\shell\\open\\command"
 
+// The install folder in a shell open command: the folder of its program path (the
+// text between the first pair of quotes, else the command; with cutAtPercent an
+// unquoted command ends at its first " %1"), ending in its separator. 0 (folder
+// empty) when the path has no folder or the folder does not fit in size.
+int ComponentFolderOfOpenCommand(const char* command, char* folder, size_t size, int cutAtPercent);
+
 #ifdef _WIN32
 // Finds the component's library (install folder, registry), loads it and fills
 // the instance. Without an instance only the record is filled. 1 on success.

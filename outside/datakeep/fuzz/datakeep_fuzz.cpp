@@ -5,71 +5,18 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dk_files.h"
 #include "dk_store.h"
-
-namespace {
-
-struct MemFiles : dk::FileSystem {
-    std::map<std::string, std::shared_ptr<std::vector<uint8_t>>> files;
-
-    struct MemFile : dk::File {
-        std::shared_ptr<std::vector<uint8_t>> d;
-        int64_t size() override { return static_cast<int64_t>(d->size()); }
-        bool readAt(int64_t off, void* b, size_t n) override {
-            if (off < 0 || static_cast<uint64_t>(off) + n > d->size()) return false;
-            std::memcpy(b, d->data() + off, n);
-            return true;
-        }
-        bool append(const void* p, size_t n) override {
-            auto* c = static_cast<const uint8_t*>(p);
-            d->insert(d->end(), c, c + n);
-            return true;
-        }
-        bool flush() override { return true; }
-        bool truncate(int64_t s) override {
-            d->resize(static_cast<size_t>(s));
-            return true;
-        }
-    };
-
-    std::unique_ptr<dk::File> open(const std::string& p, bool create, dk::OpenResult* r) override {
-        auto it = files.find(p);
-        if (it == files.end()) {
-            if (!create) {
-                *r = dk::OpenResult::Missing;
-                return nullptr;
-            }
-            it = files.emplace(p, std::make_shared<std::vector<uint8_t>>()).first;
-            *r = dk::OpenResult::Created;
-        } else {
-            *r = dk::OpenResult::Ok;
-        }
-        auto f = std::make_unique<MemFile>();
-        f->d = it->second;
-        return f;
-    }
-    bool rename(const std::string& a, const std::string& b) override {
-        auto it = files.find(a);
-        if (it == files.end()) return false;
-        files[b] = it->second;
-        files.erase(a);
-        return true;
-    }
-    bool remove(const std::string& p) override { return files.erase(p) > 0; }
-    bool exists(const std::string& p) override { return files.count(p) > 0; }
-    int64_t freeSpace(const std::string&) override { return -1; }
-};
-
-}  // namespace
+#include "memory_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    MemFiles fs;
-    fs.files["f"] = std::make_shared<std::vector<uint8_t>>(data, data + size);
+    dk::FileSystem& fs = dk::systemFiles();  // the files in memory
+    dk_fuzz::Clear();
+    dk_fuzz::PutFile("f", data, size);
     std::unique_ptr<dk::Store> s;
     if (dk::Store::open(fs, "f", dk::kKeyDual, &s) != 0) return 0;
     for (int table = 0; table < 4; ++table) {

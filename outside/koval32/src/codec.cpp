@@ -143,8 +143,11 @@ int ParseTga(const uint8_t* d, size_t size, uint64_t fileSize, TgaInfo& t) {
     t.alpha = t.bits == 32 && (desc & 0x0F) != 0;
     t.dataOffset = 18 + size_t(idLen) + cmapBytes;
     if (t.dataOffset > fileSize) return KV_ERR_CORRUPT;
-    if (!t.rle && uint64_t(t.width) * t.height * (t.bits / 8) > fileSize - t.dataOffset)
-        return KV_ERR_CORRUPT;
+    const uint64_t pixels = uint64_t(t.width) * t.height, bpp = t.bits / 8, data = fileSize - t.dataOffset;
+    if (!t.rle && pixels * bpp > data) return KV_ERR_CORRUPT;
+    // A run-length packet covers at most 128 pixels for a header byte and one pixel:
+    // a file too short for its declared size is refused before anything is allocated.
+    if (t.rle && pixels > data / (1 + bpp) * 128) return KV_ERR_CORRUPT;
     return KV_OK;
 }
 

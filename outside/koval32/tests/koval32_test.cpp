@@ -2,6 +2,7 @@
 #include "td_testsupport.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -393,10 +394,11 @@ TEST(Koval, DamagedHeadersAndStreams) {
          KV_ERR_CORRUPT},
         {"tga plain pixels cut short", cut(Tga(2, 3, 6, px), 18 + 20), KV_ERR_CORRUPT, KV_ERR_CORRUPT},
         {"tga 65535 x 65535 plain", Tga(2, 65535, 65535, px), KV_ERR_CORRUPT, KV_ERR_CORRUPT},
-        {"tga run packet without its pixel", Tga(10, 3, 6, {0x85}), KV_OK, KV_ERR_CORRUPT},
+        {"tga run packet without its pixel", Tga(10, 3, 6, {0x85}), KV_ERR_CORRUPT, KV_ERR_CORRUPT},
         {"tga raw packet cut short", Tga(10, 3, 6, {0x05, 1, 2, 3}), KV_OK, KV_ERR_CORRUPT},
         {"tga run past the last pixel", Tga(10, 3, 6, {0x92, 1, 2, 3}), KV_OK, KV_ERR_CORRUPT},
-        {"tga 65535 x 65535 run-length, few bytes", Tga(10, 65535, 65535, {0xFF, 1, 2, 3}), KV_OK, KV_ERR_CORRUPT},
+        {"tga 65535 x 65535 run-length, few bytes", Tga(10, 65535, 65535, {0xFF, 1, 2, 3}), KV_ERR_CORRUPT,
+         KV_ERR_CORRUPT},
         {"jpeg segment shorter than its length field", {0xFF, 0xD8, 0xFF, 0xE0, 0, 1, 0, 0}, KV_ERR_CORRUPT, -1},
         {"jpeg frame header cut off", {0xFF, 0xD8, 0xFF, 0xC0, 0, 17, 8, 0}, KV_ERR_CORRUPT, -1},
     };
@@ -421,6 +423,47 @@ TEST(Koval, DamagedHeadersAndStreams) {
             EXPECT_NE(read, KV_OK) << c.what;
         }
 #endif
+    }
+}
+
+// A run-length packet covers at most 128 pixels for 1 + 3 bytes at 24 bits: a file
+// too short for its declared size is refused from its header (so before a picture
+// of that size is made, from a file or from bytes in memory); the shortest real
+// file of a size is still read.
+TEST(Koval, RunLengthTgaIsBoundedByItsFileSize) {
+    const std::vector<uint8_t> twoRuns = {0xFF, 1, 2, 3, 0xFF, 4, 5, 6};  // 256 pixels in 8 bytes
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int result;
+    };
+    const Case cases[] = {
+        {"8192 x 8192 in one packet (22 bytes)", Tga(10, 8192, 8192, {0xFF, 1, 2, 3}), KV_ERR_CORRUPT},
+        {"256 x 1 in two full runs", Tga(10, 256, 1, twoRuns), KV_OK},
+        {"128 x 2 in two full runs", Tga(10, 128, 2, twoRuns), KV_OK},
+        {"257 x 1 in two packets' bytes", Tga(10, 257, 1, twoRuns), KV_ERR_CORRUPT},
+    };
+    td_test::TempDir dir;
+    const std::string path = dir.file("bounded.tga");
+    for (const Case& c : cases) {
+        Put(path, c.bytes);
+        int w = 0, h = 0;
+        EXPECT_EQ(Header(path, w, h), c.result) << c.what;
+        // The same bytes as image-file bytes in memory (kind 4), decoded whole.
+        std::vector<uint8_t> bytes = c.bytes;
+        ImageSourceRecord s{};
+        s.form = KV_FORM_TAG;
+        s.formatCode = 4;
+        s.pixels = kvPinPointer(bytes.data());
+        s.dataSize = uint32_t(bytes.size());
+        EXPECT_EQ(kvConvert(&s, nullptr), c.result) << c.what;
+        kvUnpinPointer(s.pixels);
+        if (c.result != KV_OK) continue;
+        EXPECT_EQ(int(s.width) * s.height, 256) << c.what;
+        Image back(w, h);
+        ASSERT_EQ(Read(path, back, 0, h), KV_OK) << c.what;
+        EXPECT_EQ(std::count(back.px.begin(), back.px.end(), 0xFF030201u), 128) << c.what;
+        EXPECT_EQ(std::count(back.px.begin(), back.px.end(), 0xFF060504u), 128) << c.what;
     }
 }
 

@@ -149,22 +149,7 @@ extern "C" int ComponentInstallFolder(char* folder, size_t size, int cutAtPercen
     LONG cb = MAX_PATH;
     if (RegQueryValueA(HKEY_CLASSES_ROOT, COMPONENT_SHELL_OPEN_KEY, cmd, &cb) != ERROR_SUCCESS) return 0;
     cmd[MAX_PATH] = 0;
-    // The program path: between the first pair of quotes, else the old unquoted form.
-    char* program = cmd;
-    if (cmd[0] == '"') {
-        program = cmd + 1;
-        char* close = std::strchr(program, '"');
-        if (close) *close = 0;
-    } else if (cutAtPercent) {
-        char* pct = std::strstr(cmd, " %1");
-        if (pct) *pct = 0;
-    }
-    const char* base = baseName(program);
-    size_t n = static_cast<size_t>(base - program);
-    if (n == 0 || n >= size) return 0;
-    std::memcpy(folder, program, n);
-    folder[n] = 0;
-    return 1;
+    return ComponentFolderOfOpenCommand(cmd, folder, size, cutAtPercent);
 }
 
 extern "C" int ComponentLoad(ComponentRecord* r, ComponentInstance* instance, void* hostModule) {
