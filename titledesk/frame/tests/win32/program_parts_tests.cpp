@@ -31,6 +31,7 @@
 #include "job/job_event.h"
 #include "job/job_playback.h"
 #include "jobfile/win32/job_file_ops.h"
+#include "online/online_files.h"
 #include "joblist/win32/job_list.h"
 #include "joblist/win32/job_list_links.h"
 #include "frame/win32/command_switch.h"
@@ -1022,10 +1023,11 @@ TEST_F(ProgramParts, TheJobListStripReachesTheFramesSwitchesFxBarTitleAndRunPane
     fx.DestroyWindow();
 
     // The frame's title follows the job's file.
-    std::snprintf(theAppState.m_szJobFile, sizeof theAppState.m_szJobFile, "%s", "C:\\JOBS\\NEWS.VLM");
+    const JobFilePaths savedPaths = JobPaths();
+    std::snprintf(JobPaths().jobPath, sizeof JobPaths().jobPath, "%s", "C:\\JOBS\\NEWS.VLM");
     links.SetFrameTitle();
     EXPECT_EQ(text(frame->GetSafeHwnd()), std::string(GetProductString()) + " - C:\\JOBS\\NEWS.VLM");
-    theAppState.m_szJobFile[0] = 0;
+    JobPaths() = savedPaths;
 
     // Without a CG view there is no view to drop on; the run panel's window is the
     // panel of the sequencer's Run page.
