@@ -374,7 +374,12 @@ function(td_fuzz_target name)
   if(TD_DEBUG_INFO)
     set(debug -g)
   endif()
-  set(objdir ${CMAKE_CURRENT_BINARY_DIR}/${name}.dir)
+  # Objects are shared by the folder's fuzz targets that compile a source with the
+  # same include folders (the page readers' targets compile the same engine).
+  string(MD5 include_key "${includes}")
+  string(SUBSTRING "${include_key}" 0 12 include_key)
+  set(objdir ${CMAKE_CURRENT_BINARY_DIR}/fuzz-objects/${include_key})
+  get_property(made DIRECTORY PROPERTY TD_FUZZ_OBJECTS)
   set(objects)
   list(REMOVE_DUPLICATES A_SOURCES)
   foreach(src ${A_SOURCES})
@@ -387,13 +392,17 @@ function(td_fuzz_target name)
       string(MD5 rel ${src})
     endif()
     set(obj ${objdir}/${rel}.o)
+    list(APPEND objects ${obj})
+    if(obj IN_LIST made)
+      continue()
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY TD_FUZZ_OBJECTS ${obj})
     add_custom_command(OUTPUT ${obj}
       COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} ${TD_CLANGXX} -std=c++20 -O1 ${debug} ${sanitize} ${includes}
               -MD -MF ${obj}.d -c ${src} -o ${obj}
       DEPENDS ${src} ${A_DEPENDS}
       DEPFILE ${obj}.d
-      COMMENT "Compiling ${rel} for the fuzz target of ${A_WHAT}")
-    list(APPEND objects ${obj})
+      COMMENT "Compiling ${rel} for the fuzz targets")
   endforeach()
   add_custom_command(OUTPUT ${bin}
     COMMAND ${TD_CLANGXX} ${sanitize} ${objects} -o ${bin}
