@@ -18,6 +18,7 @@
 
 #include "app/win32/titler_app.h"
 #include "probe_runner.h"
+#include "program_driver.h"
 
 class ProgramOperator {
 public:
@@ -101,25 +102,7 @@ private:
     std::vector<std::string> shown;
     std::set<HWND> served;
 
-    HWND waitForFrame(DWORD limitMs) {
-        SetEnvironmentVariableA("TD_WORK_DIR", run.dir.path().string().c_str());
-        CString name = InstanceShareBlockName(run.program.c_str());
-        SetEnvironmentVariableA("TD_WORK_DIR", nullptr);
-        HANDLE mapping = nullptr;
-        InstanceShareBlock* block = nullptr;
-        HWND found = nullptr;
-        for (DWORD waited = 0; waited < limitMs && !found; waited += 100) {
-            if (!block) {
-                mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
-                if (mapping) block = static_cast<InstanceShareBlock*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
-            }
-            if (block && block->firstWindow) found = reinterpret_cast<HWND>(static_cast<intptr_t>(block->firstWindow));
-            else Sleep(100);
-        }
-        if (block) UnmapViewOfFile(block);
-        if (mapping) CloseHandle(mapping);
-        return found;
-    }
+    HWND waitForFrame(DWORD limitMs) { return program_driver::waitForFrame(run, limitMs); }
     static BOOL CALLBACK postNull(HWND w, LPARAM) {
         PostMessageA(w, WM_NULL, 0, 0);
         return TRUE;

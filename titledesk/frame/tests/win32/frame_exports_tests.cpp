@@ -46,6 +46,7 @@
 #include "tundra32_dialogs.h"
 #include "tundra32_tab_dialog.h"
 #include "views/win32/frame/frame_services.h"
+#include "frame_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -196,12 +197,7 @@ protected:
         frame = nullptr;
         pump();
         SB_Close();
-        for (CJobEvent* e = theAppState.m_pFirstEvent; e;) {
-            CJobEvent* next = e->m_next;
-            delete e;
-            e = next;
-        }
-        theAppState.m_pFirstEvent = nullptr;
+        FreeJobEvents();
         FreeReceivedFileList();
         g_bNewTitle = 0;
         RegisterFrameBarMaker(502, nullptr);

@@ -24,6 +24,7 @@
 #include "playout/playout.h"
 #include "td_testsupport.h"
 #include "tundra32.h"
+#include "frame_test_support.h"
 
 namespace {
 
@@ -66,12 +67,7 @@ protected:
         frame = nullptr;
         pump();
         SB_Close();
-        for (CJobEvent* e = theAppState.m_pFirstEvent; e;) {
-            CJobEvent* next = e->m_next;
-            delete e;
-            e = next;
-        }
-        theAppState.m_pFirstEvent = nullptr;
+        FreeJobEvents();
         g_frameHooks = FrameHooks{};
         JobInstallHost(nullptr);
         PlayoutInstallHost(nullptr);

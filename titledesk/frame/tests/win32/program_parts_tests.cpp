@@ -51,6 +51,7 @@
 #include "job/job_records.h"
 #include "sequencer/roll_main_dlg.h"
 #include "views/win32/frame/engine_services.h"
+#include "frame_test_support.h"
 #include <vector>
 
 namespace {
@@ -96,12 +97,7 @@ protected:
         frame = nullptr;
         pump();
         SB_Close();
-        for (CJobEvent* e = theAppState.m_pFirstEvent; e;) {
-            CJobEvent* next = e->m_next;
-            delete e;
-            e = next;
-        }
-        theAppState.m_pFirstEvent = nullptr;
+        FreeJobEvents();
         if (host) host->DestroyWindow();
         delete host;
         host = nullptr;
