@@ -151,7 +151,7 @@ std::set<std::string> namesIn(const std::string& folder) {
 // A damaged job without a backup is kept byte for byte as ".BAD", the operator is
 // told, and no job is made under its name; a file that is no job file is refused and
 // nothing is made beside it.
-TEST(ProgramJobFile, DamagedAndForeignFilesAreRefusedAndLeftAsTheyWere) {
+TEST(ProgramJobFaults, DamagedAndForeignFilesAreRefusedAndLeftAsTheyWere) {
     ProgramOperator op;
     const std::string damaged = op.file("damaged"), foreign = op.file("foreign");
     fs::create_directory(damaged);
@@ -267,12 +267,12 @@ void openSaveAndCompare(std::initializer_list<Road> roads) {
 
 }  // namespace
 
-TEST(ProgramJobFile, AJobOpenedAndSavedKeepsEveryPage) { openSaveAndCompare({kFileOpen}); }
+TEST(ProgramJobFaults, AJobOpenedAndSavedKeepsEveryPage) { openSaveAndCompare({kFileOpen}); }
 
 // Still open: a job opened from the command line and saved at once has its second
 // line's page replaced by another page (the page record grows from 6,138 to 6,818
 // bytes). Enable once that road keeps the pages.
-TEST(ProgramJobFile, DISABLED_AJobOpenedFromTheCommandLineAndSavedKeepsEveryPage) {
+TEST(ProgramJobFaults, DISABLED_AJobOpenedFromTheCommandLineAndSavedKeepsEveryPage) {
     openSaveAndCompare({kShellOpen, kPlainArgument});
 }
 
@@ -312,7 +312,7 @@ TEST(ProgramJobFile, AnImportedAnimationsFolderIsRemembered) {
 
 // The program killed in the middle of a save that follows a command-line open: the
 // job file it leaves reads whole, with every page as it was before the save.
-TEST(ProgramJobFile, AKillDuringASaveAfterACommandLineOpenLosesNoPage) {
+TEST(ProgramJobFaults, AKillDuringASaveAfterACommandLineOpenLosesNoPage) {
     std::string made;
     {
         ProgramOperator op;
