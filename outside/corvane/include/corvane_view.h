@@ -28,6 +28,11 @@ struct CorvaneView* CorvaneViewCreate(struct WrenImage* image);
 void CorvaneViewDestroy(struct CorvaneView* view);
 // 104: attaches the view to a window (NULL detaches) and takes the window's client size.
 void CorvaneViewAttach(struct CorvaneView* view, void* window);
+// 109: draws the part of the view inside rect (left, top, right, bottom in window
+// coordinates, right and bottom exclusive; NULL: all of it) as 110 does.
+int32_t CorvaneViewDrawRect(struct CorvaneView* view, void* dc, const int32_t* rect);
+// 195: repaints the pending (invalidated) part of every attached view's window.
+void CorvaneViewsSettle(void);
 // 110: draws the view into the device context, whose origin is the window's:
 // the image at its zoom and pan, blended by alpha over what the context holds
 // (over a checkerboard when that option is on). 1 when something was drawn.
@@ -49,6 +54,21 @@ void CorvaneViewPan(struct CorvaneView* view, int32_t dx, int32_t dy);
 // 143 and 144: the checkerboard and the smoothing options (0 off, nonzero on).
 void CorvaneViewSetCheckerboard(struct CorvaneView* view, int32_t on);
 void CorvaneViewSetSmoothing(struct CorvaneView* view, int32_t on);
+// 114: the image the view shows (the view's reference; NULL for a NULL view).
+struct WrenImage* CorvaneViewImage(const struct CorvaneView* view);
+// 134: a scroll message (0x114 horizontal, 0x115 vertical) with its wParam: a
+// line moves the image by 16 window pixels, a page by the window's size, a thumb
+// position (high word) puts that many window pixels of the image before the
+// window's edge. Other messages and codes change nothing.
+void CorvaneViewScroll(struct CorvaneView* view, uint32_t message, uintptr_t wParam);
+// 150 and 151: an image point to the window and back, in whole pixels (the
+// window pixel whose area holds the image pixel's top-left corner; the image
+// pixel under the window pixel, rounded down). 152 and 153: the same in
+// doubles, exact. Each 1 on success, 0 (the values unchanged) for a NULL view.
+int32_t CorvaneViewImageToWindow(const struct CorvaneView* view, int32_t* x, int32_t* y);
+int32_t CorvaneViewWindowToImage(const struct CorvaneView* view, int32_t* x, int32_t* y);
+int32_t CorvaneViewImageToWindowF(const struct CorvaneView* view, double* x, double* y);
+int32_t CorvaneViewWindowToImageF(const struct CorvaneView* view, double* x, double* y);
 
 // Platform-free drawing: composes the view into 32-bit pixels that hold the
 // window area from (left, top), width x height, rows `stride` bytes apart.

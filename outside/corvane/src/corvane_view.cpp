@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
+
+#include "corvane_view_list.h"
 
 namespace {
 
@@ -51,7 +54,22 @@ uint32_t boxMean(const WrenImage* im, int x0, int y0, int x1, int y1) {
     return uint32_t(sb / sa) | uint32_t(sg / sa) << 8 | uint32_t(sr / sa) << 16 | uint32_t((sa + n / 2) / n) << 24;
 }
 
+std::mutex gListLock;
+std::vector<CorvaneView*> gAttached;
+
 }  // namespace
+
+void CorvaneViewListed(CorvaneView* view, bool attached) {
+    std::lock_guard<std::mutex> hold(gListLock);
+    auto at = std::find(gAttached.begin(), gAttached.end(), view);
+    if (attached && at == gAttached.end()) gAttached.push_back(view);
+    if (!attached && at != gAttached.end()) gAttached.erase(at);
+}
+
+std::vector<CorvaneView*> CorvaneAttachedViews() {
+    std::lock_guard<std::mutex> hold(gListLock);
+    return gAttached;
+}
 
 extern "C" {
 
@@ -69,6 +87,7 @@ CorvaneView* CorvaneViewCreate(WrenImage* image) {
 
 void CorvaneViewDestroy(CorvaneView* view) {
     if (!view) return;
+    CorvaneViewListed(view, false);
     WrenImageFree(view->image);
     std::free(view);
 }
@@ -119,6 +138,62 @@ void CorvaneViewSetCheckerboard(CorvaneView* view, int32_t on) {
 
 void CorvaneViewSetSmoothing(CorvaneView* view, int32_t on) {
     if (view) view->smoothing = on != 0;
+}
+
+WrenImage* CorvaneViewImage(const CorvaneView* view) { return view ? view->image : nullptr; }
+
+void CorvaneViewScroll(CorvaneView* view, uint32_t message, uintptr_t wParam) {
+    if (!view || (message != 0x114 && message != 0x115)) return;
+    const bool horizontal = message == 0x114;
+    double& offset = horizontal ? view->offsetX : view->offsetY;
+    const int32_t page = horizontal ? view->clientWidth : view->clientHeight;
+    const int code = int(wParam & 0xFFFF), position = int((wParam >> 16) & 0xFFFF);
+    enum { kLineUp, kLineDown, kPageUp, kPageDown, kThumbPosition, kThumbTrack };
+    constexpr int kLine = 16;
+    switch (code) {
+    case kLineUp: offset += kLine; break;
+    case kLineDown: offset -= kLine; break;
+    case kPageUp: offset += page; break;
+    case kPageDown: offset -= page; break;
+    case kThumbPosition:
+    case kThumbTrack: offset = -double(position); break;
+    default: break;
+    }
+}
+
+int32_t CorvaneViewImageToWindowF(const CorvaneView* view, double* x, double* y) {
+    if (!view) return 0;
+    if (x) *x = view->offsetX + *x * view->zoom;
+    if (y) *y = view->offsetY + *y * view->zoom;
+    return 1;
+}
+
+int32_t CorvaneViewWindowToImageF(const CorvaneView* view, double* x, double* y) {
+    if (!view) return 0;
+    if (x) *x = (*x - view->offsetX) / view->zoom;
+    if (y) *y = (*y - view->offsetY) / view->zoom;
+    return 1;
+}
+
+// Whole pixels stay within 32 bits however far a point lies outside.
+static int32_t wholePixel(double v) {
+    v = std::floor(v);
+    if (!(v == v)) return 0;
+    return int32_t(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+int32_t CorvaneViewImageToWindow(const CorvaneView* view, int32_t* x, int32_t* y) {
+    if (!view) return 0;
+    if (x) *x = wholePixel(view->offsetX + *x * view->zoom);
+    if (y) *y = wholePixel(view->offsetY + *y * view->zoom);
+    return 1;
+}
+
+int32_t CorvaneViewWindowToImage(const CorvaneView* view, int32_t* x, int32_t* y) {
+    if (!view) return 0;
+    if (x) *x = wholePixel((*x - view->offsetX) / view->zoom);
+    if (y) *y = wholePixel((*y - view->offsetY) / view->zoom);
+    return 1;
 }
 
 void CorvaneViewRender(const CorvaneView* view, uint32_t* pixels, int32_t width, int32_t height, int32_t stride,

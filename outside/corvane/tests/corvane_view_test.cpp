@@ -124,3 +124,46 @@ TEST(CorvaneView, SmoothingAveragesWhenZoomedOut) {
     EXPECT_EQ(d.at(0, 0), 0xFF0000FFu) << std::hex << d.at(0, 0);  // the pixel under the centre
     CorvaneViewDestroy(v);
 }
+
+// Points between image and window follow the zoom and the pan, scrolling moves
+// the image by lines, pages and thumb positions, and the view hands out its image.
+TEST(CorvaneView, ConvertsPointsScrollsAndGivesItsImage) {
+    Img img(40, 30);
+    CorvaneView* v = CorvaneViewCreate(img.im);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(CorvaneViewImage(v), img.im);
+    EXPECT_EQ(CorvaneViewImage(nullptr), nullptr);
+    CorvaneViewSetClientSize(v, 100, 100);
+    CorvaneViewSetZoom(v, 2.5);  // 100 x 75, centred: the image starts at (0, 12.5)
+    const double ox = v->offsetX, oy = v->offsetY;
+    double x = 3.5, y = 2;
+    ASSERT_EQ(CorvaneViewImageToWindowF(v, &x, &y), 1);
+    EXPECT_DOUBLE_EQ(x, ox + 3.5 * 2.5);
+    EXPECT_DOUBLE_EQ(y, oy + 5);
+    ASSERT_EQ(CorvaneViewWindowToImageF(v, &x, &y), 1);
+    EXPECT_DOUBLE_EQ(x, 3.5);
+    EXPECT_DOUBLE_EQ(y, 2);
+    int32_t ix = 7, iy = 5;
+    ASSERT_EQ(CorvaneViewImageToWindow(v, &ix, &iy), 1);
+    EXPECT_EQ(ix, int32_t(std::floor(ox + 17.5)));
+    EXPECT_EQ(iy, int32_t(std::floor(oy + 12.5)));
+    ASSERT_EQ(CorvaneViewWindowToImage(v, &ix, &iy), 1);
+    EXPECT_EQ(ix, 6);  // window pixel 17 lies in image pixel 6.8: rounded down
+    EXPECT_EQ(iy, 5);  // window pixel 25 is image row 5 exactly
+    int32_t distant = 2000000000;
+    ASSERT_EQ(CorvaneViewImageToWindow(v, &distant, nullptr), 1);  // far outside: held at the edge
+    EXPECT_EQ(distant, 2147483647);
+    double untouched = 1;
+    EXPECT_EQ(CorvaneViewWindowToImageF(nullptr, &untouched, &untouched), 0);
+    EXPECT_EQ(untouched, 1);
+
+    CorvaneViewScroll(v, 0x114, 1);  // a line right: the image moves left by 16
+    EXPECT_DOUBLE_EQ(v->offsetX, ox - 16);
+    CorvaneViewScroll(v, 0x115, 2);  // a page up: the image moves down by the window's height
+    EXPECT_DOUBLE_EQ(v->offsetY, oy + 100);
+    CorvaneViewScroll(v, 0x114, (30u << 16) | 5);  // thumb track at 30
+    EXPECT_DOUBLE_EQ(v->offsetX, -30);
+    CorvaneViewScroll(v, 0x200, 1);  // not a scroll message
+    EXPECT_DOUBLE_EQ(v->offsetX, -30);
+    CorvaneViewDestroy(v);
+}

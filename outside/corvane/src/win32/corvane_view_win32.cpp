@@ -5,24 +5,32 @@
 #include <algorithm>
 
 #include "corvane_view.h"
+#include "corvane_view_list.h"
 
 extern "C" {
 
 void CorvaneViewAttach(CorvaneView* view, void* window) {
     if (!view) return;
     view->window = window;
+    CorvaneViewListed(view, window != nullptr);
     RECT rc{};
     if (window && GetClientRect(static_cast<HWND>(window), &rc))
         CorvaneViewSetClientSize(view, rc.right - rc.left, rc.bottom - rc.top);
 }
 
-int32_t CorvaneViewDraw(CorvaneView* view, void* dc) {
+int32_t CorvaneViewDraw(CorvaneView* view, void* dc) { return CorvaneViewDrawRect(view, dc, nullptr); }
+
+int32_t CorvaneViewDrawRect(CorvaneView* view, void* dc, const int32_t* area) {
     if (!view || !dc) return 0;
     HDC target = static_cast<HDC>(dc);
     int32_t r[4];
     CorvaneViewImageRect(view, r);
     RECT clip{};
     if (GetClipBox(target, &clip) == ERROR) return 0;
+    if (area) {
+        const RECT limit{area[0], area[1], area[2], area[3]};
+        if (!IntersectRect(&clip, &clip, &limit)) return 0;
+    }
     const int left = std::max<int>(r[0], clip.left), top = std::max<int>(r[1], clip.top);
     const int right = std::min<int>(r[2], clip.right), bottom = std::min<int>(r[3], clip.bottom);
     if (left >= right || top >= bottom) return 0;
@@ -52,6 +60,11 @@ int32_t CorvaneViewDraw(CorvaneView* view, void* dc) {
     }
     DeleteObject(bm);
     return drawn;
+}
+
+void CorvaneViewsSettle(void) {
+    for (CorvaneView* view : CorvaneAttachedViews())
+        if (IsWindow(static_cast<HWND>(view->window))) UpdateWindow(static_cast<HWND>(view->window));
 }
 
 void CorvaneViewRefresh(CorvaneView* view) {
