@@ -292,3 +292,13 @@ TEST(PaintWindowNoTablet, LastEndUnregistersTheWindowClass) {
     EXPECT_TRUE(GetClassInfoExA(self, "PNTWindow", &wc));
     PaintApplicationEnd();
 }
+
+TEST(PaintWindowNoTablet, ScrollMessagesMoveTheViewAndResizingReattachesIt) {
+    PaintWindowFixture f(340, 260, 320, 240);
+    const double x = f.view->offsetX;
+    SendMessageA(f.paint, WM_HSCROLL, SB_LINEDOWN, 0);
+    EXPECT_DOUBLE_EQ(f.view->offsetX, x - 16);
+    SetWindowPos(f.paint, nullptr, 0, 0, 200, 100, SWP_NOZORDER | SWP_NOMOVE);
+    EXPECT_EQ(f.view->clientWidth, 200);
+    EXPECT_EQ(f.view->clientHeight, 100);
+}
