@@ -101,3 +101,14 @@ int32_t PaintZoomScroll(int32_t from, int32_t to, float zoom) {
     const double d = std::trunc((double(to) - double(from)) / zoom);
     return d >= INT32_MAX ? INT32_MAX : d <= INT32_MIN ? INT32_MIN : int32_t(d);
 }
+
+const float kPaintZoomLevel[kPaintZoomLevels] = {0.125f, 0.25f, 0.333f, 0.5f, 0.667f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f};
+
+float PaintZoomStep(float zoom, int32_t direction) {
+    int32_t at = 5;
+    for (int32_t i = 0; i < kPaintZoomLevels; ++i)
+        if (kPaintZoomLevel[i] == zoom) at = i;
+    at += direction > 0 ? 1 : direction < 0 ? -1 : 0;
+    at = at < 0 ? 0 : at >= kPaintZoomLevels ? kPaintZoomLevels - 1 : at;
+    return kPaintZoomLevel[at];
+}

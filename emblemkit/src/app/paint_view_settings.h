@@ -43,3 +43,9 @@ void PaintSafeTitleRect(const PaintVideoSettings& settings, int32_t* rect);
 // Image pixels to scroll so that a point that moved from `from` to `to` in the
 // window goes back (zoom in effect; 0, size to fit, scrolls nothing).
 int32_t PaintZoomScroll(int32_t from, int32_t to, float zoom);
+
+// The ten zoom levels of the view (0.125 to 5, single precision). A step from a
+// zoom that is not one of them starts at the 100% level; steps stop at the ends.
+enum { kPaintZoomLevels = 10 };
+extern const float kPaintZoomLevel[kPaintZoomLevels];
+float PaintZoomStep(float zoom, int32_t direction);

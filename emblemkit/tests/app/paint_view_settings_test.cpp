@@ -87,3 +87,12 @@ TEST(PaintViewSettings, ZoomScrollIsTruncatedAndNoneAtSizeToFit) {
     EXPECT_EQ(PaintZoomScroll(100, 150, 0.0f), 0);
     EXPECT_EQ(PaintZoomScroll(0, 1, 1e-30f), INT32_MAX);
 }
+
+TEST(PaintViewSettings, ZoomStepsThroughTheTenLevels) {
+    EXPECT_EQ(PaintZoomStep(1.0f, 1), 2.0f);
+    EXPECT_EQ(PaintZoomStep(0.333f, -1), 0.25f);
+    EXPECT_EQ(PaintZoomStep(0.4f, 1), 2.0f);  // not a level: from 100%
+    EXPECT_EQ(PaintZoomStep(0.4f, -1), 0.667f);
+    EXPECT_EQ(PaintZoomStep(5.0f, 1), 5.0f);
+    EXPECT_EQ(PaintZoomStep(0.125f, -1), 0.125f);
+}
