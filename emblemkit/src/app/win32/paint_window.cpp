@@ -237,6 +237,12 @@ void DeletePaintWindowKeys() {
     }
 }
 
+ATOM RegisterPluginClass(const WNDCLASSEXA& windowClass) {
+    const ATOM atom = RegisterClassExA(&windowClass);
+    if (atom) registeredClasses().emplace_back(windowClass.lpszClassName, windowClass.hInstance);
+    return atom;
+}
+
 void RegisterPaintWindowClass(HINSTANCE instance) {
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
@@ -244,7 +250,7 @@ void RegisterPaintWindowClass(HINSTANCE instance) {
     wc.lpfnWndProc = PaintWindowProc;
     wc.hInstance = instance;
     wc.lpszClassName = "PNTWindow";
-    if (RegisterClassExA(&wc)) registeredClasses().emplace_back("PNTWindow", instance);
+    RegisterPluginClass(wc);
 }
 
 void UnregisterPaintClasses() {

@@ -76,7 +76,10 @@ void DeletePaintWindowKeys();
 // The plain property that says this window's document is the active one.
 extern const char kCurrentAppProperty[];  // "The app is the current app"
 
-// Registers PNTWindow (a second registration fails harmlessly) for the module.
+// Registers a window class of the plug-in and remembers it for
+// UnregisterPaintClasses; a second registration fails harmlessly (0).
+ATOM RegisterPluginClass(const WNDCLASSEXA& windowClass);
+// Registers PNTWindow for the module.
 void RegisterPaintWindowClass(HINSTANCE instance);
 // Unregisters every window class the plug-in registered, so a plug-in loaded
 // again (perhaps at another address) registers its own procedures.

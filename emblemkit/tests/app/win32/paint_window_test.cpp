@@ -168,8 +168,10 @@ TEST(PaintWindowNoTablet, ReleasingOutsidePostsPointerLeftAndEndsTheCapture) {
     EXPECT_EQ(GetCapture(), nullptr);
 
     SendMessageA(f.paint, WM_LBUTTONDOWN, MK_LBUTTON, at(50, 50));
+    holdKeys({VK_LBUTTON});  // dragged out with the button held: the window's timer keeps quiet
     const POINT outside = f.screen(500, 400);
     pointerTo(outside);
+    holdKeys({});
     SendMessageA(f.paint, WM_LBUTTONUP, 0, at(500, 400));
     EXPECT_EQ(GetCapture(), nullptr);
     pump();
@@ -279,6 +281,11 @@ TEST(PaintWindowNoTablet, LastEndUnregistersTheWindowClass) {
     ASSERT_EQ(PaintApplicationStart(), 1);
     EXPECT_EQ(PaintApplicationStart(), 2);
     RegisterPaintWindowClass(self);
+    WNDCLASSEXA other{sizeof other};
+    other.lpfnWndProc = DefWindowProcA;
+    other.hInstance = self;
+    other.lpszClassName = "PaintTestPanelClass";  // another class of the plug-in
+    ASSERT_NE(RegisterPluginClass(other), 0);
     WNDCLASSEXA wc{sizeof wc};
     ASSERT_TRUE(GetClassInfoExA(self, "PNTWindow", &wc));
     EXPECT_EQ(wc.style, UINT(CS_GLOBALCLASS | CS_DBLCLKS));
@@ -286,6 +293,7 @@ TEST(PaintWindowNoTablet, LastEndUnregistersTheWindowClass) {
     EXPECT_TRUE(GetClassInfoExA(self, "PNTWindow", &wc));  // not yet the last
     EXPECT_EQ(PaintApplicationEnd(), 0);
     EXPECT_FALSE(GetClassInfoExA(self, "PNTWindow", &wc));
+    EXPECT_FALSE(GetClassInfoExA(self, "PaintTestPanelClass", &wc));
     EXPECT_EQ(PaintWindowKey(kKeyView).atom, 0);  // the keys' atoms are gone too
     PaintApplicationStart();
     RegisterPaintWindowClass(self);
