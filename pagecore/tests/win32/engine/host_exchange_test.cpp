@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "api/page_elements.h"
+#include "edit/animation_export.h"
+#include "effect_values.h"
 #include "colour_access.h"
 #include "engine_harness.h"
 #include "engine_settings.h"
@@ -202,6 +204,27 @@ TEST_F(HostExchange, ForcedFlushesSendByForce) {
         if (n.code == 3) {
             EXPECT_STREQ(reinterpret_cast<const char*>(n.bytes.data()), "LOGO ONE");
         }
+}
+
+// A flush hands an Animation page's animation to the host only while the
+// "AnimationOutput" preference is on (the default); the page goes either way.
+TEST_F(HostExchange, AnimationOutputSettingGovernsTheFlushsAnimation) {
+    EXPECT_EQ(saved.animationOutput, 1);
+    struct { int output; int animations; } cases[] = {{1, 1}, {0, 0}};
+    for (const auto& c : cases) {
+        page->pTYPE = EVENT_ANIMATION;
+        CgSettings().animationOutput = c.output;
+        X().sent.clear();
+        flush(1);
+        EXPECT_EQ(X().count(10), 1) << c.output;
+        EXPECT_EQ(X().count(CG_NOTIFY_ANIMATION), c.animations) << c.output;
+    }
+    // A still page hands no animation over.
+    page->pTYPE = EVENT_STILL;
+    CgSettings().animationOutput = 1;
+    X().sent.clear();
+    flush(1);
+    EXPECT_EQ(X().count(CG_NOTIFY_ANIMATION), 0);
 }
 
 TEST_F(HostExchange, AFullPagePoolSendsNoNamesAndGoesOn) {
