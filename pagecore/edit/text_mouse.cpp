@@ -688,8 +688,10 @@ int EditRewrapSelection(LAYOUT_REC* p) {
         if (r.code == 10) {
             LayoutSetCharWidth(p, line->txIndex, -1);
             if (!box) renderElement(p);
-            if (current < last && LayoutGetTEByIndex(p, current + 1)) {
+            // The following element takes the rest, in front of its own text.
+            if (LayoutGetTEByIndex(p, current + 1)) {
                 TE_RECORD* next = selectIndex(p, ++current);
+                last = std::max(last, current);
                 int tabs = 0;
                 while (TEGetCharAt(p, next, tabs) == 9) ++tabs;
                 next->txIndex = int16_t(tabs);

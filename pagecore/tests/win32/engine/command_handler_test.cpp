@@ -336,6 +336,36 @@ TEST_F(Commands, CaretAndSelectionKeysStopAtTheLineEnds) {
     EXPECT_EQ(LayoutGetTECharAt(page, 0), 'c');
 }
 
+// "Re-Wrap Selection" pours picked lines again, as one undo step; a single
+// line's selection pours nothing.
+TEST_F(Commands, ReWrapSelectionPoursThePickedLines) {
+    line("ab");
+    ASSERT_EQ(LayoutInsertTEAfterCurrent(page, 40, 0, 0, 1), 1);
+    for (const char* c = "cd"; *c; ++c) EditTypeChar(page, uint8_t(*c));
+    auto text = [&](int i) {
+        std::string s;
+        TE_RECORD* te = LayoutGetTEByIndex(page, i);
+        for (int k = 0; te && TEGetCharAt(page, te, k); ++k) s += char(TEGetCharAt(page, te, k));
+        return s;
+    };
+    ASSERT_EQ(text(1), "cd");
+    page->pInputMode = EDIT_INPUT_FREE_TEXT;
+    // Within one line: nothing is poured.
+    EditSetTextSelection(page, 1, 0, SEL_EXTEND);
+    const int32_t undos = CgEngine().undoCount;
+    command(375);
+    EXPECT_EQ(text(1), "cd");
+    // Both lines picked: the soft break between them goes, the text joins the first.
+    page->TEIndex[0] = 1;
+    LayoutSetCurTE(page, LayoutGetCurrentTE(page));
+    LayoutCurTE(page)->txIndex = 2;
+    EditSetTextSelection(page, 0, 0, SEL_EXTEND);
+    command(375);
+    EXPECT_EQ(text(0), "abcd");
+    EXPECT_EQ(text(1), "");
+    EXPECT_EQ(CgEngine().undoCount, undos + 1);
+}
+
 TEST_F(Commands, StyleSlotCommandsActOnTheSlotsElements) {
     line("ab");
     TE_RECORD* first = LayoutCurTE(page);
