@@ -410,7 +410,10 @@ void EditTextDragStart(int shift, int control) {
     s.pressAnchor[1] = s.dragStart[1] = s.pagePoint[1];
     const bool attached = attachedText(p);
     s.dragOp = int16_t(EditTextDragOpFor(s.hitCode, attached, shift, control));
-    if (s.dragOp == TEXT_DRAG_LAYER) s.layerAccumulator = layerOf(p) * 32;
+    if (s.dragOp == TEXT_DRAG_LAYER) {
+        s.layerAccumulator = layerOf(p) * 32;
+        EditSetViewCursor(EDIT_CURSOR_LAYER + layerOf(p));
+    }
     if (attached) {
         if (ge) EditRedrawDrawStyleUsers(p, ge->gCode);
     } else if (s.dragOp == TEXT_DRAG_MOVE && TxAngle(te) && ViewIsDoubleClick()) {
@@ -480,6 +483,7 @@ void EditTextDragMove(int shift, int control) {
     }
     case TEXT_DRAG_LAYER:
         s.layerAccumulator -= dy;
+        EditSetViewCursor(EDIT_CURSOR_LAYER + std::clamp(s.layerAccumulator / 32, 0, LAYOUT_LAYERS - 1));
         break;
     case 8:
         if (!control) h += y - my;

@@ -657,8 +657,13 @@ TEST_F(TextCommands, ALayerDragMovesTheLineByThirtyTwoPixelsALayer) {
     lines({"a", "b"});
     select(1);
     // Up by 70: layer 0 + 70 / 32 = 2.
+    host.cursors.clear();
     drag(0, 100, 200, 100, 130);
     EXPECT_EQ(p->xLayer, 2);
+    // The cursor shows the layer the line is heading for while the drag lasts.
+    ASSERT_GE(host.cursors.size(), 2u);
+    EXPECT_EQ(host.cursors[0], EDIT_CURSOR_LAYER + 0);
+    EXPECT_EQ(host.cursors[1], EDIT_CURSOR_LAYER + 2);
     bool moved = false;
     for (int i = 0; i < lineCount(); ++i) moved |= text(i) == "b";
     EXPECT_TRUE(moved);
