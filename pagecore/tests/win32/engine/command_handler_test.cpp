@@ -18,6 +18,7 @@
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "td_testsupport.h"
+#include "text_model.h"
 #include "tundra32.h"
 #include "vlmhive.h"
 #include "window/commands.h"

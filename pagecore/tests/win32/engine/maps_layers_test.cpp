@@ -405,6 +405,17 @@ protected:
 
 }  // namespace
 
+// The engine's shutdown takes the dialog down with its thumbnail image.
+TEST_F(LayersDialog, ShutdownFreesItsImage) {
+    changePage();
+    LayersDialogDrawPreview(dialog, 1, 0);
+    ASSERT_NE(LayersDialogImage(), nullptr);
+    engine.reset();  // CgShutdown
+    EXPECT_EQ(LayersDialogImage(), nullptr);
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_EQ(LayersDialogWindow(), nullptr);
+}
+
 TEST_F(LayersDialog, FormOneCoversFiveLayersAndCleanThumbnailsAreNotRedrawn) {
     HWND form1 = static_cast<HWND>(LayersDialogForm(1));
     ASSERT_TRUE(form1 && IsWindowVisible(form1));
