@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/panel_tool_table.h"
 #include "edit/text_delete.h"
 #include "edit/undo_record.h"
 #include "editor_state.h"
@@ -24,6 +25,7 @@
 #include "window/commands.h"
 #include "window/engine_state.h"
 #include "window/host_commands.h"
+#include "window/strings.h"
 
 using namespace harness;
 
@@ -365,6 +367,18 @@ TEST_F(Commands, ReWrapSelectionPoursThePickedLines) {
     EXPECT_EQ(text(0), "abcd");
     EXPECT_EQ(text(1), "");
     EXPECT_EQ(CgEngine().undoCount, undos + 1);
+}
+
+// The panel's start fills the tool table's object names from the engine's
+// strings (401-414), whatever the table held before.
+TEST_F(Commands, ThePanelStartNamesTheObjectsFromTheStrings) {
+    for (int kind : {1, 10, 13, 14}) PanelSetControlName(kind, "stale");
+    CgMessageProc(panel, WM_INITDIALOG, 0, 0);
+    for (int kind : {1, 10, 13, 14}) {
+        const char* name = CgLoadString(nullptr, uint32_t(400 + kind), nullptr);
+        ASSERT_TRUE(name && name[0]) << kind;
+        EXPECT_STREQ(PanelFindControlEntry(kind)->name, name) << kind;
+    }
 }
 
 TEST_F(Commands, StyleSlotCommandsActOnTheSlotsElements) {
