@@ -202,6 +202,29 @@ TEST_F(LayoutFile, NoPathRevalidatesAndRescales) {
     EXPECT_EQ(messages().size(), 0u);
 }
 
+namespace {
+
+// A copy of page g changed by change, loaded again through memory or, written as
+// it stands (the whole record), through a file.
+void loadChangedCopy(Page& t, LAYOUT_REC* g, const std::function<void(LAYOUT_REC*)>& change, bool viaFile) {
+    std::memcpy(t.p, g, size_t(LAYOUT_REC_BYTES));
+    LayoutSetWorkBlock(t.p, nullptr);
+    t.p->pInfo = 0;
+    LayoutSetWorkBlock(t.p, t.work.get());
+    change(t.p);
+    messages().clear();
+    if (viaFile) {
+        td_test::TempDir dir;
+        std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(t.p), reinterpret_cast<uint8_t*>(t.p) + LAYOUT_REC_BYTES);
+        writeFile(dir.file("copy.sly"), bytes);
+        ASSERT_EQ(LayoutLoadRaw(t.p, dir.file("copy.sly").c_str(), 0), 0);
+    } else {
+        ASSERT_EQ(LayoutLoadRaw(t.p, nullptr, 0), 0);
+    }
+}
+
+}  // namespace
+
 // One good page and copies of it each damaged in one place. Each one loads as
 // the default page with message 2754, through memory and through a file.
 TEST_F(LayoutFile, DamagedPagesBecomeTheDefaultPage) {
@@ -250,21 +273,7 @@ TEST_F(LayoutFile, DamagedPagesBecomeTheDefaultPage) {
     for (const Case& c : cases) {
         for (int viaFile = 0; viaFile < 2; ++viaFile) {
             Page t;
-            std::memcpy(t.p, g, size_t(LAYOUT_REC_BYTES));
-            LayoutSetWorkBlock(t.p, nullptr);
-            t.p->pInfo = 0;
-            LayoutSetWorkBlock(t.p, t.work.get());
-            c.damage(t.p);
-            messages().clear();
-            if (viaFile) {
-                // Written as it stands: the file holds the whole damaged record.
-                std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(t.p),
-                                           reinterpret_cast<uint8_t*>(t.p) + LAYOUT_REC_BYTES);
-                writeFile(dir.file("bad.sly"), bytes);
-                ASSERT_EQ(LayoutLoadRaw(t.p, dir.file("bad.sly").c_str(), 0), 0) << c.what;
-            } else {
-                ASSERT_EQ(LayoutLoadRaw(t.p, nullptr, 0), 0) << c.what;
-            }
+            ASSERT_NO_FATAL_FAILURE(loadChangedCopy(t, g, c.damage, viaFile != 0)) << c.what;
             EXPECT_EQ(countOf(2754), 1) << c.what << (viaFile ? " (file)" : "");
             EXPECT_TRUE(isDefaultPage(t.p)) << c.what;
             EXPECT_EQ(sumAllCells(t.p), LAYOUT_CELLS) << c.what;
@@ -314,19 +323,7 @@ TEST_F(LayoutFile, ShallowCopiesAndListsWithoutAnEndCellComeBackWhole) {
     for (const Case& c : cases) {
         for (int viaFile = 0; viaFile < 2; ++viaFile) {
             Page t;
-            std::memcpy(t.p, g, size_t(LAYOUT_REC_BYTES));
-            t.p->pInfo = 0;
-            LayoutSetWorkBlock(t.p, t.work.get());
-            c.damage(t.p);
-            messages().clear();
-            if (viaFile) {
-                std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(t.p),
-                                           reinterpret_cast<uint8_t*>(t.p) + LAYOUT_REC_BYTES);
-                writeFile(dir.file("copy.sly"), bytes);
-                ASSERT_EQ(LayoutLoadRaw(t.p, dir.file("copy.sly").c_str(), 0), 0) << c.what;
-            } else {
-                ASSERT_EQ(LayoutLoadRaw(t.p, nullptr, 0), 0) << c.what;
-            }
+            ASSERT_NO_FATAL_FAILURE(loadChangedCopy(t, g, c.damage, viaFile != 0)) << c.what;
             EXPECT_EQ(countOf(2754), 0) << c.what;
             t.p->xLayer = 0;
             TE_RECORD* first = LayoutGetTEByIndex(t.p, 0);
