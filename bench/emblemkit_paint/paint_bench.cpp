@@ -158,6 +158,7 @@ Figures run(const Stroke& s, BrushStrokeParams& brush) {
 }  // namespace
 
 void RunSelectionBench();
+void RunTransformBench();
 
 int main() {
     // A soft round tip: full in the middle, falling off over the outer third.
@@ -208,5 +209,6 @@ int main() {
     std::printf("\naims: a segment under 4 ms, a stroke's commit within one 60 Hz frame (16.7 ms) and within 4 x pixman\n");
     CorvanePlaneFree(tip);
     RunSelectionBench();
+    RunTransformBench();
     return 0;
 }

@@ -203,3 +203,51 @@ TEST_F(PaintScenario, TheStrokesUndoRecordTakesItBackAndRedoesIt) {
     EXPECT_EQ(now, white);
     EXPECT_EQ(pixel(display_.get(), 100, 10), 0xFFFFFFFFu);
 }
+
+#include "free_transform.h"
+
+TEST_F(PaintScenario, ACopyOfTheStrokeFloatsMovesUndoesAndCommits) {
+    Brush brush(9, 255);
+    std::vector<PaintStrokePoint> path;
+    for (int x = 10; x <= 200; x += 10) path.push_back(strokePoint(x, 10));
+    PaintEngineStrokeSegment(engine_.get(), 1, 1, 1, 1, &brush.params, path.data(), int32_t(path.size()), 0x00FFFFFF, 0,
+                             0, 255, 0);
+    std::vector<uint8_t> step(size_t(PaintEngineUndoSize(engine_.get())));
+    ASSERT_EQ(PaintEngineWriteUndo(engine_.get(), step.data(), step.size()), step.size());
+
+    // The stroke's band lifted as a floating picture over the same place.
+    Image copy(WrenImageCreate(210, 20, 1));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 210; ++x) pixel(copy.get(), x, y) = pixel(document_.get(), x, y);
+    FreeTransform* floating = FreeTransformCreate(0, 0, 210, 20, copy.release(), 1);
+    std::vector<uint8_t> begin(size_t(FreeTransformLifeRecordSize(floating, 1)));
+    ASSERT_EQ(FreeTransformWriteLifeRecord(floating, 1, begin.data(), int64_t(begin.size())), int64_t(begin.size()));
+    FreeTransformRenderIntoEngine(engine_.get(), floating, 1, 1, 1, 1, 255);
+    EXPECT_EQ(pixel(display_.get(), 100, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(display_.get(), 100, 30), 0xFF000000u);
+
+    ASSERT_EQ(PaintEngineTransformMoveBy(floating, 0, 20), 1);
+    std::vector<uint8_t> change(size_t(FreeTransformChangeRecordSize(floating)));
+    ASSERT_EQ(FreeTransformWriteChangeRecord(floating, change.data(), int64_t(change.size())), 641);
+    FreeTransformRerender(engine_.get(), floating);
+    EXPECT_EQ(pixel(display_.get(), 100, 30), 0xFFFFFFFFu) << "the copy shows 20 pixels down";
+    EXPECT_EQ(pixel(display_.get(), 100, 10), 0xFFFFFFFFu) << "over the stroke it was lifted from";
+    EXPECT_EQ(pixel(document_.get(), 100, 30), 0xFF000000u) << "not yet in the document";
+
+    // Undo of the change puts the copy back in place; redo moves it again.
+    ASSERT_EQ(FreeTransformUndoRecord(&floating, change.data(), int64_t(change.size())), 641);
+    FreeTransformRerender(engine_.get(), floating);
+    EXPECT_EQ(pixel(display_.get(), 100, 30), 0xFF000000u);
+    EXPECT_EQ(pixel(display_.get(), 100, 10), 0xFFFFFFFFu);
+    ASSERT_EQ(FreeTransformRedoRecord(&floating, change.data(), int64_t(change.size())), 641);
+    FreeTransformRerender(engine_.get(), floating);
+    EXPECT_EQ(pixel(display_.get(), 100, 30), 0xFFFFFFFFu);
+
+    PaintEngineCommit(engine_.get());
+    for (int x = 10; x <= 200; ++x) {
+        ASSERT_EQ(pixel(document_.get(), x, 10), 0xFFFFFFFFu) << "the stroke " << x;
+        ASSERT_EQ(pixel(document_.get(), x, 30), 0xFFFFFFFFu) << "and its copy " << x;
+    }
+    EXPECT_EQ(pixel(document_.get(), 100, 45), 0xFF000000u);
+    FreeTransformDestroy(&floating);
+}
