@@ -159,6 +159,7 @@ Figures run(const Stroke& s, BrushStrokeParams& brush) {
 
 void RunSelectionBench();
 void RunTransformBench();
+void RunLayersBench();
 
 int main() {
     // A soft round tip: full in the middle, falling off over the outer third.
@@ -210,5 +211,6 @@ int main() {
     CorvanePlaneFree(tip);
     RunSelectionBench();
     RunTransformBench();
+    RunLayersBench();
     return 0;
 }

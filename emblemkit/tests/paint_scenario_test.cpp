@@ -251,3 +251,48 @@ TEST_F(PaintScenario, ACopyOfTheStrokeFloatsMovesUndoesAndCommits) {
     EXPECT_EQ(pixel(document_.get(), 100, 45), 0xFF000000u);
     FreeTransformDestroy(&floating);
 }
+
+#include "private_layer_manager.h"
+#include "td_testsupport.h"
+
+// The paint view's document: two layers in a manager over a display image.
+TEST(PaintScenarioLayers, AStrokeOnTheUpperLayerShowsOverTheLowerAndUndoes) {
+    td_test::TempDir dir;
+    LayerManager* m = NewLayerManagerWithUndoFile(720, 486, dir.file("logo").c_str());
+    ASSERT_NE(m, nullptr);
+    Image black = filledImage(720, 486, 0xFF000000);
+    m->ReplaceLayerImage(black.get(), 1);
+    ASSERT_TRUE(m->NewLayerOnTop());
+    ASSERT_EQ(m->GetActiveLayer(), 2);
+    Image display(WrenImageCreate(720, 486, 1));
+    m->SetBackgroundImage(display.get());
+    EXPECT_EQ(pixel(display.get(), 100, 10), 0xFF000000u) << "layer 1 shows";
+
+    PaintEngine* e = m->BeginPaint();
+    ASSERT_NE(e, nullptr);
+    Brush brush(9, 255);
+    std::vector<PaintStrokePoint> path;
+    for (int x = 10; x <= 200; x += 10) path.push_back(strokePoint(x, 10));
+    PaintEngineStrokeSegment(e, 1, 1, 1, 1, &brush.params, path.data(), int32_t(path.size()), 0x00FFFFFF, 0, 0, 255, 0);
+    static_cast<PrivateLayerManager*>(m)->Compose();
+    EXPECT_EQ(pixel(display.get(), 100, 10), 0xFFFFFFFFu) << "the stroke shows while it is painted";
+    m->EndPaint(e, 1);
+    Image upper(m->CopyLayerImage(2));
+    EXPECT_EQ(pixel(upper.get(), 100, 10), 0xFFFFFFFFu) << "on layer 2";
+    EXPECT_EQ(pixel(upper.get(), 100, 40), 0u);
+    Image lower(m->CopyLayerImage(1));
+    EXPECT_EQ(pixel(lower.get(), 100, 10), 0xFF000000u) << "layer 1 untouched";
+    EXPECT_EQ(pixel(display.get(), 100, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(display.get(), 100, 40), 0xFF000000u);
+
+    ASSERT_TRUE(m->CanUndo());
+    m->Undo();
+    EXPECT_EQ(pixel(display.get(), 100, 10), 0xFF000000u) << "undone";
+    upper.reset(m->CopyLayerImage(2));
+    EXPECT_EQ(pixel(upper.get(), 100, 10), 0u);
+    m->Redo();
+    EXPECT_EQ(pixel(display.get(), 100, 10), 0xFFFFFFFFu) << "redone";
+    m->SetBackgroundImage(nullptr);
+    DeleteLayerManager(&m);
+    EXPECT_EQ(m, nullptr);
+}

@@ -34,8 +34,9 @@ constexpr Table<uint16_t> kWeight = build<uint16_t>([](int a, int c) {
 inline uint32_t over(uint32_t s, uint32_t d, uint32_t a) {
     const uint32_t da = d >> 24;
     if (da == 0 || a == 255) return (s & 0xFFFFFFu) | a << 24;
-    const uint32_t r = kRemaining.cell[a][da];
-    const uint32_t w = kWeight.cell[a][r];
+    // Over an opaque pixel the weights are a and 255 - a and the result is opaque.
+    const uint32_t r = da == 255 ? 255 - a : kRemaining.cell[a][da];
+    const uint32_t w = da == 255 ? (a << 8 | (255 - a)) : kWeight.cell[a][r];
     const uint16_t* ws = kProduct.cell[w >> 8];
     const uint16_t* wd = kProduct.cell[w & 255];
     const uint32_t b = (uint32_t(ws[s & 255]) + wd[d & 255]) >> 8;
