@@ -369,10 +369,10 @@ TEST(LayerManager, PaintingAnEmptyLayerAndItsUndoStep) {
     ASSERT_TRUE(m->CanRedo());
     m->Redo();
     EXPECT_EQ(pixelsOf(Image(m->CopyLayerImage(1)).get()), painted);
-    // Steps of kinds not replayed here are consumed.
+    // The steps go back in order: the new layer, then the stroke.
     m->NewLayerOnTop();
     m->Undo();
-    EXPECT_EQ(m->GetLayerCount(), 2);
+    EXPECT_EQ(m->GetLayerCount(), 1);
     m->Undo();
     EXPECT_EQ(pixelsOf(Image(m->CopyLayerImage(1)).get()), undone);
 }

@@ -9,40 +9,12 @@
 #include "private_layer_manager.h"
 #include "wrenmix_blend.h"
 #include "wrenmix_view.h"
+#include "layer_images.h"
+
+using namespace emblemkit::layer_images;
 
 namespace {
-
-WrenImage* newImage(int32_t w, int32_t h) { return w > 0 && h > 0 ? WrenImageCreate(w, h, 1) : nullptr; }
-
-WrenImage* copyOf(const WrenImage* image) {
-    if (!image) return nullptr;
-    WrenImage* copy = WrenImageCreate(image->width, image->height, 1);
-    if (copy) WrenImageCopy(copy, image);
-    return copy;
-}
-
-void release(WrenImage*& image) {
-    WrenImageFree(image);
-    image = nullptr;
-}
-
-void setName(LayerRecord* l, const char* text) {
-    std::snprintf(l->name, sizeof l->name, "%s", text ? text : "");
-}
-
-// Copies the old pixels so that the old point (dx, dy) lands at (0, 0).
-void copyShifted(WrenImage* to, const WrenImage* from, int32_t dx, int32_t dy) {
-    const int64_t x0 = std::max<int64_t>(0, -int64_t(dx)), y0 = std::max<int64_t>(0, -int64_t(dy));
-    const int64_t x1 = std::min<int64_t>(to->width, int64_t(from->width) - dx);
-    const int64_t y1 = std::min<int64_t>(to->height, int64_t(from->height) - dy);
-    for (int64_t y = y0; y < y1; ++y) {
-        const uint32_t* s = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(from->pixels) +
-                                                              ptrdiff_t(y + dy) * from->stride);
-        uint32_t* d = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(to->pixels) + ptrdiff_t(y) * to->stride);
-        std::copy(s + x0 + dx, s + x1 + dx, d + x0);
-    }
-}
-
+void setName(LayerRecord* l, const char* text) { std::snprintf(l->name, sizeof l->name, "%s", text ? text : ""); }
 }  // namespace
 
 LayerRecord* NewLayerRecord() {
@@ -287,7 +259,8 @@ void PrivateLayerManager::clearDocument() {
     release(below_);
     release(work_);
     DetachEngine(active_);
-    DeleteAllLayers();
+    // Every layer goes; the history is emptied right after, so no step is kept for them.
+    while (!layers_.empty()) remove(1);
     undo_.Clear();
     release(spare_);
     PaintSelectionRelease(selection_);
@@ -332,7 +305,7 @@ void PrivateLayerManager::SetLayerPixels(WrenImage* image, int32_t index) {
 
 void PrivateLayerManager::ReplaceLayerImage(WrenImage* image, int32_t index) {
     if (!Layer(index) || !image) return;
-    recordStep(layer_steps::kReplaceImage, {index});
+    recordReplace(index, image);
     SetLayerPixels(image, index);
 }
 
@@ -482,7 +455,7 @@ bool PrivateLayerManager::DeleteActiveLayer() { return DeleteLayer(active_); }
 
 bool PrivateLayerManager::DeleteLayer(int32_t index) {
     if (!Layer(index)) return false;
-    recordStep(layer_steps::kDeleteLayer, {index});
+    recordDelete(index);
     remove(index);
     NotifyLayerChanged(0, 1);
     RebuildComposites();
@@ -532,8 +505,11 @@ bool PrivateLayerManager::MergeLayers(const int32_t* indices, int32_t count, int
     WrenImage* probe = newImage(width_, height_);
     if (!probe) return false;
     WrenImageFree(probe);
-    recordStep(layer_steps::kMerge, {count, target});
-    return MergeLayersAndActivate(indices, count, target);
+    std::vector<uint8_t> head;
+    recordMerge(indices, count, target, &head);
+    const bool merged = MergeLayersAndActivate(indices, count, target);
+    push(head, true);
+    return merged;
 }
 
 bool PrivateLayerManager::MergeLayersAndActivate(const int32_t* indices, int32_t count, int32_t target) {
@@ -625,9 +601,10 @@ bool PrivateLayerManager::ResizeCanvas(int32_t left, int32_t top, int32_t right,
     }
     const int32_t remembered = active_;
     DetachEngine(active_);
-    recordStep(layer_steps::kCanvas, {int32_t(layers_.size()), width_, height_, left, top, right, bottom, scale});
     const int32_t oldBounds[4] = {0, 0, width_, height_};
     const int32_t canvas[4] = {left, top, right, bottom};
+    std::vector<uint8_t> head;
+    recordCanvas(oldBounds, canvas, scale, &head);
     width_ = int32_t(w);
     height_ = int32_t(h);
     release(spare_);
@@ -661,6 +638,7 @@ bool PrivateLayerManager::ResizeCanvas(int32_t left, int32_t top, int32_t right,
     RebuildComposites();
     documentReset_.Notify(this);
     NotifyLayerChanged(0, 1);
+    push(head, true);
     return true;
 }
 
@@ -830,71 +808,6 @@ void PrivateLayerManager::SetBackdropImage(WrenImage* image) {
     prepareEngine();
     SetCompositeSplit(active_);
     Compose();
-}
-
-// Undo steps.
-
-void PrivateLayerManager::recordStep(int32_t kind, std::initializer_list<int32_t> words) {
-    const size_t bytes = 4 * (1 + words.size());
-    auto* step = static_cast<uint8_t*>(std::calloc(1, bytes));
-    if (!step) return;
-    std::memcpy(step, &kind, 4);
-    size_t at = 4;
-    for (int32_t w : words) {
-        std::memcpy(step + at, &w, 4);
-        at += 4;
-    }
-    undo_.PushStepOwned(step, int32_t(bytes));
-}
-
-void PrivateLayerManager::recordPaint(PaintEngine* engine) {
-    const uint64_t size = PaintEngineUndoSize(engine);
-    if (size > uint64_t(INT32_MAX) - 8) {
-        PaintEngineCommitStep(engine);
-        return;
-    }
-    auto* step = static_cast<uint8_t*>(std::malloc(size_t(size) + 8));
-    if (!step) {
-        PaintEngineCommitStep(engine);
-        return;
-    }
-    const int32_t head[2] = {layer_steps::kPaint, active_};
-    std::memcpy(step, head, 8);
-    if (PaintEngineWriteUndo(engine, step + 8, size) != size) std::memset(step + 8, 0, size_t(size));
-    undo_.PushStepOwned(step, int32_t(size + 8));
-}
-
-bool PrivateLayerManager::CanUndo() { return undo_.CanUndo(); }
-bool PrivateLayerManager::CanRedo() { return undo_.CanRedo(); }
-void PrivateLayerManager::Undo() { replay(false); }
-void PrivateLayerManager::Redo() { replay(true); }
-
-void PrivateLayerManager::replay(bool redo) {
-    if (redo ? !undo_.CanRedo() : !undo_.CanUndo()) return;
-    const int32_t size = redo ? undo_.GetRedoSize() : undo_.GetUndoSize();
-    if (size <= 0) return;
-    auto* step = static_cast<uint8_t*>(std::calloc(1, size_t(size)));
-    if (!step) return;
-    const int32_t read = redo ? undo_.Redo(step, size) : undo_.Undo(step, size);
-    int32_t kind = 0;
-    if (read >= 4) std::memcpy(&kind, step, 4);
-    if (kind == layer_steps::kPaint && size >= 8) {
-        int32_t index = 0;
-        std::memcpy(&index, step + 4, 4);
-        if (Layer(index) && SetActiveLayer(index)) {
-            if (PaintEngine* e = BeginPaint()) {
-                if (redo)
-                    PaintEngineRedo(e, step + 8, uint64_t(size) - 8);
-                else
-                    PaintEngineUndo(e, step + 8, uint64_t(size) - 8);
-                FinishPaint(e);
-                UpdateLayerComposite(index, 0);
-                NotifyLayerChanged(index, 1);
-            }
-        }
-    }
-    // Steps of other kinds are consumed without effect.
-    std::free(step);
 }
 
 // The selection masks and the floating selection come with their own steps.

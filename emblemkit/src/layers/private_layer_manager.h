@@ -136,6 +136,14 @@ public:
     virtual void TransformMaskWithFloating(FreeTransform* floating, CorvanePlane* plane, int32_t left, int32_t top,
                                            int32_t right, int32_t bottom);           // 104
 
+    // Layer snapshots (the state of one layer in an undo step): the bytes one
+    // takes, one written into a buffer (0 when it is too small or the index
+    // unknown), and one written back into the layer at index (its own when 0);
+    // false, nothing changed, for a snapshot that does not fit its length or the document.
+    int64_t LayerSnapshotSize(int32_t index);
+    int64_t WriteLayerSnapshot(int32_t index, uint8_t* buffer, int64_t size);
+    bool RestoreLayerSnapshot(const uint8_t* snapshot, int64_t size, int32_t index);
+
     // For tests and the benchmark: the layer records, the shared selection and
     // the undo buffer as they stand.
     LayerRecord* Layer(int32_t index) const;
@@ -153,7 +161,20 @@ private:
     PaintEngine* engineOn(LayerRecord* layer) const;
     void recordStep(int32_t kind, std::initializer_list<int32_t> words);
     void recordPaint(PaintEngine* engine);
+    void recordDelete(int32_t index);
+    void recordReplace(int32_t index, const WrenImage* image);
+    void recordCanvas(const int32_t* oldBounds, const int32_t* canvas, int32_t scale, std::vector<uint8_t>* head);
+    void recordMerge(const int32_t* indices, int32_t count, int32_t target, std::vector<uint8_t>* head);
+    bool appendSnapshot(std::vector<uint8_t>& step, int32_t index);
+    void push(std::vector<uint8_t>& step, bool owned);
     void replay(bool redo);
+    bool replayKind(int32_t kind, bool redo);
+    void dispatch(int32_t kind, const uint8_t* payload, int64_t length, bool redo);
+    void stepOverGroup(int32_t memberKind, int32_t headKind, bool redo);
+    void canvasGroup(const uint8_t* payload, int64_t length, bool redo);
+    void mergeGroup(const uint8_t* payload, int64_t length, bool redo);
+    void canvasMember(const uint8_t* payload, int64_t length, bool redo);
+    void fitLayersToDocument();
     void clearDocument();
     static void workChanged(WrenImage* view, WrenChangeHook* hook);
 
@@ -184,7 +205,16 @@ private:
     CallbackList floatingEnded_;
     CallbackList floatingChanged_;
     ThreadedUndoBuffer undo_;
+    // While a canvas group replays: the document size its snapshots were taken at.
+    int32_t groupWidth_ = 0, groupHeight_ = 0;
 };
+
+// Byte offsets of a layer snapshot, then the mask (w x h) and the pixels (w x h x 4).
+namespace layer_snapshot {
+constexpr int64_t kIndex = 0, kWidth = 4, kHeight = 8, kOpacity = 12, kVisible = 16, kHasMask = 20, kHasPixels = 24,
+                  kName = 28, kSize = 1052;
+}
+static_assert(layer_snapshot::kName + 1024 == layer_snapshot::kSize, "a snapshot's head is 1,052 bytes");
 
 // Step kinds of the layer manager's undo steps.
 namespace layer_steps {
