@@ -296,3 +296,33 @@ TEST(PaintScenarioLayers, AStrokeOnTheUpperLayerShowsOverTheLowerAndUndoes) {
     DeleteLayerManager(&m);
     EXPECT_EQ(m, nullptr);
 }
+
+TEST(PaintScenarioLayers, APastedPictureFloatsOverTheStrokeCommitsAndUndoesBackToTheStroke) {
+    td_test::TempDir dir;
+    LayerManager* m = NewLayerManagerWithUndoFile(720, 486, dir.file("logo").c_str());
+    Image black = filledImage(720, 486, 0xFF000000);
+    m->ReplaceLayerImage(black.get(), 1);
+    PaintEngine* e = m->BeginPaint();
+    Brush brush(9, 255);
+    std::vector<PaintStrokePoint> path;
+    for (int x = 10; x <= 400; x += 10) path.push_back(strokePoint(x, 243));
+    PaintEngineStrokeSegment(e, 1, 1, 1, 1, &brush.params, path.data(), int32_t(path.size()), 0x00FFFFFF, 0, 0, 255, 0);
+    m->EndPaint(e, 1);
+    Image stroked(m->CopyLayerImage(1));
+    std::vector<uint8_t> bare(size_t(720) * 486 * 4);
+    ImageToRaw(bare.data(), stroked.get());
+
+    ASSERT_TRUE(m->PasteAsFloating(filledImage(100, 50, 0xFF0000FF).release(), 1, 1, 1, 1, 255));
+    ASSERT_TRUE(m->CommitFloatingSelection());
+    Image pasted(m->CopyLayerImage(1));
+    EXPECT_EQ(pixel(pasted.get(), 360, 243), 0xFF0000FFu) << "the picture over the stroke, centred";
+    EXPECT_EQ(pixel(pasted.get(), 200, 243), 0xFFFFFFFFu) << "the stroke beside it";
+    m->Undo();  // the commit
+    m->Undo();  // the paste
+    EXPECT_FALSE(m->HasFloatingSelection());
+    Image back(m->CopyLayerImage(1));
+    std::vector<uint8_t> now(bare.size());
+    ImageToRaw(now.data(), back.get());
+    EXPECT_EQ(now, bare) << "the bare stroke, byte for byte";
+    DeleteLayerManager(&m);
+}

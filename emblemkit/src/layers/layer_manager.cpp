@@ -180,6 +180,10 @@ bool PrivateLayerManager::SetActiveLayer(int32_t index) {
     active_ = index;
     RefreshActiveLayer(index);
     if (index) NotifyLayerChanged(index, 0);
+    if (floating_ && index) {
+        prepareEngine();
+        FreeTransformRerender(engine_, floating_);
+    }
     return true;
 }
 
@@ -778,6 +782,7 @@ void PrivateLayerManager::UpdateLayerComposite(int32_t index, int32_t force) {
             else
                 WrenImageClear(work_);
         }
+        if (index == active_ && floating_) FreeTransformRerender(engine_, floating_);
     } else if (index < split_) {
         RebuildBelowComposite();
     } else {
@@ -810,30 +815,6 @@ void PrivateLayerManager::SetBackdropImage(WrenImage* image) {
     Compose();
 }
 
-// The selection masks and the floating selection come with their own steps.
-void PrivateLayerManager::SetSelectionMask(CorvanePlane*) {}
-void PrivateLayerManager::SetSecondSelectionMask(CorvanePlane*) {}
-WrenImage* PrivateLayerManager::CopySelectionImage() { return nullptr; }
-CorvanePlane* PrivateLayerManager::GetSelectionMask() { return nullptr; }
-bool PrivateLayerManager::IsSelectionEmpty() { return false; }
-bool PrivateLayerManager::HasFloatingSelection() { return floating_ != nullptr; }
-bool PrivateLayerManager::FloatSelection(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return false; }
-bool PrivateLayerManager::PasteAsFloating(WrenImage*, int32_t, int32_t, int32_t, int32_t, int32_t) { return false; }
-FreeTransform* PrivateLayerManager::GetFloatingSelection() { return floating_; }
-void PrivateLayerManager::FloatingSelectionChanged(FreeTransform*, int32_t) {}
-void PrivateLayerManager::UpdateFloatingSelection(int32_t, int32_t, int32_t, int32_t, int32_t) {}
-bool PrivateLayerManager::CommitFloatingSelection() { return false; }
-bool PrivateLayerManager::DropFloatingSelection() { return false; }
-bool PrivateLayerManager::CreateFloatingSelection(WrenImage* image, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                                  int32_t) {
-    WrenImageFree(image);
-    return false;
-}
-void PrivateLayerManager::ApplyMaskToImage(WrenImage*, CorvanePlane*) {}
-void PrivateLayerManager::SetFloatingImage(WrenImage* image, int32_t) { WrenImageFree(image); }
-void PrivateLayerManager::RestoreSavedSelection() {}
-void PrivateLayerManager::TransformMaskWithFloating(FreeTransform*, CorvanePlane*, int32_t, int32_t, int32_t,
-                                                    int32_t) {}
 // Paint document storage.
 bool PrivateLayerManager::LoadDocument(int32_t) { return false; }
 bool PrivateLayerManager::SaveDocument(int32_t) { return false; }

@@ -410,6 +410,12 @@ void PrivateLayerManager::dispatch(int32_t kind, const uint8_t* p, int64_t lengt
             WrenImageFree(image);
             return;
         }
+        case k::kFloatingChanged:
+        case k::kFloatingCreated:
+        case k::kFloatingDropped:
+        case k::kFloatingImage:
+            floatingStep(kind, p, length, redo);
+            return;
         default:
             return;  // kinds without a handler are consumed
     }

@@ -175,6 +175,10 @@ private:
     void mergeGroup(const uint8_t* payload, int64_t length, bool redo);
     void canvasMember(const uint8_t* payload, int64_t length, bool redo);
     void fitLayersToDocument();
+    void recordFloating(int32_t kind);
+    void floatingStep(int32_t kind, const uint8_t* payload, int64_t length, bool redo);
+    void floatingBack(const uint8_t* payload, int64_t length, bool dropped);
+    void floatingAway(const uint8_t* payload, int64_t length, bool dropped);
     void clearDocument();
     static void workChanged(WrenImage* view, WrenChangeHook* hook);
 
