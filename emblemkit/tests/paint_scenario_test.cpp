@@ -326,3 +326,38 @@ TEST(PaintScenarioLayers, APastedPictureFloatsOverTheStrokeCommitsAndUndoesBackT
     EXPECT_EQ(now, bare) << "the bare stroke, byte for byte";
     DeleteLayerManager(&m);
 }
+
+#include "datakeep.h"
+
+TEST(PaintScenarioLayers, TheTwoLayerDocumentWithItsStrokeSavesAndLoads) {
+    td_test::TempDir dir;
+    LayerManager* m = NewLayerManager(720, 486);
+    Image black = filledImage(720, 486, 0xFF000000);
+    m->ReplaceLayerImage(black.get(), 1);
+    m->NewLayerOnTop();
+    PaintEngine* e = m->BeginPaint();
+    Brush brush(9, 255);
+    std::vector<PaintStrokePoint> path;
+    for (int x = 10; x <= 200; x += 10) path.push_back(strokePoint(x, 10));
+    PaintEngineStrokeSegment(e, 1, 1, 1, 1, &brush.params, path.data(), int32_t(path.size()), 0x00FFFFFF, 0, 0, 255, 0);
+    m->EndPaint(e, 1);
+    // The bridge never hands out handle 0 (to the plug-in it means none).
+    const int placeholder = DkOpenNumbered(nullptr, dir.file("placeholder").c_str(), 0, 0, 1);
+    const int db = DkOpenNumbered(nullptr, dir.file("logo.pdb").c_str(), 0, 0, 1);
+    ASSERT_GT(db, 0);
+    ASSERT_TRUE(m->SaveDocument(db));
+    LayerManager* back = NewLayerManager(16, 16);
+    ASSERT_TRUE(back->LoadDocument(db));
+    DkClose(db);
+    DkClose(placeholder);
+    ASSERT_EQ(back->GetLayerCount(), 2);
+    for (int i = 1; i <= 2; ++i) {
+        Image a(m->CopyLayerImage(i)), b(back->CopyLayerImage(i));
+        std::vector<uint8_t> ra(720 * 486 * 4), rb(720 * 486 * 4);
+        ImageToRaw(ra.data(), a.get());
+        ImageToRaw(rb.data(), b.get());
+        EXPECT_EQ(ra, rb) << "layer " << i;
+    }
+    DeleteLayerManager(&m);
+    DeleteLayerManager(&back);
+}

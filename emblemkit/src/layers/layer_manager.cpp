@@ -152,7 +152,10 @@ void PrivateLayerManager::DetachEngine(int32_t index) {
     if (index != active_ || !engine_) return;
     PaintEngineDropSelection(engine_);
     if (engine_->display) PaintEngineAttachDisplay(engine_, nullptr);
-    LayerRecord* l = Layer(index);
+    // The layer the engine paints on keeps it; an engine of no layer's pixels goes.
+    LayerRecord* l = nullptr;
+    for (LayerRecord* candidate : layers_)
+        if (candidate->engine == engine_ || (candidate->pixels && candidate->pixels == engine_->document)) l = candidate;
     if (l && l->pixels && engine_->document == l->pixels) {
         PaintEngineReleaseStrokeState(engine_);
         l->engine = engine_;
@@ -815,9 +818,6 @@ void PrivateLayerManager::SetBackdropImage(WrenImage* image) {
     Compose();
 }
 
-// Paint document storage.
-bool PrivateLayerManager::LoadDocument(int32_t) { return false; }
-bool PrivateLayerManager::SaveDocument(int32_t) { return false; }
 
 LayerManager* NewLayerManager(int32_t width, int32_t height) {
     return new PrivateLayerManager(width, height, false, nullptr, 1);
