@@ -18,14 +18,6 @@ using namespace emblemkit::layer_images;
 
 namespace {
 
-void put32(std::vector<uint8_t>& b, int32_t v) {
-    const uint32_t u = uint32_t(v);
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(u >> (8 * i)));
-}
-
-int32_t get32(const uint8_t* p) {
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
 
 // A view of the plane limited to the rectangle, or null when nothing of it is inside.
 CorvanePlane* viewOf(CorvanePlane* plane, const int32_t* r) {
@@ -229,12 +221,12 @@ void PrivateLayerManager::SetFloatingImage(WrenImage* image, int32_t applyMask) 
     if (floating_->source) {
         // Kind 23: the picture before and after.
         std::vector<uint8_t> step;
-        put32(step, layer_steps::kFloatingImage);
+        appendWord(step, layer_steps::kFloatingImage);
         const int64_t bytes = int64_t(w) * h * 4;
         if (16 + 2 * bytes <= INT32_MAX) {
             for (const WrenImage* im : {static_cast<const WrenImage*>(floating_->source), static_cast<const WrenImage*>(fresh)}) {
-                put32(step, w);
-                put32(step, h);
+                appendWord(step, w);
+                appendWord(step, h);
                 const size_t at = step.size();
                 step.resize(at + size_t(bytes));
                 ImageToRaw(step.data() + at, im);
@@ -260,8 +252,8 @@ void PrivateLayerManager::FloatingSelectionChanged(FreeTransform* floating, int3
     if (!floating_ || floating != floating_ || !record) return;
     const int32_t n = FreeTransformChangeRecordSize(floating_);
     std::vector<uint8_t> step;
-    put32(step, layer_steps::kFloatingChanged);
-    put32(step, active_);
+    appendWord(step, layer_steps::kFloatingChanged);
+    appendWord(step, active_);
     const size_t at = step.size();
     step.resize(at + size_t(std::max(n, 22)));
     const int64_t written = FreeTransformWriteChangeRecord(floating_, step.data() + at, int64_t(step.size() - at));
@@ -309,12 +301,12 @@ void PrivateLayerManager::RestoreSavedSelection() {
 // then the floating selection's begin (lift) or end (drop) record.
 void PrivateLayerManager::recordFloating(int32_t kind) {
     std::vector<uint8_t> step;
-    put32(step, kind);
-    put32(step, active_);
-    put32(step, savedMask_ ? 1 : 0);
+    appendWord(step, kind);
+    appendWord(step, active_);
+    appendWord(step, savedMask_ ? 1 : 0);
     if (savedMask_) {
-        put32(step, savedMask_->width);
-        put32(step, savedMask_->height);
+        appendWord(step, savedMask_->width);
+        appendWord(step, savedMask_->height);
         const size_t at = step.size();
         step.resize(at + size_t(savedMask_->width) * size_t(savedMask_->height));
         PlaneToRaw(step.data() + at, savedMask_);
@@ -340,13 +332,13 @@ struct FloatingEntry {
 
 bool readFloating(const uint8_t* p, int64_t length, int32_t docW, int32_t docH, FloatingEntry* e) {
     if (length < 8) return false;
-    e->index = get32(p);
+    e->index = getWord(p);
     e->mask = nullptr;
     int64_t at = 8;
-    if (get32(p + 4)) {
+    if (getWord(p + 4)) {
         if (length < 16) return false;
-        e->width = get32(p + 8);
-        e->height = get32(p + 12);
+        e->width = getWord(p + 8);
+        e->height = getWord(p + 12);
         if (e->width != docW || e->height != docH) return false;
         const int64_t bytes = int64_t(e->width) * e->height;
         if (bytes > length - 16) return false;
@@ -414,7 +406,7 @@ void PrivateLayerManager::floatingStep(int32_t kind, const uint8_t* p, int64_t l
     switch (kind) {
         case k::kFloatingChanged: {
             if (!floating_ || length < 4) return;
-            const int32_t index = get32(p);
+            const int32_t index = getWord(p);
             if (Layer(index)) SetActiveLayer(index);
             if (!(redo ? FreeTransformRedoRecord(&floating_, p + 4, length - 4)
                        : FreeTransformUndoRecord(&floating_, p + 4, length - 4)))
@@ -442,11 +434,11 @@ void PrivateLayerManager::floatingStep(int32_t kind, const uint8_t* p, int64_t l
         case k::kFloatingImage: {
             // old width, height, pixels; new width, height, pixels: each the floating picture's size
             if (!floating_ || !floating_->source || length < 8) return;
-            const int64_t w = get32(p), h = get32(p + 4);
+            const int64_t w = getWord(p), h = getWord(p + 4);
             const WrenImage* src = floating_->source;
             if (w != src->width || h != src->height) return;
             const int64_t bytes = w * h * 4;
-            if (length < 16 + 2 * bytes || get32(p + 8 + bytes) != w || get32(p + 12 + bytes) != h) return;
+            if (length < 16 + 2 * bytes || getWord(p + 8 + bytes) != w || getWord(p + 12 + bytes) != h) return;
             RawToImage(floating_->source, redo ? p + 16 + bytes : p + 8);
             prepareEngine();
             FreeTransformRerender(engine_, floating_);

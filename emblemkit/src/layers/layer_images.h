@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "wrenmix.h"
 
@@ -35,6 +36,19 @@ inline void copyShifted(WrenImage* to, const WrenImage* from, int32_t dx, int32_
         uint32_t* d = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(to->pixels) + ptrdiff_t(y) * to->stride);
         std::copy(s + x0 + dx, s + x1 + dx, d + x0);
     }
+}
+
+// Little-endian 32-bit words of stored and step records.
+inline void appendWord(std::vector<uint8_t>& b, int32_t v) {
+    const uint32_t u = uint32_t(v);
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(u >> (8 * i)));
+}
+inline void putWord(uint8_t* p, int32_t v) {
+    const uint32_t u = uint32_t(v);
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(u >> (8 * i));
+}
+inline int32_t getWord(const uint8_t* p) {
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
 
 }  // namespace emblemkit::layer_images

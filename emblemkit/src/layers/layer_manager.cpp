@@ -632,6 +632,19 @@ bool PrivateLayerManager::ResizeCanvas(int32_t left, int32_t top, int32_t right,
         l->pixels = image;
     }
     if (selection_) SelectionResize(selection_, oldBounds, canvas, scale);
+    resizeCompositing();
+    active_ = 0;
+    SetActiveLayer(remembered);
+    RebuildComposites();
+    documentReset_.Notify(this);
+    NotifyLayerChanged(0, 1);
+    push(head, true);
+    return true;
+}
+
+// After the document's size changed: the composites go and the backdrop is
+// prepared again for the new size.
+void PrivateLayerManager::resizeCompositing() {
     CorvaneCompositorFree(compositor_);
     compositor_ = nullptr;
     release(above_);
@@ -640,13 +653,6 @@ bool PrivateLayerManager::ResizeCanvas(int32_t left, int32_t top, int32_t right,
     release(preparedBackdrop_);
     if (backdrop_) preparedBackdrop_ = CorvanePrepareBackdrop(backdrop_, width_, height_);
     split_ = 0;
-    active_ = 0;
-    SetActiveLayer(remembered);
-    RebuildComposites();
-    documentReset_.Notify(this);
-    NotifyLayerChanged(0, 1);
-    push(head, true);
-    return true;
 }
 
 bool PrivateLayerManager::SetCanvasSize(int32_t width, int32_t height, int32_t scale, int32_t anchor) {

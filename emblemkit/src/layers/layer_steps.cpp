@@ -21,22 +21,14 @@ namespace {
 
 constexpr int64_t kMaxSide = 65536;
 
-void put32(std::vector<uint8_t>& b, int32_t v) {
-    const uint32_t u = uint32_t(v);
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(u >> (8 * i)));
-}
-
-int32_t get32(const uint8_t* p) {
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
 
 bool sideOk(int64_t v) { return v > 0 && v <= kMaxSide; }
 
 // A snapshot of a w x h document that fits in length bytes.
 bool snapshotFits(const uint8_t* s, int64_t length, int64_t w, int64_t h) {
-    if (length < ls::kSize || get32(s + ls::kWidth) != w || get32(s + ls::kHeight) != h || !sideOk(w) || !sideOk(h))
+    if (length < ls::kSize || getWord(s + ls::kWidth) != w || getWord(s + ls::kHeight) != h || !sideOk(w) || !sideOk(h))
         return false;
-    const bool mask = get32(s + ls::kHasMask) != 0, pixels = get32(s + ls::kHasPixels) != 0;
+    const bool mask = getWord(s + ls::kHasMask) != 0, pixels = getWord(s + ls::kHasPixels) != 0;
     return ls::kSize + (mask ? w * h : 0) + (pixels ? w * h * 4 : 0) <= length;
 }
 
@@ -57,7 +49,7 @@ int64_t PrivateLayerManager::WriteLayerSnapshot(int32_t index, uint8_t* buffer, 
     if (!l || !buffer || need == 0 || size < need) return 0;
     PaintEngine* e = engineOn(l);
     std::vector<uint8_t> head;
-    for (int32_t v : {index, width_, height_, l->opacity, int32_t(l->visible), e ? 1 : 0, l->pixels ? 1 : 0}) put32(head, v);
+    for (int32_t v : {index, width_, height_, l->opacity, int32_t(l->visible), e ? 1 : 0, l->pixels ? 1 : 0}) appendWord(head, v);
     std::memcpy(buffer, head.data(), head.size());
     std::memcpy(buffer + ls::kName, l->name, sizeof l->name);
     uint8_t* at = buffer + ls::kSize;
@@ -77,8 +69,8 @@ int64_t PrivateLayerManager::WriteLayerSnapshot(int32_t index, uint8_t* buffer, 
 bool PrivateLayerManager::RestoreLayerSnapshot(const uint8_t* snapshot, int64_t size, int32_t index) {
     const int64_t w = groupWidth_ ? groupWidth_ : width_, h = groupHeight_ ? groupHeight_ : height_;
     if (!snapshot || !snapshotFits(snapshot, size, w, h)) return false;
-    const bool hasMask = get32(snapshot + ls::kHasMask) != 0, hasPixels = get32(snapshot + ls::kHasPixels) != 0;
-    if (!index) index = get32(snapshot + ls::kIndex);
+    const bool hasMask = getWord(snapshot + ls::kHasMask) != 0, hasPixels = getWord(snapshot + ls::kHasPixels) != 0;
+    if (!index) index = getWord(snapshot + ls::kIndex);
     const int32_t remembered = active_;
     DetachEngine(active_);
     LayerRecord* l = Layer(index);
@@ -86,8 +78,8 @@ bool PrivateLayerManager::RestoreLayerSnapshot(const uint8_t* snapshot, int64_t 
         active_ = remembered;
         return false;
     }
-    l->opacity = std::clamp(get32(snapshot + ls::kOpacity), 0, 255);
-    l->visible = get32(snapshot + ls::kVisible) ? 1 : 0;
+    l->opacity = std::clamp(getWord(snapshot + ls::kOpacity), 0, 255);
+    l->visible = getWord(snapshot + ls::kVisible) ? 1 : 0;
     std::memcpy(l->name, snapshot + ls::kName, sizeof l->name);
     l->name[sizeof l->name - 1] = 0;
     PaintEngineDestroy(&l->engine);
@@ -127,8 +119,8 @@ void PrivateLayerManager::push(std::vector<uint8_t>& step, bool owned) {
 
 void PrivateLayerManager::recordStep(int32_t kind, std::initializer_list<int32_t> words) {
     std::vector<uint8_t> step;
-    put32(step, kind);
-    for (int32_t w : words) put32(step, w);
+    appendWord(step, kind);
+    for (int32_t w : words) appendWord(step, w);
     push(step, true);
 }
 
@@ -162,8 +154,8 @@ void PrivateLayerManager::recordDelete(int32_t index) {
     const int32_t remembered = active_;
     if (index == active_) DetachEngine(active_);
     std::vector<uint8_t> step;
-    put32(step, layer_steps::kDeleteLayer);
-    put32(step, index);
+    appendWord(step, layer_steps::kDeleteLayer);
+    appendWord(step, index);
     if (appendSnapshot(step, index)) push(step, true);
     active_ = remembered;
 }
@@ -172,13 +164,13 @@ void PrivateLayerManager::recordReplace(int32_t index, const WrenImage* image) {
     const int32_t remembered = active_;
     DetachEngine(active_);
     std::vector<uint8_t> step;
-    put32(step, layer_steps::kReplaceImage);
-    put32(step, index);
-    put32(step, int32_t(LayerSnapshotSize(index)));
+    appendWord(step, layer_steps::kReplaceImage);
+    appendWord(step, index);
+    appendWord(step, int32_t(LayerSnapshotSize(index)));
     const int64_t pixels = int64_t(image->width) * image->height * 4;
     if (appendSnapshot(step, index) && int64_t(step.size()) + 8 + pixels <= INT32_MAX) {
-        put32(step, image->width);
-        put32(step, image->height);
+        appendWord(step, image->width);
+        appendWord(step, image->height);
         const size_t at = step.size();
         step.resize(at + size_t(pixels));
         ImageToRaw(step.data() + at, image);
@@ -190,10 +182,10 @@ void PrivateLayerManager::recordReplace(int32_t index, const WrenImage* image) {
 void PrivateLayerManager::recordCanvas(const int32_t* oldBounds, const int32_t* canvas, int32_t scale,
                                        std::vector<uint8_t>* head) {
     head->clear();
-    put32(*head, layer_steps::kCanvas);
+    appendWord(*head, layer_steps::kCanvas);
     for (int32_t v : {int32_t(layers_.size()), oldBounds[2], oldBounds[3], selection_ ? 1 : 0, scale ? 1 : 0, canvas[0],
                       canvas[1], canvas[2], canvas[3]})
-        put32(*head, v);
+        appendWord(*head, v);
     if (selection_) {
         const uint64_t n = SelectionResizeUndoSize(selection_);
         const size_t at = head->size();
@@ -204,16 +196,16 @@ void PrivateLayerManager::recordCanvas(const int32_t* oldBounds, const int32_t* 
     for (int32_t i = 1; i <= int32_t(layers_.size()); ++i) {
         LayerRecord* l = Layer(i);
         std::vector<uint8_t> member;
-        put32(member, layer_steps::kCanvasLayer);
-        put32(member, i);
-        put32(member, l->engine ? 1 : 0);
+        appendWord(member, layer_steps::kCanvasLayer);
+        appendWord(member, i);
+        appendWord(member, l->engine ? 1 : 0);
         if (l->engine) {
             const uint64_t n = PaintEngineResizeUndoSize(l->engine);
             const size_t at = member.size();
             member.resize(at + size_t(n));
             PaintEngineWriteResizeUndo(l->engine, oldBounds, canvas, scale, member.data() + at, n);
         } else {
-            for (int32_t v : {scale ? 1 : 0, canvas[0], canvas[1], canvas[2], canvas[3]}) put32(member, v);
+            for (int32_t v : {scale ? 1 : 0, canvas[0], canvas[1], canvas[2], canvas[3]}) appendWord(member, v);
             appendSnapshot(member, i);
         }
         push(member, true);
@@ -228,16 +220,16 @@ void PrivateLayerManager::recordMerge(const int32_t* indices, int32_t count, int
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     head->clear();
-    put32(*head, layer_steps::kMerge);
-    put32(*head, int32_t(sorted.size()));
-    put32(*head, target);
-    for (int32_t i : sorted) put32(*head, i);
+    appendWord(*head, layer_steps::kMerge);
+    appendWord(*head, int32_t(sorted.size()));
+    appendWord(*head, target);
+    for (int32_t i : sorted) appendWord(*head, i);
     push(*head, false);
     for (size_t p = 0; p < sorted.size(); ++p) {
         std::vector<uint8_t> member;
-        put32(member, layer_steps::kMergeLayer);
-        put32(member, sorted[p] - int32_t(p));
-        put32(member, sorted[p]);
+        appendWord(member, layer_steps::kMergeLayer);
+        appendWord(member, sorted[p] - int32_t(p));
+        appendWord(member, sorted[p]);
         appendSnapshot(member, sorted[p]);
         push(member, true);
     }
@@ -253,7 +245,7 @@ void PrivateLayerManager::replay(bool redo) {
     if (!step) return;
     const int32_t read = redo ? undo_.Redo(step, size) : undo_.Undo(step, size);
     const int64_t length = std::min<int64_t>(read, size);
-    if (length >= 4) dispatch(get32(step), step + 4, length - 4, redo);
+    if (length >= 4) dispatch(getWord(step), step + 4, length - 4, redo);
     std::free(step);
 }
 
@@ -264,7 +256,7 @@ bool PrivateLayerManager::replayKind(int32_t kind, bool redo) {
     const int32_t size = redo ? undo_.GetRedoSize() : undo_.GetUndoSize();
     std::vector<uint8_t> step(size_t(std::max(size, 4)), 0);
     const int32_t read = redo ? undo_.Redo(step.data(), size) : undo_.Undo(step.data(), size);
-    if (get32(step.data()) != kind) {
+    if (getWord(step.data()) != kind) {
         if (redo)
             undo_.Undo(step.data(), size);
         else
@@ -285,7 +277,7 @@ void PrivateLayerManager::stepOverGroup(int32_t memberKind, int32_t headKind, bo
             undo_.Redo(step.data(), size);
         else
             undo_.Undo(step.data(), size);
-        const int32_t kind = get32(step.data());
+        const int32_t kind = getWord(step.data());
         if (kind == headKind) return;
         if (kind != memberKind) {
             if (redo)
@@ -299,7 +291,7 @@ void PrivateLayerManager::stepOverGroup(int32_t memberKind, int32_t headKind, bo
 
 void PrivateLayerManager::dispatch(int32_t kind, const uint8_t* p, int64_t length, bool redo) {
     namespace k = layer_steps;
-    const int32_t first = length >= 4 ? get32(p) : 0;
+    const int32_t first = length >= 4 ? getWord(p) : 0;
     switch (kind) {
         case k::kPaint: {
             if (length < 4 || !Layer(first) || !SetActiveLayer(first)) return;
@@ -360,7 +352,7 @@ void PrivateLayerManager::dispatch(int32_t kind, const uint8_t* p, int64_t lengt
             return;
         case k::kMoveLayer: {
             if (length < 8) return;
-            const int32_t to = get32(p + 4);
+            const int32_t to = getWord(p + 4);
             if (!Layer(first) || !Layer(to)) return;
             if (redo)
                 MoveLayerUnrecorded(first, to);
@@ -380,7 +372,7 @@ void PrivateLayerManager::dispatch(int32_t kind, const uint8_t* p, int64_t lengt
         case k::kMergeLayer: {
             if (redo || length < 8 + ls::kSize) return;  // read only as a member of its group
             if (first < 1 || first > GetLayerCount() + 1) return;
-            const int64_t w = get32(p + 8 + ls::kWidth), h = get32(p + 8 + ls::kHeight);
+            const int64_t w = getWord(p + 8 + ls::kWidth), h = getWord(p + 8 + ls::kHeight);
             if (w != width_ || h != height_) return;
             const int32_t index = insert(first);
             --nameCounter_;
@@ -389,13 +381,13 @@ void PrivateLayerManager::dispatch(int32_t kind, const uint8_t* p, int64_t lengt
         }
         case k::kReplaceImage: {
             if (length < 8 || !Layer(first)) return;
-            const int64_t snapshotBytes = get32(p + 4);
+            const int64_t snapshotBytes = getWord(p + 4);
             if (snapshotBytes < ls::kSize || snapshotBytes > length - 8 ||
                 !snapshotFits(p + 8, snapshotBytes, width_, height_))
                 return;
             const int64_t at = 8 + snapshotBytes;
             if (length - at < 8) return;
-            const int64_t w = get32(p + at), h = get32(p + at + 4);
+            const int64_t w = getWord(p + at), h = getWord(p + at + 4);
             if (!sideOk(w) || !sideOk(h) || w * h * 4 > length - at - 8) return;
             if (!redo) {
                 if (!RestoreLayerSnapshot(p + 8, snapshotBytes, first)) return;
@@ -427,7 +419,7 @@ void PrivateLayerManager::canvasGroup(const uint8_t* p, int64_t length, bool red
     int32_t v[9] = {};
     bool ok = length >= kHead;
     if (ok)
-        for (int i = 0; i < 9; ++i) v[i] = get32(p + 4 * i);
+        for (int i = 0; i < 9; ++i) v[i] = getWord(p + 4 * i);
     const int64_t newW = int64_t(v[7]) - v[5], newH = int64_t(v[8]) - v[6];
     ok = ok && v[0] >= 0 && v[0] == GetLayerCount() && sideOk(v[1]) && sideOk(v[2]) && sideOk(newW) && sideOk(newH) &&
          (redo ? (width_ == v[1] && height_ == v[2]) : (width_ == newW && height_ == newH));
@@ -457,14 +449,7 @@ void PrivateLayerManager::canvasGroup(const uint8_t* p, int64_t length, bool red
     groupWidth_ = groupHeight_ = 0;
     stepOverGroup(-1, layer_steps::kCanvas, redo);  // the other head
     fitLayersToDocument();
-    CorvaneCompositorFree(compositor_);
-    compositor_ = nullptr;
-    release(above_);
-    release(below_);
-    release(work_);
-    release(preparedBackdrop_);
-    if (backdrop_) preparedBackdrop_ = CorvanePrepareBackdrop(backdrop_, width_, height_);
-    split_ = 0;
+    resizeCompositing();
     documentReset_.Notify(this);
     active_ = 0;
     SetActiveLayer(remembered);
@@ -475,8 +460,8 @@ void PrivateLayerManager::canvasGroup(const uint8_t* p, int64_t length, bool red
 
 void PrivateLayerManager::canvasMember(const uint8_t* p, int64_t length, bool redo) {
     if (length < 8) return;
-    LayerRecord* l = Layer(get32(p));
-    const bool hasEngine = get32(p + 4) != 0;
+    LayerRecord* l = Layer(getWord(p));
+    const bool hasEngine = getWord(p + 4) != 0;
     if (!l) return;
     if (hasEngine) {
         if (!l->pixels) return;
@@ -489,8 +474,8 @@ void PrivateLayerManager::canvasMember(const uint8_t* p, int64_t length, bool re
     }
     if (length < 28) return;
     int32_t r[5];
-    for (int i = 0; i < 5; ++i) r[i] = get32(p + 8 + 4 * i);
-    if (!RestoreLayerSnapshot(p + 28, length - 28, get32(p))) return;
+    for (int i = 0; i < 5; ++i) r[i] = getWord(p + 8 + 4 * i);
+    if (!RestoreLayerSnapshot(p + 28, length - 28, getWord(p))) return;
     if (!redo || !l->pixels) return;
     // Crop (or scale) the restored old pixels again.
     WrenImage* image = newImage(width_, height_);
@@ -522,12 +507,12 @@ void PrivateLayerManager::fitLayersToDocument() {
 }
 
 void PrivateLayerManager::mergeGroup(const uint8_t* p, int64_t length, bool redo) {
-    const int64_t n = length >= 8 ? get32(p) : -1;
-    const int32_t target = length >= 8 ? get32(p + 4) : 0;
+    const int64_t n = length >= 8 ? getWord(p) : -1;
+    const int32_t target = length >= 8 ? getWord(p + 4) : 0;
     bool ok = n > 0 && n <= GetLayerCount() + n && 8 + 4 * n <= length;
     std::vector<int32_t> indices;
     for (int64_t i = 0; ok && i < n; ++i) {
-        indices.push_back(get32(p + 8 + 4 * i));
+        indices.push_back(getWord(p + 8 + 4 * i));
         ok = indices.back() >= 1 && (i == 0 || indices.back() > indices[size_t(i) - 1]);
     }
     if (ok && !redo) ok = Layer(target) != nullptr && GetLayerCount() - 1 + n <= INT32_MAX;

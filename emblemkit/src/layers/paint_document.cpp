@@ -30,13 +30,6 @@ constexpr int64_t kMaxBytes = 0x7FFFFFFF, kMaxSide = 65536;
 // zlib never inflates a byte to more than 1,032.
 constexpr int64_t kMaxExpansion = 1032;
 
-void put32(uint8_t* p, int32_t v) {
-    const uint32_t u = uint32_t(v);
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(u >> (8 * i));
-}
-int32_t get32(const uint8_t* p) {
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
 
 bool writeBlob(int32_t db, int32_t key, const uint8_t* raw, int64_t bytes) {
     if (bytes <= 0 || bytes > kMaxBytes) return false;
@@ -124,36 +117,36 @@ bool PrivateLayerManager::SaveDocument(int32_t db) {
     for (int32_t n = 1; n <= count; ++n) {
         uint8_t head[lh::kSize] = {};
         LayerRecord* l = Layer(n);
-        put32(head + lh::kOpacity, l->opacity);
-        put32(head + lh::kVisible, l->visible ? 1 : 0);
+        putWord(head + lh::kOpacity, l->opacity);
+        putWord(head + lh::kVisible, l->visible ? 1 : 0);
         std::memcpy(head + lh::kName, l->name, sizeof l->name);
         head[lh::kName + 1023] = 0;
         if (l->pixels) {
             const bool written = WritePixelBlob(db, keys::pixels(n), width_, height_, l->pixels);
             ok = ok && written;
-            if (written) put32(head + lh::kPixelBytes, int32_t(int64_t(width_) * height_ * 4));
+            if (written) putWord(head + lh::kPixelBytes, int32_t(int64_t(width_) * height_ * 4));
         }
         if (PaintEngine* e = engineOn(l)) {
             CorvanePlane* mask = PaintEngineCopyChannel(e, 8);
             const bool written = mask && WritePlaneBlob(db, keys::mask(n), width_, height_, mask);
             ok = ok && written;
-            if (written) put32(head + lh::kMaskBytes, int32_t(int64_t(width_) * height_));
+            if (written) putWord(head + lh::kMaskBytes, int32_t(int64_t(width_) * height_));
             CorvanePlaneFree(mask);
         }
-        put32(head + lh::kWidth, width_);
-        put32(head + lh::kHeight, height_);
+        putWord(head + lh::kWidth, width_);
+        putWord(head + lh::kHeight, height_);
         const int32_t key = keys::layer(n);
         ok = DkWrite(db, &key, nullptr, head, lh::kSize) == 1 && ok;
     }
     uint8_t header[dh::kSize] = {};
-    put32(header + dh::kLayerCount, count);
-    put32(header + dh::kWidth, width_);
-    put32(header + dh::kHeight, height_);
+    putWord(header + dh::kLayerCount, count);
+    putWord(header + dh::kWidth, width_);
+    putWord(header + dh::kHeight, height_);
     if (selection_ && !IsSelectionEmpty()) {
         CorvanePlane* mask = GetSelectionMask();
         const bool written = mask && WritePlaneBlob(db, keys::kSelection, width_, height_, mask);
         ok = ok && written;
-        if (written) put32(header + dh::kSelectionBytes, int32_t(int64_t(width_) * height_));
+        if (written) putWord(header + dh::kSelectionBytes, int32_t(int64_t(width_) * height_));
         CorvanePlaneFree(mask);
     }
     // The flat picture: the layers alone, whatever background the view composites.
@@ -179,9 +172,9 @@ bool PrivateLayerManager::LoadDocument(int32_t db) {
     const int32_t headerKey = keys::kHeader;
     auto* header = static_cast<uint8_t*>(DkRead(db, &headerKey, nullptr, &size));
     bool sound = header && size >= dh::kSize;
-    const int64_t count = sound ? int64_t(uint32_t(get32(header + dh::kLayerCount))) : 0;
-    const int64_t w = sound ? get32(header + dh::kWidth) : 0, h = sound ? get32(header + dh::kHeight) : 0;
-    const int64_t selectionBytes = sound ? get32(header + dh::kSelectionBytes) : 0;
+    const int64_t count = sound ? int64_t(uint32_t(getWord(header + dh::kLayerCount))) : 0;
+    const int64_t w = sound ? getWord(header + dh::kWidth) : 0, h = sound ? getWord(header + dh::kHeight) : 0;
+    const int64_t selectionBytes = sound ? getWord(header + dh::kSelectionBytes) : 0;
     DkFree(header);
     // Outside input: a size the images cannot have, or more layers than the file has records, is no document.
     sound = sound && sizeOk(w, h) && count <= DkRecordCount(db);
@@ -197,14 +190,14 @@ bool PrivateLayerManager::LoadDocument(int32_t db) {
             const int32_t key = keys::layer(n);
             auto* head = static_cast<uint8_t*>(DkRead(db, &key, nullptr, &length));
             // A header cut short or of another document's size counts as missing.
-            if (head && length >= lh::kSize && get32(head + lh::kWidth) == w && get32(head + lh::kHeight) == h) {
-                l->opacity = std::clamp(get32(head + lh::kOpacity), 0, 255);
-                l->visible = get32(head + lh::kVisible) ? 1 : 0;
+            if (head && length >= lh::kSize && getWord(head + lh::kWidth) == w && getWord(head + lh::kHeight) == h) {
+                l->opacity = std::clamp(getWord(head + lh::kOpacity), 0, 255);
+                l->visible = getWord(head + lh::kVisible) ? 1 : 0;
                 const char* name = reinterpret_cast<const char*>(head + lh::kName);
                 const size_t n1023 = strnlen(name, 1023);
                 std::memcpy(l->name, name, n1023);
                 l->name[n1023] = 0;
-                const int64_t pixelBytes = get32(head + lh::kPixelBytes), maskBytes = get32(head + lh::kMaskBytes);
+                const int64_t pixelBytes = getWord(head + lh::kPixelBytes), maskBytes = getWord(head + lh::kMaskBytes);
                 if (pixelBytes == w * h * 4) l->pixels = ReadPixelBlob(db, keys::pixels(n), width_, height_);
                 if (maskBytes == w * h && l->pixels)
                     if (CorvanePlane* mask = ReadPlaneBlob(db, keys::mask(n), width_, height_)) {

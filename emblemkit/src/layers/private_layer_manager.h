@@ -175,6 +175,7 @@ private:
     void mergeGroup(const uint8_t* payload, int64_t length, bool redo);
     void canvasMember(const uint8_t* payload, int64_t length, bool redo);
     void fitLayersToDocument();
+    void resizeCompositing();
     void recordFloating(int32_t kind);
     void floatingStep(int32_t kind, const uint8_t* payload, int64_t length, bool redo);
     void floatingBack(const uint8_t* payload, int64_t length, bool dropped);
