@@ -133,6 +133,13 @@ int WrenQuadCheck(const int32_t* quadA, const int32_t* quadB, int32_t* bounds);
 // destination (projective mapping, nearest source pixel); non-zero on success.
 int WrenQuadWarp(struct WrenImage* destination, const struct WrenImage* source, const int32_t* sourceQuad,
                  const int32_t* destinationQuad);
+// The same on corners given as doubles (x[4], y[4], in order around the shape):
+// non-zero when all are finite and the quadrilateral is convex and not
+// degenerate (either orientation); and the warp of the whole source image onto
+// it, clipped to the destination.
+int WrenQuadUsableXY(const double* x, const double* y);
+int WrenQuadWarpImageXY(struct WrenImage* destination, const struct WrenImage* source, const double* x,
+                        const double* y);
 // 995: hands a finished page image to the output hook (nothing without a hook).
 typedef void (*WrenOutputHook)(struct WrenImage* image, void* context);
 void WrenOutputImage(struct WrenImage* image);
