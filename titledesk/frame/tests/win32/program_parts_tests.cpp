@@ -1034,3 +1034,80 @@ TEST_F(ProgramParts, TheJobListStripReachesTheFramesSwitchesFxBarTitleAndRunPane
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(links.RunPanelWindow(), panel->GetSafeHwnd());
 }
+
+namespace {
+// While a pop-up menu is tracked: the chosen command posted to its temporary owner
+// (found by its property) and the menu closed.
+WPARAM g_menuChoice = 0;
+bool g_menuSeen = false;
+BOOL CALLBACK postChoice(HWND w, LPARAM) {
+    if (!GetPropA(w, "TMENU_WNDPROP - Quillmarsh")) return TRUE;
+    g_menuSeen = true;
+    if (g_menuChoice) PostMessageA(w, WM_COMMAND, g_menuChoice, 0);
+    return FALSE;
+}
+void CALLBACK chooseFromMenu(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    EnumThreadWindows(GetCurrentThreadId(), postChoice, 0);
+    EndMenu();
+}
+}  // namespace
+
+TEST_F(ProgramParts, TheStripsOtherLinksAndTheCellsPopupMenusReachTheProgramsWindows) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    JobListLinks& links = JobListLinksNow();
+    // No store view; the scrap book the frame's panel opened.
+    theAppState.m_pStoreView = nullptr;
+    EXPECT_FALSE(links.StoreViewExists());
+    ASSERT_NE(g_hScrapbook, nullptr);
+    EXPECT_EQ(links.ScrapBookWindow(), static_cast<HWND>(g_hScrapbook));
+    frame->ShowWindow(SW_SHOWNOACTIVATE);
+
+    // The shot box: made hidden with the frame, visible once its command shows it.
+    JobHost& host = Job();
+    CControlBar* box = frame->GetControlBar(11054);
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(host.ShotBoxVisible());
+    frame->SendMessage(WM_COMMAND, 11054, 0);
+    EXPECT_TRUE(host.ShotBoxVisible());
+    // Its refresh shows the take line's play-list number with the play-list source.
+    CheckDlgButton(box->m_hWnd, 11024, BST_CHECKED);
+    host.ShotBoxRefresh();
+    char number[16] = {};
+    GetDlgItemTextA(box->m_hWnd, 19602, number, sizeof number);
+    EXPECT_STREQ(number, CurrentTakePage() ? "0" : "");
+
+    // The trigger cell's menu: the program's resource menu tracked, its choice taken.
+    CJobCell* trigger = theAppState.m_pFirstEvent->m_firstLine->FindCell(23);
+    ASSERT_NE(trigger, nullptr);
+    struct Case {
+        WPARAM choice;
+        int32_t value;  // the cell's value after the menu
+    } cases[] = {{5, 4}, {2, 1}, {0, 1}};  // PC Clock, Timed, dismissed (unchanged)
+    for (const Case& c : cases) {
+        g_menuChoice = c.choice;
+        g_menuSeen = false;
+        SetTimer(nullptr, 0, 50, chooseFromMenu);
+        trigger->OnCommand(-1);
+        EXPECT_TRUE(g_menuSeen) << c.choice;
+        EXPECT_EQ(static_cast<CValueCell*>(trigger)->m_value, c.value) << c.choice;
+    }
+    EXPECT_EQ(host.TrackPopupMenuByName("NO_SUCH_MENU"), 0);
+
+    // File New: cancelled at the question about a changed job, the job stays; else a
+    // new untitled job is made.
+    const JobFilePaths savedPaths = JobPaths();
+    std::snprintf(JobPaths().jobPath, sizeof JobPaths().jobPath, "%s", (dir.path() / "NEWS.VLM").string().c_str());
+    theAppState.m_pFirstEvent->m_firstLine->m_changed = 1;
+    ASSERT_NE(JobGetChangeState(), 0);
+    TundraScriptMessageBox(IDCANCEL);
+    EXPECT_FALSE(links.NewJob());
+    EXPECT_NE(theAppState.m_pFirstEvent, nullptr);
+    EXPECT_NE(std::string(JobPaths().jobPath).find("NEWS.VLM"), std::string::npos);
+    TundraScriptMessageBox(IDNO);
+    EXPECT_TRUE(links.NewJob());
+    EXPECT_NE(std::string(JobPaths().jobPath).find("UNTITLED"), std::string::npos) << JobPaths().jobPath;
+    TundraScriptMessageBox(TUNDRA_ID_NO);
+    JobPaths() = savedPaths;
+}
