@@ -17,11 +17,13 @@
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "page_render.h"
+#include "stylepages/style_page_ids.h"
 #include "stylepages/win32/style_pages.h"
 #include "window/effect_tabs.h"
 #include "window/engine_state.h"
 #include "window/event_type.h"
 #include "window/strings.h"
+#include "window/style_samples.h"
 #include "window/view_input.h"
 
 using namespace harness;
@@ -125,6 +127,36 @@ TEST_F(EditorHooks, ThePendingStyleBlinksInThePanelsStyleDisplay) {
     EXPECT_EQ(g_caption, " ");
     CgEditorState().currentStyleButton = 0;
     DestroyWindow(label);
+}
+
+// The colour and texture page while it exists: registered as the colour page, and
+// told the draw specs refresh (2050) by a mode switch.
+WNDPROC g_pageProc = nullptr;
+int g_refreshes = 0;
+LRESULT CALLBACK countRefresh(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_COMMAND && LOWORD(wp) == 2050) ++g_refreshes;
+    return CallWindowProcA(g_pageProc, w, m, wp, lp);
+}
+
+TEST_F(EditorHooks, AModeSwitchTellsTheOpenColourPageToRebuildItsSet) {
+    HWND host = CreateWindowExA(0, "STATIC", "specs", WS_POPUP, 0, 0, 800, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND tab = CreateDialogParamA(static_cast<HINSTANCE>(CgModuleInstance()), MAKEINTRESOURCEA(STYLE_TAB_TEMPLATE),
+                                  host, PageColourTextureProc, 0);
+    ASSERT_NE(tab, nullptr);
+    DrainMessages();
+    EXPECT_EQ(CgStyleWindows().colourPage, tab);
+    g_pageProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(tab, GWLP_WNDPROC, LONG_PTR(countRefresh)));
+    g_refreshes = 0;
+    EditSwitchMode(SWITCH_RESET);
+    EXPECT_EQ(g_refreshes, 1);
+    SetWindowLongPtrA(tab, GWLP_WNDPROC, LONG_PTR(g_pageProc));
+    DestroyWindow(tab);
+    DestroyWindow(host);
+    // Gone with its window: no refresh reaches a handle that may come back.
+    EXPECT_EQ(CgStyleWindows().colourPage, nullptr);
+    g_refreshes = 0;
+    EditSwitchMode(SWITCH_RESET);
+    EXPECT_EQ(g_refreshes, 0);
 }
 
 }  // namespace
