@@ -17,6 +17,7 @@
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "page_render.h"
+#include "text_model.h"
 #include "stylepages/style_page_ids.h"
 #include "stylepages/win32/style_pages.h"
 #include "window/effect_tabs.h"
@@ -157,6 +158,41 @@ TEST_F(EditorHooks, AModeSwitchTellsTheOpenColourPageToRebuildItsSet) {
     g_refreshes = 0;
     EditSwitchMode(SWITCH_RESET);
     EXPECT_EQ(g_refreshes, 0);
+}
+
+int layerLines(LAYOUT_REC* p) {
+    int n = 0;
+    while (LayoutGetTEByIndex(p, n)) ++n;
+    return n;
+}
+
+TEST_F(EditorHooks, EndingATextBoxOrPathEditDropsItsEmptyAttachedLines) {
+    for (int primitive : {GE_TEXTBOX, GE_TEXTPATH}) {
+        SCOPED_TRACE(primitive);
+        typeLine("KEEP");
+        TE_RECORD* last = LayoutCurTE(page);
+        for (int i = 0; i < 2; ++i) {  // two empty lines after it
+            last = LayoutNewTEAfter(page, last, -1);
+            ASSERT_NE(last, nullptr);
+            LayoutInitTEChars(page, last);
+        }
+        ASSERT_EQ(layerLines(page), 3);
+        // The lines become the pending element's attached text, as while it is edited.
+        GE_RECORD& pending = LayoutGetWorkBlock(page)->pendingGE;
+        pending.gPrimitive = uint8_t(primitive);
+        const int L = page->xLayer;
+        std::swap(page->TEFirst[L], pending.TEFirst);
+        std::swap(page->TEIndex[L], pending.TEIndex);
+        LayoutEndPendingEdit(page, 0);
+        std::swap(page->TEFirst[L], pending.TEFirst);
+        std::swap(page->TEIndex[L], pending.TEIndex);
+        pending.gPrimitive = 0;
+        EXPECT_EQ(layerLines(page), 1) << "the empty attached lines stayed";
+        TE_RECORD* kept = LayoutGetTEByIndex(page, 0);
+        ASSERT_NE(kept, nullptr);
+        ASSERT_GE(kept->txFirst, 0);
+        EXPECT_EQ(LayoutRec<TX_CHAR>(page, kept->txFirst)->txChar, 'K');
+    }
 }
 
 }  // namespace
