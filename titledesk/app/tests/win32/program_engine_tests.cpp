@@ -1,6 +1,6 @@
 // The page engine's connections inside titledesk.exe, driven as an operator
 // drives them: the engine's commands sent to the program's frame, the dialogs
-// they open answered from this process.
+// they open answered from this process, and the pages the job file keeps.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "datakeep.h"
 #include "probe_runner.h"
 #include "program_driver.h"
+#include "program_operator.h"
+#include "../../../../pagecore/tests/win32/engine/stl_fixture.h"
 
 namespace {
 
@@ -73,6 +76,60 @@ TEST(ProgramEngine, SpellCheckJobAsksAboutTheMisspeltWordOfEveryPage) {
     PostMessageA(frame, WM_COMMAND, 57665, 0);  // Exit
     run.wait(60000);
     EXPECT_EQ(asked, (std::vector<std::string>{"caat", "teh"}));
+}
+
+// The text of a page record's characters (16-bit codes in 8-byte cells) holds text:
+// the cells of one line follow one another.
+bool pageHoldsText(const uint8_t* page, int32_t size, const std::string& text) {
+    const int32_t span = int32_t(text.size()) * 8;
+    for (int32_t at = 0; at + span <= size; ++at) {
+        bool all = true;
+        for (size_t k = 0; k < text.size() && all; ++k)
+            all = page[at + 8 * k] == uint8_t(text[k]) && page[at + 8 * k + 1] == 0;
+        if (all) return true;
+    }
+    return false;
+}
+
+// The line pages of a saved job: for each page (events 1 to 19, lines 2 to 19) the
+// first of the texts it holds, or "?" when it holds none.
+std::vector<std::string> savedPages(const std::string& path, const std::vector<std::string>& texts) {
+    std::vector<std::string> out;
+    const int h = DkOpen(nullptr, path.c_str(), DK_KEY_NUMBER);
+    if (h < 0) return {"(no job file)"};
+    for (int32_t event = 1; event < 20; ++event)
+        for (int32_t line = 2; line < 20; ++line) {
+            const int32_t key = event * 1000000 + line * 1000 + 110;
+            int32_t size = 0;
+            void* page = DkRead(h, &key, nullptr, &size);
+            if (!page) continue;
+            std::string found = "?";
+            for (const std::string& t : texts)
+                if (pageHoldsText(static_cast<const uint8_t*>(page), size, t)) {
+                    found = t;
+                    break;
+                }
+            out.push_back(found);
+            DkFree(page);
+        }
+    DkClose(h);
+    return out;
+}
+
+TEST(ProgramEngine, AnEbuSubtitleImportFillsOnePagePerSubtitle) {
+    ProgramOperator op;
+    op.run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
+    const std::string stl = op.file("news.stl"), job = op.file("subs.vlm");
+    op.run.put("news.stl", stl_fixture::ebuFile(3));
+    ASSERT_TRUE(op.start());
+    ASSERT_TRUE(op.command(100));  // New
+    op.choose(stl);
+    ASSERT_TRUE(op.command(119));  // Import EBU subtitles: the walk types one page per subtitle
+    op.choose(job);
+    ASSERT_TRUE(op.command(32773));  // Save As
+    EXPECT_TRUE(op.exit());
+    EXPECT_EQ(savedPages(job, {"Line 0", "Line 1", "Line 2"}),
+              (std::vector<std::string>{"Line 0", "Line 1", "Line 2"}));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The main frame's own parts in the program itself (titledesk.exe in a process of
 // its own): the shot box shown from the Tools menu with a preset kept over a restart,
-// and the trigger cell's pop-up menu in the sequencer pane.
+// and the palette strips with the store mode's arrangement after a drag.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -80,5 +80,54 @@ TEST(ProgramFrame, TheShotBoxShowsFromItsCommandAndKeepsAPresetOverARestart) {
     // A preset never stored recalls as no number.
     ASSERT_TRUE(send(box, WM_COMMAND, MAKEWPARAM(kShotPreset1 + 1, 0), 0));
     EXPECT_EQ(textOf(field), "0");
+    endProgram(run, frame);
+}
+
+namespace {
+RECT rectOf(HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return r;
+}
+}  // namespace
+
+// The store tools palette (the program's template) is made with the frame, the FX
+// component's and the paint tools' are not (no module here has their templates), and
+// the store tools dragged low in the right dock in the store mode are docked there
+// and the store mode's bars arranged again: the shot box at the right dock's top,
+// the store tools right below it.
+TEST(ProgramFrame, TheStoreToolsPaletteIsMadeAndADropOnItArrangesTheStoreModesBars) {
+    ProbeRun run;
+    HWND frame = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startProgram(run, &frame, "7"));
+    ASSERT_TRUE(wakeWindows(frame, 60000)) << "the page engine did not start";
+    HWND tools = descendant(frame, 11059);
+    ASSERT_NE(tools, nullptr) << "no store tools palette";
+    EXPECT_EQ(descendant(frame, 11066), nullptr);
+    EXPECT_EQ(descendant(frame, 11041), nullptr);
+    ASSERT_TRUE(command(frame, 131));  // the digital store
+    HWND box = descendant(frame, kShotBoxBar);
+    ASSERT_NE(box, nullptr);
+    if (!IsWindowVisible(box)) ASSERT_TRUE(command(frame, kShotBoxBar));
+    if (!IsWindowVisible(tools)) ASSERT_TRUE(command(frame, 11059));
+    ASSERT_TRUE(IsWindowVisible(box));
+    ASSERT_TRUE(IsWindowVisible(tools));
+    const HWND dock = GetParent(box);
+    ASSERT_EQ(GetParent(tools), dock);
+    // Dragged low in the right dock and released there.
+    const RECT right = rectOf(dock);
+    POINT drop{(right.left + right.right) / 2, right.bottom - 20};
+    ScreenToClient(tools, &drop);
+    PostMessageA(tools, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    PostMessageA(tools, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(drop.x, drop.y));
+    PostMessageA(tools, WM_LBUTTONUP, 0, MAKELPARAM(drop.x, drop.y));
+    ASSERT_TRUE(send(frame, WM_NULL, 0, 0));
+    Sleep(500);
+    ASSERT_TRUE(send(frame, WM_NULL, 0, 0));
+    EXPECT_EQ(GetParent(tools), dock) << "the store tools left the right dock";
+    EXPECT_EQ(rectOf(box).top, rectOf(dock).top);
+    EXPECT_GE(rectOf(tools).top, rectOf(box).bottom);
+    EXPECT_LT(rectOf(tools).top, rectOf(box).bottom + 10) << "the store tools stayed where they were dropped";
+    ASSERT_TRUE(command(frame, 128));  // back to CG before the exit
     endProgram(run, frame);
 }
