@@ -1111,3 +1111,54 @@ TEST_F(ProgramParts, TheStripsOtherLinksAndTheCellsPopupMenusReachTheProgramsWin
     TundraScriptMessageBox(TUNDRA_ID_NO);
     JobPaths() = savedPaths;
 }
+
+TEST_F(ProgramParts, ExitsHooksStopARunningJobCommitAChangedPageAndKeepTheFitBarInside) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    // Exit step 2: a running job is stopped (the panel's stop flag and its abort).
+    ASSERT_NE(pages(), nullptr);
+    CJobRunPanelDlg* panel = ProgramRunPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->running = 1;
+    panel->stopRequest = 0;
+    g_runStop = 0;
+    AbortJobRun();
+    EXPECT_EQ(panel->stopRequest, 1);
+    EXPECT_EQ(g_runStop, 1);
+    panel->running = 0;
+    g_runStop = 0;
+
+    // Exit step 5: the take page is committed as changed without a page or when
+    // marked changed.
+    CJobAction* line = theAppState.m_pFirstEvent->m_firstLine;
+    ASSERT_NE(line, nullptr);
+    if (!line->PageForEngine()) EXPECT_TRUE(PageOfTakeLineChanged(line));
+    line->m_changed = 1;
+    EXPECT_TRUE(PageOfTakeLineChanged(line));
+    EXPECT_TRUE(PageOfTakeLineChanged(nullptr));
+
+    // The fit bar: nothing while it has no window; a bar past the right edge moves
+    // left to end inside the client area, a bar inside stays.
+    FitBarToFrame(frame);
+    ASSERT_TRUE(frame->m_wndFitBar.Create(frame, MAKEINTRESOURCEA(30001), WS_CHILD | WS_VISIBLE, 30100));
+    frame->ShowWindow(SW_SHOWNOACTIVATE);
+    frame->MoveWindow(0, 0, 600, 400);
+    pump();
+    CRect client;
+    frame->GetClientRect(&client);
+    auto barRect = [this] {
+        CRect r;
+        frame->m_wndFitBar.GetWindowRect(&r);
+        frame->ScreenToClient(&r);
+        return r;
+    };
+    const int width = barRect().Width();
+    struct Case { int left, expectedLeft; } cases[] = {{client.right - width / 2, client.right - width}, {10, 10}};
+    for (const Case& c : cases) {
+        frame->m_wndFitBar.SetWindowPos(nullptr, c.left, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        frame->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.Width(), client.Height()));
+        EXPECT_EQ(barRect().left, c.expectedLeft) << c.left;
+        EXPECT_EQ(barRect().top, 5) << c.left;
+    }
+    frame->m_wndFitBar.DestroyWindow();
+}
