@@ -3,9 +3,13 @@
 // they open answered from this process, and the pages the job file keeps.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <dlgs.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "datakeep.h"
@@ -130,6 +134,64 @@ TEST(ProgramEngine, AnEbuSubtitleImportFillsOnePagePerSubtitle) {
     EXPECT_TRUE(op.exit());
     EXPECT_EQ(savedPages(job, {"Line 0", "Line 1", "Line 2"}),
               (std::vector<std::string>{"Line 0", "Line 1", "Line 2"}));
+}
+
+// A file dialog of the program's thread (bounded wait): its name field gets the path
+// and, when given, the placement radio is clicked first; then OK.
+BOOL CALLBACK findFileDialog(HWND w, LPARAM lp) {
+    if (!IsWindowVisible(w) || (!GetDlgItem(w, cmb13) && !GetDlgItem(w, edt1))) return TRUE;
+    *reinterpret_cast<HWND*>(lp) = w;
+    return FALSE;
+}
+bool answerFileDialog(HWND frame, const std::string& path, int radio) {
+    const DWORD thread = GetWindowThreadProcessId(frame, nullptr);
+    HWND dialog = nullptr;
+    for (DWORD waited = 0; waited < 30000 && !dialog; waited += 50) {
+        EnumThreadWindows(thread, findFileDialog, reinterpret_cast<LPARAM>(&dialog));
+        if (!dialog) Sleep(50);
+    }
+    if (!dialog) return false;
+    Sleep(200);  // the dialog's own start ends first
+    DWORD_PTR answer = 0;
+    if (radio) {
+        HWND button = descendant(dialog, radio);
+        if (!button) return false;
+        SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_NORMAL, 30000, &answer);
+    }
+    for (int id : {cmb13, edt1})
+        if (HWND field = GetDlgItem(dialog, id))
+            SendMessageTimeoutA(field, WM_SETTEXT, 0, LPARAM(path.c_str()), SMTO_NORMAL, 30000, &answer);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(dialog, IDOK)));
+    return true;
+}
+
+// A command whose file dialog is answered from another thread: true when the dialog
+// came and the command returned (its work done).
+bool commandWithFileDialog(HWND frame, UINT id, const std::string& path, int radio) {
+    bool answered = false;
+    std::thread answer([&] { answered = answerFileDialog(frame, path, radio); });
+    const bool done = command(frame, id, 60000);
+    answer.join();
+    return answered && done;
+}
+
+TEST(ProgramEngine, ATextImportInSubtitleFormatFillsOnePagePerParagraph) {
+    ProbeRun run;
+    run.program = ProbeRun::besideTests("titledesk.exe");
+    run.env = {{"TD_TUNDRA_ANSWER", "7"}};
+    run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n[Preferences]\nenableSubtitling=1\n");
+    run.put("news.txt", "ALPHA\r\n\r\nBRAVO\r\n\r\nCHARLIE\r\n");
+    const std::string job = run.dir.file("text.vlm");
+    ASSERT_TRUE(run.start());
+    HWND frame = waitForFrame(run, 60000);
+    ASSERT_NE(frame, nullptr) << "the program did not finish its start";
+    ASSERT_TRUE(wakeWindows(frame, 60000)) << "the page engine did not start";
+    ASSERT_TRUE(command(frame, 100));  // New
+    ASSERT_TRUE(commandWithFileDialog(frame, 111, run.dir.file("news.txt"), 1200));  // Import Text
+    ASSERT_TRUE(commandWithFileDialog(frame, 32773, job, 0));                         // Save As
+    endProgram(run, frame);
+    EXPECT_EQ(savedPages(job, {"ALPHA", "BRAVO", "CHARLIE"}),
+              (std::vector<std::string>{"ALPHA", "BRAVO", "CHARLIE"}));
 }
 
 }  // namespace
