@@ -15,6 +15,10 @@
 #include "app/win32/program_job_host.h"
 #include "app/win32/shell_links.h"
 #include "frame/win32/frame_classes.h"
+#include "frame/win32/frame_menu.h"
+#include "frame/win32/frame_seams.h"
+#include "jobfile/job_command_rules.h"
+#include "views/win32/frame/component_entries.h"
 #include "frame/win32/main_frame.h"
 #include "frame/win32/online_switch.h"
 #include "frame/win32/program_parts.h"
@@ -1161,4 +1165,46 @@ TEST_F(ProgramParts, ExitsHooksStopARunningJobCommitAChangedPageAndKeepTheFitBar
         EXPECT_EQ(barRect().top, 5) << c.left;
     }
     frame->m_wndFitBar.DestroyWindow();
+}
+
+namespace {
+std::vector<std::pair<HWND, WPARAM>> g_frameGrabCalls;
+LRESULT recordFrameGrab(HWND w, UINT m, WPARAM wp, LPARAM) {
+    if (m == WM_COMMAND) g_frameGrabCalls.emplace_back(w, wp);
+    return 0;
+}
+std::string menuText(HMENU menu, UINT id) {
+    char t[300] = {};
+    GetMenuStringA(menu, id, t, sizeof t, MF_BYCOMMAND);
+    return t;
+}
+}  // namespace
+
+TEST_F(ProgramParts, TheFileMenusRecentListFillsAndTheFrameGrabDialogGetsItsCommands) {
+    const std::string ini = (dir.path() / "velmor.ini").string();
+    WritePrivateProfileStringA("Job List", "program1", "&1 C:\\JOBS\\NEWS.VLM", ini.c_str());
+    ASSERT_TRUE(create());
+    // The File menu's recent list, filled as the menu opens.
+    HMENU bar = ::GetMenu(frame->GetSafeHwnd());
+    ASSERT_NE(bar, nullptr);
+    frame->SendMessage(WM_INITMENU, WPARAM(bar), 0);
+    HMENU recent = MenuFindItemByText("Recent Files...", nullptr, MenuFindItemByText("&File", nullptr, bar));
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(GetMenuState(recent, 362, MF_BYCOMMAND), UINT(-1)) << "the placeholder stayed";
+    EXPECT_NE(menuText(recent, kJobRecentSeparatorId + 1).find("C:\\JOBS\\NEWS.VLM"), std::string::npos);
+
+    // The mode switch's frame-grab step reaches the engine's frame-grab dialog.
+    ComponentEntries& components = ComponentEntryTable();
+    const auto kept = components.frameGrabDialogProc;
+    components.frameGrabDialogProc = recordFrameGrab;
+    g_frameGrabCalls.clear();
+    ASSERT_NE(g_pfnFrameGrabDialogCommand, nullptr);
+    g_pfnFrameGrabDialogCommand(8005);
+    g_pfnFrameGrabDialogCommand(860);
+    components.frameGrabDialogProc = kept;
+    ASSERT_EQ(g_frameGrabCalls.size(), 2u);
+    EXPECT_EQ(g_frameGrabCalls[0].second, 8005u);
+    EXPECT_EQ(g_frameGrabCalls[1].second, 860u);
+    CControlBar* grabBar = frame->GetControlBar(11043);
+    EXPECT_EQ(g_frameGrabCalls[0].first, grabBar ? grabBar->GetSafeHwnd() : nullptr);
 }
