@@ -254,10 +254,9 @@ public:
     virtual void RunPanelSwitcherTransition(CJobAction* line, int mode) = 0;
     virtual void RunPanelUpdate() = 0;
     virtual void RunPanelPostRunJob() = 0;  // command 5414 with control 5404
-    // The shot-box bar: visible, and its refresh command 11035. The program makes no
-    // shot-box bar yet: until it does, none is visible and none is refreshed.
-    virtual bool ShotBoxVisible() { return false; }
-    virtual void ShotBoxRefresh() {}
+    // The shot-box bar: its window visible, and its refresh command 11035.
+    virtual bool ShotBoxVisible() = 0;
+    virtual void ShotBoxRefresh() = 0;
     // The main frame's focus of the current mode's view, and its active view.
     virtual void FocusModeView() = 0;
     virtual void SetActiveView(void* view) = 0;
@@ -336,9 +335,9 @@ public:
     virtual intptr_t VideoProcessorCommand(int command, intptr_t a, intptr_t b) = 0;
     // Takes the checked state off a button of the main frame's mode toolbar.
     virtual void UncheckModeToolButton(int index) = 0;
-    // The program's pop-up menu by name, tracked; the chosen command id, 0 for none
-    // (none while the program's pop-up menu objects are not linked in).
-    virtual int TrackPopupMenuByName(const char* name) { (void)name; return 0; }
+    // The program's pop-up menu by name, tracked at the pointer; the chosen command
+    // id, 0 for none.
+    virtual int TrackPopupMenuByName(const char* name) = 0;
     // Rebuilds the job list strip as after a change of the job's rows.
     virtual void RebuildStrip() { if (JobListStrip* s = Strip()) s->Rebuild(1, 0, 1); }
     // The program-wide line whose logo insert the effects callbacks edit (null: none).

@@ -86,6 +86,9 @@ public:
     void RunPanelSwitcherTransition(CJobAction* line, int mode) override { (void)line; (void)mode; }
     void RunPanelUpdate() override {}
     void RunPanelPostRunJob() override {}
+    bool ShotBoxVisible() override { return false; }
+    void ShotBoxRefresh() override {}
+    int TrackPopupMenuByName(const char* name) override { (void)name; return 0; }
     void FocusModeView() override {}
     void SetActiveView(void* view) override { (void)view; }
     void* ImageMgr() override { return nullptr; }

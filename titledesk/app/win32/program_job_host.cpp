@@ -28,6 +28,8 @@
 #include "tundra32.h"
 #include "tundra32_dialogs.h"
 #include "views/view_rules.h"
+#include "shotbox/win32/shot_box_bar.h"
+#include "views/win32/popup_menu.h"
 #include "views/win32/dib_bitmap.h"
 
 namespace {
@@ -378,6 +380,7 @@ std::string ProgramJobHost::FrameEntriesMissing() const {
     check(reinterpret_cast<const void*>(f.tabBarWindow), "tabBarWindow");
     check(reinterpret_cast<const void*>(f.onlineDialogRunning), "onlineDialogRunning");
     check(reinterpret_cast<const void*>(f.onlineAutoUpdate), "onlineAutoUpdate");
+    check(reinterpret_cast<const void*>(f.shotBoxWindow), "shotBoxWindow");
     return missing;
 }
 
@@ -514,6 +517,25 @@ void ProgramJobHost::RunPanelSwitcherTransition(CJobAction* line, int mode) {
 void ProgramJobHost::RunPanelUpdate() {
     if (CJobRunPanelDlg* panel = runPanel()) panel->Reload();
 }
+// The shot box: the frame's bar while its window is shown; its number field follows
+// the sequencer's line (11035).
+bool ProgramJobHost::ShotBoxVisible() {
+    const HWND box = frame.shotBoxWindow ? frame.shotBoxWindow() : nullptr;
+    return box && ::IsWindowVisible(box);
+}
+void ProgramJobHost::ShotBoxRefresh() {
+    if (const HWND box = frame.shotBoxWindow ? frame.shotBoxWindow() : nullptr) ::SendMessageA(box, WM_COMMAND, WPARAM(kShotShowNumber), 0);
+}
+
+// A menu resource of the program's, tracked at the pointer with a temporary owner.
+int ProgramJobHost::TrackPopupMenuByName(const char* name) {
+    CPopupMenu* menu = CreatePopupMenuObject(0, name, reinterpret_cast<UINT_PTR>(AfxGetResourceHandle()), nullptr);
+    if (!menu) return 0;
+    const int command = int(LOWORD(TrackPopupMenuObject(menu, 0, nullptr)));
+    delete menu;
+    return command;
+}
+
 void ProgramJobHost::RunPanelPostRunJob() {
     if (CJobRunPanelDlg* panel = runPanel())
         ::PostMessageA(panel->GetSafeHwnd(), WM_COMMAND, WPARAM(kRunJobButton),

@@ -31,6 +31,7 @@ struct ProgramFrameEntries {
     void* (*tabBarWindow)() = nullptr;  // the sequencer's tab container window
     bool (*onlineDialogRunning)() = nullptr;
     bool (*onlineAutoUpdate)() = nullptr;
+    HWND (*shotBoxWindow)() = nullptr;  // the shot-box bar's window, null while it has none
 };
 
 class ProgramJobHost : public JobHost {
@@ -192,6 +193,9 @@ public:
     void RunPanelSwitcherTransition(CJobAction* line, int mode) override;
     void RunPanelUpdate() override;
     void RunPanelPostRunJob() override;
+    bool ShotBoxVisible() override;
+    void ShotBoxRefresh() override;
+    int TrackPopupMenuByName(const char* name) override;
 
     // Set by the event editor page once the event bar took its window.
     void SetEventEditorReady(bool ready) { m_eventEditorReady = ready; }

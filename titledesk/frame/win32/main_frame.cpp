@@ -1,4 +1,5 @@
 #include "frame/win32/main_frame.h"
+#include "frame/win32/frame_wiring.h"
 #include "frame/win32/mode_menus.h"
 
 #include <cstdio>
@@ -35,8 +36,12 @@ char g_szHostTitlePath[260];
 
 namespace {
 
-std::map<UINT, FrameBarMaker>& barMakers() {
-    static std::map<UINT, FrameBarMaker> makers;
+struct BarMakerEntry {
+    FrameBarMaker maker = nullptr;
+    bool whenTemplateFound = false;  // asked only when its template is in the current resource module
+};
+std::map<UINT, BarMakerEntry>& barMakers() {
+    static std::map<UINT, BarMakerEntry> makers;
     return makers;
 }
 
@@ -69,8 +74,8 @@ const struct {
 
 }  // namespace
 
-void RegisterFrameBarMaker(UINT barId, FrameBarMaker maker) {
-    if (maker) barMakers()[barId] = maker;
+void RegisterFrameBarMaker(UINT barId, FrameBarMaker maker, bool whenTemplateFound) {
+    if (maker) barMakers()[barId] = BarMakerEntry{maker, whenTemplateFound};
     else barMakers().erase(barId);
 }
 
@@ -197,7 +202,10 @@ CMainFrame::~CMainFrame() {
 bool CMainFrame::makeBar(UINT barId, UINT templateId, DWORD alignment, bool* failed) {
     auto it = barMakers().find(barId);
     if (it == barMakers().end()) return false;
-    CControlBar* bar = it->second(this, templateId, alignment, barId);
+    if (it->second.whenTemplateFound &&
+        !::FindResourceA(AfxGetResourceHandle(), MAKEINTRESOURCEA(templateId), MAKEINTRESOURCEA(5)))
+        return false;  // a component without the bar: no bar, and no failure
+    CControlBar* bar = it->second.maker(this, templateId, alignment, barId);
     if (!bar) {
         *failed = true;
         return false;
@@ -354,6 +362,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
         for (const auto& tip : kStoreTips)
             if (HWND button = ::GetDlgItem(tools->m_hWnd, int(tip.id)))
                 ::SendMessageA(button, 0x40E, 464, reinterpret_cast<LPARAM>(tip.text));
+    // The shot box (bar 11054 from template 11078): docked at the right and hidden
+    // until the Tools menu's "Shot Box" shows it.
+    if (makeBar(11054, 11078, CBRS_RIGHT, &failed), failed) return -1;
     if (g_pfnInitEffectsLibraries) g_pfnInitEffectsLibraries();  // 29
     {  // 30
         void* slots[3] = {};
@@ -403,6 +414,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
     }
     SB_SetParentResourceHandle(AfxGetResourceHandle());
     for (UINT id : {11041u, 11059u, 11066u}) allow(id, CBRS_ALIGN_RIGHT);
+    allow(11054, CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT);
     allow(502, CBRS_ALIGN_LEFT);
 
     EnableDocking(CBRS_ALIGN_ANY);  // 34
@@ -422,9 +434,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
     DockBarById(502, AFX_IDW_DOCKBAR_LEFT);
     for (UINT id : {11049u, 11060u, 11065u, 11043u, 11040u}) DockBarById(id, AFX_IDW_DOCKBAR_BOTTOM);
     for (UINT id : {11041u, 11059u, 11066u}) DockBarById(id, AFX_IDW_DOCKBAR_RIGHT);
+    DockBarById(11054, AFX_IDW_DOCKBAR_RIGHT);
 
     for (UINT id : {11046u, 11049u, 11065u, 11064u, 11066u, 11060u, 11058u, 11059u, 11043u, 11040u, 11041u,  // 35
-                    UINT(AFX_IDW_TOOLBAR)})
+                    UINT(AFX_IDW_TOOLBAR), 11054u})
         ShowBar(id, FALSE);
     if (FrameScreenMetric(SM_CXSCREEN) <= 800 || FrameScreenMetric(SM_CYSCREEN) <= 600) ShowBar(11055, FALSE);  // 36
     if (HidesJobListStrip(host)) {  // 37
@@ -465,6 +478,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
     }
     RecalcLayout();
     PublishWatchedFrame();
+    FrameCheckWiring();  // every entry the frame reaches is filled by now
     return 0;  // 44
 }
 

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "app/win32/app_services.h"
+#include "bars/win32/auto_fit_bar.h"
 #include "classlib.h"
 #include "frame/core/frame_rules.h"
 #include "views/win32/painted_dialog.h"
@@ -28,7 +29,10 @@ public:
 // frame gives, and owns the bar it answers (null: the creation failed). A bar
 // without a maker is not part of the program and is left out.
 using FrameBarMaker = CControlBar* (*)(CMainFrame* frame, UINT templateId, DWORD alignment, UINT barId);
-void RegisterFrameBarMaker(UINT barId, FrameBarMaker maker);
+// A maker registered with whenTemplateFound is asked only when the bar's dialog
+// template is in the resource module current at the bar's creation; otherwise the
+// frame goes on without the bar.
+void RegisterFrameBarMaker(UINT barId, FrameBarMaker maker, bool whenTemplateFound = false);
 
 class CMainFrame : public CMDIFrameWnd {
     DECLARE_DYNCREATE(CMainFrame)
@@ -100,6 +104,7 @@ public:
     CFont m_listFont;
     CToolBar m_wndFxToolBar;        // 11064
     CToolBar m_wndSpareToolBar;
+    CAutoFitBar m_wndFitBar;        // constructed only; kept inside the client width on resize
 
     // Plain state.
     uint32_t m_modeBars[kModeRows][kModeBarsPerRow];
@@ -142,6 +147,7 @@ public:
     void OpenJobFile(BOOL haveName, const char* name);
     afx_msg void OnFileOpen();
     afx_msg void OnFileNew();
+    BOOL NewJob();  // File New; FALSE when the changed job's question was cancelled
     afx_msg void OnFileSave();
     int QuerySaveJob(int force, int closing);
     afx_msg void OnFileDelete();

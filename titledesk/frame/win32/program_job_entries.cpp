@@ -1,4 +1,5 @@
 #include "frame/win32/program_job_entries.h"
+#include "frame/win32/command_switch.h"
 
 #include <cstdio>
 #include <cstring>
@@ -84,6 +85,7 @@ void InstallProgramJobEntries(ProgramJobHost& host) {
     e.tabBarWindow = tabBarWindow;
     e.onlineDialogRunning = [] { return g_bOnlineDialogRunning != 0; };
     e.onlineAutoUpdate = [] { return g_bOnlineRefreshFlag != 0; };
+    e.shotBoxWindow = ShotBoxWindow;
     ReportProgramJobEntries(host);
 }
 

@@ -9,7 +9,11 @@
 #include "app/win32/shell_links.h"
 #include "job/job_operations.h"
 #include "frame/win32/command_switch.h"
+#include "bars/win32/bar_dock_context.h"
 #include "frame/win32/frame_hooks.h"
+#include "frame/win32/frame_menu.h"
+#include "job/job_action.h"
+#include "views/win32/frame/component_entries.h"
 #include "frame/win32/frame_seams.h"
 #include "frame/win32/main_frame.h"
 #include "frame/win32/online_switch.h"
@@ -19,9 +23,12 @@
 #include "joblist/win32/job_list.h"
 #include "joblist/win32/job_list_links.h"
 #include "online/online_files.h"
+#include "bars/win32/palette_strip_bar.h"
 #include "bars/win32/program_channel_bar.h"
+#include "shotbox/win32/shot_box_bar.h"
 #include "playout/win32/playout_win32.h"
 #include "views/win32/frame/engine_services.h"
+#include "playout/run_panel.h"
 #include "playout/win32/run_panel_dlg.h"
 #include "views/win32/frame/cg_editor_bar.h"
 #include "views/win32/frame/cg_view.h"
@@ -87,9 +94,37 @@ CControlBar* makeJobListStrip(CMainFrame* frame, UINT templateId, DWORD alignmen
     return strip;
 }
 
-// The job list strip's links to the frame: the CG view and its editor bar, the FX
-// bar and its dialog (told with the mode reading FX for the call), the Live View and
-// Live Preview switches, the frame's title, the run panel's window, and the
+// The shot box (bar 11054 of the frame, from template 11078, titled with string 22174
+// when it floats): made with the frame, hidden until its Tools menu command.
+CControlBar* makeShotBox(CMainFrame* frame, UINT templateId, DWORD alignment, UINT barId) {
+    UseControlLibraries();  // its keys are the button control
+    auto* box = new CShotBoxBar;
+    if (!box->Create(frame, templateId, alignment | WS_CHILD, barId)) {
+        delete box;
+        return nullptr;
+    }
+    char title[64] = "Shot Box";
+    ::LoadStringA(AfxGetResourceHandle(), kShotBoxTitle, title, sizeof title);
+    box->SetWindowText(title);
+    box->SendMessage(WM_INITDIALOG, 0, 0);
+    return box;
+}
+
+// The palette strips of the store tools (the program's template), the FX component
+// and the paint tools (their modules' templates).
+CControlBar* makePaletteStrip(CMainFrame* frame, UINT templateId, DWORD alignment, UINT barId) {
+    auto* bar = new CPaletteStripBar;
+    if (!bar->Create(frame, templateId, alignment | WS_CHILD | WS_VISIBLE, barId)) {
+        delete bar;
+        return nullptr;
+    }
+    return bar;
+}
+
+// The job list strip's links to the frame: the CG view and its editor bar, the
+// scrap book's window, the FX bar and its dialog (told with the mode reading FX for
+// the call), the Live View and Live Preview switches, the frame's title, its on-line
+// save and its File New, the run panel's window and Preview, the store view, and the
 // scrap-book drop to the frame's handler.
 class ProgramStripLinks : public JobListLinks {
 public:
@@ -97,6 +132,10 @@ public:
     void FocusCgEditorBar() override {
         if (CCGEditorBar* bar = CGEditorBar())
             if (bar->GetSafeHwnd()) bar->SetFocus();
+    }
+    HWND ScrapBookWindow() override {
+        const HWND book = static_cast<HWND>(g_hScrapbook);
+        return book && ::IsWindow(book) ? book : nullptr;
     }
     bool FxBarVisible() override {
         const HWND fx = EffectsWindow();
@@ -114,9 +153,19 @@ public:
     void SetFrameTitle() override {
         if (g_pMainFrame) g_pMainFrame->SetFrameTitle(0);
     }
-    HWND RunPanelWindow() override { return ::RunPanelWindow(); }
+    void SaveOnlineFiles() override {
+        if (g_pMainFrame) ::SaveOnlineFiles(g_pMainFrame);
+    }
     void ScrapbookNotify(int code, void* record) override {
         if (g_pMainFrame) g_pMainFrame->OnScrapbookNotify(UINT(code), static_cast<ScrapbookItem*>(record));
+    }
+    bool NewJob() override { return g_pMainFrame && g_pMainFrame->GetSafeHwnd() && g_pMainFrame->NewJob(); }
+    HWND RunPanelWindow() override { return ::RunPanelWindow(); }
+    bool StoreViewExists() override {
+        return theAppState.m_pStoreView && theAppState.m_pStoreView->GetSafeHwnd();
+    }
+    void RunPanelPreview() override {
+        if (const HWND panel = ::RunPanelWindow()) ::SendMessageA(panel, WM_COMMAND, kRunPreview, 0);
     }
 };
 
@@ -124,12 +173,42 @@ public:
 
 void RegisterProgramBarMakers() {
     RegisterFrameBarMaker(502, makeJobListStrip);
+    RegisterFrameBarMaker(kShotBoxBar, makeShotBox);
+    RegisterFrameBarMaker(kStoreToolsBar, makePaletteStrip);
+    // The FX component's and the paint tools' palettes only where their module has
+    // the template: without them the frame goes on without those bars.
+    RegisterFrameBarMaker(11066, makePaletteStrip, true);
+    RegisterFrameBarMaker(11041, makePaletteStrip, true);
     RegisterSequencerTabBarMaker();
     RegisterStoreTabBarMaker();
 }
 
 void InstallProgramFrameHooks() {
     g_frameHooks.saveOnlineFiles = SwitchOnlineFiles;
+    // Exit: a running job is stopped (the panel's stop flag, then its abort).
+    g_frameHooks.abortRun = [] {
+        if (CJobRunPanelDlg* panel = ProgramRunPanel(); panel && panel->GetSafeHwnd()) {
+            panel->stopRequest = 1;
+            panel->AbortRun();
+        }
+    };
+    // The take page is committed as changed when it has no page or is marked changed.
+    g_frameHooks.pageChanged = [](CJobAction* page) { return !page || !page->PageForEngine() || page->m_changed != 0; };
+    g_frameHooks.fitBarToFrame = [](CMainFrame* frame) {
+        if (frame) frame->m_wndFitBar.FitToFrame();
+    };
+    g_pfnArrangeModeBars = [](CFrameWnd* frame) {
+        if (auto* main = dynamic_cast<CMainFrame*>(frame)) main->ArrangeModeBars();
+    };
+    g_pfnFillRecentJobsFileMenu = [](CMainFrame* frame, HMENU) {
+        if (frame) frame->FillRecentJobsFileMenu();
+    };
+    // The frame-grab dialog of the page engine, told through the frame-grab bar.
+    g_pfnFrameGrabDialogCommand = [](UINT id) -> LRESULT {
+        auto proc = ComponentEntryTable().frameGrabDialogProc;
+        CControlBar* bar = g_pMainFrame ? g_pMainFrame->Bar(11043) : nullptr;
+        return proc ? proc(bar ? bar->GetSafeHwnd() : nullptr, WM_COMMAND, id, 0) : 0;
+    };
     g_frameHooks.runPanelRunning = [] {
         CJobRunPanelDlg* panel = ProgramRunPanel();
         return panel && panel->GetSafeHwnd() && panel->running != 0;

@@ -21,7 +21,6 @@
 #include "job/job_playback.h"
 #include "job/job_records.h"
 #include "joblist/win32/job_list.h"
-#include "joblist/win32/job_list_links.h"
 #include "views/win32/frame/cg_editor_bar.h"
 #include "views/win32/frame/cg_view.h"
 #include "views/win32/frame/component_entries.h"
@@ -377,20 +376,12 @@ LRESULT CMainFrame::OnScrapbookMessage(WPARAM code, LPARAM item) {
 
 namespace {
 
-// The job list strip's drops reach the frame's handler directly.
-class FrameStripLinks : public JobListLinks {
-public:
-    void ScrapbookNotify(int code, void* record) override {
-        if (g_pMainFrame) g_pMainFrame->OnScrapbookNotify(UINT(code), static_cast<ScrapbookItem*>(record));
-    }
-};
-
+// (The job list strip's drops reach the frame's handler through the program's strip
+// links.)
 struct Installer {
-    FrameStripLinks links;
     Installer() {
         // Posted notices are told from sends from the start (the program's thread).
         CJobList::WatchPostedNotices(true);
-        JobListInstallLinks(&links);
         g_pfnScrapbookTransferItem = ScrapbookTransferItem;
     }
 } s_installer;

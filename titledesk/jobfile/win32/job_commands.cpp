@@ -79,7 +79,7 @@ void JobOnlineModeOff(JobFileUi& ui, bool saveAsForm)
     }
 }
 
-void JobFileNew(JobFileUi& ui)
+bool JobFileNew(JobFileUi& ui)
 {
     JobFileState& st = JobFiles();
     if (*st.jobDir)
@@ -98,7 +98,7 @@ void JobFileNew(JobFileUi& ui)
         ui.Box("WARNING not enough space to open file (1MB minimum)!", MB_ICONEXCLAMATION);
     if (ChangeState()) {
         if (!JobQuerySave(ui, 0, 0))
-            return;
+            return false;
         if (!st.quietLoad)
             ui.Redraw();
     }
@@ -124,6 +124,7 @@ void JobFileNew(JobFileUi& ui)
     CImageMgr mgr;
     mgr.ReadTimecodeOffset();
     ui.UpdateViews();
+    return true;
 }
 
 void JobFileSaveCommand(JobFileUi& ui)

@@ -197,8 +197,9 @@ void* JobFileOwner();
 // types that show it (New: all but 2, 3 and 20; Save As: all but 2 and 3), the
 // toolbar button and the client window's layout refresh.
 void JobOnlineModeOff(JobFileUi& ui, bool saveAsForm);
-// New: the untitled work file in the program's folder becomes the job.
-void JobFileNew(JobFileUi& ui);
+// New: the untitled work file in the program's folder becomes the job; false when
+// the question about the changed job was cancelled (the job stays).
+bool JobFileNew(JobFileUi& ui);
 // Save by host type.
 void JobFileSaveCommand(JobFileUi& ui);
 // The question whether the changed job is saved: 0 when the operator cancelled.

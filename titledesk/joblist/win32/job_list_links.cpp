@@ -4,7 +4,25 @@
 #include "sequencer/roll_event_bar.h"
 
 namespace {
-JobListLinks s_defaults;
+// A program without a frame: no windows, switches off, no new job.
+class NoFrameLinks : public JobListLinks {
+public:
+    HWND CgViewWindow() override { return nullptr; }
+    void FocusCgEditorBar() override {}
+    HWND ScrapBookWindow() override { return nullptr; }
+    bool FxBarVisible() override { return false; }
+    LRESULT FxDialogCommand(UINT, LPARAM) override { return 0; }
+    bool LiveView() override { return false; }
+    bool LivePreview() override { return false; }
+    void SetFrameTitle() override {}
+    void SaveOnlineFiles() override {}
+    void ScrapbookNotify(int, void*) override {}
+    bool NewJob() override { return false; }
+    HWND RunPanelWindow() override { return nullptr; }
+    bool StoreViewExists() override { return false; }
+    void RunPanelPreview() override {}
+};
+NoFrameLinks s_defaults;
 JobListLinks* s_links = nullptr;
 }  // namespace
 

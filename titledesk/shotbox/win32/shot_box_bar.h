@@ -13,6 +13,7 @@ struct StoreRecord;
 
 enum : int {
     kShotBoxTemplate = 11078,
+    kShotBoxBar = 11054,          // the main frame's bar id and its Tools menu command
     kShotBoxTitle = 22174,
     kShotNumberField = 19602,
     kShotPreview = 19600,

@@ -17,11 +17,14 @@
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "page_render.h"
+#include "text_model.h"
+#include "stylepages/style_page_ids.h"
 #include "stylepages/win32/style_pages.h"
 #include "window/effect_tabs.h"
 #include "window/engine_state.h"
 #include "window/event_type.h"
 #include "window/strings.h"
+#include "window/style_samples.h"
 #include "window/view_input.h"
 
 using namespace harness;
@@ -125,6 +128,71 @@ TEST_F(EditorHooks, ThePendingStyleBlinksInThePanelsStyleDisplay) {
     EXPECT_EQ(g_caption, " ");
     CgEditorState().currentStyleButton = 0;
     DestroyWindow(label);
+}
+
+// The colour and texture page while it exists: registered as the colour page, and
+// told the draw specs refresh (2050) by a mode switch.
+WNDPROC g_pageProc = nullptr;
+int g_refreshes = 0;
+LRESULT CALLBACK countRefresh(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_COMMAND && LOWORD(wp) == 2050) ++g_refreshes;
+    return CallWindowProcA(g_pageProc, w, m, wp, lp);
+}
+
+TEST_F(EditorHooks, AModeSwitchTellsTheOpenColourPageToRebuildItsSet) {
+    HWND host = CreateWindowExA(0, "STATIC", "specs", WS_POPUP, 0, 0, 800, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND tab = CreateDialogParamA(static_cast<HINSTANCE>(CgModuleInstance()), MAKEINTRESOURCEA(STYLE_TAB_TEMPLATE),
+                                  host, PageColourTextureProc, 0);
+    ASSERT_NE(tab, nullptr);
+    DrainMessages();
+    EXPECT_EQ(CgStyleWindows().colourPage, tab);
+    g_pageProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(tab, GWLP_WNDPROC, LONG_PTR(countRefresh)));
+    g_refreshes = 0;
+    EditSwitchMode(SWITCH_RESET);
+    EXPECT_EQ(g_refreshes, 1);
+    SetWindowLongPtrA(tab, GWLP_WNDPROC, LONG_PTR(g_pageProc));
+    DestroyWindow(tab);
+    DestroyWindow(host);
+    // Gone with its window: no refresh reaches a handle that may come back.
+    EXPECT_EQ(CgStyleWindows().colourPage, nullptr);
+    g_refreshes = 0;
+    EditSwitchMode(SWITCH_RESET);
+    EXPECT_EQ(g_refreshes, 0);
+}
+
+int layerLines(LAYOUT_REC* p) {
+    int n = 0;
+    while (LayoutGetTEByIndex(p, n)) ++n;
+    return n;
+}
+
+TEST_F(EditorHooks, EndingATextBoxOrPathEditDropsItsEmptyAttachedLines) {
+    for (int primitive : {GE_TEXTBOX, GE_TEXTPATH}) {
+        SCOPED_TRACE(primitive);
+        typeLine("KEEP");
+        TE_RECORD* last = LayoutCurTE(page);
+        for (int i = 0; i < 2; ++i) {  // two empty lines after it
+            last = LayoutNewTEAfter(page, last, -1);
+            ASSERT_NE(last, nullptr);
+            LayoutInitTEChars(page, last);
+        }
+        ASSERT_EQ(layerLines(page), 3);
+        // The lines become the pending element's attached text, as while it is edited.
+        GE_RECORD& pending = LayoutGetWorkBlock(page)->pendingGE;
+        pending.gPrimitive = uint8_t(primitive);
+        const int L = page->xLayer;
+        std::swap(page->TEFirst[L], pending.TEFirst);
+        std::swap(page->TEIndex[L], pending.TEIndex);
+        LayoutEndPendingEdit(page, 0);
+        std::swap(page->TEFirst[L], pending.TEFirst);
+        std::swap(page->TEIndex[L], pending.TEIndex);
+        pending.gPrimitive = 0;
+        EXPECT_EQ(layerLines(page), 1) << "the empty attached lines stayed";
+        TE_RECORD* kept = LayoutGetTEByIndex(page, 0);
+        ASSERT_NE(kept, nullptr);
+        ASSERT_GE(kept->txFirst, 0);
+        EXPECT_EQ(LayoutRec<TX_CHAR>(page, kept->txFirst)->txChar, 'K');
+    }
 }
 
 }  // namespace

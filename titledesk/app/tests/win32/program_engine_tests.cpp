@@ -1,15 +1,22 @@
 // The page engine's connections inside titledesk.exe, driven as an operator
 // drives them: the engine's commands sent to the program's frame, the dialogs
-// they open answered from this process.
+// they open answered from this process, and the pages the job file keeps.
 #include <gtest/gtest.h>
+
+#include <windows.h>
+#include <dlgs.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "datakeep.h"
 #include "probe_runner.h"
 #include "program_driver.h"
+#include "program_operator.h"
+#include "../../../../pagecore/tests/win32/engine/stl_fixture.h"
 
 namespace {
 
@@ -73,6 +80,118 @@ TEST(ProgramEngine, SpellCheckJobAsksAboutTheMisspeltWordOfEveryPage) {
     PostMessageA(frame, WM_COMMAND, 57665, 0);  // Exit
     run.wait(60000);
     EXPECT_EQ(asked, (std::vector<std::string>{"caat", "teh"}));
+}
+
+// The text of a page record's characters (16-bit codes in 8-byte cells) holds text:
+// the cells of one line follow one another.
+bool pageHoldsText(const uint8_t* page, int32_t size, const std::string& text) {
+    const int32_t span = int32_t(text.size()) * 8;
+    for (int32_t at = 0; at + span <= size; ++at) {
+        bool all = true;
+        for (size_t k = 0; k < text.size() && all; ++k)
+            all = page[at + 8 * k] == uint8_t(text[k]) && page[at + 8 * k + 1] == 0;
+        if (all) return true;
+    }
+    return false;
+}
+
+// The line pages of a saved job: for each page (events 1 to 19, lines 2 to 19) the
+// first of the texts it holds, or "?" when it holds none.
+std::vector<std::string> savedPages(const std::string& path, const std::vector<std::string>& texts) {
+    std::vector<std::string> out;
+    const int h = DkOpen(nullptr, path.c_str(), DK_KEY_NUMBER);
+    if (h < 0) return {"(no job file)"};
+    for (int32_t event = 1; event < 20; ++event)
+        for (int32_t line = 2; line < 20; ++line) {
+            const int32_t key = event * 1000000 + line * 1000 + 110;
+            int32_t size = 0;
+            void* page = DkRead(h, &key, nullptr, &size);
+            if (!page) continue;
+            std::string found = "?";
+            for (const std::string& t : texts)
+                if (pageHoldsText(static_cast<const uint8_t*>(page), size, t)) {
+                    found = t;
+                    break;
+                }
+            out.push_back(found);
+            DkFree(page);
+        }
+    DkClose(h);
+    return out;
+}
+
+TEST(ProgramEngine, AnEbuSubtitleImportFillsOnePagePerSubtitle) {
+    ProgramOperator op;
+    op.run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
+    const std::string stl = op.file("news.stl"), job = op.file("subs.vlm");
+    op.run.put("news.stl", stl_fixture::ebuFile(3));
+    ASSERT_TRUE(op.start());
+    ASSERT_TRUE(op.command(100));  // New
+    op.choose(stl);
+    ASSERT_TRUE(op.command(119));  // Import EBU subtitles: the walk types one page per subtitle
+    op.choose(job);
+    ASSERT_TRUE(op.command(32773));  // Save As
+    EXPECT_TRUE(op.exit());
+    EXPECT_EQ(savedPages(job, {"Line 0", "Line 1", "Line 2"}),
+              (std::vector<std::string>{"Line 0", "Line 1", "Line 2"}));
+}
+
+// A file dialog of the program's thread (bounded wait): its name field gets the path
+// and, when given, the placement radio is clicked first; then OK.
+BOOL CALLBACK findFileDialog(HWND w, LPARAM lp) {
+    if (!IsWindowVisible(w) || (!GetDlgItem(w, cmb13) && !GetDlgItem(w, edt1))) return TRUE;
+    *reinterpret_cast<HWND*>(lp) = w;
+    return FALSE;
+}
+bool answerFileDialog(HWND frame, const std::string& path, int radio) {
+    const DWORD thread = GetWindowThreadProcessId(frame, nullptr);
+    HWND dialog = nullptr;
+    for (DWORD waited = 0; waited < 30000 && !dialog; waited += 50) {
+        EnumThreadWindows(thread, findFileDialog, reinterpret_cast<LPARAM>(&dialog));
+        if (!dialog) Sleep(50);
+    }
+    if (!dialog) return false;
+    Sleep(200);  // the dialog's own start ends first
+    DWORD_PTR answer = 0;
+    if (radio) {
+        HWND button = descendant(dialog, radio);
+        if (!button) return false;
+        SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_NORMAL, 30000, &answer);
+    }
+    for (int id : {cmb13, edt1})
+        if (HWND field = GetDlgItem(dialog, id))
+            SendMessageTimeoutA(field, WM_SETTEXT, 0, LPARAM(path.c_str()), SMTO_NORMAL, 30000, &answer);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(dialog, IDOK)));
+    return true;
+}
+
+// A command whose file dialog is answered from another thread: true when the dialog
+// came and the command returned (its work done).
+bool commandWithFileDialog(HWND frame, UINT id, const std::string& path, int radio) {
+    bool answered = false;
+    std::thread answer([&] { answered = answerFileDialog(frame, path, radio); });
+    const bool done = command(frame, id, 60000);
+    answer.join();
+    return answered && done;
+}
+
+TEST(ProgramEngine, ATextImportInSubtitleFormatFillsOnePagePerParagraph) {
+    ProbeRun run;
+    run.program = ProbeRun::besideTests("titledesk.exe");
+    run.env = {{"TD_TUNDRA_ANSWER", "7"}};
+    run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n[Preferences]\nenableSubtitling=1\n");
+    run.put("news.txt", "ALPHA\r\n\r\nBRAVO\r\n\r\nCHARLIE\r\n");
+    const std::string job = run.dir.file("text.vlm");
+    ASSERT_TRUE(run.start());
+    HWND frame = waitForFrame(run, 60000);
+    ASSERT_NE(frame, nullptr) << "the program did not finish its start";
+    ASSERT_TRUE(wakeWindows(frame, 60000)) << "the page engine did not start";
+    ASSERT_TRUE(command(frame, 100));  // New
+    ASSERT_TRUE(commandWithFileDialog(frame, 111, run.dir.file("news.txt"), 1200));  // Import Text
+    ASSERT_TRUE(commandWithFileDialog(frame, 32773, job, 0));                         // Save As
+    endProgram(run, frame);
+    EXPECT_EQ(savedPages(job, {"ALPHA", "BRAVO", "CHARLIE"}),
+              (std::vector<std::string>{"ALPHA", "BRAVO", "CHARLIE"}));
 }
 
 }  // namespace

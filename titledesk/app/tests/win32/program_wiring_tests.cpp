@@ -1,6 +1,6 @@
-// The page engine's wiring inside the program: titledesk.exe started with its
-// CG view, the engine reports every table entry and registered window that no
-// part of it filled; the program's engine leaves none.
+// The wiring inside the program: titledesk.exe started with its CG view, the page
+// engine and the frame report every table entry and registered window that no part
+// of them filled; the program leaves none.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -59,6 +59,21 @@ TEST(ProgramWiring, EngineEditorHooksAreSet) {
               "")
         << "unset in the running program";
     EXPECT_EQ(report, "") << "every entry the engine checks";
+}
+
+TEST(ProgramWiring, FrameHooksAreSet) {
+    ProbeRun run;
+    run.program = ProbeRun::besideTests("titledesk.exe");
+    run.env = {{"TD_TUNDRA_ANSWER", "7"}, {"TD_FRAME_WIRING_REPORT", "1"}};
+    run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
+    ASSERT_TRUE(run.start());
+    HWND frame = waitForFrame(run, 60000);
+    ASSERT_NE(frame, nullptr) << "the program did not finish its start";
+    const std::string path = run.dir.file("frame_wiring.txt");
+    ASSERT_TRUE(waitForFile(path, 30000)) << "the frame wrote no report";
+    const std::string report = fileBytes(path);
+    endProgram(run, frame);
+    EXPECT_EQ(report, "") << "unset in the running program";
 }
 
 }  // namespace

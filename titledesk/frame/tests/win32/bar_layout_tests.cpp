@@ -156,6 +156,7 @@ protected:
         TundraScriptMessageBox(TUNDRA_ID_NO);
         for (UINT id : kPlainBars) RegisterFrameBarMaker(id, plainBar);
         for (const auto& b : kProgramBars) RegisterFrameBarMaker(b.id, b.maker);
+        RegisterFrameBarMaker(11054, nullptr);  // the cases make their own shot box
         RegisterModeContainerBarMakers();
         savedEngine = EngineEntries();
         EngineEntries().messageProc = recordEngine;

@@ -15,6 +15,10 @@
 #include "app/win32/program_job_host.h"
 #include "app/win32/shell_links.h"
 #include "frame/win32/frame_classes.h"
+#include "frame/win32/frame_menu.h"
+#include "frame/win32/frame_seams.h"
+#include "jobfile/job_command_rules.h"
+#include "views/win32/frame/component_entries.h"
 #include "frame/win32/main_frame.h"
 #include "frame/win32/online_switch.h"
 #include "frame/win32/program_parts.h"
@@ -1033,4 +1037,174 @@ TEST_F(ProgramParts, TheJobListStripReachesTheFramesSwitchesFxBarTitleAndRunPane
     CJobRunPanelDlg* panel = ProgramRunPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(links.RunPanelWindow(), panel->GetSafeHwnd());
+}
+
+namespace {
+// While a pop-up menu is tracked: the chosen command posted to its temporary owner
+// (found by its property) and the menu closed.
+WPARAM g_menuChoice = 0;
+bool g_menuSeen = false;
+BOOL CALLBACK postChoice(HWND w, LPARAM) {
+    if (!GetPropA(w, "TMENU_WNDPROP - Quillmarsh")) return TRUE;
+    g_menuSeen = true;
+    if (g_menuChoice) PostMessageA(w, WM_COMMAND, g_menuChoice, 0);
+    return FALSE;
+}
+void CALLBACK chooseFromMenu(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    EnumThreadWindows(GetCurrentThreadId(), postChoice, 0);
+    EndMenu();
+}
+}  // namespace
+
+TEST_F(ProgramParts, TheStripsOtherLinksAndTheCellsPopupMenusReachTheProgramsWindows) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    JobListLinks& links = JobListLinksNow();
+    // No store view; the scrap book the frame's panel opened.
+    theAppState.m_pStoreView = nullptr;
+    EXPECT_FALSE(links.StoreViewExists());
+    ASSERT_NE(g_hScrapbook, nullptr);
+    EXPECT_EQ(links.ScrapBookWindow(), static_cast<HWND>(g_hScrapbook));
+    frame->ShowWindow(SW_SHOWNOACTIVATE);
+
+    // The shot box: made hidden with the frame, visible once its command shows it.
+    JobHost& host = Job();
+    CControlBar* box = frame->GetControlBar(11054);
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(host.ShotBoxVisible());
+    frame->SendMessage(WM_COMMAND, 11054, 0);
+    EXPECT_TRUE(host.ShotBoxVisible());
+    // Its refresh shows the take line's play-list number with the play-list source.
+    CheckDlgButton(box->m_hWnd, 11024, BST_CHECKED);
+    host.ShotBoxRefresh();
+    char number[16] = {};
+    GetDlgItemTextA(box->m_hWnd, 19602, number, sizeof number);
+    EXPECT_STREQ(number, CurrentTakePage() ? "0" : "");
+
+    // The trigger cell's menu: the program's resource menu tracked, its choice taken.
+    CJobCell* trigger = theAppState.m_pFirstEvent->m_firstLine->FindCell(23);
+    ASSERT_NE(trigger, nullptr);
+    struct Case {
+        WPARAM choice;
+        int32_t value;  // the cell's value after the menu
+    } cases[] = {{5, 4}, {2, 1}, {0, 1}};  // PC Clock, Timed, dismissed (unchanged)
+    for (const Case& c : cases) {
+        g_menuChoice = c.choice;
+        g_menuSeen = false;
+        SetTimer(nullptr, 0, 50, chooseFromMenu);
+        trigger->OnCommand(-1);
+        EXPECT_TRUE(g_menuSeen) << c.choice;
+        EXPECT_EQ(static_cast<CValueCell*>(trigger)->m_value, c.value) << c.choice;
+    }
+    EXPECT_EQ(host.TrackPopupMenuByName("NO_SUCH_MENU"), 0);
+
+    // File New: cancelled at the question about a changed job, the job stays; else a
+    // new untitled job is made.
+    const JobFilePaths savedPaths = JobPaths();
+    std::snprintf(JobPaths().jobPath, sizeof JobPaths().jobPath, "%s", (dir.path() / "NEWS.VLM").string().c_str());
+    theAppState.m_pFirstEvent->m_firstLine->m_changed = 1;
+    ASSERT_NE(JobGetChangeState(), 0);
+    TundraScriptMessageBox(IDCANCEL);
+    EXPECT_FALSE(links.NewJob());
+    EXPECT_NE(theAppState.m_pFirstEvent, nullptr);
+    EXPECT_NE(std::string(JobPaths().jobPath).find("NEWS.VLM"), std::string::npos);
+    TundraScriptMessageBox(IDNO);
+    EXPECT_TRUE(links.NewJob());
+    EXPECT_NE(std::string(JobPaths().jobPath).find("UNTITLED"), std::string::npos) << JobPaths().jobPath;
+    TundraScriptMessageBox(TUNDRA_ID_NO);
+    JobPaths() = savedPaths;
+}
+
+TEST_F(ProgramParts, ExitsHooksStopARunningJobCommitAChangedPageAndKeepTheFitBarInside) {
+    makeJob(1);
+    ASSERT_TRUE(create());
+    // Exit step 2: a running job is stopped (the panel's stop flag and its abort).
+    ASSERT_NE(pages(), nullptr);
+    CJobRunPanelDlg* panel = ProgramRunPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->running = 1;
+    panel->stopRequest = 0;
+    g_runStop = 0;
+    AbortJobRun();
+    EXPECT_EQ(panel->stopRequest, 1);
+    EXPECT_EQ(g_runStop, 1);
+    panel->running = 0;
+    g_runStop = 0;
+
+    // Exit step 5: the take page is committed as changed without a page or when
+    // marked changed.
+    CJobAction* line = theAppState.m_pFirstEvent->m_firstLine;
+    ASSERT_NE(line, nullptr);
+    if (!line->PageForEngine()) EXPECT_TRUE(PageOfTakeLineChanged(line));
+    line->m_changed = 1;
+    EXPECT_TRUE(PageOfTakeLineChanged(line));
+    EXPECT_TRUE(PageOfTakeLineChanged(nullptr));
+
+    // The fit bar: nothing while it has no window; a bar past the right edge moves
+    // left to end inside the client area, a bar inside stays.
+    FitBarToFrame(frame);
+    ASSERT_TRUE(frame->m_wndFitBar.Create(frame, MAKEINTRESOURCEA(30001), WS_CHILD | WS_VISIBLE, 30100));
+    frame->ShowWindow(SW_SHOWNOACTIVATE);
+    frame->MoveWindow(0, 0, 600, 400);
+    pump();
+    CRect client;
+    frame->GetClientRect(&client);
+    auto barRect = [this] {
+        CRect r;
+        frame->m_wndFitBar.GetWindowRect(&r);
+        frame->ScreenToClient(&r);
+        return r;
+    };
+    const int width = barRect().Width();
+    struct Case { int left, expectedLeft; } cases[] = {{client.right - width / 2, client.right - width}, {10, 10}};
+    for (const Case& c : cases) {
+        frame->m_wndFitBar.SetWindowPos(nullptr, c.left, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        frame->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.Width(), client.Height()));
+        EXPECT_EQ(barRect().left, c.expectedLeft) << c.left;
+        EXPECT_EQ(barRect().top, 5) << c.left;
+    }
+    frame->m_wndFitBar.DestroyWindow();
+}
+
+namespace {
+std::vector<std::pair<HWND, WPARAM>> g_frameGrabCalls;
+LRESULT recordFrameGrab(HWND w, UINT m, WPARAM wp, LPARAM) {
+    if (m == WM_COMMAND) g_frameGrabCalls.emplace_back(w, wp);
+    return 0;
+}
+std::string menuText(HMENU menu, UINT id) {
+    char t[300] = {};
+    GetMenuStringA(menu, id, t, sizeof t, MF_BYCOMMAND);
+    return t;
+}
+}  // namespace
+
+TEST_F(ProgramParts, TheFileMenusRecentListFillsAndTheFrameGrabDialogGetsItsCommands) {
+    const std::string ini = (dir.path() / "velmor.ini").string();
+    WritePrivateProfileStringA("Job List", "program1", "&1 C:\\JOBS\\NEWS.VLM", ini.c_str());
+    ASSERT_TRUE(create());
+    // The File menu's recent list, filled as the menu opens.
+    HMENU bar = ::GetMenu(frame->GetSafeHwnd());
+    ASSERT_NE(bar, nullptr);
+    frame->SendMessage(WM_INITMENU, WPARAM(bar), 0);
+    HMENU recent = MenuFindItemByText("Recent Files...", nullptr, MenuFindItemByText("&File", nullptr, bar));
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(GetMenuState(recent, 362, MF_BYCOMMAND), UINT(-1)) << "the placeholder stayed";
+    EXPECT_NE(menuText(recent, kJobRecentSeparatorId + 1).find("C:\\JOBS\\NEWS.VLM"), std::string::npos);
+
+    // The mode switch's frame-grab step reaches the engine's frame-grab dialog.
+    ComponentEntries& components = ComponentEntryTable();
+    const auto kept = components.frameGrabDialogProc;
+    components.frameGrabDialogProc = recordFrameGrab;
+    g_frameGrabCalls.clear();
+    ASSERT_NE(g_pfnFrameGrabDialogCommand, nullptr);
+    g_pfnFrameGrabDialogCommand(8005);
+    g_pfnFrameGrabDialogCommand(860);
+    components.frameGrabDialogProc = kept;
+    ASSERT_EQ(g_frameGrabCalls.size(), 2u);
+    EXPECT_EQ(g_frameGrabCalls[0].second, 8005u);
+    EXPECT_EQ(g_frameGrabCalls[1].second, 860u);
+    CControlBar* grabBar = frame->GetControlBar(11043);
+    EXPECT_EQ(g_frameGrabCalls[0].first, grabBar ? grabBar->GetSafeHwnd() : nullptr);
 }

@@ -310,10 +310,12 @@ void CMainFrame::ReadJobRecords()
     JobReadRecords(ui);
 }
 
-void CMainFrame::OnFileNew()
+void CMainFrame::OnFileNew() { NewJob(); }
+
+BOOL CMainFrame::NewJob()
 {
     FrameJobFileUi ui(this);
-    JobFileNew(ui);
+    return JobFileNew(ui) ? TRUE : FALSE;
 }
 
 void CMainFrame::OnFileSave()

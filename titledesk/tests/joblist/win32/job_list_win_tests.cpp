@@ -6,6 +6,7 @@
 #include <vector>
 #include "button_control_setup.h"
 #include "fake_job_host.h"
+#include "neutral_job_list_links.h"
 #include "job/job_action.h"
 #include "job/job_clipboard.h"
 #include "job/job_event.h"
@@ -72,7 +73,7 @@ public:
 
 // The frame's links as a test sets them: windows and switches in fields, takes and
 // cues recorded with the value of the line's output channel cell at the call.
-struct RecordingLinks : JobListLinks {
+struct RecordingLinks : NeutralJobListLinks {
     HWND cgView = nullptr, scrapBook = nullptr;
     bool fxVisible = false, liveView = false, livePreview = false;
     std::function<bool()> newJob;

@@ -11,6 +11,7 @@
 #include "button_control_setup.h"
 #include "datakeep.h"
 #include "fake_job_host.h"
+#include "neutral_job_list_links.h"
 #include "hostkit.h"
 #include "job/job_action.h"
 #include "job/job_operations.h"
@@ -60,7 +61,7 @@ public:
     }
 };
 
-struct ShotLinks : JobListLinks {
+struct ShotLinks : NeutralJobListLinks {
     struct Call { CJobAction* line; int mode; };
     std::vector<Call> runs, setups;
     void RunJob(CJobAction* line, int mode) override { runs.push_back({line, mode}); }
