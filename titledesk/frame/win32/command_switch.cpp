@@ -222,6 +222,10 @@ SwitchStep fileCommand(CMainFrame* f, UINT id, UINT code, LPARAM lParam) {
         f->InvokeSaveAs();
         return toMap();
     case 159: {  // the command-line job once its file exists
+        // The page engine runs first, as for every other open: a job read before it
+        // starts leaves it its empty page, which the next save writes over the
+        // current line's page.
+        if (!(g_pfnPageEngineRuns && g_pfnPageEngineRuns())) StartPageEngine(f);
         char path[512];
         std::snprintf(path, sizeof path, "%s", theAppState.m_szCommandLineJob);
         OpenCommandLineJob(path);
