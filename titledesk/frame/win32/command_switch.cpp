@@ -65,6 +65,7 @@ SwitchStep toMap() { return SwitchStep{kStepToMap, 0, true}; }
 SwitchStep skipMap() { return SwitchStep{kStepSkipsMap, 0, true}; }
 SwitchStep returns(BOOL v) { return SwitchStep{kStepReturns, v, true}; }
 SwitchStep unknown() { return SwitchStep{kStepToMap, 0, false}; }
+SwitchStep ignored() { return SwitchStep{kStepSkipsMap, 0, true, false}; }
 
 int mode() { return theAppState.m_nMode; }
 int hostType() { return theAppState.m_nHostType; }
@@ -520,9 +521,9 @@ SwitchStep engineCommand(CMainFrame* f, UINT id, UINT code, WPARAM wParam, LPARA
         return SwitchStep{kStepSkipsMap, taken, true};
     }
     case 1: case 250: case 105: case 106: case 107:
-        return skipMap();
+        return ignored();
     case 2:
-        return skipMap();  // the event bar's cancel does nothing
+        return ignored();  // the event bar's cancel does nothing
     default:
         return unknown();
     }
@@ -597,7 +598,10 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (step.value) taken = step.value;
     result = taken;
 
-    if (step.flow == kStepToMap) CMDIFrameWnd::OnCommand(wParam, lParam);  // 7
+    // 7. A command the switch or the message map carried out counts as done whatever
+    // the engine answers below; one nobody knows is answered 0.
+    BOOL mapped = FALSE;
+    if (step.flow == kStepToMap) mapped = CMDIFrameWnd::OnCommand(wParam, lParam);
 
     if (id >= kJobItemFirst && id <= kJobItemLast)  // 8
         return stripLive() ? strip()->SelectItem(UINT(wParam), CWnd::FromHandle(HWND(lParam))) : 0;
@@ -643,7 +647,7 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
             ShowControlBar(bar, TRUE, TRUE);
         }
     }
-    return result;  // 11
+    return result || mapped || (step.known && step.carriedOut);  // 11
 }
 
 void CMainFrame::VideoFormatFollowUp(UINT id) {

@@ -17,6 +17,7 @@ struct SwitchStep {
     SwitchFlow flow = kStepToMap;
     BOOL value = 0;  // kStepReturns: the answer; else a result taken from the frame command entry
     bool known = true;
+    bool carriedOut = true;  // false for an id the switch knows and deliberately ignores
 };
 // The groups of the switch beyond the file, mode and engine commands.
 SwitchStep SequencerCommand(CMainFrame* frame, UINT id, UINT code, WPARAM wParam, LPARAM lParam);
