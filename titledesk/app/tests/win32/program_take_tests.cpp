@@ -29,6 +29,36 @@ bool imageSize(const std::string& path, int* width, int* height) {
     return true;
 }
 
+struct OutputWindow {
+    DWORD process;
+    HWND window;
+};
+BOOL CALLBACK findOutputWindow(HWND w, LPARAM p) {
+    auto* f = reinterpret_cast<OutputWindow*>(p);
+    char name[64] = {};
+    GetClassNameA(w, name, sizeof name);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if (owner != f->process || std::string(name) != "Jrx32OutputWindow") return TRUE;
+    f->window = w;
+    return FALSE;
+}
+
+// The video processor's output window of the program comes above its frame (within
+// the time given).
+bool outputAboveFrame(const ProbeRun& run, HWND frame, DWORD limitMs) {
+    for (DWORD waited = 0; waited <= limitMs; waited += 100) {
+        OutputWindow f{run.process.dwProcessId, nullptr};
+        EnumWindows(findOutputWindow, reinterpret_cast<LPARAM>(&f));
+        for (HWND w = f.window ? GetTopWindow(nullptr) : nullptr; w; w = GetWindow(w, GW_HWNDNEXT)) {
+            if (w == f.window) return true;
+            if (w == frame) break;
+        }
+        Sleep(100);
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST(Program, TakeToVideoOfANewJobsLinesReachesTheProcessorsProgramOutput) {
@@ -48,6 +78,7 @@ TEST(Program, TakeToVideoOfANewJobsLinesReachesTheProcessorsProgramOutput) {
     ASSERT_TRUE(command(frame, 875));   // the page stored as the event's line
     ASSERT_TRUE(command(frame, 212));   // Take to Video: the line's page reloaded, cued and taken
     EXPECT_TRUE(waitForFile(frames + "/frame000001.png", 30000)) << "the first take wrote no picture";
+    EXPECT_TRUE(outputAboveFrame(run, frame, 10000)) << "the output window stays behind the frame";
     ASSERT_TRUE(command(frame, 1218));  // Log Event: a second line
     ASSERT_TRUE(type(frame, "TWO"));
     ASSERT_TRUE(command(frame, 875));
