@@ -13,6 +13,9 @@
 #       SHARDS n: run as n CTest entries, each a share of the test suites.
 #   td_test_properties(name PROPERTIES ...)
 #       test properties for every CTest entry of a test program.
+#   td_code_pch(name)
+#       win64: the platform's headers precompiled for the target's platform sources
+#       (DLLs, win64 libraries and programs get it themselves).
 #
 # Every binary lands in ${TD_BIN_DIR} so that programs find their DLLs beside them.
 include_guard(GLOBAL)
@@ -46,6 +49,7 @@ function(td_win_library name)
     return()
   endif()
   td_core_library(${name} ${ARGN})
+  td_code_pch(${name})
 endfunction()
 
 # windres reports no included files, so a resource script is also rebuilt when a
@@ -79,6 +83,7 @@ function(td_dll name)
   target_include_directories(${name} PUBLIC ${L_PUBLIC_INCLUDES} PRIVATE ${L_INCLUDES})
   target_link_libraries(${name} PRIVATE ${L_LIBS})
   add_dependencies(${name} td_runtime)
+  td_code_pch(${name})
 endfunction()
 
 function(td_program name)
@@ -94,11 +99,15 @@ function(td_program name)
   target_link_libraries(${name} PRIVATE ${L_LIBS})
   if(TD_WIN64)
     add_dependencies(${name} td_runtime)
+    if(NOT _td_in_test)
+      td_code_pch(${name})
+    endif()
   endif()
 endfunction()
 
 function(td_test name)
   _td_parse(L ${ARGN})
+  set(_td_in_test ON)
   td_program(${name} SOURCES ${L_SOURCES} RC ${L_RC} LIBS ${L_LIBS} td_testsupport GTest::gtest_main GTest::gmock
              INCLUDES ${L_INCLUDES} DEFINES ${L_DEFINES})
   # Test code is compiled for a short build, not fast code (common headers
@@ -150,6 +159,40 @@ function(_td_test_pch)
   target_link_libraries(td_test_pch PRIVATE GTest::gtest GTest::gmock)
   target_compile_options(td_test_pch PRIVATE ${TD_TEST_COMPILE_OPTIONS})
   target_precompile_headers(td_test_pch PRIVATE ${TD_TEST_PCH})
+endfunction()
+
+# win64 code that calls the platform: its headers (most of every such source's
+# compile) precompiled once for all of it, with the flags the code is compiled with.
+function(td_code_pch name)
+  if(NOT TD_WIN64)
+    return()
+  endif()
+  if(NOT TARGET td_code_pch)
+    add_library(td_code_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/td_code_pch.cpp)
+    target_precompile_headers(td_code_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/td_code_pch.h)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM td_code_pch)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _td_code_pch_sources ${name})")
+endfunction()
+
+# Platform-free sources of a target with the platform's headers precompiled go
+# without them: the platform's macros and names (OpenFile, ERROR, near) would reach
+# them. Sorted out once the folder has added its sources.
+function(_td_code_pch_sources name)
+  get_target_property(sources ${name} SOURCES)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "^\\$<" OR NOT src MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    get_filename_component(abs "${src}" ABSOLUTE)
+    if(abs MATCHES "/win32/")
+      continue()
+    endif()
+    file(STRINGS "${abs}" platform LIMIT_COUNT 1 REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](windows|commctrl|ole2|afx[a-z]*|classlib/[a-z_]*)\\.h[>\"]")
+    if(NOT platform)
+      set_property(SOURCE "${src}" PROPERTY SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
 endfunction()
 
 # The sources of a test program that are not test code: optimised, no test header.
