@@ -51,6 +51,7 @@
 #include "views/win32/frame/cg_editor_bar.h"
 
 uint16_t g_nLastCommandId = 0;
+int32_t g_bLastCommandCarriedOut = 0;
 int32_t g_bHelpCapture = 0;
 int32_t g_bSaveNoticeBusy = 0;
 int32_t g_bSaveAsActive = 0;
@@ -543,6 +544,7 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
     const UINT code = HIWORD(wParam);
     g_nLastCommandId = uint16_t(id);  // 1
+    g_bLastCommandCarriedOut = 0;
 
     if (g_bHelpCapture) {  // 2
         if (id == 893) {
@@ -647,7 +649,11 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
             ShowControlBar(bar, TRUE, TRUE);
         }
     }
-    return result || mapped || (step.known && step.carriedOut);  // 11
+    // A command only the message map knows counts as carried out for the automation
+    // answer; the window procedure's answer leaves it out, so that such a command
+    // still reaches the default frame procedure as before.
+    g_bLastCommandCarriedOut = result || mapped || (step.known && step.carriedOut);
+    return result || (step.known && step.carriedOut);  // 11
 }
 
 void CMainFrame::VideoFormatFollowUp(UINT id) {
