@@ -176,10 +176,10 @@ bool jobIsUntitled() { return JobFiles().untitled || JobPathIsUntitled(JobPaths(
 SwitchStep fileCommand(CMainFrame* f, UINT id, UINT code, LPARAM lParam) {
     switch (id) {
     case 100: case 57600:  // New
-        if (hostIn({5, 8, 16})) return skipMap();
+        if (hostIn({5, 8, 16})) return ignored();
         if (runningInSequencer()) {
             beep();
-            return skipMap();
+            return ignored();
         }
         if (hostType() != 11) {
             delete[] g_pszHostTitleFile;
@@ -197,9 +197,9 @@ SwitchStep fileCommand(CMainFrame* f, UINT id, UINT code, LPARAM lParam) {
         if (hostType() == 11) return returns(1);
         if (runningInSequencer()) {
             beep();
-            return skipMap();
+            return ignored();
         }
-        if (hostIn({5, 8, 16})) return skipMap();
+        if (hostIn({5, 8, 16})) return ignored();
         f->OnFileOpen();
         if (mode() == 1) {
             f->OnlineLayoutRefresh();
@@ -445,7 +445,7 @@ SwitchStep engineCommand(CMainFrame* f, UINT id, UINT code, WPARAM wParam, LPARA
     case 162: case 163: case 164:
         if (runningInSequencer()) {
             beep();
-            return skipMap();
+            return ignored();
         }
         if (HWND focus = ::GetFocus())
             ::SendMessageA(focus, id == 162 ? WM_CUT : id == 163 ? WM_COPY : WM_PASTE, 0, 0);
