@@ -8,3 +8,12 @@ TEST(EmblemkitDll, LoadsAndUnloads) {
     ASSERT_NE(module, nullptr) << GetLastError();
     EXPECT_TRUE(FreeLibrary(module));
 }
+
+TEST(EmblemkitDll, HoldsTheSavePrompt) {
+    HMODULE module = LoadLibraryA("emblemkit.dll");
+    ASSERT_NE(module, nullptr);
+    char text[64] = {};
+    EXPECT_GT(LoadStringA(module, 1800, text, sizeof text), 0);
+    EXPECT_STREQ(text, "Save Current Document?");
+    FreeLibrary(module);
+}

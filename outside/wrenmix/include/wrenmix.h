@@ -56,6 +56,8 @@ void WrenImageFree(struct WrenImage* image);
 struct WrenImage* WrenImageAddRef(struct WrenImage* image);   // 99: one more reference; returns image
 void WrenImageClear(struct WrenImage* image);                  // 107
 void WrenImageFillPixel(struct WrenImage* image, uint32_t pixel);  // 108
+// 113: the pixel at (x, y) of an image or view; 0 outside it or for NULL.
+uint32_t WrenImagePixel(const struct WrenImage* image, int32_t x, int32_t y);
 void WrenImageSetAlpha(struct WrenImage* image, int32_t alpha);    // 109: every pixel's alpha
 int WrenImageCopy(struct WrenImage* destination, const struct WrenImage* source);  // 110: same size only
 // 100: locks image, and second when not NULL, for direct pixel access; nonzero on success.
