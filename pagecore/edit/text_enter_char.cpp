@@ -458,8 +458,12 @@ int TextEnterChar(LAYOUT_REC* p, uint16_t c, int kernStep, uint32_t flags, const
                         pos.x = ch->txCAdj - ch->txCWidth / 2 + right - TEGetCharBaseline(p, te, cursor);
                         pos.y = TEEstimateWidth(p, te, cursor);
                     } else {
-                        pos.x = charX(p, te, cursor) + ch->txCAdj;
-                        pos.y = TEGetCharBaseline(p, te, cursor);
+                        // The glyph's top left, where the line's own render puts it
+                        // (the baseline would draw it a line lower).
+                        int x = 0, top = 0;
+                        TEGetCharPosition(p, te, cursor, &x, &top);
+                        pos.x = x + ch->txCAdj;
+                        pos.y = top;
                     }
                     EngineRect out{};
                     TERenderGlyph(p, own, ch, nullptr, pos, &out, 9);

@@ -318,6 +318,10 @@ void* CgInitialize(void* hostInstance, void* viewParent, void* hostMainWindow, v
     }
     // 10.
     const double* g = CgSettings().windowsGamma;
+    // The engine's own three tables too: the settings read built only the first,
+    // and the page start hands all three to the display (green and blue of zeros
+    // showed white text red).
+    ConfigBuildGammaTables(g[0], g[1], g[2]);
     DisplayGammaTablesBuild(g[0], g[1], g[2]);
     ShowWindow(view, SW_SHOW);
     // 11, 12.

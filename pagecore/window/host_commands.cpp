@@ -497,7 +497,8 @@ extern "C" intptr_t CgHostCommand(void* window, uintptr_t wParam, intptr_t lPara
         char text[80];
         std::snprintf(text, sizeof text, "CG=>*********************UNKNOWN WM_COMMAND:[%u]\n", id);
         trace(text);
-        return 1;
+        // Nothing was carried out: the host's answer to its sender says so.
+        return 0;
     }
     }
 }

@@ -11,6 +11,7 @@ struct Span {
     const uint8_t* p;
     size_t n;
     bool has(size_t off, size_t len) const { return off <= n && len <= n - off; }
+    uint8_t u8(size_t off) const { return p[off]; }
     uint16_t u16(size_t off) const { return uint16_t(p[off] << 8 | p[off + 1]); }
     uint32_t u32(size_t off) const {
         return uint32_t(p[off]) << 24 | uint32_t(p[off + 1]) << 16 | uint32_t(p[off + 2]) << 8 | p[off + 3];
@@ -101,6 +102,11 @@ bool readFace(const Span& s, size_t dir, FaceInfo& f) {
         uint16_t sel = s.u16(off + 62);
         f.italic = (sel & 0x01) != 0;
         f.bold = (sel & 0x20) != 0;
+        // The classification numbers: Latin text, a sans-serif style (11-13), a
+        // proportion that is neither condensed (6, 8) nor monospaced (9).
+        const uint8_t family = s.u8(off + 32), serif = s.u8(off + 33), proportion = s.u8(off + 35);
+        f.plainSans = family == 2 && serif >= 11 && serif <= 13 && proportion >= 2 && proportion <= 5 &&
+                      !f.italic && !f.bold && f.weight >= 400 && f.weight < 600;
     } else if (findTable(s, dir, tag('h', 'e', 'a', 'd'), off, len) && len >= 46) {
         uint16_t mac = s.u16(off + 44);
         f.bold = (mac & 1) != 0;

@@ -15,6 +15,7 @@ struct FaceInfo {
     bool bold = false;
     bool italic = false;
     int weight = 400;
+    bool plainSans = false;  // an upright, regular, proportional sans-serif text face
 };
 
 // Reads the faces of a TrueType or TrueType collection image. Every offset and

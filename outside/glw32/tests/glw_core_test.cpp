@@ -31,9 +31,17 @@ const char* kSansBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 const char* kSerifItalic = "/usr/share/fonts/truetype/liberation/LiberationSerif-Italic.ttf";
 
 TEST(GlwFaces, ReadsFamilyAndStyleOfRealFiles) {
-    struct Case { const char* path; const char* family; bool bold, italic; } cases[] = {
-        {kSansBold, "DejaVu Sans", true, false},
-        {kSerifItalic, "Liberation Serif", false, true},
+    // A plain sans face is upright, regular, proportional and not condensed.
+    struct Case { const char* path; const char* family; bool bold, italic, plainSans; } cases[] = {
+        {kSansBold, "DejaVu Sans", true, false, false},
+        {kSerifItalic, "Liberation Serif", false, true, false},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVu Sans", false, false, true},
+        {"/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", "Liberation Sans", false, false, true},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf", "DejaVu Math TeX Gyre", false, false, false},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", "DejaVu Sans Mono", false, false, false},
+        {"/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Regular.ttf", "Liberation Sans Narrow", false,
+         false, false},
+        {"/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf", "Liberation Serif", false, false, false},
     };
     for (auto& c : cases) {
         auto data = readAll(c.path);
@@ -45,6 +53,7 @@ TEST(GlwFaces, ReadsFamilyAndStyleOfRealFiles) {
         EXPECT_EQ(faces[0].family, c.family);
         EXPECT_EQ(faces[0].bold, c.bold) << c.path;
         EXPECT_EQ(faces[0].italic, c.italic) << c.path;
+        EXPECT_EQ(faces[0].plainSans, c.plainSans) << c.path;
     }
 }
 

@@ -219,6 +219,7 @@ void Processor::ensureOpen() {
         frameNumber_ = highestFrameNumber(frameFolder_);
     }
     open_ = true;
+    raised_ = false;
     g_platform.load()->openWindow(*this);
 }
 
@@ -581,6 +582,10 @@ void Processor::composeProgram(Channel& ch, const uint32_t* frame, int mixStep) 
 void Processor::programChanged(Channel& ch) {
     if (!frameFolder_.empty()) saveToFolder(ch.program);
     g_platform.load()->refresh();
+    if (!raised_) {
+        raised_ = true;
+        g_platform.load()->raise();
+    }
 }
 
 uint32_t Processor::highestFrameNumber(const std::string& folder) {

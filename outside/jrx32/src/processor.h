@@ -26,6 +26,9 @@ public:
     virtual void openWindow(Processor&) {}
     // Something shown changed: repaint soon. Any thread; takes no processor lock.
     virtual void refresh() {}
+    // The program output changed for the first time since the window opened: the
+    // window comes up above the others, without taking the focus. Any thread.
+    virtual void raise() {}
     // Closes the window and joins its thread.
     virtual void closeWindow() {}
     virtual intptr_t window() { return 0; }
@@ -131,6 +134,7 @@ private:
     std::string frameFolder_;
     std::mutex folderMutex_;
     uint32_t frameNumber_ = 0;
+    bool raised_ = false;  // the window was brought up since it opened
     // The highest n of the "frame<n>.png" pictures (six digits) in the folder.
     static uint32_t highestFrameNumber(const std::string& folder);
     std::string numberedFolder_;  // the folder frameNumber_ counts in

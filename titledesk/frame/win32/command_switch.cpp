@@ -51,6 +51,7 @@
 #include "views/win32/frame/cg_editor_bar.h"
 
 uint16_t g_nLastCommandId = 0;
+int32_t g_bLastCommandCarriedOut = 0;
 int32_t g_bHelpCapture = 0;
 int32_t g_bSaveNoticeBusy = 0;
 int32_t g_bSaveAsActive = 0;
@@ -65,6 +66,7 @@ SwitchStep toMap() { return SwitchStep{kStepToMap, 0, true}; }
 SwitchStep skipMap() { return SwitchStep{kStepSkipsMap, 0, true}; }
 SwitchStep returns(BOOL v) { return SwitchStep{kStepReturns, v, true}; }
 SwitchStep unknown() { return SwitchStep{kStepToMap, 0, false}; }
+SwitchStep ignored() { return SwitchStep{kStepSkipsMap, 0, true, false}; }
 
 int mode() { return theAppState.m_nMode; }
 int hostType() { return theAppState.m_nHostType; }
@@ -174,10 +176,10 @@ bool jobIsUntitled() { return JobFiles().untitled || JobPathIsUntitled(JobPaths(
 SwitchStep fileCommand(CMainFrame* f, UINT id, UINT code, LPARAM lParam) {
     switch (id) {
     case 100: case 57600:  // New
-        if (hostIn({5, 8, 16})) return skipMap();
+        if (hostIn({5, 8, 16})) return ignored();
         if (runningInSequencer()) {
             beep();
-            return skipMap();
+            return ignored();
         }
         if (hostType() != 11) {
             delete[] g_pszHostTitleFile;
@@ -195,9 +197,9 @@ SwitchStep fileCommand(CMainFrame* f, UINT id, UINT code, LPARAM lParam) {
         if (hostType() == 11) return returns(1);
         if (runningInSequencer()) {
             beep();
-            return skipMap();
+            return ignored();
         }
-        if (hostIn({5, 8, 16})) return skipMap();
+        if (hostIn({5, 8, 16})) return ignored();
         f->OnFileOpen();
         if (mode() == 1) {
             f->OnlineLayoutRefresh();
@@ -222,6 +224,10 @@ SwitchStep fileCommand(CMainFrame* f, UINT id, UINT code, LPARAM lParam) {
         f->InvokeSaveAs();
         return toMap();
     case 159: {  // the command-line job once its file exists
+        // The page engine runs first, as for every other open: a job read before it
+        // starts leaves it its empty page, which the next save writes over the
+        // current line's page.
+        if (!(g_pfnPageEngineRuns && g_pfnPageEngineRuns())) StartPageEngine(f);
         char path[512];
         std::snprintf(path, sizeof path, "%s", theAppState.m_szCommandLineJob);
         OpenCommandLineJob(path);
@@ -439,7 +445,7 @@ SwitchStep engineCommand(CMainFrame* f, UINT id, UINT code, WPARAM wParam, LPARA
     case 162: case 163: case 164:
         if (runningInSequencer()) {
             beep();
-            return skipMap();
+            return ignored();
         }
         if (HWND focus = ::GetFocus())
             ::SendMessageA(focus, id == 162 ? WM_CUT : id == 163 ? WM_COPY : WM_PASTE, 0, 0);
@@ -516,9 +522,9 @@ SwitchStep engineCommand(CMainFrame* f, UINT id, UINT code, WPARAM wParam, LPARA
         return SwitchStep{kStepSkipsMap, taken, true};
     }
     case 1: case 250: case 105: case 106: case 107:
-        return skipMap();
+        return ignored();
     case 2:
-        return skipMap();  // the event bar's cancel does nothing
+        return ignored();  // the event bar's cancel does nothing
     default:
         return unknown();
     }
@@ -538,6 +544,7 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
     const UINT code = HIWORD(wParam);
     g_nLastCommandId = uint16_t(id);  // 1
+    g_bLastCommandCarriedOut = 0;
 
     if (g_bHelpCapture) {  // 2
         if (id == 893) {
@@ -593,7 +600,10 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (step.value) taken = step.value;
     result = taken;
 
-    if (step.flow == kStepToMap) CMDIFrameWnd::OnCommand(wParam, lParam);  // 7
+    // 7. A command the switch or the message map carried out counts as done whatever
+    // the engine answers below; one nobody knows is answered 0.
+    BOOL mapped = FALSE;
+    if (step.flow == kStepToMap) mapped = CMDIFrameWnd::OnCommand(wParam, lParam);
 
     if (id >= kJobItemFirst && id <= kJobItemLast)  // 8
         return stripLive() ? strip()->SelectItem(UINT(wParam), CWnd::FromHandle(HWND(lParam))) : 0;
@@ -639,7 +649,11 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
             ShowControlBar(bar, TRUE, TRUE);
         }
     }
-    return result;  // 11
+    // A command only the message map knows counts as carried out for the automation
+    // answer; the window procedure's answer leaves it out, so that such a command
+    // still reaches the default frame procedure as before.
+    g_bLastCommandCarriedOut = result || mapped || (step.known && step.carriedOut);
+    return result || (step.known && step.carriedOut);  // 11
 }
 
 void CMainFrame::VideoFormatFollowUp(UINT id) {

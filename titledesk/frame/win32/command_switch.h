@@ -13,10 +13,15 @@ class COnlineRunDlg;
 // on to the engine), or returns its value at once. known is false where the group
 // has no step for the id.
 enum SwitchFlow { kStepToMap, kStepSkipsMap, kStepReturns };
+// Set by the frame's command switch: the last command it was sent was carried out
+// (by the switch, the message map or a mode's engine). The automation answer.
+extern int32_t g_bLastCommandCarriedOut;
+
 struct SwitchStep {
     SwitchFlow flow = kStepToMap;
     BOOL value = 0;  // kStepReturns: the answer; else a result taken from the frame command entry
     bool known = true;
+    bool carriedOut = true;  // false for an id the switch knows and deliberately ignores
 };
 // The groups of the switch beyond the file, mode and engine commands.
 SwitchStep SequencerCommand(CMainFrame* frame, UINT id, UINT code, WPARAM wParam, LPARAM lParam);

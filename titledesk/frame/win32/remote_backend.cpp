@@ -4,6 +4,7 @@
 
 #include "app/win32/app_state.h"
 #include "frame/core/remote_rules.h"
+#include "frame/win32/command_switch.h"
 #include "frame/win32/main_frame.h"
 #include "jobfile/win32/job_file_ops.h"
 #include "views/win32/frame/cg_editor_bar.h"
@@ -38,7 +39,8 @@ int32_t RemoteGetWindow(int16_t index) {
 LRESULT RemotePostCommand(WPARAM wParam, LPARAM lParam) {
     HWND frame = frameWindow();
     if (!frame || !RemoteCommandAllowed(uint32_t(wParam), intptr_t(lParam))) return 0;
-    return ::SendMessageA(frame, WM_COMMAND, wParam, lParam);
+    const LRESULT answer = ::SendMessageA(frame, WM_COMMAND, wParam, lParam);
+    return answer || g_bLastCommandCarriedOut ? 1 : 0;
 }
 
 LRESULT RemoteCommand(WPARAM wParam, LPARAM lParam) { return RemotePostCommand(wParam, lParam); }

@@ -307,6 +307,9 @@ int JobLoadDatabase(JobFileUi& ui, char* path, bool newJob)
         if (size >= 0 && size < kJobCheckLimit && !DkCheck(db.handle, -1) && !FallBackToBackup(ui, path)) {
             snprintf(paths.jobPath, sizeof paths.jobPath, "%s", previousPath);
             JobPathWithoutExtension(paths.jobPath, paths.jobBase, sizeof paths.jobBase);
+            // The title may have been refreshed from the refused path while the
+            // messages were shown.
+            ui.SetFrameTitle();
             st.loading = false;
             ui.SetWaitCursor(false);
             return 0;

@@ -30,6 +30,7 @@ struct Family {
     uint16_t code = 0;
     uint16_t fileIndex = 0xFFFF;
     int16_t ascent = 0, descent = 0;
+    bool plainSans = false;
 };
 
 struct CachedGlyph {
@@ -194,11 +195,16 @@ void buildFamilies(Library& l, const std::vector<std::vector<glw::FaceInfo>>& fa
             Family& f = l.families[size_t(i)];
             if (face.italic) f.styles |= GLW_STYLE_ITALIC;
             if (face.bold || face.weight >= 600) f.styles |= GLW_STYLE_BOLD;
+            if (face.plainSans) f.plainSans = true;
         }
     }
     std::stable_sort(l.families.begin(), l.families.end(), [](const Family& a, const Family& b) {
         return _stricmp(a.name.c_str(), b.name.c_str()) < 0;
     });
+    // Code 1 is the font of a new page's text: the first plain sans-serif family
+    // comes first, the others follow in name order.
+    auto sans = std::find_if(l.families.begin(), l.families.end(), [](const Family& f) { return f.plainSans; });
+    if (sans != l.families.end()) std::rotate(l.families.begin(), sans, sans + 1);
     for (size_t i = 0; i < l.families.size(); ++i) l.families[i].code = uint16_t(i + 1);
 
     // The system's other TrueType families follow as fonts of kind 5.

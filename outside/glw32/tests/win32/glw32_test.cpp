@@ -68,7 +68,11 @@ TEST_F(GlwLibrary, ListsTheFolderFamiliesByNameWithCodesAndStyles) {
     EXPECT_EQ(sans->styles, GLW_STYLE_BOLD | GLW_STYLE_ITALIC);
     EXPECT_EQ(sans->ascent + sans->descent, 2048);
     EXPECT_GT(sans->ascent, sans->descent);
-    // Library fonts come first, in name order, coded 1, 2, ...; system fonts after them, uncoded.
+    // Library fonts come first, coded 1, 2, ...: the first plain sans-serif family
+    // (code 1, a new page's font; the math, monospaced and condensed faces that sort
+    // before it are no plain text faces), then the others in name order; system
+    // fonts after them, uncoded.
+    EXPECT_STREQ(list_[0].name, "DejaVu Sans");
     bool system = false;
     for (size_t i = 0; i < list_.size(); ++i) {
         if (list_[i].kind == GLW_KIND_SYSTEM) {
@@ -78,7 +82,7 @@ TEST_F(GlwLibrary, ListsTheFolderFamiliesByNameWithCodesAndStyles) {
         }
         EXPECT_FALSE(system) << list_[i].name << " after a system font";
         EXPECT_EQ(list_[i].code, i + 1);
-        if (i > 0 && list_[i - 1].kind == GLW_KIND_LIBRARY) {
+        if (i > 1 && list_[i - 1].kind == GLW_KIND_LIBRARY) {
             EXPECT_LT(_stricmp(list_[i - 1].name, list_[i].name), 0);
         }
     }

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr UINT kRefresh = WM_APP + 1;
+constexpr UINT kRaise = WM_APP + 2;
 const char kClass[] = "Jrx32OutputWindow";
 
 class WinPlatform : public jrx::Platform {
@@ -42,6 +43,10 @@ public:
     void refresh() override {
         HWND w = window_;
         if (w && !pending_.exchange(true)) PostMessageA(w, kRefresh, 0, 0);
+    }
+
+    void raise() override {
+        if (HWND w = window_) PostMessageA(w, kRaise, 0, 0);
     }
 
     void closeWindow() override {
@@ -137,6 +142,9 @@ private:
         case kRefresh:
             if (self) self->pending_ = false;
             InvalidateRect(w, nullptr, FALSE);
+            return 0;
+        case kRaise:
+            SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
             return 0;
         case WM_ERASEBKGND:
             return 1;

@@ -106,9 +106,10 @@ TEST_F(Commands, TheEditingEngineIsOfferedItsIdsFirstAndOthersReachTheHostComman
     for (uintptr_t id : {9425u, 9440u, 9502u, 9475u, 9450u, 9300u, 1001u, 1032u, 1040u}) EXPECT_EQ(command(id), 1);
     EXPECT_EQ(seen().attribute, (std::vector<uint32_t>{9425, 9440, 9502, 9475, 9450, 9300, 1001, 1032, 1040}));
     // Font n only while n is within the font count; the size and logo keys
-    // of the accelerator tables are the host's.
+    // of the accelerator tables are the host's: the engine carries none of them
+    // out and answers 0.
     seen().attribute.clear();
-    for (uintptr_t id : {9503u, 2888u, 2905u, 2891u, 2935u, 1000u}) EXPECT_EQ(command(id), 1) << id;
+    for (uintptr_t id : {9503u, 2888u, 2905u, 2891u, 2935u, 1000u}) EXPECT_EQ(command(id), 0) << id;
     EXPECT_TRUE(seen().attribute.empty());
     // A host command through the handler acts as the host command.
     CgEngine().pageEdited = 1;

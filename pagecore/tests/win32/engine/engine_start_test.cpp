@@ -8,7 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine_harness.h"
+#include "engine_settings.h"
 #include "jrx32.h"
 #include "tundra32.h"
 #include "window/engine_state.h"
@@ -72,6 +76,16 @@ TEST_F(EngineStart, MenusGoAfterTheHostsOwnByItsItemCount) {
         CgDestroyMenus();  // once only
         EXPECT_EQ(GetMenuItemCount(bar), c.panelOnly ? int(c.bar.size()) : c.hostItems);
     }
+}
+
+// The engine's three gamma tables are built at start from the gamma settings (1.0:
+// each value stays), so the view shows a page's colours as the output gets them.
+TEST_F(EngineStart, TheGammaTablesOfEveryColourAreBuiltAtStart) {
+    for (auto& table : GammaTable) std::fill(std::begin(table), std::end(table), uint8_t(0));
+    RunningEngine e;
+    ASSERT_NE(e.view(), nullptr);
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i) ASSERT_EQ(GammaTable[c][i], i) << "table " << c << " value " << i;
 }
 
 TEST_F(EngineStart, AnOlderVideoProcessorIsReportedOnceAndStartUpGoesOn) {

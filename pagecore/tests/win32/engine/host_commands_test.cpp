@@ -93,10 +93,11 @@ protected:
     HWND panel = nullptr;
 };
 
+// An id outside the table does nothing and says so: its sender is answered 0.
 TEST_F(HostCommands, IdsOutsideTheTableAreHandledWithoutEffect) {
     const std::vector<uint8_t> before = pageBytes();
     for (uintptr_t id : {100u, 854u, 995u, 1000u, 2890u, 0x10000u | 854u}) {
-        EXPECT_EQ(command(id), 1) << id;
+        EXPECT_EQ(command(id), 0) << id;
     }
     EXPECT_EQ(JrxTestCallCount(), 0);
     EXPECT_TRUE(Host().notified.empty());

@@ -253,12 +253,18 @@ void openSaveAndCompare(std::initializer_list<Road> roads) {
         putBytes(job, made);
         const auto before = pagesOf(job);
         ASSERT_EQ(before.size(), 2u);
-        ASSERT_TRUE(op.start(road == kShellOpen ? "\"" + job + "\"" : road == kPlainArgument ? job : ""));
+        const std::string args = road == kShellOpen ? "\"" + job + "\"" : road == kPlainArgument ? job : "";
         if (road == kFileOpen) {
+            ASSERT_TRUE(op.start(args));
             op.choose(job);
             ASSERT_TRUE(op.command(57601));
+        } else {
+            // The job the program opens of itself, before anything wakes its page
+            // engine: the engine must still show and keep the current line's page.
+            ASSERT_TRUE(op.startUntouched(args));
         }
         ASSERT_TRUE(titleShows(op, "PAGES.VLM", 30000)) << op.title();
+        ASSERT_TRUE(op.wake());
         ASSERT_TRUE(op.command(103));  // Save
         EXPECT_TRUE(op.exit());
         expectSamePages(before, pagesOf(job));
@@ -269,10 +275,10 @@ void openSaveAndCompare(std::initializer_list<Road> roads) {
 
 TEST(ProgramJobFaults, AJobOpenedAndSavedKeepsEveryPage) { openSaveAndCompare({kFileOpen}); }
 
-// Still open: a job opened from the command line and saved at once has its second
-// line's page replaced by another page (the page record grows from 6,138 to 6,818
-// bytes). Enable once that road keeps the pages.
-TEST(ProgramJobFaults, DISABLED_AJobOpenedFromTheCommandLineAndSavedKeepsEveryPage) {
+// The command-line job is read by the frame's timer, which may come before anything
+// has started the page engine: the current line's page must still reach the engine,
+// so that the save does not write the engine's empty page over it.
+TEST(ProgramJobFaults, AJobOpenedFromTheCommandLineAndSavedKeepsEveryPage) {
     openSaveAndCompare({kShellOpen, kPlainArgument});
 }
 
@@ -328,8 +334,9 @@ TEST(ProgramJobFaults, AKillDuringASaveAfterACommandLineOpenLosesNoPage) {
         putBytes(job, made);
         const auto before = pagesOf(job);
         ASSERT_EQ(before.size(), 2u);
-        ASSERT_TRUE(op.start("\"" + job + "\""));
+        ASSERT_TRUE(op.startUntouched("\"" + job + "\""));
         ASSERT_TRUE(titleShows(op, "KILL.VLM", 30000)) << op.title();
+        ASSERT_TRUE(op.wake());
         PostMessageA(op.frame, WM_COMMAND, 103, 0);  // Save
         Sleep(delayMs);
         TerminateProcess(op.run.process.hProcess, 9);

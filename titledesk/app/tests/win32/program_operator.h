@@ -40,6 +40,18 @@ public:
         frame = waitForFrame(60000);
         return frame && wakeEngine(60000);
     }
+    // Starts the program and waits for its frame only: nothing is sent to its windows,
+    // so the page engine starts when the program itself starts it.
+    bool startUntouched(const std::string& args) {
+        if (!run.start(args)) return false;
+        pid = run.process.dwProcessId;
+        watching = true;
+        watcher = std::thread([this] { watch(); });
+        frame = waitForFrame(60000);
+        return frame != nullptr;
+    }
+    // The page engine started (by the program or by a message sent to its windows).
+    bool wake() { return frame && wakeEngine(60000); }
     // Ends the program (Exit) and waits; false when it did not end.
     bool exit() {
         if (!frame) return false;

@@ -5,10 +5,13 @@
 // a picture of every program change into the configured folder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "app/win32/titler_app.h"
 #include "koval32.h"
@@ -27,6 +30,94 @@ bool imageSize(const std::string& path, int* width, int* height) {
     *width = source.width;
     *height = source.height;
     return true;
+}
+
+// An output picture as 32-bit pixels (blue, green, red, alpha).
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    static uint32_t rgb(uint32_t p) { return p & 0xFFFFFF; }
+    static int alpha(uint32_t p) { return int(p >> 24); }
+};
+
+bool readPicture(const std::string& path, Picture* out) {
+    ImageSourceRecord source{};
+    source.form = KV_FORM_TAG;
+    std::snprintf(source.path, sizeof source.path, "%s", path.c_str());
+    if (kvConvert(&source, nullptr) != KV_OK || !source.width || !source.height) return false;
+    out->width = source.width;
+    out->height = source.height;
+    out->pixels.assign(size_t(out->width) * size_t(out->height), 0);
+    struct { int32_t stride, rows; } span{out->width * 4, out->height};
+    ImageTargetRecord target{};
+    target.form = KV_FORM_TAG;
+    target.pixelFormat = 0x0600;
+    target.width = uint16_t(out->width);
+    target.rows = uint16_t(out->height);
+    target.bitsPerPixel = 32;
+    target.rowAddress = kvPinPointer(out->pixels.data());
+    target.rowSpan = kvPinPointer(&span);
+    const int r = kvConvert(&source, &target);
+    kvUnpinPointer(target.rowAddress);
+    kvUnpinPointer(target.rowSpan);
+    return r == KV_OK;
+}
+
+// What a take put on air: the rows that hold any text pixel, the rows of the solid
+// pixels of the face (every colour but the one named: a text of capitals gives the
+// capital height), and the colours of the solid pixels.
+struct TextOnAir {
+    int top = -1, bottom = -1;          // every row with a pixel that is not clear
+    int faceTop = -1, faceBottom = -1;  // the rows of the face's solid pixels
+    std::map<uint32_t, int> colours;    // colour of each solid pixel, counted
+};
+
+TextOnAir textOnAir(const Picture& p, uint32_t notFace = 0xFFFFFFFF) {
+    TextOnAir t;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const uint32_t px = p.at(x, y);
+            if (Picture::alpha(px) == 0) continue;
+            if (t.top < 0) t.top = y;
+            t.bottom = y;
+            if (Picture::alpha(px) < 250) continue;
+            ++t.colours[Picture::rgb(px)];
+            if (Picture::rgb(px) == notFace) continue;
+            if (t.faceTop < 0) t.faceTop = y;
+            t.faceBottom = y;
+        }
+    return t;
+}
+
+struct OutputWindow {
+    DWORD process;
+    HWND window;
+};
+BOOL CALLBACK findOutputWindow(HWND w, LPARAM p) {
+    auto* f = reinterpret_cast<OutputWindow*>(p);
+    char name[64] = {};
+    GetClassNameA(w, name, sizeof name);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if (owner != f->process || std::string(name) != "Jrx32OutputWindow") return TRUE;
+    f->window = w;
+    return FALSE;
+}
+
+// The video processor's output window of the program comes above its frame (within
+// the time given).
+bool outputAboveFrame(const ProbeRun& run, HWND frame, DWORD limitMs) {
+    for (DWORD waited = 0; waited <= limitMs; waited += 100) {
+        OutputWindow f{run.process.dwProcessId, nullptr};
+        EnumWindows(findOutputWindow, reinterpret_cast<LPARAM>(&f));
+        for (HWND w = f.window ? GetTopWindow(nullptr) : nullptr; w; w = GetWindow(w, GW_HWNDNEXT)) {
+            if (w == f.window) return true;
+            if (w == frame) break;
+        }
+        Sleep(100);
+    }
+    return false;
 }
 
 }  // namespace
@@ -48,6 +139,7 @@ TEST(Program, TakeToVideoOfANewJobsLinesReachesTheProcessorsProgramOutput) {
     ASSERT_TRUE(command(frame, 875));   // the page stored as the event's line
     ASSERT_TRUE(command(frame, 212));   // Take to Video: the line's page reloaded, cued and taken
     EXPECT_TRUE(waitForFile(frames + "/frame000001.png", 30000)) << "the first take wrote no picture";
+    EXPECT_TRUE(outputAboveFrame(run, frame, 10000)) << "the output window stays behind the frame";
     ASSERT_TRUE(command(frame, 1218));  // Log Event: a second line
     ASSERT_TRUE(type(frame, "TWO"));
     ASSERT_TRUE(command(frame, 875));
@@ -69,8 +161,24 @@ TEST(Program, TakeToVideoOfANewJobsLinesReachesTheProcessorsProgramOutput) {
         EXPECT_EQ(width, 320) << name;
         EXPECT_EQ(height, 240) << name;
     }
-    // The typed texts reached the pages: the two takes show different pictures.
+    // The typed texts reached the pages: the two takes show different pictures, each
+    // the new page's text as it was typed: the face colour of its style (243, 243,
+    // 243), capitals of the new page's character height (40 rows of a sans face:
+    // about 25), and no pixel of text outside one line's height.
     EXPECT_NE(fileBytes(frames + "/frame000001.png"), fileBytes(frames + "/frame000002.png"));
+    for (const char* name : {"frame000001.png", "frame000002.png"}) {
+        SCOPED_TRACE(name);
+        Picture picture;
+        ASSERT_TRUE(readPicture(frames + "/" + name, &picture));
+        TextOnAir text = textOnAir(picture);
+        ASSERT_GE(text.top, 0) << "no text on air";
+        EXPECT_EQ(text.colours.size(), 1u);
+        EXPECT_GT(text.colours[0xF3F3F3], 200);
+        const int capitals = text.faceBottom - text.faceTop + 1;
+        EXPECT_GE(capitals, 22);
+        EXPECT_LE(capitals, 30);
+        EXPECT_LE(text.bottom - text.top + 1, 40) << "text pixels below the line: a stray copy";
+    }
     EXPECT_FALSE(run.exists("BOOT.DAT"));
 }
 
@@ -104,4 +212,66 @@ TEST(Program, ASecondSessionKeepsTheFirstSessionsPictures) {
     }
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(fileBytes(frames + "/frame000001.png"), first) << "the second session wrote over the first's picture";
+}
+
+// A standard style with a hard drop shadow chosen before typing: the face and the
+// shadow reach the output in their own colours, the shadow below and right of the
+// face by a few pixels, the capitals of the style's character height (50 rows), and
+// no text pixel outside the line.
+TEST(Program, AStyleWithAShadowReachesTheOutputAsStyled) {
+    ProbeRun run;
+    run.program = ProbeRun::besideTests("titledesk.exe");
+    run.env = {{"TD_TUNDRA_ANSWER", "7"}};
+    const std::string frames = run.dir.file("frames");
+    std::filesystem::create_directory(frames);
+    run.put("velmor.ini", "[Configuration]\nJrxFrameFolder=" + frames + "\n");
+    ASSERT_TRUE(run.start());
+    HWND frame = waitForFrame(run, 60000);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(wakeWindows(frame, 60000));
+    ASSERT_TRUE(command(frame, 100));   // New
+    ASSERT_TRUE(command(frame, 1009));  // the first standard style button: slot 8, shadow 4
+    ASSERT_TRUE(type(frame, "HELLO"));
+    ASSERT_TRUE(command(frame, 875));
+    ASSERT_TRUE(command(frame, 212));   // Take to Video
+    ASSERT_TRUE(waitForFile(frames + "/frame000001.png", 30000));
+    Sleep(500);  // the picture is written whole before the next step reads it
+    endProgram(run, frame);
+
+    Picture picture;
+    ASSERT_TRUE(readPicture(frames + "/frame000001.png", &picture));
+    const uint32_t shadow = 0x4E619B;  // the slot's shadow colour
+    TextOnAir text = textOnAir(picture, shadow);
+    ASSERT_GE(text.top, 0) << "no text on air";
+    ASSERT_GT(text.colours[shadow], 100) << "no shadow on air";
+    int face = 0;
+    for (const auto& [colour, count] : text.colours)
+        if (colour != shadow) face += count;
+    EXPECT_GT(face, 500) << "no face on air";
+    // Where the shadow shows, the face stands at the shadow's offset up and left of it.
+    auto solid = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < picture.width && y < picture.height && Picture::alpha(picture.at(x, y)) >= 250;
+    };
+    int bestMatches = 0, bestDx = 0, bestDy = 0, shadowPixels = 0;
+    for (int dx = -5; dx <= 5; ++dx)
+        for (int dy = -5; dy <= 5; ++dy) {
+            int matches = 0;
+            shadowPixels = 0;
+            for (int y = 0; y < picture.height; ++y)
+                for (int x = 0; x < picture.width; ++x) {
+                    if (!solid(x, y) || Picture::rgb(picture.at(x, y)) != shadow) continue;
+                    ++shadowPixels;
+                    if (solid(x - dx, y - dy) && Picture::rgb(picture.at(x - dx, y - dy)) != shadow) ++matches;
+                }
+            if (matches > bestMatches) bestMatches = matches, bestDx = dx, bestDy = dy;
+        }
+    EXPECT_GT(bestDx, 0);
+    EXPECT_GT(bestDy, 0);
+    EXPECT_LE(bestDx, 4);
+    EXPECT_LE(bestDy, 4);
+    EXPECT_GE(bestMatches * 10, shadowPixels * 9) << "the shadow is not the face's shape at one offset";
+    const int capitals = text.faceBottom - text.faceTop + 1;
+    EXPECT_GE(capitals, 28);
+    EXPECT_LE(capitals, 38);
+    EXPECT_LE(text.bottom - text.top + 1, 50 + 4) << "text pixels below the line: a stray copy";
 }

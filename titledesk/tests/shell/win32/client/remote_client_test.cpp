@@ -127,6 +127,11 @@ TEST(RemoteClient, DrivesTheProgramStartedThroughItsLocalServerEntry) {
     r = c.call(L"Command", {Client::i4(502), Client::i4(0)});
     EXPECT_EQ(V_BOOL(&r), VARIANT_TRUE);
     EXPECT_NE(IsWindowVisible(strip) != FALSE, shown);
+    // A command nobody handles is answered false.
+    for (long unknown : {1L, 4242L, 30001L, 45678L, 61234L}) {
+        r = c.call(L"Command", {Client::i4(unknown), Client::i4(0)});
+        EXPECT_EQ(V_BOOL(&r), VARIANT_FALSE) << unknown;
+    }
     // A command that would read its argument as an address is refused, not sent.
     r = c.call(L"Command", {Client::i4(856), Client::i4(0x10000)});
     EXPECT_EQ(V_BOOL(&r), VARIANT_FALSE);
