@@ -7,10 +7,6 @@
 // <name>.want holding the screen rectangle to keep and waits until the script has
 // taken the picture and removed the file. Without it the steps run and are checked
 // alone, so the guide cannot drift from the program.
-#include <windows.h>
-#include <ole2.h>
-#include <oleauto.h>
-
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -18,8 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
+#include "automation_client.h"
 #include "program_operator.h"
 
 namespace {
@@ -31,12 +27,13 @@ std::string picturesFolder() {
     return p && *p ? p : "";
 }
 
-// Lets the program paint what the last step changed.
+// Lets the program paint what the last step changed (and the screen show it, when
+// a picture follows).
 void settle(HWND frame) {
     RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     DWORD_PTR result = 0;
     SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &result);
-    Sleep(1500);
+    if (!picturesFolder().empty()) Sleep(1500);
 }
 
 // A picture of the window's rectangle on the screen (only when pictures are asked for).
@@ -58,41 +55,6 @@ bool picture(const char* name, HWND window) {
     return false;
 }
 
-// The automation object's dispatch interface, called by name as another program does.
-struct Remote {
-    IDispatch* d = nullptr;
-    VARIANT call(const wchar_t* name, std::vector<VARIANT> args) {
-        DISPID id = DISPID_UNKNOWN;
-        LPOLESTR s = const_cast<LPOLESTR>(name);
-        EXPECT_EQ(d->GetIDsOfNames(IID_NULL, &s, 1, 0, &id), S_OK) << "no method " << name;
-        std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-        DISPPARAMS p = {reversed.data(), nullptr, UINT(reversed.size()), 0};
-        VARIANT r;
-        VariantInit(&r);
-        EXPECT_EQ(d->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &p, &r, nullptr, nullptr), S_OK) << name;
-        for (VARIANT& a : args) VariantClear(&a);
-        return r;
-    }
-    static VARIANT i2(short v) {
-        VARIANT x;
-        V_VT(&x) = VT_I2;
-        V_I2(&x) = v;
-        return x;
-    }
-    static VARIANT text(const std::string& v) {
-        VARIANT x;
-        V_VT(&x) = VT_BSTR;
-        V_BSTR(&x) = SysAllocStringLen(nullptr, UINT(v.size()));
-        MultiByteToWideChar(CP_ACP, 0, v.c_str(), int(v.size()), V_BSTR(&x), int(v.size()));
-        return x;
-    }
-};
-
-bool waitForFile(const std::string& path, int limitMs) {
-    for (int waited = 0; waited < limitMs && !fs::exists(path); waited += 50) Sleep(50);
-    return fs::exists(path);
-}
-
 }  // namespace
 
 TEST(ProgramWalkThrough, ANewJobsTypedTitleIsSavedAndTakenToAirFromTheJobStrip) {
@@ -103,7 +65,6 @@ TEST(ProgramWalkThrough, ANewJobsTypedTitleIsSavedAndTakenToAirFromTheJobStrip) 
     op.run.put("velmor.ini", "[Preferences]\nOemShowMaximized=1\n[Configuration]\nScanMode=NTSC\nJrxFrameFolder=" +
                                  frames + "\n");
     ASSERT_TRUE(op.start()) << "the program did not start";
-    ShowWindow(op.frame, SW_MAXIMIZE);
     settle(op.frame);
     EXPECT_TRUE(picture("start", op.frame));
 
@@ -137,7 +98,7 @@ TEST(ProgramWalkThrough, ANewJobsTypedTitleIsSavedAndTakenToAirFromTheJobStrip) 
     ASSERT_TRUE(op.command(MAKEWPARAM(18000, BN_CLICKED)));
     ASSERT_TRUE(op.command(MAKEWPARAM(18000, BN_DOUBLECLICKED)));
     const std::string output = frames + "\\frame000001.png";
-    EXPECT_TRUE(waitForFile(output, 30000)) << "the take wrote no output picture";
+    EXPECT_TRUE(program_driver::waitForFile(output, 30000)) << "the take wrote no output picture";
     settle(op.frame);
     EXPECT_TRUE(picture("air", op.frame));
     if (!picturesFolder().empty() && fs::exists(output))
@@ -159,7 +120,7 @@ TEST(ProgramWalkThrough, AnotherProgramOpensTheSavedJobAndTakesItThroughTheAutom
     ASSERT_TRUE(op.type("EVENING NEWS"));
     ASSERT_TRUE(op.command(MAKEWPARAM(18000, BN_CLICKED)));  // the page kept in the job's line
     ASSERT_TRUE(op.command(MAKEWPARAM(18000, BN_DOUBLECLICKED)));
-    ASSERT_TRUE(waitForFile(frames + "\\frame000001.png", 30000));
+    ASSERT_TRUE(program_driver::waitForFile(frames + "\\frame000001.png", 30000));
     op.choose(job);
     ASSERT_TRUE(op.command(104));
     ASSERT_TRUE(fs::exists(job));
@@ -172,14 +133,14 @@ TEST(ProgramWalkThrough, AnotherProgramOpensTheSavedJobAndTakesItThroughTheAutom
     ASSERT_EQ(CLSIDFromProgID(L"VELMORA.REMOTECG", &clsid), S_OK) << "the object was not registered";
     SetEnvironmentVariableA("TD_WORK_DIR", op.run.dir.path().string().c_str());
     SetEnvironmentVariableA("TD_TUNDRA_ANSWER", "7");
-    Remote cg;
+    AutomationClient cg;
     const HRESULT made =
         CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, reinterpret_cast<void**>(&cg.d));
     SetEnvironmentVariableA("TD_WORK_DIR", nullptr);
     SetEnvironmentVariableA("TD_TUNDRA_ANSWER", nullptr);
     ASSERT_EQ(made, S_OK);
 
-    VARIANT r = cg.call(L"GetWindow", {Remote::i2(0)});
+    VARIANT r = cg.call(L"GetWindow", {AutomationClient::i2(0)});
     HWND served = reinterpret_cast<HWND>(static_cast<intptr_t>(V_I4(&r)));  // widened back
     DWORD pid = 0;
     GetWindowThreadProcessId(served, &pid);
@@ -187,14 +148,15 @@ TEST(ProgramWalkThrough, AnotherProgramOpensTheSavedJobAndTakesItThroughTheAutom
     // The served program's page engine starts on its first routed message, as
     // painting does on a screen.
     ASSERT_TRUE(program_driver::wakeWindows(served, 60000));
-    cg.call(L"FileIO", {Remote::i2(1), Remote::text(job), Remote::i2(0)});
+    cg.call(L"FileIO", {AutomationClient::i2(1), AutomationClient::text(job), AutomationClient::i2(0)});
     char title[512] = {};
     GetWindowTextA(served, title, sizeof title);
     std::string lower = title;
     for (char& c : lower) c = char(std::tolower(uint8_t(c)));
     EXPECT_NE(lower.find("evening.vlm"), std::string::npos) << "FileIO 1 did not open the job: " << title;
-    cg.call(L"Take", {Remote::i2(0)});
-    ASSERT_TRUE(waitForFile(frames + "\\frame000002.png", 30000)) << "the automation's take wrote no output picture";
+    cg.call(L"Take", {AutomationClient::i2(0)});
+    EXPECT_TRUE(program_driver::waitForFile(frames + "\\frame000002.png", 30000))
+        << "the automation's take wrote no output picture";
 
     cg.d->Release();
     if (server) {
