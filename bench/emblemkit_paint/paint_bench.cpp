@@ -158,6 +158,8 @@ Figures run(const Stroke& s, BrushStrokeParams& brush) {
 }  // namespace
 
 void RunSelectionBench();
+void RunTransformBench();
+void RunLayersBench();
 
 int main() {
     // A soft round tip: full in the middle, falling off over the outer third.
@@ -208,5 +210,7 @@ int main() {
     std::printf("\naims: a segment under 4 ms, a stroke's commit within one 60 Hz frame (16.7 ms) and within 4 x pixman\n");
     CorvanePlaneFree(tip);
     RunSelectionBench();
+    RunTransformBench();
+    RunLayersBench();
     return 0;
 }

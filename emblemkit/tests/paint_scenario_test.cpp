@@ -203,3 +203,161 @@ TEST_F(PaintScenario, TheStrokesUndoRecordTakesItBackAndRedoesIt) {
     EXPECT_EQ(now, white);
     EXPECT_EQ(pixel(display_.get(), 100, 10), 0xFFFFFFFFu);
 }
+
+#include "free_transform.h"
+
+TEST_F(PaintScenario, ACopyOfTheStrokeFloatsMovesUndoesAndCommits) {
+    Brush brush(9, 255);
+    std::vector<PaintStrokePoint> path;
+    for (int x = 10; x <= 200; x += 10) path.push_back(strokePoint(x, 10));
+    PaintEngineStrokeSegment(engine_.get(), 1, 1, 1, 1, &brush.params, path.data(), int32_t(path.size()), 0x00FFFFFF, 0,
+                             0, 255, 0);
+    std::vector<uint8_t> step(size_t(PaintEngineUndoSize(engine_.get())));
+    ASSERT_EQ(PaintEngineWriteUndo(engine_.get(), step.data(), step.size()), step.size());
+
+    // The stroke's band lifted as a floating picture over the same place.
+    Image copy(WrenImageCreate(210, 20, 1));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 210; ++x) pixel(copy.get(), x, y) = pixel(document_.get(), x, y);
+    FreeTransform* floating = FreeTransformCreate(0, 0, 210, 20, copy.release(), 1);
+    std::vector<uint8_t> begin(size_t(FreeTransformLifeRecordSize(floating, 1)));
+    ASSERT_EQ(FreeTransformWriteLifeRecord(floating, 1, begin.data(), int64_t(begin.size())), int64_t(begin.size()));
+    FreeTransformRenderIntoEngine(engine_.get(), floating, 1, 1, 1, 1, 255);
+    EXPECT_EQ(pixel(display_.get(), 100, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(display_.get(), 100, 30), 0xFF000000u);
+
+    ASSERT_EQ(PaintEngineTransformMoveBy(floating, 0, 20), 1);
+    std::vector<uint8_t> change(size_t(FreeTransformChangeRecordSize(floating)));
+    ASSERT_EQ(FreeTransformWriteChangeRecord(floating, change.data(), int64_t(change.size())), 641);
+    FreeTransformRerender(engine_.get(), floating);
+    EXPECT_EQ(pixel(display_.get(), 100, 30), 0xFFFFFFFFu) << "the copy shows 20 pixels down";
+    EXPECT_EQ(pixel(display_.get(), 100, 10), 0xFFFFFFFFu) << "over the stroke it was lifted from";
+    EXPECT_EQ(pixel(document_.get(), 100, 30), 0xFF000000u) << "not yet in the document";
+
+    // Undo of the change puts the copy back in place; redo moves it again.
+    ASSERT_EQ(FreeTransformUndoRecord(&floating, change.data(), int64_t(change.size())), 641);
+    FreeTransformRerender(engine_.get(), floating);
+    EXPECT_EQ(pixel(display_.get(), 100, 30), 0xFF000000u);
+    EXPECT_EQ(pixel(display_.get(), 100, 10), 0xFFFFFFFFu);
+    ASSERT_EQ(FreeTransformRedoRecord(&floating, change.data(), int64_t(change.size())), 641);
+    FreeTransformRerender(engine_.get(), floating);
+    EXPECT_EQ(pixel(display_.get(), 100, 30), 0xFFFFFFFFu);
+
+    PaintEngineCommit(engine_.get());
+    for (int x = 10; x <= 200; ++x) {
+        ASSERT_EQ(pixel(document_.get(), x, 10), 0xFFFFFFFFu) << "the stroke " << x;
+        ASSERT_EQ(pixel(document_.get(), x, 30), 0xFFFFFFFFu) << "and its copy " << x;
+    }
+    EXPECT_EQ(pixel(document_.get(), 100, 45), 0xFF000000u);
+    FreeTransformDestroy(&floating);
+}
+
+#include "private_layer_manager.h"
+#include "td_testsupport.h"
+
+// The paint view's document: two layers in a manager over a display image.
+TEST(PaintScenarioLayers, AStrokeOnTheUpperLayerShowsOverTheLowerAndUndoes) {
+    td_test::TempDir dir;
+    LayerManager* m = NewLayerManagerWithUndoFile(720, 486, dir.file("logo").c_str());
+    ASSERT_NE(m, nullptr);
+    Image black = filledImage(720, 486, 0xFF000000);
+    m->ReplaceLayerImage(black.get(), 1);
+    ASSERT_TRUE(m->NewLayerOnTop());
+    ASSERT_EQ(m->GetActiveLayer(), 2);
+    Image display(WrenImageCreate(720, 486, 1));
+    m->SetBackgroundImage(display.get());
+    EXPECT_EQ(pixel(display.get(), 100, 10), 0xFF000000u) << "layer 1 shows";
+
+    PaintEngine* e = m->BeginPaint();
+    ASSERT_NE(e, nullptr);
+    Brush brush(9, 255);
+    std::vector<PaintStrokePoint> path;
+    for (int x = 10; x <= 200; x += 10) path.push_back(strokePoint(x, 10));
+    PaintEngineStrokeSegment(e, 1, 1, 1, 1, &brush.params, path.data(), int32_t(path.size()), 0x00FFFFFF, 0, 0, 255, 0);
+    static_cast<PrivateLayerManager*>(m)->Compose();
+    EXPECT_EQ(pixel(display.get(), 100, 10), 0xFFFFFFFFu) << "the stroke shows while it is painted";
+    m->EndPaint(e, 1);
+    Image upper(m->CopyLayerImage(2));
+    EXPECT_EQ(pixel(upper.get(), 100, 10), 0xFFFFFFFFu) << "on layer 2";
+    EXPECT_EQ(pixel(upper.get(), 100, 40), 0u);
+    Image lower(m->CopyLayerImage(1));
+    EXPECT_EQ(pixel(lower.get(), 100, 10), 0xFF000000u) << "layer 1 untouched";
+    EXPECT_EQ(pixel(display.get(), 100, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(display.get(), 100, 40), 0xFF000000u);
+
+    ASSERT_TRUE(m->CanUndo());
+    m->Undo();
+    EXPECT_EQ(pixel(display.get(), 100, 10), 0xFF000000u) << "undone";
+    upper.reset(m->CopyLayerImage(2));
+    EXPECT_EQ(pixel(upper.get(), 100, 10), 0u);
+    m->Redo();
+    EXPECT_EQ(pixel(display.get(), 100, 10), 0xFFFFFFFFu) << "redone";
+    m->SetBackgroundImage(nullptr);
+    DeleteLayerManager(&m);
+    EXPECT_EQ(m, nullptr);
+}
+
+TEST(PaintScenarioLayers, APastedPictureFloatsOverTheStrokeCommitsAndUndoesBackToTheStroke) {
+    td_test::TempDir dir;
+    LayerManager* m = NewLayerManagerWithUndoFile(720, 486, dir.file("logo").c_str());
+    Image black = filledImage(720, 486, 0xFF000000);
+    m->ReplaceLayerImage(black.get(), 1);
+    PaintEngine* e = m->BeginPaint();
+    Brush brush(9, 255);
+    std::vector<PaintStrokePoint> path;
+    for (int x = 10; x <= 400; x += 10) path.push_back(strokePoint(x, 243));
+    PaintEngineStrokeSegment(e, 1, 1, 1, 1, &brush.params, path.data(), int32_t(path.size()), 0x00FFFFFF, 0, 0, 255, 0);
+    m->EndPaint(e, 1);
+    Image stroked(m->CopyLayerImage(1));
+    std::vector<uint8_t> bare(size_t(720) * 486 * 4);
+    ImageToRaw(bare.data(), stroked.get());
+
+    ASSERT_TRUE(m->PasteAsFloating(filledImage(100, 50, 0xFF0000FF).release(), 1, 1, 1, 1, 255));
+    ASSERT_TRUE(m->CommitFloatingSelection());
+    Image pasted(m->CopyLayerImage(1));
+    EXPECT_EQ(pixel(pasted.get(), 360, 243), 0xFF0000FFu) << "the picture over the stroke, centred";
+    EXPECT_EQ(pixel(pasted.get(), 200, 243), 0xFFFFFFFFu) << "the stroke beside it";
+    m->Undo();  // the commit
+    m->Undo();  // the paste
+    EXPECT_FALSE(m->HasFloatingSelection());
+    Image back(m->CopyLayerImage(1));
+    std::vector<uint8_t> now(bare.size());
+    ImageToRaw(now.data(), back.get());
+    EXPECT_EQ(now, bare) << "the bare stroke, byte for byte";
+    DeleteLayerManager(&m);
+}
+
+#include "datakeep.h"
+
+TEST(PaintScenarioLayers, TheTwoLayerDocumentWithItsStrokeSavesAndLoads) {
+    td_test::TempDir dir;
+    LayerManager* m = NewLayerManager(720, 486);
+    Image black = filledImage(720, 486, 0xFF000000);
+    m->ReplaceLayerImage(black.get(), 1);
+    m->NewLayerOnTop();
+    PaintEngine* e = m->BeginPaint();
+    Brush brush(9, 255);
+    std::vector<PaintStrokePoint> path;
+    for (int x = 10; x <= 200; x += 10) path.push_back(strokePoint(x, 10));
+    PaintEngineStrokeSegment(e, 1, 1, 1, 1, &brush.params, path.data(), int32_t(path.size()), 0x00FFFFFF, 0, 0, 255, 0);
+    m->EndPaint(e, 1);
+    // The bridge never hands out handle 0 (to the plug-in it means none).
+    const int placeholder = DkOpenNumbered(nullptr, dir.file("placeholder").c_str(), 0, 0, 1);
+    const int db = DkOpenNumbered(nullptr, dir.file("logo.pdb").c_str(), 0, 0, 1);
+    ASSERT_GT(db, 0);
+    ASSERT_TRUE(m->SaveDocument(db));
+    LayerManager* back = NewLayerManager(16, 16);
+    ASSERT_TRUE(back->LoadDocument(db));
+    DkClose(db);
+    DkClose(placeholder);
+    ASSERT_EQ(back->GetLayerCount(), 2);
+    for (int i = 1; i <= 2; ++i) {
+        Image a(m->CopyLayerImage(i)), b(back->CopyLayerImage(i));
+        std::vector<uint8_t> ra(720 * 486 * 4), rb(720 * 486 * 4);
+        ImageToRaw(ra.data(), a.get());
+        ImageToRaw(rb.data(), b.get());
+        EXPECT_EQ(ra, rb) << "layer " << i;
+    }
+    DeleteLayerManager(&m);
+    DeleteLayerManager(&back);
+}

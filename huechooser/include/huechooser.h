@@ -69,6 +69,7 @@ enum {
 // Modal: the dialog result (1 OK, 0 Cancel or closed). Modeless and embedded: the
 // dialog window, or 0.
 INT_PTR WINAPI PickColor(HWND owner, int id, COLORREF* colour, const PickColorOptions* options, uint32_t flags);
+// GimmeAColor is the same entry as PickColor (one address, two names).
 INT_PTR WINAPI GimmeAColor(HWND owner, int id, COLORREF* colour, const PickColorOptions* options, uint32_t flags);
 INT_PTR CALLBACK huechooserDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 int WINAPI CheckVersion(DWORD required);

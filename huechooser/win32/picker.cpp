@@ -236,10 +236,6 @@ INT_PTR WINAPI PickColor(HWND owner, int id, COLORREF* colour, const PickColorOp
     return INT_PTR(w);
 }
 
-INT_PTR WINAPI GimmeAColor(HWND owner, int id, COLORREF* colour, const PickColorOptions* options, uint32_t flags) {
-    return PickColor(owner, id, colour, options, flags);
-}
-
 int WINAPI CheckVersion(DWORD required) { return required <= 0x1210538 ? 1 : 0; }
 int WINAPI huechooserRegister(DWORD) { return 1; }
 int WINAPI huechooserUnregister(void) { return 1; }

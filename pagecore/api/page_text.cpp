@@ -73,10 +73,7 @@ extern "C" int32_t PageApiFontIndexFromId(LAYOUT_REC* page, int32_t fontReferenc
 
 extern "C" int32_t PageApiGetFontName(int32_t fontIndex, char* outName) {
     const int n = fontCount();
-    if (outName) {
-        outName[0] = 0;
-        if (fontIndex >= 0 && fontIndex < n) FontGetDisplayName(fontIndex, 0, outName);
-    }
+    if (outName) FontGetDisplayName(fontIndex, 0, outName);  // the index is clamped to the table
     return n;
 }
 
@@ -219,7 +216,7 @@ extern "C" int32_t PageApiPlaceTextAt(LAYOUT_REC* page, TE_RECORD* te, double x,
     const TextPlacement& a = *placement;
     te->txFlags |= TX_TABLESS;
     te->txBase = coordinate16(y);
-    te->txTLXPos = int16_t(coordinate16(x) - page->tabPos[0]);
+    te->txTLXPos = coordinate16(x - page->tabPos[0]);
     te->txShadow = int8_t(a.shadow);
     te->txShdwType = int8_t(a.shadowType);
     te->txEdge = int8_t(a.edge);

@@ -36,7 +36,7 @@ void resetForMode(LAYOUT_REC* p) {
     CgClearValue(&CgPanelPendingKey());
     s.currentStyleButton = 0;
     s.clickCount = 0;
-    LayoutEndPendingEdit(p, 1);
+    LayoutEndPendingEditKeepHeld(p, 1);
     EditUnpickAllGraphics(p);
     EditPickAtPoint(p, 1, 0);
     switch (p->pInputMode) {

@@ -441,6 +441,8 @@ EditObjectHooks& EditObjectHooksGet() {
     return h;
 }
 
+int EditCopyAttachedText(LAYOUT_REC* p, int head) { return p ? copyAttachedText(p, head) : -1; }
+
 void EditCommitPendingGraphic(LAYOUT_REC* p) {
     GE_RECORD* hold = p ? holding(p) : nullptr;
     if (!hold) return;

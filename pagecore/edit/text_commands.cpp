@@ -487,9 +487,15 @@ void continueCrawl(LAYOUT_REC* p) {
             p->GEIndex[layerOf(p)] = int16_t(at + 1);
             LayoutSetCurGE(p, ge);
             if (GeHasText(src)) {
-                TE_RECORD* text = GEFirstAttachedTE(p, src);
-                TE_RECORD model = text ? *text : *LayoutGetCurrentTE(p);
-                EditAttachTextToGraphic(p, &model);
+                // The copy's text is a copy of the source's, characters and all.
+                const int copied = src->TEFirst == -1 ? -1 : EditCopyAttachedText(p, src->TEFirst);
+                ge->TEFirst = int16_t(copied);
+                ge->TEIndex = 0;
+                if (copied == -1) {  // nothing to copy, or no room: an empty line as before
+                    TE_RECORD* text = GEFirstAttachedTE(p, src);
+                    TE_RECORD model = text ? *text : *LayoutGetCurrentTE(p);
+                    EditAttachTextToGraphic(p, &model);
+                }
             }
         }
         if (GE_RECORD* lastCopy = LayoutGetGEByIndex(p, LayoutLastGEIndex(p))) lastCopy->gImgWord |= kPicked;

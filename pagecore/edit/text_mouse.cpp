@@ -410,7 +410,10 @@ void EditTextDragStart(int shift, int control) {
     s.pressAnchor[1] = s.dragStart[1] = s.pagePoint[1];
     const bool attached = attachedText(p);
     s.dragOp = int16_t(EditTextDragOpFor(s.hitCode, attached, shift, control));
-    if (s.dragOp == TEXT_DRAG_LAYER) s.layerAccumulator = layerOf(p) * 32;
+    if (s.dragOp == TEXT_DRAG_LAYER) {
+        s.layerAccumulator = layerOf(p) * 32;
+        EditSetViewCursor(EDIT_CURSOR_LAYER + layerOf(p));
+    }
     if (attached) {
         if (ge) EditRedrawDrawStyleUsers(p, ge->gCode);
     } else if (s.dragOp == TEXT_DRAG_MOVE && TxAngle(te) && ViewIsDoubleClick()) {
@@ -480,6 +483,7 @@ void EditTextDragMove(int shift, int control) {
     }
     case TEXT_DRAG_LAYER:
         s.layerAccumulator -= dy;
+        EditSetViewCursor(EDIT_CURSOR_LAYER + std::clamp(s.layerAccumulator / 32, 0, LAYOUT_LAYERS - 1));
         break;
     case 8:
         if (!control) h += y - my;
@@ -688,8 +692,10 @@ int EditRewrapSelection(LAYOUT_REC* p) {
         if (r.code == 10) {
             LayoutSetCharWidth(p, line->txIndex, -1);
             if (!box) renderElement(p);
-            if (current < last && LayoutGetTEByIndex(p, current + 1)) {
+            // The following element takes the rest, in front of its own text.
+            if (LayoutGetTEByIndex(p, current + 1)) {
                 TE_RECORD* next = selectIndex(p, ++current);
+                last = std::max(last, current);
                 int tabs = 0;
                 while (TEGetCharAt(p, next, tabs) == 9) ++tabs;
                 next->txIndex = int16_t(tabs);

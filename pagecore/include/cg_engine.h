@@ -37,7 +37,7 @@ typedef int32_t (*CgHostLibraryFn)(void* request);
 typedef void (*CgHostUnusedFn)(void);
 
 typedef struct HostCallbackTable {
-    void* hostWindow;             // 1: kept, not used by the engine
+    void* hostWindow;             // 1: owner of the engine's message boxes
     intptr_t hostValue;           // 2: kept, not used by the engine
     CgHostNotifyFn notify;        // 3
     CgHostSnapshotFn snapshot;    // 4

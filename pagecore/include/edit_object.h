@@ -38,6 +38,9 @@ void EditCreateGraphicElement(LAYOUT_REC* page, int toolId);
 // Gives the current graphic an attached text element made from record's
 // attributes; 0 when the pool is full.
 int EditAttachTextToGraphic(LAYOUT_REC* page, const TE_RECORD* record);
+// A copy of a graphic's attached text list (lines with their characters, runs and
+// colours); -1 when the pool cannot hold it, with nothing left allocated.
+int EditCopyAttachedText(LAYOUT_REC* page, int head);
 // The current element's move and resize since its rectangle was saved,
 // applied to every other picked element.
 void EditMoveAttachedText(LAYOUT_REC* page);

@@ -13,7 +13,8 @@
 #include "layout_rec.h"
 
 // Cursors the editor asks for.
-enum : int { EDIT_CURSOR_EDIT = 0, EDIT_CURSOR_ARROW = 1, EDIT_CURSOR_WAIT = 2 };
+enum : int { EDIT_CURSOR_EDIT = 0, EDIT_CURSOR_ARROW = 1, EDIT_CURSOR_WAIT = 2,
+             EDIT_CURSOR_LAYER = 16 };  // EDIT_CURSOR_LAYER + n: the cursor of layer n (0-9)
 
 class EditorHost {
 public:

@@ -61,6 +61,7 @@ struct EngineSettings {
     double hitZoneMarginRate;
     // Output and boards.
     int32_t noLayoutScale, boardAccessDisable, multiChannel, bandedOutput, useNewRenderer, rxUpdate;
+    int32_t animationOutput;   // "AnimationOutput": a flush hands an Animation page's animation over (default on)
     int32_t videoDither;
     int32_t videoFilter[3];
     int32_t kwmOptions, enableKWM;

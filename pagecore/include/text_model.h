@@ -126,4 +126,7 @@ void LayoutFitGEToText(LAYOUT_REC* page, int keepSize);
 int TEDropScrolledChars(LAYOUT_REC* page, TE_RECORD* te, int x);
 void LayoutSwapGEText(LAYOUT_REC* page, int mode);
 void LayoutEndPendingEdit(LAYOUT_REC* page, int swap);
+// The same within one page's content (compaction, a change of editing mode): what
+// the holding record holds, a copied element with its own points, stays held.
+void LayoutEndPendingEditKeepHeld(LAYOUT_REC* page, int swap);
 void LayoutRefreshCurrentTEStyle(LAYOUT_REC* page);

@@ -162,6 +162,19 @@ struct Compactor {
     }
     template <class T> T* outRec(int i) { return reinterpret_cast<T*>(out[i]); }
 
+    // A character list; one that lost its end-of-text cell (a damaged page) gets
+    // one back, so that its count and the editing at its end hold again.
+    int copyChars(int head) {
+        const int newHead = copyList(head, 1);
+        if (newHead == -1 || used + 1 > LAYOUT_CELLS) return newHead;
+        auto* last = outRec<TX_CHAR>(used - 1);
+        if (last->txChar == 0) return newHead;
+        *outRec<TX_CHAR>(used) = TX_CHAR{0, 0, 0, 0, -1};
+        last->txCNext = int16_t(used);
+        ++used;
+        return newHead;
+    }
+
     // An attached text list: each element directly followed by its characters,
     // then its runs, before the next element.
     int copyAttachedText(int head) {
@@ -177,7 +190,7 @@ struct Compactor {
             used += 4;
             auto* te = outRec<TE_RECORD>(ni);
             te->txTENext = -1;
-            te->txFirst = int16_t(copyList(LayoutRec<TE_RECORD>(p, i)->txFirst, 1));
+            te->txFirst = int16_t(copyChars(LayoutRec<TE_RECORD>(p, i)->txFirst));
             te->txTEExt = int16_t(copyList(RunHead(LayoutRec<TE_RECORD>(p, i)), 4));
             if (prevNew == -1) newHead = ni;
             else outRec<TE_RECORD>(prevNew)->txTENext = int16_t(ni);
@@ -222,7 +235,7 @@ struct Compactor {
             std::vector<int> charHeads, tes;
             walk(p, p->TEFirst[L], 4, [&](int i) {
                 tes.push_back(i);
-                charHeads.push_back(copyList(LayoutRec<TE_RECORD>(p, i)->txFirst, 1));
+                charHeads.push_back(copyChars(LayoutRec<TE_RECORD>(p, i)->txFirst));
                 return true;
             });
             // (2) the text elements, each followed by its runs
@@ -327,16 +340,19 @@ int LayoutCountFreeCells(LAYOUT_REC* p) {
 }
 
 namespace {
-// Characters of an element up to the first code 0, plus its end-of-text cell.
+// Characters of an element up to the first code 0, plus its end-of-text cell when
+// the list has one (a damaged list without it is then found short, and compaction
+// gives it one back).
 int charCells(LAYOUT_REC* p, int head) {
     if (head == -1) return 0;
     int n = 0;
+    bool ended = false;
     walk(p, head, 1, [&](int i) {
-        if (LayoutRec<TX_CHAR>(p, i)->txChar == 0) return false;
+        if (LayoutRec<TX_CHAR>(p, i)->txChar == 0) return !(ended = true);
         ++n;
         return true;
     });
-    return n + 1;
+    return n + (ended ? 1 : 0);
 }
 int textListCells(LAYOUT_REC* p, int head, bool withChars, bool withRecords) {
     int n = 0;

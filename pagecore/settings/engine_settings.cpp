@@ -157,6 +157,7 @@ void ConfigSetDefaults(int) {
     s.aspectX = 4;
     s.aspectY = 3;
     s.internalKeying = 1;
+    s.animationOutput = 1;
     s.outputGamma = 1.0;
     ConfigSetDefaultSafeTitle();
     s.colorModel = 7;
@@ -222,6 +223,7 @@ int ConfigReadSettingsFrom(SettingsSource& src, int mode) {
     s.oemFlags = src.getInt(P, "OemFlags", 0);
     s.oemType = src.getInt(P, "OemType", 0);
     s.rxUpdate = src.getInt(P, "RXUpdate", 0);
+    s.animationOutput = src.getInt(P, "AnimationOutput", 1) != 0;
     int rf = src.getInt(P, "RenderingFlags", 1);
     for (int b = 0; b < 3; ++b) s.renderFlags[b] = int16_t((rf >> b) & 1);
     s.renderFlags[3] = s.renderFlags[4] = 0;

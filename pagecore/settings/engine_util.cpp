@@ -15,7 +15,7 @@ std::atomic<int64_t> g_memLive{0};
 std::atomic<size_t> g_failAtLeast{0};
 EngineMessageHandler g_messageHandler = nullptr;
 EngineBeepHandler g_beepHandler = nullptr;
-EngineSwitches g_switches{0, 1, 0, 0};
+EngineSwitches g_switches{0, 0, 0, 0};  // the style link comes on with a host start
 }  // namespace
 
 void* CgMemAlloc(size_t size) {

@@ -202,6 +202,29 @@ TEST_F(LayoutFile, NoPathRevalidatesAndRescales) {
     EXPECT_EQ(messages().size(), 0u);
 }
 
+namespace {
+
+// A copy of page g changed by change, loaded again through memory or, written as
+// it stands (the whole record), through a file.
+void loadChangedCopy(Page& t, LAYOUT_REC* g, const std::function<void(LAYOUT_REC*)>& change, bool viaFile) {
+    std::memcpy(t.p, g, size_t(LAYOUT_REC_BYTES));
+    LayoutSetWorkBlock(t.p, nullptr);
+    t.p->pInfo = 0;
+    LayoutSetWorkBlock(t.p, t.work.get());
+    change(t.p);
+    messages().clear();
+    if (viaFile) {
+        td_test::TempDir dir;
+        std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(t.p), reinterpret_cast<uint8_t*>(t.p) + LAYOUT_REC_BYTES);
+        writeFile(dir.file("copy.sly"), bytes);
+        ASSERT_EQ(LayoutLoadRaw(t.p, dir.file("copy.sly").c_str(), 0), 0);
+    } else {
+        ASSERT_EQ(LayoutLoadRaw(t.p, nullptr, 0), 0);
+    }
+}
+
+}  // namespace
+
 // One good page and copies of it each damaged in one place. Each one loads as
 // the default page with message 2754, through memory and through a file.
 TEST_F(LayoutFile, DamagedPagesBecomeTheDefaultPage) {
@@ -250,21 +273,7 @@ TEST_F(LayoutFile, DamagedPagesBecomeTheDefaultPage) {
     for (const Case& c : cases) {
         for (int viaFile = 0; viaFile < 2; ++viaFile) {
             Page t;
-            std::memcpy(t.p, g, size_t(LAYOUT_REC_BYTES));
-            LayoutSetWorkBlock(t.p, nullptr);
-            t.p->pInfo = 0;
-            LayoutSetWorkBlock(t.p, t.work.get());
-            c.damage(t.p);
-            messages().clear();
-            if (viaFile) {
-                // Written as it stands: the file holds the whole damaged record.
-                std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(t.p),
-                                           reinterpret_cast<uint8_t*>(t.p) + LAYOUT_REC_BYTES);
-                writeFile(dir.file("bad.sly"), bytes);
-                ASSERT_EQ(LayoutLoadRaw(t.p, dir.file("bad.sly").c_str(), 0), 0) << c.what;
-            } else {
-                ASSERT_EQ(LayoutLoadRaw(t.p, nullptr, 0), 0) << c.what;
-            }
+            ASSERT_NO_FATAL_FAILURE(loadChangedCopy(t, g, c.damage, viaFile != 0)) << c.what;
             EXPECT_EQ(countOf(2754), 1) << c.what << (viaFile ? " (file)" : "");
             EXPECT_TRUE(isDefaultPage(t.p)) << c.what;
             EXPECT_EQ(sumAllCells(t.p), LAYOUT_CELLS) << c.what;
@@ -284,6 +293,54 @@ TEST_F(LayoutFile, DamagedPagesBecomeTheDefaultPage) {
     ASSERT_EQ(LayoutLoadRaw(t.p, nullptr, 0), 0);
     EXPECT_EQ(countOf(2754), 0);
     EXPECT_EQ(textOf(t.p, LayoutGetTEByIndex(t.p, 0)), "Hello");
+}
+
+// What a load accepts comes back whole: a shallow copy (two text lines on one
+// character list, as a line copy leaves them) becomes two lists, and a character
+// list that lost its end-of-text cell gets one again, so the counts hold.
+TEST_F(LayoutFile, ShallowCopiesAndListsWithoutAnEndCellComeBackWhole) {
+    Page good;
+    buildRichPage(good.p);
+    LAYOUT_REC* g = good.p;
+    g->xLayer = 0;
+    ASSERT_EQ(LayoutCompact(g), LayoutGetUsedBytes(g));
+    struct Case {
+        const char* what;
+        std::function<void(LAYOUT_REC*)> damage;
+        const char* second;  // the second line's text after the load
+    } cases[] = {
+        {"two lines share a character list",
+         [](LAYOUT_REC* p) { LayoutGetTEByIndex(p, 1)->txFirst = LayoutGetTEByIndex(p, 0)->txFirst; }, "Hello"},
+        {"a list without its end cell",
+         [](LAYOUT_REC* p) {
+             TE_RECORD* te = LayoutGetTEByIndex(p, 0);
+             TX_CHAR* c = TENextTXChar(p, te, nullptr);
+             while (c->txCNext != -1 && LayoutRec<TX_CHAR>(p, c->txCNext)->txChar != 0) c = TENextTXChar(p, te, c);
+             c->txCNext = -1;  // the end cell is no longer reached
+         },
+         "AB"},
+    };
+    for (const Case& c : cases) {
+        for (int viaFile = 0; viaFile < 2; ++viaFile) {
+            Page t;
+            ASSERT_NO_FATAL_FAILURE(loadChangedCopy(t, g, c.damage, viaFile != 0)) << c.what;
+            EXPECT_EQ(countOf(2754), 0) << c.what;
+            t.p->xLayer = 0;
+            TE_RECORD* first = LayoutGetTEByIndex(t.p, 0);
+            TE_RECORD* second = LayoutGetTEByIndex(t.p, 1);
+            EXPECT_EQ(textOf(t.p, first), "Hello") << c.what;
+            EXPECT_EQ(textOf(t.p, second), c.second) << c.what;
+            EXPECT_NE(first->txFirst, second->txFirst) << c.what;
+            EXPECT_EQ(LayoutVerifyCellCount(t.p), 0) << c.what;
+            EXPECT_EQ(sumAllCells(t.p), LAYOUT_CELLS) << c.what;
+            // Typing at the end of the first line adds to it alone and at its end.
+            LayoutSetCurTE(t.p, first);
+            EXPECT_GE(LayoutInsertChar(t.p, 99, '!', 10, 0, 0), 0) << c.what;
+            EXPECT_EQ(textOf(t.p, first), "Hello!") << c.what;
+            EXPECT_EQ(textOf(t.p, second), c.second) << c.what;
+            EXPECT_EQ(LayoutVerifyCellCount(t.p), 0) << c.what;
+        }
+    }
 }
 
 TEST_F(LayoutFile, RandomDamageNeverEscapesThePage) {

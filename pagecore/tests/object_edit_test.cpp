@@ -500,6 +500,57 @@ TEST_F(ObjectEdit, CutCopyAndPaste) {
     EXPECT_EQ(LayoutVerifyCellCount(p), 0);
 }
 
+// The held copy is the clipboard: compacting the page or a change of editing mode
+// (entering a box) keeps it with its own points; a paste gets every point.
+class ObjectPaste : public ObjectEdit {};
+
+TEST_F(ObjectPaste, KeepsPointsAfterPendingEditEnds) {
+    // As the engine does it: the end of an edit resets the editor's pending state.
+    auto savedReset = CgTextHooks().resetEditState;
+    CgTextHooks().resetEditState = [](LAYOUT_REC* page) {
+        LayoutWorkBlock* w = LayoutGetWorkBlock(page);
+        w->pendingGE.gPrimitive = 0;
+        w->pendingGE.gID = 0;
+        w->pendingGE.gCode = '?';
+    };
+    struct { const char* what; void (*end)(LAYOUT_REC*); } cases[] = {
+        {"compaction", [](LAYOUT_REC* page) { LayoutCompact(page); }},
+        {"a change of mode", [](LAYOUT_REC* page) { LayoutEndPendingEditKeepHeld(page, 1); }},
+    };
+    GE_RECORD* poly = shape(GE_POLYGON, 100, 100, 100, 100);
+    shape(1, 300, 300, 40, 40, 2);
+    std::vector<std::pair<int, int>> points;
+    GE_POINT pt{};
+    // Points are kept in page coordinates: compared from the element's corner.
+    for (int i = 0; LayoutGetGEPoint(p, poly, i, &pt); ++i)
+        points.push_back({pt.geX - poly->gCrsr[0], pt.geY - poly->gCrsr[1]});
+    ASSERT_EQ(points.size(), 4u);
+    for (auto& c : cases) {
+        current(0);
+        key(2191);
+        c.end(p);
+        ASSERT_EQ(GePrimitive(&holding()), GE_POLYGON) << c.what;
+        current(LayoutLastGEIndex(p));
+        key(3192);
+        GE_RECORD* pasted = LayoutCurGE(p);
+        ASSERT_EQ(GePrimitive(pasted), GE_POLYGON) << c.what;
+        ASSERT_NE(pasted->gPolypoints, -1) << c.what;
+        std::vector<std::pair<int, int>> got;
+        for (int i = 0; LayoutGetGEPoint(p, pasted, i, &pt); ++i)
+            got.push_back({pt.geX - pasted->gCrsr[0], pt.geY - pasted->gCrsr[1]});
+        EXPECT_EQ(got, points) << c.what;
+        EXPECT_NE(pasted->gPolypoints, LayoutGetGEByIndex(p, 0)->gPolypoints) << c.what;
+        EXPECT_EQ(LayoutVerifyCellCount(p), 0) << c.what;
+    }
+    // Loading another page's content still empties the holding record.
+    current(0);
+    key(2191);
+    LayoutEndPendingEdit(p, 1);
+    EXPECT_EQ(GePrimitive(&holding()), 0);
+    EXPECT_EQ(LayoutVerifyCellCount(p), 0);
+    CgTextHooks().resetEditState = savedReset;
+}
+
 TEST_F(ObjectEdit, PolygonPoints) {
     GE_RECORD* poly = shape(GE_POLYGON, 100, 100, 100, 100);
     // Points (0, 50), (50, 99), (99, 50), (50, 0): deleting the last leaves the bounds of three.

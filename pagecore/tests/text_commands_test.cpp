@@ -530,6 +530,59 @@ TEST_F(BoxRewrap, PickedFreeLinesArePouredBackIntoTheirOwnLines) {
     EXPECT_EQ(LayoutVerifyCellCount(p), 0);
 }
 
+// Continuing a crawl copies a box of the first screen page with its text: the
+// copy's lines have characters of their own.
+TEST_F(BoxRewrap, ContinuingACrawlCopiesABoxWithItsText) {
+    box({"hello", "box"}, true);
+    GE_RECORD* source = LayoutCurGE(p);
+    source->gSize[1] = 200;
+    const int sourceIndex = p->GEIndex[p->xLayer];
+    p->pTYPE = 2;
+    p->pFLAGS |= 0x200;
+    key(2940);
+    LayoutSwapGEText(p, 0);
+    const int last = LayoutLastGEIndex(p);
+    ASSERT_GT(last, sourceIndex);
+    GE_RECORD* copy = LayoutGetGEByIndex(p, last);
+    source = LayoutGetGEByIndex(p, sourceIndex);
+    ASSERT_EQ(GePrimitive(copy), GE_TEXTBOX);
+    EXPECT_EQ(copy->gCrsr[1], source->gCrsr[1] + p->pYLINES);
+    auto boxText = [&](GE_RECORD* ge) {
+        std::vector<std::string> out;
+        for (int i = ge->TEFirst; i != -1; i = LayoutRec<TE_RECORD>(p, i)->txTENext)
+            out.push_back(textOf(p, LayoutRec<TE_RECORD>(p, i)));
+        return out;
+    };
+    EXPECT_EQ(boxText(copy), (std::vector<std::string>{"hello", "box"}));
+    EXPECT_EQ(boxText(source), (std::vector<std::string>{"hello", "box"}));
+    EXPECT_NE(copy->TEFirst, source->TEFirst);
+    EXPECT_NE(LayoutRec<TE_RECORD>(p, copy->TEFirst)->txFirst, LayoutRec<TE_RECORD>(p, source->TEFirst)->txFirst);
+    EXPECT_EQ(LayoutVerifyCellCount(p), 0);
+}
+
+// A line break at the end of the picked lines goes on into the line that follows
+// them (its caret after its leading tabs); no empty line is put in between.
+class TextRewrap : public BoxRewrap {};
+
+TEST_F(TextRewrap, FreeTextPoursIntoFollowingElement) {
+    lines({"alpha", "beta", "\tgamma", "delta"});
+    for (int i : {0, 1, 2}) {
+        select(i);
+        LayoutSetCharWidth(p, LayoutCountChars(p), -1);
+    }
+    p->pInputMode = EDIT_INPUT_FREE_TEXT;
+    pick(0, 1, 1, 2);
+    ASSERT_EQ(EditRewrapSelection(p), 1);
+    EXPECT_EQ(lineCount(), 4);
+    EXPECT_EQ(text(0), "alpha");
+    EXPECT_EQ(text(1), "beta");
+    EXPECT_EQ(text(2), "\tgamma");
+    EXPECT_EQ(text(3), "delta");
+    EXPECT_EQ(currentIndex(), 2) << "the pour ended in the following line";
+    EXPECT_EQ(LayoutCurTE(p)->txIndex, 1) << "after its leading tab";
+    EXPECT_EQ(LayoutVerifyCellCount(p), 0);
+}
+
 TEST_F(BoxRewrap, FreeTextWithoutAPickSelectionIsNotPoured) {
     lines({"a", "b"});
     p->pInputMode = EDIT_INPUT_FREE_TEXT;
@@ -604,8 +657,13 @@ TEST_F(TextCommands, ALayerDragMovesTheLineByThirtyTwoPixelsALayer) {
     lines({"a", "b"});
     select(1);
     // Up by 70: layer 0 + 70 / 32 = 2.
+    host.cursors.clear();
     drag(0, 100, 200, 100, 130);
     EXPECT_EQ(p->xLayer, 2);
+    // The cursor shows the layer the line is heading for while the drag lasts.
+    ASSERT_GE(host.cursors.size(), 2u);
+    EXPECT_EQ(host.cursors[0], EDIT_CURSOR_LAYER + 0);
+    EXPECT_EQ(host.cursors[1], EDIT_CURSOR_LAYER + 2);
     bool moved = false;
     for (int i = 0; i < lineCount(); ++i) moved |= text(i) == "b";
     EXPECT_TRUE(moved);

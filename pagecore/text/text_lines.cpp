@@ -17,7 +17,7 @@ namespace {
 
 // The hooks of the record layer that the model answers.
 const bool g_installed = [] {
-    LayoutSetPendingEditHook(LayoutEndPendingEdit);
+    LayoutSetPendingEditHook(LayoutEndPendingEditKeepHeld);  // compaction carries the held points
     LayoutSetCharPositionHook([](LAYOUT_REC* p, TE_RECORD* te, int i) {
         int x = 0;
         TEGetCharPosition(p, te, i, &x, nullptr);
@@ -248,7 +248,9 @@ void LayoutSwapGEText(LAYOUT_REC* p, int mode) {
     LayoutSetCurTE(p, LayoutGetCurrentTE(p));
 }
 
-void LayoutEndPendingEdit(LAYOUT_REC* p, int swap) {
+namespace {
+
+void endPendingEdit(LAYOUT_REC* p, int swap, bool keepHeld) {
     if (!p) return;
     if (swap) LayoutSwapGEText(p, 0);
     LayoutMergeAttrRunsAll(p);
@@ -256,7 +258,8 @@ void LayoutEndPendingEdit(LAYOUT_REC* p, int swap) {
     if (LayoutWorkBlock* w = LayoutGetWorkBlock(p)) {
         GE_RECORD& g = w->pendingGE;
         const int prim = GePrimitive(&g);
-        if (GeHasPoints(&g) && g.gPolypoints != -1) {
+        keepHeld = keepHeld && prim != 0;
+        if (!keepHeld && GeHasPoints(&g) && g.gPolypoints != -1) {
             LayoutFreeCells(p, g.gPolypoints, 8);
             g.gPolypoints = -1;
         }
@@ -271,9 +274,14 @@ void LayoutEndPendingEdit(LAYOUT_REC* p, int swap) {
             LayoutSetCurTE(p, LayoutGetCurrentTE(p));
         }
     }
-    if (h.resetEditState) h.resetEditState(p);
+    if (h.resetEditState && !keepHeld) h.resetEditState(p);
     if (h.setTextSelection) h.setTextSelection(p, 0, 0, 0);
 }
+
+}  // namespace
+
+void LayoutEndPendingEdit(LAYOUT_REC* p, int swap) { endPendingEdit(p, swap, false); }
+void LayoutEndPendingEditKeepHeld(LAYOUT_REC* p, int swap) { endPendingEdit(p, swap, true); }
 
 void LayoutRefreshCurrentTEStyle(LAYOUT_REC* p) {
     TE_RECORD* te = p ? LayoutCurTE(p) : nullptr;

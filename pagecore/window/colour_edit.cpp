@@ -227,10 +227,9 @@ void apply(HWND w) {
         t.composite = StyleListGet(w, C_COMPOSITE);
         t.sized = StyleChecked(w, C_SIZE);
         t.mapping = mappingButton(w);
-        // Without a texture the texture controls are disabled and say nothing:
-        // only " VIDEO" is written, so "Enable" off leaves the word empty.
-        const uint32_t index = textureOf(p) & 0x3F;
-        const uint32_t word = index ? ColourTextureWord(index, t) : (t.video ? 0x40u : 0u);
+        // Bits 6-15 come from the controls, with or without a texture index: the
+        // page file keeps them while "Enable" is off.
+        const uint32_t word = ColourTextureWord(textureOf(p) & 0x3F, t);
         s.texture = word;
         const int angle = ColourAngleStored(StylePosGet(w, C_ANGLE));
         const int radial = StyleChecked(w, C_RADIAL) ? 1 : 0, cycle = StylePosGet(w, C_CYCLE);
@@ -424,7 +423,7 @@ void enable(HWND w) {
     s.texture = now;
     paintTexture(w);
     enableTexture(w, now);
-    {
+    if (now) {  // a word brought back: the controls read as it; switched off they keep theirs
         RefreshScope guard;
         const ColourTextureControls t = ColourTextureRead(now);
         StyleCheck(w, C_TINT, t.tint);
@@ -432,9 +431,8 @@ void enable(HWND w) {
         StyleListSet(w, C_COMPOSITE, t.composite);
         StyleCheck(w, C_SIZE, t.sized);
         StyleCheck(w, C_TILE, !t.sized);
-        if (now) checkMapping(w, t.mapping);
+        checkMapping(w, t.mapping);
     }
-    // The controls now read as the word, so the apply keeps it.
     apply(w);
 }
 

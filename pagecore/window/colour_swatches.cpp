@@ -23,7 +23,8 @@
 namespace {
 
 enum : UINT { kSetAttribute = 0x40E, kClearAttribute = 0x40F, kPictureRect = 0x416 };
-enum : WPARAM { kPicture = 0x5172, kPictureClear = 0x1172, kCaption = 0x171 };
+enum : WPARAM { kPicture = 0x5172, kPictureClear = 0x1172, kCaption = 0x171, kTextPosition = 0x77 };
+const LPARAM kCaptionStyle[3] = {4, 8, 0};
 enum : int { kSwatches = 1252, kCheckShown = 1410, kCheckImage = 1411, kCheckNone = 1412 };
 enum : int { kMostCycles = 8, kLabels = 3, kLabelBytes = 10 };
 const char* const kBitmapProperty = "SwatchBitmap";
@@ -135,6 +136,9 @@ void ColourSwatchPanelUpdate(void* panel, void* control, void* element, uint32_t
     if (isAttributePanel(panel) || !p) return;
     if (part != SWATCH_BACKGROUND) {
         setCaption(c, ColourSwatchLabel(index));
+        // The caption style: the label's text position (attribute 7 of every
+        // state), at the top for index 0, the bottom for 1, centred for 2.
+        if (c && index >= 0 && index <= 2) SendMessageA(c, kSetAttribute, kTextPosition, LPARAM(kCaptionStyle[index]));
         const uint32_t first = part <= 2 ? 0 : 3;
         for (int i = 0; i < 3; ++i)
             if (HWND s = GetDlgItem(p, kSwatches + i)) ColourSwatchRender(s, element, first + uint32_t(i), 0);

@@ -16,6 +16,7 @@
 #include "edit/spell_check.h"
 #include "edit/text_entry_input.h"
 #include "edit/win32/clipboard_win32.h"
+#include "edit_text.h"
 #include "edit_update.h"
 #include "editor_host.h"
 #include "editor_state.h"
@@ -788,6 +789,9 @@ intptr_t CgCommandHandler(LAYOUT_REC* page, void* window, uintptr_t wParam, intp
             Bracket b(1);
             EditTextKey(page, 1065);
             ViewInvalidatePageRect(nullptr);
+        } else if (textInGraphicMode()) {
+            Bracket b(1);
+            EditRewrapSelection(page);
         }
         return 1;
     case 361: {
@@ -801,7 +805,14 @@ intptr_t CgCommandHandler(LAYOUT_REC* page, void* window, uintptr_t wParam, intp
         return 1;
     }
     case 362: case 363: case 364: constrain(page, id); return 1;
-    case 375: return 1;
+    case 375:
+        // Re-Wrap Selection: several picked lines, or the text of a box.
+        if (textMode() && (textInGraphicMode() || (LayoutGetPickSelect(page) && CgEditorState().selStart.elementIndex !=
+                                                                             CgEditorState().selEnd.elementIndex))) {
+            Bracket b(1);
+            EditRewrapSelection(page);
+        }
+        return 1;
     case 376: case 377: case 378: case 379: boxFitting(page, id); return 1;
     case 380:
         if (textMode()) {

@@ -8,6 +8,7 @@
 #include "edit/attribute_commands.h"
 #include "edit/style_transfer.h"
 #include "edit_update.h"
+#include "edit/panel_tool_table.h"
 #include "editor_state.h"
 #include "engine_settings.h"
 #include "engine_util.h"
@@ -65,13 +66,17 @@ void loadCursors() {
     g_panel.cursorCount = n;
 }
 
-// The shape list's names: the kind names.
+// The shape list's names and the tool table's object names: the kind names of
+// the engine's strings.
 void fillKinds() {
     for (int i = 0; i < EDIT_SHAPE_COUNT; ++i) {
         EditShapeEntry& e = EditShapeList()[i];
         std::strncpy(e.name, CgLoadString(nullptr, uint32_t(KIND_NAME_BASE + e.kind), nullptr), EDIT_SHAPE_NAME_CHARS - 1);
         e.name[EDIT_SHAPE_NAME_CHARS - 1] = 0;
     }
+    for (int kind = 1; kind <= 14; ++kind)
+        if (const char* name = CgLoadString(nullptr, uint32_t(KIND_NAME_BASE + kind), nullptr))
+            if (name[0]) PanelSetControlName(kind, name);
 }
 
 bool farEastFont(HWND w) {

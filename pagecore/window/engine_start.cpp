@@ -17,6 +17,7 @@
 #include "window/registry_lists.h"
 #include "window/effect_tabs.h"
 #include "window/engine_state.h"
+#include "window/layers_dialog.h"
 #include "window/style_samples.h"
 #include "window/playout.h"
 #include "window/report.h"
@@ -361,6 +362,7 @@ void CgShutdown(void) {
     e.undoStoreOpen = 0;
     // 7.
     if (h.destroyPageWindows) h.destroyPageWindows();
+    LayersDialogDestroy();  // its window and thumbnail image
     if (e.specsTabWindow) DestroyWindow(hwnd(e.specsTabWindow));
     e.specsTabWindow = nullptr;
     // 8, 9.

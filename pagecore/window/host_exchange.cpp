@@ -276,7 +276,7 @@ int CgHostFlushPage(LAYOUT_REC* page, int32_t force) {
     // 2.
     if (plan.sendsPage) {
         const int size = LayoutCompact(page);
-        if (page->pTYPE == EVENT_ANIMATION) AnimationUpdateFromLayout(page, 1);
+        if (page->pTYPE == EVENT_ANIMATION && CgSettings().animationOutput) AnimationUpdateFromLayout(page, 1);
         CgSendPageCopyToHost(page, size);
     }
     if (plan.sendsExtras) {

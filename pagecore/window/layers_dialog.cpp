@@ -267,6 +267,7 @@ void* LayersDialogVisible() { return g.dialog && IsWindowVisible(g.dialog) ? g.d
 void* LayersDialogWindow() { return g.dialog; }
 void* LayersDialogForm(int index) { return index >= 1 && index <= 3 ? g.forms[index] : nullptr; }
 int32_t LayersDialogRenderCount() { return g.renders; }
+void* LayersDialogImage() { return g.image; }
 
 void LayersDialogDestroy() {
     if (g.dialog && IsWindow(g.dialog)) DestroyWindow(g.dialog);

@@ -27,5 +27,7 @@ void* LayersDialogWindow();
 void* LayersDialogForm(int index);
 // Layers rendered into thumbnails since the dialog was made (tests).
 int32_t LayersDialogRenderCount();
+// The dialog's thumbnail work image, or NULL (none drawn yet, or freed at shutdown).
+void* LayersDialogImage();
 // Ends the dialog and frees its image (shutdown, tests).
 void LayersDialogDestroy();

@@ -9,19 +9,26 @@
 #include <cstring>
 #include <vector>
 
+#include "api/page_api.h"
 #include "edit_mode_switch.h"
 #include "editor_state.h"
 #include "engine_settings.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "redraw_queue.h"
+#include "line_layout.h"
+#include "text_model.h"
+#include "text_render.h"
 #include "tundra32.h"
 #include "window/commands.h"
 #include "window/engine_state.h"
 #include "window/grab_maps_ids.h"
 #include "window/library_items.h"
 #include "window/neighbour_hooks.h"
+#include "window/size_page.h"
 #include "window/strings.h"
+#include "wrenmix.h"
+#include "wrenmix_view.h"
 
 namespace {
 
@@ -43,6 +50,11 @@ void beep() { MessageBeep(UINT(-1)); }
 
 void markChanged() { CgEngine().pageEdited = 1; }
 
+// The size page's height and width positioners, set by value as 16-bit numbers.
+enum : int { kSizeHeight = 1540, kSizeWidth = 1530 };
+enum : UINT { kPositionerSet = 0x521 };
+enum : WPARAM { kI16ByValue = 0x1400 };
+
 void placeLogo(HWND page, int slot) {
     LAYOUT_REC* p = CgCurrentLayout();
     if (!LibrarySlotDefined(p, LIBRARY_LOGOS, slot)) {
@@ -52,6 +64,12 @@ void placeLogo(HWND page, int slot) {
     g_logoSlot = slot;
     CgEditorState().chosenSymbol = slot;
     EditDispatchKey(1173, 1, 1);
+    // The placed logo's size goes into the size page's graphic form.
+    if (HWND form = static_cast<HWND>(TypeSpecsPage().graphicForm))
+        if (GE_RECORD* ge = p ? LayoutCurGE(p) : nullptr) {
+            SendDlgItemMessageA(form, kSizeHeight, kPositionerSet, kI16ByValue, LPARAM(ge->gSize[1]));
+            SendDlgItemMessageA(form, kSizeWidth, kPositionerSet, kI16ByValue, LPARAM(ge->gSize[0]));
+        }
     if (CgEngine().viewWindow) SetFocus(static_cast<HWND>(CgEngine().viewWindow));
     if (auto refresh = CgNeighbourHooks().refreshStyleButtons) refresh(0xFFFFFFFFu, 1);
     (void)page;
@@ -83,40 +101,110 @@ void restoreWhenChanged(uint32_t crc) {
     if (p && LayoutComputeCRC(p) != crc) UndoPopSnapshot(p);
 }
 
-// A bitmap of the character drawn at height 24 in a box of the button's picture
-// size, its baseline at 7/8 of the height.
-HBITMAP characterPicture(HWND button, int code) {
-    RECT r{};
-    SendMessageA(button, kPictureRect, 0, LPARAM(&r));
-    if (r.right <= r.left || r.bottom <= r.top) GetClientRect(button, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    if (w <= 0 || h <= 0) return nullptr;
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
-    ReleaseDC(nullptr, screen);
-    if (!bitmap || !dc) {
-        if (bitmap) DeleteObject(bitmap);
-        if (dc) DeleteDC(dc);
-        return nullptr;
+// The character map's pictures: a working copy of the page holds one text element
+// made from the caret element's attributes at height 24 (width 24 x the pixel
+// aspect; no style group, shadow, edge, runs, box or extended style), and the
+// engine's text renderer draws each character in a box of the button's picture
+// size, its baseline at 7/8 of the height, on grey. The page itself is not touched.
+constexpr uint32_t kCharBackground = 0xFF707070u;
+constexpr int kCharMargin = 32;
+
+class CharacterPainter {
+public:
+    explicit CharacterPainter(LAYOUT_REC* page) {
+        const TE_RECORD* caret = page ? EditGetCaretTE(page) : nullptr;
+        if (!caret) return;
+        const TE_RECORD attributes = *caret;
+        clone_ = PageApiCloneLayout(page, 4);
+        if (!clone_) return;
+        te_ = LayoutCurTE(clone_);
+        if (!te_) return;
+        const int16_t next = te_->txTENext, id = te_->txID;
+        std::memcpy(te_, &attributes, 30);
+        te_->txTENext = next;
+        te_->txID = id;
+        te_->txTEExt = -1;
+        te_->txHeight = 24;
+        const double aspect = CgSettings().pixelAspect > 0 ? CgSettings().pixelAspect : 1.0;
+        te_->txWidth = int16_t(24 * aspect);
+        TxSetCGroup(te_, 0);
+        te_->txShadow = 0;
+        te_->txEdge = 0;
+        te_->txFlags = uint16_t((te_->txFlags & ~(TX_XLINK | TX_GOTEXT)) | TX_TABLESS);
+        te_->txSCaps &= uint8_t(~TX_NEWSTYLE);
+        TxSetLocalMod(te_, true);
+        const int end = LayoutAllocCells(clone_, 8);
+        if (end < 0) {
+            te_ = nullptr;
+            return;
+        }
+        *LayoutRec<TX_CHAR>(clone_, end) = TX_CHAR{0, 0, 0, 0, -1};
+        te_->txFirst = int16_t(end);
+        te_->txIndex = 0;
+        LayoutSetCurTE(clone_, te_);
+        if (LayoutInsertChar(clone_, 0, 'A', 0, 0, 0) < 0) te_ = nullptr;
     }
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    RECT all{0, 0, w, h};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    const double aspect = CgSettings().pixelAspect > 0 ? CgSettings().pixelAspect : 1.0;
-    HFONT font = CreateFontA(-24, int(24 * aspect / 2), 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, "Arial");
-    HGDIOBJ oldFont = SelectObject(dc, font);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextAlign(dc, TA_BASELINE | TA_CENTER);
-    const char c = char(code);
-    TextOutA(dc, w / 2, h * 7 / 8, &c, 1);
-    SelectObject(dc, oldFont);
-    DeleteObject(font);
-    SelectObject(dc, oldBitmap);
-    DeleteDC(dc);
-    return bitmap;
-}
+    ~CharacterPainter() {
+        if (!clone_) return;
+        LayoutSetFrameImage(clone_, nullptr);
+        PageApiFreeLayout(clone_);
+    }
+    bool ready() const { return te_ != nullptr; }
+
+    HBITMAP picture(HWND button, int code) {
+        RECT r{};
+        SendMessageA(button, kPictureRect, 0, LPARAM(&r));
+        if (r.right <= r.left || r.bottom <= r.top) GetClientRect(button, &r);
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        LayoutWorkBlock* block = LayoutGetWorkBlock(clone_);
+        if (w <= 0 || h <= 0 || !block) return nullptr;
+        // Drawn into a margin around the picture, so that a character wider or
+        // taller than the button is cut by the picture's edges only.
+        const int pw = w + 2 * kCharMargin, ph = h + 2 * kCharMargin;
+        WrenImage* work = WrenImageCreate(pw, ph, 1);
+        WrenImage* image = WrenImageCreate(w, h, 1);
+        if (!work || !image) {
+            WrenImageFree(work);
+            WrenImageFree(image);
+            return nullptr;
+        }
+        LayoutRec<TX_CHAR>(clone_, te_->txFirst)->txChar = uint16_t(code);
+        LayoutSetCurTE(clone_, te_);
+        TESetDirty(te_);  // measured again for the new character
+        LayoutUpdateCharWidths(clone_);
+        const int32_t ox = block->renderOrigin[0], oy = block->renderOrigin[1];
+        const EngineRect box{ox, oy, ox + pw - 1, oy + ph - 1};
+        // Centred across by its ink, the baseline at 7/8 of the picture's height.
+        te_->txTLXPos = 0;
+        te_->txBase = int16_t(oy + kCharMargin + h * 7 / 8);
+        EngineRect ink{};
+        LayoutGetTEBounds(clone_, &ink, BOUNDS_NO_MARGIN, nullptr);
+        te_->txTLXPos = int16_t(ox + kCharMargin + (w - (ink.right - ink.left + 1)) / 2 - ink.left);
+        void* kept = LayoutGetFrameImage(clone_);
+        LayoutSetFrameImage(clone_, work);
+        WrenImageFillPixel(work, kCharBackground);
+        LayoutRenderTE(clone_, &box, TEXT_RENDER_NO_SHADOW, nullptr);
+        LayoutSetFrameImage(clone_, kept);
+        WrenLockInfo from{}, to{};
+        if (WrenImageLock(&from, work, nullptr)) {
+            if (WrenImageLock(&to, image, nullptr)) {
+                for (int y = 0; y < h; ++y)
+                    std::memcpy(to.base + ptrdiff_t(y) * to.stride,
+                                from.base + ptrdiff_t(y + kCharMargin) * from.stride + kCharMargin * 4, size_t(w) * 4);
+                WrenImageUnlock(&to);
+            }
+            WrenImageUnlock(&from);
+        }
+        WrenImageFree(work);
+        HBITMAP bitmap = static_cast<HBITMAP>(WrenImageBitmap(image));
+        WrenImageFree(image);
+        return bitmap;
+    }
+
+private:
+    LAYOUT_REC* clone_ = nullptr;
+    TE_RECORD* te_ = nullptr;
+};
 
 // The bitmaps the buttons show go with the dialog.
 void dropPictures(HWND dialog, int first, int count) {
@@ -272,13 +360,17 @@ extern "C" intptr_t DlgCharMapProc(void* window, uint32_t message, uintptr_t wPa
             UndoPushSnapshot(p);
             g_charCrc = LayoutComputeCRC(p);
         }
+        {
+        CharacterPainter painter(p);
         for (int code = 32; code <= 255; ++code) {
             HWND b = GetDlgItem(d, code + IDC_CHAR_CODE_OFFSET);
             if (!b) continue;
-            if (HBITMAP bitmap = characterPicture(b, code)) LibraryButtonSetPicture(b, bitmap);
+            if (painter.ready())
+                if (HBITMAP bitmap = painter.picture(b, code)) LibraryButtonSetPicture(b, bitmap);
             char tip[32];
             std::snprintf(tip, sizeof tip, "%c (Ascii %d)", char(code), code);
             SendMessageA(b, kSetAttribute, kTooltip, LPARAM(tip));
+        }
         }
         return TRUE;
     case WM_CHAR: typeCode(int(wParam & 0xFF)); return TRUE;

@@ -216,16 +216,24 @@ int EditTagLabels(LAYOUT_REC* page, TagLabel* labels, int max) {
         const int32_t width = int32_t(std::strlen(l.text)) * 7;
         l.rect = EngineRect{x, y, x + width, y + 14};
     };
+    // Only elements in the part of the page the view shows get a label.
+    EngineRect visible{};
+    LayoutGetVisibleRect(page, &visible);
+    auto shown = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+        return left <= visible.right && right >= visible.left && top <= visible.bottom && bottom >= visible.top;
+    };
     for (int i = 0, last = LayoutLastTEIndex(page); i <= last && n < max; ++i) {
         TE_RECORD* te = LayoutGetTEByIndex(page, i);
         if (!te || !te->txID) continue;
         int x = 0, top = 0;
         TEGetCharPosition(page, te, 0, &x, &top);
-        add(te->txID, x, top + 6);
+        if (shown(x, top, x + std::max<int>(te->txWidth, 1), top + std::max<int>(te->txHeight, 1))) add(te->txID, x, top + 6);
     }
     for (int i = 0, last = LayoutLastGEIndex(page); i <= last && n < max; ++i) {
         GE_RECORD* ge = LayoutGetGEByIndex(page, i);
-        if (ge && ge->gID) add(ge->gID, ge->gCrsr[0] + 2, ge->gCrsr[1] + ge->gSize[1] - 22);
+        if (ge && ge->gID &&
+            shown(ge->gCrsr[0], ge->gCrsr[1], ge->gCrsr[0] + ge->gSize[0] - 1, ge->gCrsr[1] + ge->gSize[1] - 1))
+            add(ge->gID, ge->gCrsr[0] + 2, ge->gCrsr[1] + ge->gSize[1] - 22);
     }
     std::memcpy(page->TEIndex, teIndex, sizeof teIndex);
     std::memcpy(page->GEIndex, geIndex, sizeof geIndex);

@@ -1,5 +1,6 @@
 #include "window/report.h"
 
+#include "window/engine_state.h"
 #include "engine_util.h"
 #include "tundra32.h"
 #include "window/strings.h"
@@ -23,7 +24,11 @@ void CgSetMessageWindows(void* hostWindow, void* mainWindow) {
     g_host.store(hostWindow);
     g_main.store(mainWindow);
 }
-void* CgHostWindow() { return g_host.load(); }
+// The host window of the engine's start, else the one the host gave with its callback table.
+void* CgHostWindow() {
+    void* w = g_host.load();
+    return w ? w : CgHostTable().hostWindow;
+}
 void* CgMainWindow() { return g_main.load(); }
 
 void CgReportMessage(const char* text) {

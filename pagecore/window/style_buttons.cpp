@@ -17,6 +17,7 @@
 #include "layout_runtime.h"
 #include "samples/font_menu_groups.h"
 #include "samples/sample_rules.h"
+#include "window/charsets.h"
 #include "window/commands.h"
 #include "window/engine_state.h"
 #include "window/host_commands.h"
@@ -328,6 +329,20 @@ void AttributeWindowsRefresh() {
     refresh(w.colourPage);
     refresh(w.colourEdit ? w.colourEdit : StylesPageWindow());
     TypeSpecsRefreshPages();
+    if (const uint32_t layout = AttributeKeyboardLayout(page))
+        ActivateKeyboardLayout(reinterpret_cast<HKL>(uintptr_t(layout)), 0);
+}
+
+uint32_t AttributeKeyboardLayout(LAYOUT_REC* page) {
+    // The keyboard switching of "EnableMultipleLanguages": the code page of the
+    // caret's font, in both halves of the layout id.
+    if (!page || !CgSettings().enableMultipleLanguages || !textModes()) return 0;
+    const TE_RECORD* te = EditGetCaretTE(page);
+    if (!te) return 0;
+    const uint32_t flags = FontCodeToCharsetFlags(LayoutGetWorkBlock(page), te->txFont);
+    const uint32_t codePage = (flags >> 8) & 0xFFFF;
+    if (!flags || flags == 0x1040000u || !codePage) return 0;  // a global code, or the default slot
+    return codePage << 16 | codePage;
 }
 
 void LogoButtonsRefresh() {

@@ -49,6 +49,10 @@ StyleDependentWindows& CgStyleWindows();
 void EditRefreshStyleButtons(uint32_t slotMask, int full);
 void AttributePanelRefresh();
 void AttributeWindowsRefresh();
+// The keyboard layout AttributeWindowsRefresh activates: with "EnableMultipleLanguages"
+// on in a text mode, the code page of the caret's page-local font in both halves;
+// 0 for none.
+uint32_t AttributeKeyboardLayout(LAYOUT_REC* page);
 void LogoButtonsRefresh();
 void ButtonSetColor(void* button, int red, int green, int blue, int property);
 void ButtonSetTexts(void* button, const char* text, int32_t value, int clear);

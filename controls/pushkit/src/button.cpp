@@ -62,9 +62,9 @@ void paint(Button* b, HDC dc, bool layoutOnly = false) {
     Paint(r);
 }
 
-void notify(Button* b, UINT code) {
+// Verbose codes carry the modifier bits of st (the state before a release cleared them).
+void notify(Button* b, UINT code, uint32_t st) {
     if (b->style & CCBS_VERBOSE) {
-        uint32_t st = b->state;
         bool rightCode = code >= 18 && code <= 22;
         if (rightCode && (st & CCST_LDOWN)) code |= 0x800;
         if (!rightCode && (st & CCST_RDOWN)) code |= 0x2000;
@@ -76,6 +76,7 @@ void notify(Button* b, UINT code) {
     if (!to) return;
     PostMessageA(to, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(b->window), code), reinterpret_cast<LPARAM>(b->window));
 }
+void notify(Button* b, UINT code) { notify(b, code, b->state); }
 
 bool pointerInside(HWND w) {
     POINT p;
@@ -300,7 +301,10 @@ LRESULT ChangeState(Button* b, uint32_t op, uint32_t bits, bool program) {
         if (b->style & CCBS_REPEAT) nw |= CCST_REPEATING;
         if (GetKeyState(VK_SHIFT) < 0) nw |= CCST_SHIFT;
         if (GetKeyState(VK_CONTROL) < 0) nw |= CCST_CONTROL;
-        if (b->popup) closePopup(b);
+        if (b->popup) {
+            closePopup(b);
+            nw |= b->state & CCST_QUICKTIMER;  // the quick window runs until its timer ends it
+        }
     }
     // Click effects.
     if (click && (b->style & CCBS_AUTO)) {
@@ -314,6 +318,7 @@ LRESULT ChangeState(Button* b, uint32_t op, uint32_t bits, bool program) {
         if (nw & CCST_SELECTED) nw |= CCST_DOWN;
         else nw &= ~CCST_DOWN;
     }
+    const uint32_t notifyState = nw;  // the release's modifiers go out with its notifications
     if (release) {
         nw &= ~kReleaseMask;
         if (!(((b->style & CCBS_STAYDOWN) && (nw & CCST_SELECTED)) || (nw & CCST_PROGHELD))) nw &= ~CCST_DOWN;
@@ -331,16 +336,17 @@ LRESULT ChangeState(Button* b, uint32_t op, uint32_t bits, bool program) {
         bool verbose = (b->style & CCBS_VERBOSE) != 0;
         if (verbose) {
             bool rightDown = (nw & CCST_RPRESSED) != 0 || (old & CCST_RPRESSED);
-            if ((nw & CCST_DOWN) && !(old & CCST_DOWN)) notify(b, rightDown ? CCBN_RDOWN : CCBN_DOWN);
-            if (!(nw & CCST_DOWN) && (old & CCST_DOWN)) notify(b, rclick ? CCBN_RUP : CCBN_UP);
-            if ((nw & CCST_GRAY) && !(old & CCST_GRAY)) notify(b, CCBN_GRAY);
-            if ((nw & CCST_LDBL) && !(old & CCST_LDBL)) notify(b, CCBN_DBLCLK);
-            if ((nw & CCST_RDBL) && !(old & CCST_RDBL)) notify(b, CCBN_RDBLCLK);
+            const uint32_t st = notifyState;
+            if ((nw & CCST_DOWN) && !(old & CCST_DOWN)) notify(b, rightDown ? CCBN_RDOWN : CCBN_DOWN, st);
+            if (!(nw & CCST_DOWN) && (old & CCST_DOWN)) notify(b, rclick ? CCBN_RUP : CCBN_UP, st);
+            if ((nw & CCST_GRAY) && !(old & CCST_GRAY)) notify(b, CCBN_GRAY, st);
+            if ((nw & CCST_LDBL) && !(old & CCST_LDBL)) notify(b, CCBN_DBLCLK, st);
+            if ((nw & CCST_RDBL) && !(old & CCST_RDBL)) notify(b, CCBN_RDBLCLK, st);
         }
-        if (click) notify(b, CCBN_CLICKED);
-        if (rclick && rclicks) notify(b, CCBN_RCLICKED);
+        if (click) notify(b, CCBN_CLICKED, notifyState);
+        if (rclick && rclicks) notify(b, CCBN_RCLICKED, notifyState);
         if (dragStart && (b->style & CCBS_EX_DRAGDROP) && !(b->style & CCBS_EX_SELFDRAG))
-            notify(b, (old & CCST_RDOWN) && rclicks ? CCBN_RDRAG : CCBN_DRAG);
+            notify(b, (old & CCST_RDOWN) && rclicks ? CCBN_RDRAG : CCBN_DRAG, notifyState);
     }
     // Capture and timers.
     if ((nw & CCST_CAPTURED) && !(old & CCST_CAPTURED)) {
@@ -817,7 +823,11 @@ extern "C" LRESULT CALLBACK CCBtnWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         InvalidateRect(w, nullptr, FALSE);
         return 0;
     case WM_SETFOCUS:
-        if (noFocus(b)) return 0;
+        if (noFocus(b)) {
+            // Passed on to nobody; a tab stop keeps it, so Tab goes on from here.
+            if (!(GetWindowLongPtrA(w, GWL_STYLE) & WS_TABSTOP) && GetFocus() == w) SetFocus(nullptr);
+            return 0;
+        }
         ChangeState(b, CCOP_SET | CCOP_REPAINT | CCOP_NOTIFY, CCST_FOCUS, false);
         return 0;
     case WM_KILLFOCUS:

@@ -500,3 +500,100 @@ TEST_F(ButtonTest, AnimationRestoresThePlacements) {
     EXPECT_TRUE(EqualRect(&s.textRect, &end));
     EXPECT_LT(took, 5000u);
 }
+
+// What another program sees through the button's messages alone.
+namespace {
+
+// The open popup of this thread: a top-level button window (popups are created
+// with the button as their parent, so they are owned by its top-level window).
+HWND openPopupWindow() {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM p) -> BOOL {
+            char cls[16] = {};
+            GetClassNameA(w, cls, sizeof cls);
+            if (std::strcmp(cls, "CCBtn") == 0 && IsWindowVisible(w)) {
+                *reinterpret_cast<HWND*>(p) = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+}  // namespace
+
+// A press that closes a popup opens the 400 ms quick window and the window ends:
+// afterwards the next popup waits for the full rest again.
+TEST_F(ButtonTest, QuickWindowAfterAPressEndsWithItsTimer) {
+    HWND b1 = button("0`2`171`one`1D0`first tip`", 0x6000, 31, {10, 10, 90, 40});
+    HWND b2 = button("0`2`171`two`1D0`second tip`", 0x6000, 32, {100, 10, 180, 40});
+    if (!pointAt(parent_, b1)) GTEST_SKIP() << "no active window or pointer under this driver";
+    mouse(b1, WM_MOUSEMOVE, 5, 5);
+    pointAt(parent_, b1);
+    SendMessageA(b1, WM_TIMER, 503, 0);  // the rest, by hand
+    ASSERT_NE(openPopupWindow(), nullptr);
+    mouse(b1, WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);  // the press closes it
+    EXPECT_EQ(openPopupWindow(), nullptr);
+    mouse(b1, WM_LBUTTONUP, 5, 5);
+    RECT pr;
+    GetWindowRect(parent_, &pr);
+    SetCursorPos(pr.left + 300, pr.top + 200);  // away from both buttons
+    mouse(b1, WM_MOUSEMOVE, 300, 5);
+    SendMessageA(b1, CCBM_POPUP, 0, 0);
+    pumpFor(700);  // the quick window (400 ms) runs out
+    EXPECT_EQ(openPopupWindow(), nullptr);
+    pointAt(parent_, b2);
+    mouse(b2, WM_MOUSEMOVE, 5, 5);
+    const DWORD t0 = GetTickCount();
+    while (!openPopupWindow() && GetTickCount() - t0 < 500) {
+        pointAt(parent_, b2);
+        pumpFor(10);
+    }
+    EXPECT_EQ(openPopupWindow(), nullptr) << "a quick popup after the quick window ended";
+    mouse(b2, WM_MOUSEMOVE, 300, 5);
+    SendMessageA(b2, CCBM_POPUP, 0, 0);
+}
+
+// The release's notifications carry the shift and control bits held through the press.
+TEST_F(ButtonTest, VerboseReleaseNotificationsKeepModifiers) {
+    HWND b = button("0`2`171`V", 0x6081);  // auto, verbose
+    struct { WPARAM key; UINT flag; } cases[] = {{VK_SHIFT, 0x8000}, {VK_CONTROL, 0x4000}};
+    for (auto& k : cases) {
+        codes();
+        SendMessageA(b, WM_KEYDOWN, k.key, 0);
+        mouse(b, WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+        mouse(b, WM_LBUTTONUP, 5, 5);
+        SendMessageA(b, WM_KEYUP, k.key, 0);
+        EXPECT_EQ(codes(), (std::vector<UINT>{CCBN_DOWN | k.flag, CCBN_UP | k.flag, CCBN_CLICKED | k.flag}))
+            << "key " << k.key;
+    }
+    // Without a modifier the codes are plain.
+    mouse(b, WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+    mouse(b, WM_LBUTTONUP, 5, 5);
+    EXPECT_EQ(codes(), (std::vector<UINT>{CCBN_DOWN, CCBN_UP, CCBN_CLICKED}));
+}
+
+// A static or no-focus button passes the focus on to nobody; one that is a tab stop
+// keeps it, so that the next Tab goes on from its place and not from the start.
+TEST_F(ButtonTest, StaticButtonsPassTheFocusOnToNobody) {
+    struct { const char* text; DWORD style; HWND* expect; } cases[] = {
+        {"0`2`171`label", 0x0800, nullptr},
+        {"0`2`E0`10`171`nofocus", 0x0000, nullptr},
+        {"0`2`171`stop", 0x0800 | WS_TABSTOP, reinterpret_cast<HWND*>(1)},
+    };
+    for (auto& k : cases) {
+        HWND other = button("0`2`171`other", 0, 40, {10, 100, 90, 130});
+        HWND b = button(k.text, k.style, 41);
+        SetActiveWindow(parent_);
+        SetFocus(other);
+        ASSERT_EQ(GetFocus(), other);
+        SetFocus(b);
+        EXPECT_EQ(GetFocus(), k.expect ? b : nullptr) << k.text;
+        EXPECT_FALSE(SendMessageA(b, BM_GETSTATE, 0, 0) & CCST_FOCUS) << k.text;
+        DestroyWindow(b);
+        DestroyWindow(other);
+    }
+}

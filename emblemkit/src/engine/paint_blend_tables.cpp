@@ -33,10 +33,18 @@ constexpr int overWeight(int a, int c) {
 
 }  // namespace
 
+// Clang does not evaluate the power at compile time (its fuzz build): there the
+// build-up table is filled when the program starts.
+#if defined(__clang__)
+#define BUILD_UP_TABLE_STORAGE const
+#else
+#define BUILD_UP_TABLE_STORAGE constexpr
+#endif
+
 extern constexpr PaintBlendTable<uint8_t> MultiplyTable = build<uint8_t>([](int a, int c) { return (a * c + 127) / 255; });
 extern constexpr PaintBlendTable<uint8_t> ScreenTable =
     build<uint8_t>([](int a, int c) { return (255 * (a + c) - a * c + 127) / 255; });
-extern constexpr PaintBlendTable<uint8_t> BuildUpTable = build<uint8_t>(buildUp);
+extern BUILD_UP_TABLE_STORAGE PaintBlendTable<uint8_t> BuildUpTable = build<uint8_t>(buildUp);
 extern constexpr PaintBlendTable<uint16_t> ProductTable =
     build<uint16_t>([](int a, int c) { return (a * c * 256 + 127) / 255; });
 extern constexpr PaintBlendTable<uint16_t> OverWeightTable = build<uint16_t>(overWeight);

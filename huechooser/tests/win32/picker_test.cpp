@@ -129,7 +129,10 @@ protected:
 
 TEST_F(Picker, ExportsAndVersions) {
     EXPECT_EQ(lib_.ordinal<void*>(7), lib_.named<void*>("PickColor"));
+    // GimmeAColor is PickColor itself: a client comparing the two finds them equal.
     EXPECT_NE(lib_.ordinal<void*>(6), nullptr);
+    EXPECT_EQ(lib_.ordinal<void*>(6), lib_.named<void*>("GimmeAColor"));
+    EXPECT_EQ(lib_.named<void*>("GimmeAColor"), lib_.named<void*>("PickColor"));
     auto check = lib_.ordinal<int(WINAPI*)(DWORD)>(3);
     EXPECT_EQ(check(0x1210538), 1);
     EXPECT_EQ(check(0x1210539), 0);

@@ -124,3 +124,120 @@ TEST(CorvaneView, SmoothingAveragesWhenZoomedOut) {
     EXPECT_EQ(d.at(0, 0), 0xFF0000FFu) << std::hex << d.at(0, 0);  // the pixel under the centre
     CorvaneViewDestroy(v);
 }
+
+// Points between image and window follow the zoom and the pan, scrolling moves
+// the image by lines, pages and thumb positions, and the view hands out its image.
+TEST(CorvaneView, ConvertsPointsScrollsAndGivesItsImage) {
+    Img img(40, 30);
+    CorvaneView* v = CorvaneViewCreate(img.im);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(CorvaneViewImage(v), img.im);
+    EXPECT_EQ(CorvaneViewImage(nullptr), nullptr);
+    CorvaneViewSetClientSize(v, 100, 100);
+    CorvaneViewSetZoom(v, 2.5);  // 100 x 75, centred: the image starts at (0, 12.5)
+    const double ox = v->offsetX, oy = v->offsetY;
+    double x = 3.5, y = 2;
+    ASSERT_EQ(CorvaneViewImageToWindowF(v, &x, &y), 1);
+    EXPECT_DOUBLE_EQ(x, ox + 3.5 * 2.5);
+    EXPECT_DOUBLE_EQ(y, oy + 5);
+    ASSERT_EQ(CorvaneViewWindowToImageF(v, &x, &y), 1);
+    EXPECT_DOUBLE_EQ(x, 3.5);
+    EXPECT_DOUBLE_EQ(y, 2);
+    int32_t ix = 7, iy = 5;
+    ASSERT_EQ(CorvaneViewImageToWindow(v, &ix, &iy), 1);
+    EXPECT_EQ(ix, int32_t(std::floor(ox + 17.5)));
+    EXPECT_EQ(iy, int32_t(std::floor(oy + 12.5)));
+    ASSERT_EQ(CorvaneViewWindowToImage(v, &ix, &iy), 1);
+    EXPECT_EQ(ix, 6);  // window pixel 17 lies in image pixel 6.8: rounded down
+    EXPECT_EQ(iy, 5);  // window pixel 25 is image row 5 exactly
+    int32_t distant = 2000000000;
+    ASSERT_EQ(CorvaneViewImageToWindow(v, &distant, nullptr), 1);  // far outside: held at the edge
+    EXPECT_EQ(distant, 2147483647);
+    double untouched = 1;
+    EXPECT_EQ(CorvaneViewWindowToImageF(nullptr, &untouched, &untouched), 0);
+    EXPECT_EQ(untouched, 1);
+
+    CorvaneViewScroll(v, 0x114, 1);  // a line right: the image moves left by 16
+    EXPECT_DOUBLE_EQ(v->offsetX, ox - 16);
+    CorvaneViewScroll(v, 0x115, 2);  // a page up: the image moves down by the window's height
+    EXPECT_DOUBLE_EQ(v->offsetY, oy + 100);
+    CorvaneViewScroll(v, 0x114, (30u << 16) | 5);  // thumb track at 30
+    EXPECT_DOUBLE_EQ(v->offsetX, -30);
+    CorvaneViewScroll(v, 0x200, 1);  // not a scroll message
+    EXPECT_DOUBLE_EQ(v->offsetX, -30);
+    CorvaneViewDestroy(v);
+}
+
+// A view owning its display image; pixels that are not square, size to fit and
+// scrolling by image pixels.
+TEST(CorvaneView, DisplaySizeFitAndImageScrolling) {
+    CorvaneView* v = CorvaneViewNew(720, 486);
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(CorvaneViewImage(v), nullptr);
+    EXPECT_EQ(CorvaneViewImage(v)->width, 720);
+    EXPECT_EQ(CorvaneViewNew(0, 5), nullptr);
+    CorvaneViewSetClientSize(v, 800, 600);
+    CorvaneViewSetDisplaySize(v, 648, 486);  // 720 video pixels shown 648 wide
+    CorvaneViewSetZoom(v, 1);
+    EXPECT_EQ(rectOf(v), (std::vector<int32_t>{76, 57, 724, 543}));
+    EXPECT_EQ(CorvaneViewZoomInEffect(v), 1);
+    double x = 720, y = 0;
+    CorvaneViewImageToWindowF(v, &x, &y);
+    EXPECT_DOUBLE_EQ(x, 76 + 648);
+    CorvaneViewSetZoom(v, 2);
+    EXPECT_EQ(rectOf(v)[2] - rectOf(v)[0], 1296);
+    CorvaneViewSetZoom(v, 0);  // size to fit: 800 / 648 or 600 / 486, the smaller
+    EXPECT_EQ(CorvaneViewZoomInEffect(v), 0);
+    EXPECT_DOUBLE_EQ(v->zoom, 600.0 / 486);
+    CorvaneViewSetClientSize(v, 324, 800);  // stays fitted as the window changes
+    EXPECT_DOUBLE_EQ(v->zoom, 0.5);
+    EXPECT_EQ(rectOf(v), (std::vector<int32_t>{0, 278, 324, 522}));
+    CorvaneViewZoomIn(v);
+    EXPECT_EQ(CorvaneViewZoomInEffect(v), 1);  // a step leaves fitting
+    CorvaneViewSquarePixels(v);
+    CorvaneViewSetZoom(v, 2);
+    const double ox = v->offsetX;
+    CorvaneViewScrollImage(v, 10, 0);
+    EXPECT_DOUBLE_EQ(v->offsetX, ox - 20);
+    CorvaneViewDestroy(v);
+}
+
+TEST(CorvaneView, AlphaDisplayAndOverlays) {
+    Img img(8, 8, 0x40FF0000u);  // red at alpha 64
+    CorvaneView* v = CorvaneViewCreate(img.im);
+    CorvaneViewSetCheckerboard(v, 0);
+    Canvas c(8, 8, 0);
+    CorvaneViewShowAlpha(v, 1);
+    c.render(v);
+    EXPECT_EQ(c.at(3, 3), 0xFF404040u);
+    CorvaneViewShowAlpha(v, 0);
+    img.px.assign(64, 0xFF000000u);
+    const int32_t grid = CorvaneViewAddGrid(v, 4, 0xFF00FF00u, 0);
+    ASSERT_NE(grid, 0);
+    const int32_t area[4] = {1, 1, 7, 7};
+    const int32_t safe = CorvaneViewAddRect(v, area, 0xFF0000FFu, 0);
+    ASSERT_NE(safe, 0);
+    EXPECT_NE(safe, grid);
+    Canvas d(8, 8, 0);
+    d.render(v);
+    EXPECT_EQ(d.at(0, 5), 0xFF00FF00u);  // grid column 0
+    EXPECT_EQ(d.at(4, 3), 0xFF00FF00u);  // grid column 4
+    EXPECT_EQ(d.at(1, 3), 0xFF0000FFu);  // the rectangle's left edge
+    EXPECT_EQ(d.at(3, 3), 0xFF000000u);  // inside: the image
+    CorvaneViewGridSpacing(v, grid, 3);
+    CorvaneViewGridColour(v, grid, 0xFFFFFFFFu);
+    const int32_t moved[4] = {2, 2, 8, 8};
+    CorvaneViewMoveRect(v, safe, moved);
+    Canvas e(8, 8, 0);
+    e.render(v);
+    EXPECT_EQ(e.at(3, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(e.at(1, 5), 0xFF000000u);  // neither the old edge nor a grid line
+    EXPECT_EQ(e.at(2, 5), 0xFF0000FFu);
+    CorvaneViewRemoveGrid(v, grid);
+    CorvaneViewRemoveRect(v, safe);
+    CorvaneViewRemoveRect(v, safe);  // gone already: nothing happens
+    Canvas g(8, 8, 0);
+    g.render(v);
+    for (uint32_t p : g.px) EXPECT_EQ(p, 0xFF000000u);
+    CorvaneViewDestroy(v);
+}

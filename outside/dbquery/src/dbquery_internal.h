@@ -40,6 +40,10 @@ bool SqlIsSingleSelect(const std::string& statement);
 // The connection string without its PWD attribute; the password, when one was
 // there, into password.
 std::string StripPassword(const std::string& connection, std::string* password);
+// True when every key of the connection string is one a data source needs
+// (DSN, DRIVER, SERVER, HOST, PORT, DATABASE, DBQ, UID, PWD); else the first other
+// key into refused.
+bool SqlConnectionKeysAllowed(const std::string& connection, std::string* refused);
 
 // ---- the table (every entry point takes Lock()) ----
 std::recursive_mutex& Lock();

@@ -61,6 +61,11 @@ std::unique_ptr<Source> openSource(Fields& f, const std::string& given, std::str
         error = "Unknown kind of source.";
         return nullptr;
     }
+    std::string refused;
+    if (!SqlConnectionKeysAllowed(f.source, &refused)) {
+        error = "The connection key \"" + refused + "\" is not accepted.";
+        return nullptr;
+    }
     std::string inString;
     f.source = StripPassword(f.source, &inString);
     password = !given.empty() ? given : !inString.empty() ? inString : "";

@@ -38,11 +38,13 @@ bool SqlIsSingleSelect(const std::string& s) {
     return close == 0;
 }
 
-std::string StripPassword(const std::string& connection, std::string* password) {
-    std::string out;
+namespace {
+
+// Calls each(attribute, key) for every key=value attribute of a connection string
+// (split at ';' outside braces; the key trimmed); stops when each answers false.
+template <class Each> void forEachAttribute(const std::string& connection, Each each) {
     size_t i = 0;
     while (i < connection.size()) {
-        // One attribute: key=value up to a ';' outside braces.
         size_t e = i;
         int braces = 0;
         for (; e < connection.size(); ++e) {
@@ -57,6 +59,21 @@ std::string StripPassword(const std::string& connection, std::string* password) 
         size_t ks = 0;
         while (ks < key.size() && std::isspace(uint8_t(key[ks]))) ++ks;
         key.erase(0, ks);
+        if (!each(attr, key, eq)) return;
+        i = e + 1;
+    }
+}
+
+// The keys a data source needs: which driver or configured source, where the data
+// is, and who connects. Any other key (a driver's option to load a library, a file
+// DSN that brings keys of its own, a file to save) is not the page's to choose.
+const char* const kConnectionKeys[] = {"DSN", "DRIVER", "SERVER", "HOST", "PORT", "DATABASE", "DBQ", "UID", "PWD"};
+
+}  // namespace
+
+std::string StripPassword(const std::string& connection, std::string* password) {
+    std::string out;
+    forEachAttribute(connection, [&](const std::string& attr, const std::string& key, size_t eq) {
         if (EqualNoCase(key, "pwd")) {
             if (password && eq != std::string::npos) {
                 std::string v = attr.substr(eq + 1);
@@ -67,9 +84,22 @@ std::string StripPassword(const std::string& connection, std::string* password) 
             if (!out.empty()) out += ';';
             out += attr;
         }
-        i = e + 1;
-    }
+        return true;
+    });
     return out;
+}
+
+bool SqlConnectionKeysAllowed(const std::string& connection, std::string* refused) {
+    bool allowed = true;
+    forEachAttribute(connection, [&](const std::string& attr, const std::string& key, size_t) {
+        bool known = false;
+        for (const char* k : kConnectionKeys) known = known || EqualNoCase(key, k);
+        if (known || (key.empty() && attr.find_first_not_of(" \t") == std::string::npos)) return true;
+        if (refused) *refused = key;
+        allowed = false;
+        return false;
+    });
+    return allowed;
 }
 
 }  // namespace dbq

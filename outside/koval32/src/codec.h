@@ -22,6 +22,11 @@ int ProbePngJpeg(const uint8_t* data, size_t size, int& width, int& height);
 // Decodes image rows [first, end) (top to bottom) into the target; rows outside
 // the image are skipped. KV_FORMAT for a file that is neither BMP nor TGA.
 int DecodeBmpTga(const uint8_t* data, size_t size, int first, int end, const RowTarget& t);
+// The same for a still page image file (".KSF"), read by the video processor's
+// page image reader: KV_ERR_FORMAT when the bytes are not one, KV_ERR_CORRUPT when
+// they do not hold a whole still.
+int ProbeKsf(const uint8_t* data, size_t size, int& width, int& height);
+int DecodeKsf(const uint8_t* data, size_t size, int first, int end, const RowTarget& t);
 
 struct PixelSource {
     const uint8_t* pixels;  // top row, 32-bit blue, green, red, alpha

@@ -33,6 +33,12 @@ int ReadHeader(ImageSourceRecord* src) {
     // against the whole file's.
     int r = kv::ReadFilePrefix(src->path, 64 * 1024, head, fileSize);
     if (r == KV_OK) r = kv::ProbeBmpTga(head.data(), head.size(), fileSize, w, h);
+    if (r == KV_ERR_FORMAT && head.size() >= 2 && head[0] == 0xEF && head[1] == 0xBD) {
+        // A still page image file: its rows are checked too, so the whole file is read.
+        std::vector<uint8_t> file;
+        r = kv::ReadWholeFile(src->path, file);
+        if (r == KV_OK) r = kv::ProbeKsf(file.data(), file.size(), w, h);
+    }
     if (r == KV_ERR_FORMAT) r = kv::ProbePngJpeg(head.data(), head.size(), w, h);
     if (r == KV_ERR_FORMAT && kv::g_platform.probe) r = kv::g_platform.probe(src->path, w, h);
     if (r != KV_OK) return r;
@@ -70,6 +76,7 @@ int DecodeInto(ImageSourceRecord* src, const ImageTargetRecord* dst) {
     thread_local std::vector<uint8_t> file;
     int r = kv::ReadWholeFile(src->path, file);
     if (r == KV_OK) r = kv::DecodeBmpTga(file.data(), file.size(), first, end, t);
+    if (r == KV_ERR_FORMAT) r = kv::DecodeKsf(file.data(), file.size(), first, end, t);
     if (file.capacity() > (64u << 20)) std::vector<uint8_t>().swap(file);
     if (r != KV_OK && r != KV_ERR_FORMAT) return r;
     if (r == KV_ERR_FORMAT && kv::g_platform.decode) r = kv::g_platform.decode(src->path, first, end, t);
@@ -82,9 +89,11 @@ int DecodeMemory(ImageSourceRecord* src, const ImageTargetRecord* dst) {
     const size_t size = src->dataSize;
     if (!data || size == 0) return KV_ERR_ARGUMENT;
     const int format = src->formatCode;
-    if (format != 2 && format != 14 && format != 9) return KV_ERR_FORMAT;
+    if (format != 2 && format != 14 && format != 9 && format != 4) return KV_ERR_FORMAT;
     int w = 0, h = 0, r;
-    if (format == 9) {
+    if (format == 4) {
+        r = kv::ProbeKsf(data, size, w, h);
+    } else if (format == 9) {
         if (!kv::g_platform.decodeMemory) return KV_ERR_FORMAT;
         r = kv::g_platform.decodeMemory(data, size, 0, 0, nullptr, w, h);
     } else {
@@ -103,6 +112,7 @@ int DecodeMemory(ImageSourceRecord* src, const ImageTargetRecord* dst) {
     auto* span = static_cast<RowSpan*>(kvPointerOf(dst->rowSpan));
     if (span->rows > 0 && end - first > span->rows) return KV_ERR_ARGUMENT;
     if (format == 9) return kv::g_platform.decodeMemory(data, size, first, end, &t, w, h);
+    if (format == 4) return kv::DecodeKsf(data, size, first, end, t);
     return kv::DecodeBmpTga(data, size, first, end, t);
 }
 

@@ -41,14 +41,42 @@ int DecodeFileBytes(const uint8_t* data, size_t size, Pixels& out) {
 
 }  // namespace
 
+namespace {
+bool readStill(const uint8_t* data, size_t size, jrx::Picture& picture) {
+    return jrx::ReadPageImage(data, size, picture) && picture.kind == jrx::PictureKind::Still &&
+           uint64_t(picture.width) * uint64_t(picture.height) <= kMaxPixels;
+}
+}  // namespace
+
+int ProbeKsf(const uint8_t* data, size_t size, int& width, int& height) {
+    if (!jrx::LooksLikePageImage(data, size)) return KV_ERR_FORMAT;
+    jrx::Picture picture;
+    if (!readStill(data, size, picture)) return KV_ERR_CORRUPT;
+    width = picture.width;
+    height = picture.height;
+    return KV_OK;
+}
+
+int DecodeKsf(const uint8_t* data, size_t size, int first, int end, const RowTarget& t) {
+    if (!t.firstRow || t.width <= 0) return KV_ERR_ARGUMENT;
+    if (!jrx::LooksLikePageImage(data, size)) return KV_ERR_FORMAT;
+    jrx::Picture picture;
+    if (!readStill(data, size, picture)) return KV_ERR_CORRUPT;
+    first = std::max(first, 0);
+    end = std::min(end, int(picture.height));
+    const size_t columns = size_t(std::min(t.width, int(picture.width)));
+    for (int y = first; y < end; ++y)
+        std::memcpy(t.firstRow + ptrdiff_t(y - first) * t.stride, &picture.pixels[size_t(y) * size_t(picture.width)],
+                    columns * 4);
+    return KV_OK;
+}
+
 int DecodeImageBytes(const uint8_t* data, size_t size, Pixels& out) {
     if (!data || size < 4) return KV_ERR_CORRUPT;
     // A still page image file, read by the video processor's own reader.
     if (jrx::LooksLikePageImage(data, size)) {
         jrx::Picture picture;
-        if (!jrx::ReadPageImage(data, size, picture) || picture.kind != jrx::PictureKind::Still)
-            return KV_ERR_CORRUPT;
-        if (uint64_t(picture.width) * uint64_t(picture.height) > kMaxPixels) return KV_ERR_CORRUPT;
+        if (!readStill(data, size, picture)) return KV_ERR_CORRUPT;
         out.width = picture.width;
         out.height = picture.height;
         out.px = std::move(picture.pixels);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "jrx32_files.h"
 #include "koval32.h"
 #include "td_testsupport.h"
 
@@ -99,7 +100,7 @@ TEST(KovalMemory, SizesAndFormatsAreChecked) {
     auto bmp = Encoded("bmp", 16, 16, pixels);
     EXPECT_EQ(DecodeMemory(tga, tga.size(), 2, &got, 16, 16), KV_ERR_FORMAT);   // a Targa called a bitmap
     EXPECT_EQ(DecodeMemory(bmp, bmp.size(), 14, &got, 16, 16), KV_ERR_FORMAT);  // and the other way round
-    EXPECT_EQ(DecodeMemory(tga, tga.size(), 4, &got, 16, 16), KV_ERR_FORMAT);   // a code without a decoder
+    EXPECT_EQ(DecodeMemory(tga, tga.size(), 4, &got, 16, 16), KV_ERR_FORMAT);   // a Targa called a still
     EXPECT_EQ(DecodeMemory(tga, 0, 14, &got, 16, 16), KV_ERR_ARGUMENT);
     // Cut short: the count, not the buffer, bounds what is read.
     for (size_t cut : {size_t(10), tga.size() / 2, tga.size() - 1}) {
@@ -113,6 +114,34 @@ TEST(KovalMemory, SizesAndFormatsAreChecked) {
 #ifndef _WIN32
     EXPECT_EQ(DecodeMemory(tga, tga.size(), 9, &got, 16, 16), KV_ERR_FORMAT);  // JPEG needs the imaging component
 #endif
+}
+
+// A resource of type "KSF" (decoder code 4): a still page image decodes to the
+// pixels the video processor's reader gets from the same bytes; damaged or cut
+// bytes give no image.
+TEST(KovalDecode, KsfStillFromResource) {
+    std::vector<uint32_t> pixels, got;
+    auto ksf = Encoded("ksf", 200, 80, pixels);
+    ASSERT_GT(ksf.size(), 50u);
+    jrx::Picture read;
+    ASSERT_TRUE(jrx::ReadPageImage(ksf.data(), ksf.size(), read));
+    ASSERT_EQ(read.width, 200);
+    ASSERT_EQ(read.height, 80);
+    int w = 0, h = 0;
+    EXPECT_EQ(DecodeMemory(ksf, ksf.size(), 4, nullptr, 0, 0, &w, &h), KV_OK);
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 80);
+    ASSERT_EQ(DecodeMemory(ksf, ksf.size(), 4, &got, 200, 80), KV_OK);
+    EXPECT_EQ(got, read.pixels);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        if ((got[i] & 0xFFFFFF) != (pixels[i] & 0xFFFFFF)) {
+            ADD_FAILURE() << "pixel " << i << " " << std::hex << got[i] << " for " << pixels[i];
+            break;
+        }
+    // Named as another format, or cut short, it is not decoded.
+    EXPECT_EQ(DecodeMemory(ksf, ksf.size(), 14, &got, 200, 80), KV_ERR_FORMAT);
+    for (size_t cut : {size_t(10), size_t(60), ksf.size() / 2})
+        EXPECT_NE(DecodeMemory(ksf, cut, 4, &got, 200, 80), KV_OK) << cut;
 }
 
 namespace {

@@ -62,6 +62,8 @@ void TundraScriptMessageBox(int answer);
 int TundraMessageLog(int index, char* title, int titleSize, char* text, int textSize);
 // Ordinal 902: forgets the logged boxes.
 void TundraClearMessageLog(void);
+// Ordinal 906: the owner window given with the logged box at index, or null.
+void* TundraMessageLogOwner(int index);
 
 #ifdef __cplusplus
 }

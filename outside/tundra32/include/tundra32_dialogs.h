@@ -62,6 +62,14 @@ intptr_t TundraSettingsOpen(const char* fileName, const char* section);
 int32_t TundraSettingsGetInt(intptr_t handle, const char* section, const char* key, int32_t defaultValue);
 int32_t TundraSettingsPutInt(intptr_t handle, const char* section, const char* key, int32_t value);
 void TundraSettingsClose(intptr_t handle);
+// The text of a key into buffer (size bytes with its terminating zero, at most
+// 1,025: texts of up to 1,024 characters), the default when the key is missing or
+// the handle unknown (NULL default: empty). Returns the length copied.
+int32_t TundraSettingsGetString(intptr_t handle, const char* section, const char* key, const char* defaultValue,
+                                char* buffer, int32_t size);
+// The busy indication, counted: 1 adds a level (the first shows the wait cursor),
+// 0 removes one (the last restores the arrow). Returns the levels left.
+int32_t TundraBusy(int32_t on);
 
 #ifdef __cplusplus
 }

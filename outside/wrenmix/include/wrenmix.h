@@ -56,6 +56,8 @@ void WrenImageFree(struct WrenImage* image);
 struct WrenImage* WrenImageAddRef(struct WrenImage* image);   // 99: one more reference; returns image
 void WrenImageClear(struct WrenImage* image);                  // 107
 void WrenImageFillPixel(struct WrenImage* image, uint32_t pixel);  // 108
+// 113: the pixel at (x, y) of an image or view; 0 outside it or for NULL.
+uint32_t WrenImagePixel(const struct WrenImage* image, int32_t x, int32_t y);
 void WrenImageSetAlpha(struct WrenImage* image, int32_t alpha);    // 109: every pixel's alpha
 int WrenImageCopy(struct WrenImage* destination, const struct WrenImage* source);  // 110: same size only
 // 100: locks image, and second when not NULL, for direct pixel access; nonzero on success.
@@ -131,6 +133,13 @@ int WrenQuadCheck(const int32_t* quadA, const int32_t* quadB, int32_t* bounds);
 // destination (projective mapping, nearest source pixel); non-zero on success.
 int WrenQuadWarp(struct WrenImage* destination, const struct WrenImage* source, const int32_t* sourceQuad,
                  const int32_t* destinationQuad);
+// The same on corners given as doubles (x[4], y[4], in order around the shape):
+// non-zero when all are finite and the quadrilateral is convex and not
+// degenerate (either orientation); and the warp of the whole source image onto
+// it, clipped to the destination.
+int WrenQuadUsableXY(const double* x, const double* y);
+int WrenQuadWarpImageXY(struct WrenImage* destination, const struct WrenImage* source, const double* x,
+                        const double* y);
 // 995: hands a finished page image to the output hook (nothing without a hook).
 typedef void (*WrenOutputHook)(struct WrenImage* image, void* context);
 void WrenOutputImage(struct WrenImage* image);

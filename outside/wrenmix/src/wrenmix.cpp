@@ -130,6 +130,11 @@ void WrenImageFillPixel(WrenImage* image, uint32_t pixel) {
     for (int y = 0; y < image->height; ++y) WrenFill32(rowOf(image, y), pixel, size_t(image->width));
 }
 
+uint32_t WrenImagePixel(const WrenImage* image, int32_t x, int32_t y) {
+    if (!image || !image->pixels || x < 0 || y < 0 || x >= image->width || y >= image->height) return 0;
+    return rowOf(image, y)[x];
+}
+
 void WrenImageSetAlpha(WrenImage* image, int32_t alpha) {
     if (!image) return;
     uint32_t a = uint32_t(alpha & 255) << 24;

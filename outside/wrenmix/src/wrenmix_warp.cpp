@@ -10,9 +10,24 @@ struct H {
     double m[9];
 };
 
+// A quadrilateral as four corners in order around it.
+struct Quad {
+    double x[4], y[4];
+};
+
+Quad quadOf(const int32_t* q) {
+    Quad r;
+    for (int i = 0; i < 4; ++i) {
+        r.x[i] = q[2 * i];
+        r.y[i] = q[2 * i + 1];
+    }
+    return r;
+}
+
 // Maps the unit square onto the quadrilateral (0,0)->p0, (1,0)->p1, (1,1)->p2, (0,1)->p3.
-bool squareToQuad(const int32_t* q, H* h) {
-    double x0 = q[0], y0 = q[1], x1 = q[2], y1 = q[3], x2 = q[4], y2 = q[5], x3 = q[6], y3 = q[7];
+bool squareToQuad(const Quad& q, H* h) {
+    const double x0 = q.x[0], y0 = q.y[0], x1 = q.x[1], y1 = q.y[1], x2 = q.x[2], y2 = q.y[2], x3 = q.x[3],
+                 y3 = q.y[3];
     double sx = x0 - x1 + x2 - x3, sy = y0 - y1 + y2 - y3;
     double* m = h->m;
     if (std::fabs(sx) < 1e-12 && std::fabs(sy) < 1e-12) {
@@ -49,27 +64,105 @@ bool invert(const H& a, H* out) {
     return true;
 }
 
-bool apply(const H& h, double x, double y, double* ox, double* oy) {
-    const double* m = h.m;
-    double w = m[6] * x + m[7] * y + m[8];
-    if (std::fabs(w) < 1e-12) return false;
-    *ox = (m[0] * x + m[1] * y + m[2]) / w;
-    *oy = (m[3] * x + m[4] * y + m[5]) / w;
-    return true;
-}
-
-// Convex and of non-zero area: all turns go the same way.
+// Convex and of non-zero area: all turns go the same way. Integer corners are
+// tested exactly (their differences reach 33 bits).
 bool usable(const int32_t* q) {
     int sign = 0;
     for (int i = 0; i < 4; ++i) {
         auto at = [&](int k) { return int64_t(q[k % 8]); };
         int64_t ax = at(2 * (i + 1)) - at(2 * i), ay = at(2 * (i + 1) + 1) - at(2 * i + 1);
         int64_t bx = at(2 * (i + 2)) - at(2 * (i + 1)), by = at(2 * (i + 2) + 1) - at(2 * (i + 1) + 1);
-        __int128 c = __int128(ax) * by - __int128(ay) * bx;  // differences reach 33 bits
+        __int128 c = __int128(ax) * by - __int128(ay) * bx;
         if (c == 0) return false;
         int s = c > 0 ? 1 : -1;
         if (sign && s != sign) return false;
         sign = s;
+    }
+    return true;
+}
+
+bool usable(const Quad& q) {
+    for (int i = 0; i < 4; ++i)
+        if (!std::isfinite(q.x[i]) || !std::isfinite(q.y[i])) return false;
+    int sign = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4, k = (i + 2) % 4;
+        const double ax = q.x[j] - q.x[i], ay = q.y[j] - q.y[i];
+        const double bx = q.x[k] - q.x[j], by = q.y[k] - q.y[j];
+        const double c = ax * by - ay * bx;
+        if (!(c != 0) || !std::isfinite(c)) return false;
+        const int s = c > 0 ? 1 : -1;
+        if (sign && s != sign) return false;
+        sign = s;
+    }
+    return true;
+}
+
+// Draws the source's quadrilateral sq onto dq of the destination: each
+// destination pixel whose centre lies inside dq takes the source pixel under
+// its mapped centre. Both quadrilaterals are usable.
+bool warp(WrenImage* dst, const WrenImage* src, const Quad& sq, const Quad& dq) {
+    H toSrc, toDst, fromDst;
+    if (!squareToQuad(sq, &toSrc) || !squareToQuad(dq, &toDst) || !invert(toDst, &fromDst)) return false;
+    // The destination rows and columns the quadrilateral can touch, clipped (in
+    // doubles, before any conversion) to the destination.
+    double lo[2] = {dq.x[0], dq.y[0]}, hi[2] = {dq.x[0], dq.y[0]};
+    for (int i = 1; i < 4; ++i) {
+        lo[0] = std::min(lo[0], dq.x[i]);
+        hi[0] = std::max(hi[0], dq.x[i]);
+        lo[1] = std::min(lo[1], dq.y[i]);
+        hi[1] = std::max(hi[1], dq.y[i]);
+    }
+    const double x0d = std::max(std::floor(lo[0]), 0.0), y0d = std::max(std::floor(lo[1]), 0.0);
+    const double x1d = std::min(std::ceil(hi[0]), double(dst->width) - 1), y1d = std::min(std::ceil(hi[1]), double(dst->height) - 1);
+    if (x1d < x0d || y1d < y0d) return true;
+    const int x0 = int(x0d), y0 = int(y0d), x1 = int(x1d), y1 = int(y1d);
+    const double* f = fromDst.m;
+    const double* t = toSrc.m;
+    const bool affineSource = t[6] == 0 && t[7] == 0 && t[8] == 1;
+    const int sw = src->width, sh = src->height;
+    for (int y = y0; y <= y1; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst->pixels) + ptrdiff_t(y) * dst->stride);
+        const double py = y + 0.5;
+        // The quadrilateral is convex: the row's centres inside it lie between
+        // the edges' crossings (a pixel of margin; each pixel is still tested).
+        double from = hi[0], to = lo[0];
+        for (int i = 0; i < 4; ++i) {
+            const int j = (i + 1) % 4;
+            const double ya = dq.y[i], yb = dq.y[j];
+            if (ya == yb || py < std::min(ya, yb) || py > std::max(ya, yb)) continue;
+            const double cx = dq.x[i] + (py - ya) * (dq.x[j] - dq.x[i]) / (yb - ya);
+            from = std::min(from, cx);
+            to = std::max(to, cx);
+        }
+        if (to < from) continue;
+        const int xa = int(std::max(double(x0), std::floor(from) - 1));
+        const int xb = int(std::min(double(x1), std::ceil(to) + 1));
+        // The destination-to-square map along the row: numerators and
+        // denominator grow by a fixed step per pixel.
+        double nu = f[0] * (xa + 0.5) + f[1] * py + f[2];
+        double nv = f[3] * (xa + 0.5) + f[4] * py + f[5];
+        double nw = f[6] * (xa + 0.5) + f[7] * py + f[8];
+        for (int x = xa; x <= xb; ++x, nu += f[0], nv += f[3], nw += f[6]) {
+            if (std::fabs(nw) < 1e-12) continue;
+            const double iw = 1.0 / nw;
+            const double u = nu * iw, v = nv * iw;
+            if (!(u >= 0 && u <= 1 && v >= 0 && v <= 1)) continue;
+            double sx, sy;
+            if (affineSource) {
+                sx = t[0] * u + t[1] * v + t[2];
+                sy = t[3] * u + t[4] * v + t[5];
+            } else {
+                const double w = t[6] * u + t[7] * v + t[8];
+                if (std::fabs(w) < 1e-12) continue;
+                sx = (t[0] * u + t[1] * v + t[2]) / w;
+                sy = (t[3] * u + t[4] * v + t[5]) / w;
+            }
+            const double fx = std::floor(sx), fy = std::floor(sy);
+            if (!(fx >= 0 && fy >= 0 && fx < sw && fy < sh)) continue;
+            row[x] = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(src->pixels) +
+                                                       ptrdiff_t(fy) * src->stride)[int(fx)];
+        }
     }
     return true;
 }
@@ -93,25 +186,27 @@ int WrenQuadCheck(const int32_t* a, const int32_t* b, int32_t* bounds) {
 }
 
 int WrenQuadWarp(WrenImage* dst, const WrenImage* src, const int32_t* sq, const int32_t* dq) {
-    int32_t b[4];
-    if (!dst || !src || !WrenQuadCheck(sq, dq, b)) return 0;
-    H toSrc, toDst, fromDst;
-    if (!squareToQuad(sq, &toSrc) || !squareToQuad(dq, &toDst) || !invert(toDst, &fromDst)) return 0;
-    const int x0 = std::max(b[0], 0), y0 = std::max(b[1], 0);
-    const int x1 = std::min(b[2], dst->width - 1), y1 = std::min(b[3], dst->height - 1);
-    for (int y = y0; y <= y1; ++y) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst->pixels) + ptrdiff_t(y) * dst->stride);
-        for (int x = x0; x <= x1; ++x) {
-            double u, v, sx, sy;
-            if (!apply(fromDst, x + 0.5, y + 0.5, &u, &v) || u < 0 || u > 1 || v < 0 || v > 1) continue;
-            if (!apply(toSrc, u, v, &sx, &sy)) continue;
-            int ix = int(std::floor(sx)), iy = int(std::floor(sy));
-            if (ix < 0 || iy < 0 || ix >= src->width || iy >= src->height) continue;
-            row[x] = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(src->pixels) +
-                                                       ptrdiff_t(iy) * src->stride)[ix];
-        }
-    }
-    return 1;
+    if (!dst || !src || !WrenQuadCheck(sq, dq, nullptr)) return 0;
+    return warp(dst, src, quadOf(sq), quadOf(dq)) ? 1 : 0;
+}
+
+int WrenQuadUsableXY(const double* x, const double* y) {
+    if (!x || !y) return 0;
+    Quad q;
+    std::copy(x, x + 4, q.x);
+    std::copy(y, y + 4, q.y);
+    return usable(q) ? 1 : 0;
+}
+
+int WrenQuadWarpImageXY(WrenImage* dst, const WrenImage* src, const double* x, const double* y) {
+    if (!dst || !src || !x || !y || src->width < 1 || src->height < 1) return 0;
+    Quad dq;
+    std::copy(x, x + 4, dq.x);
+    std::copy(y, y + 4, dq.y);
+    if (!usable(dq)) return 0;
+    const double w = src->width, h = src->height;
+    const Quad sq{{0, w, w, 0}, {0, 0, h, h}};
+    return warp(dst, src, sq, dq) ? 1 : 0;
 }
 
 void WrenSetOutputHook(WrenOutputHook hook, void* context) {

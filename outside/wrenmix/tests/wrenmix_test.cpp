@@ -45,10 +45,16 @@ TEST(WrenImage, CreateLockViewAndFlip) {
         for (int x = 0; x < 4; ++x) reinterpret_cast<uint32_t*>(li.base + y * li.stride)[x] = uint32_t(y * 10 + x);
     WrenImageUnlock(&li);
 
+    EXPECT_EQ(WrenImagePixel(im, 3, 2), 23u);
+    EXPECT_EQ(WrenImagePixel(im, 4, 2), 0u);  // outside reads 0
+    EXPECT_EQ(WrenImagePixel(im, 0, -1), 0u);
+    EXPECT_EQ(WrenImagePixel(nullptr, 0, 0), 0u);
+
     WrenImage* v = WrenViewCreate(im);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(WrenViewRestrict(v, 10, 10, 2, 2), 0);  // wholly outside
     ASSERT_EQ(WrenViewRestrict(v, 3, 1, 5, 5), 1);    // clipped to the image
+    EXPECT_EQ(WrenImagePixel(v, 0, 1), 23u);          // a view reads from its place
     EXPECT_EQ(v->width, 1);
     EXPECT_EQ(v->height, 2);
     WrenImageFillPixel(v, 0xFF000000u);

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "edit_update.h"
@@ -42,6 +43,14 @@ public:
             break;
         case EDIT_CURSOR_WAIT: c = LoadCursorA(nullptr, MAKEINTRESOURCEA(32514)); break;
         default: c = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)); break;
+        }
+        if (cursor >= EDIT_CURSOR_LAYER && cursor < EDIT_CURSOR_LAYER + 10) {
+            // QCG_LAYER1 ... QCG_LAYER10, one per layer; shown while the drag lasts.
+            char name[16];
+            std::snprintf(name, sizeof name, "QCG_LAYER%d", cursor - EDIT_CURSOR_LAYER + 1);
+            if (HCURSOR layer = LoadCursorA(static_cast<HINSTANCE>(CgModuleInstance()), name)) c = layer;
+            SetCursor(c);
+            return;
         }
         if (HWND v = view()) SetClassLongPtrA(v, GCLP_HCURSOR, LONG_PTR(c));
         SetCursor(c);

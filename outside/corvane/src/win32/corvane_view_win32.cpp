@@ -5,53 +5,81 @@
 #include <algorithm>
 
 #include "corvane_view.h"
+#include "corvane_view_list.h"
 
 extern "C" {
 
 void CorvaneViewAttach(CorvaneView* view, void* window) {
     if (!view) return;
     view->window = window;
+    CorvaneViewListed(view, window != nullptr);
     RECT rc{};
     if (window && GetClientRect(static_cast<HWND>(window), &rc))
         CorvaneViewSetClientSize(view, rc.right - rc.left, rc.bottom - rc.top);
 }
 
-int32_t CorvaneViewDraw(CorvaneView* view, void* dc) {
+int32_t CorvaneViewDraw(CorvaneView* view, void* dc) { return CorvaneViewDrawRect(view, dc, nullptr); }
+
+int32_t CorvaneViewDrawRect(CorvaneView* view, void* dc, const int32_t* area) {
     if (!view || !dc) return 0;
     HDC target = static_cast<HDC>(dc);
-    int32_t r[4];
-    CorvaneViewImageRect(view, r);
     RECT clip{};
     if (GetClipBox(target, &clip) == ERROR) return 0;
+    if (area) {
+        const RECT limit{area[0], area[1], area[2], area[3]};
+        if (!IntersectRect(&clip, &clip, &limit)) return 0;
+    }
+    int32_t r[4];
+    CorvaneViewImageRect(view, r);
     const int left = std::max<int>(r[0], clip.left), top = std::max<int>(r[1], clip.top);
     const int right = std::min<int>(r[2], clip.right), bottom = std::min<int>(r[3], clip.bottom);
-    if (left >= right || top >= bottom) return 0;
-    const int w = right - left, h = bottom - top;
-    // What the context shows is read into a 32-bit buffer, the image composed
-    // over it, and the buffer written back.
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;  // top-down
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bm = CreateDIBSection(target, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bm) return 0;
-    HDC mem = CreateCompatibleDC(target);
     int32_t drawn = 0;
-    if (mem) {
-        HGDIOBJ old = SelectObject(mem, bm);
-        BitBlt(mem, 0, 0, w, h, target, left, top, SRCCOPY);
-        GdiFlush();
-        CorvaneViewRender(view, static_cast<uint32_t*>(bits), w, h, w * 4, left, top);
-        drawn = BitBlt(target, left, top, w, h, mem, 0, 0, SRCCOPY) ? 1 : 0;
-        SelectObject(mem, old);
-        DeleteDC(mem);
+    if (left < right && top < bottom) {
+        const int w = right - left, h = bottom - top;
+        // What the context shows is read into a 32-bit buffer, the image composed
+        // over it, and the buffer written back.
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;  // top-down
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP bm = CreateDIBSection(target, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HDC mem = bm ? CreateCompatibleDC(target) : nullptr;
+        if (mem) {
+            HGDIOBJ old = SelectObject(mem, bm);
+            BitBlt(mem, 0, 0, w, h, target, left, top, SRCCOPY);
+            GdiFlush();
+            CorvaneViewRender(view, static_cast<uint32_t*>(bits), w, h, w * 4, left, top);
+            drawn = BitBlt(target, left, top, w, h, mem, 0, 0, SRCCOPY) ? 1 : 0;
+            SelectObject(mem, old);
+            DeleteDC(mem);
+        }
+        if (bm) DeleteObject(bm);
     }
-    DeleteObject(bm);
+    // Whatever lies over the drawn area (outside the image too) is drawn again.
+    if (view->drawCallback) {
+        const int32_t region[4] = {clip.left, clip.top, clip.right, clip.bottom};
+        view->drawCallback(view, region, view->drawUser);
+    }
     return drawn;
+}
+
+void CorvaneViewRefreshAll(CorvaneView* view) {
+    if (view && view->window) InvalidateRect(static_cast<HWND>(view->window), nullptr, FALSE);
+}
+
+void CorvaneViewSetScrollBars(CorvaneView* view, int32_t on) {
+    if (!view) return;
+    view->scrollBars = on != 0;
+    if (view->window) ShowScrollBar(static_cast<HWND>(view->window), SB_BOTH, view->scrollBars);
+}
+
+void CorvaneViewsSettle(void) {
+    for (CorvaneView* view : CorvaneAttachedViews())
+        if (IsWindow(static_cast<HWND>(view->window))) UpdateWindow(static_cast<HWND>(view->window));
 }
 
 void CorvaneViewRefresh(CorvaneView* view) {

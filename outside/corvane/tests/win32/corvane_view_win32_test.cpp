@@ -58,3 +58,48 @@ TEST(CorvaneViewWin32, AttachTakesTheClientSizeAndRefreshInvalidates) {
     WrenImageFree(im);
     DestroyWindow(w);
 }
+
+namespace {
+struct Drawn {
+    std::vector<std::vector<int32_t>> rects;
+};
+void afterDraw(CorvaneView*, const int32_t* r, void* user) {
+    static_cast<Drawn*>(user)->rects.push_back({r[0], r[1], r[2], r[3]});
+}
+}  // namespace
+
+// After drawing a region the view reports it, also the part beside the image,
+// so what lies over the view can be drawn again there.
+TEST(CorvaneViewWin32, DrawingARectangleReportsItToTheDrawCallback) {
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 16, -16, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bm, nullptr);
+    HGDIOBJ old = SelectObject(dc, bm);
+    auto* px = static_cast<uint32_t*>(bits);
+    std::fill_n(px, 256, 0x00101010u);
+    CorvaneView* v = CorvaneViewNew(4, 4);
+    WrenImageFillPixel(CorvaneViewImage(v), 0xFF00FF00u);
+    CorvaneViewSetCheckerboard(v, 0);
+    Drawn drawn;
+    CorvaneViewSetDrawCallback(v, afterDraw, &drawn);
+    const int32_t area[4] = {2, 2, 12, 3};
+    EXPECT_EQ(CorvaneViewDrawRect(v, dc, area), 1);
+    GdiFlush();
+    EXPECT_EQ(px[2 * 16 + 3] & 0xFFFFFF, 0x00FF00u);  // the image inside the rectangle
+    EXPECT_EQ(px[3 * 16 + 3] & 0xFFFFFF, 0x101010u);  // below it: untouched
+    const int32_t beside[4] = {8, 8, 12, 12};  // wholly beside the image
+    EXPECT_EQ(CorvaneViewDrawRect(v, dc, beside), 0);
+    ASSERT_EQ(drawn.rects.size(), 2u);
+    EXPECT_EQ(drawn.rects[0], (std::vector<int32_t>{2, 2, 12, 3}));
+    EXPECT_EQ(drawn.rects[1], (std::vector<int32_t>{8, 8, 12, 12}));
+    CorvaneViewSetDrawCallback(v, nullptr, &drawn);
+    CorvaneViewDraw(v, dc);
+    EXPECT_EQ(drawn.rects.size(), 2u);
+    CorvaneViewDestroy(v);
+    SelectObject(dc, old);
+    DeleteObject(bm);
+    DeleteDC(dc);
+}

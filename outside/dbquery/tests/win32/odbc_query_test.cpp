@@ -9,6 +9,7 @@
 #include <sqlext.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "../query_support.h"
@@ -125,6 +126,35 @@ TEST_F(DbqueryOdbc, APasswordIsKeptOutOfTheDescription) {
 
 TEST_F(DbqueryOdbc, AConnectionThatFailsIsNoQuery) {
     EXPECT_EQ(Description("ODBC", "DRIVER=No Such Driver;Database=x", "SELECT 1").open(), 0u);
+}
+
+// A page's connection string names where the data is and who reads it; a key that
+// makes the driver load a library (or read or write other files) is refused before
+// the driver manager sees the string.
+class DataSourceConnection : public DbqueryOdbc {};
+
+TEST_F(DataSourceConnection, RefusesDriverKeysThatLoadCode) {
+    const std::string library = hostPath(dir.file("extension.so"));
+    writeFile(dir.file("extension.so"), "not a library");
+    struct { std::string extra; bool opens; } cases[] = {
+        {"", true},
+        {";UID=me", true},
+        {"; database =" + hostPath(dir.file("scores.db")), true},
+        {";LoadExt=" + library, false},
+        {"; loadext = {" + library + "}", false},
+        {";Timeout=1000", false},
+        {";FILEDSN=" + hostPath(dir.file("other.dsn")), false},
+        {";SAVEFILE=" + hostPath(dir.file("saved.dsn")), false},
+    };
+    for (auto& c : cases) {
+        const uint32_t q = Description("ODBC", connection + c.extra, "SELECT points FROM scores WHERE team='red'").open();
+        EXPECT_EQ(q != 0, c.opens) << c.extra;
+        if (q) {
+            EXPECT_EQ(fetch(q), "12");
+            DbqClose(q);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "saved.dsn"));
 }
 
 // ---- the pane ----

@@ -2,6 +2,8 @@
 // settings sections.
 #include <windows.h>
 #include <commdlg.h>
+#include <algorithm>
+#include <atomic>
 
 #include <cstdio>
 #include <cstring>
@@ -207,6 +209,34 @@ int32_t TundraSettingsPutInt(intptr_t h, const char* section, const char* key, i
 void TundraSettingsClose(intptr_t h) {
     std::lock_guard<std::mutex> g(g_mutex);
     g_sections.erase(h);
+}
+
+int32_t TundraSettingsGetString(intptr_t h, const char* section, const char* key, const char* defaultValue,
+                                char* buffer, int32_t size) {
+    if (!buffer || size <= 0) return 0;
+    size = std::min<int32_t>(size, 1025);
+    const char* fallback = defaultValue ? defaultValue : "";
+    Section s;
+    if (!key || !sectionOf(h, section, s)) {
+        const size_t n = std::min<size_t>(std::strlen(fallback), size_t(size - 1));
+        std::memcpy(buffer, fallback, n);
+        buffer[n] = 0;
+        return int32_t(n);
+    }
+    return int32_t(GetPrivateProfileStringA(s.section.c_str(), key, fallback, buffer, DWORD(size), s.path.c_str()));
+}
+
+int32_t TundraBusy(int32_t on) {
+    static std::atomic<int32_t> levels{0};
+    if (on) {
+        if (levels++ == 0) SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32514)));  // IDC_WAIT
+        return levels;
+    }
+    int32_t left = levels.load();
+    while (left > 0 && !levels.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left == 1) SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)));  // IDC_ARROW
+    return left > 0 ? left - 1 : 0;
 }
 
 }  // extern "C"

@@ -15,6 +15,7 @@ namespace {
 struct LoggedBox {
     std::string title;
     std::string text;
+    void* owner;
 };
 
 std::mutex g_mutex;
@@ -80,7 +81,7 @@ int defaultAnswer(UINT type) {
 
 void tundra::LogBox(const std::string& title, const std::string& text) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_log.push_back({title, text});
+    g_log.push_back({title, text, nullptr});
 }
 
 extern "C" int TundraMessageBox(void* owner, uint32_t style, uintptr_t timeoutOrTexts, const char* title,
@@ -90,7 +91,7 @@ extern "C" int TundraMessageBox(void* owner, uint32_t style, uintptr_t timeoutOr
     const uint32_t timeoutMs = texts ? 0 : uint32_t(timeoutOrTexts);
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        g_log.push_back({title ? title : "", text ? text : ""});
+        g_log.push_back({title ? title : "", text ? text : "", owner});
         if (int a = scriptedAnswer()) return a;
     }
     HWND hwnd = static_cast<HWND>(owner);
@@ -152,6 +153,11 @@ extern "C" int TundraMessageLog(int index, char* title, int titleSize, char* tex
         copyOut(g_log[index].text, text, textSize);
     }
     return count;
+}
+
+extern "C" void* TundraMessageLogOwner(int index) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return index >= 0 && index < static_cast<int>(g_log.size()) ? g_log[index].owner : nullptr;
 }
 
 extern "C" void TundraClearMessageLog(void) {

@@ -125,6 +125,39 @@ TEST(TundraSettings, SectionRoundTripAndDefaults) {
     setWorkDir("");
 }
 
+TEST(TundraSettings, StringsWithDefaultsAndTheirBound) {
+    td_test::TempDir dir;
+    setWorkDir(dir.path().string());
+    {
+        std::ofstream f(dir.file("velmor.ini"));
+        f << "[Configuration]\nScanMode=PAL\nAspect=16:9\nLong=" << std::string(1500, 'a') << "\n";
+    }
+    intptr_t h = TundraSettingsOpen("velmor.ini", "Configuration");
+    ASSERT_NE(h, 0);
+    char text[2048];
+    EXPECT_EQ(TundraSettingsGetString(h, nullptr, "ScanMode", "NTSC", text, sizeof text), 3);
+    EXPECT_STREQ(text, "PAL");
+    EXPECT_EQ(TundraSettingsGetString(h, "Preferences", "ScanMode", "NTSC", text, sizeof text), 4);
+    EXPECT_STREQ(text, "NTSC");
+    EXPECT_EQ(TundraSettingsGetString(h, nullptr, "Long", "", text, sizeof text), 1024);  // at most 1,024
+    char small[4];
+    EXPECT_EQ(TundraSettingsGetString(h, nullptr, "Aspect", nullptr, small, sizeof small), 3);
+    EXPECT_STREQ(small, "16:");
+    TundraSettingsClose(h);
+    EXPECT_EQ(TundraSettingsGetString(h, nullptr, "ScanMode", "NTSC", text, sizeof text), 4);  // closed: the default
+    EXPECT_STREQ(text, "NTSC");
+    EXPECT_EQ(TundraSettingsGetString(h, nullptr, "ScanMode", "NTSC", nullptr, 0), 0);
+    setWorkDir("");
+}
+
+TEST(TundraBusy, CountsItsLevels) {
+    EXPECT_EQ(TundraBusy(1), 1);
+    EXPECT_EQ(TundraBusy(1), 2);
+    EXPECT_EQ(TundraBusy(0), 1);
+    EXPECT_EQ(TundraBusy(0), 0);
+    EXPECT_EQ(TundraBusy(0), 0);  // never below none
+}
+
 TEST(TundraDialogs, ByOrdinal) {
     td_test::Module m("tundra32.dll");
     ASSERT_TRUE(m);

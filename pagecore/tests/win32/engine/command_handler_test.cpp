@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/panel_tool_table.h"
 #include "edit/text_delete.h"
 #include "edit/undo_record.h"
 #include "editor_state.h"
@@ -18,11 +19,13 @@
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "td_testsupport.h"
+#include "text_model.h"
 #include "tundra32.h"
 #include "vlmhive.h"
 #include "window/commands.h"
 #include "window/engine_state.h"
 #include "window/host_commands.h"
+#include "window/strings.h"
 
 using namespace harness;
 
@@ -334,6 +337,48 @@ TEST_F(Commands, CaretAndSelectionKeysStopAtTheLineEnds) {
     command(8);
     EXPECT_EQ(LayoutCountChars(page), 1);
     EXPECT_EQ(LayoutGetTECharAt(page, 0), 'c');
+}
+
+// "Re-Wrap Selection" pours picked lines again, as one undo step; a single
+// line's selection pours nothing.
+TEST_F(Commands, ReWrapSelectionPoursThePickedLines) {
+    line("ab");
+    ASSERT_EQ(LayoutInsertTEAfterCurrent(page, 40, 0, 0, 1), 1);
+    for (const char* c = "cd"; *c; ++c) EditTypeChar(page, uint8_t(*c));
+    auto text = [&](int i) {
+        std::string s;
+        TE_RECORD* te = LayoutGetTEByIndex(page, i);
+        for (int k = 0; te && TEGetCharAt(page, te, k); ++k) s += char(TEGetCharAt(page, te, k));
+        return s;
+    };
+    ASSERT_EQ(text(1), "cd");
+    page->pInputMode = EDIT_INPUT_FREE_TEXT;
+    // Within one line: nothing is poured.
+    EditSetTextSelection(page, 1, 0, SEL_EXTEND);
+    const int32_t undos = CgEngine().undoCount;
+    command(375);
+    EXPECT_EQ(text(1), "cd");
+    // Both lines picked: the soft break between them goes, the text joins the first.
+    page->TEIndex[0] = 1;
+    LayoutSetCurTE(page, LayoutGetCurrentTE(page));
+    LayoutCurTE(page)->txIndex = 2;
+    EditSetTextSelection(page, 0, 0, SEL_EXTEND);
+    command(375);
+    EXPECT_EQ(text(0), "abcd");
+    EXPECT_EQ(text(1), "");
+    EXPECT_EQ(CgEngine().undoCount, undos + 1);
+}
+
+// The panel's start fills the tool table's object names from the engine's
+// strings (401-414), whatever the table held before.
+TEST_F(Commands, ThePanelStartNamesTheObjectsFromTheStrings) {
+    for (int kind : {1, 10, 13, 14}) PanelSetControlName(kind, "stale");
+    CgMessageProc(panel, WM_INITDIALOG, 0, 0);
+    for (int kind : {1, 10, 13, 14}) {
+        const char* name = CgLoadString(nullptr, uint32_t(400 + kind), nullptr);
+        ASSERT_TRUE(name && name[0]) << kind;
+        EXPECT_STREQ(PanelFindControlEntry(kind)->name, name) << kind;
+    }
 }
 
 TEST_F(Commands, StyleSlotCommandsActOnTheSlotsElements) {

@@ -16,6 +16,9 @@
 #include "tundra32.h"
 #include "window/charsets.h"
 #include "window/engine_state.h"
+#include "window/style_samples.h"
+#include "editor_state.h"
+#include "engine_settings.h"
 #include "wrenmix_view.h"
 
 using namespace harness;
@@ -294,6 +297,32 @@ TEST_F(Engine, TranslatedTagsStayInsideThePage) {
     VirtualFree(dst, 0, MEM_RELEASE);
     LayoutFindSERecord(page, 1, 5, 2);
     LayoutFindSERecord(page, 2, 6, 2);
+}
+
+// With "EnableMultipleLanguages" on, refreshing the attribute windows switches the
+// keyboard to the code page of the caret's font (in both halves of the layout id).
+TEST_F(Engine, AttributeRefreshSwitchesTheKeyboardToTheCaretFontsCodePage) {
+    EngineSettings saved = CgSettings();
+    EditSetMode(1);
+    TE_RECORD* te = LayoutCurTE(page);
+    ASSERT_NE(te, nullptr);
+    const int16_t savedFont = te->txFont;
+    LayoutWorkBlock* w = LayoutGetWorkBlock(page);
+    ASSERT_NE(w, nullptr);
+    struct { int on; int16_t font; int charSet, codePage; uint32_t layout; } cases[] = {
+        {1, int16_t(0x8003), 128, 932, (932u << 16) | 932u},
+        {1, int16_t(0x8003), 204, 1251, (1251u << 16) | 1251u},
+        {0, int16_t(0x8003), 128, 932, 0},   // the setting off: no switching
+        {1, int16_t(0x0003), 128, 932, 0},   // a global font code has no code page of its own
+    };
+    for (const auto& c : cases) {
+        CgSettings().enableMultipleLanguages = c.on;
+        te->txFont = FontCodeForCharacter(w, c.font, c.charSet, c.codePage);
+        EXPECT_EQ(AttributeKeyboardLayout(page), c.layout) << c.on << " " << c.codePage;
+        AttributeWindowsRefresh();  // activates it (or nothing); never fails the refresh
+    }
+    te->txFont = savedFont;
+    CgSettings() = saved;
 }
 
 TEST(Charsets, SlotsOfLocalFontCodes) {

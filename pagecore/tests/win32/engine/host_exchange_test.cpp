@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "api/page_elements.h"
+#include "edit/animation_export.h"
+#include "effect_values.h"
 #include "colour_access.h"
 #include "engine_harness.h"
 #include "engine_settings.h"
@@ -202,6 +204,27 @@ TEST_F(HostExchange, ForcedFlushesSendByForce) {
         if (n.code == 3) {
             EXPECT_STREQ(reinterpret_cast<const char*>(n.bytes.data()), "LOGO ONE");
         }
+}
+
+// A flush hands an Animation page's animation to the host only while the
+// "AnimationOutput" preference is on (the default); the page goes either way.
+TEST_F(HostExchange, AnimationOutputSettingGovernsTheFlushsAnimation) {
+    EXPECT_EQ(saved.animationOutput, 1);
+    struct { int output; int animations; } cases[] = {{1, 1}, {0, 0}};
+    for (const auto& c : cases) {
+        page->pTYPE = EVENT_ANIMATION;
+        CgSettings().animationOutput = c.output;
+        X().sent.clear();
+        flush(1);
+        EXPECT_EQ(X().count(10), 1) << c.output;
+        EXPECT_EQ(X().count(CG_NOTIFY_ANIMATION), c.animations) << c.output;
+    }
+    // A still page hands no animation over.
+    page->pTYPE = EVENT_STILL;
+    CgSettings().animationOutput = 1;
+    X().sent.clear();
+    flush(1);
+    EXPECT_EQ(X().count(CG_NOTIFY_ANIMATION), 0);
 }
 
 TEST_F(HostExchange, AFullPagePoolSendsNoNamesAndGoesOn) {
@@ -572,6 +595,7 @@ struct SwatchLog {
     std::vector<std::pair<UINT, WPARAM>> calls;
     std::string caption = "unset";
     bool picture = false;
+    int textPosition = -1;  // the caption style (text position attribute)
 };
 SwatchLog g_swatch;
 LRESULT CALLBACK swatchProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
@@ -583,6 +607,7 @@ LRESULT CALLBACK swatchProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         g_swatch.calls.push_back({m, wp});
         if (m == 0x40E && wp == 0x171) g_swatch.caption = reinterpret_cast<const char*>(lp);
         if (m == 0x40E && wp == 0x5172) g_swatch.picture = lp != 0;
+        if (m == 0x40E && wp == 0x77) g_swatch.textPosition = int(lp);
         if (m == 0x40F && wp == 0x1172) g_swatch.picture = false;
         return 1;
     }
@@ -625,6 +650,21 @@ TEST_F(Swatches, ColourSwatchSkipsAControlWithoutPictureArea) {
         ColourSwatchRender(control, te, 0, 1);
         EXPECT_EQ(g_swatch.picture, c.picture) << c.size.cx << "x" << c.size.cy;
         EXPECT_EQ(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 0) << "no memory error";
+    }
+}
+
+// A swatch's label takes the caption style of its index: text at the top (4),
+// at the bottom (8) or centred (0).
+TEST_F(Swatches, ColourCaptionsTakeTheStyleOfTheirIndex) {
+    TE_RECORD* te = LayoutGetCurrentTE(page);
+    ASSERT_NE(te, nullptr);
+    g_swatch.size = {12, 8};
+    struct { int index; const char* caption; int style; } cases[] = {{0, "TOP", 4}, {1, "BOTTOM", 8}, {2, "SOLID", 0}};
+    for (const auto& c : cases) {
+        g_swatch.textPosition = -1;
+        ColourSwatchPanelUpdate(panel, control, te, 0, c.index, 0);
+        EXPECT_EQ(g_swatch.caption, c.caption) << c.index;
+        EXPECT_EQ(g_swatch.textPosition, c.style) << c.index;
     }
 }
 

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "api/page_elements.h"
 #include "editor_state.h"
+#include "font_table.h"
 #include "engine_harness.h"
 #include "window/commands.h"
 #include "window/style_samples.h"
@@ -30,6 +32,7 @@
 #include "wrenmix.h"
 #include "window/maps.h"
 #include "window/newsedit_pages.h"
+#include "window/size_page.h"
 #include "window/strings.h"
 
 using namespace harness;
@@ -228,6 +231,60 @@ TEST_F(LibraryMaps, TheCharacterMapHas224ButtonsEachWithItsTooltip) {
     DestroyWindow(d);
 }
 
+namespace {
+// The pixels of a button's picture, top-down 32-bit.
+std::vector<uint32_t> pictureOf(HWND b, int* width) {
+    HBITMAP bitmap = static_cast<HBITMAP>(GetPropA(b, "LibraryBitmap"));
+    BITMAP info{};
+    if (!bitmap || !GetObjectA(bitmap, sizeof info, &info)) return {};
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = info.bmWidth;
+    bi.bmiHeader.biHeight = -info.bmHeight;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    std::vector<uint32_t> px(size_t(info.bmWidth) * size_t(info.bmHeight));
+    HDC dc = GetDC(nullptr);
+    GetDIBits(dc, bitmap, 0, UINT(info.bmHeight), px.data(), &bi, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    *width = info.bmWidth;
+    return px;
+}
+}  // namespace
+
+// The character map draws through the engine's text renderer in the caret
+// element's font: two fonts give two pictures of one character, and the page is
+// left as it was.
+TEST_F(LibraryMaps, TheCharacterMapDrawsInTheCaretsFont) {
+    ASSERT_GT(CgFontTableCount(), 1);
+    EditSetMode(1);
+    TE_RECORD* caret = LayoutCurTE(page);
+    ASSERT_NE(caret, nullptr);
+    TxSetLocalMod(caret, true);  // its own font, not its slot's
+    const int16_t savedFont = caret->txFont;
+    std::vector<std::vector<uint32_t>> pictures;
+    for (int font : {0, CgFontTableCount() - 1}) {
+        caret->txFont = int16_t(PageApiFontIdFromIndex(page, font));
+        LayoutCompact(page);  // as the dialog does first
+        caret = LayoutCurTE(page);
+        ASSERT_EQ(EditGetCaretTE(page)->txFont, int16_t(PageApiFontIdFromIndex(page, font)));
+        const uint32_t before = LayoutComputeCRC(page);
+        HWND d = CreateDialogParamA(engineModule(), "Q_CHARMAP", engine->windows().main(), charProc, 2);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(LayoutComputeCRC(page), before) << "the page is not changed by the pictures";
+        int width = 0;
+        std::vector<uint32_t> w = pictureOf(GetDlgItem(d, 'W' + IDC_CHAR_CODE_OFFSET), &width);
+        ASSERT_FALSE(w.empty());
+        int ink = 0;
+        for (uint32_t v : w) ink += (v & 0xFFFFFF) != 0x707070;
+        EXPECT_GT(ink, 10) << "the character is drawn on the grey";
+        pictures.push_back(w);
+        DestroyWindow(d);
+    }
+    EXPECT_NE(pictures[0], pictures[1]) << "the pictures follow the caret's font";
+    caret->txFont = savedFont;
+}
+
 TEST_F(LibraryMaps, CancelInTheTextureMapAfterDefiningASlotRestoresThePage) {
     LayoutCompact(page);  // as the dialog does first
     const uint32_t before = LayoutComputeCRC(page);
@@ -264,6 +321,37 @@ TEST_F(LibraryMaps, ShiftF3PlacesSlot2OrDefinesIt) {
     SendMessageA(p, WM_COMMAND, LOGO_CMD_OTHER_FIRST + 2, 0);
     EXPECT_EQ(HostLibraryState().calls, 1);
     DestroyWindow(p);
+}
+
+// Placing a logo copies its size into the size page's graphic form.
+TEST_F(LibraryMaps, APlacedLogoShowsItsSizeOnTheSizePage) {
+    td_test::TempDir dir;
+    writePicture(dir.file("wide.bmp"), 120, 40, 0xFF3366CCu);
+    HWND host = CreateDialogParamA(engineModule(), MAKEINTRESOURCEA(11092), engine->windows().main(),
+                                   reinterpret_cast<DLGPROC>(reinterpret_cast<void*>(PageTypeSpecsProc)), 0);
+    ASSERT_TRUE(host);
+    DrainMessages();
+    HWND form = static_cast<HWND>(TypeSpecsPage().graphicForm);
+    ASSERT_TRUE(form);
+    EditSetMode(4);
+    HWND p = logoPage();
+    ASSERT_TRUE(p);
+    HostLibraryState().chosen = dir.file("wide.bmp");
+    SendMessageA(p, WM_COMMAND, LOGO_CMD_PLACE_FIRST + 2, 0);  // defines the slot
+    SendMessageA(p, WM_COMMAND, LOGO_CMD_PLACE_FIRST + 2, 0);  // places it
+    GE_RECORD* ge = LayoutCurGE(page);
+    ASSERT_NE(ge, nullptr);
+    ASSERT_GT(ge->gSize[0], 0);
+    auto shown = [&](int id) {
+        int16_t v = 0;
+        SendDlgItemMessageA(form, id, 0x520, 0x400, LPARAM(&v));
+        return v;
+    };
+    EXPECT_EQ(shown(1540), ge->gSize[1]);
+    EXPECT_EQ(shown(1530), ge->gSize[0]);
+    DestroyWindow(p);
+    DestroyWindow(host);
+    EditSetMode(1);
 }
 
 namespace {
@@ -404,6 +492,17 @@ protected:
 };
 
 }  // namespace
+
+// The engine's shutdown takes the dialog down with its thumbnail image.
+TEST_F(LayersDialog, ShutdownFreesItsImage) {
+    changePage();
+    LayersDialogDrawPreview(dialog, 1, 0);
+    ASSERT_NE(LayersDialogImage(), nullptr);
+    engine.reset();  // CgShutdown
+    EXPECT_EQ(LayersDialogImage(), nullptr);
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_EQ(LayersDialogWindow(), nullptr);
+}
 
 TEST_F(LayersDialog, FormOneCoversFiveLayersAndCleanThumbnailsAreNotRedrawn) {
     HWND form1 = static_cast<HWND>(LayersDialogForm(1));

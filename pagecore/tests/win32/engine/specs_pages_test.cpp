@@ -190,7 +190,7 @@ TEST_F(ColourEditPage, EnableOffAndOnBringsTheTextureWordBack) {
     EXPECT_EQ(IsDlgButtonChecked(dialog, 1411), BST_CHECKED);
     EXPECT_EQ(IsDlgButtonChecked(dialog, 1244), BST_CHECKED);
     command(1411);
-    EXPECT_EQ(LayoutGetColorTexture(page, te, 0), 0);
+    EXPECT_EQ(LayoutGetColorTexture(page, te, 0), 0x2180);  // no index; bits 6-15 kept
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1245)));
     command(1411);
     EXPECT_EQ(LayoutGetColorTexture(page, te, 0), 0x2185);
@@ -199,6 +199,25 @@ TEST_F(ColourEditPage, EnableOffAndOnBringsTheTextureWordBack) {
     SendDlgItemMessageA(dialog, 1245, CB_SETCURSEL, 2, 0);
     command(1245, CBN_SELCHANGE);
     EXPECT_EQ(LayoutGetColorTexture(page, te, 0), 0x2185 | 0xA00);
+}
+
+// Bits 6-15 of the word are rebuilt from the controls with or without an index:
+// switching "Enable" off keeps them in the element (and so in the page file), and
+// on again brings the whole word back.
+TEST_F(ColourEditPage, EnableOffOnKeepsTextureBits) {
+    struct { uint32_t word; } cases[] = {{0x2185}, {0xE07F}, {0x3C41}, {0x1E8A}};
+    for (auto& c : cases) {
+        LayoutSetColorTexture(page, te, 0, int(c.word));
+        openPage();
+        command(1411);
+        EXPECT_EQ((uint32_t(LayoutGetColorTexture(page, te, 0)) & 0xFFFFu), c.word & ~0x3Fu) << std::hex << c.word;
+        command(1217);  // a later apply keeps them too
+        EXPECT_EQ((uint32_t(LayoutGetColorTexture(page, te, 0)) & 0xFFFFu), c.word & ~0x3Fu) << std::hex << c.word;
+        command(1411);
+        EXPECT_EQ((uint32_t(LayoutGetColorTexture(page, te, 0)) & 0xFFFFu), c.word) << std::hex << c.word;
+        DestroyWindow(dialog);
+        dialog = nullptr;
+    }
 }
 
 TEST_F(ColourEditPage, AGraphicGoneOutsideTheModesIsNotWritten) {

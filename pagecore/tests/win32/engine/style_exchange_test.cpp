@@ -16,6 +16,7 @@
 #include "edit/win32/editor_host_win32.h"
 #include "engine_harness.h"
 #include "engine_util.h"
+#include "font_table.h"
 #include "hwb32.h"
 #include "layout_runtime.h"
 #include "tundra32.h"
@@ -226,6 +227,35 @@ TEST(StyleExchangeChild, SingleByteCodePagesJoinNothing) {
     uint8_t lead = 0;
     EXPECT_EQ(DbcsJoinBytes(0x82, &pending, &lead), 0x82);
     EXPECT_EQ(pending, 0);
+}
+
+// Double-byte text under the system's own code page 932 (the CTest entry
+// pagecore_engine_cp932 runs this under a Japanese locale): lead and trail bytes
+// become one code, and the engine's byte-to-code conversion keeps it whole
+// between single bytes.
+TEST(DoubleByteCopy, JoinsUnderCodePage932) {
+    if (GetACP() != 932) {
+        if (GetEnvironmentVariableA("TD_EXPECT_CP932", nullptr, 0))
+            FAIL() << "a Japanese locale was asked for, the code page is " << GetACP();
+        GTEST_SKIP() << "code page " << GetACP() << " (pagecore_engine_cp932 runs this under code page 932)";
+    }
+    // 0x82 0xA0 is a hiragana letter of code page 932, 0x41 'A' a single byte.
+    int pending = 0;
+    uint8_t lead = 0;
+    EXPECT_EQ(DbcsJoinBytes(0x82, &pending, &lead), 0);
+    EXPECT_EQ(pending, 1);
+    EXPECT_EQ(DbcsJoinBytes(0xA0, &pending, &lead), 0x82A0);
+    EXPECT_EQ(pending, 0);
+    EXPECT_EQ(DbcsJoinBytes(0x41, &pending, &lead), 0x41);
+    const int savedMode = CgSwitches().dbcsMode;
+    CgSwitches().dbcsMode = 1;
+    uint16_t* codes = TextToWideChars("A\x82\xA0\x88\x9FZ");
+    ASSERT_NE(codes, nullptr);
+    std::vector<uint16_t> got;
+    for (const uint16_t* c = codes; *c; ++c) got.push_back(*c);
+    EXPECT_EQ(got, (std::vector<uint16_t>{0x41, 0x82A0, 0x889F, 0x5A}));
+    CgMemFree(codes);
+    CgSwitches().dbcsMode = savedMode;
 }
 
 }  // namespace

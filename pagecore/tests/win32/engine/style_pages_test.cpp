@@ -129,6 +129,25 @@ TEST_F(StylePages, TheSetFollowsTheCaretAndHidesThePreviousOne) {
     EXPECT_FALSE(shown(extendedFace));
 }
 
+// Every aspect, picker and texture page's header button (2051) has a vertical
+// caption: text position bit 23 in each of its states.
+TEST_F(StylePages, HeaderButtonsHaveAVerticalCaption) {
+    open();
+    struct { int set, group; const char* name; } pages[] = {
+        {1, 0, "FACESTYLE"}, {1, 0, "STDEDGE"}, {1, 2, "STDCOLRAMP"}, {1, 2, "STDTEXTPIC"}};
+    for (const auto& c : pages) {
+        HWND w = pageOf(c.set, c.group, c.name);
+        ASSERT_NE(w, nullptr) << c.name;
+        HWND header = GetDlgItem(w, 2051);
+        ASSERT_NE(header, nullptr) << c.name;
+        for (uint32_t state : {0x10u, 0x20u, 0x40u}) {
+            uint32_t position = 0;
+            ASSERT_NE(SendMessageA(header, 0x410, 0x07 | state, reinterpret_cast<LPARAM>(&position)), 0) << c.name;
+            EXPECT_TRUE(position & 0x800000u) << c.name << " state " << state;
+        }
+    }
+}
+
 TEST_F(StylePages, TextModeOnAnEmptyPageShowsOnlySetZero) {
     StylePageHooksGet().colourEditProc = emptyPage;
     page->TEFirst[page->xLayer] = -1;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "datakeep.h"
 #include "edit/undo_record.h"
@@ -132,6 +133,32 @@ TEST_F(UndoStore, AnEditAfterUndoLeavesNothingToRedo) {
     EXPECT_EQ(state(), 0) << "each state once: the oldest is still within the counted steps";
     undo();
     EXPECT_EQ(g_beeps, 2);
+}
+
+// Undo, edit, Undo, Undo, Redo: every step shows another page. (A plain push
+// after an Undo would keep the page undone to twice in the history: the second
+// Undo would show the same page again and the page before it would lie outside
+// the counted steps.)
+TEST_F(UndoStore, UndoEditUndoUndoRedoStepsThroughEachStateOnce) {
+    page->tabPos[0] = 0;
+    edit(1);
+    edit(2);
+    std::vector<int> seen;
+    undo();
+    seen.push_back(state());
+    edit(7);
+    seen.push_back(state());
+    undo();
+    seen.push_back(state());
+    undo();
+    seen.push_back(state());
+    redo();
+    seen.push_back(state());
+    EXPECT_EQ(seen, (std::vector<int>{1, 7, 1, 0, 1}));
+    EXPECT_EQ(g_beeps, 0);
+    redo();
+    EXPECT_EQ(state(), 7);
+    EXPECT_EQ(CgEngine().redoCount, 0);
 }
 
 TEST_F(UndoStore, TheLayerAndRunTimeFieldsStayAndTheClipboardComesBack) {

@@ -13,6 +13,7 @@
 #include "edit_update.h"
 #include "editor_state.h"
 #include "engine_harness.h"
+#include "row_store.h"
 #include "engine_settings.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
@@ -606,6 +607,23 @@ TEST_F(ViewOverlays, OnlyTaggedElementsGetTagLabels) {
     }
     EXPECT_EQ(page->curTE, curTE);
     EXPECT_EQ(page->curGE, curGE);
+    // Only what the view shows is labelled: elements below the visible part get none.
+    EngineRect visible{};
+    LayoutGetVisibleRect(page, &visible);
+    ASSERT_GT(visible.bottom, visible.top);
+    te->txID = ge->gID = 7;
+    const int16_t base = te->txBase;
+    struct Place { int geY, teBase, labels; } places[] = {
+        {200, base, 2}, {int(visible.bottom) + 40, base, 1}, {200, int(visible.bottom) + 300, 1},
+        {int(visible.bottom) + 40, int(visible.bottom) + 300, 0}};
+    for (const Place& c : places) {
+        ge->gCrsr[1] = int16_t(c.geY);
+        te->txBase = int16_t(c.teBase);
+        TagLabel labels[4];
+        EXPECT_EQ(EditTagLabels(page, labels, 4), c.labels) << c.geY << " " << c.teBase;
+    }
+    te->txBase = base;
+    ge->gCrsr[1] = 200;
     te->txID = ge->gID = 0;
 }
 

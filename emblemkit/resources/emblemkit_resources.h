@@ -1,0 +1,4 @@
+// Resource ids of the paint plug-in.
+#pragma once
+
+#define IDS_SAVE_PROMPT 1800
