@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/win32/titler_app.h"
+#include "automation_client.h"
 #include "probe_runner.h"
 
 namespace {
@@ -46,37 +47,6 @@ HWND frameOf(const ProbeRun& run, DWORD limitMs) {
     return frame;
 }
 
-struct Client {
-    IDispatch* d = nullptr;
-    DISPID id(const wchar_t* name) {
-        DISPID n = DISPID_UNKNOWN;
-        LPOLESTR s = const_cast<LPOLESTR>(name);
-        EXPECT_EQ(d->GetIDsOfNames(IID_NULL, &s, 1, 0, &n), S_OK) << name;
-        return n;
-    }
-    // Arguments in the call's order, all long or short.
-    VARIANT call(const wchar_t* name, std::vector<VARIANT> args) {
-        std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-        DISPPARAMS p = {reversed.empty() ? nullptr : reversed.data(), nullptr, UINT(reversed.size()), 0};
-        VARIANT r;
-        VariantInit(&r);
-        EXPECT_EQ(d->Invoke(id(name), IID_NULL, 0, DISPATCH_METHOD, &p, &r, nullptr, nullptr), S_OK) << name;
-        return r;
-    }
-    static VARIANT i2(short v) {
-        VARIANT x;
-        V_VT(&x) = VT_I2;
-        V_I2(&x) = v;
-        return x;
-    }
-    static VARIANT i4(long v) {
-        VARIANT x;
-        V_VT(&x) = VT_I4;
-        V_I4(&x) = v;
-        return x;
-    }
-};
-
 TEST(RemoteClient, DrivesTheProgramStartedThroughItsLocalServerEntry) {
     RegDeleteTreeA(HKEY_CLASSES_ROOT, kClassKey);
     RegDeleteTreeA(HKEY_CLASSES_ROOT, "VELMORA.REMOTECG");
@@ -104,13 +74,13 @@ TEST(RemoteClient, DrivesTheProgramStartedThroughItsLocalServerEntry) {
     CLSID clsid{};
     ASSERT_EQ(CLSIDFromProgID(L"VELMORA.REMOTECG", &clsid), S_OK);
     EXPECT_TRUE(IsEqualCLSID(clsid, kRemoteClass));
-    Client c;
+    AutomationClient c;
     ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, reinterpret_cast<void**>(&c.d)),
               S_OK);
     SetEnvironmentVariableA("TD_WORK_DIR", nullptr);
     SetEnvironmentVariableA("TD_TUNDRA_ANSWER", nullptr);
 
-    VARIANT r = c.call(L"GetWindow", {Client::i2(0)});
+    VARIANT r = c.call(L"GetWindow", {AutomationClient::i2(0)});
     HWND served_frame = reinterpret_cast<HWND>(static_cast<intptr_t>(V_I4(&r)));  // widened back
     ASSERT_TRUE(IsWindow(served_frame));
     DWORD pid = 0;
@@ -120,11 +90,11 @@ TEST(RemoteClient, DrivesTheProgramStartedThroughItsLocalServerEntry) {
     EXPECT_NE(server, nullptr);
 
     // Bar 502 (the job list strip) is a frame command that shows and hides it.
-    r = c.call(L"GetWindow", {Client::i2(1)});
+    r = c.call(L"GetWindow", {AutomationClient::i2(1)});
     HWND strip = reinterpret_cast<HWND>(static_cast<intptr_t>(V_I4(&r)));
     ASSERT_TRUE(IsWindow(strip));
     const bool shown = IsWindowVisible(strip) != FALSE;
-    r = c.call(L"Command", {Client::i4(502), Client::i4(0)});
+    r = c.call(L"Command", {AutomationClient::i4(502), AutomationClient::i4(0)});
     EXPECT_EQ(V_BOOL(&r), VARIANT_TRUE);
     EXPECT_NE(IsWindowVisible(strip) != FALSE, shown);
     // A command nobody handles is answered false.
@@ -133,7 +103,7 @@ TEST(RemoteClient, DrivesTheProgramStartedThroughItsLocalServerEntry) {
         EXPECT_EQ(V_BOOL(&r), VARIANT_FALSE) << unknown;
     }
     // A command that would read its argument as an address is refused, not sent.
-    r = c.call(L"Command", {Client::i4(856), Client::i4(0x10000)});
+    r = c.call(L"Command", {AutomationClient::i4(856), AutomationClient::i4(0x10000)});
     EXPECT_EQ(V_BOOL(&r), VARIANT_FALSE);
 
     // The last release ends the program the automation system started.
