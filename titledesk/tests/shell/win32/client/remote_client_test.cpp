@@ -94,12 +94,12 @@ TEST(RemoteClient, DrivesTheProgramStartedThroughItsLocalServerEntry) {
     HWND strip = reinterpret_cast<HWND>(static_cast<intptr_t>(V_I4(&r)));
     ASSERT_TRUE(IsWindow(strip));
     const bool shown = IsWindowVisible(strip) != FALSE;
-    r = c.call(L"Command", {AutomationClient::i4(502), AutomationClient::i4(0)});
+    r = c.call(L"Command", {AutomationClient::i4(502), AutomationAutomationClient::i4(0)});
     EXPECT_EQ(V_BOOL(&r), VARIANT_TRUE);
     EXPECT_NE(IsWindowVisible(strip) != FALSE, shown);
     // A command nobody handles is answered false.
     for (long unknown : {1L, 4242L, 30001L, 45678L, 61234L}) {
-        r = c.call(L"Command", {Client::i4(unknown), Client::i4(0)});
+        r = c.call(L"Command", {AutomationClient::i4(unknown), AutomationClient::i4(0)});
         EXPECT_EQ(V_BOOL(&r), VARIANT_FALSE) << unknown;
     }
     // A command that would read its argument as an address is refused, not sent.
