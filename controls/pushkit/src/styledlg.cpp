@@ -29,7 +29,8 @@ enum {
     ID_SENDTO = 117, ID_INIT_UP = 118, ID_SIZE = 121, ID_POPUP = 123, ID_STATUS = 124, ID_TEXT = 16641,
 };
 
-// The ten attributes of the list, in display order.
+// The attributes of the list, in display order; the last entry, Font, is the only
+// way to the font pane, which no other control of the dialog shows.
 const struct { uint32_t attr; const char* name; } kAttrs[] = {
     {1, "Text"},         {2, "Bitmap"},       {3, "Brush"},        {4, "Text Colour"},   {9, "Bitmap Colour"},
     {6, "Brush Colour"}, {5, "Bkgnd Colour"}, {15, "2nd Bk Colour"}, {7, "Text Position"}, {8, "Bmp Position"},

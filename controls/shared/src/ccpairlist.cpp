@@ -46,8 +46,9 @@ bool ParseDialogNumber(const std::string& text, uint32_t* out) {
     if (text.empty()) return false;
     char* end = nullptr;
     unsigned long v = std::strtoul(text.c_str(), &end, 0);
-    while (end && (*end == ' ' || *end == '\t')) ++end;
-    if (!end || *end || end == text.c_str()) return false;
+    if (!end || end == text.c_str()) return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end) return false;
     *out = static_cast<uint32_t>(v);
     return true;
 }
