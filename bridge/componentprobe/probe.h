@@ -1,6 +1,7 @@
 // componentprobe.dll: a test component. One notify entry (exported as "FXNotify"
 // and "EMBNotify") that logs every code it gets, answers by a script the test
-// sets, takes part in exchanges and sends host codes on request.
+// sets, takes part in exchanges (memory blocks, pointers, images and storages two
+// levels deep) and sends host codes on request.
 #pragma once
 #include <stdint.h>
 
@@ -41,6 +42,9 @@ typedef void (*ProbeSetFormatsFn)(const struct ExchangeFormatDescriptor* list, u
 typedef void (*ProbeSetGiveFn)(const void* bytes, uint32_t size);
 // What the probe last received (copied into buf, up to size); its length.
 typedef uint32_t (*ProbeReceivedFn)(void* buf, uint32_t size);
+// The pixels of the image the probe last received, row by row (copied up to
+// count); their number.
+typedef uint32_t (*ProbeReceivedImageFn)(uint32_t* pixels, uint32_t count);
 // Blocks the probe created and has not released yet.
 typedef int (*ProbeLiveBlocksFn)(void);
 // Sends a host code to the partner of the instance's last attach.
