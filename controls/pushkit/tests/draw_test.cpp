@@ -11,15 +11,19 @@ namespace {
 class Dib {
 public:
     Dib(int w, int h) : w_(w), h_(h) {
+        dc_ = CreateCompatibleDC(nullptr);
+        bm_ = Bitmap(w, h, &bits_);
+        old_ = SelectObject(dc_, bm_);
+    }
+    // A 32-bit top-down DIB section of its own, with its pixels.
+    static HBITMAP Bitmap(int w, int h, uint32_t** bits) {
         BITMAPINFO bi{};
         bi.bmiHeader.biSize = sizeof bi.bmiHeader;
         bi.bmiHeader.biWidth = w;
         bi.bmiHeader.biHeight = -h;
         bi.bmiHeader.biPlanes = 1;
         bi.bmiHeader.biBitCount = 32;
-        dc_ = CreateCompatibleDC(nullptr);
-        bm_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-        old_ = SelectObject(dc_, bm_);
+        return CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(bits), nullptr, 0);
     }
     ~Dib() {
         SelectObject(dc_, old_);
@@ -194,14 +198,8 @@ TEST_F(TransparentButton, ColourBitmapThroughDestinationCopy) {
     ASSERT_NE(b, nullptr);
 
     const int bw = 12, bh = 8;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = bw;
-    bi.bmiHeader.biHeight = -bh;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
     uint32_t* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+    HBITMAP bitmap = Dib::Bitmap(bw, bh, &bits);
     ASSERT_NE(bitmap, nullptr);
     auto keyed = [&](int x, int y) { return x == 0 || y == 0 || x == bw - 1 || y == bh - 1 || (x / 2 + y / 2) % 2; };
     auto own = [](int x, int y) { return RGB(20 * x, 30 * y, 200); };
