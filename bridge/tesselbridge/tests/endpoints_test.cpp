@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -383,15 +384,8 @@ TEST_F(BridgeProbe, ExchangesImagesAndNestedStorages) {
     TundraScriptImageDialog(state.c_str());
     EXPECT_EQ(ask(9, EXCHANGE_MEDIUM_STORAGE, true), 1);
     std::vector<std::string> lines;
-    std::string all = received(), line;
-    for (char c : all) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
+    std::istringstream in(received());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, (std::vector<std::string>{"/level1/", "/level1/level2/", "/level1/level2/leaf=second level",
                                                "/level1/one=first level", "/probe=state bytes"}));
