@@ -324,7 +324,7 @@ TEST(WindowStates, FollowThePixelsAndTheirNeighbours) {
         PreparePixelStates(t);
         t.samples = nullptr;
         ASSERT_EQ(t.windowState.size(), size_t(w) * size_t(h));
-        auto state = [&](int x, int y) {
+        auto state = [&, w = w, h = h](int x, int y) {
             if (x < 0 || y < 0 || x >= w || y >= h) return 0;
             const uint16_t* p = &words[(size_t(y) * size_t(w) + size_t(x)) * 4];
             const int m = p[0] & 15;

@@ -59,7 +59,7 @@ static void expectCanonical(LAYOUT_REC* p, LayoutWorkBlock* w) {
             ASSERT_EQ(i, next);
             next += cells;
             int16_t link;
-            std::memcpy(&link, p->cells[i] + cells * 8 - 2, 2);
+            std::memcpy(&link, reinterpret_cast<const uint8_t*>(p->cells) + size_t(i) * 8 + cells * 8 - 2, 2);
             i = link;
         }
     };

@@ -246,9 +246,9 @@ int WriteStlCounts(StlSink* sink)
     uint8_t b[kGsiCountChars];
     memset(b, ' ', sizeof b);
     putNumber(b, 5, clip(g_counts.blocks, 99999));
-    putNumber(b + kGsiTNS - kGsiTNB, 5, clip(g_counts.subtitles, 99999));
+    putNumber(b + (kGsiTNS - kGsiTNB), 5, clip(g_counts.subtitles, 99999));
     if (g_counts.groups > 1)
-        putNumber(b + kGsiTNG - kGsiTNB, 3, clip(g_counts.groups, 999));
+        putNumber(b + (kGsiTNG - kGsiTNB), 3, clip(g_counts.groups, 999));
     return sink && sink->writeAt(sink->handle, kGsiTNB, b, sizeof b);
 }
 

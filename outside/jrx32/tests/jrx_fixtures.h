@@ -143,12 +143,14 @@ inline std::vector<uint8_t> PageImageFile(const PageImageLayout& s, const std::v
 struct RxTables {
     int8_t yr[256], yg[256], yb[256], cbr[256], cbg[256], cbb[256], crr[256], crg[256], crb[256];
     uint8_t yRange[256], cRange[256];
+    // Narrowed through int, as the tables' writer does: values past 127 wrap.
+    static int8_t s8(double v) { return int8_t(int(v)); }
     RxTables() {
         for (int c = 0; c < 256; ++c) {
             double u = std::floor(c * 249.0 / 256.0 + 0.5);
-            yr[c] = int8_t(std::trunc(u * 0.298822)); yg[c] = int8_t(std::trunc(u * 0.586816)); yb[c] = int8_t(std::trunc(u * 0.114363));
-            cbr[c] = int8_t(std::trunc(u * -0.172486)); cbg[c] = int8_t(std::trunc(u * -0.338721)); cbb[c] = int8_t(std::trunc(u * 0.511206));
-            crr[c] = int8_t(std::trunc(u * 0.511545)); crg[c] = int8_t(std::trunc(u * -0.428112)); crb[c] = int8_t(std::trunc(u * -0.083434));
+            yr[c] = s8(std::trunc(u * 0.298822)); yg[c] = s8(std::trunc(u * 0.586816)); yb[c] = s8(std::trunc(u * 0.114363));
+            cbr[c] = s8(std::trunc(u * -0.172486)); cbg[c] = s8(std::trunc(u * -0.338721)); cbb[c] = s8(std::trunc(u * 0.511206));
+            crr[c] = s8(std::trunc(u * 0.511545)); crg[c] = s8(std::trunc(u * -0.428112)); crb[c] = s8(std::trunc(u * -0.083434));
             yRange[c] = uint8_t(std::trunc(c * 220.0 / 256.0 + 16.5));
             cRange[c] = uint8_t(std::trunc(c * 225.0 / 256.0 + 16.5));
         }

@@ -408,7 +408,7 @@ int EncodeTga(const PixelSource& s, int bits, bool rle, std::vector<uint8_t>& ou
         o += bpp;
     };
     for (int y = 0; y < s.height; ++y) {
-        const uint8_t* r = s.pixels + size_t(y) * size_t(s.stride);
+        const uint8_t* r = s.pixels + ptrdiff_t(y) * s.stride;
         if (!rle) {
             for (int x = 0; x < s.width; ++x) pix(r + x * 4);
             continue;
