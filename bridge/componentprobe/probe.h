@@ -41,6 +41,9 @@ typedef void (*ProbeSetFormatsFn)(const struct ExchangeFormatDescriptor* list, u
 typedef void (*ProbeSetGiveFn)(const void* bytes, uint32_t size);
 // What the probe last received (copied into buf, up to size); its length.
 typedef uint32_t (*ProbeReceivedFn)(void* buf, uint32_t size);
+// Flat databases: the records the probe writes as giver (key k: the give bytes and
+// k as 32 bits) and its answer after writing them (defaults 3 and 1).
+typedef void (*ProbeSetRecordsFn)(int32_t count, intptr_t answer);
 // Blocks the probe created and has not released yet.
 typedef int (*ProbeLiveBlocksFn)(void);
 // Sends a host code to the partner of the instance's last attach.

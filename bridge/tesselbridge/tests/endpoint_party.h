@@ -54,6 +54,7 @@ struct Party {
     std::vector<char> give = {'h', 'e', 'l', 'l', 'o'};
     std::string ownFile;          // a file the party's streams and names read
     uint32_t sizeAfterPrepare = 0;  // a size the party states at its create
+    intptr_t transferAnswer = 1;    // its answer after a transfer it carried out
     // What it received.
     std::vector<char> got;
     std::vector<std::string> tree;
@@ -72,6 +73,7 @@ struct Party {
         gotWidth = gotHeight = 0;
         gotPixel = 0;
         sizeAfterPrepare = 0;
+        transferAnswer = 1;
     }
 };
 
@@ -209,6 +211,7 @@ inline intptr_t PartyNotify(ComponentInstance*, ComponentInstance*, uint32_t cod
             default: break;
             }
         }
+        if (answer) answer = p.transferAnswer;
     }
     if ((flags & EXCHANGE_STEP_RELEASE) && r.data) {
         if (p.live.erase(r.data)) {

@@ -84,18 +84,19 @@ protected:
         return d;
     }
     static ComponentInstance* endpoint(int which) { return &BridgeEndpoints[which]; }
-    // The party gives (the endpoint receives) or takes.
+    // The party gives (the endpoint receives) or takes, dispatched as the bridge
+    // dispatches with its endpoints.
     intptr_t exportTo(int which, ExchangeFormatDescriptor d, ComponentExchangeRecord* rec) {
         rec->format = d;
         rec->tag = EXCHANGE_TAG_CURRENT;
         rec->format.importWord = 0;
-        return ExchangeDispatch(endpoint(which), &g_party.inst, &BridgeHostInstance, rec);
+        return FileEndpointDispatch(endpoint(which), &g_party.inst, &BridgeHostInstance, rec);
     }
     intptr_t importFrom(int which, ExchangeFormatDescriptor d, ComponentExchangeRecord* rec) {
         rec->format = d;
         rec->tag = EXCHANGE_TAG_CURRENT;
         rec->format.exportWord = 0;
-        return ExchangeDispatch(&g_party.inst, endpoint(which), &BridgeHostInstance, rec);
+        return FileEndpointDispatch(&g_party.inst, endpoint(which), &BridgeHostInstance, rec);
     }
     static ComponentExchangeRecord record(uintptr_t extra = 0, void* spec = nullptr, uintptr_t size = 0) {
         ComponentExchangeRecord r;
