@@ -70,14 +70,16 @@ private:
     int64_t bytes_;
 };
 
-// The inflated bytes of a blob (not zero-filled: only a blob that inflates to
-// exactly that length is used); null when missing or damaged.
-std::unique_ptr<uint8_t[]> inflated(int32_t db, int32_t key, int64_t bytes) {
-    StoredBlob stored(db, key, bytes);
-    if (!stored) return nullptr;
+// Inflates a blob into rows packed as the blob's are (in place), or else through
+// a packed buffer (not zero-filled: only a blob of exactly that length is used)
+// handed to unpack.
+template <class Unpack>
+bool inflateRows(const StoredBlob& stored, uint8_t* rows, bool packed, int64_t bytes, Unpack unpack) {
+    if (packed) return stored.inflate(rows);
     std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[size_t(bytes)]);
-    if (!raw || !stored.inflate(raw.get())) return nullptr;
-    return raw;
+    if (!raw || !stored.inflate(raw.get())) return false;
+    unpack(raw.get());
+    return true;
 }
 
 bool sizeOk(int64_t w, int64_t h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h * 4 <= kMaxBytes; }
@@ -100,17 +102,28 @@ bool WritePlaneBlob(int32_t db, int32_t key, int32_t w, int32_t h, const Corvane
 
 WrenImage* ReadPixelBlob(int32_t db, int32_t key, int32_t w, int32_t h) {
     if (!sizeOk(w, h)) return nullptr;
-    std::unique_ptr<uint8_t[]> raw = inflated(db, key, int64_t(w) * h * 4);
-    WrenImage* image = raw ? WrenImageCreate(w, h, 1) : nullptr;
-    if (image) RawToImage(image, raw.get());
+    const int64_t bytes = int64_t(w) * h * 4;
+    StoredBlob stored(db, key, bytes);
+    WrenImage* image = stored ? WrenImageCreate(w, h, 1) : nullptr;
+    if (!image) return nullptr;
+    if (!inflateRows(stored, reinterpret_cast<uint8_t*>(image->pixels), image->stride == w * 4, bytes,
+                     [&](const uint8_t* raw) { RawToImage(image, raw); })) {
+        WrenImageFree(image);
+        return nullptr;
+    }
     return image;
 }
 
 CorvanePlane* ReadPlaneBlob(int32_t db, int32_t key, int32_t w, int32_t h) {
     if (!sizeOk(w, h)) return nullptr;
-    std::unique_ptr<uint8_t[]> raw = inflated(db, key, int64_t(w) * h);
-    CorvanePlane* plane = raw ? CorvanePlaneCreate(w, h) : nullptr;
-    if (plane) RawToPlane(plane, raw.get());
+    const int64_t bytes = int64_t(w) * h;
+    StoredBlob stored(db, key, bytes);
+    CorvanePlane* plane = stored ? CorvanePlaneCreate(w, h) : nullptr;
+    if (!plane) return nullptr;
+    if (!inflateRows(stored, plane->rows, plane->pitch == w, bytes, [&](const uint8_t* raw) { RawToPlane(plane, raw); })) {
+        CorvanePlaneFree(plane);
+        return nullptr;
+    }
     return plane;
 }
 
