@@ -1,5 +1,6 @@
 // componentprobe.dll: a component of our own for the bridge's tests.
 #include <windows.h>
+#include <objbase.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@ std::map<uint32_t, intptr_t> g_stepAnswers;
 std::vector<ExchangeFormatDescriptor> g_formats;
 std::vector<unsigned char> g_give = {'p', 'r', 'o', 'b', 'e'};
 std::vector<unsigned char> g_received;
+std::vector<uint32_t> g_receivedPixels;
 std::set<void*> g_live;
 std::map<ComponentInstance*, ComponentInstance*> g_partners;
 HMODULE g_module = nullptr;
@@ -45,7 +47,7 @@ void logToFile(const char* line) {
 
 // Images: made at 8 x 6 when no size is given, filled with pixels that tell their
 // place (x in the low 12 bits, y above); a received image is kept as its width,
-// height and first pixel (three 32-bit words).
+// height and first pixel (three 32-bit words), and all its pixels row by row.
 intptr_t imageExchange(uint32_t flags, ComponentExchangeRecord& r) {
     intptr_t answer = 1;
     if ((flags & EXCHANGE_STEP_PREPARE) && r.size == 0) r.size = 6 << 16 | 8;
@@ -64,6 +66,11 @@ intptr_t imageExchange(uint32_t flags, ComponentExchangeRecord& r) {
             std::memcpy(&words[2], li.base, 4);
             const unsigned char* p = reinterpret_cast<const unsigned char*>(words);
             g_received.assign(p, p + sizeof words);
+            g_receivedPixels.clear();
+            for (int y = 0; y < li.height; ++y) {
+                const uint32_t* row = reinterpret_cast<const uint32_t*>(li.base + ptrdiff_t(y) * li.stride);
+                g_receivedPixels.insert(g_receivedPixels.end(), row, row + li.width);
+            }
         } else {
             for (int y = 0; y < li.height; ++y)
                 for (int x = 0; x < li.width; ++x)
@@ -103,14 +110,91 @@ intptr_t databaseExchange(uint32_t flags, ComponentExchangeRecord& r) {
     return g_recordsAnswer;
 }
 
+// Storages: the probe gives a tree two storages deep, its give bytes in the
+// stream "probe" at the top, "level1/one" and "level1/level2/leaf" below; a
+// received storage is kept as one line per element ("/level1/" for a storage,
+// "/level1/one=first level" for a stream and its bytes), in the storage's order.
+bool writeStream(IStorage* s, const wchar_t* name, const void* bytes, ULONG size) {
+    IStream* st = nullptr;
+    if (FAILED(s->CreateStream(name, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &st)) || !st)
+        return false;
+    const bool ok = SUCCEEDED(st->Write(bytes, size, nullptr));
+    st->Release();
+    return ok;
+}
+
+bool writeTree(IStorage* root) {
+    IStorage* one = nullptr;
+    IStorage* two = nullptr;
+    bool ok = writeStream(root, L"probe", g_give.data(), ULONG(g_give.size())) &&
+              SUCCEEDED(root->CreateStorage(L"level1", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &one)) &&
+              writeStream(one, L"one", "first level", 11) &&
+              SUCCEEDED(one->CreateStorage(L"level2", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &two)) &&
+              writeStream(two, L"leaf", "second level", 12);
+    if (two) {
+        ok = ok && SUCCEEDED(two->Commit(STGC_DEFAULT));
+        two->Release();
+    }
+    if (one) {
+        ok = ok && SUCCEEDED(one->Commit(STGC_DEFAULT));
+        one->Release();
+    }
+    return ok && SUCCEEDED(root->Commit(STGC_DEFAULT));
+}
+
+void readTree(IStorage* s, const std::string& prefix, std::string& out) {
+    IEnumSTATSTG* e = nullptr;
+    if (FAILED(s->EnumElements(0, nullptr, 0, &e)) || !e) return;
+    STATSTG st;
+    while (e->Next(1, &st, nullptr) == S_OK) {
+        char name[64] = {};
+        WideCharToMultiByte(CP_ACP, 0, st.pwcsName, -1, name, sizeof name - 1, nullptr, nullptr);
+        const std::string path = prefix + "/" + name;
+        if (st.type == STGTY_STORAGE) {
+            out += path + "/\n";
+            IStorage* inner = nullptr;
+            if (SUCCEEDED(s->OpenStorage(st.pwcsName, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &inner)) &&
+                inner) {
+                readTree(inner, path, out);
+                inner->Release();
+            }
+        } else if (st.type == STGTY_STREAM) {
+            out += path + "=";
+            IStream* in = nullptr;
+            if (SUCCEEDED(s->OpenStream(st.pwcsName, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &in)) && in) {
+                char buf[256];
+                ULONG n = 0;
+                while (SUCCEEDED(in->Read(buf, sizeof buf, &n)) && n > 0) out.append(buf, n);
+                in->Release();
+            }
+            out += "\n";
+        }
+        CoTaskMemFree(st.pwcsName);
+    }
+    e->Release();
+}
+
+// The storage medium: the probe never creates the storage; it fills the one it
+// is given or reads the one it receives.
+intptr_t storageExchange(uint32_t flags, ComponentExchangeRecord& r) {
+    if (!(flags & EXCHANGE_STEP_TRANSFER)) return 1;
+    IStorage* s = static_cast<IStorage*>(r.data);
+    if (!s) return 0;
+    if (!(flags & EXCHANGE_STEP_RECEIVER)) return writeTree(s) ? 1 : 0;
+    std::string tree;
+    readTree(s, "", tree);
+    g_received.assign(tree.begin(), tree.end());
+    return 1;
+}
+
 intptr_t exchange(ComponentInstance*, uint32_t flags, void* data) {
     if (!data) return 0;
     ComponentExchangeRecord r;
     ExchangeRecordRead(data, &r);
     const bool receiver = flags & EXCHANGE_STEP_RECEIVER;
     const uint32_t medium = r.format.medium;
-    if (medium == EXCHANGE_MEDIUM_IMAGE) {
-        intptr_t answer = imageExchange(flags, r);
+    if (medium == EXCHANGE_MEDIUM_IMAGE || medium == EXCHANGE_MEDIUM_STORAGE) {
+        intptr_t answer = medium == EXCHANGE_MEDIUM_IMAGE ? imageExchange(flags, r) : storageExchange(flags, r);
         ExchangeRecordWrite(data, &r);
         return answer;
     }
@@ -257,6 +341,7 @@ extern "C" void ProbeClear() {
     g_stepAnswers.clear();
     g_formats.clear();
     g_received.clear();
+    g_receivedPixels.clear();
     g_give.assign({'p', 'r', 'o', 'b', 'e'});
     g_records = 3;
     g_recordsAnswer = 1;
@@ -293,6 +378,13 @@ extern "C" uint32_t ProbeReceived(void* buf, uint32_t size) {
     std::lock_guard<std::recursive_mutex> lock(g_mutex);
     uint32_t n = static_cast<uint32_t>(g_received.size());
     if (buf) std::memcpy(buf, g_received.data(), n < size ? n : size);
+    return n;
+}
+
+extern "C" uint32_t ProbeReceivedImage(uint32_t* pixels, uint32_t count) {
+    std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    uint32_t n = static_cast<uint32_t>(g_receivedPixels.size());
+    if (pixels) std::memcpy(pixels, g_receivedPixels.data(), (n < count ? n : count) * sizeof *pixels);
     return n;
 }
 

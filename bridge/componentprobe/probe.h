@@ -1,6 +1,7 @@
 // componentprobe.dll: a test component. One notify entry (exported as "FXNotify"
 // and "EMBNotify") that logs every code it gets, answers by a script the test
-// sets, takes part in exchanges and sends host codes on request.
+// sets, takes part in exchanges (memory blocks, pointers, images and storages two
+// levels deep) and sends host codes on request.
 #pragma once
 #include <stdint.h>
 
@@ -44,6 +45,9 @@ typedef uint32_t (*ProbeReceivedFn)(void* buf, uint32_t size);
 // Flat databases: the records the probe writes as giver (key k: the give bytes and
 // k as 32 bits) and its answer after writing them (defaults 3 and 1).
 typedef void (*ProbeSetRecordsFn)(int32_t count, intptr_t answer);
+// The pixels of the image the probe last received, row by row (copied up to
+// count); their number.
+typedef uint32_t (*ProbeReceivedImageFn)(uint32_t* pixels, uint32_t count);
 // Blocks the probe created and has not released yet.
 typedef int (*ProbeLiveBlocksFn)(void);
 // Sends a host code to the partner of the instance's last attach.

@@ -14,7 +14,8 @@ constexpr SignalScale kPal{300.0, 700.0, 1 / 700.0};
 
 // Luma 0..1 and the colour differences of a pixel, with the chroma and luma on
 // the standard's scale. The weighted sums are taken in integer thousandths and
-// scaled once, so a grey has exactly no chroma and white a luma of exactly 1.
+// scaled once, so white has a luma of exactly 1. The U weights leave a grey a
+// little chroma (0.001 of its level): white peaks at 100.0925 IRE, 1000.7 mV.
 struct Signal {
     double y, u, v;
     double luma, chroma;  // scaled
@@ -26,7 +27,7 @@ Signal SignalOf(uint32_t pixel, const SignalScale& s) {
     const int r = int(pixel >> 16 & 255), g = int(pixel >> 8 & 255), b = int(pixel & 255);
     Signal o;
     o.y = (299 * r + 587 * g + 114 * b) / 255000.0;
-    o.u = (436 * b - 289 * g - 147 * r) / 255000.0;
+    o.u = (437 * b - 289 * g - 147 * r) / 255000.0;
     o.v = (615 * r - 515 * g - 100 * b) / 255000.0;
     o.luma = s.black + s.span * o.y;
     o.chroma = s.span * std::sqrt(o.u * o.u + o.v * o.v);

@@ -22,8 +22,13 @@ int R(uint32_t p) { return int(p >> 16 & 255); }
 int G(uint32_t p) { return int(p >> 8 & 255); }
 int B(uint32_t p) { return int(p & 255); }
 // The colour-difference direction of a pixel (the hue), unscaled.
-double U(uint32_t p) { return 436.0 * B(p) - 289.0 * G(p) - 147.0 * R(p); }
+double U(uint32_t p) { return 437.0 * B(p) - 289.0 * G(p) - 147.0 * R(p); }
 double V(uint32_t p) { return 615.0 * R(p) - 515.0 * G(p) - 100.0 * B(p); }
+// A corrected pixel keeps the hue of the original or has become a grey (whose
+// thousandth of U is no hue of its own).
+bool KeepsHue(uint32_t p, uint32_t out) {
+    return (R(out) == G(out) && G(out) == B(out)) || U(p) * U(out) + V(p) * V(out) >= 0;
+}
 
 using Header = std::unique_ptr<FilterHeader, void (*)(void*)>;
 Header filterAt(int index) { return Header(EnumFilters(index), std::free); }
@@ -63,9 +68,9 @@ TEST(VideoLegal, SignalPeaksOfBothStandards) {
     };
     const Case cases[] = {
         {kBlack, 7.5, 7.5, 300, 300},
-        {kWhite, 100, 100, 1000, 1000},
+        {kWhite, 100.0925, 99.9075, 1000.7, 999.3},
         {kYellow, 130.83, 48.08, 1233.3, 607.1},
-        {kBlue, 59.42, -23.33, 692.9, 66.7},
+        {kBlue, 59.51, -23.42, 693.6, 66.0},
         {kRed, 93.65, -23.33, 951.9, 66.7},
     };
     for (const Case& c : cases) {
@@ -77,28 +82,46 @@ TEST(VideoLegal, SignalPeaksOfBothStandards) {
         EXPECT_NEAR(hi, c.palPeak, 0.1) << std::hex << c.pixel;
         EXPECT_NEAR(lo, c.palTrough, 0.1) << std::hex << c.pixel;
     }
-    // Every grey has no chroma at all; white peaks exactly at the fixed limits.
+    // A grey's only colour difference is U, a thousandth of its level: its
+    // excursion is symmetric about its luma, span x 0.001 x level / 255 wide.
     for (int v = 0; v < 256; ++v) {
         double hi, lo;
         NtscExcursion(Grey(v), &hi, &lo);
-        EXPECT_EQ(hi, lo) << v;
+        EXPECT_NEAR(hi - lo, 2 * 92.5 * 0.001 * v / 255, 1e-9) << v;
+        EXPECT_NEAR((hi + lo) / 2, 7.5 + 92.5 * v / 255, 1e-9) << v;
         PalExcursion(Grey(v), &hi, &lo);
-        EXPECT_EQ(hi, lo) << v;
+        EXPECT_NEAR(hi - lo, 2 * 700 * 0.001 * v / 255, 1e-9) << v;
     }
-    double hi, lo;
-    NtscExcursion(kWhite, &hi, &lo);
-    EXPECT_EQ(hi, 100.0);
-    PalExcursion(kWhite, &hi, &lo);
-    EXPECT_EQ(hi, 1000.0);
     EXPECT_EQ(NtscLegalMax(), 100.0);
     EXPECT_EQ(NtscLegalMin(), -10.0);
     EXPECT_EQ(PalLegalMax(), 1000.0);
     EXPECT_EQ(PalLegalMin(), 230.0);
 }
 
+TEST(VideoLegalArithmetic, WhiteUIsOneThousandth) {
+    // U of white is 0.437 - 0.289 - 0.147 and V is 0: the chroma is U alone.
+    double hi, lo;
+    NtscExcursion(kWhite, &hi, &lo);
+    EXPECT_NEAR((hi - 100) / 92.5, 0.001, 1e-12);
+    EXPECT_NEAR(hi, 100.0925, 1e-9);
+    EXPECT_NEAR(lo, 99.9075, 1e-9);
+    PalExcursion(kWhite, &hi, &lo);
+    EXPECT_NEAR(hi, 1000.7, 1e-9);
+    EXPECT_NEAR(lo, 999.3, 1e-9);
+    // So white is not quite legal with the fixed limits, and is legal with its own.
+    EXPECT_EQ(IsNtscLegal(kWhite, 100, -10), 0);
+    EXPECT_EQ(IsPalLegal(kWhite, 1000, 230), 0);
+    EXPECT_EQ(IsNtscLegal(kWhite, 100.0925 + 1e-9, -10), 1);
+    EXPECT_EQ(IsPalLegal(kWhite, 1000.7 + 1e-9, 230), 1);
+    // With green at 255 the whole overshoot comes from the chroma, which white
+    // has just enough of: the correction leaves a grey of the same luma.
+    EXPECT_EQ(MakeNtscLegal(kWhite), kWhite);
+    EXPECT_EQ(MakePalLegal(kWhite), kWhite);
+    // The fourth byte is the input's.
+    EXPECT_EQ(MakeNtscLegal(0x12FFFFFFu) >> 24, 0x12u);
+}
+
 TEST(VideoLegal, LimitsAreInclusive) {
-    EXPECT_EQ(IsNtscLegal(kWhite, 100, -10), 1);
-    EXPECT_EQ(IsPalLegal(kWhite, 1000, 230), 1);
     EXPECT_EQ(IsLegalNtscPixel(kBlack, 7.5, 7.5), 1);
     EXPECT_EQ(IsLegalPalPixel(kBlack, 300, 300), 1);
     for (uint32_t p : {kYellow, kBlue, kRed, 0xFF3366CCu}) {
@@ -148,7 +171,7 @@ TEST(VideoLegal, SplitTakesTheLumaShareByGreen) {
 }
 
 TEST(VideoLegal, PixelsWithoutChromaOrWithLittleStayFiniteAndKeepTheirHue) {
-    // Limits that greys cross: a grey has no chroma to lose, and an excess
+    // Limits that greys cross: a grey has almost no chroma to lose, and an excess
     // beyond a pixel's chroma leaves it grey rather than turning its hue round.
     for (int v = 0; v < 256; ++v) {
         for (uint32_t out : {LegalizeNtscSplit(Grey(v), 50, 20), LegalizePalSplit(Grey(v), 600, 500),
@@ -162,7 +185,7 @@ TEST(VideoLegal, PixelsWithoutChromaOrWithLittleStayFiniteAndKeepTheirHue) {
     for (uint32_t p : {0xFFFFFFE6u, 0xFFE6FFFFu, 0xFFFFE6FFu, 0xFF0A0A14u}) {
         for (uint32_t out : {LegalizeNtscCentred(p, 40, 20), LegalizeNtscSplit(p, 40, 20),
                              LegalizePalCentred(p, 600, 500), LegalizeNtscCentred(p, 120, 50)})
-            EXPECT_GE(U(p) * U(out) + V(p) * V(out), 0) << std::hex << p << " " << out;
+            EXPECT_TRUE(KeepsHue(p, out)) << std::hex << p << " " << out;
     }
 }
 
@@ -217,9 +240,13 @@ TEST(LegalizeFilters, ComplexSqueezesPeaksBetweenSoftAndHardLimits) {
     EXPECT_EQ(p->getVarAsInt("soft high limit"), 100);
     EXPECT_EQ(p->getVarAsInt("hard high limit"), 110);
     // Within the soft limits nothing changes; pure yellow's peak goes to
-    // 100 + 30.8 x 10 / 31, its trough (inside) stays the low end.
-    const std::vector<uint32_t> inside = {kBlack, kWhite, kMidGrey, 0xFF806040u, 0x00C08040u};
+    // 100 + 30.8 x 10 / 31, its trough (inside) stays the low end. White's peak
+    // is a little over the soft limit and is squeezed the same way.
+    const std::vector<uint32_t> inside = {kBlack, kMidGrey, 0xFF806040u, 0x00C08040u};
     EXPECT_EQ(Filtered(ComplexNtscApply, inside, params.get()), inside);
+    EXPECT_EQ(Filtered(ComplexNtscApply, {kWhite}, params.get())[0],
+              LegalizeNtscToLimits(kWhite, 100 + (NtscPeak(kWhite) - 100) * 10 / 31, NtscTrough(kWhite)));
+    EXPECT_NE(Filtered(ComplexNtscApply, {kWhite}, params.get())[0], kWhite);
     const double newHigh = 100 + (NtscPeak(kYellow) - 100) * 10 / 31;
     EXPECT_NEAR(newHigh, 109.9, 0.05);
     const uint32_t yellow = Filtered(ComplexNtscApply, {kYellow}, params.get())[0];
@@ -237,6 +264,8 @@ TEST(LegalizeFilters, ComplexSqueezesPeaksBetweenSoftAndHardLimits) {
     EXPECT_EQ(q->getVarAsInt("hard high limit"), 1070);
     EXPECT_EQ(Filtered(ComplexPalApply, inside, pal.get()), inside);
     double hi, lo;
+    PalExcursion(kWhite, &hi, &lo);
+    EXPECT_EQ(Filtered(ComplexPalApply, {kWhite}, pal.get())[0], LegalizePalToLimits(kWhite, 1000 + (hi - 1000) * 70 / 240, lo));
     PalExcursion(kYellow, &hi, &lo);
     EXPECT_EQ(Filtered(ComplexPalApply, {kYellow}, pal.get())[0],
               LegalizePalToLimits(kYellow, 1000 + (hi - 1000) * 70 / 240, lo));
@@ -267,8 +296,7 @@ TEST(LegalizeFilters, ComplexWithSoftLimitsGreysCrossKeepsGreysGreyAndHues) {
     for (uint32_t tint : {0xFFFFFFE6u, 0xFFE6FFFFu, 0xFFFFE6FFu, 0xFFC8C8D2u}) colours.push_back(tint);
     const std::vector<uint32_t> squeezed = Filtered(ComplexNtscApply, colours, params.get());
     for (size_t i = 0; i < colours.size(); ++i)
-        EXPECT_GE(U(colours[i]) * U(squeezed[i]) + V(colours[i]) * V(squeezed[i]), 0)
-            << std::hex << colours[i] << " " << squeezed[i];
+        EXPECT_TRUE(KeepsHue(colours[i], squeezed[i])) << std::hex << colours[i] << " " << squeezed[i];
     // The lowest Soft Upper and highest Soft Lower the dialog allows.
     structOf(params.get())->setVar("soft high limit", 0);
     structOf(params.get())->setVar("soft low  limit", 100);
@@ -287,12 +315,12 @@ TEST(MarkFilters, MarkPalWithTheDefaults) {
     EXPECT_EQ(p->getVarAsInt("low mV value"), 230);
     p->setVar("alpha for PAL illegal", 255);
     // Legal pixels are copied with their alpha, whatever it is; illegal ones
-    // become opaque black.
+    // become opaque black. White peaks at 1000.7 mV: illegal.
     const std::vector<uint32_t> in = {kBlack, kWhite, kMidGrey, 0x00808080u, kYellow, kBlue, kRed, 0x00FFFF00u};
     int32_t result = 0;
     const std::vector<uint32_t> out = Filtered(MarkPalApply, in, params.get(), &result);
     EXPECT_EQ(result, FILTER_DONE | FILTER_NO_OPACITY);
-    EXPECT_EQ(out, (std::vector<uint32_t>{kBlack, kWhite, kMidGrey, 0x00808080u, 0xFF000000u, 0xFF000000u,
+    EXPECT_EQ(out, (std::vector<uint32_t>{kBlack, 0xFF000000u, kMidGrey, 0x00808080u, 0xFF000000u, 0xFF000000u,
                                           0xFF000000u, 0xFF000000u}));
     // On the limit is legal: black's trough is exactly 300 mV.
     p->setVar("low mV value", 300);
@@ -303,7 +331,7 @@ TEST(MarkFilters, MarkPalWithTheDefaults) {
     EXPECT_EQ(Filtered(MarkPalApply, {kBlack}, params.get())[0], 0x40123456u);
 }
 
-TEST(MarkFilters, MarkNtscMarksYellowAndBlueOnly) {
+TEST(MarkFilters, MarkNtscMarksYellowBlueAndWhiteOnly) {
     KUVPointer<KUV> params(MarkNtscCreateParams(nullptr, nullptr));
     KUV_Struct* p = structOf(params.get());
     EXPECT_EQ(p->getVarAsInt("illegal NTSC colour"), 0);
@@ -314,7 +342,8 @@ TEST(MarkFilters, MarkNtscMarksYellowAndBlueOnly) {
     std::vector<uint32_t> in = {kYellow, kBlue, kWhite, kBlack};
     for (int v = 0; v < 256; v += 15) in.push_back(Grey(v));
     std::vector<uint32_t> expected = in;
-    expected[0] = expected[1] = 0xFF00FF00u;
+    // White (also the last grey) peaks at 100.0925 IRE: over the limit.
+    expected[0] = expected[1] = expected[2] = expected.back() = 0xFF00FF00u;
     int32_t result = 0;
     EXPECT_EQ(Filtered(MarkNtscApply, in, params.get(), &result), expected);
     EXPECT_EQ(result, 18);

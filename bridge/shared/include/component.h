@@ -83,11 +83,15 @@ struct ComponentInstance {
 };
 
 // The record of host codes 2238 to 2242, allocated by the component.
+// A job query (2239) answers in both fields: the whole answer in `data`, which is
+// how an address (the on-line file name, a parked pointer, a heap copy) travels,
+// and the answer in `size` too when it fits into 32 bits (0 otherwise), which is
+// where a numeric answer is read.
 struct JobDataRequest {
     char unused0[260];
     uint32_t index;
     uint32_t unused1;
-    void* data;  // data pointer, or the place that receives one
+    void* data;  // data pointer, or the place that receives one; a query's answer
     uint32_t size;
 };
 

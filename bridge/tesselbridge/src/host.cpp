@@ -193,10 +193,16 @@ extern "C" intptr_t HostNotify(ComponentInstance* self, ComponentInstance* partn
     case CN_JOB_SIZE_REQUEST:
         if (!req || !g_callbacks.jobRequest) return 0;
         return g_callbacks.jobRequest(static_cast<int>(req->index), 0, &req->data);
-    case CN_JOB_QUERY:
+    case CN_JOB_QUERY: {
+        // The whole answer goes into the native data pointer (where 2240 takes the
+        // kept answer again); the 32-bit size field gets it only when it fits, so a
+        // number reads as before and an address is never cut.
         if (!req || !g_callbacks.queryActionData) return 0;
-        req->size = static_cast<uint32_t>(g_callbacks.queryActionData(static_cast<int>(req->index)));
+        const intptr_t answer = g_callbacks.queryActionData(static_cast<int>(req->index));
+        req->data = reinterpret_cast<void*>(answer);
+        req->size = answer >= INT32_MIN && answer <= intptr_t(UINT32_MAX) ? static_cast<uint32_t>(answer) : 0;
         return 0;
+    }
     case CN_JOB_COMMAND:
         if (!req || !g_callbacks.jobCommand) return 0;
         return g_callbacks.jobCommand(static_cast<int>(req->index), reinterpret_cast<intptr_t>(req->data),

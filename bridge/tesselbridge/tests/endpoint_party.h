@@ -48,6 +48,31 @@ inline bool WriteImageFile(const std::string& path, int w, int h, const std::fun
     return ok;
 }
 
+// The pixels of a 32-bit image file read through the image library, row by row,
+// with its width and height; empty when it cannot be read.
+inline std::vector<uint32_t> ReadImageFile(const std::string& path, int* w, int* h) {
+    ImageSourceRecord s{};
+    s.form = KV_FORM_TAG;
+    std::strncpy(s.path, path.c_str(), sizeof s.path - 1);
+    if (kvConvert(&s, nullptr) != KV_OK) return {};
+    *w = s.width;
+    *h = s.height;
+    std::vector<uint32_t> px(size_t(s.width) * size_t(s.height));
+    int32_t span[2] = {s.width * 4, s.height};
+    ImageTargetRecord t{};
+    t.form = KV_FORM_TAG;
+    t.pixelFormat = KV_PIXELS;
+    t.width = s.width;
+    t.rows = s.height;
+    t.bitsPerPixel = 32;
+    t.rowAddress = kvPinPointer(px.data());
+    t.rowSpan = kvPinPointer(span);
+    const bool ok = kvConvert(&s, &t) == KV_OK;
+    kvUnpinPointer(t.rowAddress);
+    kvUnpinPointer(t.rowSpan);
+    return ok ? px : std::vector<uint32_t>();
+}
+
 struct Party {
     ComponentInstance inst{};
     std::vector<uint32_t> steps;  // the step flags of every 2036

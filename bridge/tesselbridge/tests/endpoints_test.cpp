@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "endpoint_party.h"
 #include "jrx32.h"
 #include "koval32.h"
+#include "probe.h"
+#include "probe_testing.h"
 #include "td_testsupport.h"
 #include "tundra32.h"
 #include "tundra32_dialogs.h"
@@ -280,25 +283,11 @@ TEST_F(Endpoints, ImageExportSavesAFileThatReadsBackAndZeroWidthAnswersZero) {
     rec.format.importWord = 0;
     rec.size = 12 << 16 | 9;
     EXPECT_EQ(ExchangeDispatch(endpoint(BRIDGE_ENDPOINT_IMAGE), &g_party.inst, &BridgeHostInstance, &rec), 1);
-    ImageSourceRecord s{};
-    s.form = KV_FORM_TAG;
-    std::strcpy(s.path, png.c_str());
-    ASSERT_EQ(kvConvert(&s, nullptr), KV_OK);
-    EXPECT_EQ(s.width, 9);
-    EXPECT_EQ(s.height, 12);
-    std::vector<uint32_t> px(9 * 12);
-    int32_t span[2] = {36, 12};
-    ImageTargetRecord t{};
-    t.form = KV_FORM_TAG;
-    t.pixelFormat = KV_PIXELS;
-    t.width = 9;
-    t.rows = 12;
-    t.bitsPerPixel = 32;
-    t.rowAddress = kvPinPointer(px.data());
-    t.rowSpan = kvPinPointer(span);
-    ASSERT_EQ(kvConvert(&s, &t), KV_OK);
-    kvUnpinPointer(t.rowAddress);
-    kvUnpinPointer(t.rowSpan);
+    int w = 0, h = 0;
+    const std::vector<uint32_t> px = endpoint_test::ReadImageFile(png, &w, &h);
+    ASSERT_EQ(px.size(), 9u * 12u);
+    EXPECT_EQ(w, 9);
+    EXPECT_EQ(h, 12);
     EXPECT_EQ(px[2 * 9 + 3], PatternPixel(3, 2));
     EXPECT_EQ(px[11 * 9 + 8], PatternPixel(8, 11));
 
@@ -310,6 +299,99 @@ TEST_F(Endpoints, ImageExportSavesAFileThatReadsBackAndZeroWidthAnswersZero) {
     rec.format.importWord = 0;
     rec.size = 12 << 16;
     EXPECT_EQ(ExchangeDispatch(endpoint(BRIDGE_ENDPOINT_IMAGE), &g_party.inst, &BridgeHostInstance, &rec), 0);
+}
+
+// The probe component, loaded by the bridge's loader and attached to the host
+// instance, asks the host (code 2037) for exchanges with the built-in endpoints.
+class BridgeProbe : public Endpoints {
+protected:
+    ComponentRecord rec{};
+    ComponentInstance inst{};
+    void SetUp() override {
+        Endpoints::SetUp();
+        ASSERT_TRUE(CopyFileA(probe_testing::binFile("componentprobe.dll").c_str(), work.file("probe.dll").c_str(), FALSE));
+        rec = ComponentBuiltInRecords[COMPONENT_EMBLEMKIT];
+        std::strcpy(rec.Path, work.file("probe.dll").c_str());
+        ASSERT_EQ(ComponentLoad(&rec, &inst, nullptr), 1);
+        // Stills: the probe makes what it gives and releases what it takes;
+        // storages (a private format 9): the endpoint makes them.
+        ExchangeFormatDescriptor list[2] = {desc(1, EXCHANGE_MEDIUM_IMAGE, 0), desc(9, EXCHANGE_MEDIUM_STORAGE, 0x20000001)};
+        list[0].importWord = 0x20000005;
+        list[0].exportWord = 0x20000007;
+        fn<ProbeSetFormatsFn>("ProbeSetFormats")(list, 2);
+        ASSERT_EQ(ComponentSend(&inst, &BridgeHostInstance, CN_ATTACH, 0, nullptr), 1);
+    }
+    void TearDown() override {
+        ComponentUnload(&rec);
+        Endpoints::TearDown();
+    }
+    template <class F> F fn(const char* name) {
+        return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(rec.module), name)));
+    }
+    // The component asks for an export (to a file) or an import of the format.
+    intptr_t ask(uint32_t format, uint32_t medium, bool import) {
+        ExchangeFormatDescriptor d = desc(format, medium, 0x20000001);
+        return fn<ProbeSendHostFn>("ProbeSendHost")(&inst, CN_HOST_EXCHANGE, import ? 1 : 0, &d);
+    }
+    std::string received() {
+        std::string s(fn<ProbeReceivedFn>("ProbeReceived")(nullptr, 0), '\0');
+        fn<ProbeReceivedFn>("ProbeReceived")(s.data(), uint32_t(s.size()));
+        return s;
+    }
+};
+
+TEST_F(BridgeProbe, ExchangesImagesAndNestedStorages) {
+    // Its 8 x 6 still, through the image endpoint's save dialog, into a file.
+    const std::string png = work.file("probe.png");
+    TundraScriptImageDialog(png.c_str());
+    EXPECT_EQ(ask(1, EXCHANGE_MEDIUM_IMAGE, false), 1);
+    int w = 0, h = 0;
+    std::vector<uint32_t> px = endpoint_test::ReadImageFile(png, &w, &h);
+    ASSERT_EQ(px.size(), 48u);
+    EXPECT_EQ(w, 8);
+    EXPECT_EQ(h, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(px[size_t(y) * 8 + size_t(x)], PatternPixel(x, y)) << x << "," << y;
+
+    // A 7 x 5 still file, chosen in the open dialog, arrives pixel for pixel.
+    const std::string bmp = work.file("still.bmp");
+    auto shifted = [](int x, int y) { return PatternPixel(x + 2, y + 1); };
+    ASSERT_TRUE(endpoint_test::WriteImageFile(bmp, 7, 5, shifted));
+    TundraScriptImageDialog(bmp.c_str());
+    EXPECT_EQ(ask(1, EXCHANGE_MEDIUM_IMAGE, true), 1);
+    std::vector<uint32_t> got(35);
+    ASSERT_EQ(fn<ProbeReceivedImageFn>("ProbeReceivedImage")(got.data(), 35), 35u);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) EXPECT_EQ(got[size_t(y) * 7 + size_t(x)], shifted(x, y)) << x << "," << y;
+
+    // Its storage, two storages deep, into a component state file of the same tree.
+    const char give[] = "state bytes";
+    fn<ProbeSetGiveFn>("ProbeSetGive")(give, sizeof give - 1);
+    const std::string state = work.file("probe.stg");
+    TundraScriptImageDialog(state.c_str());
+    EXPECT_EQ(ask(9, EXCHANGE_MEDIUM_STORAGE, false), 1);
+    IStorage* s = nullptr;
+    const std::wstring wide(state.begin(), state.end());
+    ASSERT_EQ(StgOpenStorage(wide.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &s), S_OK);
+    std::vector<std::string> tree;
+    endpoint_test::ReadTree(s, "", tree);
+    s->Release();
+    std::sort(tree.begin(), tree.end());
+    EXPECT_EQ(tree, (std::vector<std::string>{"/level1/", "/level1/level2/", "/level1/level2/leaf", "/level1/one", "/probe"}));
+
+    // The file imported back: the probe reads the same tree and bytes, and the
+    // file stays as it was.
+    const std::string before = slurp(state);
+    TundraScriptImageDialog(state.c_str());
+    EXPECT_EQ(ask(9, EXCHANGE_MEDIUM_STORAGE, true), 1);
+    std::vector<std::string> lines;
+    std::istringstream in(received());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"/level1/", "/level1/level2/", "/level1/level2/leaf=second level",
+                                               "/level1/one=first level", "/probe=state bytes"}));
+    EXPECT_EQ(slurp(state), before);
+    EXPECT_EQ(fn<ProbeLiveBlocksFn>("ProbeLiveBlocks")(), 0);
 }
 
 class VideoEndpoint : public Endpoints {

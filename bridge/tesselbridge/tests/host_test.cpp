@@ -49,7 +49,7 @@ intptr_t jobRequest(int index, int size, void** place) {
 }
 intptr_t queryData(int index) {
     g_cb.push_back({"query", index, 0, nullptr});
-    return 1000 + index;
+    return index == 99 ? intptr_t(0x7ABC12345678) : 1000 + index;  // 99: an address above 4 GiB
 }
 void release(void* heap, void* global) { g_cb.push_back({"release", 0, 0, heap}), (void)global; }
 
@@ -198,6 +198,7 @@ TEST_F(HostFixture, JobRequestsReachTheCallbacks) {
     EXPECT_EQ(host(CN_JOB_READ, 0, &req), 32);
     EXPECT_EQ(host(CN_JOB_QUERY, 0, &req), 0);
     EXPECT_EQ(req.size, 1007u);
+    EXPECT_EQ(req.data, reinterpret_cast<void*>(1007));
     EXPECT_EQ(host(CN_JOB_RELEASE, 0, &req), 1);
     ASSERT_EQ(g_cb.size(), 5u);
     EXPECT_EQ(g_cb[0].what, "command");
@@ -212,6 +213,13 @@ TEST_F(HostFixture, JobRequestsReachTheCallbacks) {
     EXPECT_EQ(g_cb[3].what, "query");
     EXPECT_EQ(g_cb[4].what, "release");
     EXPECT_EQ(g_cb[4].c, &req);
+    // An answer that does not fit into 32 bits travels whole in the data pointer
+    // and leaves no cut copy in the size field.
+    req.index = 99;
+    req.size = 5;
+    EXPECT_EQ(host(CN_JOB_QUERY, 0, &req), 0);
+    EXPECT_EQ(req.data, reinterpret_cast<void*>(intptr_t(0x7ABC12345678)));
+    EXPECT_EQ(req.size, 0u);
 
     // Without a record, or with a callback missing, the codes answer 0.
     for (uint32_t code = CN_JOB_SIZE_REQUEST; code <= CN_JOB_RELEASE; ++code) EXPECT_EQ(host(code), 0) << code;

@@ -16,6 +16,7 @@ struct Work {
     CCSTYLEA* record = nullptr;
     uint32_t control = 0;  // CCPS_* low half, E0 high half
     uint32_t window = 0;   // window style bits: the style's high half, the extended style's low half
+    uint16_t id = 0;       // the control id, from and to the record's reserved word
     cc::PosPairList list;
 };
 
@@ -26,6 +27,7 @@ const struct { int id; uint32_t bit; } kFlags[] = {
     {303, CCPS_LIVEMSGS},   {304, CCPS_CLIPCURSOR},  {306, CCPS_AUTOALIGN}};
 const char* const kParts[] = {"Edit\t(+1)",      "ScrollBar\t(+2)",  "Btn: ++\t(+3)",    "Btn: --\t(+4)",
                               "Btn: To Def\t(+5)", "Btn: To Min\t(+6)", "Btn: To Max\t(+7)"};
+const int kIdEdit = 116;
 const struct { int id; uint32_t code; } kEdits[] = {{350, 0x150}, {352, 0x160}, {351, 0x170}, {354, 0x180}, {353, 0x140}};
 
 void load(HWND d, Work* w) {
@@ -48,6 +50,19 @@ void load(HWND d, Work* w) {
     const cc::ListPair* a = w->list.Find(0x77);
     uint32_t align = a ? a->value : 0;
     CheckDlgButton(d, align == 1 ? 323 : align == 2 ? 324 : 322, BST_CHECKED);
+    SetDlgItemInt(d, kIdEdit, w->id, FALSE);
+}
+
+// The control id edit; false (with a message and the edit selected) when it does
+// not hold a number.
+bool readId(HWND d, Work* w) {
+    char buf[64] = {};
+    GetDlgItemTextA(d, kIdEdit, buf, sizeof buf);
+    if (cc::ParseControlId(buf, &w->id)) return true;
+    cp::ScriptedMessageBox(d, "Id must be integer or #define to integer", "ctlplacer", MB_OK | MB_ICONEXCLAMATION);
+    SetFocus(GetDlgItem(d, kIdEdit));
+    SendDlgItemMessageA(d, kIdEdit, EM_SETSEL, 0, -1);
+    return false;
 }
 
 void store(HWND d, Work* w) {
@@ -88,6 +103,7 @@ void store(HWND d, Work* w) {
     w->list.Set(a);
     w->list.styleHigh = w->control >> 16;
     CCSTYLEA* r = w->record;
+    r->wReserved1 = w->id;
     r->flStyle = (w->window & 0xFFFF0000u) | (w->control & 0xFFFF);
     // The extended style's high half holds the control style's high half, which the text
     // carries as E0; only its low half comes from the window bits.
@@ -108,6 +124,7 @@ extern "C" INT_PTR CALLBACK CCStyleDlgProc(HWND d, UINT msg, WPARAM wp, LPARAM l
     case WM_COMMAND:
         if (!w) return FALSE;
         if (LOWORD(wp) == IDOK) {
+            if (!readId(d, w)) return TRUE;
             store(d, w);
             EndDialog(d, 1);
             return TRUE;
@@ -127,6 +144,7 @@ extern "C" BOOL WINAPI CCStyleDlg(HWND parent, LPCCSTYLEA record) {
     w.record = record;
     w.control = (record->flStyle & 0xFFFF) | (record->flExtStyle & 0xFFFF0000u);
     w.window = (record->flStyle & 0xFFFF0000u) | (record->flExtStyle & 0xFFFF);
+    w.id = record->wReserved1;
     w.list.Defaults();
     w.list.Read(record->szText, sizeof record->szText);  // at most the record's 256 characters
     if (w.list.styleHigh) w.control = (w.control & 0xFFFF) | (w.list.styleHigh << 16);

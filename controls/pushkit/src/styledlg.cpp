@@ -29,7 +29,8 @@ enum {
     ID_SENDTO = 117, ID_INIT_UP = 118, ID_SIZE = 121, ID_POPUP = 123, ID_STATUS = 124, ID_TEXT = 16641,
 };
 
-// The ten attributes of the list, in display order.
+// The attributes of the list, in display order; the last entry, Font, is the only
+// way to the font pane, which no other control of the dialog shows.
 const struct { uint32_t attr; const char* name; } kAttrs[] = {
     {1, "Text"},         {2, "Bitmap"},       {3, "Brush"},        {4, "Text Colour"},   {9, "Bitmap Colour"},
     {6, "Brush Colour"}, {5, "Bkgnd Colour"}, {15, "2nd Bk Colour"}, {7, "Text Position"}, {8, "Bmp Position"},
@@ -60,6 +61,7 @@ struct Work {
     CCSTYLEA* record = nullptr;
     uint32_t control = 0;  // style word: CCBS_* low half, E0 high half
     uint32_t window = 0;   // window style bits
+    uint16_t id = 0;       // the control id, from and to the record's reserved word
     cc::ButtonPairList list;
     bool pending = false;
     bool loading = false;
@@ -74,15 +76,7 @@ std::string itemText(HWND d, int id) {
     return buf;
 }
 
-bool parseInt(const std::string& s, uint32_t* out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    unsigned long v = std::strtoul(s.c_str(), &end, 0);
-    while (end && (*end == ' ' || *end == '\t')) ++end;
-    if (!end || *end) return false;
-    *out = static_cast<uint32_t>(v);
-    return true;
-}
+bool parseInt(const std::string& s, uint32_t* out) { return cc::ParseDialogNumber(s, out); }
 
 int currentAttrIndex(HWND d) {
     LRESULT i = SendDlgItemMessageA(d, ID_ATTRS, LB_GETCURSEL, 0, 0);
@@ -337,6 +331,7 @@ void load(HWND d, Work* w) {
     CheckDlgButton(d, ID_STATE_UP, BST_CHECKED);
     CheckDlgButton(d, ID_STATE_SELD, BST_CHECKED);
     CheckDlgButton(d, ID_STATE_GRAY, BST_CHECKED);
+    SetDlgItemInt(d, ID_ID, w->id, FALSE);
     // Control-wide pairs shown in their edits.
     for (const ListPair& p : w->list.pairs()) {
         int id = (p.code & 0xFF) == 0xB0 ? ID_SENDTO : (p.code & 0xFF) == 0xD0 ? ID_POPUP : (p.code & 0xFF) == 0xC0 ? ID_STATUS : 0;
@@ -438,16 +433,25 @@ bool apply(HWND d, Work* w) {
     return true;
 }
 
-// Reads Send To, popup and status texts into their pairs; false (and the edit
-// selected) when Send To is not a number.
+void refuse(HWND d, int id, const char* text) {
+    pk::ScriptedMessageBox(d, text, "CCBtn", MB_OK | MB_ICONEXCLAMATION);
+    SetFocus(GetDlgItem(d, id));
+    SendDlgItemMessageA(d, id, EM_SETSEL, 0, -1);
+}
+
+// Reads the control id, Send To, popup and status texts; false (and the edit
+// selected) when the id or Send To is not a number.
 bool readWide(HWND d, Work* w) {
+    uint16_t controlId;
+    if (!cc::ParseControlId(itemText(d, ID_ID), &controlId)) {
+        refuse(d, ID_ID, "CCBtn Id must be integer or #define to integer");
+        return false;
+    }
     std::string s = itemText(d, ID_SENDTO);
     uint32_t n;
     if (!s.empty()) {
         if (!parseInt(s, &n)) {
-            pk::ScriptedMessageBox(d, "SendTo ID must be integer or #define to integer", "CCBtn", MB_OK | MB_ICONEXCLAMATION);
-            SetFocus(GetDlgItem(d, ID_SENDTO));
-            SendDlgItemMessageA(d, ID_SENDTO, EM_SETSEL, 0, -1);
+            refuse(d, ID_SENDTO, "SendTo ID must be integer or #define to integer");
             return false;
         }
         ListPair p;
@@ -469,11 +473,13 @@ bool readWide(HWND d, Work* w) {
         }
         w->list.Merge(p);
     }
+    w->id = controlId;
     return true;
 }
 
 void writeBack(Work* w) {
     CCSTYLEA* r = w->record;
+    r->wReserved1 = w->id;
     w->list.styleHigh = w->control >> 16;
     r->flStyle = (w->window & 0xFFFF0000u) | (w->control & 0xFFFF);
     std::string out = w->list.Write(sizeof r->szText);
@@ -668,6 +674,7 @@ extern "C" BOOL WINAPI CCStyleDlg(HWND parent, LPCCSTYLEA record) {
     w.record = record;
     w.control = (record->flStyle & 0xFFFF) | (record->flExtStyle & 0xFFFF0000u);
     w.window = record->flStyle & 0xFFFF0000u;
+    w.id = record->wReserved1;
     w.list.Read(record->szText, sizeof record->szText);  // at most the record's 256 characters
     if (w.list.styleHigh) w.control = (w.control & 0xFFFF) | (w.list.styleHigh << 16);
     // The positioner library for the dialog's sliders.

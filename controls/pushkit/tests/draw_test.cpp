@@ -1,6 +1,8 @@
 // The button's drawing, rendered into a DIB through WM_PRINTCLIENT.
 #include "button_fixture.h"
 
+#include <set>
+
 using namespace pktest;
 
 namespace {
@@ -9,15 +11,19 @@ namespace {
 class Dib {
 public:
     Dib(int w, int h) : w_(w), h_(h) {
+        dc_ = CreateCompatibleDC(nullptr);
+        bm_ = Bitmap(w, h, &bits_);
+        old_ = SelectObject(dc_, bm_);
+    }
+    // A 32-bit top-down DIB section of its own, with its pixels.
+    static HBITMAP Bitmap(int w, int h, uint32_t** bits) {
         BITMAPINFO bi{};
         bi.bmiHeader.biSize = sizeof bi.bmiHeader;
         bi.bmiHeader.biWidth = w;
         bi.bmiHeader.biHeight = -h;
         bi.bmiHeader.biPlanes = 1;
         bi.bmiHeader.biBitCount = 32;
-        dc_ = CreateCompatibleDC(nullptr);
-        bm_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-        old_ = SelectObject(dc_, bm_);
+        return CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(bits), nullptr, 0);
     }
     ~Dib() {
         SelectObject(dc_, old_);
@@ -167,4 +173,82 @@ TEST_F(DrawTest, LoneAmpersandIsShown) {
         for (int x = 0; x < 40; ++x)
             if (d->at(x, y) == RGB(0, 0, 0)) ++dark;
     EXPECT_GT(dark, 5);
+}
+
+namespace {
+class TransparentButton : public DrawTest {};
+}  // namespace
+
+TEST_F(TransparentButton, ColourBitmapThroughDestinationCopy) {
+    // A parent painted with a two-colour cross hatch, a transparent flat button
+    // on it and a 12 x 8 colour bitmap whose key pixels form a checkerboard of
+    // 2 x 2 squares inside a frame of key pixels.
+    const COLORREF key = RGB(255, 0, 255);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = parentProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "PkHatchedParent";
+    wc.hbrBackground = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 160));
+    RegisterClassA(&wc);
+    HWND hatched = CreateWindowExA(0, "PkHatchedParent", "hatched", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                   nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(hatched, nullptr);
+    HWND b = CreateWindowExA(0, "CCBtn", "0`2`F0`9000`E0`4`", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, hatched,
+                             reinterpret_cast<HMENU>(10), GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(b, nullptr);
+
+    const int bw = 12, bh = 8;
+    uint32_t* bits = nullptr;
+    HBITMAP bitmap = Dib::Bitmap(bw, bh, &bits);
+    ASSERT_NE(bitmap, nullptr);
+    auto keyed = [&](int x, int y) { return x == 0 || y == 0 || x == bw - 1 || y == bh - 1 || (x / 2 + y / 2) % 2; };
+    auto own = [](int x, int y) { return RGB(20 * x, 30 * y, 200); };
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x) {
+            COLORREF c = keyed(x, y) ? key : own(x, y);
+            bits[y * bw + x] = uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+        }
+    GdiFlush();
+    // Borrowed handle for all three states, and the key as its bitmap colour.
+    ASSERT_NE(SendMessageA(b, CCBM_SETATTR, 0x9072, reinterpret_cast<LPARAM>(bitmap)), 0);
+    ASSERT_NE(SendMessageA(b, CCBM_SETATTR, 0x79, static_cast<LPARAM>(key)), 0);
+    EXPECT_TRUE(GetWindowLongPtrA(b, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+
+    // What the parent shows under the button, then the button drawn over it.
+    Dib d(40, 20);
+    SendMessageA(hatched, WM_ERASEBKGND, reinterpret_cast<WPARAM>(d.dc()), 0);
+    GdiFlush();
+    std::vector<COLORREF> reference;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) reference.push_back(d.at(x, y));
+    std::set<COLORREF> hatch(reference.begin(), reference.end());
+    ASSERT_EQ(hatch.size(), 2u) << "a two-colour hatch under the button";
+    SendMessageA(b, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(d.dc()), PRF_CLIENT);
+    GdiFlush();
+
+    // The reference by the drawing steps: the cell centred on the face; its key
+    // pixels leave the destination as it was, the others are the bitmap's.
+    const RECT box = rec(b)->blocks[0].bitmapRect;
+    EXPECT_EQ(box.left, (40 - bw) / 2);
+    EXPECT_EQ(box.top, (20 - bh) / 2);
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x)
+            if (!keyed(x, y)) reference[size_t(box.top + y) * 40 + size_t(box.left + x)] = own(x, y);
+    int differing = 0, underKey = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) {
+            if (d.at(x, y) != reference[size_t(y) * 40 + size_t(x)]) ++differing;
+            bool inBox = x >= box.left && x < box.left + bw && y >= box.top && y < box.top + bh;
+            if (inBox && keyed(x - box.left, y - box.top)) {
+                EXPECT_NE(d.at(x, y), key) << x << "," << y;
+                ++underKey;
+            }
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(underKey, 40);
+    DestroyWindow(b);
+    DestroyWindow(hatched);
+    DeleteObject(bitmap);
+    DeleteObject(wc.hbrBackground);
+    UnregisterClassA("PkHatchedParent", GetModuleHandleA(nullptr));
 }

@@ -292,3 +292,55 @@ TEST_F(StyleDialogs, WithoutThePositionerLibraryTheDialogStillRuns) {
     CloseHandle(pi.hThread);
     EXPECT_EQ(code, 11u) << "10 x boxes + 1 when the dialog ran";
 }
+
+namespace {
+class ButtonStyleDialog : public StyleDialogs {};
+}  // namespace
+
+// Edit 116 of both dialogs shows the control id the dialog editor passes in the
+// record's reserved word, and an edited id goes back there; a text that is not
+// a number is refused and the dialog stays until the id is one.
+TEST_F(ButtonStyleDialog, ControlIdIsReadAndWritten) {
+    struct Case {
+        td_test::Module* lib;
+        const char* title;
+        const char* text;
+        DWORD style;
+    };
+    for (const Case& c : {Case{pushkit_, "CCBtn Styles", "0`2`171`CCBtn", 0x5000D001},
+                          Case{ctlplacer_, "ctlplacer: Edit", "0`270`171`Angle", 0x50000005}}) {
+        CCSTYLEA r = record(c.text, c.style);
+        r.lgid = 0x0409;
+        r.wReserved1 = 1234;
+        std::string shown;
+        bool refused = false, refusedRange = false;
+        EXPECT_NE(run(c.lib, c.title, &r, [&](HWND d) {
+            char buf[32] = {};
+            GetDlgItemTextA(d, 116, buf, sizeof buf);
+            shown = buf;
+            for (const char* bad : {"12a", "65536"}) {
+                SetDlgItemTextA(d, 116, bad);
+                command(d, IDOK);
+                bool stays = IsWindow(d) && GetFocus() == GetDlgItem(d, 116);
+                (std::strcmp(bad, "12a") == 0 ? refused : refusedRange) = stays;
+            }
+            SetDlgItemTextA(d, 116, "0x2F");
+            command(d, IDOK);
+        }), 0) << c.title;
+        EXPECT_EQ(shown, "1234") << c.title;
+        EXPECT_TRUE(refused) << c.title;
+        EXPECT_TRUE(refusedRange) << c.title;
+        EXPECT_EQ(r.wReserved1, 0x2F) << c.title;
+        EXPECT_EQ(r.lgid, 0x0409) << c.title;
+
+        // Cancelled, the record keeps its id; confirmed unchanged, it keeps it too.
+        r.wReserved1 = 40000;
+        EXPECT_EQ(run(c.lib, c.title, &r, [](HWND d) {
+            SetDlgItemTextA(d, 116, "7");
+            command(d, IDCANCEL);
+        }), 0) << c.title;
+        EXPECT_EQ(r.wReserved1, 40000) << c.title;
+        EXPECT_NE(run(c.lib, c.title, &r, [](HWND d) { command(d, IDOK); }), 0) << c.title;
+        EXPECT_EQ(r.wReserved1, 40000) << c.title;
+    }
+}

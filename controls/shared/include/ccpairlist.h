@@ -40,6 +40,13 @@ private:
     std::vector<ListPair> pairs_;
 };
 
+// A number typed into a dialog edit: decimal, 0x hexadecimal or leading-0 octal,
+// trailing blanks allowed; false for an empty or any other text.
+bool ParseDialogNumber(const std::string& text, uint32_t* out);
+// The control id edit (116) of both style dialogs: a number of 0 to 65535, the
+// 16-bit id a dialog template holds; false for anything else.
+bool ParseControlId(const std::string& text, uint16_t* out);
+
 // Rank of a code in the button's display order (attributes 1, 2, 3, 4, 9, 6, 5, 15, 7,
 // 8, then control-wide codes, then the rest).
 int DisplayRank(uint32_t code);

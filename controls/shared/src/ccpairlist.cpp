@@ -42,6 +42,28 @@ std::string finish(std::string out) {
 
 }  // namespace
 
+bool ParseDialogNumber(const std::string& text, uint32_t* out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    unsigned long v = std::strtoul(text.c_str(), &end, 0);
+    if (!end || end == text.c_str()) return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end) return false;
+    *out = static_cast<uint32_t>(v);
+    return true;
+}
+
+bool ParseControlId(const std::string& text, uint16_t* out) {
+    if (text.find('-') != std::string::npos) return false;
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+    if (text.empty() || end == text.c_str()) return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end || v > 0xFFFF) return false;
+    *out = static_cast<uint16_t>(v);
+    return true;
+}
+
 int DisplayRank(uint32_t code) {
     static const uint32_t order[] = {1, 2, 3, 4, 9, 6, 5, 15, 7, 8};
     uint32_t attr = code & PC_ATTR_MASK;

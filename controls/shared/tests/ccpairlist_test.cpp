@@ -109,3 +109,26 @@ TEST(PosPairList, DefaultsTextAndEmptyEdits) {
     EXPECT_EQ(w.rfind("0`270`E0`1`", 0), 0u);
     EXPECT_NE(w.back(), '`');
 }
+
+TEST(DialogNumbers, ControlIdsAndSendToNumbers) {
+    struct Case {
+        const char* text;
+        bool id, number;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"12", true, true, 12},       {"0x2F", true, true, 0x2F},   {"017", true, true, 15},
+        {"65535", true, true, 65535}, {"7  ", true, true, 7},       {"65536", false, true, 65536},
+        {"12a", false, false, 0},     {"", false, false, 0},        {"   ", false, false, 0},
+        {"-1", false, true, 0xFFFFFFFFu}, {"IDC_OK", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        uint16_t id = 0xABCD;
+        EXPECT_EQ(ParseControlId(c.text, &id), c.id) << c.text;
+        if (c.id) EXPECT_EQ(id, c.value) << c.text;
+        else EXPECT_EQ(id, 0xABCD) << c.text;
+        uint32_t n = 0;
+        EXPECT_EQ(ParseDialogNumber(c.text, &n), c.number) << c.text;
+        if (c.number) EXPECT_EQ(n, c.value) << c.text;
+    }
+}

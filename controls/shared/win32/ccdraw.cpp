@@ -107,6 +107,35 @@ struct Mono {
     bool ok() const { return dc && bm; }
 };
 
+// A colour bitmap with a key colour on a transparent button: the destination under
+// the cell is copied off screen, the cell's other pixels are laid on the copy
+// through a mask, and the copy goes back. The parent's picture shows under the
+// key pixels exactly as it was, whatever blitting the device offers.
+void keyedThroughCopy(HDC dc, int x, int y, int w, int h, HDC src, int sx, int sy, COLORREF key) {
+    Mono mask(dc, w, h);
+    HDC copy = CreateCompatibleDC(dc);
+    HBITMAP bm = copy ? CreateCompatibleBitmap(dc, std::max(w, 1), std::max(h, 1)) : nullptr;
+    if (mask.ok() && bm) {
+        HGDIOBJ old = SelectObject(copy, bm);
+        // The mask is white where the cell holds the key colour.
+        COLORREF sb = SetBkColor(src, key);
+        BitBlt(mask.dc, 0, 0, w, h, src, sx, sy, SRCCOPY);
+        SetBkColor(src, sb);
+        BitBlt(copy, 0, 0, w, h, dc, x, y, SRCCOPY);
+        // copy ^ cell, kept only under the key, ^ cell again: the destination under
+        // the key, the cell everywhere else.
+        SetTextColor(copy, RGB(0, 0, 0));
+        SetBkColor(copy, RGB(255, 255, 255));
+        BitBlt(copy, 0, 0, w, h, src, sx, sy, SRCINVERT);
+        BitBlt(copy, 0, 0, w, h, mask.dc, 0, 0, SRCAND);
+        BitBlt(copy, 0, 0, w, h, src, sx, sy, SRCINVERT);
+        BitBlt(dc, x, y, w, h, copy, 0, 0, SRCCOPY);
+        SelectObject(copy, old);
+    }
+    if (bm) DeleteObject(bm);
+    if (copy) DeleteDC(copy);
+}
+
 HFONT rotatedFont(HFONT f) {
     LOGFONTA lf{};
     if (!f || !GetObjectA(f, sizeof lf, &lf)) GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
@@ -369,8 +398,9 @@ void drawBitmap(HDC dc, StateBlock& b, COLORREF textColour, bool textDither, uin
         } else {
             monoBlt(dc, box.left + eo.mainX, box.top + eo.mainY, cw, ch, src, sx, sy, c);
         }
+    } else if (bc.set && transparent) {
+        keyedThroughCopy(dc, box.left, box.top, cw, ch, src, sx, sy, bc.rgb);
     } else if (bc.set) {
-        (void)transparent;
         TransparentBlt(dc, box.left, box.top, cw, ch, src, sx, sy, cw, ch, bc.rgb);
     } else {
         BitBlt(dc, box.left, box.top, cw, ch, src, sx, sy, SRCCOPY);

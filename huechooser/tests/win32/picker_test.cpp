@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -356,6 +357,62 @@ TEST_F(Picker, TheEyedropperAsksWindowsOfThisProcess) {
     DestroyWindow(d);
     DestroyWindow(plain);
     DestroyWindow(target);
+}
+
+// A window of another process under the pointer is never sent the query: the
+// colour is the screen's there. The helper shows a known colour and would answer
+// the query with another one; it reports the queries it got as its exit code.
+TEST_F(Picker, TheEyedropperTakesTheScreenOverAnotherProcessesWindow) {
+    const COLORREF shown = RGB(0, 200, 90), before = RGB(5, 6, 7);
+    const int left = 420, top = 30, side = 60;
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string dir(exe);
+    dir.resize(dir.find_last_of("\\/") + 1);
+    const std::string name = "td-colour-window-" + std::to_string(GetCurrentProcessId());
+    char line[512];
+    std::snprintf(line, sizeof line, "\"%shuechooser_colour_window.exe\" %d %d %d %d %lx %s", dir.c_str(), left, top,
+                  side, side, static_cast<unsigned long>(shown), name.c_str());
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, (name + "-ready").c_str());
+    HANDLE end = CreateEventA(nullptr, TRUE, FALSE, (name + "-end").c_str());
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) << line;
+    HANDLE waits[2] = {ready, pi.hProcess};
+    ASSERT_EQ(WaitForMultipleObjects(2, waits, FALSE, 30000), WAIT_OBJECT_0) << "the helper shows its window";
+    const POINT at = {left + side / 2, top + side / 2};
+    HWND under = WindowFromPoint(at);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(under, &pid);
+    ASSERT_EQ(pid, pi.dwProcessId) << "the helper's window is under the point";
+
+    HWND d = Open(PICK_MODELESS | PICK_EYEDROPPER | 4);
+    ASSERT_NE(d, nullptr);
+    SendMessageA(d, PICKM_SETCOLOUR, 0, before);
+    int32_t pts[] = {at.x, at.y, at.x + 5, at.y - 3};
+    TundraScriptTracking(pts, 2, 1);
+    Click(d, 26160);
+    Pump();
+    // The screen's pixel where the display can read it; the null display reads
+    // none, and the colour is then left as it was. Never the helper's answer.
+    HDC screen = GetDC(nullptr);
+    const COLORREF pixel = GetPixel(screen, at.x, at.y);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(colour_, pixel == CLR_INVALID ? before : pixel);
+    if (pixel != CLR_INVALID) EXPECT_EQ(pixel, shown);
+    EXPECT_NE(colour_, RGB(1, 2, 3));
+    DestroyWindow(d);
+
+    SetEvent(end);
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+    DWORD queries = 999;
+    GetExitCodeProcess(pi.hProcess, &queries);
+    EXPECT_EQ(queries, 0u) << "the other process's window was never asked";
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    CloseHandle(ready);
+    CloseHandle(end);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "bridge_families.h"
 #include "td_testsupport.h"
+#include "tundra32.h"
 
 namespace {
 
@@ -299,4 +300,31 @@ TEST(ThreadModal, NestedDialogsReEnableOnlyAtTheOutermostEnd) {
         EXPECT_FALSE(GetPropA(w, BRIDGE_PROP_TASK_MODAL));
         DestroyWindow(w);
     }
+}
+
+// The class cannot be registered for the system's window library (the platform
+// refuses classes of user32), and none of that name exists for it: the bridge
+// says so in a box and goes on; the count stays balanced, so a later start
+// registers the class for its own module.
+TEST(ContainerRegistration, FailureShowsTheBoxAndGoesOn) {
+    TundraScriptMessageBox(TUNDRA_ID_OK);
+    TundraClearMessageLog();
+    EXPECT_EQ(BridgeContainerRegister(GetModuleHandleA("user32.dll")), 0);
+    ASSERT_EQ(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 1);
+    char title[64] = {}, text[128] = {};
+    TundraMessageLog(0, title, sizeof title, text, sizeof text);
+    EXPECT_STREQ(title, "BrightfjordFX");
+    EXPECT_STREQ(text, "Unable To Register Window Class \"Tessel:Container\"");
+    EXPECT_NE(BridgeContainerMessage(), 0u) << "the messages are registered all the same";
+    BridgeContainerUnregister();
+
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    EXPECT_TRUE(BridgeContainerRegister(GetModuleHandleA(nullptr)));
+    EXPECT_TRUE(GetClassInfoExA(GetModuleHandleA(nullptr), "Tessel:Container", &wc));
+    EXPECT_EQ(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 1) << "no second box";
+    BridgeContainerUnregister();
+    EXPECT_FALSE(GetClassInfoExA(GetModuleHandleA(nullptr), "Tessel:Container", &wc));
+    TundraScriptMessageBox(0);
+    TundraClearMessageLog();
 }

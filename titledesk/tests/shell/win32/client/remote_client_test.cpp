@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -94,7 +97,7 @@ TEST(RemoteClient, DrivesTheProgramStartedThroughItsLocalServerEntry) {
     HWND strip = reinterpret_cast<HWND>(static_cast<intptr_t>(V_I4(&r)));
     ASSERT_TRUE(IsWindow(strip));
     const bool shown = IsWindowVisible(strip) != FALSE;
-    r = c.call(L"Command", {AutomationClient::i4(502), AutomationAutomationClient::i4(0)});
+    r = c.call(L"Command", {AutomationClient::i4(502), AutomationClient::i4(0)});
     EXPECT_EQ(V_BOOL(&r), VARIANT_TRUE);
     EXPECT_NE(IsWindowVisible(strip) != FALSE, shown);
     // A command nobody handles is answered false.
@@ -105,6 +108,26 @@ TEST(RemoteClient, DrivesTheProgramStartedThroughItsLocalServerEntry) {
     // A command that would read its argument as an address is refused, not sent.
     r = c.call(L"Command", {AutomationClient::i4(856), AutomationClient::i4(0x10000)});
     EXPECT_EQ(V_BOOL(&r), VARIANT_FALSE);
+
+    // Opening a job that does not exist makes no job of that name (the dialog
+    // road forbids it too): nothing appears in its folder and the title keeps it out.
+    const std::filesystem::path missing = served.dir.path() / "nothere.vlm";
+    const auto before = std::distance(std::filesystem::directory_iterator(served.dir.path()),
+                                      std::filesystem::directory_iterator());
+    c.call(L"FileIO", {AutomationClient::i2(1), AutomationClient::text(missing.string()), AutomationClient::i2(0)});
+    for (const auto& entry : std::filesystem::directory_iterator(served.dir.path())) {
+        std::string name = entry.path().filename().string();
+        for (char& ch : name) ch = char(std::tolower(uint8_t(ch)));
+        EXPECT_EQ(name.rfind("nothere", 0), std::string::npos) << "made beside the missing job: " << name;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(served.dir.path()),
+                            std::filesystem::directory_iterator()),
+              before);
+    char title[512] = {};
+    GetWindowTextA(served_frame, title, sizeof title);
+    std::string lower = title;
+    for (char& ch : lower) ch = char(std::tolower(uint8_t(ch)));
+    EXPECT_EQ(lower.find("nothere"), std::string::npos) << title;
 
     // The last release ends the program the automation system started.
     c.d->Release();
