@@ -53,6 +53,16 @@ std::vector<int> g_releasedDatabases;
 constexpr const char* kTemporarySuffix = ".~tsb";
 constexpr DWORD kReplaceFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
 
+// Takes the pending file of key out of its map; false when it has none.
+template <class Key> bool takePending(std::map<Key, PendingFile>& pending, Key key, PendingFile* out) {
+    std::lock_guard<std::mutex> g(g_pendingLock);
+    auto it = pending.find(key);
+    if (it == pending.end()) return false;
+    *out = it->second;
+    pending.erase(it);
+    return true;
+}
+
 // The temporary file replaces the chosen one when kept, else it goes.
 bool settleFile(const PendingFile& f, bool keep) {
     if (keep && MoveFileExA(f.first.c_str(), f.second.c_str(), kReplaceFlags)) return true;
@@ -193,16 +203,7 @@ IStorage* openStateFile(const char* name) {
 void releaseStorage(IStorage* s, bool mayKeep = true) {
     if (!s) return;
     PendingFile pending;
-    bool isPending = false;
-    {
-        std::lock_guard<std::mutex> g(g_pendingLock);
-        auto it = g_pendingStorages.find(s);
-        if (it != g_pendingStorages.end()) {
-            pending = it->second;
-            isPending = true;
-            g_pendingStorages.erase(it);
-        }
-    }
+    const bool isPending = takePending(g_pendingStorages, s, &pending);
     s->Release();
     if (!isPending) return;
     if (!mayKeep) {
@@ -296,8 +297,6 @@ void releaseData(ComponentExchangeRecord& r) {
     }
     r.data = nullptr;
 }
-
-
 
 // The endpoint receives: the component's data goes to a file.
 intptr_t exportStep(ComponentInstance* self, uint32_t flags, ComponentExchangeRecord& r) {
@@ -510,16 +509,7 @@ extern "C" int OpenExchangeDatabase(int existing, FileDialogSpec* spec, int crea
 extern "C" int CloseExchangeDatabase(int handle, int keep) {
     if (handle <= 0) return 0;
     PendingFile file;
-    bool pending = false;
-    {
-        std::lock_guard<std::mutex> g(g_pendingLock);
-        auto it = g_pendingDatabases.find(handle);
-        if (it != g_pendingDatabases.end()) {
-            file = it->second;
-            pending = true;
-            g_pendingDatabases.erase(it);
-        }
-    }
+    const bool pending = takePending(g_pendingDatabases, handle, &file);
     // Closed first: the database writes what it buffered and compacts at close.
     const bool closed = DkClose(handle) == 1;
     if (!pending) return closed;

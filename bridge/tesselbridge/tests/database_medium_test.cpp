@@ -286,13 +286,7 @@ TEST_F(DatabaseMedium, AStorageExportAnsweringZeroLeavesTheChosenFile) {
         EXPECT_EQ(slurp(chosen) == "an earlier state", answer == 0) << answer;
         EXPECT_FALSE(exists(chosen + ".~tsb")) << answer;
         if (answer) {
-            IStorage* s = nullptr;
-            const std::wstring wide(chosen.begin(), chosen.end());
-            ASSERT_EQ(StgOpenStorage(wide.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &s), S_OK);
-            std::vector<std::string> tree;
-            endpoint_test::ReadTree(s, "", tree);
-            s->Release();
-            EXPECT_EQ(tree.size(), 4u) << "the component's whole tree";
+            EXPECT_EQ(endpoint_test::FileTree(chosen).size(), 4u) << "the component's whole tree";
         }
     }
 }

@@ -157,6 +157,18 @@ inline void ReadTree(IStorage* s, const std::string& prefix, std::vector<std::st
     e->Release();
 }
 
+// The sorted tree of a compound file (empty when it does not open).
+inline std::vector<std::string> FileTree(const std::string& path) {
+    std::vector<std::string> out;
+    IStorage* s = nullptr;
+    const std::wstring wide(path.begin(), path.end());
+    if (FAILED(StgOpenStorage(wide.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &s)) || !s) return out;
+    ReadTree(s, "", out);
+    s->Release();
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 inline intptr_t PartyNotify(ComponentInstance*, ComponentInstance*, uint32_t code, uint32_t flags, void* data) {
     if (code != CN_EXCHANGE || !data) return 1;
     Party& p = g_party;
