@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "datakeep.h"
 #include "probe.h"
 #include "wrenmix.h"
 #include "probe_res.h"
@@ -27,6 +28,8 @@ std::vector<uint32_t> g_receivedPixels;
 std::set<void*> g_live;
 std::map<ComponentInstance*, ComponentInstance*> g_partners;
 HMODULE g_module = nullptr;
+int32_t g_records = 3;
+intptr_t g_recordsAnswer = 1;
 
 // With TD_PROBE_LOG set, every code is also appended to that file, so that a
 // test can read what a process that has ended got.
@@ -83,6 +86,28 @@ intptr_t imageExchange(uint32_t flags, ComponentExchangeRecord& r) {
         r.data = nullptr;
     }
     return answer;
+}
+
+// Flat databases: as giver the probe writes g_records records into the handle (key
+// k holds the give bytes and k) and answers g_recordsAnswer; as receiver it keeps
+// the number of records it found.
+intptr_t databaseExchange(uint32_t flags, ComponentExchangeRecord& r) {
+    if (!(flags & EXCHANGE_STEP_TRANSFER)) return 1;
+    const int h = int(reinterpret_cast<intptr_t>(r.data));
+    if (h <= 0) return 0;
+    if (flags & EXCHANGE_STEP_RECEIVER) {
+        const int32_t n = DkRecordCount(h);
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(&n);
+        g_received.assign(p, p + sizeof n);
+        return 1;
+    }
+    std::vector<unsigned char> bytes = g_give;
+    bytes.resize(g_give.size() + sizeof(int32_t));
+    for (int32_t k = 1; k <= g_records; ++k) {
+        std::memcpy(bytes.data() + g_give.size(), &k, sizeof k);
+        if (DkWrite(h, &k, nullptr, bytes.data(), int32_t(bytes.size())) != 1) return 0;
+    }
+    return g_recordsAnswer;
 }
 
 // Storages: the probe gives a tree two storages deep, its give bytes in the
@@ -173,6 +198,7 @@ intptr_t exchange(ComponentInstance*, uint32_t flags, void* data) {
         ExchangeRecordWrite(data, &r);
         return answer;
     }
+    if (medium == EXCHANGE_MEDIUM_DATABASE) return databaseExchange(flags, r);
     intptr_t answer = 1;
     if (flags & EXCHANGE_STEP_PREPARE) {
         if (r.size == 0) r.size = g_give.size();
@@ -317,6 +343,14 @@ extern "C" void ProbeClear() {
     g_received.clear();
     g_receivedPixels.clear();
     g_give.assign({'p', 'r', 'o', 'b', 'e'});
+    g_records = 3;
+    g_recordsAnswer = 1;
+}
+
+extern "C" void ProbeSetRecords(int32_t count, intptr_t answer) {
+    std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    g_records = count;
+    g_recordsAnswer = answer;
 }
 
 extern "C" void ProbeSetAnswer(uint32_t code, intptr_t answer) {

@@ -42,6 +42,9 @@ typedef void (*ProbeSetFormatsFn)(const struct ExchangeFormatDescriptor* list, u
 typedef void (*ProbeSetGiveFn)(const void* bytes, uint32_t size);
 // What the probe last received (copied into buf, up to size); its length.
 typedef uint32_t (*ProbeReceivedFn)(void* buf, uint32_t size);
+// Flat databases: the records the probe writes as giver (key k: the give bytes and
+// k as 32 bits) and its answer after writing them (defaults 3 and 1).
+typedef void (*ProbeSetRecordsFn)(int32_t count, intptr_t answer);
 // The pixels of the image the probe last received, row by row (copied up to
 // count); their number.
 typedef uint32_t (*ProbeReceivedImageFn)(uint32_t* pixels, uint32_t count);

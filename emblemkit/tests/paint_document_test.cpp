@@ -292,7 +292,17 @@ TEST(PaintDocument, DamagedDocumentsLoadAsFarAsTheyAreSound) {
         {"a layer header of another width",
          [&](int db) { auto l = layerHead(db, 3); put32(l, lh::kWidth, W + 1); put(db, 30, l); }, 3,
          [](PrivateLayerManager* m) { EXPECT_EQ(m->Layer(3)->pixels, nullptr); }},
-        {"a selection count of another size", [&](int db) { auto h = header(db); put32(h, 12, 5); put(db, 1, h); }, 3, nullptr},
+        {"a mask byte count off by one",
+         [&](int db) { auto l = layerHead(db, 2); put32(l, lh::kMaskBytes, W * H - 1); put(db, 20, l); }, 3,
+         [](PrivateLayerManager* m) {
+             EXPECT_NE(m->Layer(2)->pixels, nullptr);
+             EXPECT_EQ(m->Layer(2)->engine, nullptr) << "the layer's pixels without its mask";
+             EXPECT_NE(m->Layer(3)->engine, nullptr);
+         }},
+        {"a selection count of another size", [&](int db) { auto h = header(db); put32(h, 12, 5); put(db, 1, h); }, 3,
+         [](PrivateLayerManager* m) { EXPECT_TRUE(m->IsSelectionEmpty()); }},
+        {"a selection blob cut short", [&](int db) { auto b = record(db, 2); b.resize(b.size() - 3); put(db, 2, b); }, 3,
+         [](PrivateLayerManager* m) { EXPECT_TRUE(m->IsSelectionEmpty()); }},
     };
     for (const Damage& d : damages) {
         td_test::TempDir dir;

@@ -58,6 +58,25 @@ intptr_t VideoEndpointNotify(struct ComponentInstance* self, struct ComponentIns
 intptr_t ScrapbookEndpointNotify(struct ComponentInstance* self, struct ComponentInstance* partner, uint32_t code,
                                  uint32_t flags, void* data);
 
+// A dispatch with the file endpoint as one party (ExchangeDispatch's arguments and
+// result). Files and databases the endpoint wrote under a temporary name and
+// released in it replace their chosen file when the result is nonzero, else they
+// are deleted.
+intptr_t FileEndpointDispatch(struct ComponentInstance* receiver, struct ComponentInstance* giver,
+                              struct ComponentInstance* host, void* record);
+
+// Exported by name. The flat database of the spec's file (chosen with the file
+// dialog, owned by parent, when the spec names none). With create, a fresh
+// database under the file's name plus ".~tsb" (a stale one deleted first) that
+// CloseExchangeDatabase moves over the file when kept; without, the file itself.
+// Never handle 0. With existing nonzero the new handle is closed again and existing
+// returned; existing (0) too when no file was chosen or the open failed.
+int OpenExchangeDatabase(int existing, struct FileDialogSpec* spec, int create, void* parent);
+// Closes the handle. A database opened with create replaces its file when keep is
+// set (MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) and is deleted
+// otherwise. 1 when the handle was open and, for a kept temporary, the file replaced.
+int CloseExchangeDatabase(int handle, int keep);
+
 // Keeps the host functions (a copy); null clears them.
 void BridgeSetHostCallbacks(const struct BridgeHostCallbacks* callbacks);
 // Fills the host instance (main window, host module, the bridge's own module)

@@ -40,8 +40,35 @@ std::string handleZeroDatabase() {
 
 bridge::Made g_made;
 std::mutex g_pendingLock;
-// Compound files written under a temporary name, moved over their file when released.
-std::map<IStorage*, std::pair<std::string, std::string>> g_pendingStorages;
+// A file written under a temporary name beside the chosen one: {temporary, chosen}.
+using PendingFile = std::pair<std::string, std::string>;
+// Compound files and flat databases made under a temporary name while they are open.
+std::map<IStorage*, PendingFile> g_pendingStorages;
+std::map<int, PendingFile> g_pendingDatabases;
+// Released in a dispatch and not yet settled: the files of closed compound files,
+// and databases still open. The dispatch that made them settles them with its result.
+std::vector<PendingFile> g_releasedFiles;
+std::vector<int> g_releasedDatabases;
+
+constexpr const char* kTemporarySuffix = ".~tsb";
+constexpr DWORD kReplaceFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+
+// Takes the pending file of key out of its map; false when it has none.
+template <class Key> bool takePending(std::map<Key, PendingFile>& pending, Key key, PendingFile* out) {
+    std::lock_guard<std::mutex> g(g_pendingLock);
+    auto it = pending.find(key);
+    if (it == pending.end()) return false;
+    *out = it->second;
+    pending.erase(it);
+    return true;
+}
+
+// The temporary file replaces the chosen one when kept, else it goes.
+bool settleFile(const PendingFile& f, bool keep) {
+    if (keep && MoveFileExA(f.first.c_str(), f.second.c_str(), kReplaceFlags)) return true;
+    DeleteFileA(f.first.c_str());
+    return false;
+}
 
 void* textModule(const ComponentInstance* self, const ExchangeFormatDescriptor& d) {
     if (d.module) return d.module;
@@ -66,16 +93,17 @@ void buildSpec(FileDialogSpec* spec, const ComponentInstance* self, const Exchan
     bridge::FileSpecBuild(spec, save, t);
 }
 
-// The file of the spec: the one it names, else the operator's choice. Its size is
-// taken when it can be opened for reading. False when the choice was cancelled.
-bool chooseFile(FileDialogSpec* spec) {
+// The file of the spec: the one it names, else the operator's choice (the dialog
+// owned by owner, else the host's main window). Its size is taken when it can be
+// opened for reading. False when the choice was cancelled.
+bool chooseFile(FileDialogSpec* spec, HWND owner = nullptr) {
     if (!spec->fileName[0]) {
         bridge::FileDialogForm form = bridge::FileSpecDialogForm(*spec);
         char file[MAX_PATH] = {};
         CopyCut(file, sizeof file, form.initialName.c_str());
         TundraFileRequest req{};
         req.ofn.lStructSize = sizeof req.ofn;
-        req.ofn.hwndOwner = bridge::HostMainWindow();
+        req.ofn.hwndOwner = owner ? owner : bridge::HostMainWindow();
         req.ofn.lpstrFilter = form.filter.c_str();
         req.ofn.lpstrFile = file;
         req.ofn.nMaxFile = sizeof file;
@@ -145,9 +173,10 @@ std::wstring wide(const char* s) {
 }
 
 // A new compound file (create, read/write, share-exclusive) written under a
-// temporary name beside the file; releaseStorage moves it over the file.
+// temporary name beside the file; the dispatch that released it moves it over the
+// file when the exchange succeeded.
 IStorage* createStateFile(const char* name) {
-    std::string temp = std::string(name) + ".~tsb";
+    std::string temp = std::string(name) + kTemporarySuffix;
     IStorage* s = nullptr;
     if (FAILED(StgCreateDocfile(wide(temp.c_str()).c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
                                 &s)) ||
@@ -169,25 +198,33 @@ IStorage* openStateFile(const char* name) {
     return s;
 }
 
-// Releases a storage; one written under a temporary name replaces its file when
-// keep is set, else it is deleted.
-void releaseStorage(IStorage* s, bool keep = true) {
+// Releases a storage. One written under a temporary name waits for the result of
+// its dispatch when it may be kept, else its file is deleted now.
+void releaseStorage(IStorage* s, bool mayKeep = true) {
     if (!s) return;
-    std::pair<std::string, std::string> pending;
-    bool isPending = false;
-    {
-        std::lock_guard<std::mutex> g(g_pendingLock);
-        auto it = g_pendingStorages.find(s);
-        if (it != g_pendingStorages.end()) {
-            pending = it->second;
-            isPending = true;
-            g_pendingStorages.erase(it);
-        }
-    }
+    PendingFile pending;
+    const bool isPending = takePending(g_pendingStorages, s, &pending);
     s->Release();
     if (!isPending) return;
-    if (!keep || !MoveFileExA(pending.first.c_str(), pending.second.c_str(), MOVEFILE_REPLACE_EXISTING))
+    if (!mayKeep) {
         DeleteFileA(pending.first.c_str());
+        return;
+    }
+    std::lock_guard<std::mutex> g(g_pendingLock);
+    g_releasedFiles.push_back(pending);
+}
+
+// A database made under a temporary name waits for the result of its dispatch;
+// any other is closed now.
+void releaseDatabase(int h) {
+    {
+        std::lock_guard<std::mutex> g(g_pendingLock);
+        if (g_pendingDatabases.count(h)) {
+            g_releasedDatabases.push_back(h);
+            return;
+        }
+    }
+    DkClose(h);
 }
 
 // The whole of one storage into another (no exclusions).
@@ -254,7 +291,7 @@ void releaseData(ComponentExchangeRecord& r) {
         if (r.data) releaseStorage(static_cast<IStorage*>(r.data));
         break;
     case EXCHANGE_MEDIUM_DATABASE:
-        if (r.data) DkClose(dataHandle(r.data));
+        if (r.data) releaseDatabase(dataHandle(r.data));
         break;
     default: break;
     }
@@ -304,14 +341,16 @@ intptr_t exportStep(ComponentInstance* self, uint32_t flags, ComponentExchangeRe
         }
         break;
     case EXCHANGE_MEDIUM_DATABASE:
+        // The component's records go into a fresh database beside the chosen file,
+        // which replaces it only when the whole exchange succeeded.
         if (create) {
-            int h = chooseFile(&spec) ? openDatabase(spec.fileName) : -1;
+            int h = OpenExchangeDatabase(0, &spec, 1, nullptr);
             if (h > 0) r.data = handleData(h);
             result = h > 0;
         } else if (transfer) {
-            int h = chooseFile(&spec) ? openDatabase(spec.fileName) : -1;
-            if (h > 0) DkClose(h);
-            result = r.data != nullptr;
+            int h = OpenExchangeDatabase(0, &spec, 1, nullptr);
+            CloseExchangeDatabase(h, 0);
+            result = h > 0 && r.data != nullptr;
         }
         break;
     case EXCHANGE_MEDIUM_FILE_NAME:
@@ -439,5 +478,65 @@ extern "C" intptr_t FileEndpointNotify(ComponentInstance* self, ComponentInstanc
     ExchangeRecordRead(data, &r);
     intptr_t result = (flags & EXCHANGE_STEP_RECEIVER) ? exportStep(self, flags, r) : importStep(self, flags, r);
     ExchangeRecordWrite(data, &r);
+    return result;
+}
+
+extern "C" int OpenExchangeDatabase(int existing, FileDialogSpec* spec, int create, void* parent) {
+    if (!spec || !chooseFile(spec, static_cast<HWND>(parent))) return existing;
+    PendingFile file{std::string(spec->fileName) + kTemporarySuffix, spec->fileName};
+    int h;
+    if (create) {
+        // A stale temporary file of an earlier exchange goes first.
+        DeleteFileA(file.first.c_str());
+        h = openDatabase(file.first.c_str());
+        if (h > 0) {
+            std::lock_guard<std::mutex> g(g_pendingLock);
+            g_pendingDatabases[h] = file;
+        } else {
+            DeleteFileA(file.first.c_str());
+        }
+    } else {
+        h = openDatabase(spec->fileName);
+    }
+    if (h <= 0) return existing;
+    if (existing) {
+        CloseExchangeDatabase(h, 0);
+        return existing;
+    }
+    return h;
+}
+
+extern "C" int CloseExchangeDatabase(int handle, int keep) {
+    if (handle <= 0) return 0;
+    PendingFile file;
+    const bool pending = takePending(g_pendingDatabases, handle, &file);
+    // Closed first: the database writes what it buffered and compacts at close.
+    const bool closed = DkClose(handle) == 1;
+    if (!pending) return closed;
+    const bool replaced = settleFile(file, keep && closed);
+    return keep ? replaced : closed;
+}
+
+extern "C" intptr_t FileEndpointDispatch(ComponentInstance* receiver, ComponentInstance* giver,
+                                         ComponentInstance* host, void* record) {
+    size_t files, databases;
+    {
+        std::lock_guard<std::mutex> g(g_pendingLock);
+        files = g_releasedFiles.size();
+        databases = g_releasedDatabases.size();
+    }
+    const intptr_t result = ExchangeDispatch(receiver, giver, host, record);
+    // What this dispatch released is kept only when the whole exchange succeeded.
+    std::vector<PendingFile> releasedFiles;
+    std::vector<int> releasedDatabases;
+    {
+        std::lock_guard<std::mutex> g(g_pendingLock);
+        releasedFiles.assign(g_releasedFiles.begin() + ptrdiff_t(files), g_releasedFiles.end());
+        g_releasedFiles.resize(files);
+        releasedDatabases.assign(g_releasedDatabases.begin() + ptrdiff_t(databases), g_releasedDatabases.end());
+        g_releasedDatabases.resize(databases);
+    }
+    for (int h : releasedDatabases) CloseExchangeDatabase(h, result != 0);
+    for (const PendingFile& f : releasedFiles) settleFile(f, result != 0);
     return result;
 }

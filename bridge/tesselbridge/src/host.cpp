@@ -164,8 +164,8 @@ extern "C" intptr_t BridgeExchangeWithEndpoint(ComponentInstance* host, Componen
         rec.format.importWord = 0;
     bool image = BridgeFormatIsImageLike(d);
     ComponentInstance* endpoint = &BridgeEndpoints[image ? BRIDGE_ENDPOINT_IMAGE : BRIDGE_ENDPOINT_FILE];
-    if (rec.format.importWord) return ExchangeDispatch(component, endpoint, host, &rec);
-    return ExchangeDispatch(endpoint, component, host, &rec);
+    if (rec.format.importWord) return FileEndpointDispatch(component, endpoint, host, &rec);
+    return FileEndpointDispatch(endpoint, component, host, &rec);
 }
 
 extern "C" intptr_t HostNotify(ComponentInstance* self, ComponentInstance* partner, uint32_t code,

@@ -79,6 +79,7 @@ struct Party {
     std::vector<char> give = {'h', 'e', 'l', 'l', 'o'};
     std::string ownFile;          // a file the party's streams and names read
     uint32_t sizeAfterPrepare = 0;  // a size the party states at its create
+    intptr_t transferAnswer = 1;    // its answer after a transfer it carried out
     // What it received.
     std::vector<char> got;
     std::vector<std::string> tree;
@@ -97,6 +98,7 @@ struct Party {
         gotWidth = gotHeight = 0;
         gotPixel = 0;
         sizeAfterPrepare = 0;
+        transferAnswer = 1;
     }
 };
 
@@ -153,6 +155,18 @@ inline void ReadTree(IStorage* s, const std::string& prefix, std::vector<std::st
         }
     }
     e->Release();
+}
+
+// The sorted tree of a compound file (empty when it does not open).
+inline std::vector<std::string> FileTree(const std::string& path) {
+    std::vector<std::string> out;
+    IStorage* s = nullptr;
+    const std::wstring wide(path.begin(), path.end());
+    if (FAILED(StgOpenStorage(wide.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &s)) || !s) return out;
+    ReadTree(s, "", out);
+    s->Release();
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 inline intptr_t PartyNotify(ComponentInstance*, ComponentInstance*, uint32_t code, uint32_t flags, void* data) {
@@ -234,6 +248,7 @@ inline intptr_t PartyNotify(ComponentInstance*, ComponentInstance*, uint32_t cod
             default: break;
             }
         }
+        if (answer) answer = p.transferAnswer;
     }
     if ((flags & EXCHANGE_STEP_RELEASE) && r.data) {
         if (p.live.erase(r.data)) {

@@ -87,18 +87,19 @@ protected:
         return d;
     }
     static ComponentInstance* endpoint(int which) { return &BridgeEndpoints[which]; }
-    // The party gives (the endpoint receives) or takes.
+    // The party gives (the endpoint receives) or takes, dispatched as the bridge
+    // dispatches with its endpoints.
     intptr_t exportTo(int which, ExchangeFormatDescriptor d, ComponentExchangeRecord* rec) {
         rec->format = d;
         rec->tag = EXCHANGE_TAG_CURRENT;
         rec->format.importWord = 0;
-        return ExchangeDispatch(endpoint(which), &g_party.inst, &BridgeHostInstance, rec);
+        return FileEndpointDispatch(endpoint(which), &g_party.inst, &BridgeHostInstance, rec);
     }
     intptr_t importFrom(int which, ExchangeFormatDescriptor d, ComponentExchangeRecord* rec) {
         rec->format = d;
         rec->tag = EXCHANGE_TAG_CURRENT;
         rec->format.exportWord = 0;
-        return ExchangeDispatch(&g_party.inst, endpoint(which), &BridgeHostInstance, rec);
+        return FileEndpointDispatch(&g_party.inst, endpoint(which), &BridgeHostInstance, rec);
     }
     static ComponentExchangeRecord record(uintptr_t extra = 0, void* spec = nullptr, uintptr_t size = 0) {
         ComponentExchangeRecord r;
@@ -174,13 +175,7 @@ TEST_F(Endpoints, StorageExportAndImportKeepTheTreeAndTheFile) {
     TundraScriptImageDialog(state.c_str());
     ComponentExchangeRecord rec = record();
     EXPECT_EQ(exportTo(BRIDGE_ENDPOINT_FILE, desc(9, EXCHANGE_MEDIUM_STORAGE, 0x20000001), &rec), 1);
-    IStorage* s = nullptr;
-    std::wstring wide(state.begin(), state.end());
-    ASSERT_EQ(StgOpenStorage(wide.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &s), S_OK);
-    std::vector<std::string> got;
-    endpoint_test::ReadTree(s, "", got);
-    s->Release();
-    std::sort(got.begin(), got.end());
+    const std::vector<std::string> got = endpoint_test::FileTree(state);
     std::vector<std::string> want = tree;
     std::sort(want.begin(), want.end());
     EXPECT_EQ(got, want);
@@ -369,14 +364,8 @@ TEST_F(BridgeProbe, ExchangesImagesAndNestedStorages) {
     const std::string state = work.file("probe.stg");
     TundraScriptImageDialog(state.c_str());
     EXPECT_EQ(ask(9, EXCHANGE_MEDIUM_STORAGE, false), 1);
-    IStorage* s = nullptr;
-    const std::wstring wide(state.begin(), state.end());
-    ASSERT_EQ(StgOpenStorage(wide.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &s), S_OK);
-    std::vector<std::string> tree;
-    endpoint_test::ReadTree(s, "", tree);
-    s->Release();
-    std::sort(tree.begin(), tree.end());
-    EXPECT_EQ(tree, (std::vector<std::string>{"/level1/", "/level1/level2/", "/level1/level2/leaf", "/level1/one", "/probe"}));
+    EXPECT_EQ(endpoint_test::FileTree(state), (std::vector<std::string>{"/level1/", "/level1/level2/", "/level1/level2/leaf",
+                                                                        "/level1/one", "/probe"}));
 
     // The file imported back: the probe reads the same tree and bytes, and the
     // file stays as it was.

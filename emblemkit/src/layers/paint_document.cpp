@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "datakeep.h"
@@ -39,25 +41,45 @@ bool writeBlob(int32_t db, int32_t key, const uint8_t* raw, int64_t bytes) {
     return DkWrite(db, &key, nullptr, packed.data(), int32_t(out)) == 1;
 }
 
-// Inflates record key into exactly bytes bytes of out; false otherwise.
-bool readBlob(int32_t db, int32_t key, uint8_t* out, int64_t bytes) {
-    int32_t size = 0;
-    void* stored = DkRead(db, &key, nullptr, &size);
-    if (!stored) return false;
-    bool ok = size > 0 && bytes <= kMaxExpansion * int64_t(size);
-    if (ok) {
-        uLongf length = uLongf(bytes);
-        ok = uncompress(out, &length, static_cast<const Bytef*>(stored), uLong(size)) == Z_OK &&
-             int64_t(length) == bytes;
+// A blob's stored record, kept only when it could inflate to bytes: a record
+// claiming more than zlib's largest expansion is damage, found before a buffer of
+// that size is made. Read once (a read checks the record whole).
+class StoredBlob {
+public:
+    StoredBlob(int32_t db, int32_t key, int64_t bytes) : bytes_(bytes) {
+        data_ = DkRead(db, &key, nullptr, &size_);
+        if (data_ && (size_ <= 0 || bytes > kMaxExpansion * int64_t(size_))) {
+            DkFree(data_);
+            data_ = nullptr;
+        }
     }
-    DkFree(stored);
-    return ok;
-}
+    ~StoredBlob() { DkFree(data_); }
+    StoredBlob(const StoredBlob&) = delete;
+    StoredBlob& operator=(const StoredBlob&) = delete;
+    explicit operator bool() const { return data_ != nullptr; }
+    // Inflates into exactly the expected bytes of out; false otherwise.
+    bool inflate(uint8_t* out) const {
+        uLongf length = uLongf(bytes_);
+        return data_ && uncompress(out, &length, static_cast<const Bytef*>(data_), uLong(size_)) == Z_OK &&
+               int64_t(length) == bytes_;
+    }
 
-// Whether a blob of this size could be what the record holds, before any buffer is made.
-bool plausible(int32_t db, int32_t key, int64_t bytes) {
-    const int32_t stored = DkReadInto(db, &key, nullptr, nullptr, 0);
-    return stored > 0 && bytes <= kMaxExpansion * int64_t(stored);
+private:
+    void* data_ = nullptr;
+    int32_t size_ = 0;
+    int64_t bytes_;
+};
+
+// Inflates a blob into rows packed as the blob's are (in place), or else through
+// a packed buffer (not zero-filled: only a blob of exactly that length is used)
+// handed to unpack.
+template <class Unpack>
+bool inflateRows(const StoredBlob& stored, uint8_t* rows, bool packed, int64_t bytes, Unpack unpack) {
+    if (packed) return stored.inflate(rows);
+    std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[size_t(bytes)]);
+    if (!raw || !stored.inflate(raw.get())) return false;
+    unpack(raw.get());
+    return true;
 }
 
 bool sizeOk(int64_t w, int64_t h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h * 4 <= kMaxBytes; }
@@ -79,31 +101,29 @@ bool WritePlaneBlob(int32_t db, int32_t key, int32_t w, int32_t h, const Corvane
 }
 
 WrenImage* ReadPixelBlob(int32_t db, int32_t key, int32_t w, int32_t h) {
+    if (!sizeOk(w, h)) return nullptr;
     const int64_t bytes = int64_t(w) * h * 4;
-    if (!sizeOk(w, h) || !plausible(db, key, bytes)) return nullptr;
-    std::vector<uint8_t> raw;
-    WrenImage* image = WrenImageCreate(w, h, 1);
+    StoredBlob stored(db, key, bytes);
+    WrenImage* image = stored ? WrenImageCreate(w, h, 1) : nullptr;
     if (!image) return nullptr;
-    raw.resize(size_t(bytes));
-    if (!readBlob(db, key, raw.data(), bytes)) {
+    if (!inflateRows(stored, reinterpret_cast<uint8_t*>(image->pixels), image->stride == w * 4, bytes,
+                     [&](const uint8_t* raw) { RawToImage(image, raw); })) {
         WrenImageFree(image);
         return nullptr;
     }
-    RawToImage(image, raw.data());
     return image;
 }
 
 CorvanePlane* ReadPlaneBlob(int32_t db, int32_t key, int32_t w, int32_t h) {
+    if (!sizeOk(w, h)) return nullptr;
     const int64_t bytes = int64_t(w) * h;
-    if (!sizeOk(w, h) || !plausible(db, key, bytes)) return nullptr;
-    CorvanePlane* plane = CorvanePlaneCreate(w, h);
+    StoredBlob stored(db, key, bytes);
+    CorvanePlane* plane = stored ? CorvanePlaneCreate(w, h) : nullptr;
     if (!plane) return nullptr;
-    std::vector<uint8_t> raw(static_cast<size_t>(bytes));
-    if (!readBlob(db, key, raw.data(), bytes)) {
+    if (!inflateRows(stored, plane->rows, plane->pitch == w, bytes, [&](const uint8_t* raw) { RawToPlane(plane, raw); })) {
         CorvanePlaneFree(plane);
         return nullptr;
     }
-    RawToPlane(plane, raw.data());
     return plane;
 }
 

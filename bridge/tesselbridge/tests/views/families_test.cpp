@@ -532,6 +532,8 @@ TEST(BridgeDll, ExportsByNameAndOrdinalAndHoldsItsStrings) {
         EXPECT_TRUE(byName) << e.name;
         EXPECT_EQ(byName, dll.ordinal<void*>(e.ordinal)) << e.name;
     }
+    for (const char* name : {"OpenExchangeDatabase", "CloseExchangeDatabase"})
+        EXPECT_TRUE(dll.named<void*>(name)) << name << " by name";
     const char* strings[] = {"",       "Undo",    "Undo",       "Redo",      "Redo",      "Import", "Export", "Image",
                              "Text",   "Logo",    "Texture",    "Background", "Import %s", "Export %s", "All Files"};
     for (UINT id = 1; id <= 14; ++id) {
