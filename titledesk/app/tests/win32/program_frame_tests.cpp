@@ -1,7 +1,8 @@
 // The main frame's own parts in the program itself (titledesk.exe in a process of
 // its own): the shot box shown from the Tools menu with a preset kept over a restart,
 // the palette strips with the store mode's arrangement after a drag, Exit during a
-// run with an editing host, and the File menu's recent list after a restart.
+// run with an editing host, the File menu's recent list after a restart, and the
+// trigger cell's pop-up menu in the sequencer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -277,5 +278,66 @@ TEST(ProgramFrame, TheFileMenusRecentListHoldsTheLastJobAfterARestart) {
         Sleep(100);
     }
     EXPECT_NE(title.find("recent.vlm"), std::string::npos) << "the first recent entry did not open the saved job";
+    EXPECT_TRUE(op.exit());
+}
+
+namespace {
+// A child's rectangle in its parent's client coordinates.
+RECT inParent(HWND w) {
+    RECT r = rectOf(w);
+    MapWindowPoints(nullptr, GetParent(w), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+LRESULT sent(HWND w, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(w, message, wParam, lParam, SMTO_NORMAL, 30000, &answer);
+    return LRESULT(answer);
+}
+// The sequencer view's host window (the dialog in the "Sequencer" child frame's view).
+HWND g_sequencerHost = nullptr;
+BOOL CALLBACK findSequencerHost(HWND w, LPARAM) {
+    char name[16] = {}, title[32] = {};
+    GetClassNameA(w, name, sizeof name);
+    GetWindowTextA(GetParent(GetParent(w)), title, sizeof title);
+    if (std::string(name) != "#32770" || std::string(title) != "Sequencer") return TRUE;
+    g_sequencerHost = w;
+    return FALSE;
+}
+}  // namespace
+
+// A right click on the trigger cell of an event's header row in the sequencer: the
+// trigger menu comes up, and its second entry chosen from the keyboard makes the
+// event's trigger Timed (the event bar's trigger list shows it).
+TEST(ProgramFrame, ARightClickOnTheTriggerCellOffersTheTriggerMenu) {
+    ProgramOperator op;  // every question answered No
+    op.run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
+    ASSERT_TRUE(op.start());
+    ASSERT_TRUE(op.command(100) && op.type("ONE") && op.command(875));  // New; the page stored
+    ASSERT_TRUE(op.command(130));  // the sequencer
+    // Its pane is made as a paint of its host window goes through the message loop:
+    // the host is exposed, as a screen does, until the pane is there.
+    g_sequencerHost = nullptr;
+    EnumChildWindows(op.frame, findSequencerHost, 0);
+    ASSERT_NE(g_sequencerHost, nullptr) << "no sequencer view";
+    HWND options = nullptr;  // the pane's caption over the header row's cells after the label
+    for (DWORD waited = 0; waited < 30000 && !(options = descendant(op.frame, 341)); waited += 100) {
+        InvalidateRect(g_sequencerHost, nullptr, FALSE);
+        Sleep(100);
+    }
+    ASSERT_NE(options, nullptr) << "no sequencer pane";
+    HWND pane = GetParent(options);
+    HWND header = GetDlgItem(pane, 309);
+    ASSERT_NE(header, nullptr);
+    HWND triggers = descendant(op.frame, 257);  // the event bar's trigger list
+    ASSERT_NE(triggers, nullptr);
+    ASSERT_EQ(sent(triggers, CB_GETCURSEL), 0) << "a new event's trigger is Manual";
+    RedrawWindow(pane, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);  // the cells placed
+    const POINT at{inParent(options).left + 20, inParent(header).bottom + 10};
+    PostMessageA(pane, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
+    PostMessageA(pane, WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    ASSERT_TRUE(menuShown(op.run.process.dwProcessId, 30000)) << "no menu at the trigger cell";
+    for (WPARAM k : {VK_DOWN, VK_DOWN, VK_RETURN}) key(pane, k);  // Manual, Timed, chosen
+    for (DWORD waited = 0; waited < 30000 && sent(triggers, CB_GETCURSEL) != 1; waited += 50) Sleep(50);
+    EXPECT_EQ(sent(triggers, CB_GETCURSEL), 1) << "the trigger is not Timed";
     EXPECT_TRUE(op.exit());
 }
