@@ -341,3 +341,36 @@ TEST(ProgramFrame, ARightClickOnTheTriggerCellOffersTheTriggerMenu) {
     EXPECT_EQ(sent(triggers, CB_GETCURSEL), 1) << "the trigger is not Timed";
     EXPECT_TRUE(op.exit());
 }
+
+// Exit with an editing host commits the page being edited before it asks about the
+// job: a saved job with text typed since is changed ("Save Changes?" asked once),
+// one without is not (nothing asked).
+TEST(ProgramFrame, ExitCommitsTheEditedPageBeforeAskingAboutTheJob) {
+    struct Case {
+        const char* typedAfterSave;
+        int questions;
+    } cases[] = {{"TWO", 1}, {"", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typedAfterSave);
+        ProgramOperator op;  // every question answered No
+        op.run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
+        ASSERT_TRUE(op.start());
+        ASSERT_TRUE(op.command(100) && op.type("ONE") && op.command(875));  // New; the page stored
+        op.choose(op.file("edit.vlm"));
+        ASSERT_TRUE(op.command(32773));  // Save As
+        ASSERT_TRUE(op.type(c.typedAfterSave));
+        EditingHost host;
+        ASSERT_NE(host.window, nullptr);
+        DWORD_PTR answer = 0;
+        ASSERT_TRUE(SendMessageTimeoutA(op.frame, kEditorNotify, kHostHandle, LPARAM(host.window), SMTO_NORMAL,
+                                        30000, &answer));
+        op.forgetBoxes();
+        PostMessageA(op.frame, WM_COMMAND, 57665, 0);  // Exit: the frame hides, the host gets the control back
+        EXPECT_TRUE(waitUntil(30000, [](HWND f) { return !IsWindowVisible(f); }, op.frame)) << "the frame stayed";
+        EXPECT_EQ(op.countBoxes("Save Changes?"), c.questions);
+        PostMessageA(op.frame, kEditorNotify, kHostClose, 0);  // the host closes the program
+        ASSERT_EQ(WaitForSingleObject(op.run.process.hProcess, 60000), WAIT_OBJECT_0) << "the program did not end";
+        op.stop();
+        op.run.wait(1);
+    }
+}
