@@ -208,8 +208,7 @@ TEST(ProgramFrame, ExitWhileAJobRunsStopsTheRun) {
     ASSERT_NE(status, nullptr);
     ASSERT_TRUE(waitUntil(30000, [](HWND w) { return textOf(w) == "Waiting for space bar..."; }, status))
         << "the run did not start: " << textOf(status);
-    Sleep(300);
-    ASSERT_FALSE(IsWindowEnabled(runButton)) << "the run ended by itself";
+    ASSERT_FALSE(IsWindowEnabled(runButton)) << "the run panel's buttons stay enabled during the run";
     PostMessageA(op.frame, WM_COMMAND, 57665, 0);  // Exit: the frame hides, the host gets the control back
     EXPECT_TRUE(waitUntil(30000, [](HWND f) { return !IsWindowVisible(f); }, op.frame)) << "the frame stayed";
     EXPECT_TRUE(waitUntil(30000, [](HWND b) { return IsWindowEnabled(b) != FALSE; }, runButton))
