@@ -1,12 +1,17 @@
 // The main frame's own parts in the program itself (titledesk.exe in a process of
 // its own): the shot box shown from the Tools menu with a preset kept over a restart,
-// and the palette strips with the store mode's arrangement after a drag.
+// the palette strips with the store mode's arrangement after a drag, Exit during a
+// run with an editing host, the File menu's recent list after a restart, and the
+// trigger cell's pop-up menu in the sequencer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "probe_runner.h"
 #include "program_driver.h"
+#include "program_operator.h"
 
 using namespace program_driver;
 
@@ -108,8 +113,12 @@ TEST(ProgramFrame, TheStoreToolsPaletteIsMadeAndADropOnItArrangesTheStoreModesBa
     ASSERT_TRUE(command(frame, 131));  // the digital store
     HWND box = descendant(frame, kShotBoxBar);
     ASSERT_NE(box, nullptr);
-    if (!IsWindowVisible(box)) ASSERT_TRUE(command(frame, kShotBoxBar));
-    if (!IsWindowVisible(tools)) ASSERT_TRUE(command(frame, 11059));
+    if (!IsWindowVisible(box)) {
+        ASSERT_TRUE(command(frame, kShotBoxBar));
+    }
+    if (!IsWindowVisible(tools)) {
+        ASSERT_TRUE(command(frame, 11059));
+    }
     ASSERT_TRUE(IsWindowVisible(box));
     ASSERT_TRUE(IsWindowVisible(tools));
     const HWND dock = GetParent(box);
@@ -130,4 +139,237 @@ TEST(ProgramFrame, TheStoreToolsPaletteIsMadeAndADropOnItArrangesTheStoreModesBa
     EXPECT_LT(rectOf(tools).top, rectOf(box).bottom + 10) << "the store tools stayed where they were dropped";
     ASSERT_TRUE(command(frame, 128));  // back to CG before the exit
     endProgram(run, frame);
+}
+
+namespace {
+const int kPanelRunJob = 5414;  // the run panel's Run Job
+bool waitUntil(DWORD limitMs, bool (*done)(HWND), HWND w) {
+    for (DWORD waited = 0; waited < limitMs; waited += 50) {
+        if (done(w)) return true;
+        Sleep(50);
+    }
+    return done(w);
+}
+
+// An editing host of the test's own: a window on a thread of its own that answers
+// what the program sends it.
+struct EditingHost {
+    HWND window = nullptr;
+    DWORD threadId = 0;
+    std::thread thread;
+    HANDLE made = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    EditingHost() {
+        thread = std::thread([this] {
+            threadId = GetCurrentThreadId();
+            window = CreateWindowA("STATIC", "editing host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+            SetEvent(made);
+            MSG m;
+            while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+            DestroyWindow(window);
+        });
+        WaitForSingleObject(made, 30000);
+    }
+    ~EditingHost() {
+        PostThreadMessageA(threadId, WM_QUIT, 0, 0);
+        thread.join();
+        CloseHandle(made);
+    }
+};
+const UINT kEditorNotify = RegisterWindowMessageA("EDITOR_NOTIFY");
+enum : WPARAM { kHostHandle = 0x2, kHostClose = 0x40 };
+}  // namespace
+
+// Exit while the run panel's job waits for its manual trigger, with an editing host
+// (the program stays, hidden, when its host is there): the run is stopped (the
+// panel's buttons back, nothing taken to air), and the host's close ends the program.
+TEST(ProgramFrame, ExitWhileAJobRunsStopsTheRun) {
+    ProgramOperator op;  // every question answered No
+    const std::string frames = op.file("frames");
+    std::filesystem::create_directory(frames);
+    op.run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\nJrxFrameFolder=" + frames + "\n");
+    ASSERT_TRUE(op.start());
+    ASSERT_TRUE(op.command(100) && op.type("ONE") && op.command(875));  // New; the page stored
+    op.choose(op.file("run.vlm"));
+    ASSERT_TRUE(op.command(32773));  // Save As
+    ASSERT_TRUE(op.command(130));    // the sequencer, with its run panel
+    ASSERT_TRUE(op.command(185));    // on-line: the run panel's buttons enabled
+    HWND runButton = descendant(op.frame, kPanelRunJob);
+    ASSERT_NE(runButton, nullptr) << "no run panel";
+    ASSERT_TRUE(IsWindowEnabled(runButton)) << "the job did not go on-line";
+    EditingHost host;
+    ASSERT_NE(host.window, nullptr);
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(op.frame, kEditorNotify, kHostHandle, LPARAM(host.window), SMTO_NORMAL, 30000,
+                                    &answer));
+    // Run Job clicked: the first event waits for the space bar (its trigger is
+    // Manual), the panel's buttons disabled meanwhile.
+    PostMessageA(GetParent(runButton), WM_COMMAND, MAKEWPARAM(kPanelRunJob, BN_CLICKED), LPARAM(runButton));
+    HWND status = GetDlgItem(GetParent(runButton), kPanelStatus);
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(waitUntil(30000, [](HWND w) { return textOf(w) == "Waiting for space bar..."; }, status))
+        << "the run did not start: " << textOf(status);
+    ASSERT_FALSE(IsWindowEnabled(runButton)) << "the run panel's buttons stay enabled during the run";
+    PostMessageA(op.frame, WM_COMMAND, 57665, 0);  // Exit: the frame hides, the host gets the control back
+    EXPECT_TRUE(waitUntil(30000, [](HWND f) { return !IsWindowVisible(f); }, op.frame)) << "the frame stayed";
+    EXPECT_TRUE(waitUntil(30000, [](HWND b) { return IsWindowEnabled(b) != FALSE; }, runButton))
+        << "the run goes on after Exit";
+    EXPECT_FALSE(std::filesystem::exists(frames + "/frame000001.png")) << "the waiting line was taken on Exit";
+    // The host closes the program.
+    PostMessageA(op.frame, kEditorNotify, kHostClose, 0);
+    ASSERT_EQ(WaitForSingleObject(op.run.process.hProcess, 60000), WAIT_OBJECT_0) << "the program did not end";
+    op.stop();
+    op.run.wait(1);
+}
+
+namespace {
+std::string lower(std::string s) {
+    for (char& c : s) c = char(tolower(uint8_t(c)));
+    return s;
+}
+// A pop-up menu window of the process shown (bounded wait).
+bool menuShown(DWORD process, DWORD limitMs) {
+    for (DWORD waited = 0; waited < limitMs; waited += 50) {
+        for (HWND w = FindWindowExA(nullptr, nullptr, "#32768", nullptr); w; w = FindWindowExA(nullptr, w, "#32768", nullptr)) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner == process && IsWindowVisible(w)) return true;
+        }
+        Sleep(50);
+    }
+    return false;
+}
+void key(HWND w, WPARAM vk) {
+    PostMessageA(w, WM_KEYDOWN, vk, 1);
+    PostMessageA(w, WM_KEYUP, vk, 0xC0000001);
+}
+}  // namespace
+
+// A job saved, the program ended and started again: the File menu's Recent Files
+// holds the job as its first entry, and choosing it (by the keyboard, as the menu
+// shows it) opens the job.
+TEST(ProgramFrame, TheFileMenusRecentListHoldsTheLastJobAfterARestart) {
+    ProgramOperator op;
+    op.run.env = {{"TD_TUNDRA_ANSWER", "7"}};
+    op.run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
+    const std::string job = op.file("recent.vlm");
+    ASSERT_TRUE(op.start());
+    ASSERT_TRUE(op.command(100) && op.type("RECENT") && op.command(875));  // New; the page stored
+    op.choose(job);
+    ASSERT_TRUE(op.command(32773));  // Save As
+    ASSERT_TRUE(std::filesystem::exists(job));
+    ASSERT_TRUE(op.exit());
+
+    ASSERT_TRUE(op.start());
+    ASSERT_TRUE(op.command(100));  // a new job, so that the saved one is not open
+    ASSERT_EQ(lower(op.title()).find("recent.vlm"), std::string::npos) << op.title();
+    // File (its mnemonic), from its last item (Exit) up to Recent Files..., whose
+    // first entry is chosen.
+    PostMessageA(op.frame, WM_SYSKEYDOWN, 'F', 0x20210001);  // Alt+F
+    ASSERT_TRUE(menuShown(op.run.process.dwProcessId, 30000)) << "the File menu did not open";
+    key(op.frame, VK_END);
+    for (int i = 0; i < 4; ++i) key(op.frame, VK_UP);  // Page Setup, Print Preview, Print, Recent Files
+    key(op.frame, VK_RIGHT);
+    key(op.frame, VK_RETURN);
+    std::string title;
+    for (DWORD waited = 0; waited < 30000; waited += 100) {
+        title = lower(op.title());
+        if (title.find("recent.vlm") != std::string::npos) break;
+        Sleep(100);
+    }
+    EXPECT_NE(title.find("recent.vlm"), std::string::npos) << "the first recent entry did not open the saved job";
+    EXPECT_TRUE(op.exit());
+}
+
+namespace {
+// A child's rectangle in its parent's client coordinates.
+RECT inParent(HWND w) {
+    RECT r = rectOf(w);
+    MapWindowPoints(nullptr, GetParent(w), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+LRESULT sent(HWND w, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(w, message, wParam, lParam, SMTO_NORMAL, 30000, &answer);
+    return LRESULT(answer);
+}
+// The sequencer view's host window (the dialog in the "Sequencer" child frame's view).
+HWND g_sequencerHost = nullptr;
+BOOL CALLBACK findSequencerHost(HWND w, LPARAM) {
+    char name[16] = {}, title[32] = {};
+    GetClassNameA(w, name, sizeof name);
+    GetWindowTextA(GetParent(GetParent(w)), title, sizeof title);
+    if (std::string(name) != "#32770" || std::string(title) != "Sequencer") return TRUE;
+    g_sequencerHost = w;
+    return FALSE;
+}
+}  // namespace
+
+// A right click on the trigger cell of an event's header row in the sequencer: the
+// trigger menu comes up, and its second entry chosen from the keyboard makes the
+// event's trigger Timed (the event bar's trigger list shows it).
+TEST(ProgramFrame, ARightClickOnTheTriggerCellOffersTheTriggerMenu) {
+    ProgramOperator op;  // every question answered No
+    op.run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
+    ASSERT_TRUE(op.start());
+    ASSERT_TRUE(op.command(100) && op.type("ONE") && op.command(875));  // New; the page stored
+    ASSERT_TRUE(op.command(130));  // the sequencer
+    // Its pane is made as a paint of its host window goes through the message loop:
+    // the host is exposed, as a screen does, until the pane is there.
+    g_sequencerHost = nullptr;
+    EnumChildWindows(op.frame, findSequencerHost, 0);
+    ASSERT_NE(g_sequencerHost, nullptr) << "no sequencer view";
+    HWND options = nullptr;  // the pane's caption over the header row's cells after the label
+    for (DWORD waited = 0; waited < 30000 && !(options = descendant(op.frame, 341)); waited += 100) {
+        InvalidateRect(g_sequencerHost, nullptr, FALSE);
+        Sleep(100);
+    }
+    ASSERT_NE(options, nullptr) << "no sequencer pane";
+    HWND pane = GetParent(options);
+    HWND header = GetDlgItem(pane, 309);
+    ASSERT_NE(header, nullptr);
+    HWND triggers = descendant(op.frame, 257);  // the event bar's trigger list
+    ASSERT_NE(triggers, nullptr);
+    ASSERT_EQ(sent(triggers, CB_GETCURSEL), 0) << "a new event's trigger is Manual";
+    RedrawWindow(pane, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);  // the cells placed
+    const POINT at{inParent(options).left + 20, inParent(header).bottom + 10};
+    PostMessageA(pane, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
+    PostMessageA(pane, WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    ASSERT_TRUE(menuShown(op.run.process.dwProcessId, 30000)) << "no menu at the trigger cell";
+    for (WPARAM k : {VK_DOWN, VK_DOWN, VK_RETURN}) key(pane, k);  // Manual, Timed, chosen
+    for (DWORD waited = 0; waited < 30000 && sent(triggers, CB_GETCURSEL) != 1; waited += 50) Sleep(50);
+    EXPECT_EQ(sent(triggers, CB_GETCURSEL), 1) << "the trigger is not Timed";
+    EXPECT_TRUE(op.exit());
+}
+
+// Exit with an editing host commits the page being edited before it asks about the
+// job: a saved job with text typed since is changed ("Save Changes?" asked once),
+// one without is not (nothing asked).
+TEST(ProgramFrame, ExitCommitsTheEditedPageBeforeAskingAboutTheJob) {
+    struct Case {
+        const char* typedAfterSave;
+        int questions;
+    } cases[] = {{"TWO", 1}, {"", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typedAfterSave);
+        ProgramOperator op;  // every question answered No
+        op.run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
+        ASSERT_TRUE(op.start());
+        ASSERT_TRUE(op.command(100) && op.type("ONE") && op.command(875));  // New; the page stored
+        op.choose(op.file("edit.vlm"));
+        ASSERT_TRUE(op.command(32773));  // Save As
+        ASSERT_TRUE(op.type(c.typedAfterSave));
+        EditingHost host;
+        ASSERT_NE(host.window, nullptr);
+        DWORD_PTR answer = 0;
+        ASSERT_TRUE(SendMessageTimeoutA(op.frame, kEditorNotify, kHostHandle, LPARAM(host.window), SMTO_NORMAL,
+                                        30000, &answer));
+        op.forgetBoxes();
+        PostMessageA(op.frame, WM_COMMAND, 57665, 0);  // Exit: the frame hides, the host gets the control back
+        EXPECT_TRUE(waitUntil(30000, [](HWND f) { return !IsWindowVisible(f); }, op.frame)) << "the frame stayed";
+        EXPECT_EQ(op.countBoxes("Save Changes?"), c.questions);
+        PostMessageA(op.frame, kEditorNotify, kHostClose, 0);  // the host closes the program
+        ASSERT_EQ(WaitForSingleObject(op.run.process.hProcess, 60000), WAIT_OBJECT_0) << "the program did not end";
+        op.stop();
+        op.run.wait(1);
+    }
 }
