@@ -94,7 +94,7 @@ TEST(RemoteClient, DrivesTheProgramStartedThroughItsLocalServerEntry) {
     HWND strip = reinterpret_cast<HWND>(static_cast<intptr_t>(V_I4(&r)));
     ASSERT_TRUE(IsWindow(strip));
     const bool shown = IsWindowVisible(strip) != FALSE;
-    r = c.call(L"Command", {AutomationClient::i4(502), AutomationAutomationClient::i4(0)});
+    r = c.call(L"Command", {AutomationClient::i4(502), AutomationClient::i4(0)});
     EXPECT_EQ(V_BOOL(&r), VARIANT_TRUE);
     EXPECT_NE(IsWindowVisible(strip) != FALSE, shown);
     // A command nobody handles is answered false.
