@@ -64,7 +64,7 @@ public:
 
     // Hands the source's effect file and effect set blocks to the destination through
     // the host table (CallbackTargetLine set to the destination meanwhile).
-    static void ImportEffectData(CJobAction* destination, CJobAction* source);
+    static void ImportEffectData(CJobAction* destination, const CJobAction* source);
     static JobBlock CopyGlobalBlock(JobBlock block);
     static JobBlock DuplicateBlock(JobBlock block) { return CopyGlobalBlock(block); }
     static void* DuplicateHeapBlock(const void* block);

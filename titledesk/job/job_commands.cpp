@@ -589,7 +589,7 @@ intptr_t FxJobCommand(int32_t code, void* value, int32_t size)
 
 // ---------------------------------------------------------------- effect import
 
-void CJobAction::ImportEffectData(CJobAction* destination, CJobAction* source)
+void CJobAction::ImportEffectData(CJobAction* destination, const CJobAction* source)
 {
     if (!destination || !source)
         return;

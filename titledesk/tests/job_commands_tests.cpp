@@ -311,6 +311,29 @@ TEST(JobCommands, EffectImportHandsTheSourcesBlocksToTheDestination)
     EXPECT_EQ(destination->m_paintParams[0], 1);
 }
 
+// A line added from another takes the source's effect reference through the effect
+// import: with the effect's block in the job file it is handed over (the new line's
+// reference emptied), without it the new line keeps the source's name.
+TEST(AddLineFrom, ImportsTheSourcesEffectReference)
+{
+    for (bool stored : {true, false}) {
+        SCOPED_TRACE(stored);
+        TableJob j(1);
+        CJobEvent* e = j.Event(1);
+        CJobAction* source = j.Line(1, 2);
+        strcpy(source->m_effectReference, "spin.fx");
+        if (stored)
+            j.h.records[1000006] = Pattern(30);
+        ASSERT_TRUE(e->AddLineFrom(1, source, 14));
+        CJobAction* added = source->m_next;
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->m_lineNumber, 3);
+        EXPECT_STREQ(added->m_effectReference, stored ? "" : "spin.fx");
+        EXPECT_STREQ(source->m_effectReference, "spin.fx");
+        EXPECT_EQ(CallbackTargetLine, nullptr);
+    }
+}
+
 // A delivered page brings the line's on-line material up to date while on-line files
 // are updated automatically, unless the on-line change tracking is off (the on-line
 // run's last store of the edited page).
