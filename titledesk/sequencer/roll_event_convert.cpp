@@ -104,7 +104,7 @@ void CRollEventBar::OnConvertEvent()
         refuse();
         return;
     case kConvertChooseType: {
-        const int type = g_rollChooseEffectType(m_hWnd, h.PageEventType(ref->PageForEngine()));
+        const int type = g_rollChooseEffectType(m_hWnd, ref->PageEventType());
         if (type < 0) {
             refuse();
             return;

@@ -246,10 +246,29 @@ TEST(JobCommands, PageTypeDecidesTheEffectOfAChangedPage)
         CJobAction* page = j.Line(1, 2);
         CallbackTargetLine = page;
         static_cast<CValueCell*>(page->FindCell(2))->m_value = c.before;
+        EXPECT_EQ(page->m_pageEventType, -1);
         j.h.pageType = c.type;
         ASSERT_EQ(Notify(10, Page()), 1);
         EXPECT_EQ(Value(page, 2), c.after) << c.type << " from " << c.before;
+        // The type is stored in the line: its readers no longer ask the engine.
+        EXPECT_EQ(page->m_pageEventType, c.type);
+        j.h.pageType = 5;
+        EXPECT_EQ(page->PageEventType(), c.type);
+        // A line made from it carries it along.
+        CJobAction* copy = CreateJobAction(j.Event(1), 3, 1, 14, page);
+        EXPECT_EQ(copy->PageEventType(), c.type);
+        delete copy;
     }
+    // A line whose type was never noted answers its page's.
+    TableJob j(1);
+    CJobAction* page = j.Line(1, 2);
+    j.h.pageType = 3;
+    ASSERT_EQ(page->PageForEngine(), nullptr);
+    EXPECT_EQ(page->PageEventType(), 0);
+    CallbackTargetLine = page;
+    ASSERT_EQ(Notify(10, Page()), 1);
+    page->m_pageEventType = -1;  // as a line read from a job file
+    EXPECT_EQ(page->PageEventType(), 3);
 }
 
 TEST(JobCommands, FramesAndTransferItems)

@@ -118,6 +118,8 @@ void SetPageEventType(CJobAction* action, int type)
     PageEngineEntries& e = EngineEntries();
     size_t size = 0;
     uint8_t* page = StoredPage(action, &size);
+    if (action && page)
+        action->m_pageEventType = int16_t(type);  // the line's stored type follows its page
     if (g_nEditorLimitType < 0) {
         // A line without a page record has none to set.
         if (e.setEventType && (!action || page))
