@@ -87,6 +87,8 @@ public:
     void RunPanelUpdate() override {}
     void RunPanelPostRunJob() override {}
     bool ShotBoxVisible() override { return false; }
+    bool ScrapSpaceLow() override { return scrapSpaceLow; }
+    bool scrapSpaceLow = false;
     void ShotBoxRefresh() override {}
     int TrackPopupMenuByName(const char* name) override { (void)name; return 0; }
     void FocusModeView() override {}

@@ -232,6 +232,8 @@ void ProgramJobHost::ScrapBuildTmpName(char* name, int type, uint32_t value) {
     if (name) SB_BuildTmpName(name, type, value);
 }
 
+bool ProgramJobHost::ScrapSpaceLow() { return !SB_CheckSpace(1000000); }
+
 // ---------------------------------------------------------------- the store and files
 
 bool ProgramJobHost::StoreIsInStore(const char* name) { return name && ::StoreIsInStore(name); }

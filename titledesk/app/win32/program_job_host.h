@@ -105,6 +105,7 @@ public:
     bool ScrapHasTmp(const char* name) override;
     JobBlock ScrapTakeTmpImage(const char* name, int which) override;
     void ScrapBuildTmpName(char* name, int type, uint32_t value) override;
+    bool ScrapSpaceLow() override;
 
     // The store and files.
     bool StoreIsInStore(const char* name) override;
