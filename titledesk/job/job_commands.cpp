@@ -45,8 +45,7 @@ CFramesCell* FramesCell(CJobAction* line) { return static_cast<CFramesCell*>(lin
 
 int EffectKindOf(CJobAction* line)
 {
-    CValueCell* effect = ValueCell(line, 2);
-    return effect ? JobEffectKindOfClass(JobEffectClassOfIndex(effect->m_value)) : -1;
+    return JobEffectKindOfLine(line);
 }
 
 void MarkChanged(CJobAction* line)

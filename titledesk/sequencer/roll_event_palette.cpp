@@ -147,7 +147,7 @@ void CRollEventBar::OnEventTemplate()
     }
     if (line->m_kind == 12 || line->m_kind == 13) {
         const bool dve = line->m_kind == 12;
-        const bool external = dve && JobEffectKindOfClass(value(effect)) == kEffectExternalDve;
+        const bool external = dve && JobEffectKindOfLine(line) == kEffectExternalDve;
         const int templateKind = dve ? (external ? 7 : 2) : 3;
         if (external && line->m_sendHook)
             line->m_sendHook(nullptr, WM_COMMAND, 885, 7);
@@ -214,7 +214,7 @@ void CRollEventBar::OnEventTemplate()
                 m_paletteOffset = m_paletteOffset == 0 ? 32 : 0;
             ShowEventType(m_paletteOffset / 32, 0);
         } else {
-            const int kind = JobEffectKindOfClass(value(effect));
+            const int kind = JobEffectKindOfLine(line);
             switch (kind) {
             case kEffectCut:
             case kEffectCrossFade: ShowEventType(3, 0); break;
