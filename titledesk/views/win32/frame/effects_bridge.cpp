@@ -142,7 +142,7 @@ void SetPageEventType(CJobAction* action, int type)
             e.setEventType(nullptr, type);
         }
     }
-    if (g_pMainFrame && g_pMainFrame->m_titleTypeList.m_hWnd)
-        g_pMainFrame->m_titleTypeList.SendMessage(CB_SETCURSEL, WPARAM(type), 0);
+    if (g_pMainFrame && g_pMainFrame->TitleTypeList().m_hWnd)
+        g_pMainFrame->TitleTypeList().SendMessage(CB_SETCURSEL, WPARAM(type), 0);
     g_bSettingEventType = 0;
 }
