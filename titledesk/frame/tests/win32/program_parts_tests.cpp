@@ -489,6 +489,54 @@ TEST_F(ProgramParts, TheTransitionPageKeepsOneScratchEventWhileItLives) {
     }
 }
 
+// The transition page is the transition event bar's window while it lives; its 32
+// variant buttons go through the bar into the scratch line's variant: by the
+// effect's band, 631 turning a Wipe to its second band.
+TEST_F(ProgramParts, TheTransitionPageIsTheTransitionBarsWindowAndItsVariantsFollowTheEffect) {
+    ASSERT_TRUE(create());
+    host = new CWnd;
+    ASSERT_TRUE(host->CreateEx(0, "STATIC", "store", WS_POPUP | WS_VISIBLE, 0, 0, 760, 300, nullptr, nullptr));
+    void* c = CreateStoreTabPages(host->GetSafeHwnd());
+    ASSERT_NE(c, nullptr);
+    HWND page = storeTransitionPage(c);
+    ASSERT_TRUE(page);
+    SendMessageA(static_cast<HWND>(TundraTabWindow(c)), TUNDRA_TAB_SELECT, 3, 1);
+    pump();
+    CRollEventBar* bar = FrameEventBar(1);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->m_hWnd, page);
+    for (int id = 600; id <= 631; ++id) EXPECT_NE(GetDlgItem(page, id), nullptr) << id;
+    CJobAction* entry = TransitionScratchEvent()->FindNextActionOfKind(14, nullptr);
+    ASSERT_NE(entry, nullptr);
+    auto* variant = static_cast<CValueCell*>(entry->FindCell(3));
+    auto choose = [&](int effect) {
+        SendDlgItemMessageA(page, 5727, CB_SETCURSEL, effect, 0);
+        SendMessageA(page, WM_COMMAND, MAKEWPARAM(5727, CBN_SELCHANGE), LPARAM(GetDlgItem(page, 5727)));
+    };
+    auto press = [&](int id) {
+        for (int b = 600; b < 631; ++b) SendDlgItemMessageA(page, b, BM_SETCHECK, b == id ? BST_CHECKED : BST_UNCHECKED, 0);
+        SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(page, id)));
+    };
+    choose(1);  // Wipe
+    press(605);
+    EXPECT_EQ(variant->m_value, 5);
+    press(631);  // the second band
+    EXPECT_EQ(bar->PaletteOffset(), 32);
+    press(602);
+    EXPECT_EQ(variant->m_value, 34);
+    EXPECT_EQ(SendDlgItemMessageA(page, 602, BM_GETCHECK, 0, 0), BST_CHECKED);
+    press(631);
+    EXPECT_EQ(bar->PaletteOffset(), 0);
+    choose(4);  // Dissolve: its variants in the band from 96
+    press(603);
+    EXPECT_EQ(variant->m_value, 99);
+    host->DestroyWindow();
+    delete host;
+    host = nullptr;
+    pump();
+    EXPECT_EQ(bar->m_hWnd, nullptr);
+}
+
 TEST_F(ProgramParts, TheTransitionRecordIsTakenOnlyFromThePagesOwnThread) {
     ASSERT_TRUE(create());
     host = new CWnd;
