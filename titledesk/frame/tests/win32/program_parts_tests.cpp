@@ -459,6 +459,19 @@ HWND storeTransitionPage(void* c) {
     return nullptr;
 }
 
+// The store's pages in a new window of the test (kept in host), the transition page
+// shown; null when something was not made.
+HWND showStoreTransitionPage(CWnd*& host) {
+    host = new CWnd;
+    if (!host->CreateEx(0, "STATIC", "store", WS_POPUP | WS_VISIBLE, 0, 0, 760, 300, nullptr, nullptr)) return nullptr;
+    void* c = CreateStoreTabPages(host->GetSafeHwnd());
+    HWND page = c ? storeTransitionPage(c) : nullptr;
+    if (!page) return nullptr;
+    SendMessageA(static_cast<HWND>(TundraTabWindow(c)), TUNDRA_TAB_SELECT, 3, 1);
+    pump();
+    return page;
+}
+
 }  // namespace
 
 TEST_F(ProgramParts, TheTransitionPageKeepsOneScratchEventWhileItLives) {
@@ -494,14 +507,8 @@ TEST_F(ProgramParts, TheTransitionPageKeepsOneScratchEventWhileItLives) {
 // effect's band, 631 turning a Wipe to its second band.
 TEST_F(ProgramParts, TheTransitionPageIsTheTransitionBarsWindowAndItsVariantsFollowTheEffect) {
     ASSERT_TRUE(create());
-    host = new CWnd;
-    ASSERT_TRUE(host->CreateEx(0, "STATIC", "store", WS_POPUP | WS_VISIBLE, 0, 0, 760, 300, nullptr, nullptr));
-    void* c = CreateStoreTabPages(host->GetSafeHwnd());
-    ASSERT_NE(c, nullptr);
-    HWND page = storeTransitionPage(c);
+    HWND page = showStoreTransitionPage(host);
     ASSERT_TRUE(page);
-    SendMessageA(static_cast<HWND>(TundraTabWindow(c)), TUNDRA_TAB_SELECT, 3, 1);
-    pump();
     CRollEventBar* bar = FrameEventBar(1);
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->m_hWnd, page);
@@ -539,14 +546,8 @@ TEST_F(ProgramParts, TheTransitionPageIsTheTransitionBarsWindowAndItsVariantsFol
 
 TEST_F(ProgramParts, TheTransitionRecordIsTakenOnlyFromThePagesOwnThread) {
     ASSERT_TRUE(create());
-    host = new CWnd;
-    ASSERT_TRUE(host->CreateEx(0, "STATIC", "store", WS_POPUP | WS_VISIBLE, 0, 0, 760, 300, nullptr, nullptr));
-    void* c = CreateStoreTabPages(host->GetSafeHwnd());
-    ASSERT_NE(c, nullptr);
-    HWND page = storeTransitionPage(c);
+    HWND page = showStoreTransitionPage(host);
     ASSERT_TRUE(page);
-    SendMessageA(static_cast<HWND>(TundraTabWindow(c)), TUNDRA_TAB_SELECT, 3, 1);
-    pump();
     auto ask = [&](StoreTransitionRecord* r) {
         SendMessageA(page, WM_COMMAND, STORE_NOTE_ASK_TRANSITION, LPARAM(r));
     };
