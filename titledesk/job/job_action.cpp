@@ -54,6 +54,7 @@ void CJobAction::InitFields(CJobEvent* event, int32_t line, int32_t eventId, int
     m_event = event;
     m_panel = event ? event->m_panel : nullptr;
     m_kind = kind;
+    m_pageEventType = -1;
     m_changed = 1;
     m_onlineStale = 0;
     m_headerMark = 0;
@@ -97,6 +98,7 @@ CJobAction::CJobAction(CJobEvent* event, int32_t line, int32_t eventId, const ch
 void CJobAction::CopyFrom(const CJobAction* s)
 {
     m_sendHook = m_kind == 14 ? g_jobSendPageEngineCommand : nullptr;
+    m_pageEventType = s->m_pageEventType;
     m_createdTime = s->m_createdTime;
     m_savedTime = s->m_savedTime;
     m_changeTime = s->m_changeTime;
@@ -177,6 +179,14 @@ const void* CJobAction::PageForEngine() const
     m_enginePageOf = m_mainBlock;
     m_enginePageSize = size;
     return m_enginePage;
+}
+
+int CJobAction::PageEventType() const
+{
+    if (m_pageEventType >= 0)
+        return m_pageEventType;
+    const void* page = PageForEngine();
+    return page ? Job().PageEventType(page) : 0;
 }
 
 void CJobAction::MainBlockChanged() const

@@ -54,6 +54,9 @@ public:
     // zero-padded record copied from the line's page (which may be shorter, as stored
     // or delivered), kept until the page changes; null when the line holds none.
     const void* PageForEngine() const;
+    // The event type of the line's page: the one stored in the line when a delivery
+    // or a type change noted it, else the page's own (0 without a page).
+    int PageEventType() const;
     // Forgets the copy (the main block was replaced).
     void MainBlockChanged() const;
     // The copy was changed by a page query (a set speed or type): its first bytes, as
@@ -64,7 +67,7 @@ public:
 
     // Hands the source's effect file and effect set blocks to the destination through
     // the host table (CallbackTargetLine set to the destination meanwhile).
-    static void ImportEffectData(CJobAction* destination, CJobAction* source);
+    static void ImportEffectData(CJobAction* destination, const CJobAction* source);
     static JobBlock CopyGlobalBlock(JobBlock block);
     static JobBlock DuplicateBlock(JobBlock block) { return CopyGlobalBlock(block); }
     static void* DuplicateHeapBlock(const void* block);
@@ -99,6 +102,9 @@ public:
     CJobEvent* m_event;
     JobEventBar* m_panel;
     int16_t m_kind;
+    // The page event type stored in a page line (-1 until known). The action record
+    // has no field for it: a loaded line takes it from its page when asked.
+    int16_t m_pageEventType;
     int32_t m_changed;
     int32_t m_onlineStale;
     int16_t m_headerMark;

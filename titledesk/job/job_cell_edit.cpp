@@ -102,9 +102,7 @@ int32_t InRange(int32_t value, int32_t last)
 
 int KindOfEffectCell(const CJobAction* line)
 {
-    CJobCell* c = line ? line->FindCell(2) : nullptr;
-    const int32_t v = c ? static_cast<CValueCell*>(c)->m_value : 0;
-    return JobEffectKindOfValue(v < 0 ? 0 : v);
+    return line && line->FindCell(2) ? JobEffectKindOfLine(line) : JobEffectKindOfClass(0);
 }
 
 bool IsTransitionKind(int k)
@@ -540,9 +538,6 @@ namespace {
 // of that index; null when none.
 const char* EffectEntryName(int32_t value)
 {
-    for (int i = 0; i < 9; ++i)
-        if (kJobEffectListClass[i] == value)
-            return kJobEffectNames[i];
     return value >= 0 && value < 9 ? kJobEffectNames[value] : nullptr;
 }
 
@@ -570,14 +565,14 @@ void CEffectCell::ShowInBar(int mode)
 void CEffectCell::TakeFromBar(int)
 {
     const int32_t old = m_value;
-    // The list's entries stand for their effect classes, which the cell holds.
+    // The cell holds the list's entry; its class and kind come from the effect table.
     const int selection = m_bar->ListSelection(5727);
-    int32_t v = JobEffectClassOfIndex(selection < 0 ? 0 : selection);
-    if (v < 0)
-        v = 0;
+    int32_t v = selection >= 0 && selection < 9 ? selection : 0;
     if (v == old)
         return;
-    const int was = JobEffectKindOfValue(old), now = JobEffectKindOfValue(v);
+    const int lineKind = m_line ? m_line->m_kind : 0;
+    const int was = m_line ? JobEffectKindOfLine(m_line) : JobEffectKindOfClass(JobEffectClassOfValue(old, 0));
+    const int now = JobEffectKindOfClass(JobEffectClassOfValue(v, lineKind));
     const bool pageKind = now == kEffectRoll || now == kEffectCrawl || now == kEffectReveal;
     if (IsTransitionKind(was) || was == kEffectRoll || was == kEffectCrawl || was == kEffectReveal) {
         const bool refused = IsTransitionKind(was) ? pageKind || now == kEffectCgEffect : IsTransitionKind(now);

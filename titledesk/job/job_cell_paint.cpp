@@ -164,11 +164,6 @@ int JobNormaliseVariant(int kind, int value)
     }
 }
 
-int JobEffectKindOfValue(int value)
-{
-    // The effect cell holds the effect's class (the list's names are shown by it).
-    return JobEffectKindOfClass(value);
-}
 
 void CJobCell::DrawCentredBitmap(JobPainter* dc, void* bitmap, int32_t x, int32_t y)
 {
@@ -229,7 +224,7 @@ int CVariantCell::Draw(JobPainter* dc, JobPane* pane, int32_t* x, int32_t* y, in
     return PaintLeft(this, dc, pane, x, y, highlight, style, [&](JobPainter* p, int32_t cx, int32_t cy) {
         if (!effect)
             return;
-        int kind = JobEffectKindOfValue(static_cast<CValueCell*>(effect)->m_value);
+        int kind = JobEffectKindOfLine(m_line);
         m_value = JobNormaliseVariant(kind, m_value);
         if (kind == kEffectRoll || kind == kEffectCrawl || kind == kEffectReveal || kind == kEffectCgEffect ||
             kind == kEffectAnimation)

@@ -286,6 +286,9 @@ int CJobClipboard::PasteLinesFrom(CJobAction* target, const CJobAction* first, i
     CJobEvent* targetEvent = target->m_event;
     const int32_t eventId = targetEvent->m_id;
     // Each line goes right behind the one pasted before it, the first behind the target.
+    // No second selection when k reaches the target's line + 1: it would put the first
+    // line one further down and, the line it then names not yet existing, every later
+    // one behind the header in reverse order.
     int32_t k = target->m_lineNumber;
     bool skipping = first != nullptr;
     for (const CJobAction* l = lines; l; l = l->m_next) {

@@ -45,8 +45,7 @@ CFramesCell* FramesCell(CJobAction* line) { return static_cast<CFramesCell*>(lin
 
 int EffectKindOf(CJobAction* line)
 {
-    CValueCell* effect = ValueCell(line, 2);
-    return effect ? JobEffectKindOfClass(JobEffectClassOfIndex(effect->m_value)) : -1;
+    return JobEffectKindOfLine(line);
 }
 
 void MarkChanged(CJobAction* line)
@@ -298,10 +297,12 @@ JobBlock MakeTransferBlock(const CJobAction* line, const void* data, size_t size
     return block;
 }
 
-// Step 5: the page's event type decides the effect cell of a changed page.
+// Step 5: the page's event type, stored in the line, decides the effect cell of a
+// changed page.
 void FollowPageType(CJobAction* line)
 {
     const int type = Job().PageEventType(nullptr);
+    line->m_pageEventType = int16_t(type);
     CValueCell* effect = ValueCell(line, 2);
     if (!effect)
         return;
@@ -334,7 +335,7 @@ void FollowPageSpeed(CJobAction* line)
         frames->m_speed = speed;
         frames->m_frames = 0;
         // The saved copies take the whole-number value on animation pages, else 1.
-        const int type = h.PageEventType(page);
+        const int type = line->PageEventType();
         frames->m_step = frames->m_secondCount = type == 4 || type == 10 ? 0 : 1;
     } else {
         frames->m_frames = int32_t(trunc(speed));
@@ -589,7 +590,7 @@ intptr_t FxJobCommand(int32_t code, void* value, int32_t size)
 
 // ---------------------------------------------------------------- effect import
 
-void CJobAction::ImportEffectData(CJobAction* destination, CJobAction* source)
+void CJobAction::ImportEffectData(CJobAction* destination, const CJobAction* source)
 {
     if (!destination || !source)
         return;

@@ -1,4 +1,7 @@
 #include "job/job_effects.h"
+#include "job/job_action.h"
+#include "job/job_cell.h"
+#include "job/job_convert.h"
 
 const char* const kJobEffectNames[10] = {
     "Cut", "Wipe", "Tile", "Louvre", "Dissolve", "Push", "CG Effect", "HW Effect", "Comment", ""};
@@ -62,4 +65,33 @@ int JobEffectValueOfKind(int kind)
     case kEffectRoll: case kEffectCrawl: case kEffectReveal: case kEffectAnimation: return 6;
     default: return -1;
     }
+}
+
+int JobEffectClassOfValue(int value, int lineKind)
+{
+    if ((lineKind == 12 && (value == 7 || value == 11)) || (lineKind == 13 && value == 8))
+        return value;
+    if (value == 9)
+        return 9;
+    return JobEffectClassOfIndex(value);
+}
+
+int JobEffectClassOfLine(const CJobAction* line)
+{
+    CJobCell* cell = line ? line->FindCell(2) : nullptr;
+    if (!cell)
+        return -1;
+    const int32_t value = static_cast<CValueCell*>(cell)->m_value;
+    const int effectClass = JobEffectClassOfValue(value < 0 ? 0 : value, line->m_kind);
+    if (line->m_kind == 14 && JobEffectKindOfClass(effectClass) == kEffectCgEffect) {
+        const int type = line->PageEventType();
+        if (type >= 1 && type <= 4)
+            return JobClassOfPageEventType(type);
+    }
+    return effectClass;
+}
+
+int JobEffectKindOfLine(const CJobAction* line)
+{
+    return JobEffectKindOfClass(JobEffectClassOfLine(line));
 }

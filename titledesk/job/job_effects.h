@@ -27,3 +27,15 @@ const char* JobEffectClassDisplayName(int effectClass);  // "" outside 0-15
 int JobEffectValueOfKind(int kind);
 // The transition code sent to the page engine for an effect value 0-22; -1 outside.
 int JobEffectTransitionCode(int value);
+
+class CJobAction;
+// The effect cell holds the effect list's index, the combo's entry. A few values
+// stand for what no entry gives, by the line's kind: a DVE line's 7 (DVE) and 11
+// (External DVE), a switcher line's 8 (Switcher), and 9 (Comment), a comment line's
+// own. The class of a value; -1 for none.
+int JobEffectClassOfValue(int value, int lineKind);
+// The class of a line's effect cell. The "CG Effect" entry of a page line stands for
+// the class of the page's event type (Roll, Crawl, Reveal, Animation), a still page
+// staying CG Effect. -1 without an effect cell.
+int JobEffectClassOfLine(const CJobAction* line);
+int JobEffectKindOfLine(const CJobAction* line);

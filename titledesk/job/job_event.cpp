@@ -1,5 +1,7 @@
 #include "job/job_event.h"
 #include "job/job_paint.h"
+#include "jobfile/job_format.h"
+#include <vector>
 #include <string.h>
 
 CJobAction* JobLinkPending();
@@ -118,6 +120,13 @@ CJobEvent::~CJobEvent()
 
 bool CJobEvent::Save()
 {
+    // Once per save: at the job's first event, not again in the second pass.
+    JobHost& h = Job();
+    if (this == h.FirstEvent() && !h.RewriteChanged() && h.ScrapSpaceLow())
+        h.ShowMessage("WARNING: The system is getting low on disk space (less then 1MB).\n"
+                      "Please remove any unused files.");
+    // A failing line ends the save: the job save shows its one "Error writing file"
+    // box for it.
     for (CJobAction* a = m_firstLine; a; a = a->m_next) {
         Job().ProgressStep();
         a->m_copyMarker = m_copyMarker;
@@ -125,6 +134,26 @@ bool CJobEvent::Save()
             return false;
     }
     return true;
+}
+
+bool JobWriteContentIndex()
+{
+    JobHost& h = Job();
+    std::vector<ContentIndexEntry> entries;
+    for (CJobEvent* e = h.FirstEvent(); e; e = e->m_next)
+        for (CJobAction* a = e->m_firstLine; a; a = a->m_next) {
+            if (a->m_kind != 10 && a->m_kind != 12 && a->m_kind != 13 && a->m_kind != 14)
+                continue;
+            CJobCell* label = a->FindCell(6);
+            int32_t key;
+            if (!label || !a->Key(110, &key))
+                continue;
+            entries.emplace_back();
+            JobMakeContentIndexEntry(key, label->Text(), label->ShortName(), &entries.back());
+        }
+    if (entries.empty())
+        return true;
+    return h.WriteRecord(kJobKeyContentIndex, entries.data(), int32_t(entries.size() * sizeof entries[0]));
 }
 
 void CJobEvent::LoadLines()

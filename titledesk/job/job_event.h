@@ -75,6 +75,10 @@ private:
 
 CJobEvent* JobFindEventById(int32_t id);
 CJobAction* JobFindAction(int32_t eventId, int32_t lineNumber);
+// Writes the content index (record 7): one entry for every comment, DVE, switcher
+// and page line of the job that has a label cell, the job's list once. Nothing is
+// written for a job without such lines. False when the write failed.
+bool JobWriteContentIndex();
 CJobAction* JobPreviousLine(CJobAction* line);
 
 // The selections across events that the sequencer pane works with.

@@ -204,6 +204,8 @@ public:
     virtual JobBlock ScrapTakeTmpImage(const char* name, int which) = 0;
     // The name of the next temporary item of a type and value (260 bytes).
     virtual void ScrapBuildTmpName(char* name, int type, uint32_t value) = 0;
+    // The scrap book reports less than 1,000,000 free bytes on its drive.
+    virtual bool ScrapSpaceLow() = 0;
     // The job keeps on-line (pre-rendered) files.
     virtual bool OnlineFilesFlag() = 0;
     // The main frame's menu items and its controls 190-197 (where a control exists).
@@ -244,6 +246,10 @@ public:
     virtual void* MainWindow() = 0;
     virtual void* EventBarWindow() = 0;
     virtual void* TabBarWindow() = 0;
+    // The sequencer's entry (mode 1) of the program's editor-bar table: made for the
+    // sequencer's host window, which it holds as its own window, or removed (null).
+    virtual void SetSequencerEditorBar(void* hostWindow) = 0;
+    virtual bool SequencerEditorBarExists() = 0;
     // The run panel: whether it exists and is open, its pending manual triggers, and
     // its operations.
     virtual bool RunPanelExists() = 0;

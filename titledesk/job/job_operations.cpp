@@ -220,7 +220,10 @@ bool CJobEvent::AddLineFrom(int position, const CJobAction* source, int kind)
     for (CJobAction* a = m_firstLine; a && source; a = a->m_next)
         if (a == source)
             otherwise = a;
-    Insert(this, source, position, kind, otherwise);
+    // The copy carries the source's effect and paint references; their blocks go
+    // to the new line through the effect import.
+    if (CJobAction* line = Insert(this, source, position, kind, otherwise); line && source)
+        CJobAction::ImportEffectData(line, source);
     return true;
 }
 

@@ -111,7 +111,6 @@ void DrawCellSeparator(const CJobCell* cell, JobPainter* painter, int32_t x, int
 extern void (*JobReleaseRowStrips)();
 
 // The kind of an effect cell's value; -1 for none.
-int JobEffectKindOfValue(int value);
 // A variant code moved into the band of an effect kind (codes of other kinds kept).
 int JobNormaliseVariant(int kind, int value);
 // What a storage cell shows: the icon set (0 ON1, 1 ON2), its location (-1: no

@@ -141,7 +141,7 @@ void PrepareOnlineLine(CJobAction* line)
     memset(&request, 0, sizeof request);
     request.SetWord(CgTakeRequest::kCue, line->m_onlineCueId);
     request.SetWord(CgTakeRequest::kLineKey, int32_t(JobLineKey(line)));
-    request.SetWord(CgTakeRequest::kEffectClass, JobEffectClassOfIndex(CellValue(line, 2, 0)));
+    request.SetWord(CgTakeRequest::kEffectClass, JobEffectClassOfLine(line));
     request.SetWord(CgTakeRequest::kVariant, CellValue(line, 3, 0));
     request.SetWord(CgTakeRequest::kSize, CellValue(line, 5, 0));
     if (CJobCell* c = line->FindCell(4)) {

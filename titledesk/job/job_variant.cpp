@@ -87,6 +87,5 @@ void JobFitEffectVariant(CJobAction* line)
     if (!variant || !effect)
         return;
     auto* v = static_cast<CValueCell*>(variant);
-    const int32_t e = static_cast<CValueCell*>(effect)->m_value;
-    v->m_value = JobFitVariantValue(JobEffectKindOfValue(e < 0 ? 0 : e), v->m_value, Job().VideoProcessorVersion());
+    v->m_value = JobFitVariantValue(JobEffectKindOfLine(line), v->m_value, Job().VideoProcessorVersion());
 }

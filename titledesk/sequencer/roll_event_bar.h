@@ -60,6 +60,9 @@ public:
     bool VariantOne() override { return m_variantOne != 0; }
     void ResetPalette(int page, int kind) override;
     void ShowEventType(int page, int kind) override;
+    // The type controls for a page line's effect (or its absence); turn moves the
+    // kinds without a type page of their own to the other variant band.
+    void ShowTypeControlsOf(const CJobAction* line, bool turn);
     // JobEventBar: the controls.
     bool ControlVisible(int id) override;
     bool HasControl(int id) override { return Item(id) != nullptr; }

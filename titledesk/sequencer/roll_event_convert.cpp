@@ -19,16 +19,11 @@ namespace {
 
 enum : uint32_t { kBoxQuestion = 0x24, kBoxExclamation = 0x30, kBoxYesNoCancel = 0x33 };
 
-int32_t valueOf(CJobAction* line, int id, int32_t fallback)
-{
-    CJobCell* c = line ? line->FindCell(id) : nullptr;
-    return c ? static_cast<CValueCell*>(c)->m_value : fallback;
-}
-
+// The class the line's effect entry stands for.
 int classOf(CJobAction* line)
 {
-    const int32_t v = valueOf(line, 2, 0);
-    return v < 0 ? 0 : v;
+    const int c = JobEffectClassOfLine(line);
+    return c < 0 ? 0 : c;
 }
 
 // The line a selected line stands for: a collapsed event's selected header stands for
@@ -104,7 +99,7 @@ void CRollEventBar::OnConvertEvent()
         refuse();
         return;
     case kConvertChooseType: {
-        const int type = g_rollChooseEffectType(m_hWnd, h.PageEventType(ref->PageForEngine()));
+        const int type = g_rollChooseEffectType(m_hWnd, ref->PageEventType());
         if (type < 0) {
             refuse();
             return;
@@ -168,6 +163,7 @@ void CRollEventBar::OnConvertEvent()
                 const int wasKind = JobEffectKindOfClass(was);
                 if (JobPageTypeChanges(wasKind, was, newKind, c, h.PageEventType(a->PageForEngine()))) {
                     h.SetPageEventType(a->PageForEngine(), JobPageEventTypeOfKind(newKind));
+                    a->m_pageEventType = int16_t(JobPageEventTypeOfKind(newKind));
                     if (newKind != kEffectAnimation)
                         if (CJobCell* speed = a->FindCell(4))
                             static_cast<CValueCell*>(speed)->m_value = 0;
@@ -184,7 +180,7 @@ void CRollEventBar::OnConvertEvent()
                 // The cell takes the list's entry (the "CG Effect" entry for a type
                 // chosen in its dialog; the page carries the type).
                 CJobCell* effect = a->FindCell(2);
-                static_cast<CValueCell*>(effect)->m_value = JobEffectClassOfIndex(s);
+                static_cast<CValueCell*>(effect)->m_value = s;
                 effect->SetChanged(1);
                 RestoreSelection();
                 done = true;
@@ -208,7 +204,7 @@ void CRollEventBar::OnConvertEvent()
                 CJobAction* now = FirstSelectedLine();
                 if (now) {
                     if (CJobCell* effect = now->FindCell(2)) {
-                        static_cast<CValueCell*>(effect)->m_value = JobEffectClassOfIndex(s);
+                        static_cast<CValueCell*>(effect)->m_value = s;
                         effect->SetChanged(1);
                     }
                     CallbackTargetLine = now;
@@ -229,6 +225,7 @@ void CRollEventBar::OnConvertEvent()
                                 ShowEventType(0, oldKind);
                         }
                         h.SetPageEventType(now->PageForEngine(), JobPageEventTypeOfKind(newKind));
+                        now->m_pageEventType = int16_t(JobPageEventTypeOfKind(newKind));
                     } else if (target != 10 && now->m_sendHook) {
                         // New DVE and switcher lines have no send hook, so this reaches
                         // the engine only for lines that were given one.

@@ -129,6 +129,25 @@ void CRollEventBar::ResetPalette(int page, int kind)
     m_shownKind = kind;
 }
 
+void CRollEventBar::ShowTypeControlsOf(const CJobAction* line, bool turn)
+{
+    const int kind = line && line->FindCell(2) ? JobEffectKindOfLine(line) : -1;
+    switch (kind) {
+    case kEffectCut:
+    case kEffectCrossFade: ShowEventType(3, 0); break;
+    case kEffectRoll:
+    case kEffectCrawl:
+    case kEffectCgEffect: ShowEventType(4, kind); break;
+    case kEffectReveal: ShowEventType(5, 10); break;
+    default:
+        // Kinds without a type page of their own turn between the two bands.
+        if (turn)
+            m_paletteOffset = m_paletteOffset == 0 ? 32 : 0;
+        ShowEventType(m_paletteOffset / 32, kind < 0 ? 0 : kind);
+        break;
+    }
+}
+
 void CRollEventBar::OnEventTemplate()
 {
     const int b = s_templateButton;
@@ -147,7 +166,7 @@ void CRollEventBar::OnEventTemplate()
     }
     if (line->m_kind == 12 || line->m_kind == 13) {
         const bool dve = line->m_kind == 12;
-        const bool external = dve && JobEffectKindOfClass(value(effect)) == kEffectExternalDve;
+        const bool external = dve && JobEffectKindOfLine(line) == kEffectExternalDve;
         const int templateKind = dve ? (external ? 7 : 2) : 3;
         if (external && line->m_sendHook)
             line->m_sendHook(nullptr, WM_COMMAND, 885, 7);
@@ -209,26 +228,7 @@ void CRollEventBar::OnEventTemplate()
         return;
     }
     if (line->m_kind == 14) {
-        if (!effect) {
-            if (b == kTurnButton)
-                m_paletteOffset = m_paletteOffset == 0 ? 32 : 0;
-            ShowEventType(m_paletteOffset / 32, 0);
-        } else {
-            const int kind = JobEffectKindOfClass(value(effect));
-            switch (kind) {
-            case kEffectCut:
-            case kEffectCrossFade: ShowEventType(3, 0); break;
-            case kEffectRoll:
-            case kEffectCrawl:
-            case kEffectCgEffect: ShowEventType(4, kind); break;
-            case kEffectReveal: ShowEventType(5, 10); break;
-            default:
-                if (b == kTurnButton)
-                    m_paletteOffset = m_paletteOffset == 0 ? 32 : 0;
-                ShowEventType(m_paletteOffset / 32, kind);
-                break;
-            }
-        }
+        ShowTypeControlsOf(line, b == kTurnButton);
         ApplyProperty(3, false);
         m_partialRepaint = 0;
         if (m_hWnd)

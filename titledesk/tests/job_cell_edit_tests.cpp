@@ -153,12 +153,14 @@ TEST_F(CellFixture, EffectConversionRules)
     CJobAction* layout3 = Add(14);
     struct Case { const char* what; CJobAction* line; int32_t old; int choice; int32_t value; bool message; };
     const int cut = 0, comment = 8, hw = 7, dissolve = 4;
-    const int32_t roll = JobFirstClassWithKind(kEffectRoll);
+    // A roll page shows the "CG Effect" entry.
+    const int32_t roll = JobEffectValueOfKind(kEffectRoll);
+    layout3->m_pageEventType = 1;
     const Case cases[] = {
         {"comment on line 2", Line(2), 0, comment, 0, true},
-        {"comment on line 3", layout3, 0, comment, JobEffectClassOfIndex(comment), false},
+        {"comment on line 3", layout3, 0, comment, comment, false},
         {"roll chosen cut", layout3, roll, cut, roll, false},
-        {"transition to another", Line(2), 0, dissolve, JobEffectClassOfIndex(dissolve), false},
+        {"transition to another", Line(2), 0, dissolve, dissolve, false},
         {"transition to hw effect", Line(2), 0, hw, 0, true},
     };
     for (const Case& c : cases) {
@@ -181,7 +183,7 @@ TEST_F(CellFixture, EffectConversionRules)
     CJobAction* dve = Add(12);
     CEffectCell* dveEffect = Cell<CEffectCell>(dve, 2);
     const int32_t dveClass = dveEffect->m_value;
-    EXPECT_EQ(JobEffectKindOfValue(dveClass), kEffectDve);
+    EXPECT_EQ(JobEffectKindOfLine(dve), kEffectDve);
     bar.selection[5727] = 1;  // Wipe
     dveEffect->TakeFromBar(1);
     EXPECT_EQ(dveEffect->m_value, dveClass);
@@ -191,7 +193,7 @@ TEST_F(CellFixture, EffectConversionRules)
 TEST_F(CellFixture, EffectShownSelectsItsEntryOrNothing)
 {
     CEffectCell* effect = Cell<CEffectCell>(Line(2), 2);
-    effect->m_value = JobEffectClassOfIndex(8);
+    effect->m_value = 8;
     effect->ShowInBar(1);
     EXPECT_EQ(bar.listEntries[5727], "Comment");
     effect->ShowInBar(2);
@@ -204,14 +206,14 @@ TEST_F(CellFixture, VariantShownAndTaken)
     CEffectCell* effect = Cell<CEffectCell>(line, 2);
     CVariantCell* variant = Cell<CVariantCell>(line, 3);
     // Louvre offers no variant 7: the first offered code is shown.
-    effect->m_value = JobFirstClassWithKind(kEffectLouvre);
+    effect->m_value = JobEffectValueOfKind(kEffectLouvre);
     variant->m_value = 7;
     variant->ShowInBar(1);
     EXPECT_EQ(variant->m_value, 0);
     EXPECT_TRUE(bar.checked[600]);
     EXPECT_FALSE(bar.checked[607]);
     // Push offers 1, 3, 9, 11: variant 2 moves to 1.
-    effect->m_value = JobFirstClassWithKind(kEffectPush);
+    effect->m_value = JobEffectValueOfKind(kEffectPush);
     variant->m_value = 2;
     variant->ShowInBar(1);
     EXPECT_EQ(variant->m_value, 1);

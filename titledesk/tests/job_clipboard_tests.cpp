@@ -117,6 +117,64 @@ TEST(JobClipboard, LinesPasteInOrderBehindTheTarget)
     EXPECT_EQ(Kinds(e), before);
 }
 
+// Three lines pasted behind line 2 with the advance flag: before each line line k of
+// the target's event is selected and k goes on by one, and each advance selects the
+// line just pasted, so the lines land in order right behind line 2. The further
+// step "select line k again when k equals the target's line + 1" is left out: the
+// replay below, made of the same select and add operations, shows that with it the
+// first line lands one line too far and every later one behind the header.
+TEST(JobClipboardPaste, AdvanceSelectsAsThePartSays)
+{
+    auto selected = [](const CJobEvent* e) {
+        std::vector<int32_t> lines;
+        for (const CJobAction* a = e->m_firstLine; a; a = a->m_next)
+            if (a->m_selected)
+                lines.push_back(a->m_lineNumber);
+        return lines;
+    };
+    for (bool withSecondStep : {true, false}) {
+        SCOPED_TRACE(withSecondStep ? "the replay with the second step" : "the paste");
+        ClipJob j(1);
+        CJobEvent* e = j.At(1);
+        Fill(e, {10});  // header 15, page 14, comment 10
+        CJobAction* target = e->m_firstLine->m_next;
+        CJobClipboard& clip = JobClipboard();
+        CJobEvent source(9, 0);
+        Fill(&source, {12, 13, 10});  // held: DVE 12, switcher 13, comment 10 (behind page 14)
+        CJobAction* held = source.m_firstLine->m_next->m_next;
+        if (withSecondStep) {
+            int32_t k = target->m_lineNumber;
+            for (const CJobAction* l = held; l; l = l->m_next) {
+                JobSelectAction(e->m_id, k++);
+                if (k == target->m_lineNumber + 1)
+                    JobSelectAction(e->m_id, k++);
+                JobAddLineToEvent(1, l->m_kind, l, false);
+                if (l->m_next) {
+                    JobSelectAction(e->m_id, k++);
+                    if (k == target->m_lineNumber + 1)
+                        JobSelectAction(e->m_id, k++);
+                }
+            }
+            // The DVE behind the old comment, the others behind the header, reversed.
+            EXPECT_EQ(Kinds(e), (std::vector<int>{15, 10, 13, 14, 10, 12}));
+            continue;
+        }
+        ASSERT_EQ(clip.CopyLine(held), 0);
+        ASSERT_EQ(clip.AppendLine(held->m_next), 1);
+        ASSERT_EQ(clip.AppendLine(held->m_next->m_next), 1);
+        clip.m_advance = 1;
+        EXPECT_EQ(clip.PasteLines(target, 1), 0);
+        clip.m_advance = 0;
+        EXPECT_EQ(Kinds(e), (std::vector<int>{15, 14, 12, 13, 10, 10}));
+        // The last advance selected the second pasted line (line 4), behind which the
+        // third went.
+        EXPECT_EQ(selected(e), (std::vector<int32_t>{4}));
+        int32_t n = 1;
+        for (CJobAction* a = e->m_firstLine; a; a = a->m_next)
+            EXPECT_EQ(a->m_lineNumber, n++);
+    }
+}
+
 TEST(JobClipboard, FormatsAndTheEnabledFlag)
 {
     ClipJob j(1);

@@ -246,10 +246,29 @@ TEST(JobCommands, PageTypeDecidesTheEffectOfAChangedPage)
         CJobAction* page = j.Line(1, 2);
         CallbackTargetLine = page;
         static_cast<CValueCell*>(page->FindCell(2))->m_value = c.before;
+        EXPECT_EQ(page->m_pageEventType, -1);
         j.h.pageType = c.type;
         ASSERT_EQ(Notify(10, Page()), 1);
         EXPECT_EQ(Value(page, 2), c.after) << c.type << " from " << c.before;
+        // The type is stored in the line: its readers no longer ask the engine.
+        EXPECT_EQ(page->m_pageEventType, c.type);
+        j.h.pageType = 5;
+        EXPECT_EQ(page->PageEventType(), c.type);
+        // A line made from it carries it along.
+        CJobAction* copy = CreateJobAction(j.Event(1), 3, 1, 14, page);
+        EXPECT_EQ(copy->PageEventType(), c.type);
+        delete copy;
     }
+    // A line whose type was never noted answers its page's.
+    TableJob j(1);
+    CJobAction* page = j.Line(1, 2);
+    j.h.pageType = 3;
+    ASSERT_EQ(page->PageForEngine(), nullptr);
+    EXPECT_EQ(page->PageEventType(), 0);
+    CallbackTargetLine = page;
+    ASSERT_EQ(Notify(10, Page()), 1);
+    page->m_pageEventType = -1;  // as a line read from a job file
+    EXPECT_EQ(page->PageEventType(), 3);
 }
 
 TEST(JobCommands, FramesAndTransferItems)
@@ -309,6 +328,29 @@ TEST(JobCommands, EffectImportHandsTheSourcesBlocksToTheDestination)
     EXPECT_STREQ(destination->m_effectReference, "spin.fx");
     EXPECT_STREQ(destination->m_paintReference, "set.fxs");
     EXPECT_EQ(destination->m_paintParams[0], 1);
+}
+
+// A line added from another takes the source's effect reference through the effect
+// import: with the effect's block in the job file it is handed over (the new line's
+// reference emptied), without it the new line keeps the source's name.
+TEST(AddLineFrom, ImportsTheSourcesEffectReference)
+{
+    for (bool stored : {true, false}) {
+        SCOPED_TRACE(stored);
+        TableJob j(1);
+        CJobEvent* e = j.Event(1);
+        CJobAction* source = j.Line(1, 2);
+        strcpy(source->m_effectReference, "spin.fx");
+        if (stored)
+            j.h.records[1000006] = Pattern(30);
+        ASSERT_TRUE(e->AddLineFrom(1, source, 14));
+        CJobAction* added = source->m_next;
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->m_lineNumber, 3);
+        EXPECT_STREQ(added->m_effectReference, stored ? "" : "spin.fx");
+        EXPECT_STREQ(source->m_effectReference, "spin.fx");
+        EXPECT_EQ(CallbackTargetLine, nullptr);
+    }
 }
 
 // A delivered page brings the line's on-line material up to date while on-line files

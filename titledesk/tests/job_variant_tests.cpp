@@ -74,7 +74,7 @@ TEST(Availability, LineVariantIsFittedWithoutMarkingTheCell)
     auto* effect = static_cast<CValueCell*>(line->FindCell(2));
     auto* variant = static_cast<CValueCell*>(line->FindCell(3));
     ASSERT_TRUE(effect && variant);
-    effect->m_value = JobFirstClassWithKind(kEffectPush);
+    effect->m_value = JobEffectValueOfKind(kEffectPush);
     variant->m_value = 2;
     variant->m_head.changed = 0;
     JobFitEffectVariant(line);

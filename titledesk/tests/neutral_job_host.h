@@ -78,6 +78,9 @@ public:
     void* MainWindow() override { return nullptr; }
     void* EventBarWindow() override { return nullptr; }
     void* TabBarWindow() override { return nullptr; }
+    void SetSequencerEditorBar(void* hostWindow) override { sequencerEditorBar = hostWindow; }
+    bool SequencerEditorBarExists() override { return sequencerEditorBar != nullptr; }
+    void* sequencerEditorBar = nullptr;
     bool RunPanelExists() override { return false; }
     bool RunPanelOpen() override { return false; }
     bool RunPanelTriggerPending() override { return false; }
@@ -87,6 +90,8 @@ public:
     void RunPanelUpdate() override {}
     void RunPanelPostRunJob() override {}
     bool ShotBoxVisible() override { return false; }
+    bool ScrapSpaceLow() override { return scrapSpaceLow; }
+    bool scrapSpaceLow = false;
     void ShotBoxRefresh() override {}
     int TrackPopupMenuByName(const char* name) override { (void)name; return 0; }
     void FocusModeView() override {}

@@ -75,9 +75,3 @@ TEST(ImportNames, LowerCaseAndPhotoCdNames) {
     for (const auto& c : cases) EXPECT_EQ(IsPhotoCdName(c.name), c.photoCd) << c.name;
 }
 
-TEST(ImportNames, StoredCopiesShorterThanTheirHeaderAreRefused) {
-    EXPECT_EQ(StoredCopyBytes(5), -1);
-    EXPECT_EQ(StoredCopyBytes(0), -1);
-    EXPECT_EQ(StoredCopyBytes(8), 0);
-    EXPECT_EQ(StoredCopyBytes(108), 100);
-}

@@ -248,19 +248,23 @@ TEST(SequencerCells, VariantIconsOnlyInsideTheTable)
     SequencerBitmaps[129] = Handle(0x22);
     j.p.bitmapSizes[Handle(0x21)] = {26, 21};
     CJobEvent e(1, 0);
-    CJobAction* line = Line(e, 2);
-    const struct { int effect, variant, kept; void* icon; } cases[] = {
-        {0, 5, 101, nullptr},       // Cut: band 96, bitmap 901 is not in the table
-        {1, 5, 5, Handle(0x21)},    // Wipe
-        {1, 101, 5, Handle(0x21)},  // Wipe out of the cut band
-        {1, -5, -5, nullptr},       // a stored value below the table
-        {10, 300, 300, nullptr},    // Reveal above the table
-        {10, 1, 129, nullptr},      // Reveal paints no icon
-        {7, 37, 69, nullptr},       // DVE: 37 mod 32 + 64
-        {5, 3, 3, nullptr},         // Roll
+    CJobAction* page = Line(e, 2);
+    std::unique_ptr<CJobAction> dve(CreateJobAction(&e, 3, 1, 12));
+    // Effect values are the list's entries; page types come with "CG Effect" (6).
+    const struct { bool dveLine; int effect, pageType, variant, kept; void* icon; } cases[] = {
+        {false, 0, 0, 5, 101, nullptr},       // Cut: band 96, bitmap 901 is not in the table
+        {false, 1, 0, 5, 5, Handle(0x21)},    // Wipe
+        {false, 1, 0, 101, 5, Handle(0x21)},  // Wipe out of the cut band
+        {false, 1, 0, -5, -5, nullptr},       // a stored value below the table
+        {false, 6, 3, 300, 300, nullptr},     // Reveal above the table
+        {false, 6, 3, 1, 129, nullptr},       // Reveal paints no icon
+        {true, 7, 0, 37, 69, nullptr},        // DVE: 37 mod 32 + 64
+        {false, 6, 1, 3, 3, nullptr},         // Roll
     };
     for (const auto& c : cases) {
         j.p.ops.clear();
+        CJobAction* line = c.dveLine ? dve.get() : page;
+        line->m_pageEventType = int16_t(c.pageType);
         Value(line, 2)->m_value = c.effect;
         Value(line, 3)->m_value = c.variant;
         JobRect row{0, 0, 800, 20};

@@ -62,8 +62,4 @@ bool IsPhotoCdName(const char* name) {
     return name && (std::strstr(name, ".PCD") || std::strstr(name, ".pcd"));
 }
 
-int64_t StoredCopyBytes(size_t blockSize) {
-    return blockSize < size_t(kStoredCopyHeader) ? -1 : int64_t(blockSize - kStoredCopyHeader);
-}
-
 }  // namespace pageimport

@@ -37,10 +37,4 @@ std::string JoinInFolder(const std::string& folder, const std::string& part);
 // A Photo CD image's name: it holds ".PCD" or ".pcd".
 bool IsPhotoCdName(const char* name);
 
-// The job database's stored copy of a scrap-book item: an 8-byte header and the
-// image file's bytes. The number of those bytes, or -1 for a block too short to
-// hold the header.
-enum { kStoredCopyHeader = 8 };
-int64_t StoredCopyBytes(size_t blockSize);
-
 }  // namespace pageimport

@@ -140,9 +140,17 @@ int Store::scan() {
         Scanned s{};
         std::memcpy(&s.head, p, sizeof s.head);
         const FrameHead& h = s.head;
-        if (!headValid(h) || h.sequence <= lastSeq) break;
         int64_t end = off + static_cast<int64_t>(sizeof h) + h.nameLength + h.dataLength;
-        if (end > size_) break;
+        if (!headValid(h) || h.sequence <= lastSeq || end > size_) {
+            // A damaged head hides where its frame ends: go on at the next whole frame
+            // written after the last one read. None: a torn tail.
+            int64_t next = resync(off + 1, lastSeq);
+            if (next < 0) break;
+            damaged_ = true;
+            off = next;
+            window.clear();
+            continue;
+        }
         s.offset = off;
         s.name = nameOf(reinterpret_cast<const char*>(p + sizeof h), h.nameLength);
         if (h.op == kOpDelete) std::memcpy(&s.target, p + sizeof h + h.nameLength, 8);
@@ -166,14 +174,46 @@ int Store::scan() {
                                      frames.back().head.nameLength + frames.back().head.dataLength;
     live_.reserve(frames.size());
     for (const Scanned& s : frames) {
-        if (!applyFrame(s)) {
-            // A frame that names an unknown table ends the usable part like a bad head.
-            validEnd_ = s.offset;
-            break;
-        }
+        // A frame of a table whose defining frame was damaged is passed over (and kept
+        // in the file); its table id is never given to a new table.
+        maxTable_ = std::max<int>(maxTable_, s.head.table);
+        if (!applyFrame(s)) damaged_ = true;
         lastSequence_ = s.head.sequence;
     }
     return 0;
+}
+
+int64_t Store::resync(int64_t from, uint64_t lastSeq) {
+    const uint8_t magic[4] = {kFrameMagic & 0xFF, (kFrameMagic >> 8) & 0xFF, (kFrameMagic >> 16) & 0xFF,
+                              kFrameMagic >> 24};
+    std::vector<uint8_t> buf;
+    int64_t at = from;
+    while (size_ - at >= static_cast<int64_t>(sizeof(FrameHead))) {
+        size_t n = static_cast<size_t>(std::min<int64_t>(kScanWindow, size_ - at));
+        buf.resize(n);
+        if (!file_->readAt(at, buf.data(), n)) return -1;
+        // Candidates start in the first n - 3 bytes; the next window overlaps by 3.
+        for (size_t i = 0; i + sizeof magic <= n; ++i) {
+            if (std::memcmp(buf.data() + i, magic, sizeof magic) != 0) continue;
+            int64_t pos = at + static_cast<int64_t>(i);
+            if (size_ - pos < static_cast<int64_t>(sizeof(FrameHead))) return -1;
+            FrameHead h;
+            if (i + sizeof h <= n) std::memcpy(&h, buf.data() + i, sizeof h);
+            else if (!file_->readAt(pos, &h, sizeof h)) return -1;
+            if (!headValid(h) || h.sequence <= lastSeq) continue;
+            if (pos + static_cast<int64_t>(sizeof h) + h.nameLength + h.dataLength > size_) continue;
+            // The whole frame must verify: bytes inside a record can look like a head.
+            Entry e;
+            e.offset = pos;
+            e.sequence = h.sequence;
+            e.nameLength = h.nameLength;
+            e.size = h.dataLength;
+            if (verifyFrame(e, nullptr, 0)) return pos;
+        }
+        if (n < kScanWindow) break;
+        at += static_cast<int64_t>(n - (sizeof magic - 1));
+    }
+    return -1;
 }
 
 bool Store::applyFrame(const Scanned& s) {
@@ -268,7 +308,7 @@ int Store::createTable(const std::string& name) {
     if (name.size() >= kMaxNameBytes) return -1;
     int id = findTable(name);
     if (id >= 0) return id;
-    id = tables_.empty() ? 1 : tables_.rbegin()->first + 1;
+    id = std::max(tables_.empty() ? 0 : tables_.rbegin()->first, maxTable_) + 1;
     if (id > 0xFFFF) return -1;
     uint64_t seq = 0;
     int64_t at = validEnd_;
@@ -664,7 +704,8 @@ void Store::close() {
     }
     if (size_ > validEnd_ && file_->truncate(validEnd_)) size_ = validEnd_;
     int64_t dead = deadBytes();
-    if (dead > size_ / 2 && dead > kCompactMinDead && compact()) return;
+    // A file with damage inside keeps it: compaction would drop frames no one could read.
+    if (!damaged_ && dead > size_ / 2 && dead > kCompactMinDead && compact()) return;
     if (file_) {
         file_->flush();
         file_.reset();

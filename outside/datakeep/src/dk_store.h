@@ -1,12 +1,15 @@
 // One open datakeep file: its index in memory over the file seam. Platform-free.
 //
 // Writes and deletes append one frame in one write call; the index changes only
-// after that call returned complete. Open scans the frame heads and stops at the
-// first frame that is short, runs past the end or has a bad magic, length or head
-// CRC (the last frame's whole CRC is verified too, since only it can be torn by a
-// process that died while writing): that tail is unused, makes the check fail and
-// is cut off by the next write or by close. Reads verify the frame's CRC; a damaged
-// record reads as missing.
+// after that call returned complete. Open scans the frame heads. At a frame that is
+// short, runs past the end or has a bad magic, length, head CRC or sequence, it
+// searches on for the next whole frame (valid head and CRC, higher sequence) and
+// goes on from there: the damaged bytes stay in the file, which then fails the check
+// and is never compacted. With no such frame after it, the rest is a torn tail (the
+// last frame's whole CRC is verified too, since only it can be torn by a process
+// that died while writing): that tail is unused, makes the check fail and is cut off
+// by the next write or by close. Reads verify the frame's CRC; a damaged record
+// reads as missing.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -113,6 +116,9 @@ private:
     };
     int scan();
     bool applyFrame(const Scanned& s);
+    // The offset of the first whole frame at or after from with a sequence above
+    // lastSeq, or -1.
+    int64_t resync(int64_t from, uint64_t lastSeq);
     void indexPut(const Entry& e);
     void unindex(const Entry& e);
     const Entry* newest(const std::set<std::pair<int32_t, uint64_t>>& s, int32_t number) const;
@@ -141,6 +147,8 @@ private:
     std::vector<uint8_t> frame_;    // the frame being written
     std::vector<uint8_t> scratch_;  // reads
     bool crashed_ = false;
+    bool damaged_ = false;  // open passed over damaged frames
+    int maxTable_ = 0;      // the highest table id any frame names
     int faultMode_ = 0;
     int faultCount_ = 0;
     bool failRename_ = false;

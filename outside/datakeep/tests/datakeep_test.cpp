@@ -453,6 +453,104 @@ TEST_F(Datakeep, DamageIsFoundAndNeverServed) {
     }
 }
 
+class DatakeepResync : public Datakeep {};
+
+// A damaged head in the middle of the file hides only its own frame: the open goes
+// on at the next whole frame, and neither a write nor a close that would compact
+// cuts the frames behind it. Mending the head brings the record back.
+TEST_F(DatakeepResync, DamagedHeadMidFileKeepsLaterFrames) {
+    const size_t frame = sizeof(dk::FrameHead) + 1 + 1000;
+    const size_t third = 64 + 2 * frame;
+    struct Case {
+        const char* what;
+        size_t byte;  // of the 3rd frame's head
+        bool bulk;    // replace records until the close would compact
+    } cases[] = {{"magic", 0, false}, {"number (head CRC)", 8, false}, {"sequence", 20, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string p = dir.file(std::string("r") + std::to_string(c.byte));
+        int h = DkOpen(nullptr, p.c_str(), DK_KEY_NUMBER);
+        for (int32_t k = 1; k <= 10; ++k) {
+            auto v = pattern(1000, static_cast<uint32_t>(k));
+            ASSERT_EQ(DkWrite(h, &k, nullptr, v.data(), 1000), 1);
+        }
+        DkClose(h);
+        auto bytes = fileBytes(p);
+        ASSERT_EQ(bytes.size(), 64 + 10 * frame);
+        bytes[third + c.byte] ^= 0x40;
+        writeBytes(p, bytes);
+
+        h = DkOpen(nullptr, p.c_str(), DK_KEY_NUMBER);
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(DkRecordCount(h), 9);
+        for (int32_t k = 1; k <= 10; ++k)
+            EXPECT_EQ(readAll(h, &k), k == 3 ? std::vector<uint8_t>{} : pattern(1000, static_cast<uint32_t>(k))) << k;
+        EXPECT_EQ(DkCheck(h, 0), 0);
+        int32_t k11 = 11;
+        auto v11 = pattern(500, 11);
+        ASSERT_EQ(DkWrite(h, &k11, nullptr, v11.data(), 500), 1);
+        if (c.bulk) {
+            // Dead bytes well over half the file and 1 MiB.
+            auto big = pattern(100000, 12);
+            for (int i = 0; i < 30; ++i) ASSERT_EQ(DkWrite(h, &k11, nullptr, big.data(), 100000), 1);
+            ASSERT_EQ(DkWrite(h, &k11, nullptr, v11.data(), 500), 1);
+        }
+        DkClose(h);
+        auto after = fileBytes(p);
+        ASSERT_GT(after.size(), bytes.size());
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), after.begin()));  // all 10 frames stay
+
+        after[third + c.byte] ^= 0x40;
+        writeBytes(p, after);
+        h = DkOpen(nullptr, p.c_str(), DK_KEY_NUMBER);
+        EXPECT_EQ(DkRecordCount(h), 11);
+        EXPECT_EQ(readAll(h, &k11), v11);
+        int32_t k3 = 3;
+        EXPECT_EQ(readAll(h, &k3), pattern(1000, 3));
+        EXPECT_NE(DkCheck(h, 0), 0);
+        DkClose(h);
+    }
+}
+
+// Records of a table whose defining frame is damaged are passed over, not cut, and
+// a table made afterwards gets a new id, so they never join it.
+TEST_F(DatakeepResync, DamagedTableFrameKeepsItsRecordsApart) {
+    int h = DkOpen(nullptr, path.c_str(), DK_KEY_NUMBER);
+    int32_t k = 1;
+    auto v = pattern(200, 1), own = pattern(300, 2);
+    ASSERT_EQ(DkWrite(h, &k, nullptr, own.data(), 300), 1);
+    int t = DkCreateTable(h, "first");
+    ASSERT_GT(t, 0);
+    ASSERT_EQ(DkWrite(t, &k, nullptr, v.data(), 200), 1);
+    DkClose(h);
+    auto bytes = fileBytes(path);
+    const size_t tableFrame = 64 + sizeof(dk::FrameHead) + 1 + 300;
+    bytes[tableFrame + 8] ^= 1;
+    writeBytes(path, bytes);
+
+    h = DkOpen(nullptr, path.c_str(), DK_KEY_NUMBER);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(readAll(h, &k), own);
+    EXPECT_LT(DkOpenTable(h, nullptr, "first"), 0);
+    int t2 = DkCreateTable(h, "second");
+    ASSERT_GT(t2, 0);
+    EXPECT_EQ(DkRecordCount(t2), 0);
+    DkClose(h);
+    auto after = fileBytes(path);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), after.begin()));
+
+    after[tableFrame + 8] ^= 1;
+    writeBytes(path, after);
+    h = DkOpen(nullptr, path.c_str(), DK_KEY_NUMBER);
+    int first = DkOpenTable(h, nullptr, "first");
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(readAll(first, &k), v);
+    int second = DkOpenTable(h, nullptr, "second");
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(DkRecordCount(second), 0);
+    DkClose(h);
+}
+
 TEST_F(Datakeep, FilesThatAreNotDatakeepFilesAreRefused) {
     auto header = [](uint16_t version) {
         dk::FileHeader h{};

@@ -664,8 +664,8 @@ void CMainFrame::VideoFormatFollowUp(UINT id) {
     }
     if (g_nPendingVideoFormat >= 0) {
         CgSetEventType(nullptr, g_nPendingVideoFormat);
-    } else if (g_nPendingVideoFormat < -1 && m_titleTypeList.m_hWnd &&
-               m_titleTypeList.GetCurSel() == -g_nPendingVideoFormat && line) {
+    } else if (g_nPendingVideoFormat < -1 && TitleTypeList().m_hWnd &&
+               TitleTypeList().GetCurSel() == -g_nPendingVideoFormat && line) {
         CgSetEventType(static_cast<LAYOUT_REC*>(const_cast<void*>(line->PageForEngine())), 0);
     }
     SendPageEngineCommand(999, 0);

@@ -248,6 +248,8 @@ void CMainFrame::SaveBarPositions() {
         for (int i = 0; i < 4 && ids[i]; ++i) SaveBarPosition(&rect, &floating, ids[i]);
 }
 
+// The end of a move or size of the frame docks the docked scrap-book panel again
+// (the frame's layout rule for that panel); nothing else is done.
 LRESULT CMainFrame::OnExitSizeMove(WPARAM, LPARAM) {
     if (CControlBar* panel = Bar(11055); docked(panel)) DockBarBelow(panel, nullptr, -1);
     return 0;

@@ -153,6 +153,10 @@ CMainFrame::CMainFrame()
       m_nIndex135(-1), m_nIndex222(-1), m_nIndexSpare1(-1), m_nIndexSpare2(-1), m_bFrameCreated(0),
       m_bCloseConfirmed(0), m_bClosed(0), m_sizeImage(16, 16), m_sizeButton(23, 24), m_nHostButtonCount(0),
       m_nLastClientWidth(0), m_nLastClientHeight(0), m_bEditFromRunPanel(0), m_bExitRunning(0), m_szTitle() {
+    // The CG edit toolbar owns its lists and their font; their windows come with the bar.
+    m_wndCgEditToolBar.m_pFirstCombo = new CComboBox;
+    m_wndCgEditToolBar.m_pSecondCombo = new CComboBox;
+    m_wndCgEditToolBar.m_pComboFont = new CFont;
     for (int r = 0; r < kModeRows; ++r)
         for (int c = 0; c < kModeBarsPerRow; ++c) {
             m_modeBars[r][c] = kStartModeBars[r][c];
@@ -261,8 +265,8 @@ int CMainFrame::CreateCgEditToolBar() {
         rect.bottom = 3 + depth;
         list.Create(style, rect, &m_wndCgEditToolBar, id);
     };
-    placeList(m_templateList, 0, 1221, 200, 1, 9, 400, 0x10210803);
-    placeList(m_titleTypeList, 3, 1209, 70, 2, 2, 130, 0x10010003);
+    placeList(TemplateList(), 0, 1221, 200, 1, 9, 400, 0x10210803);
+    placeList(TitleTypeList(), 3, 1209, 70, 2, 2, 130, 0x10010003);
 
     m_wndCgEditToolBar.SetButtonInfo(7, 1204, TBBS_CHECKBOX | TBBS_CHECKED, 1);
     m_wndCgEditToolBar.SetButtonInfo(8, 1205, TBBS_CHECKBOX, 2);
@@ -274,13 +278,13 @@ int CMainFrame::CreateCgEditToolBar() {
         lf.lfWeight = FW_NORMAL;
         lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
         std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Myriad Web");
-        made = m_listFont.CreateFontIndirect(&lf);
+        made = m_wndCgEditToolBar.m_pComboFont->CreateFontIndirect(&lf);
     } else {
-        made = m_listFont.CreatePointFont(80, "");
+        made = m_wndCgEditToolBar.m_pComboFont->CreatePointFont(80, "");
     }
     if (made) {
-        m_templateList.SetFont(&m_listFont);
-        m_titleTypeList.SetFont(&m_listFont);
+        TemplateList().SetFont(m_wndCgEditToolBar.m_pComboFont);
+        TitleTypeList().SetFont(m_wndCgEditToolBar.m_pComboFont);
     }
     return 1;
 }

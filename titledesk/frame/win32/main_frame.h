@@ -10,6 +10,7 @@
 #include "bars/win32/auto_fit_bar.h"
 #include "classlib.h"
 #include "frame/core/frame_rules.h"
+#include "views/win32/painted_bars.h"
 #include "views/win32/painted_dialog.h"
 
 class CImageMgr;
@@ -95,15 +96,15 @@ public:
     CSplashAreaDlg m_splashArea;
     CPaintedDialog m_paintedDialogs[2];
     CStatusBar m_wndStatusBar;      // 0xE801
-    CToolBar m_wndToolBar;          // 0xE800
-    CToolBar m_wndHostToolBar;      // 29000
-    CToolBar m_wndSequencerToolBar; // 11046
-    CToolBar m_wndCgEditToolBar;    // 21026
-    CComboBox m_templateList;       // 1221 on the CG edit toolbar
-    CComboBox m_titleTypeList;      // 1209
-    CFont m_listFont;
-    CToolBar m_wndFxToolBar;        // 11064
-    CToolBar m_wndSpareToolBar;
+    CColorToolBar m_wndToolBar;          // 0xE800
+    CColorToolBar m_wndHostToolBar;      // 29000
+    CColorToolBar m_wndSequencerToolBar; // 11046
+    CColorToolBarEx m_wndCgEditToolBar;  // 21026, owning its two lists and their font
+    // The CG edit toolbar's lists: 1221 (templates) and 1209 (title types).
+    CComboBox& TemplateList() { return *m_wndCgEditToolBar.m_pFirstCombo; }
+    CComboBox& TitleTypeList() { return *m_wndCgEditToolBar.m_pSecondCombo; }
+    CColorToolBar m_wndFxToolBar;        // 11064
+    CColorToolBar m_wndSpareToolBar;
     CAutoFitBar m_wndFitBar;        // constructed only; kept inside the client width on resize
 
     // Plain state.

@@ -176,6 +176,12 @@ void fillEffects(HWND page) {
     ::SendMessageA(list, CB_SETCURSEL, 0, 0);
 }
 
+// The transition event bar while the page is its window.
+CRollEventBar* boundBar(HWND page) {
+    CRollEventBar* bar = FrameEventBar(1);
+    return bar && bar->m_hWnd == page ? bar : nullptr;
+}
+
 // The scratch event's lines and cells edit in the transition event bar.
 void pointScratchToBar() {
     CRollEventBar* bar = FrameEventBar(1);
@@ -246,8 +252,19 @@ INT_PTR transitionCommand(HWND page, WPARAM wParam, LPARAM lParam) {
         break;
     }
     if (id >= kVariantFirst && id <= kVariantLast) {
+        // The page is the transition event bar's window: the bar shows the type
+        // controls of the effect (631 turns the band of kinds without a type page of
+        // their own) and the variant cell takes the pressed button through it.
         RefreshCellControl(page, scratchEntry(), 2);
-        if (CValueCell* c = valueCell(3)) c->m_value = id - kVariantFirst;
+        CRollEventBar* bar = boundBar(page);
+        CJobAction* entry = scratchEntry();
+        if (bar && entry) {
+            bar->ShowTypeControlsOf(entry, id == kVariantLast);
+            if (id != kVariantLast)
+                if (CJobCell* variant = entry->FindCell(3)) variant->TakeFromBar(1);
+        } else if (CValueCell* c = valueCell(3); c && id != kVariantLast) {
+            c->m_value = id - kVariantFirst;
+        }
         RefreshCellControl(page, scratchEntry(), 3);
         return answer(page, 1);
     }
@@ -353,12 +370,16 @@ INT_PTR CALLBACK TransitionPageProc(HWND page, UINT message, WPARAM wParam, LPAR
     if (message == WM_NCDESTROY) return FALSE;
     if (message == WM_DESTROY) {
         freeScratchEvent();
+        if (CRollEventBar* bar = boundBar(page)) bar->Detach();
         if (s_transitionPage == page) s_transitionPage = nullptr;
         return FALSE;
     }
     if (!s_scratch) {
         makeScratchEvent();
         s_transitionPage = page;
+        // The page becomes the transition event bar's window (its messages stay the
+        // page's): the bar's control operations act on the page's controls.
+        if (CRollEventBar* bar = FrameEventBar(1); bar && !bar->m_hWnd) bar->Attach(page);
         sendAccelerators(page, "IDR_STORETYPETRANS");
     }
     switch (message) {
@@ -441,7 +462,9 @@ void RefreshCellControl(HWND page, CJobAction* entry, int cellId) {
         if (auto* c = dynamic_cast<CValueCell*>(cell))
             for (int b = kVariantFirst; b <= kVariantLast; ++b)
                 if (HWND button = ::GetDlgItem(page, b))
-                    ::SendMessageA(button, BM_SETCHECK, b - kVariantFirst == c->m_value ? BST_CHECKED : BST_UNCHECKED, 0);
+                    ::SendMessageA(button, BM_SETCHECK,
+                                   c->m_value >= 0 && b - kVariantFirst == c->m_value % 32 ? BST_CHECKED : BST_UNCHECKED,
+                                   0);
         break;
     case 4:
         showDuration(page);

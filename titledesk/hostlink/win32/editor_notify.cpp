@@ -165,8 +165,8 @@ void onLimitType(CMainFrame* frame, int32_t limit) {
     const TypeListChange change = LimitTypeListChange(limit);
     if (limit == -5) ::OutputDebugStringA("-5\n");
     if (limit == -1) ::OutputDebugStringA("-1\n");
-    if (change == TypeListChange::Unchanged || !frame->m_titleTypeList.m_hWnd) return;
-    frame->m_titleTypeList.EnableWindow(change == TypeListChange::Enable);
+    if (change == TypeListChange::Unchanged || !frame->TitleTypeList().m_hWnd) return;
+    frame->TitleTypeList().EnableWindow(change == TypeListChange::Enable);
 }
 
 void onClipDuration(int32_t frames) {

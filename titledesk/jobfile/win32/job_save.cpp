@@ -142,7 +142,7 @@ bool WriteWholeJob(JobFileUi& ui, bool onlineSave)
     uint32_t counter = CarriedCounter();
     if (!WriteCounter(counter))
         return false;
-    if (!SaveEvents())
+    if (!SaveEvents() || !JobWriteContentIndex())
         return false;
     if (!WriteU32(kJobKeyCurrentLine, uint32_t(db.currentLine)) || !WriteU32(kJobKeyFormatVersion, kJobFormatVersion))
         return false;

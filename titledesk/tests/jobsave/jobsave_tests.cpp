@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <stdio.h>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -199,6 +200,51 @@ TEST_F(JobSave, FailedSaveKeepsThePreviousVersionAndTheBackup)
         JobDatabaseClose();
         DeleteFileA(job.c_str());
     }
+}
+
+// The content index (record 7) holds one entry per labelled comment, DVE, switcher
+// and page line of the whole job, once however many events were saved; the same
+// after a second save.
+TEST_F(JobSave, WritesContentIndexOnce)
+{
+    ASSERT_EQ(Open(job), 1);
+    BuildVersion(host, 2);  // four events
+    // The page lines' labels in job order; headers and the unlabelled comments have none.
+    const std::vector<std::string> labels = {"V2 E1", "V2 E2", "V2 E3", "V2 E4"};
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save);
+        ASSERT_EQ(JobSaveFile(ui), kJobSaved);
+        int32_t key = kJobKeyContentIndex, size = 0;
+        void* p = DkRead(JobDb().handle, &key, nullptr, &size);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(size_t(size), labels.size() * sizeof(ContentIndexEntry));
+        const auto* entries = static_cast<const ContentIndexEntry*>(p);
+        for (size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_EQ(std::string(entries[i].text), labels[i]);
+            // The page block's key: event i + 1, line 2, part 110.
+            EXPECT_EQ(entries[i].pageKey, int32_t((i + 1) * 1000000 + 2000 + 110));
+        }
+        DkFree(p);
+    }
+}
+
+// A scrap book short of space is warned about once per save, before the events are
+// written; the save goes on.
+TEST_F(JobSave, LowScrapBookSpaceWarnsOncePerSave)
+{
+    const std::string warning =
+        "WARNING: The system is getting low on disk space (less then 1MB).\nPlease remove any unused files.";
+    ASSERT_EQ(Open(job), 1);
+    BuildVersion(host, 2);
+    for (bool low : {false, true}) {
+        SCOPED_TRACE(low);
+        host.messages.clear();
+        host.scrapSpaceLow = low;
+        ASSERT_EQ(JobSaveFile(ui), kJobSaved);
+        EXPECT_EQ(std::count(host.messages.begin(), host.messages.end(), warning), low ? 1 : 0);
+    }
+    host.scrapSpaceLow = false;
+    EXPECT_EQ(VersionIn(job), 2);
 }
 
 TEST_F(JobSave, TooLittleSpaceForTheBackupStillSavesTheJob)

@@ -76,10 +76,10 @@ struct ConvertFixture : ::testing::Test {
         DestroyWindow(parent);
     }
     CValueCell* Cell(int line, int id) { return static_cast<CValueCell*>(JobFindAction(event->m_id, line)->FindCell(id)); }
-    // Line n of the event holds the effect class; it is selected and the list shows choice.
-    void Convert(int line, int effectClass, int choice)
+    // Line n of the event holds the effect value; it is selected and the list shows choice.
+    void Convert(int line, int effectValue, int choice)
     {
-        Cell(line, 2)->m_value = effectClass;
+        Cell(line, 2)->m_value = effectValue;
         JobSelectAction(event->m_id, line);
         ::SendDlgItemMessageA(bar->m_hWnd, 5727, CB_SETCURSEL, choice, 0);
         bar->OnConvertEvent();
@@ -98,7 +98,9 @@ enum { kCut = 0, kWipe = 1, kHw = 7, kCg = 6, kComment = 8 };
 
 TEST_F(ConvertFixture, RollToWipeAsksAndNoKeepsTheRoll)
 {
-    const int roll = JobFirstClassWithKind(kEffectRoll);
+    // A roll page: the "CG Effect" entry over a page of type Roll.
+    const int roll = kCg;
+    JobFindAction(event->m_id, 3)->m_pageEventType = 1;
     TundraScriptMessageBox(IDNO);
     Convert(3, roll, kWipe);
     ASSERT_EQ(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 1);
@@ -110,7 +112,7 @@ TEST_F(ConvertFixture, RollToWipeAsksAndNoKeepsTheRoll)
     TundraScriptMessageBox(IDYES);
     h.pageType = 1;
     Convert(3, roll, kWipe);
-    EXPECT_EQ(Cell(3, 2)->m_value, JobEffectClassOfIndex(kWipe));
+    EXPECT_EQ(Cell(3, 2)->m_value, kWipe);
     EXPECT_EQ(h.typesSet, std::vector<int>{0});  // the roll became a still
 }
 
@@ -118,7 +120,7 @@ TEST_F(ConvertFixture, CutToWipeAsksNothingAndStaysAStill)
 {
     Convert(3, 0, kWipe);
     EXPECT_EQ(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 0);
-    EXPECT_EQ(Cell(3, 2)->m_value, JobEffectClassOfIndex(kWipe));
+    EXPECT_EQ(Cell(3, 2)->m_value, kWipe);
     EXPECT_TRUE(h.typesSet.empty());
     EXPECT_EQ(Cell(3, 3)->m_value, 0);  // variant reset, then fitted into the wipe band
 }
@@ -161,13 +163,44 @@ TEST_F(ConvertFixture, CgEffectTakesTheTypeChosenInTheDialog)
     Convert(3, 0, kCg);
     EXPECT_EQ(h.typesSet, std::vector<int>{1});
     // The line shows the "CG Effect" entry; the page is the roll.
-    EXPECT_EQ(Cell(3, 2)->m_value, JobEffectClassOfIndex(kCg));
+    EXPECT_EQ(Cell(3, 2)->m_value, kCg);
     EXPECT_EQ(h.pageType, 1);
     s_chosenType = -1;  // Cancel
     h.typesSet.clear();
     Convert(3, 0, kCg);
     EXPECT_TRUE(h.typesSet.empty());
     EXPECT_EQ(Cell(3, 2)->m_value, 0);
+}
+
+namespace {
+struct JobEffectCell : ConvertFixture {};
+}  // namespace
+
+// "CG Effect" with Roll chosen in its dialog makes the page a roll, and the effect
+// cell holds the combo's index 6; through the effect table the line is of the Roll
+// class, so a later change to Wipe asks as from a roll and makes the page a still.
+TEST_F(JobEffectCell, CgEffectRollHoldsComboIndex6)
+{
+    s_chosenType = 1;  // Roll
+    Convert(3, kCut, kCg);
+    s_chosenType = -1;
+    CJobAction* line = JobFindAction(event->m_id, 3);
+    EXPECT_EQ(Cell(3, 2)->m_value, 6);
+    EXPECT_EQ(h.typesSet, std::vector<int>{1});
+    EXPECT_EQ(line->PageEventType(), 1);
+    EXPECT_EQ(JobEffectClassOfLine(line), JobFirstClassWithKind(kEffectRoll));
+    EXPECT_EQ(JobEffectKindOfLine(line), kEffectRoll);
+
+    h.typesSet.clear();
+    TundraClearMessageLog();
+    TundraScriptMessageBox(IDYES);
+    JobSelectAction(event->m_id, 3);
+    ::SendDlgItemMessageA(bar->m_hWnd, 5727, CB_SETCURSEL, kWipe, 0);
+    bar->OnConvertEvent();
+    EXPECT_EQ(Message(), "WARNING: Convert event to Wipe ?");
+    EXPECT_EQ(Cell(3, 2)->m_value, kWipe);
+    EXPECT_EQ(h.typesSet, std::vector<int>{0});
+    EXPECT_EQ(JobEffectKindOfLine(line), kEffectWipe);
 }
 
 namespace {
@@ -291,7 +324,7 @@ TEST_F(PaletteFixture, PagesFollowTheProcessorsPatterns)
 {
     h.version = 5100;
     Take(event->m_id, 2, 1);
-    Cell(2, 2)->m_value = JobFirstClassWithKind(kEffectWipe);
+    Cell(2, 2)->m_value = JobEffectValueOfKind(kEffectWipe);
     bar->ShowEventType(0, kEffectWipe);
     EXPECT_EQ(Enabled(), 31);
     EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(bar->m_hWnd, 631)));
@@ -301,7 +334,7 @@ TEST_F(PaletteFixture, PagesFollowTheProcessorsPatterns)
 
     // A stored Push variant the processor cannot play is reset, then fitted.
     h.version = 0;
-    Cell(2, 2)->m_value = JobFirstClassWithKind(kEffectPush);
+    Cell(2, 2)->m_value = JobEffectValueOfKind(kEffectPush);
     Cell(2, 3)->m_value = 2;
     bar->ShowEventType(0, kEffectPush);
     EXPECT_EQ(Enabled(), 4);
@@ -319,7 +352,7 @@ TEST_F(PaletteFixture, TurnButtonSwitchesThePatternPages)
 {
     h.version = 5100;
     Take(event->m_id, 2, 1);
-    Cell(2, 2)->m_value = JobFirstClassWithKind(kEffectWipe);
+    Cell(2, 2)->m_value = JobEffectValueOfKind(kEffectWipe);
     bar->ShowEventType(0, kEffectWipe);
     ASSERT_EQ(bar->PaletteOffset(), 0);
     // 631 is disabled on the first Wipe page; its command still turns the page.

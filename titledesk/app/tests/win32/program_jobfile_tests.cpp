@@ -77,6 +77,33 @@ TEST(ProgramJobFile, SavingAndOpeningInAnotherFolderRememberTheJobFolder) {
     EXPECT_TRUE(op.exit());
 }
 
+// The saved job's content index (record 7) lists each page line of the job once,
+// by its page's key.
+TEST(ProgramJobFile, TheSavedJobsContentIndexListsEveryPageLineOnce) {
+    ProgramOperator op;
+    const std::string path = op.file("index.vlm");
+    ASSERT_TRUE(op.start());
+    ASSERT_TRUE(makeJob(op, path, 2));  // one event of three page lines
+    ASSERT_TRUE(op.exit());
+    const int h = DkOpen(nullptr, path.c_str(), DK_KEY_NUMBER);
+    ASSERT_GE(h, 0);
+    const int32_t key = 7;
+    int32_t size = 0;
+    void* index = DkRead(h, &key, nullptr, &size);
+    ASSERT_NE(index, nullptr);
+    const int32_t entry = 304;
+    ASSERT_EQ(size, 3 * entry);
+    std::set<int32_t> keys;
+    for (int i = 0; i < 3; ++i) {
+        int32_t pageKey = 0;
+        std::memcpy(&pageKey, static_cast<const uint8_t*>(index) + i * entry, 4);
+        keys.insert(pageKey);
+    }
+    EXPECT_EQ(keys, (std::set<int32_t>{1002110, 1003110, 1004110}));
+    DkFree(index);
+    DkClose(h);
+}
+
 TEST(ProgramJobFile, OldStyleLayoutsAreOfferedTheTemplateUpdateOncePerEvent) {
     ProgramOperator op;
     const std::string job = op.file("old.vlm");

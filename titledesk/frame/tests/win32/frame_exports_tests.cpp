@@ -592,6 +592,29 @@ TEST_F(FrameExports, AutomationFileOperationsSetTheNameAndPromptOnlyForTheirComm
     }
 }
 
+// The frame's toolbars are the textured toolbars; the CG edit toolbar is the one
+// with two lists, which it owns with their font.
+TEST_F(FrameExports, TheToolbarsAreColourToolbarsAndTheCgEditToolbarOwnsItsLists) {
+    ASSERT_TRUE(create());
+    for (CToolBar* bar : {static_cast<CToolBar*>(&frame->m_wndToolBar), static_cast<CToolBar*>(&frame->m_wndHostToolBar),
+                          static_cast<CToolBar*>(&frame->m_wndSequencerToolBar),
+                          static_cast<CToolBar*>(&frame->m_wndFxToolBar), static_cast<CToolBar*>(&frame->m_wndSpareToolBar)})
+        EXPECT_TRUE(bar->IsKindOf(RUNTIME_CLASS(CColorToolBar)));
+    CColorToolBarEx& cg = frame->m_wndCgEditToolBar;
+    EXPECT_TRUE(cg.IsKindOf(RUNTIME_CLASS(CColorToolBarEx)));
+    ASSERT_TRUE(cg.m_pFirstCombo && cg.m_pSecondCombo && cg.m_pComboFont);
+    EXPECT_EQ(&frame->TemplateList(), cg.m_pFirstCombo);
+    EXPECT_EQ(&frame->TitleTypeList(), cg.m_pSecondCombo);
+    const struct { CComboBox* list; int id; } lists[] = {{cg.m_pFirstCombo, 1221}, {cg.m_pSecondCombo, 1209}};
+    for (const auto& l : lists) {
+        ASSERT_TRUE(IsWindow(l.list->m_hWnd)) << l.id;
+        EXPECT_EQ(GetParent(l.list->m_hWnd), cg.m_hWnd) << l.id;
+        EXPECT_EQ(GetDlgCtrlID(l.list->m_hWnd), l.id);
+        if (cg.m_pComboFont->m_hObject)
+            EXPECT_EQ(HFONT(SendMessageA(l.list->m_hWnd, WM_GETFONT, 0, 0)), HFONT(cg.m_pComboFont->m_hObject));
+    }
+}
+
 TEST_F(FrameExports, AutomationWindowsAndTheMethodsThatDoNothing) {
     ASSERT_TRUE(create());
     EXPECT_EQ(RemoteGetWindow(0), int32_t(uintptr_t(frame->m_hWnd)));

@@ -223,6 +223,128 @@ struct OneLayoutJob {
 
 }  // namespace
 
+// ---------------------------------------------------------------- the heartbeat
+
+namespace {
+
+// One pass of the real frame's timer, as the window system delivers it.
+void timerPass(CMainFrame* f) { f->SendMessage(WM_TIMER, f->m_nTimerId, 0); }
+
+// Takes the frame's posted host messages only, true when one had that code. The
+// frame's other traffic (its bars' timers and paints) is left alone: a loop over
+// every message need not end under Wine.
+bool hostNoticePosted(CMainFrame* f, WPARAM code) {
+    bool found = false;
+    MSG m;
+    for (int i = 0; i < 64 && PeekMessageA(&m, f->m_hWnd, g_uHostMessage, g_uHostMessage, PM_REMOVE); ++i)
+        if (m.wParam == code) found = true;
+    return found;
+}
+
+// The frame's window procedure with WM_COMMAND 159 (open the command-line job) kept
+// and counted instead of run: the open itself is the job file's, tested there.
+WNDPROC g_framePrevious = nullptr;
+int g_opens = 0;
+LRESULT CALLBACK keepOpenCommand(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_COMMAND && wp == 159) {
+        ++g_opens;
+        return 0;
+    }
+    return CallWindowProcA(g_framePrevious, w, m, wp, lp);
+}
+
+}  // namespace
+
+// Host type 19: from the 16th counted pass the host is asked once for its program
+// check; the agreed answer is kept, any other ends the host link.
+TEST_F(Shell, Host19ChecksTheHostProgramOnceAndAWrongAnswerEndsTheLink) {
+    ASSERT_TRUE(create(19));
+    FakeHost host;
+    frame->m_hHostWindow = host.window;
+    auto checks = [] {
+        int n = 0;
+        for (uint32_t c : FakeHost::codes()) n += c == enp::QCG_CHECK_PROGRAM;
+        return n;
+    };
+    g_nTimerTicks = 15;
+    timerPass(frame);
+    EXPECT_EQ(checks(), 0);
+    EXPECT_EQ(g_nTimerTicks, 16);
+    timerPass(frame);
+    timerPass(frame);
+    EXPECT_EQ(checks(), 1);
+    EXPECT_EQ(g_bHostProgramAnswered, 1);
+    EXPECT_EQ(g_bHostGone, 0);
+    EXPECT_FALSE(hostNoticePosted(frame, enp::HNX_CLOSE_QCG));
+
+    g_bHostProgramAnswered = 0;
+    FakeHost::answer() = kHostProgramCheckAnswer + 1;
+    timerPass(frame);
+    EXPECT_EQ(checks(), 2);
+    EXPECT_EQ(g_bHostProgramAnswered, 0);
+    EXPECT_EQ(g_bHostGone, 1);
+    EXPECT_TRUE(frame->IsWindowVisible());
+    EXPECT_TRUE(hostNoticePosted(frame, enp::HNX_CLOSE_QCG));
+}
+
+// Host type 11: the host lives while its named mapping can be opened.
+TEST_F(Shell, Host11EndsTheLinkWhenItsMappingIsGone) {
+    ASSERT_TRUE(create(11));
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "UIVNOMYIO");
+    ASSERT_NE(mapping, nullptr);
+    timerPass(frame);
+    EXPECT_EQ(g_bHostGone, 0);
+    EXPECT_FALSE(hostNoticePosted(frame, enp::HNX_CLOSE_QCG));
+    CloseHandle(mapping);
+    timerPass(frame);
+    EXPECT_EQ(g_bHostGone, 1);
+    EXPECT_TRUE(hostNoticePosted(frame, enp::HNX_CLOSE_QCG));
+}
+
+// Stand-alone: the job named on the command line is opened on the first pass at
+// which its file exists, and only once.
+TEST_F(Shell, StandAloneOpensTheCommandLineJobOnceItsFileExists) {
+    ASSERT_TRUE(create(0));
+    const std::string job = dir.file("NEWS.VLM");
+    std::snprintf(theAppState.m_szCommandLineJob, sizeof theAppState.m_szCommandLineJob, "%s", job.c_str());
+    g_opens = 0;
+    g_framePrevious = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(frame->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(keepOpenCommand)));
+    timerPass(frame);
+    EXPECT_EQ(g_opens, 0);
+    EXPECT_EQ(g_bStartupDone, 0);
+    std::FILE* f = std::fopen(job.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    timerPass(frame);
+    EXPECT_EQ(g_opens, 1);
+    EXPECT_EQ(g_bStartupDone, 1);
+    timerPass(frame);
+    EXPECT_EQ(g_opens, 1);
+    SetWindowLongPtrA(frame->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_framePrevious));
+    theAppState.m_szCommandLineJob[0] = 0;
+}
+
+// The idle handler runs a pass while the frame is hidden, and while the host is
+// gone it shows the frame and posts the close request again on every idle call.
+TEST_F(Shell, WhileTheHostIsGoneEveryIdleCallPostsTheCloseRequestAgain) {
+    InstallAppFrameLinks();
+    ASSERT_TRUE(create(1));
+    frame->ShowWindow(SW_HIDE);
+    const int32_t ticks = g_nTimerTicks;
+    app()->OnIdle(0);
+    EXPECT_EQ(g_nTimerTicks, ticks + 1);
+    EXPECT_FALSE(hostNoticePosted(frame, enp::HNX_CLOSE_QCG));
+    g_bHostGone = 1;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        app()->OnIdle(0);
+        EXPECT_TRUE(frame->IsWindowVisible());
+        EXPECT_TRUE(hostNoticePosted(frame, enp::HNX_CLOSE_QCG));
+    }
+    g_bHostGone = 0;
+}
+
 TEST_F(Shell, TheCloseBoxFirstPostsTheExitCommand) {
     OneLayoutJob job(true);
     ASSERT_TRUE(create(0));

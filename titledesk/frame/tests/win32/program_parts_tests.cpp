@@ -22,6 +22,8 @@
 #include "frame/win32/main_frame.h"
 #include "frame/win32/online_switch.h"
 #include "frame/win32/program_parts.h"
+#include "frame/win32/remote_backend.h"
+#include "views/win32/frame/cg_editor_bar.h"
 #include "frame/win32/store_pages.h"
 #include "views/win32/frame/mode_container_bars.h"
 #include "store.h"
@@ -170,6 +172,34 @@ TEST_F(ProgramParts, TheFramesBar502IsTheJobListStripTheProgramReaches) {
     // Its template's scroll bar, docked at the left.
     EXPECT_NE(GetDlgItem(s->GetSafeHwnd(), kJobListScrollBar), nullptr);
     EXPECT_FALSE(s->IsFloating());
+}
+
+// The sequencer's host makes entry 1 of the editor-bar table through the program's
+// job host: a CCGEditorBar that holds the host window, which the automation's
+// window query 5 reports, and borrows no bar's window.
+TEST_F(ProgramParts, TheSequencersEditorBarIsEntryOneOfTheTable) {
+    ASSERT_TRUE(create());
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, "STATIC", "host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    HWND hostWindow = window.GetSafeHwnd();
+    EXPECT_FALSE(Job().SequencerEditorBarExists());
+    EXPECT_EQ(RemoteGetWindow(5), 0);
+
+    Job().SetSequencerEditorBar(hostWindow);
+    CCGEditorBar* bar = EditorBarOfMode(1);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(Job().SequencerEditorBarExists());
+    EXPECT_EQ(bar->m_nIndex, 1);
+    EXPECT_EQ(bar->m_hEngineView, hostWindow);
+    EXPECT_EQ(bar->m_hWnd, nullptr);
+    EXPECT_EQ(RemoteGetWindow(5), int32_t(uintptr_t(hostWindow)));
+    Job().SetSequencerEditorBar(hostWindow);  // a second making keeps the one entry
+    EXPECT_EQ(EditorBarOfMode(1), bar);
+
+    Job().SetSequencerEditorBar(nullptr);
+    EXPECT_EQ(EditorBarOfMode(1), nullptr);
+    EXPECT_EQ(RemoteGetWindow(5), 0);
+    window.DestroyWindow();
 }
 
 TEST_F(ProgramParts, StartUpsRebuildShowsTheProgramsJobInTheStrip) {
@@ -429,6 +459,19 @@ HWND storeTransitionPage(void* c) {
     return nullptr;
 }
 
+// The store's pages in a new window of the test (kept in host), the transition page
+// shown; null when something was not made.
+HWND showStoreTransitionPage(CWnd*& host) {
+    host = new CWnd;
+    if (!host->CreateEx(0, "STATIC", "store", WS_POPUP | WS_VISIBLE, 0, 0, 760, 300, nullptr, nullptr)) return nullptr;
+    void* c = CreateStoreTabPages(host->GetSafeHwnd());
+    HWND page = c ? storeTransitionPage(c) : nullptr;
+    if (!page) return nullptr;
+    SendMessageA(static_cast<HWND>(TundraTabWindow(c)), TUNDRA_TAB_SELECT, 3, 1);
+    pump();
+    return page;
+}
+
 }  // namespace
 
 TEST_F(ProgramParts, TheTransitionPageKeepsOneScratchEventWhileItLives) {
@@ -459,16 +502,52 @@ TEST_F(ProgramParts, TheTransitionPageKeepsOneScratchEventWhileItLives) {
     }
 }
 
+// The transition page is the transition event bar's window while it lives; its 32
+// variant buttons go through the bar into the scratch line's variant: by the
+// effect's band, 631 turning a Wipe to its second band.
+TEST_F(ProgramParts, TheTransitionPageIsTheTransitionBarsWindowAndItsVariantsFollowTheEffect) {
+    ASSERT_TRUE(create());
+    HWND page = showStoreTransitionPage(host);
+    ASSERT_TRUE(page);
+    CRollEventBar* bar = FrameEventBar(1);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->m_hWnd, page);
+    for (int id = 600; id <= 631; ++id) EXPECT_NE(GetDlgItem(page, id), nullptr) << id;
+    CJobAction* entry = TransitionScratchEvent()->FindNextActionOfKind(14, nullptr);
+    ASSERT_NE(entry, nullptr);
+    auto* variant = static_cast<CValueCell*>(entry->FindCell(3));
+    auto choose = [&](int effect) {
+        SendDlgItemMessageA(page, 5727, CB_SETCURSEL, effect, 0);
+        SendMessageA(page, WM_COMMAND, MAKEWPARAM(5727, CBN_SELCHANGE), LPARAM(GetDlgItem(page, 5727)));
+    };
+    auto press = [&](int id) {
+        for (int b = 600; b < 631; ++b) SendDlgItemMessageA(page, b, BM_SETCHECK, b == id ? BST_CHECKED : BST_UNCHECKED, 0);
+        SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(page, id)));
+    };
+    choose(1);  // Wipe
+    press(605);
+    EXPECT_EQ(variant->m_value, 5);
+    press(631);  // the second band
+    EXPECT_EQ(bar->PaletteOffset(), 32);
+    press(602);
+    EXPECT_EQ(variant->m_value, 34);
+    EXPECT_EQ(SendDlgItemMessageA(page, 602, BM_GETCHECK, 0, 0), BST_CHECKED);
+    press(631);
+    EXPECT_EQ(bar->PaletteOffset(), 0);
+    choose(4);  // Dissolve: its variants in the band from 96
+    press(603);
+    EXPECT_EQ(variant->m_value, 99);
+    host->DestroyWindow();
+    delete host;
+    host = nullptr;
+    pump();
+    EXPECT_EQ(bar->m_hWnd, nullptr);
+}
+
 TEST_F(ProgramParts, TheTransitionRecordIsTakenOnlyFromThePagesOwnThread) {
     ASSERT_TRUE(create());
-    host = new CWnd;
-    ASSERT_TRUE(host->CreateEx(0, "STATIC", "store", WS_POPUP | WS_VISIBLE, 0, 0, 760, 300, nullptr, nullptr));
-    void* c = CreateStoreTabPages(host->GetSafeHwnd());
-    ASSERT_NE(c, nullptr);
-    HWND page = storeTransitionPage(c);
+    HWND page = showStoreTransitionPage(host);
     ASSERT_TRUE(page);
-    SendMessageA(static_cast<HWND>(TundraTabWindow(c)), TUNDRA_TAB_SELECT, 3, 1);
-    pump();
     auto ask = [&](StoreTransitionRecord* r) {
         SendMessageA(page, WM_COMMAND, STORE_NOTE_ASK_TRANSITION, LPARAM(r));
     };

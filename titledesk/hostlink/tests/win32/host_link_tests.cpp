@@ -387,15 +387,15 @@ TEST_F(HostLink, SettingsCodesRepliesAndResolutionBounds) {
 
 TEST_F(HostLink, LimitTypeSwitchesTheTitleTypeList) {
     create(9);
-    if (!frame->m_titleTypeList.m_hWnd)
-        frame->m_titleTypeList.Create(WS_CHILD | CBS_DROPDOWNLIST, CRect(0, 0, 50, 80), frame, 1209);
+    if (!frame->TitleTypeList().m_hWnd)
+        frame->TitleTypeList().Create(WS_CHILD | CBS_DROPDOWNLIST, CRect(0, 0, 50, 80), frame, 1209);
     notify(enp::EDITOR_LIMIT_TYPE, 3);
-    EXPECT_FALSE(frame->m_titleTypeList.IsWindowEnabled());
+    EXPECT_FALSE(frame->TitleTypeList().IsWindowEnabled());
     EXPECT_EQ(g_nTitleTypeLimit, 3);
     notify(enp::EDITOR_LIMIT_TYPE, -3);
-    EXPECT_TRUE(frame->m_titleTypeList.IsWindowEnabled());
+    EXPECT_TRUE(frame->TitleTypeList().IsWindowEnabled());
     notify(enp::EDITOR_LIMIT_TYPE, 9);  // other values leave the list
-    EXPECT_TRUE(frame->m_titleTypeList.IsWindowEnabled());
+    EXPECT_TRUE(frame->TitleTypeList().IsWindowEnabled());
     g_nTitleTypeLimit = -1;
 }
 

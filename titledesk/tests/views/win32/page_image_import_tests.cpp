@@ -15,6 +15,7 @@
 #include "frame/win32/command_switch.h"
 #include "frame/win32/scrapbook_notify.h"
 #include "hwb32.h"
+#include "job/job_event.h"
 #include "jobfile/job_format.h"
 #include "jobfile/win32/job_file_ops.h"
 #include "playout/playout.h"
@@ -89,10 +90,6 @@ protected:
         host.records[kJobKeyNameTable] = table;
         host.records[kJobKeyNamedBase] = std::vector<uint8_t>(record.begin(), record.end());
     }
-    static std::string withHeader(const std::string& bytes) {
-        const uint32_t header[2] = {uint32_t(bytes.size()), 0};
-        return std::string(reinterpret_cast<const char*>(header), 8) + bytes;
-    }
 };
 
 // ---------------------------------------------------------------- disk
@@ -162,7 +159,7 @@ TEST_F(PageImageImport, NamesThatDoNotFitTheFieldEndTheImportWithTheDestinationU
 // ---------------------------------------------------------------- stored copies
 
 TEST_F(PageImageImport, TheJobFilesStoredCopyIsTheLastResortAndAShortOneIsRefused) {
-    storeCopy("pic.bmp", withHeader(sbtest::BmpBytes(kGrey)));
+    storeCopy("pic.bmp", sbtest::BmpBytes(kGrey));
     Source s("pic.bmp");
     EXPECT_EQ(import(s), kGrey);
     EXPECT_STREQ(s.record.path, "pic.bmp");  // the name restored after
@@ -172,8 +169,8 @@ TEST_F(PageImageImport, TheJobFilesStoredCopyIsTheLastResortAndAShortOneIsRefuse
     ASSERT_TRUE(sbtest::WriteBmp(samples + "pic.bmp", kBlue));
     EXPECT_EQ(import("pic.bmp"), kBlue);
     DeleteFileA((samples + "pic.bmp").c_str());
-    // A record shorter than its header gives nothing.
-    storeCopy("pic.bmp", std::string("\x01\x02\x03\x04\x05", 5));
+    // An empty record gives nothing.
+    storeCopy("pic.bmp", std::string());
     Source shortCopy("pic.bmp");
     EXPECT_EQ(import(shortCopy), kUntouched);
     EXPECT_EQ(shortCopy.record.delivered, 1u);
@@ -262,7 +259,7 @@ TEST_F(ScrapbookImport, AStoredCopyOfAnItemGoesInByTheItemsType) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
         const std::string name = c.kind == 2 ? tmpFile(2, kRed) : tmpFile(c.kind, kRed);
-        storeCopy(name.c_str(), withHeader(sbtest::BmpBytes(kGrey)));
+        storeCopy(name.c_str(), sbtest::BmpBytes(kGrey));
         Source s(name.c_str());
         EXPECT_EQ(import(s), kGrey);  // the stored copy, not the temporary file
         EXPECT_EQ(std::string(s.record.path), name);
@@ -271,10 +268,42 @@ TEST_F(ScrapbookImport, AStoredCopyOfAnItemGoesInByTheItemsType) {
         EXPECT_EQ(s.record.kindBlock, 0u);
         EXPECT_EQ(s.record.globalBlock, 0u);
     }
-    // A stored copy too short for its header counts as none: the file is read.
+    // An empty stored copy counts as none: the file is read.
     const std::string name = tmpFile(1, kRed);
-    storeCopy(name.c_str(), "\x01\x02\x03\x04\x05");
+    storeCopy(name.c_str(), std::string());
     EXPECT_EQ(import(name), kRed);
+}
+
+// The job save writes a scrap-book item's image into the job file; the import reads
+// that stored copy back, by the item's type while the scrap book still holds the
+// item, and as the last resort when only the name is left.
+TEST_F(ScrapbookImport, AScrapBookImageSavedWithTheJobImportsFromItsStoredCopy) {
+    const struct {
+        int type;
+        bool inScrapBook;
+    } cases[] = {{1, true}, {4, true}, {4, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " in the scrap book " << c.inScrapBook);
+        host.records.clear();
+        const std::string name = c.inScrapBook ? tmpFile(c.type, kRed) : std::string("gone.bmp");
+        // What the save takes out of the item: type 1 a packed DIB, type 4 file bytes.
+        std::string image = sbtest::BmpBytes(kGrey);
+        if (c.type == 1) image.erase(0, sizeof(BITMAPFILEHEADER));
+        host.scrap[name] = {c.type, std::vector<uint8_t>(image.begin(), image.end()), {}};
+        CJobEvent e(1, 0);
+        CJobAction* line = e.m_firstLine->m_next;
+        std::vector<uint8_t> list(name.begin(), name.end());
+        list.insert(list.end(), {0, 0});
+        line->m_nameList = host.BlockAlloc(list.size());
+        std::memcpy(host.BlockLock(line->m_nameList), list.data(), list.size());
+        host.BlockUnlock(line->m_nameList);
+        host.BeginSave(true);
+        ASSERT_EQ(line->SaveNameList(), 1);
+        host.EndSave();
+        Source s(name.c_str());
+        EXPECT_EQ(import(s), kGrey);
+        EXPECT_EQ(std::string(s.record.path), name);
+    }
 }
 
 // ---------------------------------------------------------------- browse and discs

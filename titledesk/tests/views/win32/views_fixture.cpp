@@ -111,9 +111,9 @@ FakeFrame::FakeFrame()
     m_statusBar = Child(window, 0xE801);
     frame.m_wndCgEditToolBar.Attach(m_toolBar);
     frame.m_wndStatusBar.Attach(m_statusBar);
-    frame.m_titleTypeList.Create(WS_CHILD | CBS_DROPDOWNLIST, CRect(0, 0, 80, 120), &frame, 1209);
+    frame.TitleTypeList().Create(WS_CHILD | CBS_DROPDOWNLIST, CRect(0, 0, 80, 120), &frame, 1209);
     for (const char* t : {"Still", "Roll", "Crawl", "Reveal", "Animation", "Clock"})
-        frame.m_titleTypeList.SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+        frame.TitleTypeList().SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
     g_pMainFrame = &frame;
 }
 
@@ -122,7 +122,7 @@ FakeFrame::~FakeFrame()
     delete frame.m_pPageEngineHostDlg;
     frame.m_pPageEngineHostDlg = nullptr;
     frame.m_listControlBars.RemoveAll();
-    frame.m_titleTypeList.DestroyWindow();
+    frame.TitleTypeList().DestroyWindow();
     frame.m_wndCgEditToolBar.Detach();
     frame.m_wndStatusBar.Detach();
     panel.DestroyWindow();

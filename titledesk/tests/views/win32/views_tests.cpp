@@ -209,7 +209,7 @@ TEST_F(Road, UnderAHostLimitThePageIsFlushedRewrittenReloadedAndFlushedAgain)
         EXPECT_EQ(sent[i].wParam, ids[i]) << i;
     EXPECT_EQ(PageLines::Word(lines.page->m_mainBlock, 10), 1);
     EXPECT_EQ(PageLines::Word(lines.page->m_mainBlock, 4), 0);  // 65,535 wrapped
-    EXPECT_EQ(ff.frame.m_titleTypeList.SendMessage(CB_GETCURSEL), 1);
+    EXPECT_EQ(ff.frame.TitleTypeList().SendMessage(CB_GETCURSEL), 1);
     EXPECT_TRUE(g_rec.setType.empty());
 }
 
@@ -218,12 +218,12 @@ TEST_F(Road, ALineWithoutAPageRecordIsLeftAsItIsAndTheListStillFollows)
     PageLines lines;
     g_nEditorLimitType = 2;
     g_rec.currentType = 0;
-    ff.frame.m_titleTypeList.SendMessage(CB_SETCURSEL, 0);
+    ff.frame.TitleTypeList().SendMessage(CB_SETCURSEL, 0);
     SetPageEventType(lines.dve, 2);
     EXPECT_TRUE(g_rec.engine.empty());
     for (size_t i = 0; i < 64; ++i)
         ASSERT_EQ(static_cast<uint8_t*>(lines.dve->m_mainBlock)[i], 0xCC) << i;
-    EXPECT_EQ(ff.frame.m_titleTypeList.SendMessage(CB_GETCURSEL), 2);
+    EXPECT_EQ(ff.frame.TitleTypeList().SendMessage(CB_GETCURSEL), 2);
 }
 
 TEST_F(Road, EqualTypesChangeNothingAndWithoutALimitTheEngineSetsTheCurrentPage)
@@ -240,7 +240,7 @@ TEST_F(Road, EqualTypesChangeNothingAndWithoutALimitTheEngineSetsTheCurrentPage)
     ASSERT_EQ(g_rec.setType.size(), 1u);
     EXPECT_EQ(g_rec.setType[0].window, nullptr);  // the engine's current page
     EXPECT_EQ(g_rec.setType[0].wParam, 5u);
-    EXPECT_EQ(ff.frame.m_titleTypeList.SendMessage(CB_GETCURSEL), 5);
+    EXPECT_EQ(ff.frame.TitleTypeList().SendMessage(CB_GETCURSEL), 5);
 }
 
 // ---------------------------------------------------------------- engine start

@@ -118,6 +118,8 @@ void SetPageEventType(CJobAction* action, int type)
     PageEngineEntries& e = EngineEntries();
     size_t size = 0;
     uint8_t* page = StoredPage(action, &size);
+    if (action && page)
+        action->m_pageEventType = int16_t(type);  // the line's stored type follows its page
     if (g_nEditorLimitType < 0) {
         // A line without a page record has none to set.
         if (e.setEventType && (!action || page))
@@ -140,7 +142,7 @@ void SetPageEventType(CJobAction* action, int type)
             e.setEventType(nullptr, type);
         }
     }
-    if (g_pMainFrame && g_pMainFrame->m_titleTypeList.m_hWnd)
-        g_pMainFrame->m_titleTypeList.SendMessage(CB_SETCURSEL, WPARAM(type), 0);
+    if (g_pMainFrame && g_pMainFrame->TitleTypeList().m_hWnd)
+        g_pMainFrame->TitleTypeList().SendMessage(CB_SETCURSEL, WPARAM(type), 0);
     g_bSettingEventType = 0;
 }

@@ -110,8 +110,9 @@ HGLOBAL globalCopy(const void* bytes, size_t n) {
     return g;
 }
 
-// The job file's stored copy of a scrap-book item: its bytes behind the 8-byte
-// header. A block too short for the header counts as none.
+// The job file's stored copy of a scrap-book item: the item's image block as the
+// job save wrote it (a packed DIB or image-file bytes, no header of its own). An
+// empty record counts as none.
 class StoredCopy {
 public:
     explicit StoredCopy(const char* name) {
@@ -119,11 +120,11 @@ public:
         m_block = CopyScrapbookItemToJob(name, 0, 0);
         if (!m_block) return;
         JobHost& h = Job();
-        const int64_t n = StoredCopyBytes(h.BlockSize(m_block));
+        const size_t n = h.BlockSize(m_block);
         const auto* p = n > 0 ? static_cast<const uint8_t*>(h.BlockLock(m_block)) : nullptr;
         if (p) {
-            m_bytes = p + kStoredCopyHeader;
-            m_size = size_t(n);
+            m_bytes = p;
+            m_size = n;
         }
     }
     ~StoredCopy() {
