@@ -72,7 +72,12 @@ DWORD WINAPI clockThread(void* arg) {
     PeriodicTimerStart(&timer);
     SetEvent(h(c->ready));
     MSG m;
+    // Earlier key presses dropped (a quit that comes instead is kept for the wait).
     while (PeekMessageA(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+        if (m.message == WM_QUIT) {
+            PostQuitMessage(int(m.wParam));
+            break;
+        }
     }
     bool running = waitGoOrQuit(c);
     if (!running) trace("Clock quit");

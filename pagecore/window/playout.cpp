@@ -548,12 +548,23 @@ void PlayoutAppTake(LAYOUT_REC* page, CgTakeRequest* r) {
     g_playout.running = 0;
 }
 
+namespace {
+// A look at the queue for [first, last] only. The platform hands out WM_QUIT whatever
+// the range; it is posted again for the loop that owns it and counts as nothing here.
+bool takeOnly(MSG* m, UINT first, UINT last) {
+    if (!PeekMessageA(m, nullptr, first, last, PM_REMOVE)) return false;
+    if (m->message != WM_QUIT) return true;
+    PostQuitMessage(int(m->wParam));
+    return false;
+}
+}  // namespace
+
 int32_t PlayoutPollAbortKeys() {
     MSG m;
     HWND main = static_cast<HWND>(CgEngine().hostMainWindow);
     // Only the messages the poll answers are read; all others stay queued.
-    if (PeekMessageA(&m, nullptr, MSG_CLOCK_END, MSG_CLOCK_END, PM_REMOVE)) return 7;
-    if (PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
+    if (takeOnly(&m, MSG_CLOCK_END, MSG_CLOCK_END)) return 7;
+    if (takeOnly(&m, WM_KEYDOWN, WM_KEYDOWN)) {
         const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
         switch (m.wParam) {
         case VK_ESCAPE: PostMessageA(m.hwnd, m.message, m.wParam, m.lParam); return 1;
@@ -566,7 +577,7 @@ int32_t PlayoutPollAbortKeys() {
         default: PostMessageA(m.hwnd, m.message, m.wParam, m.lParam); return 0;
         }
     }
-    if (PeekMessageA(&m, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE)) {
+    if (takeOnly(&m, WM_LBUTTONDOWN, WM_LBUTTONDOWN)) {
         HWND parent = m.hwnd ? GetParent(m.hwnd) : nullptr;
         if (parent && GetDlgItem(parent, 5405) == m.hwnd) {
             SendMessageA(m.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));

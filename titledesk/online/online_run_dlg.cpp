@@ -17,6 +17,7 @@
 #include "playout/playout.h"
 #include "jobfile/win32/job_file_ops.h"
 #include "views/view_rules.h"
+#include "app/win32/message_peek.h"
 
 COnlineRunDlg* g_onlineRunDlg = nullptr;
 char* g_pszSavedFileList = nullptr;
@@ -33,9 +34,7 @@ const char kClipSection[] = "PRN_CLIP_UPDATE";
 // The pending paint messages of the thread, so that the page numbers show between steps.
 void PumpPaintMessages()
 {
-    MSG m;
-    for (int i = 0; i < 256 && ::PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i)
-        ::DispatchMessageA(&m);
+    DispatchPendingPaints();
 }
 
 // A header line stands for its event's first content line.
@@ -465,11 +464,11 @@ bool COnlineRunDlg::PollAbort()
 {
     MSG m;
     bool asked = false;
-    if (::PeekMessageA(&m, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE)) {
+    if (PeekMessageNoQuit(&m, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN)) {
         asked = true;
-    } else if (::PeekMessageA(&m, nullptr, WM_COMMAND, WM_COMMAND, PM_NOREMOVE) && LOWORD(m.wParam) == IDCANCEL) {
+    } else if (PeekMessageNoQuit(&m, nullptr, WM_COMMAND, WM_COMMAND, PM_NOREMOVE) && LOWORD(m.wParam) == IDCANCEL) {
         // Only Cancel is taken: the program's own posted commands wait for the run.
-        ::PeekMessageA(&m, nullptr, WM_COMMAND, WM_COMMAND, PM_REMOVE);
+        PeekMessageNoQuit(&m, nullptr, WM_COMMAND, WM_COMMAND);
         asked = true;
     }
     if (asked) {
@@ -485,7 +484,7 @@ void COnlineRunDlg::OnCancel()
     if (m_abort)
         return;
     MSG m;
-    while (::PeekMessageA(&m, nullptr, WM_CHAR, WM_CHAR, PM_REMOVE)) {
+    while (PeekMessageNoQuit(&m, nullptr, WM_CHAR, WM_CHAR)) {
     }
     const bool yes = Ask("Are You Sure", "Abort Show") == IDYES;
     if (yes) {

@@ -107,6 +107,10 @@ bool TakeLatest(HWND w, UINT message, MSG* latest) {
     bool any = false;
     MSG m;
     while (PeekMessageA(&m, w, message, message, PM_REMOVE)) {
+        if (m.message == WM_QUIT) {  // handed out whatever the range: kept for the owning loop
+            PostQuitMessage(int(m.wParam));
+            break;
+        }
         *latest = m;
         any = true;
     }

@@ -19,6 +19,7 @@
 #include "tundra32.h"
 #include "tundra32_dialogs.h"
 #include "views/win32/video_probe.h"
+#include "app/win32/message_peek.h"
 
 ProgramSettings g_settings;
 int32_t g_bOnlineMode = 0;
@@ -143,8 +144,7 @@ void relayoutEngineHost(HWND host) {
     }
     ::SendMessageA(host, WM_EXITSIZEMOVE, 0, 0);
     if (parent) ::ShowWindow(parent, SW_MAXIMIZE);
-    MSG m;
-    for (int i = 0; i < 256 && ::PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) ::DispatchMessageA(&m);
+    DispatchPendingPaints();
     if (parent) ::ShowWindow(parent, SW_RESTORE);
     ::SendMessageA(host, WM_EXITSIZEMOVE, 0, 0);
 }

@@ -18,6 +18,7 @@
 #include "views/win32/frame/cg_editor_bar.h"
 #include "views/win32/frame/engine_services.h"
 #include "views/win32/painted_bars.h"
+#include "app/win32/message_peek.h"
 
 int32_t g_bFirstPaint = 1;
 int32_t g_bDockBarSubclassGate = 1;
@@ -208,8 +209,7 @@ void UpdateVideoBackground() {
 
 void PumpPaintMessages() {
     if (g_pMainFrame && g_pMainFrame->m_hWnd) g_pMainFrame->RecalcLayout(TRUE);
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) ::DispatchMessageA(&msg);
+    DispatchPendingPaints();
 }
 
 void PumpMessages() {

@@ -19,6 +19,7 @@
 #include "store.h"
 #include "title_file.h"
 #include "tundra32_dialogs.h"
+#include "app/win32/message_peek.h"
 
 using namespace joblist;
 
@@ -535,8 +536,7 @@ void CJobList::DropStoreImages(int code)
     if (progress) host.ProgressOpen(total, "Creating Playlist");
     host.SendPageEngineCommand(997, 0);
     host.SendPageEngineCommand(999, 0);
-    MSG m;
-    while (::PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) ::DispatchMessageA(&m);
+    DispatchPendingPaints();
     int zone = m_dropZone;
     for (int i = 0; i < total; ++i) {
         const StoreRecord* r = selection.At(i);

@@ -8,6 +8,7 @@
 #include "koval32.h"
 #include "store.h"
 #include "tundra32_dialogs.h"
+#include "app/win32/message_peek.h"
 
 namespace {
 
@@ -309,7 +310,7 @@ uint64_t CJobRunPanelDlg::FreePhysicalMemory()
 bool CJobRunPanelDlg::TakePress(PanelPress* press)
 {
     MSG m;
-    if (!::PeekMessageA(&m, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE))
+    if (!PeekMessageNoQuit(&m, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN))
         return false;
     press->control = ::GetParent(m.hwnd) == m_hWnd ? ::GetDlgCtrlID(m.hwnd) : 0;
     return true;
@@ -318,7 +319,7 @@ bool CJobRunPanelDlg::TakePress(PanelPress* press)
 bool CJobRunPanelDlg::PeekCommand(int* id)
 {
     MSG m;
-    if (!::PeekMessageA(&m, nullptr, WM_COMMAND, WM_COMMAND, PM_NOREMOVE))
+    if (!PeekMessageNoQuit(&m, nullptr, WM_COMMAND, WM_COMMAND, PM_NOREMOVE))
         return false;
     *id = LOWORD(m.wParam);
     return true;
@@ -327,13 +328,13 @@ bool CJobRunPanelDlg::PeekCommand(int* id)
 void CJobRunPanelDlg::RemoveCommand()
 {
     MSG m;
-    ::PeekMessageA(&m, nullptr, WM_COMMAND, WM_COMMAND, PM_REMOVE);
+    PeekMessageNoQuit(&m, nullptr, WM_COMMAND, WM_COMMAND);
 }
 
 bool CJobRunPanelDlg::TakeKey(int* key)
 {
     MSG m;
-    if (!::PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE))
+    if (!PeekMessageNoQuit(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN))
         return false;
     *key = int(m.wParam);
     return true;

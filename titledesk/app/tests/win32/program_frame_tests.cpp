@@ -141,6 +141,38 @@ TEST(ProgramFrame, TheStoreToolsPaletteIsMadeAndADropOnItArrangesTheStoreModesBa
     endProgram(run, frame);
 }
 
+// Exit with the digital store showing ends the program as it does from the CG mode
+// (the store's way back to the CG view pumps paint messages after the close posted
+// its quit: a look at the paint messages alone was handed the quit and dropped it).
+TEST(ProgramFrame, ExitFromTheStoreModeEndsTheProgram) {
+    ProbeRun run;
+    HWND frame = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startProgram(run, &frame, "7"));
+    ASSERT_TRUE(wakeWindows(frame, 60000)) << "the page engine did not start";
+    ASSERT_TRUE(command(frame, 131));  // the digital store
+    PostMessageA(frame, WM_COMMAND, 57665, 0);  // Exit
+    if (WaitForSingleObject(run.process.hProcess, 20000) != WAIT_OBJECT_0) {
+        struct Found { DWORD pid; std::string text; } found{run.process.dwProcessId, ""};
+        EnumWindows([](HWND w, LPARAM lp) -> BOOL {
+            auto* f = reinterpret_cast<Found*>(lp);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            if (pid != f->pid || !IsWindowVisible(w)) return TRUE;
+            char title[256] = {}, cls[128] = {};
+            GetWindowTextA(w, title, sizeof title);
+            GetClassNameA(w, cls, sizeof cls);
+            f->text += std::string(cls) + " \"" + title + "\"; ";
+            return TRUE;
+        }, reinterpret_cast<LPARAM>(&found));
+        DWORD_PTR answer = 0;
+        const bool responds = SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer) != 0;
+        ADD_FAILURE() << "the program did not end; its visible windows: " << found.text << " frame "
+                      << IsWindow(frame) << IsWindowVisible(frame) << " responds " << responds;
+        TerminateProcess(run.process.hProcess, 1);
+    }
+    run.wait(1);
+}
+
 namespace {
 const int kPanelRunJob = 5414;  // the run panel's Run Job
 bool waitUntil(DWORD limitMs, bool (*done)(HWND), HWND w) {
