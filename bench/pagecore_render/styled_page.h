@@ -30,6 +30,7 @@
 #include "td_fonts.h"
 #include "text_model.h"
 #include "wrenmix.h"
+#include "engine_page.h"
 
 namespace {
 
@@ -56,31 +57,10 @@ std::string lineText(int k) {
 int edgeOf(int s) { return int(std::lround(0.08 * s)); }
 int firstBase(const Size& z) { return z.text + z.text / 4; }
 
-// The 2D character painter's static build behind the engine's table.
-const GlyphPainterOps kPainter = {
-    CreateSurface,      CloseSurface,    NewCh,          SetFace,        SetFragment, FinishCharacter, NewChCbk,
-    SetNullColor,       SetColor,        SetRamp,        SetBevel,       SetSoftShadowColor,
-    SetBevelTexture,    SetRampTexture,  TakeLastWarning,
-};
-
-// The engine set up as the page benchmarks draw: default settings and tables, each
-// line's own colours (not its style slot's), the painter bound, the font library
-// over the installed fonts. Answers the font table's index of DejaVu Sans, or -1
-// after saying what is missing.
-int StartEngineWithFonts(const char* bench, const td_test::InstalledFonts& fonts) {
-    ConfigSetDefaults(1);
-    ConfigBuildBlendTables(1);
-    BuildTintTable();
-    CgSwitches().styleLink = 0;
-    GlyphPainterBind(&kPainter);
-    if (!fonts || FontLibraryOpen(nullptr, nullptr, 1) != 1) {
-        std::printf("%s: no font library\n", bench);
-        return -1;
-    }
-    for (int i = 0; i < CgFontTableCount(); ++i)
-        if (std::strcmp(CgFontTable()[i].name, "DejaVu Sans") == 0) return i;
-    std::printf("%s: DejaVu Sans is not installed\n", bench);
-    return -1;
+// The engine set up as the page benchmarks draw (engine_page.h). Answers the
+// font table's index of DejaVu Sans, or -1 after saying what is missing.
+inline int StartEngineWithFonts(const char*, const td_test::InstalledFonts& fonts) {
+    return reference::StartEngine(fonts);
 }
 
 // ---- ours ----
