@@ -20,6 +20,7 @@
 // glyphs kept (each mode runs in its own process).
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -48,7 +49,10 @@ template <class Change, class Draw> void measure(Mode m, Change&& change, Draw&&
     draw();
     first = msSince(a);
     std::vector<double> t;
-    for (int f = 1; f <= kFrames; ++f) {
+    // TD_BENCH_FRAMES=n measures n frames instead (for profiles of the frames after the first).
+    const char* more = std::getenv("TD_BENCH_FRAMES");
+    const int frames = more && std::atoi(more) > 1 ? std::atoi(more) : kFrames;
+    for (int f = 1; f <= frames; ++f) {
         a = Clock::now();
         change(f);
         draw();

@@ -2,6 +2,8 @@
 #include "composite_memo.h"
 
 #include <cstring>
+#include <deque>
+#include <unordered_set>
 
 #include "kept_entries.h"
 
@@ -24,6 +26,18 @@ Memo& memo() {
     return *m;
 }
 
+// The hashes of the keys asked about last, oldest first out (under the memo's lock).
+struct Seen {
+    static constexpr size_t kKept = 4096;
+    std::deque<uint64_t> order;
+    std::unordered_set<uint64_t> hashes;
+};
+
+Seen& seen() {
+    static Seen* s = new Seen;  // lives to the end of the process
+    return *s;
+}
+
 bool SameShape(const Entry& e, const PixelRegion& r) { return e.width == r.width && e.height == r.height; }
 
 // The region's present pixels are the entry's pixels before.
@@ -39,6 +53,21 @@ bool SameBefore(const Entry& e, const PixelRegion& r) {
 size_t EntryBytes(const SampleMemoKey& key, size_t pixels) { return key.bytes().size() + 2 * pixels * sizeof(uint32_t); }
 
 }  // namespace
+
+bool CompositeMemoSeenBefore(const SampleMemoKey& key) {
+    const uint64_t hash = SampleMemoHash(key.bytes());
+    Memo& m = memo();
+    std::lock_guard<std::mutex> guard(m.lock);
+    Seen& s = seen();
+    if (s.hashes.count(hash)) return true;
+    s.hashes.insert(hash);
+    s.order.push_back(hash);
+    if (s.order.size() > Seen::kKept) {
+        s.hashes.erase(s.order.front());
+        s.order.pop_front();
+    }
+    return false;
+}
 
 bool CompositeMemoMayKeep(const SampleMemoKey& key, size_t pixels) {
     Memo& m = memo();
@@ -93,6 +122,8 @@ void CompositeMemoReset(size_t budgetBytes) {
     Memo& m = memo();
     std::lock_guard<std::mutex> guard(m.lock);
     m.reset(budgetBytes);
+    seen().hashes.clear();
+    seen().order.clear();
 }
 
 CompositeMemoCounts CompositeMemoStats() {

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace glyphworks {
@@ -28,6 +29,10 @@ private:
 // Copies the kept samples (exactly `size` bytes) and their extra bytes (exactly
 // `extraSize`) out; false when none are kept.
 bool SampleMemoFind(const SampleMemoKey& key, void* samples, size_t size, void* extra, size_t extraSize);
+// The kept samples themselves, shared (their first `size` bytes; the extra
+// bytes are copied out); null when none are kept. The buffer must not be written.
+std::shared_ptr<const std::vector<uint8_t>> SampleMemoShare(const SampleMemoKey& key, size_t size, void* extra,
+                                                            size_t extraSize);
 void SampleMemoStore(const SampleMemoKey& key, const void* samples, size_t size, const void* extra,
                      size_t extraSize);
 // Drops every entry and sets the size the memo may reach (0: nothing is kept).
