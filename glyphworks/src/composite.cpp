@@ -351,8 +351,16 @@ void Paint(uint32_t* px, int32_t mode, Real R, Real G, Real B, Real W, int total
 
 // The one-layer blend over an opaque pixel, worked out from the sums (as Paint
 // does it in single precision, d = 255).
-FinishedGlyph::OverOpaque OverOpaqueOf(float R, float G, float B, float W) {
-    FinishedGlyph::OverOpaque o{0, 0, 0, 0, -1.0};
+using OverOpaque = FinishedGlyph::OverOpaque;
+
+inline uint32_t OverOpaquePixel(const OverOpaque& o, uint32_t p) {
+    return (o.pixel & 0xFF000000u) | (Channel(o.b + static_cast<double>((p >> 16) & 0xFF) * o.keep) << 16) |
+           (Channel(o.g + static_cast<double>((p >> 8) & 0xFF) * o.keep) << 8) |
+           Channel(o.r + static_cast<double>(p & 0xFF) * o.keep);
+}
+
+OverOpaque OverOpaqueOf(float R, float G, float B, float W) {
+    OverOpaque o{0, 0, 0, 0, OverOpaque::kNone};
     if (W == 0) return o;
     const double d = 255;
     const float s = static_cast<float>(W * kInv48f);
@@ -363,18 +371,23 @@ FinishedGlyph::OverOpaque OverOpaqueOf(float R, float G, float B, float W) {
     o.r = (R / W) * sA;
     o.g = (G / W) * sA;
     o.b = (B / W) * sA;
-    o.alpha = Channel(A) << 24;
+    o.pixel = Channel(A) << 24;
+    // The result rises with each layer channel: the same at 0 and at 255, it is
+    // the same for every opaque layer pixel.
+    const uint32_t low = OverOpaquePixel(o, 0xFF000000u), high = OverOpaquePixel(o, 0xFFFFFFFFu);
+    if (low == high) {
+        o.pixel = low;
+        o.keep = OverOpaque::kSolid;
+    }
     return o;
 }
 
 // Paint of a finished pixel in the over mode; false when the layer pixel is not opaque.
-inline bool PaintOverOpaque(uint32_t* px, const FinishedGlyph::OverOpaque& o) {
+inline bool PaintOverOpaque(uint32_t* px, const OverOpaque& o) {
     const uint32_t p = *px;
     if ((p >> 24) != 255) return false;
-    if (o.keep < 0) return true;
-    *px = o.alpha | (Channel(o.b + static_cast<double>((p >> 16) & 0xFF) * o.keep) << 16) |
-          (Channel(o.g + static_cast<double>((p >> 8) & 0xFF) * o.keep) << 8) |
-          Channel(o.r + static_cast<double>(p & 0xFF) * o.keep);
+    if (o.keep == OverOpaque::kSolid) *px = o.pixel;
+    else if (o.keep >= 0) *px = OverOpaquePixel(o, p);
     return true;
 }
 
@@ -479,7 +492,7 @@ std::shared_ptr<const FinishedGlyph> MakeFinished(PainterTable& t) {
     const size_t area = static_cast<size_t>(std::max(t.width, 0)) * static_cast<size_t>(std::max(t.height, 0));
     f->sums.assign(4 * area, 0.0f);
     f->totals.assign(area, 0);
-    f->over.assign(area, FinishedGlyph::OverOpaque{0, 0, 0, 0, -1.0});
+    f->over.assign(area, OverOpaque{0, 0, 0, 0, OverOpaque::kNone});
     Layer L;
     L.Set(&t);
     if (!L.window) return nullptr;  // no states: nothing to keep

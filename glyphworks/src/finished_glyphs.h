@@ -31,11 +31,13 @@ struct FinishedGlyph {
     std::vector<uint8_t> totals;
     // Per box pixel, the blend over an opaque layer pixel worked out as far as
     // the sums allow (what the one-layer blend computes for it, in the same
-    // precision): channel c becomes colour c + layer c x keep, alpha is 255;
-    // keep < 0 where the pixel stays as it is.
+    // precision): channel c becomes colour c + layer c x keep, with the alpha
+    // byte of `pixel`; keep kNone where the pixel stays as it is, kSolid where
+    // the result is `pixel` whatever the layer pixel (covered throughout).
     struct OverOpaque {
+        static constexpr double kNone = -1, kSolid = -2;
         float r, g, b;
-        uint32_t alpha;  // the alpha byte in place
+        uint32_t pixel;
         double keep;
     };
     std::vector<OverOpaque> over;
