@@ -547,19 +547,31 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
                 xb = std::max(xb, a1);
             }
         }
+        // Each finished layer's row: its totals from the layer column 0 on, or null off its box.
+        const uint8_t* rowTotals[Max];
+        size_t rowAt[Max];
+        if (allFinished)
+            for (int k = 0; k < n; ++k) {
+                const Layer& L = layers[k];
+                const int32_t by = y - L.oy;
+                rowTotals[k] = nullptr;
+                if (by < 0 || by >= L.height) continue;
+                rowAt[k] = L.finished->At(0, by);
+                rowTotals[k] = L.finished->totals.data() + rowAt[k];
+            }
         for (int32_t x = xa; x < xb; ++x) {
             if (allFinished) {
                 // Where one layer alone holds samples its finished sums are the pixel's.
                 int holding = 0, total = 0, holder = 0;
                 size_t at = 0;
                 for (int k = 0; k < n && holding < 2; ++k) {
-                    size_t i = 0;
-                    const int t = layers[k].FinishedAt(x - layers[k].ox, y - layers[k].oy, i);
-                    if (t) {
+                    const uint32_t bx = static_cast<uint32_t>(x - layers[k].ox);
+                    if (!rowTotals[k] || bx >= static_cast<uint32_t>(layers[k].width)) continue;
+                    if (const int t = rowTotals[k][bx]) {
                         ++holding;
                         total = t;
                         holder = k;
-                        at = i;
+                        at = rowAt[k] + bx;
                     }
                 }
                 if (holding == 0) continue;
@@ -936,10 +948,44 @@ void PreparePainters(PainterTable& t) {
         if (p) p->Prepare(t.width, t.height, t.fracX, t.fracY);
 }
 
+namespace {
+
+// A finished character alone over a rectangle of layer pixels: each row of
+// its box walked straight.
+void CompositeFinishedOne(const Layer& L, PainterTable& t, int32_t x0, int32_t y0, int32_t w, int32_t h) {
+    const FinishedGlyph& f = *L.finished;
+    const int32_t mode = t.mode;
+    RepeatPaint<float> paint;
+    for (int32_t y = std::max(y0, L.oy); y < std::min(y0 + h, L.oy + L.height); ++y) {
+        int32_t xa = x0, xb = x0 + w;
+        L.Span(y, xa, xb);
+        xa = std::max(xa, L.ox);
+        xb = std::min(xb, L.ox + L.width);
+        if (xa >= xb) continue;
+        const size_t at = f.At(xa - L.ox, y - L.oy);
+        const uint8_t* totals = f.totals.data() + at;
+        const OverOpaque* over = f.over.data() + at;
+        const float* sums = f.sums.data() + 4 * at;
+        uint32_t* px = PixelAt(t, xa, y);
+        for (int32_t i = 0, n = xb - xa; i < n; ++i) {
+            if (!totals[i]) continue;
+            if (mode == BlendOver && PaintOverOpaque(px + i, over[i])) continue;
+            const float* s = sums + 4 * i;
+            paint(px + i, mode, s[0], s[1], s[2], s[3], totals[i]);
+        }
+    }
+}
+
+}  // namespace
+
 void CompositeOne(PainterTable& t, int32_t x0, int32_t y0, int32_t w, int32_t h) {
     Layer L;
     L.Set(&t);
     const int32_t mode = t.mode;
+    if (L.finished && mode != BlendMask) {
+        CompositeFinishedOne(L, t, x0, y0, w, h);
+        return;
+    }
     RepeatPaint<float> paint;
     for (int32_t y = y0; y < y0 + h; ++y) {
         int32_t xa = x0, xb = x0 + w;
