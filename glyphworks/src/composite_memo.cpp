@@ -55,7 +55,7 @@ size_t EntryBytes(const SampleMemoKey& key, size_t pixels) { return key.bytes().
 }  // namespace
 
 bool CompositeMemoSeenBefore(const SampleMemoKey& key) {
-    const uint64_t hash = SampleMemoHash(key.bytes());
+    const uint64_t hash = key.hash();
     Memo& m = memo();
     std::lock_guard<std::mutex> guard(m.lock);
     Seen& s = seen();
@@ -77,7 +77,7 @@ bool CompositeMemoMayKeep(const SampleMemoKey& key, size_t pixels) {
 
 bool CompositeMemoApply(const SampleMemoKey& key, const PixelRegion& region) {
     Memo& m = memo();
-    const uint64_t hash = SampleMemoHash(key.bytes());
+    const uint64_t hash = key.hash();
     std::lock_guard<std::mutex> guard(m.lock);
     if (m.budget == 0 || !region.base || region.width <= 0 || region.height <= 0) return false;
     const auto it = m.find(hash, [&](const Entry& e) { return e.key == key.bytes() && SameBefore(e, region); });
@@ -106,7 +106,7 @@ std::vector<uint32_t> CompositeMemoCopy(const PixelRegion& region) {
 void CompositeMemoStore(const SampleMemoKey& key, std::vector<uint32_t> before, const PixelRegion& region) {
     if (!region.base || region.width <= 0 || region.height <= 0 || before.size() != region.Pixels()) return;
     Memo& m = memo();
-    const uint64_t hash = SampleMemoHash(key.bytes());
+    const uint64_t hash = key.hash();
     std::vector<uint32_t> after = CompositeMemoCopy(region);
     std::lock_guard<std::mutex> guard(m.lock);
     const size_t total = EntryBytes(key, region.Pixels());

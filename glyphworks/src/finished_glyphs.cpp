@@ -24,7 +24,7 @@ Cache& cache() {
 
 std::shared_ptr<const FinishedGlyph> FinishedGlyphFind(const SampleMemoKey& key) {
     Cache& c = cache();
-    const uint64_t hash = SampleMemoHash(key.bytes());
+    const uint64_t hash = key.hash();
     std::lock_guard<std::mutex> guard(c.lock);
     if (c.budget == 0) return nullptr;
     const auto it = c.find(hash, [&](const Entry& e) { return e.key == key.bytes(); });
@@ -40,7 +40,7 @@ std::shared_ptr<const FinishedGlyph> FinishedGlyphFind(const SampleMemoKey& key)
 void FinishedGlyphStore(const SampleMemoKey& key, std::shared_ptr<const FinishedGlyph> glyph) {
     if (!glyph) return;
     Cache& c = cache();
-    const uint64_t hash = SampleMemoHash(key.bytes());
+    const uint64_t hash = key.hash();
     std::lock_guard<std::mutex> guard(c.lock);
     if (key.bytes().size() + glyph->Bytes() > c.budget / 4) return;  // no single entry takes the cache over
     const auto old = c.find(hash, [&](const Entry& e) { return e.key == key.bytes(); });

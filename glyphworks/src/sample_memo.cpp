@@ -50,7 +50,7 @@ namespace {
 // The entry of the key whose samples and extra bytes are these sizes, counted
 // as a hit or a miss; null when there is none. Callers hold the lock.
 const Entry* findSized(Memo& m, const SampleMemoKey& key, size_t size) {
-    const uint64_t hash = SampleMemoHash(key.bytes());
+    const uint64_t hash = key.hash();
     if (m.budget == 0) return nullptr;
     auto it = findKey(m, hash, key.bytes());
     if (it == m.entries.end() || it->samples->size() != size) {
@@ -89,7 +89,7 @@ std::shared_ptr<const std::vector<uint8_t>> SampleMemoShare(const SampleMemoKey&
 void SampleMemoStore(const SampleMemoKey& key, const void* samples, size_t size, const void* extra,
                      size_t extraSize) {
     Memo& m = memo();
-    const uint64_t hash = SampleMemoHash(key.bytes());
+    const uint64_t hash = key.hash();
     std::lock_guard<std::mutex> guard(m.lock);
     const size_t total = key.bytes().size() + size + extraSize;
     if (!samples || (extraSize && !extra) || total > m.budget / 4) return;  // no single entry takes the memo over
