@@ -387,7 +387,7 @@ inline bool PaintOverOpaque(uint32_t* px, const OverOpaque& o) {
     const uint32_t p = *px;
     if ((p >> 24) != 255) return false;
     if (o.keep == OverOpaque::kSolid) *px = o.pixel;
-    else if (o.keep >= 0) *px = OverOpaquePixel(o, p);
+    else if (o.keep != OverOpaque::kNone) *px = OverOpaquePixel(o, p);
     return true;
 }
 

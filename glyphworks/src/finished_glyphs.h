@@ -10,6 +10,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -33,9 +34,12 @@ struct FinishedGlyph {
     // the sums allow (what the one-layer blend computes for it, in the same
     // precision): channel c becomes colour c + layer c x keep, with the alpha
     // byte of `pixel`; keep kNone where the pixel stays as it is, kSolid where
-    // the result is `pixel` whatever the layer pixel (covered throughout).
+    // the result is `pixel` whatever the layer pixel (covered throughout). Both
+    // are infinities: a keep worked out may be any finite value, a tiny
+    // negative one too.
     struct OverOpaque {
-        static constexpr double kNone = -1, kSolid = -2;
+        static constexpr double kNone = -std::numeric_limits<double>::infinity(),
+                                kSolid = std::numeric_limits<double>::infinity();
         float r, g, b;
         uint32_t pixel;
         double keep;

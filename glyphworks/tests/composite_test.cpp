@@ -548,12 +548,16 @@ struct Reference {
 TEST_F(CompositeFixture, EveryMemberMatchesThePlainCounting) {
     std::mt19937 rng(22);
     for (int count : {1, 2, 3, 4, 5, 6, 7, 9, 12, 15, 18, 22, 24, 26}) {
-        for (int variant = 0; variant < 4; ++variant) {
+        for (int variant = 0; variant < 6; ++variant) {
             const int mode = variant & 1;
-            const bool bevels = variant >= 2;  // every painter reads a map: coverage decides ties
+            const bool bevels = variant == 2 || variant == 3;  // every painter reads a map: coverage decides ties
+            const bool opaque = variant >= 4;  // over an opaque layer (the finished characters' blend worked out)
             Fill(0);
-            for (int i = 0; i < W * H; ++i) layer->pixels[i] = uint32_t(rng()) & 0x7FFFFFFFu;
+            for (int i = 0; i < W * H; ++i)
+                layer->pixels[i] = opaque ? uint32_t(rng()) | 0xFF000000u : uint32_t(rng()) & 0x7FFFFFFFu;
             std::uniform_int_distribution<int> jitter(0, 8), index(0, 5), kind(0, 4);
+            // Over an opaque layer the painters are opaque too: covered pixels then blend at full strength.
+            auto colour = [&] { return uint32_t(rng()) | (opaque ? 0xFF000000u : 0u); };
             for (int k = 0; k < count; ++k) {
                 Start(8 + jitter(rng), 6 + jitter(rng));
                 for (int c = 0; c < 6; ++c) {
@@ -563,12 +567,12 @@ TEST_F(CompositeFixture, EveryMemberMatchesThePlainCounting) {
                         SetBevel(s, c, &b);
                     } else if (k == 1) {
                         // Ramps: of one colour (read through a palette) or of four.
-                        const uint32_t one = uint32_t(rng());
+                        const uint32_t one = colour();
                         RampRecord r{0, one, one, one, one, 0, 0, 0, 0};
-                        if (rng() & 1) r = {0, uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), 3, uint32_t(rng()), 0.3, 0.1};
+                        if (rng() & 1) r = {0, colour(), colour(), colour(), colour(), 3, colour(), 0.3, 0.1};
                         SetRamp(s, c, &r);
                     } else {
-                        SetColor(s, c, uint32_t(rng()));
+                        SetColor(s, c, colour());
                     }
                 }
                 if (kind(rng) < 2) SetSoftShadowColor(s, 0, 4, uint32_t(rng()) | 0x40000000u, jitter(rng) - 4, 3);
@@ -596,7 +600,8 @@ TEST_F(CompositeFixture, EveryMemberMatchesThePlainCounting) {
                     const int got = int((layer->pixels[i] >> c) & 0xFF), want = int((ref.image[size_t(i)] >> c) & 0xFF);
                     if (std::abs(got - want) > 1) ++off;
                 }
-            EXPECT_EQ(off, 0) << count << " layers, mode " << mode << (bevels ? ", bevels" : "");
+            EXPECT_EQ(off, 0) << count << " layers, mode " << mode << (bevels ? ", bevels" : "")
+                              << (opaque ? ", opaque layer" : "");
             s = CreateSurface(layer, 1.0);
         }
     }
