@@ -58,23 +58,47 @@ inline void StopEngine() {
     FontTableFree();
 }
 
+// A page of a size with its work block, memory pool, frame image (the page's)
+// and an opaque one-colour backdrop image.
+struct PageFrame {
+    std::unique_ptr<LAYOUT_REC> page = std::make_unique<LAYOUT_REC>();
+    std::unique_ptr<LayoutWorkBlock> work = std::make_unique<LayoutWorkBlock>();
+    PagePool* pool = nullptr;
+    WrenImage* frame = nullptr;
+    WrenImage* backdrop = nullptr;
+    PageFrame(int width, int height, const Rgb& colour) {
+        LAYOUT_REC* pg = p();
+        LayoutSetWorkBlock(pg, work.get());
+        LayoutResetToDefault(pg, 0, 1);
+        pg->pXPIXELS = uint16_t(width);
+        pg->pYLINES = uint16_t(height);
+        pg->pixelAspect = 1.0f;
+        pool = PagePoolCreate(16 * 1024 * 1024);
+        work->pagePool = pool;
+        frame = WrenImageCreate(width, height, 1);
+        backdrop = WrenImageCreate(width, height, 1);
+        WrenImageFillPixel(backdrop, 0xFF000000u | uint32_t(colour.r) << 16 | uint32_t(colour.g) << 8 | uint32_t(colour.b));
+        work->backdropImage = backdrop;
+        LayoutSetFrameImage(pg, frame);
+    }
+    ~PageFrame() {
+        LayoutSetFrameImage(p(), nullptr);
+        work->backdropImage = nullptr;
+        FontReleaseSelection(work.get());
+        LayoutSetWorkBlock(p(), nullptr);
+        WrenImageFree(frame);
+        WrenImageFree(backdrop);
+        PagePoolDestroy(pool);
+    }
+    PageFrame(const PageFrame&) = delete;
+    PageFrame& operator=(const PageFrame&) = delete;
+    LAYOUT_REC* p() { return page.get(); }
+};
+
 class EnginePage {
 public:
-    EnginePage(const Size& z, int fontCode, bool extended) : z_(z) {
-        LAYOUT_REC* pg = page_.get();
-        LayoutSetWorkBlock(pg, work_.get());
-        LayoutResetToDefault(pg, 0, 1);
-        pg->pXPIXELS = uint16_t(z.width);
-        pg->pYLINES = uint16_t(z.height);
-        pg->pixelAspect = 1.0f;
-        pool_ = PagePoolCreate(16 * 1024 * 1024);
-        work_->pagePool = pool_;
-        frame_ = WrenImageCreate(z.width, z.height, 1);
-        backdrop_ = WrenImageCreate(z.width, z.height, 1);
-        WrenImageFillPixel(backdrop_, 0xFF000000u | uint32_t(kBackdrop.r) << 16 | uint32_t(kBackdrop.g) << 8 |
-                                          uint32_t(kBackdrop.b));
-        work_->backdropImage = backdrop_;
-        LayoutSetFrameImage(pg, frame_);
+    EnginePage(const Size& z, int fontCode, bool extended) : z_(z), f_(z.width, z.height, kBackdrop) {
+        LAYOUT_REC* pg = f_.p();
         const double em = z.em();
         const int th = z.textHeight();
         TE_RECORD* te = LayoutGetCurrentTE(pg);
@@ -113,21 +137,10 @@ public:
             setLeft(k, z.left());
         }
     }
-    ~EnginePage() {
-        LayoutSetFrameImage(page_.get(), nullptr);
-        work_->backdropImage = nullptr;
-        FontReleaseSelection(work_.get());
-        LayoutSetWorkBlock(page_.get(), nullptr);
-        WrenImageFree(frame_);
-        WrenImageFree(backdrop_);
-        PagePoolDestroy(pool_);
-    }
-    EnginePage(const EnginePage&) = delete;
-    EnginePage& operator=(const EnginePage&) = delete;
 
     // The line's text as s, changing only the characters that differ.
     void setText(int k, const std::string& s) {
-        LAYOUT_REC* pg = page_.get();
+        LAYOUT_REC* pg = f_.p();
         TE_RECORD* te = lines_[k];
         LayoutSetCurTE(pg, te);
         const int had = LayoutCountChars(pg), want = int(s.size());
@@ -141,8 +154,8 @@ public:
         LayoutUpdateCharWidths(pg);
     }
     void setLeft(int k, int x) { lines_[k]->txTLXPos = int16_t(x + penShift_[k]); }
-    void render() { LayoutRenderToImage(page_.get(), 0, 3, nullptr, nullptr, 1); }
-    const WrenImage* frame() const { return frame_; }
+    void render() { LayoutRenderToImage(f_.p(), 0, 3, nullptr, nullptr, 1); }
+    const WrenImage* frame() const { return f_.frame; }
 
 private:
     // Style kind 0: edge width txEdge x s / 640 and shadow distance txShadow x
@@ -150,7 +163,7 @@ private:
     // corners are colours 0 and 1 of the face at the top, 2 and 3 (colours of
     // the style record) at the bottom; no band.
     void makeExtended(TE_RECORD* te, double em, int th) {
-        LAYOUT_REC* pg = page_.get();
+        LAYOUT_REC* pg = f_.p();
         te->txEdge = int8_t(std::lround(kEdgeEm * em * 640 / th));
         te->txShadow = int8_t(std::lround(kShadowEm * em * std::sqrt(2.0) * 320 / th));
         te->txSCaps |= TX_NEWSTYLE;
@@ -173,11 +186,7 @@ private:
     }
 
     Size z_;
-    std::unique_ptr<LAYOUT_REC> page_ = std::make_unique<LAYOUT_REC>();
-    std::unique_ptr<LayoutWorkBlock> work_ = std::make_unique<LayoutWorkBlock>();
-    PagePool* pool_ = nullptr;
-    WrenImage* frame_ = nullptr;
-    WrenImage* backdrop_ = nullptr;
+    PageFrame f_;
     TE_RECORD* lines_[kLines] = {};
     int penShift_[kLines] = {};
 };

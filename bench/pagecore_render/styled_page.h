@@ -64,31 +64,12 @@ inline int StartEngineWithFonts(const char*, const td_test::InstalledFonts& font
 }
 
 // ---- ours ----
-struct OurPage {
-    std::unique_ptr<LAYOUT_REC> page = std::make_unique<LAYOUT_REC>();
-    std::unique_ptr<LayoutWorkBlock> work = std::make_unique<LayoutWorkBlock>();
-    PagePool* pool = nullptr;
-    WrenImage* frame = nullptr;
-    WrenImage* background = nullptr;
-    LAYOUT_REC* p() { return page.get(); }
-
+struct OurPage : reference::PageFrame {
     // extended: style kind 0 (OutlineOut edge, OutlineOutShadow, the face a
     // two-colour ramp) with its lengths from txEdge and txShadow.
-    OurPage(const Size& z, int fontCode, bool extended, int lines = kLines) {
+    OurPage(const Size& z, int fontCode, bool extended, int lines = kLines)
+        : PageFrame(z.width, z.height, reference::Rgb{kBackground.r, kBackground.g, kBackground.b}) {
         LAYOUT_REC* pg = p();
-        LayoutSetWorkBlock(pg, work.get());
-        LayoutResetToDefault(pg, 0, 1);
-        pg->pXPIXELS = uint16_t(z.width);
-        pg->pYLINES = uint16_t(z.height);
-        pg->pixelAspect = 1.0f;
-        pool = PagePoolCreate(16 * 1024 * 1024);
-        work->pagePool = pool;
-        frame = WrenImageCreate(z.width, z.height, 1);
-        background = WrenImageCreate(z.width, z.height, 1);
-        WrenImageFillPixel(background, 0xFF000000u | uint32_t(kBackground.r) << 16 | uint32_t(kBackground.g) << 8 |
-                                           uint32_t(kBackground.b));
-        work->backdropImage = background;
-        LayoutSetFrameImage(pg, frame);
         const int e = edgeOf(z.text);
         TE_RECORD* te = LayoutGetCurrentTE(pg);
         for (int k = 0; k < lines; ++k) {
@@ -129,15 +110,6 @@ struct OurPage {
             te->txFlags |= TX_DIRTY;
             LayoutUpdateCharWidths(pg);
         }
-    }
-    ~OurPage() {
-        LayoutSetFrameImage(p(), nullptr);
-        work->backdropImage = nullptr;
-        FontReleaseSelection(work.get());
-        LayoutSetWorkBlock(p(), nullptr);
-        WrenImageFree(frame);
-        WrenImageFree(background);
-        PagePoolDestroy(pool);
     }
     void render() { LayoutRenderToImage(p(), 0, 3, nullptr, nullptr, 1); }
 };

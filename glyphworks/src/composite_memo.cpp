@@ -126,10 +126,6 @@ void CompositeMemoReset(size_t budgetBytes) {
     seen().order.clear();
 }
 
-CompositeMemoCounts CompositeMemoStats() {
-    Memo& m = memo();
-    std::lock_guard<std::mutex> guard(m.lock);
-    return CompositeMemoCounts{m.entries.size(), m.bytes, m.hits, m.misses};
-}
+CompositeMemoCounts CompositeMemoStats() { return memo().lockedCounts<CompositeMemoCounts>(); }
 
 }  // namespace glyphworks

@@ -48,16 +48,8 @@ void FinishedGlyphStore(const SampleMemoKey& key, std::shared_ptr<const Finished
     c.add(Entry{hash, key.bytes(), std::move(glyph)});
 }
 
-void FinishedGlyphReset(size_t budgetBytes) {
-    Cache& c = cache();
-    std::lock_guard<std::mutex> guard(c.lock);
-    c.reset(budgetBytes);
-}
+void FinishedGlyphReset(size_t budgetBytes) { cache().lockedReset(budgetBytes); }
 
-FinishedGlyphCounts FinishedGlyphStats() {
-    Cache& c = cache();
-    std::lock_guard<std::mutex> guard(c.lock);
-    return FinishedGlyphCounts{c.entries.size(), c.bytes, c.hits, c.misses};
-}
+FinishedGlyphCounts FinishedGlyphStats() { return cache().lockedCounts<FinishedGlyphCounts>(); }
 
 }  // namespace glyphworks

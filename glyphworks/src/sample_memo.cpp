@@ -102,16 +102,8 @@ void SampleMemoStore(const SampleMemoKey& key, const void* samples, size_t size,
     m.add(Entry{hash, key.bytes(), std::make_shared<const std::vector<uint8_t>>(std::move(kept))});
 }
 
-void SampleMemoReset(size_t budgetBytes) {
-    Memo& m = memo();
-    std::lock_guard<std::mutex> guard(m.lock);
-    m.reset(budgetBytes);
-}
+void SampleMemoReset(size_t budgetBytes) { memo().lockedReset(budgetBytes); }
 
-SampleMemoCounts SampleMemoStats() {
-    Memo& m = memo();
-    std::lock_guard<std::mutex> guard(m.lock);
-    return SampleMemoCounts{m.entries.size(), m.bytes, m.hits, m.misses};
-}
+SampleMemoCounts SampleMemoStats() { return memo().lockedCounts<SampleMemoCounts>(); }
 
 }  // namespace glyphworks
