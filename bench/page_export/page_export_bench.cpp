@@ -150,7 +150,7 @@ int main() {
                 ExportWalkOptions o{};
                 o.banded = road.banded;
                 o.flags = road.flags;
-                RenderOnlySink sink(p, ours.frame, ours.background);
+                RenderOnlySink sink(p, ours.frame, ours.backdrop);
                 int32_t x0, y0;
                 EditGetRenderOrigin(p, &x0, &y0);
                 a = Clock::now();

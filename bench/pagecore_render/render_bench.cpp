@@ -1,171 +1,230 @@
-// Renders the reference title page (an opaque one-colour background image and
-// 10 lines of 40 characters in DejaVu Sans Bold with a vertical two-colour face
-// gradient, an edge and a hard offset shadow) with LayoutRenderToImage into the
-// frame image, at 1920 x 1080 (text 72 pixels, lines 100 apart) and 720 x 486
-// (32 pixels, lines 45 apart), and draws the same with Cairo into an ARGB32
-// surface of the same size. Prints the median of 9 frames after 2 warm-up
-// frames in milliseconds and the ratios; writes each last frame as PNG. The
-// engine keeps each glyph's finished coverage between frames, so the first
-// frame of a page (printed too) costs more than the frames after it. With an
-// argument "classic" or "extended" only that style is measured (for profiling).
+// Renders the reference title page (reference_page.h) frame after frame, as a
+// page engine user meets it: LayoutRenderToImage of the whole page into the
+// frame image after the mode's change (static: none; clock: one line's last two
+// characters; changing: every line's text; crawl: every line 3 pixels to the
+// left), and, in the host build, Cairo drawing the same page as a Cairo user
+// would: cairo_show_text (its glyph cache) for the shadow and the face,
+// cairo_text_path and a stroke for the edge. Prints the first frame of a page
+// and the median of the 30 frames after it, in milliseconds, as RESULT lines
+// for bench/pagecore_render/run, which runs both builds and Cairo on one core
+// and prints the ratios.
+//
+//   pagecore_render_bench SIZE MODE [SIDE] [PNG-FOLDER]
+//     SIZE        1920x1080, 720x486, ...
+//     MODE        static, clock, changing or crawl
+//     SIDE        ours (both styles, the default), classic, extended or cairo
+//     PNG-FOLDER  (host build) writes each side's last frame there as PNG
+//
+// Before the page is made, the same page at another size is drawn once, so the
+// first frame has the fonts open and the code warm but nothing of this page's
+// glyphs kept (each mode runs in its own process).
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "engine_page.h"
+#ifdef HAVE_CAIRO
 #include <cairo-ft.h>
 #include <cairo.h>
-
-#include "styled_page.h"
+#endif
 
 namespace {
 
+using namespace reference;
 using Clock = std::chrono::steady_clock;
-constexpr int kWarm = 2, kFrames = 9;
-constexpr size_t kMemoBudget = size_t(32) << 20;  // the engine's own default
 
-double medianMs(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+#ifdef _WIN32
+constexpr char kBuild[] = "win64";
+#else
+constexpr char kBuild[] = "host";
+#endif
 
-// The first frame of a page, drawn before its glyphs are kept in the coverage memo.
-double g_firstFrame = 0;
-double g_fastestFrame = 0;  // the fastest measured frame (steadier than the median on a busy machine)
+double msSince(Clock::time_point a) { return std::chrono::duration<double, std::milli>(Clock::now() - a).count(); }
 
-template <class F> double timeFrames(F&& frame) {
-    for (int i = 0; i < kWarm; ++i) {
-        const auto a = Clock::now();
-        frame();
-        if (i == 0) g_firstFrame = std::chrono::duration<double, std::milli>(Clock::now() - a).count();
-    }
+// Frame 0 (the first, timed alone), then kFrames more, each after its change.
+template <class Change, class Draw> void measure(Mode m, Change&& change, Draw&& draw, double& first, double& median) {
+    auto a = Clock::now();
+    draw();
+    first = msSince(a);
     std::vector<double> t;
-    for (int i = 0; i < kFrames; ++i) {
-        const auto a = Clock::now();
-        frame();
-        t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
+    // TD_BENCH_FRAMES=n measures n frames instead (for profiles of the frames after the first).
+    const char* more = std::getenv("TD_BENCH_FRAMES");
+    const int frames = more && std::atoi(more) > 1 ? std::atoi(more) : kFrames;
+    for (int f = 1; f <= frames; ++f) {
+        a = Clock::now();
+        change(f);
+        draw();
+        t.push_back(msSince(a));
     }
-    g_fastestFrame = *std::min_element(t.begin(), t.end());
-    return medianMs(t);
+    (void)m;
+    std::sort(t.begin(), t.end());
+    median = (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
 }
 
-void writePng(OurPage& ours, const char* path) {
-    WrenImage* frame = ours.frame;
-    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(frame->pixels),
-                                                             CAIRO_FORMAT_ARGB32, frame->width, frame->height,
-                                                             frame->stride);
-    cairo_surface_write_to_png(s, path);
-    cairo_surface_destroy(s);
+// The engine's side: one style.
+void runOurs(const Size& z, Mode m, int font, bool extended, const char* pngFolder,
+             const std::function<void(const WrenImage*, const std::string&)>& writePng) {
+    const char* style = extended ? "extended" : "classic";
+    {
+        EnginePage warm(Size{z.width, z.height * 3 / 4}, font, extended);
+        warm.render();
+    }
+    EnginePage page(z, font, extended);
+    double first = 0, median = 0;
+    measure(
+        m,
+        [&](int f) {
+            for (int k = 0; k < kLines; ++k) {
+                if (m == Mode::Crawl) page.setLeft(k, LineLeft(m, z, f));
+                else if (m != Mode::Static) {
+                    if (m == Mode::Clock && k != kLines - 1) continue;
+                    page.setText(k, LineText(m, k, f));
+                }
+            }
+        },
+        [&] { page.render(); }, first, median);
+    PrintResult(kBuild, "ours", style, z, m, first, median);
+    if (pngFolder && writePng) writePng(page.frame(), std::string(pngFolder) + "/" + style);
 }
 
-// ---- Cairo ----
-struct CairoPage {
-    cairo_surface_t* surface;
-    cairo_t* cr;
-    cairo_font_face_t* face;
-    Size z;
-    std::vector<std::string> lines;
-    double fontSize;
-
-    CairoPage(const Size& size, FT_Face ft) : z(size) {
-        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, z.width, z.height);
-        cr = cairo_create(surface);
-        face = cairo_ft_font_face_create_for_ft_face(ft, 0);
-        // Sized so that ascent + descent is the text size.
-        fontSize = double(z.text) * ft->units_per_EM / double(ft->ascender - ft->descender);
-        for (int k = 0; k < kLines; ++k) lines.push_back(lineText(k));
+#ifdef HAVE_CAIRO
+// Cairo as its user draws the page: per line the shadow and the face through
+// cairo_show_text, the edge as the text's path stroked (twice the edge's width,
+// half of it under the face).
+class CairoPage {
+public:
+    CairoPage(const Size& z, FT_Library lib) : z_(z) {
+        FT_New_Face(lib, kFontFile, 0, &ft_);
+        surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, z.width, z.height);
+        cr_ = cairo_create(surface_);
+        face_ = ft_ ? cairo_ft_font_face_create_for_ft_face(ft_, 0) : nullptr;
+        for (int k = 0; k < kLines; ++k) {
+            text_[k] = LineText(Mode::Static, k, 0);
+            left_[k] = z.left();
+        }
     }
     ~CairoPage() {
-        cairo_font_face_destroy(face);
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
+        if (face_) cairo_font_face_destroy(face_);
+        cairo_destroy(cr_);
+        cairo_surface_destroy(surface_);
+        if (ft_) FT_Done_Face(ft_);
     }
-    static void rgb(cairo_t* cr, const Rgb& c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
+    CairoPage(const CairoPage&) = delete;
+    CairoPage& operator=(const CairoPage&) = delete;
+    bool ok() const { return face_ != nullptr; }
+    void setText(int k, const std::string& s) { text_[k] = s; }
+    void setLeft(int k, int x) { left_[k] = x; }
+    cairo_surface_t* surface() const { return surface_; }
+
     void render() {
-        const int e = edgeOf(z.text);
-        rgb(cr, kBackground);
+        const double em = z_.em(), edge = kEdgeEm * em, shadow = kShadowEm * em;
+        cairo_t* cr = cr_;
+        cairo_set_source_rgb(cr, kBackdrop.r / 255.0, kBackdrop.g / 255.0, kBackdrop.b / 255.0);
         cairo_paint(cr);
-        cairo_set_font_face(cr, face);
-        cairo_set_font_size(cr, fontSize);
+        cairo_set_font_face(cr, face_);
+        cairo_set_font_size(cr, em);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_set_line_width(cr, 2.0 * e);
+        cairo_set_line_width(cr, 2 * edge);
         for (int k = 0; k < kLines; ++k) {
-            const double x = z.text / 2.0, base = firstBase(z) + z.step * k;
+            const char* s = text_[k].c_str();
+            const double x = left_[k], y = z_.baseline(k);
+            cairo_set_source_rgba(cr, kShadow.r / 255.0, kShadow.g / 255.0, kShadow.b / 255.0, kShadowAlpha);
+            cairo_move_to(cr, x + shadow, y + shadow);
+            cairo_show_text(cr, s);
+            cairo_set_source_rgb(cr, kEdge.r / 255.0, kEdge.g / 255.0, kEdge.b / 255.0);
             cairo_new_path(cr);
-            cairo_move_to(cr, x + e, base + e);
-            cairo_text_path(cr, lines[size_t(k)].c_str());
-            rgb(cr, kShadow);
-            cairo_stroke_preserve(cr);
-            cairo_fill(cr);
-            cairo_new_path(cr);
-            cairo_move_to(cr, x, base);
-            cairo_text_path(cr, lines[size_t(k)].c_str());
-            rgb(cr, kEdge);
-            cairo_stroke_preserve(cr);
-            cairo_pattern_t* g = cairo_pattern_create_linear(0, base - z.text * 0.8, 0, base + z.text * 0.2);
+            cairo_move_to(cr, x, y);
+            cairo_text_path(cr, s);
+            cairo_stroke(cr);
+            cairo_pattern_t* g = cairo_pattern_create_linear(0, y - kAscentPerEm * em, 0,
+                                                             y + (kCellPerEm - kAscentPerEm) * em);
             cairo_pattern_add_color_stop_rgb(g, 0, kFaceTop.r / 255.0, kFaceTop.g / 255.0, kFaceTop.b / 255.0);
             cairo_pattern_add_color_stop_rgb(g, 1, kFaceBottom.r / 255.0, kFaceBottom.g / 255.0,
                                              kFaceBottom.b / 255.0);
             cairo_set_source(cr, g);
-            cairo_fill(cr);
+            cairo_move_to(cr, x, y);
+            cairo_show_text(cr, s);
             cairo_pattern_destroy(g);
         }
-        cairo_surface_flush(surface);
+        cairo_surface_flush(surface_);
     }
+
+private:
+    Size z_;
+    FT_Face ft_ = nullptr;
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
+    cairo_font_face_t* face_ = nullptr;
+    std::string text_[kLines];
+    int left_[kLines] = {};
 };
+
+bool runCairo(const Size& z, Mode m, const char* pngFolder) {
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib)) return false;
+    bool ok = false;
+    {
+        CairoPage warm(Size{z.width, z.height * 3 / 4}, lib);  // its own face: nothing of the page kept
+        if (warm.ok()) warm.render();
+        CairoPage page(z, lib);
+        if ((ok = page.ok())) {
+            double first = 0, median = 0;
+            measure(
+                m,
+                [&](int f) {
+                    for (int k = 0; k < kLines; ++k) {
+                        if (m == Mode::Crawl) page.setLeft(k, LineLeft(m, z, f));
+                        else if (m != Mode::Static) page.setText(k, LineText(m, k, f));
+                    }
+                },
+                [&] { page.render(); }, first, median);
+            PrintResult(kBuild, "cairo", "-", z, m, first, median);
+            if (pngFolder) cairo_surface_write_to_png(page.surface(), (std::string(pngFolder) + "/cairo.png").c_str());
+        }
+    }
+    FT_Done_FreeType(lib);
+    return ok;
+}
+
+void writeFramePng(const WrenImage* frame, const std::string& stem) {
+    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(frame->pixels),
+                                                             CAIRO_FORMAT_ARGB32, frame->width, frame->height,
+                                                             frame->stride);
+    cairo_surface_write_to_png(s, (stem + ".png").c_str());
+    cairo_surface_destroy(s);
+}
+#endif
 
 }  // namespace
 
-// Arguments (for profiling): "classic" or "extended" measures that style alone.
 int main(int argc, char** argv) {
-    const std::string only = argc > 1 ? argv[1] : "";
-    td_test::InstalledFonts fonts;
-    const int sans = StartEngineWithFonts("pagecore_render", fonts);
-    if (sans < 0) return 1;
-    FT_Library library = nullptr;
-    FT_Face ft = nullptr;
-    if (FT_Init_FreeType(&library) || FT_New_Face(library, kFontFile, 0, &ft)) {
-        std::printf("pagecore_render: DejaVu Sans Bold is not installed\n");
+    Size z{};
+    Mode m{};
+    if (argc < 3 || !SizeFromName(argv[1], z) || !ModeFromName(argv[2], m)) {
+        std::printf("usage: pagecore_render_bench WIDTHxHEIGHT static|clock|changing|crawl "
+                    "[ours|classic|extended|cairo] [png-folder]\n");
+        return 2;
+    }
+    const std::string side = argc > 3 ? argv[3] : "ours";
+    const char* png = argc > 4 ? argv[4] : nullptr;
+    std::function<void(const WrenImage*, const std::string&)> writePng;
+#ifdef HAVE_CAIRO
+    writePng = writeFramePng;
+    if (side == "cairo") return runCairo(z, m, png) ? 0 : 1;
+#else
+    if (side == "cairo") {
+        std::printf("pagecore_render: no Cairo in this build\n");
         return 1;
     }
-    std::printf("pagecore_render: %d lines of %d characters, DejaVu Sans Bold, face gradient, edge and hard offset "
-                "shadow of round(0.08 s); median of %d frames after %d warm-up frames\n",
-                kLines, kChars, kFrames, kWarm);
-    const Size sizes[] = {{1920, 1080, 72, 100}, {720, 486, 32, 45}};
-    bool aimMet = true;
-    for (const Size& z : sizes) {
-        const std::string tag = std::to_string(z.width) + "x" + std::to_string(z.height);
-        double classic = 0, extended = 0, classicFirst = 0, extendedFirst = 0;
-        if (only.empty() || only == "classic") {
-            OurPage ours(z, CgFontTable()[sans].code, false);
-            CoverageMemoReset(kMemoBudget);
-            classic = timeFrames([&] { ours.render(); });
-            classicFirst = g_firstFrame;
-            writePng(ours, ("pagecore_render_classic_" + tag + ".png").c_str());
-        }
-        if (only.empty() || only == "extended") {
-            OurPage ours(z, CgFontTable()[sans].code, true);
-            CoverageMemoReset(kMemoBudget);
-            extended = timeFrames([&] { ours.render(); });
-            extendedFirst = g_firstFrame;
-            writePng(ours, ("pagecore_render_extended_" + tag + ".png").c_str());
-        }
-        if (!only.empty()) {
-            std::printf("  %4d x %4d, s = %2d: ours %s %8.2f ms (fastest %.2f ms, first frame %.2f ms)\n", z.width,
-                        z.height, z.text, only.c_str(), classic + extended, g_fastestFrame,
-                        classicFirst + extendedFirst);
-            continue;
-        }
-        CairoPage cairo(z, ft);
-        const double reference = timeFrames([&] { cairo.render(); });
-        cairo_surface_write_to_png(cairo.surface, ("pagecore_render_cairo_" + tag + ".png").c_str());
-        std::printf("  %4d x %4d, s = %2d: ours classic %8.2f ms, extended %8.2f ms   Cairo %8.2f ms   "
-                    "classic / Cairo %.2f, extended / Cairo %.2f\n",
-                    z.width, z.height, z.text, classic, extended, reference, classic / reference,
-                    extended / reference);
-        std::printf("               first frames (nothing kept yet): classic %8.2f ms, extended %8.2f ms\n",
-                    classicFirst, extendedFirst);
-        for (double ours : {classic, extended}) aimMet = aimMet && ours < reference && (z.width < 1920 || ours < 33.0);
-    }
-    if (only.empty()) std::printf("  aim (ahead of Cairo at both sizes, under 33 ms at 1920 x 1080): %s\n", aimMet ? "met" : "NOT met");
-    FT_Done_Face(ft);
-    FT_Done_FreeType(library);
-    FontLibraryClose();
-    FontTableFree();
+#endif
+    td_test::InstalledFonts fonts;
+    const int sans = StartEngine(fonts);
+    if (sans < 0) return 1;
+    const int code = CgFontTable()[sans].code;
+    if (side == "ours" || side == "classic") runOurs(z, m, code, false, png, writePng);
+    if (side == "ours" || side == "extended") runOurs(z, m, code, true, png, writePng);
+    StopEngine();
     return 0;
 }

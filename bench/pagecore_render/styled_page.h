@@ -30,6 +30,7 @@
 #include "td_fonts.h"
 #include "text_model.h"
 #include "wrenmix.h"
+#include "engine_page.h"
 
 namespace {
 
@@ -56,59 +57,19 @@ std::string lineText(int k) {
 int edgeOf(int s) { return int(std::lround(0.08 * s)); }
 int firstBase(const Size& z) { return z.text + z.text / 4; }
 
-// The 2D character painter's static build behind the engine's table.
-const GlyphPainterOps kPainter = {
-    CreateSurface,      CloseSurface,    NewCh,          SetFace,        SetFragment, FinishCharacter, NewChCbk,
-    SetNullColor,       SetColor,        SetRamp,        SetBevel,       SetSoftShadowColor,
-    SetBevelTexture,    SetRampTexture,  TakeLastWarning,
-};
-
-// The engine set up as the page benchmarks draw: default settings and tables, each
-// line's own colours (not its style slot's), the painter bound, the font library
-// over the installed fonts. Answers the font table's index of DejaVu Sans, or -1
-// after saying what is missing.
-int StartEngineWithFonts(const char* bench, const td_test::InstalledFonts& fonts) {
-    ConfigSetDefaults(1);
-    ConfigBuildBlendTables(1);
-    BuildTintTable();
-    CgSwitches().styleLink = 0;
-    GlyphPainterBind(&kPainter);
-    if (!fonts || FontLibraryOpen(nullptr, nullptr, 1) != 1) {
-        std::printf("%s: no font library\n", bench);
-        return -1;
-    }
-    for (int i = 0; i < CgFontTableCount(); ++i)
-        if (std::strcmp(CgFontTable()[i].name, "DejaVu Sans") == 0) return i;
-    std::printf("%s: DejaVu Sans is not installed\n", bench);
-    return -1;
+// The engine set up as the page benchmarks draw (engine_page.h). Answers the
+// font table's index of DejaVu Sans, or -1 after saying what is missing.
+inline int StartEngineWithFonts(const char*, const td_test::InstalledFonts& fonts) {
+    return reference::StartEngine(fonts);
 }
 
 // ---- ours ----
-struct OurPage {
-    std::unique_ptr<LAYOUT_REC> page = std::make_unique<LAYOUT_REC>();
-    std::unique_ptr<LayoutWorkBlock> work = std::make_unique<LayoutWorkBlock>();
-    PagePool* pool = nullptr;
-    WrenImage* frame = nullptr;
-    WrenImage* background = nullptr;
-    LAYOUT_REC* p() { return page.get(); }
-
+struct OurPage : reference::PageFrame {
     // extended: style kind 0 (OutlineOut edge, OutlineOutShadow, the face a
     // two-colour ramp) with its lengths from txEdge and txShadow.
-    OurPage(const Size& z, int fontCode, bool extended, int lines = kLines) {
+    OurPage(const Size& z, int fontCode, bool extended, int lines = kLines)
+        : PageFrame(z.width, z.height, reference::Rgb{kBackground.r, kBackground.g, kBackground.b}) {
         LAYOUT_REC* pg = p();
-        LayoutSetWorkBlock(pg, work.get());
-        LayoutResetToDefault(pg, 0, 1);
-        pg->pXPIXELS = uint16_t(z.width);
-        pg->pYLINES = uint16_t(z.height);
-        pg->pixelAspect = 1.0f;
-        pool = PagePoolCreate(16 * 1024 * 1024);
-        work->pagePool = pool;
-        frame = WrenImageCreate(z.width, z.height, 1);
-        background = WrenImageCreate(z.width, z.height, 1);
-        WrenImageFillPixel(background, 0xFF000000u | uint32_t(kBackground.r) << 16 | uint32_t(kBackground.g) << 8 |
-                                           uint32_t(kBackground.b));
-        work->backdropImage = background;
-        LayoutSetFrameImage(pg, frame);
         const int e = edgeOf(z.text);
         TE_RECORD* te = LayoutGetCurrentTE(pg);
         for (int k = 0; k < lines; ++k) {
@@ -149,15 +110,6 @@ struct OurPage {
             te->txFlags |= TX_DIRTY;
             LayoutUpdateCharWidths(pg);
         }
-    }
-    ~OurPage() {
-        LayoutSetFrameImage(p(), nullptr);
-        work->backdropImage = nullptr;
-        FontReleaseSelection(work.get());
-        LayoutSetWorkBlock(p(), nullptr);
-        WrenImageFree(frame);
-        WrenImageFree(background);
-        PagePoolDestroy(pool);
     }
     void render() { LayoutRenderToImage(p(), 0, 3, nullptr, nullptr, 1); }
 };

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <emmintrin.h>
 #include <typeinfo>
 #include <xmmintrin.h>
 
 #include "composite_memo.h"
+#include "finished_glyphs.h"
 #include "paint_hooks.h"
 #include "painters.h"
 
@@ -32,6 +34,7 @@ struct Layer {
     const int32_t* rowLast = nullptr;
     int32_t width = 0, height = 0;  // pixels
     uint16_t masks = 0xFFFF;        // the masks the samples may hold
+    const FinishedGlyph* finished = nullptr;  // the character alone, when cached
 
     void Set(PainterTable* t) {
         table = t;
@@ -41,14 +44,32 @@ struct Layer {
         width = t->width;
         height = t->height;
         const size_t area = static_cast<size_t>(width) * static_cast<size_t>(height);
-        state = t->pixelState.size() == area && width > 0 ? t->pixelState.data() : nullptr;
-        const bool windows = state && t->windowState.size() == area && t->rowFirst.size() == static_cast<size_t>(height) &&
-                             t->rowLast.size() == static_cast<size_t>(height);
-        window = windows ? t->windowState.data() : nullptr;
-        rowFirst = windows ? t->rowFirst.data() : nullptr;
-        rowLast = windows ? t->rowLast.data() : nullptr;
-        masks = windows ? t->masks : 0xFFFF;
+        const FinishedGlyph* f = t->finished.get();
+        if (f && (f->width != width || f->height != height || f->totals.size() != area || f->sums.size() != 4 * area))
+            f = nullptr;
+        finished = f;
+        const std::vector<int8_t>& ps = f ? f->pixelState : t->pixelState;
+        const std::vector<int8_t>& ws = f ? f->windowState : t->windowState;
+        const std::vector<int32_t>& rf = f ? f->rowFirst : t->rowFirst;
+        const std::vector<int32_t>& rl = f ? f->rowLast : t->rowLast;
+        state = ps.size() == area && width > 0 ? ps.data() : nullptr;
+        const bool windows = state && ws.size() == area && rf.size() == static_cast<size_t>(height) &&
+                             rl.size() == static_cast<size_t>(height);
+        window = windows ? ws.data() : nullptr;
+        rowFirst = windows ? rf.data() : nullptr;
+        rowLast = windows ? rl.data() : nullptr;
+        masks = windows ? (f ? f->masks : t->masks) : 0xFFFF;
+        if (!windows) finished = nullptr;
     }
+    // The character alone at box pixel (bx, by), from the finished cache: the
+    // samples it holds in the window (0: none, or outside the box) and its sums.
+    int FinishedAt(int32_t bx, int32_t by, size_t& at) const {
+        if (bx < 0 || by < 0 || bx >= width || by >= height) return 0;
+        at = finished->At(bx, by);
+        return finished->totals[at];
+    }
+    const float* Sums(size_t at) const { return finished->sums.data() + 4 * at; }
+    const FinishedGlyph::OverOpaque& Over(size_t at) const { return finished->over[at]; }
     // The layer columns [x0, x1) of row y whose windows may hold samples,
     // narrowed from the given range; all of it without window states.
     void Span(int32_t y, int32_t& x0, int32_t& x1) const {
@@ -328,6 +349,48 @@ void Paint(uint32_t* px, int32_t mode, Real R, Real G, Real B, Real W, int total
     }
 }
 
+// The one-layer blend over an opaque pixel, worked out from the sums (as Paint
+// does it in single precision, d = 255).
+using OverOpaque = FinishedGlyph::OverOpaque;
+
+inline uint32_t OverOpaquePixel(const OverOpaque& o, uint32_t p) {
+    return (o.pixel & 0xFF000000u) | (Channel(o.b + static_cast<double>((p >> 16) & 0xFF) * o.keep) << 16) |
+           (Channel(o.g + static_cast<double>((p >> 8) & 0xFF) * o.keep) << 8) |
+           Channel(o.r + static_cast<double>(p & 0xFF) * o.keep);
+}
+
+OverOpaque OverOpaqueOf(float R, float G, float B, float W) {
+    OverOpaque o{0, 0, 0, 0, OverOpaque::kNone};
+    if (W == 0) return o;
+    const double d = 255;
+    const float s = static_cast<float>(W * kInv48f);
+    const double t = d * s * kInv255;
+    const float A = static_cast<float>(d + s - t);
+    const float sA = s / A;
+    o.keep = (d - t) / A;
+    o.r = (R / W) * sA;
+    o.g = (G / W) * sA;
+    o.b = (B / W) * sA;
+    o.pixel = Channel(A) << 24;
+    // The result rises with each layer channel: the same at 0 and at 255, it is
+    // the same for every opaque layer pixel.
+    const uint32_t low = OverOpaquePixel(o, 0xFF000000u), high = OverOpaquePixel(o, 0xFFFFFFFFu);
+    if (low == high) {
+        o.pixel = low;
+        o.keep = OverOpaque::kSolid;
+    }
+    return o;
+}
+
+// Paint of a finished pixel in the over mode; false when the layer pixel is not opaque.
+inline bool PaintOverOpaque(uint32_t* px, const OverOpaque& o) {
+    const uint32_t p = *px;
+    if ((p >> 24) != 255) return false;
+    if (o.keep == OverOpaque::kSolid) *px = o.pixel;
+    else if (o.keep != OverOpaque::kNone) *px = OverOpaquePixel(o, p);
+    return true;
+}
+
 // Paint with its last inputs and result: runs of pixels of one colour over one
 // background (edge and shadow bands) reuse the result instead of working it
 // out again. Inputs compare bit for bit, so a result is reused only where
@@ -392,6 +455,57 @@ void Accumulate(const Layer& L, uint32_t bx, uint32_t by, const uint8_t counts[1
     }
 }
 
+// What the layer alone lays on box pixel (bx, by): the sums of its painters'
+// colours over the window's samples, and the samples the window holds (0: none).
+int AloneSums(const Layer& L, int32_t bx, int32_t by, float& R, float& G, float& B, float& W) {
+    Layer::Words words;
+    int v = L.Surely(bx, by);
+    if (v == 0) return 0;
+    if (v < 0) {
+        if (!L.Gather(bx, by, words)) return 0;
+        v = Layer::Uniform(words);
+    }
+    uint8_t counts[16] = {};
+    int total = 0;
+    if (v > 0) {
+        counts[v] = 48;
+        total = 48;
+    } else {
+        total = Layer::Count(words, counts, L.masks);
+    }
+    if (total == 0) return 0;
+    R = G = B = W = 0;
+    Accumulate<float>(L, static_cast<uint32_t>(bx), static_cast<uint32_t>(by), counts, R, G, B, W);
+    return total;
+}
+
+// The finished character of a table whose painters and pixel states are prepared.
+std::shared_ptr<const FinishedGlyph> MakeFinished(PainterTable& t) {
+    auto f = std::make_shared<FinishedGlyph>();
+    f->width = t.width;
+    f->height = t.height;
+    f->pixelState = t.pixelState;
+    f->windowState = t.windowState;
+    f->rowFirst = t.rowFirst;
+    f->rowLast = t.rowLast;
+    f->masks = t.masks;
+    const size_t area = static_cast<size_t>(std::max(t.width, 0)) * static_cast<size_t>(std::max(t.height, 0));
+    f->sums.assign(4 * area, 0.0f);
+    f->totals.assign(area, 0);
+    f->over.assign(area, OverOpaque{0, 0, 0, 0, OverOpaque::kNone});
+    Layer L;
+    L.Set(&t);
+    if (!L.window) return nullptr;  // no states: nothing to keep
+    for (int32_t by = 0; by < t.height; ++by)
+        for (int32_t bx = L.rowFirst[by]; bx <= L.rowLast[by]; ++bx) {
+            float* s = f->sums.data() + 4 * f->At(bx, by);
+            const int total = AloneSums(L, bx, by, s[0], s[1], s[2], s[3]);
+            f->totals[f->At(bx, by)] = static_cast<uint8_t>(total);
+            if (total) f->over[f->At(bx, by)] = OverOpaqueOf(s[0], s[1], s[2], s[3]);
+        }
+    return f;
+}
+
 // The member for up to Max layers.
 template <int Max, class Real>
 void CompositeMany(CharacterAssembly& a, const Piece& piece) {
@@ -415,6 +529,8 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
     for (int m = 1; m <= 15; ++m) anyFlag = anyFlag || flag[m];
     const int32_t mode = a.passMode;
     PainterTable& first = *layers[0].table;
+    bool allFinished = !anyFlag;
+    for (int k = 0; k < n; ++k) allFinished = allFinished && layers[k].finished;
     RepeatPaint<Real> paint;
     uint8_t window[Max][48];
     typename Layer::Words words[Max];
@@ -431,7 +547,44 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
                 xb = std::max(xb, a1);
             }
         }
+        // Each finished layer's row: its totals from the layer column 0 on, or null off its box.
+        const uint8_t* rowTotals[Max];
+        size_t rowAt[Max];
+        if (allFinished)
+            for (int k = 0; k < n; ++k) {
+                const Layer& L = layers[k];
+                const int32_t by = y - L.oy;
+                rowTotals[k] = nullptr;
+                if (by < 0 || by >= L.height) continue;
+                rowAt[k] = L.finished->At(0, by);
+                rowTotals[k] = L.finished->totals.data() + rowAt[k];
+            }
         for (int32_t x = xa; x < xb; ++x) {
+            if (allFinished) {
+                // Where one layer alone holds samples its finished sums are the pixel's.
+                int holding = 0, total = 0, holder = 0;
+                size_t at = 0;
+                for (int k = 0; k < n && holding < 2; ++k) {
+                    const uint32_t bx = static_cast<uint32_t>(x - layers[k].ox);
+                    if (!rowTotals[k] || bx >= static_cast<uint32_t>(layers[k].width)) continue;
+                    if (const int t = rowTotals[k][bx]) {
+                        ++holding;
+                        total = t;
+                        holder = k;
+                        at = rowAt[k] + bx;
+                    }
+                }
+                if (holding == 0) continue;
+                if (holding == 1) {
+                    uint32_t* px = PixelAt(first, x, y);
+                    if (std::is_same_v<Real, float> && mode == BlendOver && PaintOverOpaque(px, layers[holder].Over(at)))
+                        continue;
+                    const float* sums = layers[holder].Sums(at);
+                    paint(px, mode, static_cast<Real>(sums[0]), static_cast<Real>(sums[1]), static_cast<Real>(sums[2]),
+                          static_cast<Real>(sums[3]), total);
+                    continue;
+                }
+            }
             bool any = false;
             // Where every layer's window holds one mask throughout, the 48 samples
             // decide alike: one is decided and counted 48 times.
@@ -672,6 +825,36 @@ bool CompositeKey(const CharacterAssembly& a, const CharacterRecord& last, Sampl
     return CompositeMemoMayKeep(k, region.Pixels());
 }
 
+// The key of a record's finished character: its drawing and painters, the
+// floating-point mode; false when it cannot be kept.
+bool FinishedKey(const CharacterRecord& r, SampleMemoKey& k) {
+    const PainterTable* t = r.painters;
+    if (!t || r.drawingKey.empty() || t->slots[kSoftShadowSlot]) return false;
+    const int32_t box[2] = {t->width, t->height};
+    k.put(box);
+    k.put(static_cast<uint64_t>(r.drawingKey.size()));
+    k.add(r.drawingKey.data(), r.drawingKey.size());
+    for (const Painter* p : t->slots)
+        if (!PutPainter(k, p)) return false;
+    k.put(static_cast<uint32_t>(_mm_getcsr() & ~0x3Fu));
+    return true;
+}
+
+// The record's pixel states, and its finished character from the cache or made
+// and kept (painters prepared).
+void PrepareFinished(CharacterRecord& r, int32_t passMode) {
+    PainterTable& t = *r.painters;
+    SampleMemoKey key;
+    if (passMode == BlendMask || t.mode == BlendMask || !FinishedKey(r, key)) {
+        PreparePixelStates(t);
+        return;
+    }
+    if ((t.finished = FinishedGlyphFind(key))) return;
+    PreparePixelStates(t);
+    t.finished = MakeFinished(t);
+    FinishedGlyphStore(key, t.finished);
+}
+
 }  // namespace
 
 void PreparePixelStates(PainterTable& t) {
@@ -765,10 +948,44 @@ void PreparePainters(PainterTable& t) {
         if (p) p->Prepare(t.width, t.height, t.fracX, t.fracY);
 }
 
+namespace {
+
+// A finished character alone over a rectangle of layer pixels: each row of
+// its box walked straight.
+void CompositeFinishedOne(const Layer& L, PainterTable& t, int32_t x0, int32_t y0, int32_t w, int32_t h) {
+    const FinishedGlyph& f = *L.finished;
+    const int32_t mode = t.mode;
+    RepeatPaint<float> paint;
+    for (int32_t y = std::max(y0, L.oy); y < std::min(y0 + h, L.oy + L.height); ++y) {
+        int32_t xa = x0, xb = x0 + w;
+        L.Span(y, xa, xb);
+        xa = std::max(xa, L.ox);
+        xb = std::min(xb, L.ox + L.width);
+        if (xa >= xb) continue;
+        const size_t at = f.At(xa - L.ox, y - L.oy);
+        const uint8_t* totals = f.totals.data() + at;
+        const OverOpaque* over = f.over.data() + at;
+        const float* sums = f.sums.data() + 4 * at;
+        uint32_t* px = PixelAt(t, xa, y);
+        for (int32_t i = 0, n = xb - xa; i < n; ++i) {
+            if (!totals[i]) continue;
+            if (mode == BlendOver && PaintOverOpaque(px + i, over[i])) continue;
+            const float* s = sums + 4 * i;
+            paint(px + i, mode, s[0], s[1], s[2], s[3], totals[i]);
+        }
+    }
+}
+
+}  // namespace
+
 void CompositeOne(PainterTable& t, int32_t x0, int32_t y0, int32_t w, int32_t h) {
     Layer L;
     L.Set(&t);
     const int32_t mode = t.mode;
+    if (L.finished && mode != BlendMask) {
+        CompositeFinishedOne(L, t, x0, y0, w, h);
+        return;
+    }
     RepeatPaint<float> paint;
     for (int32_t y = y0; y < y0 + h; ++y) {
         int32_t xa = x0, xb = x0 + w;
@@ -779,24 +996,20 @@ void CompositeOne(PainterTable& t, int32_t x0, int32_t y0, int32_t w, int32_t h)
                 if (L.AnyOwnSample(bx, by)) *PixelAt(t, x, y) = 0xFFFFFFFFu;
                 continue;
             }
-            Layer::Words words;
-            int v = L.Surely(bx, by);
-            if (v == 0) continue;
-            if (v < 0) {
-                if (!L.Gather(bx, by, words)) continue;
-                v = Layer::Uniform(words);
-            }
-            uint8_t counts[16] = {};
+            float R = 0, G = 0, B = 0, W = 0;
             int total = 0;
-            if (v > 0) {
-                counts[v] = 48;
-                total = 48;
+            if (L.finished) {
+                size_t at = 0;
+                total = L.FinishedAt(bx, by, at);
+                if (!total) continue;
+                uint32_t* px = PixelAt(t, x, y);
+                if (mode == BlendOver && PaintOverOpaque(px, L.Over(at))) continue;
+                const float* s = L.Sums(at);
+                R = s[0], G = s[1], B = s[2], W = s[3];
             } else {
-                total = Layer::Count(words, counts, L.masks);
+                total = AloneSums(L, bx, by, R, G, B, W);
             }
             if (total == 0) continue;
-            float R = 0, G = 0, B = 0, W = 0;
-            Accumulate<float>(L, static_cast<uint32_t>(bx), static_cast<uint32_t>(by), counts, R, G, B, W);
             paint(PixelAt(t, x, y), mode, R, G, B, W, total);
         }
     }
@@ -906,15 +1119,18 @@ void CompositeAssembly(GlyphSurface* s) {
     PixelRegion region;
     const bool keep = CompositeKey(a, L, key, region);
     if (keep && CompositeMemoApply(key, region)) return;
+    // Kept only when the same composite came before: a line that changes every
+    // frame is composited from its finished characters without copies.
+    const bool store = keep && CompositeMemoSeenBefore(key);
     std::vector<uint32_t> before;
-    if (keep) before = CompositeMemoCopy(region);
+    if (store) before = CompositeMemoCopy(region);
     for (size_t i = 1; i < a.records.size(); ++i)
         if (a.records[i].samples) {
             PreparePainters(*a.records[i].painters);
-            PreparePixelStates(*a.records[i].painters);
+            PrepareFinished(a.records[i], a.passMode);
         }
     CompositePieces(a);
-    if (keep) CompositeMemoStore(key, std::move(before), region);
+    if (store) CompositeMemoStore(key, std::move(before), region);
 }
 
 void CompositePieces(CharacterAssembly& a) {

@@ -2,6 +2,8 @@
 #include "composite_memo.h"
 
 #include <cstring>
+#include <deque>
+#include <unordered_set>
 
 #include "kept_entries.h"
 
@@ -24,6 +26,18 @@ Memo& memo() {
     return *m;
 }
 
+// The hashes of the keys asked about last, oldest first out (under the memo's lock).
+struct Seen {
+    static constexpr size_t kKept = 4096;
+    std::deque<uint64_t> order;
+    std::unordered_set<uint64_t> hashes;
+};
+
+Seen& seen() {
+    static Seen* s = new Seen;  // lives to the end of the process
+    return *s;
+}
+
 bool SameShape(const Entry& e, const PixelRegion& r) { return e.width == r.width && e.height == r.height; }
 
 // The region's present pixels are the entry's pixels before.
@@ -40,6 +54,21 @@ size_t EntryBytes(const SampleMemoKey& key, size_t pixels) { return key.bytes().
 
 }  // namespace
 
+bool CompositeMemoSeenBefore(const SampleMemoKey& key) {
+    const uint64_t hash = key.hash();
+    Memo& m = memo();
+    std::lock_guard<std::mutex> guard(m.lock);
+    Seen& s = seen();
+    if (s.hashes.count(hash)) return true;
+    s.hashes.insert(hash);
+    s.order.push_back(hash);
+    if (s.order.size() > Seen::kKept) {
+        s.hashes.erase(s.order.front());
+        s.order.pop_front();
+    }
+    return false;
+}
+
 bool CompositeMemoMayKeep(const SampleMemoKey& key, size_t pixels) {
     Memo& m = memo();
     std::lock_guard<std::mutex> guard(m.lock);
@@ -48,7 +77,7 @@ bool CompositeMemoMayKeep(const SampleMemoKey& key, size_t pixels) {
 
 bool CompositeMemoApply(const SampleMemoKey& key, const PixelRegion& region) {
     Memo& m = memo();
-    const uint64_t hash = SampleMemoHash(key.bytes());
+    const uint64_t hash = key.hash();
     std::lock_guard<std::mutex> guard(m.lock);
     if (m.budget == 0 || !region.base || region.width <= 0 || region.height <= 0) return false;
     const auto it = m.find(hash, [&](const Entry& e) { return e.key == key.bytes() && SameBefore(e, region); });
@@ -77,7 +106,7 @@ std::vector<uint32_t> CompositeMemoCopy(const PixelRegion& region) {
 void CompositeMemoStore(const SampleMemoKey& key, std::vector<uint32_t> before, const PixelRegion& region) {
     if (!region.base || region.width <= 0 || region.height <= 0 || before.size() != region.Pixels()) return;
     Memo& m = memo();
-    const uint64_t hash = SampleMemoHash(key.bytes());
+    const uint64_t hash = key.hash();
     std::vector<uint32_t> after = CompositeMemoCopy(region);
     std::lock_guard<std::mutex> guard(m.lock);
     const size_t total = EntryBytes(key, region.Pixels());
@@ -93,12 +122,10 @@ void CompositeMemoReset(size_t budgetBytes) {
     Memo& m = memo();
     std::lock_guard<std::mutex> guard(m.lock);
     m.reset(budgetBytes);
+    seen().hashes.clear();
+    seen().order.clear();
 }
 
-CompositeMemoCounts CompositeMemoStats() {
-    Memo& m = memo();
-    std::lock_guard<std::mutex> guard(m.lock);
-    return CompositeMemoCounts{m.entries.size(), m.bytes, m.hits, m.misses};
-}
+CompositeMemoCounts CompositeMemoStats() { return memo().lockedCounts<CompositeMemoCounts>(); }
 
 }  // namespace glyphworks

@@ -25,6 +25,10 @@ struct PixelRegion {
 
 // True when an entry of this key and this many pixels may be kept at all.
 bool CompositeMemoMayKeep(const SampleMemoKey& key, size_t pixels);
+// True when the key was asked about before (among the last few thousand keys):
+// only then is a composite worth keeping, so that pages whose lines change from
+// frame to frame (text, places) do not pay for copies that are never used.
+bool CompositeMemoSeenBefore(const SampleMemoKey& key);
 // Writes the kept pixels after into the region when an entry has the key and
 // the region's present pixels as its pixels before; false otherwise.
 bool CompositeMemoApply(const SampleMemoKey& key, const PixelRegion& region);

@@ -50,6 +50,16 @@ struct KeptEntries {
         index.emplace(hash, entries.begin());
         bytes += total;
     }
+    // Reset and the counts, each under the lock (Counts: entries, bytes, hits, misses).
+    void lockedReset(size_t budgetBytes) {
+        std::lock_guard<std::mutex> guard(lock);
+        reset(budgetBytes);
+    }
+    template <class Counts>
+    Counts lockedCounts() {
+        std::lock_guard<std::mutex> guard(lock);
+        return Counts{entries.size(), bytes, hits, misses};
+    }
     // Drops every entry and sets the size the store may reach.
     void reset(size_t budgetBytes) {
         entries.clear();

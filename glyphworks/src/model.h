@@ -2,6 +2,7 @@
 // painter tables and painters.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "contourworks.h"
@@ -13,6 +14,7 @@ namespace glyphworks {
 
 class ByteMap;
 struct CharacterGeometry;
+struct FinishedGlyph;
 
 // Painter base: answers a colour and a coverage for one pixel of a character box.
 class Painter {
@@ -75,6 +77,9 @@ struct PainterTable {
     std::vector<int32_t> rowFirst, rowLast;
     // Bit m set for every mask m the samples hold (0xFFFF before the states are made).
     uint16_t masks = 0xFFFF;
+    // The character composited alone, from the cache of finished characters
+    // (its states stand in for the table's own); null when not cached.
+    std::shared_ptr<const FinishedGlyph> finished;
 
     PainterTable() = default;
     PainterTable(const PainterTable&) = delete;
@@ -91,7 +96,9 @@ struct CharacterRecord {
     int32_t imageWidth = 0, imageHeight = 0;
     int32_t clipX = 0, clipY = 0, clipWidth = 0, clipHeight = 0;
     uint8_t* pixels = nullptr;
-    uint8_t* samples = nullptr;  // pixelWidth x pixelHeight x 8 bytes, owned
+    uint8_t* samples = nullptr;  // pixelWidth x pixelHeight x 8 bytes, owned unless shared
+    // When set, samples lies in this buffer of the drawn-character memo (never written).
+    std::shared_ptr<const std::vector<uint8_t>> sharedSamples;
     // The key of the drawing that gave the samples (see DrawingKey); empty
     // when the samples may have been changed since.
     std::vector<uint8_t> drawingKey;

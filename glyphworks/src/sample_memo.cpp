@@ -2,6 +2,7 @@
 #include "sample_memo.h"
 
 #include <cstring>
+#include <memory>
 
 #include "kept_entries.h"
 
@@ -11,8 +12,9 @@ namespace {
 
 struct Entry {
     uint64_t hash;
-    std::vector<uint8_t> key, samples;
-    size_t Bytes() const { return key.size() + samples.size(); }
+    std::vector<uint8_t> key;
+    std::shared_ptr<const std::vector<uint8_t>> samples;  // the samples, then the extra bytes
+    size_t Bytes() const { return key.size() + samples->size(); }
 };
 using Memo = KeptEntries<Entry>;
 
@@ -43,27 +45,51 @@ uint64_t SampleMemoHash(const std::vector<uint8_t>& b) {
     return h ^ (h >> 29);
 }
 
-bool SampleMemoFind(const SampleMemoKey& key, void* samples, size_t size, void* extra, size_t extraSize) {
-    Memo& m = memo();
-    const uint64_t hash = SampleMemoHash(key.bytes());
-    std::lock_guard<std::mutex> guard(m.lock);
-    if (m.budget == 0 || !samples || (extraSize && !extra)) return false;
+namespace {
+
+// The entry of the key whose samples and extra bytes are these sizes, counted
+// as a hit or a miss; null when there is none. Callers hold the lock.
+const Entry* findSized(Memo& m, const SampleMemoKey& key, size_t size) {
+    const uint64_t hash = key.hash();
+    if (m.budget == 0) return nullptr;
     auto it = findKey(m, hash, key.bytes());
-    if (it == m.entries.end() || it->samples.size() != size + extraSize) {
+    if (it == m.entries.end() || it->samples->size() != size) {
         ++m.misses;
-        return false;
+        return nullptr;
     }
     ++m.hits;
     m.use(it);
-    std::memcpy(samples, it->samples.data(), size);
-    if (extraSize) std::memcpy(extra, it->samples.data() + size, extraSize);
+    return &*it;
+}
+
+}  // namespace
+
+bool SampleMemoFind(const SampleMemoKey& key, void* samples, size_t size, void* extra, size_t extraSize) {
+    Memo& m = memo();
+    std::lock_guard<std::mutex> guard(m.lock);
+    if (!samples || (extraSize && !extra)) return false;
+    const Entry* e = findSized(m, key, size + extraSize);
+    if (!e) return false;
+    std::memcpy(samples, e->samples->data(), size);
+    if (extraSize) std::memcpy(extra, e->samples->data() + size, extraSize);
     return true;
+}
+
+std::shared_ptr<const std::vector<uint8_t>> SampleMemoShare(const SampleMemoKey& key, size_t size, void* extra,
+                                                            size_t extraSize) {
+    Memo& m = memo();
+    std::lock_guard<std::mutex> guard(m.lock);
+    if (extraSize && !extra) return nullptr;
+    const Entry* e = findSized(m, key, size + extraSize);
+    if (!e) return nullptr;
+    if (extraSize) std::memcpy(extra, e->samples->data() + size, extraSize);
+    return e->samples;
 }
 
 void SampleMemoStore(const SampleMemoKey& key, const void* samples, size_t size, const void* extra,
                      size_t extraSize) {
     Memo& m = memo();
-    const uint64_t hash = SampleMemoHash(key.bytes());
+    const uint64_t hash = key.hash();
     std::lock_guard<std::mutex> guard(m.lock);
     const size_t total = key.bytes().size() + size + extraSize;
     if (!samples || (extraSize && !extra) || total > m.budget / 4) return;  // no single entry takes the memo over
@@ -73,19 +99,11 @@ void SampleMemoStore(const SampleMemoKey& key, const void* samples, size_t size,
     const auto* e = static_cast<const uint8_t*>(extra);
     std::vector<uint8_t> kept(b, b + size);
     if (extraSize) kept.insert(kept.end(), e, e + extraSize);
-    m.add(Entry{hash, key.bytes(), std::move(kept)});
+    m.add(Entry{hash, key.bytes(), std::make_shared<const std::vector<uint8_t>>(std::move(kept))});
 }
 
-void SampleMemoReset(size_t budgetBytes) {
-    Memo& m = memo();
-    std::lock_guard<std::mutex> guard(m.lock);
-    m.reset(budgetBytes);
-}
+void SampleMemoReset(size_t budgetBytes) { memo().lockedReset(budgetBytes); }
 
-SampleMemoCounts SampleMemoStats() {
-    Memo& m = memo();
-    std::lock_guard<std::mutex> guard(m.lock);
-    return SampleMemoCounts{m.entries.size(), m.bytes, m.hits, m.misses};
-}
+SampleMemoCounts SampleMemoStats() { return memo().lockedCounts<SampleMemoCounts>(); }
 
 }  // namespace glyphworks

@@ -6,28 +6,50 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace glyphworks {
 
-// The key, as one string of bytes built part by part.
+// The hash the memos file their keys under.
+uint64_t SampleMemoHash(const std::vector<uint8_t>& bytes);
+
+// The key, as one string of bytes built part by part; its hash is worked out
+// once however many memos look it up.
 class SampleMemoKey {
 public:
     void add(const void* p, size_t n) {
         const auto* b = static_cast<const uint8_t*>(p);
         bytes_.insert(bytes_.end(), b, b + n);
+        hashed_ = false;
     }
     template <class T> void put(const T& v) { add(&v, sizeof v); }
     const std::vector<uint8_t>& bytes() const { return bytes_; }
-    std::vector<uint8_t> take() { return std::move(bytes_); }
+    std::vector<uint8_t> take() {
+        hashed_ = false;
+        return std::move(bytes_);
+    }
+    uint64_t hash() const {
+        if (!hashed_) {
+            hash_ = SampleMemoHash(bytes_);
+            hashed_ = true;
+        }
+        return hash_;
+    }
 
 private:
     std::vector<uint8_t> bytes_;
+    mutable uint64_t hash_ = 0;
+    mutable bool hashed_ = false;
 };
 
 // Copies the kept samples (exactly `size` bytes) and their extra bytes (exactly
 // `extraSize`) out; false when none are kept.
 bool SampleMemoFind(const SampleMemoKey& key, void* samples, size_t size, void* extra, size_t extraSize);
+// The kept samples themselves, shared (their first `size` bytes; the extra
+// bytes are copied out); null when none are kept. The buffer must not be written.
+std::shared_ptr<const std::vector<uint8_t>> SampleMemoShare(const SampleMemoKey& key, size_t size, void* extra,
+                                                            size_t extraSize);
 void SampleMemoStore(const SampleMemoKey& key, const void* samples, size_t size, const void* extra,
                      size_t extraSize);
 // Drops every entry and sets the size the memo may reach (0: nothing is kept).
@@ -37,7 +59,5 @@ struct SampleMemoCounts {
 };
 SampleMemoCounts SampleMemoStats();
 
-// The hash the memos file their keys under.
-uint64_t SampleMemoHash(const std::vector<uint8_t>& bytes);
 
 }  // namespace glyphworks

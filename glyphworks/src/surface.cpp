@@ -305,8 +305,17 @@ extern "C" int32_t FinishCharacter(GlyphSurface* s, int32_t mode, int32_t flags)
     if (d->fragments.empty() || g.pixelWidth <= 0 || g.pixelHeight <= 0 || g.outline->partCount() == 0) return 0;
 
     const size_t bytes = static_cast<size_t>(g.pixelWidth) * static_cast<size_t>(g.pixelHeight) * 8;
-    auto* samples = new (std::nothrow) uint8_t[bytes];
-    if (!samples) return 0;
+    const int32_t drawMode = mode & 0x0FFFFFFF;
+    // Characters drawn before from the same outline, box and fragments take their samples from the memo:
+    // shared where no painter makes a map from them (maps may change samples), else copied.
+    SampleMemoKey key = DrawingKey(g, d->fragments, drawMode);
+    int32_t origin[2];
+    bool maps = false;
+    for (const Painter* p : table.slots) maps = maps || (p && p->needsMap);
+    std::shared_ptr<const std::vector<uint8_t>> shared;
+    if (!maps) shared = SampleMemoShare(key, bytes, origin, sizeof origin);
+    uint8_t* samples = shared ? nullptr : new (std::nothrow) uint8_t[bytes];
+    if (!shared && !samples) return 0;
     auto& records = s->assembly.records;
     size_t at = records.size();
     if (mode & static_cast<int32_t>(0x80000000u)) at = 1;
@@ -317,13 +326,15 @@ extern "C" int32_t FinishCharacter(GlyphSurface* s, int32_t mode, int32_t flags)
     r.imageHeight = r.clipHeight = s->lockInfo.height;
     r.pixels = s->lockInfo.base;
     r.samples = samples;
-    const int32_t drawMode = mode & 0x0FFFFFFF;
-    // Characters drawn before from the same outline, box and fragments take their samples from the memo.
-    SampleMemoKey key = DrawingKey(g, d->fragments, drawMode);
-    int32_t origin[2];
-    // Drawn without rasterising first (that clears the samples), then filled from the memo.
+    // Drawn without rasterising first (that clears the samples of a buffer of
+    // the record's own), then filled from the memo.
     DrawFragments(d, &r, drawMode, false);
-    if (SampleMemoFind(key, samples, bytes, origin, sizeof origin)) {
+    if (shared) {
+        r.sharedSamples = shared;
+        samples = r.samples = const_cast<uint8_t*>(shared->data());  // read only: no painter writes it
+        g.originX = origin[0];
+        g.originY = origin[1];
+    } else if (SampleMemoFind(key, samples, bytes, origin, sizeof origin)) {
         g.originX = origin[0];
         g.originY = origin[1];
     } else {
@@ -367,7 +378,7 @@ extern "C" void CloseSurface(GlyphSurface* s) {
     s->locked = false;
     auto& records = s->assembly.records;
     for (size_t i = 1; i < records.size(); ++i) {
-        delete[] records[i].samples;
+        if (!records[i].sharedSamples) delete[] records[i].samples;
         delete records[i].painters;
     }
     records.clear();

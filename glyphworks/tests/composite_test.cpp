@@ -12,6 +12,7 @@
 
 #include "composite.h"
 #include "composite_memo.h"
+#include "finished_glyphs.h"
 #include "glyphworks.h"
 #include "model.h"
 #include "native_outline.h"
@@ -275,17 +276,26 @@ TEST_F(CompositeFixture, CompositedSurfacesComeFromTheMemoOnlyWhenAllMatches) {
     std::vector<std::vector<uint32_t>> fresh;
     for (const Case& c : cases) fresh.push_back(draw(c));
     CompositeMemoReset(size_t(64) << 20);
-    for (int round = 0; round < 2; ++round)
-        for (size_t i = 0; i < std::size(cases); ++i) {
+    // A composite is kept the second time its key is asked for (one made once,
+    // as a line that changes every frame, costs no copies) and taken from the
+    // memo after. The case with a pixel changed has the first case's key: it is
+    // kept in the first round and found in the second.
+    const size_t n = std::size(cases);
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < n; ++i) {
             SCOPED_TRACE(cases[i].what);
             EXPECT_TRUE(draw(cases[i]) == fresh[i]) << "round " << round;
         }
+        if (round == 0) {
+            EXPECT_EQ(CompositeMemoStats().entries, 1u);
+        }
+    }
     // Each neighbour differs from the first composite (else the table shows nothing).
-    for (size_t i = 1; i < std::size(cases); ++i) EXPECT_FALSE(fresh[i] == fresh[0]) << cases[i].what;
+    for (size_t i = 1; i < n; ++i) EXPECT_FALSE(fresh[i] == fresh[0]) << cases[i].what;
     CompositeMemoCounts counts = CompositeMemoStats();
-    EXPECT_EQ(counts.entries, std::size(cases));
-    EXPECT_EQ(counts.misses, std::size(cases));
-    EXPECT_EQ(counts.hits, std::size(cases));
+    EXPECT_EQ(counts.entries, n);
+    EXPECT_EQ(counts.misses, 2 * n - 1);
+    EXPECT_EQ(counts.hits, n + 1);
     // A painter reading a map of its own is not kept.
     for (int round = 0; round < 2; ++round) {
         Fill(0);
@@ -298,8 +308,58 @@ TEST_F(CompositeFixture, CompositedSurfacesComeFromTheMemoOnlyWhenAllMatches) {
         s = CreateSurface(layer, 1.0);
     }
     counts = CompositeMemoStats();
-    EXPECT_EQ(counts.entries, std::size(cases));
-    EXPECT_EQ(counts.hits, std::size(cases));
+    EXPECT_EQ(counts.entries, n);
+    EXPECT_EQ(counts.hits, n + 1);
+    CompositeMemoReset(size_t(64) << 20);
+}
+
+// Characters are composited from their finished form, kept by drawing and by
+// placement within a pixel: the same characters whole pixels away take it from
+// the cache and lay the same pixels there; a quarter pixel or another colour
+// make entries of their own; a painter that reads a map of its own keeps none.
+// Overlapping neighbours (faces 3 pixels into each other) are decided sample by
+// sample as without the cache.
+TEST_F(CompositeFixture, FinishedCharactersComeFromTheCacheByDrawingAndPlacement) {
+    CompositeMemoReset(0);  // every surface composited afresh
+    auto draw = [&](double x0, uint32_t edge, bool bevel) {
+        Fill(0xFF102040u);
+        for (int k = 0; k < 3; ++k) {
+            Start(x0 + 12 * k, 8);
+            SetColor(s, 0, edge);
+            RampRecord r{0, 0xFF204060u, 0xFF80A0C0u, 0xC0F0E0D0u, 0xFF0000FFu, 2, 0xFFFFFFFFu, 0.4, 0.1};
+            BevelRecord b{GW_FLAT_IN, 0xFFFFFFFFu, 0xFF000000u, 0, 2};
+            if (bevel) SetBevel(s, 1, &b);
+            else SetRamp(s, 1, &r);
+            SetFragment(s, 0, GW_OUTLINE_OUT, 1.5, 0, 0);
+            SetFragment(s, 1, GW_FACE, 0, 0, 0);
+            EXPECT_EQ(FinishCharacter(s, 0, 0), k + 1);
+        }
+        Close();
+        s = CreateSurface(layer, 1.0);
+        return std::vector<uint32_t>(layer->pixels, layer->pixels + W * H);
+    };
+    FinishedGlyphReset(0);
+    const std::vector<uint32_t> alone = draw(10, 0xC03264C8u, false);
+    EXPECT_EQ(FinishedGlyphStats().entries, 0u);
+    FinishedGlyphReset(size_t(64) << 20);
+    EXPECT_TRUE(draw(10, 0xC03264C8u, false) == alone);
+    FinishedGlyphCounts c = FinishedGlyphStats();
+    EXPECT_EQ(c.entries, 1u);  // the three characters differ only by whole pixels
+    EXPECT_EQ(c.misses, 1u);
+    EXPECT_EQ(c.hits, 2u);
+    EXPECT_TRUE(draw(10, 0xC03264C8u, false) == alone);
+    const std::vector<uint32_t> moved = draw(11, 0xC03264C8u, false);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x + 1 < W; ++x) ASSERT_EQ(moved[size_t(y * W + x + 1)], alone[size_t(y * W + x)]) << x << "," << y;
+    c = FinishedGlyphStats();
+    EXPECT_EQ(c.entries, 1u);
+    EXPECT_EQ(c.hits, 8u);
+    EXPECT_FALSE(draw(10.25, 0xC03264C8u, false) == alone);
+    EXPECT_EQ(FinishedGlyphStats().entries, 2u);
+    EXPECT_FALSE(draw(10, 0xC03264C9u, false) == alone);
+    EXPECT_EQ(FinishedGlyphStats().entries, 3u);
+    draw(10, 0xC03264C8u, true);
+    EXPECT_EQ(FinishedGlyphStats().entries, 3u);
     CompositeMemoReset(size_t(64) << 20);
 }
 
@@ -488,12 +548,16 @@ struct Reference {
 TEST_F(CompositeFixture, EveryMemberMatchesThePlainCounting) {
     std::mt19937 rng(22);
     for (int count : {1, 2, 3, 4, 5, 6, 7, 9, 12, 15, 18, 22, 24, 26}) {
-        for (int variant = 0; variant < 4; ++variant) {
+        for (int variant = 0; variant < 6; ++variant) {
             const int mode = variant & 1;
-            const bool bevels = variant >= 2;  // every painter reads a map: coverage decides ties
+            const bool bevels = variant == 2 || variant == 3;  // every painter reads a map: coverage decides ties
+            const bool opaque = variant >= 4;  // over an opaque layer (the finished characters' blend worked out)
             Fill(0);
-            for (int i = 0; i < W * H; ++i) layer->pixels[i] = uint32_t(rng()) & 0x7FFFFFFFu;
+            for (int i = 0; i < W * H; ++i)
+                layer->pixels[i] = opaque ? uint32_t(rng()) | 0xFF000000u : uint32_t(rng()) & 0x7FFFFFFFu;
             std::uniform_int_distribution<int> jitter(0, 8), index(0, 5), kind(0, 4);
+            // Over an opaque layer the painters are opaque too: covered pixels then blend at full strength.
+            auto colour = [&] { return uint32_t(rng()) | (opaque ? 0xFF000000u : 0u); };
             for (int k = 0; k < count; ++k) {
                 Start(8 + jitter(rng), 6 + jitter(rng));
                 for (int c = 0; c < 6; ++c) {
@@ -503,12 +567,12 @@ TEST_F(CompositeFixture, EveryMemberMatchesThePlainCounting) {
                         SetBevel(s, c, &b);
                     } else if (k == 1) {
                         // Ramps: of one colour (read through a palette) or of four.
-                        const uint32_t one = uint32_t(rng());
+                        const uint32_t one = colour();
                         RampRecord r{0, one, one, one, one, 0, 0, 0, 0};
-                        if (rng() & 1) r = {0, uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), 3, uint32_t(rng()), 0.3, 0.1};
+                        if (rng() & 1) r = {0, colour(), colour(), colour(), colour(), 3, colour(), 0.3, 0.1};
                         SetRamp(s, c, &r);
                     } else {
-                        SetColor(s, c, uint32_t(rng()));
+                        SetColor(s, c, colour());
                     }
                 }
                 if (kind(rng) < 2) SetSoftShadowColor(s, 0, 4, uint32_t(rng()) | 0x40000000u, jitter(rng) - 4, 3);
@@ -536,7 +600,8 @@ TEST_F(CompositeFixture, EveryMemberMatchesThePlainCounting) {
                     const int got = int((layer->pixels[i] >> c) & 0xFF), want = int((ref.image[size_t(i)] >> c) & 0xFF);
                     if (std::abs(got - want) > 1) ++off;
                 }
-            EXPECT_EQ(off, 0) << count << " layers, mode " << mode << (bevels ? ", bevels" : "");
+            EXPECT_EQ(off, 0) << count << " layers, mode " << mode << (bevels ? ", bevels" : "")
+                              << (opaque ? ", opaque layer" : "");
             s = CreateSurface(layer, 1.0);
         }
     }

@@ -25,15 +25,16 @@ static_assert(offsetof(FontDescriptor, code) == 130 && offsetof(FontDescriptor, 
               offsetof(FontDescriptor, kind) == 138);
 
 // Information on an opened font (148 bytes). The engine reads the ascent and
-// descent (font units) and the 32-bit value at byte 136 (the outlines' em).
-enum : int { FONT_INFO_BYTES = 148, FONT_INFO_ASCENT = 132, FONT_INFO_DESCENT = 134, FONT_INFO_EM = 136 };
+// descent (font units) and the 32-bit value at byte 136 (the cell, ascent +
+// descent, in the outlines' design units: the outline size a text height stands for).
+enum : int { FONT_INFO_BYTES = 148, FONT_INFO_ASCENT = 132, FONT_INFO_DESCENT = 134, FONT_INFO_CELL = 136 };
 struct FontInfoBlock {
     uint8_t bytes[FONT_INFO_BYTES];
     int16_t ascent() const { return int16_t(bytes[FONT_INFO_ASCENT] | bytes[FONT_INFO_ASCENT + 1] << 8); }
     int16_t descent() const { return int16_t(bytes[FONT_INFO_DESCENT] | bytes[FONT_INFO_DESCENT + 1] << 8); }
     int32_t value136() const {
-        return int32_t(uint32_t(bytes[FONT_INFO_EM]) | uint32_t(bytes[FONT_INFO_EM + 1]) << 8 |
-                       uint32_t(bytes[FONT_INFO_EM + 2]) << 16 | uint32_t(bytes[FONT_INFO_EM + 3]) << 24);
+        return int32_t(uint32_t(bytes[FONT_INFO_CELL]) | uint32_t(bytes[FONT_INFO_CELL + 1]) << 8 |
+                       uint32_t(bytes[FONT_INFO_CELL + 2]) << 16 | uint32_t(bytes[FONT_INFO_CELL + 3]) << 24);
     }
 };
 static_assert(sizeof(FontInfoBlock) == FONT_INFO_BYTES);

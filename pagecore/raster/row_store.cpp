@@ -437,32 +437,42 @@ void badStore(WrenLockInfo* li) {
 
 // The fill colour, spread for blending over opaque pixels, and the last blend
 // done at each alpha: text over a flat backdrop blends the same pixel again and
-// again. The entries belong to one composite (one colour) by their generation.
+// again. The memo belongs to one composite (one colour) and lives in its
+// state, so no thread-local storage is touched per pixel (MinGW emulates it
+// with a call per access); `valid` tells the alphas whose entry is set.
 struct BlendMemo {
-    uint64_t generation;
     uint32_t in, out;
 };
-thread_local BlendMemo t_memo[256];
-thread_local uint64_t t_memoGeneration = 0;
 
 struct FlatSource {
     uint32_t colour, opaque, ca;
-    uint64_t spread, generation;
-    explicit FlatSource(uint32_t c)
-        : colour(c), opaque(c | 0xFF000000u), ca(c >> 24), spread(spreadPixel(c)), generation(++t_memoGeneration) {}
+    uint64_t spread;
+    mutable uint64_t valid[4] = {0, 0, 0, 0};
+    mutable BlendMemo memo[256];
+    explicit FlatSource(uint32_t c) : colour(c), opaque(c | 0xFF000000u), ca(c >> 24), spread(spreadPixel(c)) {}
     // The blend rule at alpha a (1 to 254); as = a x spread + kLaneRound.
     uint32_t over(uint32_t d, uint32_t a, uint64_t as) const {
         if ((d >> 24) != 255) return blend(d, colour, a);
         return mixSpread(d, as, a) | 0xFF000000u;
     }
     uint32_t overMemo(uint32_t d, uint32_t a) const {
-        BlendMemo& m = t_memo[a];
-        if (m.generation == generation && m.in == d) return m.out;
+        BlendMemo& m = memo[a];
+        const uint64_t bit = uint64_t(1) << (a & 63);
+        uint64_t& word = valid[a >> 6];
+        if ((word & bit) && m.in == d) return m.out;
         const uint32_t out = over(d, a, a * spread + kLaneRound);
-        m = BlendMemo{generation, d, out};
+        m = BlendMemo{d, out};
+        word |= bit;
         return out;
     }
 };
+
+// A row of at least n pixels for a fill painter, kept per thread.
+uint32_t* PainterRowBuffer(size_t n) {
+    thread_local std::vector<uint32_t> row;
+    if (row.size() < n) row.resize(n);
+    return row.data();
+}
 
 inline void fillShort(uint32_t* d, int len, uint32_t v) {
     if (len <= 16) {
@@ -575,8 +585,8 @@ void RowStoreCompositeRows(LAYOUT_REC* layout, const TE_RECORD* element, StorePo
     const uint32_t colour = LayoutGetFillColor(layout);
     const int paintWidth = s->width + std::max(extraWidth, 0);
     // The painter row is sized from the store: no row writes past it.
-    thread_local std::vector<uint32_t> painterRow;
-    if (painter && painterRow.size() < size_t(paintWidth)) painterRow.resize(size_t(paintWidth));
+    // The painter row is reached once per composite, not per row.
+    uint32_t* painterRow = painter ? PainterRowBuffer(size_t(paintWidth)) : nullptr;
     int painterColumn = 0;
     if (painter && element && ((element->txGroupByte >> 5) & 3) == 2) painterColumn = std::max(left - clip.left, 0);
 
@@ -600,8 +610,8 @@ void RowStoreCompositeRows(LAYOUT_REC* layout, const TE_RECORD* element, StorePo
         uint32_t* row = reinterpret_cast<uint32_t*>(li.base + ptrdiff_t(fy) * li.stride);
         const uint32_t* pr = nullptr;
         if (painter) {
-            painter->paintRow(painter, painterRow.data(), painterColumn, r + painterRowOffset, paintWidth);
-            pr = painterRow.data();
+            painter->paintRow(painter, painterRow, painterColumn, r + painterRowOffset, paintWidth);
+            pr = painterRow;
         }
         const uint32_t* tex = nullptr;
         if (texture) {
@@ -691,12 +701,11 @@ void GESpanFill(SpanContext* ctx, uint32_t colour, uint32_t* row, const GE_RECOR
     const int fx = a - ctx->originX;
     const int off = a - bounds->left;
     const int bw = bounds->right - bounds->left + 1;
-    thread_local std::vector<uint32_t> painterRow;
     const uint32_t* pr = nullptr;
     if (ctx->painter && bw > 0) {
-        if (painterRow.size() < size_t(bw)) painterRow.resize(size_t(bw));
-        ctx->painter->paintRow(ctx->painter, painterRow.data(), 0, y - bounds->top, bw);
-        if (off >= 0 && off + count <= bw) pr = painterRow.data();
+        uint32_t* painterRow = PainterRowBuffer(size_t(bw));
+        ctx->painter->paintRow(ctx->painter, painterRow, 0, y - bounds->top, bw);
+        if (off >= 0 && off + count <= bw) pr = painterRow;
     }
     FillContext* fc = ctx->fill;
     const int textureRows = FillTextureRows(fc);

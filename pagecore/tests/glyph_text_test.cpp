@@ -79,7 +79,7 @@ const FontLibraryOps kFonts = [] {
         const int32_t em = 100;  // the outlines' em: the T fills it
         std::memcpy(out->bytes + FONT_INFO_ASCENT, &ascent, 2);
         std::memcpy(out->bytes + FONT_INFO_DESCENT, &descent, 2);
-        std::memcpy(out->bytes + FONT_INFO_EM, &em, 4);
+        std::memcpy(out->bytes + FONT_INFO_CELL, &em, 4);
         return 1;
     };
     o.getFontList = [](FontDescriptor* out) {

@@ -130,7 +130,7 @@ TEST_F(InstalledFontsTest, DejaVuSansBoldMetricsAtTwoSizes) {
         ASSERT_EQ(FontLibGetFontInfo(font, &info), 1);
         EXPECT_NEAR(info.ascent(), size.ascent, kTolerance);
         EXPECT_NEAR(info.descent(), size.descent, kTolerance);
-        EXPECT_EQ(info.value136(), 2048);
+        EXPECT_EQ(info.value136(), 1901 + 483);  // the cell in design units, as a text height stands for it
         int32_t weight;
         std::memcpy(&weight, info.bytes + 116, 4);
         EXPECT_EQ(weight, 700);  // the bold face, not the regular one

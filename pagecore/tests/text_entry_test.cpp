@@ -27,7 +27,7 @@ const FontLibraryOps kFixedFont = [] {
         const int32_t em = 2048;
         std::memcpy(out->bytes + FONT_INFO_ASCENT, &ascent, 2);
         std::memcpy(out->bytes + FONT_INFO_DESCENT, &descent, 2);
-        std::memcpy(out->bytes + FONT_INFO_EM, &em, 4);
+        std::memcpy(out->bytes + FONT_INFO_CELL, &em, 4);
         return 1;
     };
     o.getFontList = [](FontDescriptor* out) {

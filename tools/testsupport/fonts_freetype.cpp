@@ -518,8 +518,11 @@ int32_t getFontInfo(uint32_t handle, FontInfoBlock* out) {
     std::memcpy(out->bytes + 64, v, 17 * 4);
     int16_t ad[2] = {int16_t(f->ascent), int16_t(f->descent)};
     std::memcpy(out->bytes + FONT_INFO_ASCENT, ad, 4);
-    int32_t tail[2] = {em, fam.code};
-    std::memcpy(out->bytes + FONT_INFO_EM, tail, 8);
+    // The cell (Windows ascent + descent) in design units: the outline size a text height stands for.
+    const long cell = os2 && os2->usWinAscent + os2->usWinDescent ? long(os2->usWinAscent) + os2->usWinDescent
+                                                                  : long(face->ascender) - face->descender;
+    int32_t tail[2] = {int32_t(cell > 0 ? cell : em), fam.code};
+    std::memcpy(out->bytes + FONT_INFO_CELL, tail, 8);
     return 1;
 }
 

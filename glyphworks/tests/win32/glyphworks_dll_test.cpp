@@ -132,7 +132,7 @@ TEST_F(GlyphworksDll, FinishesCharactersFromFontAndHandMadeOutlines) {
     }
     void* s = create(layer, 0);
     ASSERT_NE(s, nullptr);
-    newChCbk(s, &pair, int32_t(GlwGetFontReference(lib, font)), info.outlineEm, &OutlineFromGlw, 'B');
+    newChCbk(s, &pair, int32_t(GlwGetFontReference(lib, font)), info.outlineCell, &OutlineFromGlw, 'B');
     Face face{48, 1, 1, 0, 0, 10, 12.7, 0, 0};
     setFace(s, &face);
     setFragment(s, 1, 5, 2, 45, 3);  // OutlineOutShadow
@@ -194,7 +194,7 @@ TEST_F(GlyphworksDll, DrawsATexturedBevelledSoftShadowedLine) {
     void* s = create(layer, 0);
     double x = 10;
     for (uint32_t code : {'T', 'D', 'O'}) {
-        newChCbk(s, &pair, int32_t(GlwGetFontReference(lib, font)), info.outlineEm, &OutlineFromGlw, code);
+        newChCbk(s, &pair, int32_t(GlwGetFontReference(lib, font)), info.outlineCell, &OutlineFromGlw, code);
         Face face{48, 1, 1, 0, 0, x, 14.7, 0, 0};
         setFace(s, &face);
         setBevelTexture(s, 0, &bevel, &tex, 0.0);

@@ -12,8 +12,10 @@
 // ascent + descent of an opened font is the size code, so a caller scales by
 // (wanted pixel height) / (ascent + descent). Rasters are drawn in these units
 // (eight raster rows per output pixel at the nominal size). Native outlines
-// (GlwGlyphOutline) are in the font's design units instead: their em is the
-// value at byte 136 of the information block.
+// (GlwGlyphOutline) are in the font's design units instead; the value at byte
+// 136 of the information block is the cell in those units (Windows ascent +
+// descent), the outline size that a text height stands for, as it does for
+// the rasters.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -72,7 +74,7 @@ typedef struct GlwFontInfo {
     int32_t kind;          // 128: GLW_KIND_*
     int16_t ascent;        // 132: font units
     int16_t descent;       // 134: font units
-    int32_t outlineEm;     // 136: design units per em of the native outlines
+    int32_t outlineCell;   // 136: the cell (ascent + descent) in design units of the native outlines
     int32_t fontCode;      // 140: the descriptor's code
     int32_t reserved;      // 144
 } GlwFontInfo;
@@ -119,7 +121,7 @@ static_assert(offsetof(GlwFontDescriptor, code) == 130, "descriptor code");
 static_assert(offsetof(GlwFontDescriptor, kind) == 138, "descriptor kind");
 static_assert(sizeof(GlwFontInfo) == 148, "information block size");
 static_assert(offsetof(GlwFontInfo, ascent) == 132, "information ascent");
-static_assert(offsetof(GlwFontInfo, outlineEm) == 136, "information em");
+static_assert(offsetof(GlwFontInfo, outlineCell) == 136, "information cell");
 static_assert(sizeof(GlwRunBuffer) == 3592, "run buffer size");
 static_assert(offsetof(GlwRunBuffer, glyphCount) == 3584, "run buffer count");
 #endif

@@ -11,7 +11,7 @@ static_assert(offsetof(FontDescriptor, code) == offsetof(GlwFontDescriptor, code
 static_assert(sizeof(FontInfoBlock) == sizeof(GlwFontInfo) &&
               FONT_INFO_ASCENT == offsetof(GlwFontInfo, ascent) &&
               FONT_INFO_DESCENT == offsetof(GlwFontInfo, descent) &&
-              FONT_INFO_EM == offsetof(GlwFontInfo, outlineEm));
+              FONT_INFO_CELL == offsetof(GlwFontInfo, outlineCell));
 static_assert(sizeof(FontGlyphMetrics) == sizeof(GlwGlyph) &&
               offsetof(FontGlyphMetrics, upper) == offsetof(GlwGlyph, rowEnd) &&
               offsetof(FontGlyphMetrics, advance) == offsetof(GlwGlyph, advance) &&

@@ -35,9 +35,9 @@ TEST(ContourOutlineFromFont, BoldBIsOnePartWithTwoHolesInsideItsBlackBox) {
     ASSERT_GT(GlwGlyphOutline(lib, font, 'B', 0, &gm, 0, nullptr, &id), 0);
 
     ContourOutline* o = ContourCreate();
-    o->BuildFromCallback(&pair, int32_t(GlwGetFontReference(lib, font)), info.outlineEm, &OutlineFromGlw, 'B', 8);
+    o->BuildFromCallback(&pair, int32_t(GlwGetFontReference(lib, font)), info.outlineCell, &OutlineFromGlw, 'B', 8);
     ASSERT_EQ(o->status(), CONTOUR_OK);
-    EXPECT_DOUBLE_EQ(o->unitsPerEm(), info.outlineEm);
+    EXPECT_DOUBLE_EQ(o->unitsPerEm(), info.outlineCell);
     ASSERT_EQ(o->partCount(), 1);
     const OutlinePart* p = o->part(0);
     EXPECT_EQ(p->holeCount, 2);

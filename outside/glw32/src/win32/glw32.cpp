@@ -445,6 +445,24 @@ int32_t GlwCloseFont(uint32_t library, uint32_t handle) {
     return 0;
 }
 
+namespace {
+
+// The font's cell (Windows ascent + descent) in design units, from its OS/2
+// table; without one, from the em and the cell at the opened size.
+int32_t CellDesignUnits(HDC dc, const TEXTMETRICA& tm, const OUTLINETEXTMETRICA& otm) {
+    const DWORD os2 = 'O' | 'S' << 8 | '/' << 16 | DWORD('2') << 24;
+    uint8_t win[4];
+    if (GetFontData(dc, os2, 74, win, sizeof win) == sizeof win) {
+        const int32_t cell = (win[0] << 8 | win[1]) + (win[2] << 8 | win[3]);
+        if (cell > 0) return cell;
+    }
+    const int ppem = tm.tmHeight - tm.tmInternalLeading;
+    if (ppem <= 0) return int32_t(otm.otmEMSquare);
+    return int32_t((int64_t(otm.otmEMSquare) * tm.tmHeight + ppem / 2) / ppem);
+}
+
+}  // namespace
+
 int32_t GlwGetFontInfo(uint32_t handle, GlwFontInfo* out) {
     std::lock_guard<std::recursive_mutex> g(g_lock);
     Font* f = font(handle);
@@ -476,7 +494,7 @@ int32_t GlwGetFontInfo(uint32_t handle, GlwFontInfo* out) {
     out->kind = fam.kind;
     out->ascent = int16_t(tm.tmAscent);
     out->descent = int16_t(tm.tmDescent);
-    out->outlineEm = int32_t(otm.otmEMSquare);
+    out->outlineCell = CellDesignUnits(s.dc(), tm, otm);
     out->fontCode = fam.kind == GLW_KIND_LIBRARY ? fam.code : 0;
     return 1;
 }

@@ -142,7 +142,7 @@ TEST_F(GlwLibrary, FontsOpenAtTheirSizeCodeWithTheirMetrics) {
         EXPECT_EQ(info.sizeCode, size);
         EXPECT_EQ(info.ascent + info.descent, size);
         EXPECT_EQ(info.cellHeight, size);
-        EXPECT_EQ(info.outlineEm, 2048);
+        EXPECT_EQ(info.outlineCell, 1901 + 483);  // the cell in design units (Windows ascent + descent)
         EXPECT_EQ(info.weight >= 700, (c.style & GLW_STYLE_BOLD) != 0);
         uint8_t raw[148];
         std::memcpy(raw, &info, sizeof raw);
@@ -151,7 +151,7 @@ TEST_F(GlwLibrary, FontsOpenAtTheirSizeCodeWithTheirMetrics) {
         std::memcpy(&asc, raw + 132, 2);
         std::memcpy(&em, raw + 136, 4);
         EXPECT_EQ(asc, info.ascent);
-        EXPECT_EQ(em, 2048);
+        EXPECT_EQ(em, 1901 + 483);
         EXPECT_EQ(GlwCloseFont(lib_, f), 0);
         EXPECT_EQ(GlwCloseFont(lib_, f), -1);
     }
