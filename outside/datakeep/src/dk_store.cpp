@@ -23,6 +23,7 @@ constexpr size_t kSmallKept = 4096;        // frames kept in memory after a writ
 constexpr size_t kSmallKeptTotal = 256 * 1024;
 constexpr size_t kScanWindow = 64 * 1024;  // open reads frame heads through this window
 constexpr size_t kCheckBlock = 4u << 20;    // the check reads the file in blocks of this size
+constexpr size_t kReadAhead = 256 * 1024;   // a sequential run of small reads reads this much at once
 
 uint32_t headCrc(const FrameHead& h) { return crc32Update(0, &h, kHeadCrcBytes); }
 
@@ -365,6 +366,7 @@ bool Store::appendFrame(uint8_t op, uint16_t table, int32_t number, const std::s
         faultMode_ = 0;
     }
     if (fault == DK_FAULT_FAIL) return false;
+    dropReadAhead();
     if (size_ > validEnd_) {
         if (!file_->truncate(validEnd_)) return false;
         size_ = validEnd_;
@@ -469,7 +471,7 @@ bool Store::verifyFrame(const Entry& e, void* dst, size_t capacity) {
     try {
         if (total <= kSmallFrame) {
             scratch_.resize(total);
-            if (!file_->readAt(e.offset, scratch_.data(), total)) return false;
+            if (!readFile(e.offset, scratch_.data(), total)) return false;
             head = scratch_.data();
             if (!headOk(head)) return false;
             crc = crc32Update(crc32Update(0, head, kCrcHeadBytes), head + sizeof h, e.nameLength + e.size);
@@ -508,6 +510,28 @@ bool Store::verifyFrame(const Entry& e, void* dst, size_t capacity) {
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+bool Store::readFile(int64_t offset, void* buffer, size_t n) {
+    const bool sequential = offset == lastReadEnd_;
+    lastReadEnd_ = offset + static_cast<int64_t>(n);
+    auto inWindow = [&] {
+        return aheadStart_ >= 0 && offset >= aheadStart_ &&
+               lastReadEnd_ <= aheadStart_ + static_cast<int64_t>(ahead_.size());
+    };
+    if (!inWindow() && sequential && n < kReadAhead / 2) {
+        const size_t want = static_cast<size_t>(std::min<int64_t>(kReadAhead, size_ - offset));
+        aheadStart_ = -1;
+        if (want >= n) {
+            ahead_.resize(want);
+            if (file_->readAt(offset, ahead_.data(), want)) aheadStart_ = offset;
+        }
+    }
+    if (inWindow()) {
+        std::memcpy(buffer, ahead_.data() + (offset - aheadStart_), n);
+        return true;
+    }
+    return file_->readAt(offset, buffer, n);
 }
 
 bool Store::read(const Entry& e, void* buffer, size_t capacity) {
@@ -657,6 +681,7 @@ bool Store::compact() {
 }
 
 void Store::close() {
+    dropReadAhead();
     if (!file_) return;
     if (crashed_) {
         file_.reset();

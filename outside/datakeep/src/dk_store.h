@@ -138,6 +138,14 @@ private:
     // under its holder. The check always reads the file.
     std::unordered_map<uint64_t, std::vector<uint8_t>> small_;
     size_t smallBytes_ = 0;
+    // Reads of small frames that follow one another in the file (a job read back in
+    // the order it was written) are served from one larger read ahead of them. Only
+    // this handle writes the file; the window is let go at every write.
+    bool readFile(int64_t offset, void* buffer, size_t n);
+    void dropReadAhead() { aheadStart_ = -1; }
+    std::vector<uint8_t> ahead_;
+    int64_t aheadStart_ = -1;
+    int64_t lastReadEnd_ = -1;
     std::vector<uint8_t> frame_;    // the frame being written
     std::vector<uint8_t> scratch_;  // reads
     bool crashed_ = false;

@@ -453,6 +453,58 @@ TEST_F(Datakeep, DamageIsFoundAndNeverServed) {
     }
 }
 
+// Records read back in the order they were written come through a read ahead of
+// them: every one whole and verified, in either direction, across a rewrite and a
+// write made between the reads, a write over the torn tail just read past, and a
+// damaged record among them still refused.
+TEST_F(Datakeep, ReadsInFileOrderAroundWritesAndDamage) {
+    const int count = 402;
+    auto sizeOf = [](int32_t k) { return static_cast<int32_t>(k % 7 == 0 ? 150000 : 100 + (k * 37) % 9000); };
+    int h = DkOpen(nullptr, path.c_str(), DK_KEY_NUMBER);
+    int64_t damagedAt = 64;
+    for (int32_t k = 1; k <= count; ++k) {
+        auto v = pattern(static_cast<size_t>(sizeOf(k)), static_cast<uint32_t>(k));
+        ASSERT_EQ(DkWrite(h, &k, nullptr, v.data(), sizeOf(k)), 1);
+        if (k < 200) damagedAt += static_cast<int64_t>(sizeof(dk::FrameHead)) + 1 + sizeOf(k);
+    }
+    DkClose(h);
+    auto bytes = fileBytes(path);
+    bytes[static_cast<size_t>(damagedAt) + sizeof(dk::FrameHead) + 1 + 50] ^= 0x01;  // inside record 200
+    auto torn = pattern(10000, 99);
+    bytes.insert(bytes.end(), torn.begin(), torn.end());
+    writeBytes(path, bytes);
+    h = DkOpen(nullptr, path.c_str(), DK_KEY_NUMBER);
+    ASSERT_GE(h, 0);
+    auto expect = [&](int32_t k, uint32_t seed) {
+        if (k == 200 && seed == 200u) EXPECT_EQ(readAll(h, &k), std::vector<uint8_t>{});
+        else EXPECT_EQ(readAll(h, &k), pattern(static_cast<size_t>(sizeOf(k)), seed)) << k;
+    };
+    // The last records read up to the torn tail, then a write over it (larger than
+    // the frames a handle keeps in memory) read back.
+    for (int32_t k = count - 2; k <= count; ++k) expect(k, static_cast<uint32_t>(k));
+    int32_t over = 2000;
+    auto o = pattern(6000, 4242);
+    ASSERT_EQ(DkWrite(h, &over, nullptr, o.data(), 6000), 1);
+    EXPECT_EQ(readAll(h, &over), o);
+    for (int32_t k = 1; k <= count; ++k) {
+        if (k != 101) expect(k, static_cast<uint32_t>(k));
+        if (k == 100) {
+            // A rewrite of a record still ahead, and a new one, between the reads.
+            int32_t ahead = 101, fresh = 1000;
+            auto v = pattern(static_cast<size_t>(sizeOf(ahead)), 7777);
+            ASSERT_EQ(DkWrite(h, &ahead, nullptr, v.data(), sizeOf(ahead)), 1);
+            auto f = pattern(500, 8888);
+            ASSERT_EQ(DkWrite(h, &fresh, nullptr, f.data(), 500), 1);
+            EXPECT_EQ(readAll(h, &fresh), f);
+        }
+        if (k == 101) EXPECT_EQ(readAll(h, &k), pattern(static_cast<size_t>(sizeOf(k)), 7777));
+    }
+    for (int32_t k = count; k >= 1; --k)
+        if (k != 101) expect(k, static_cast<uint32_t>(k));
+    EXPECT_EQ(DkCheck(h, -1), 0);
+    DkClose(h);
+}
+
 TEST_F(Datakeep, FilesThatAreNotDatakeepFilesAreRefused) {
     auto header = [](uint16_t version) {
         dk::FileHeader h{};
