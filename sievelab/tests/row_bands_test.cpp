@@ -10,6 +10,7 @@
 #include "blur_filters.h"
 #include "color_adjust.h"
 #include "fixture.h"
+#include "legal_filters.h"
 #include "row_bands.h"
 
 using namespace sieve_test;
@@ -72,6 +73,21 @@ TEST(RowBands, FiltersGiveTheSamePixelsAtOneThreadAndAtMany) {
              LevelsImage(t.im, s.im, lv);
          }},
         {"threshold", [](Picture& s, Picture& t, FilterProgress*) { ThresholdImage(t.im, s.im, 100); }},
+        {"chroma antialiasing",
+         [](Picture& s, Picture& t, FilterProgress* p) {
+             FilterImage run = RunOf(s, t);
+             ChromaAntialiasApply(&run, nullptr, p, nullptr);
+         }},
+        {"remove flicker",
+         [](Picture& s, Picture& t, FilterProgress* p) {
+             FilterImage run = RunOf(s, t);
+             RemoveFlickerApply(&run, nullptr, p, nullptr);
+         }},
+        {"simple legalize",
+         [](Picture& s, Picture& t, FilterProgress* p) {
+             FilterImage run = RunOf(s, t);
+             SimpleNtscApply(&run, nullptr, p, nullptr);
+         }},
     };
     for (const Filter& f : filters) {
         Picture source(w, h);
