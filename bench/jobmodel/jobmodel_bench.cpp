@@ -91,7 +91,9 @@ int main()
     }
     h.head = first;
 
+    // As the program saves a new version: its writes gathered into large blocks.
     auto t0 = Clock::now();
+    DkGatherWrites(h.db, 1);
     h.BeginSave(true);
     for (CJobEvent* e = first; e; e = e->m_next)
         if (!e->Save()) {
@@ -99,6 +101,10 @@ int main()
             return 1;
         }
     h.EndSave();
+    if (DkGatherWrites(h.db, 0) != 1) {
+        fprintf(stderr, "the gathered writes failed\n");
+        return 1;
+    }
     DkClose(h.db);
     h.db = -1;
     auto t1 = Clock::now();

@@ -24,6 +24,7 @@ constexpr size_t kSmallKeptTotal = 256 * 1024;
 constexpr size_t kScanWindow = 64 * 1024;  // open reads frame heads through this window
 constexpr size_t kCheckBlock = 4u << 20;    // the check reads the file in blocks of this size
 constexpr size_t kReadAhead = 256 * 1024;   // a sequential run of small reads reads this much at once
+constexpr size_t kGatherBlock = 1u << 20;   // gathered writes go to the file in blocks of about this size
 
 uint32_t headCrc(const FrameHead& h) { return crc32Update(0, &h, kHeadCrcBytes); }
 
@@ -396,10 +397,16 @@ bool Store::appendFrame(uint8_t op, uint16_t table, int32_t number, const std::s
 
     bool ok;
     if (fault == DK_FAULT_CRASH) {
+        gathered_.clear();  // a process that dies takes what it gathered with it
         file_->append(p, total / 2);
         size_ = file_->size();
         crashed_ = true;
         ok = false;
+    } else if (gathering_) {
+        // Counted as written now; a block that then fails to go out ends the store.
+        gathered_.insert(gathered_.end(), p, p + total);
+        ok = gathered_.size() < kGatherBlock || flushGathered();
+        if (!ok) return false;
     } else {
         ok = file_->append(p, total) && (g_buffering || file_->flush());
         if (!ok) {
@@ -451,7 +458,7 @@ bool Store::erase(const Entry& victim) {
 // Reads the frame of e and verifies its head and CRC; copies at most capacity data
 // bytes to dst (none when dst is null).
 bool Store::verifyFrame(const Entry& e, void* dst, size_t capacity) {
-    if (crashed_ || !file_) return false;
+    if (crashed_ || !file_ || !flushGathered()) return false;
     size_t total = static_cast<size_t>(e.frameBytes());
     if (e.offset + static_cast<int64_t>(total) > size_) return false;
     const uint8_t* head;
@@ -534,6 +541,23 @@ bool Store::readFile(int64_t offset, void* buffer, size_t n) {
     return file_->readAt(offset, buffer, n);
 }
 
+bool Store::flushGathered() {
+    if (gathered_.empty()) return true;
+    const bool ok = !crashed_ && file_->append(gathered_.data(), gathered_.size()) && (g_buffering || file_->flush());
+    gathered_.clear();
+    if (gathered_.capacity() > 2 * kGatherBlock) std::vector<uint8_t>().swap(gathered_);
+    // The index holds records the file now lacks: nothing more may be served.
+    if (!ok) crashed_ = true;
+    return ok;
+}
+
+bool Store::gather(bool on) {
+    if (crashed_ || !file_) return false;
+    const bool ok = flushGathered();
+    gathering_ = on && ok;
+    return ok;
+}
+
 bool Store::read(const Entry& e, void* buffer, size_t capacity) {
     bool ok = verifyFrame(e, buffer, capacity);
     if (scratch_.capacity() > kKeepBuffer) std::vector<uint8_t>().swap(scratch_);
@@ -551,7 +575,7 @@ void* Store::readBlock(const Entry& e) {
 }
 
 bool Store::check() {
-    if (crashed_ || !file_) return false;
+    if (crashed_ || !file_ || !flushGathered()) return false;
     FileHeader fh{};
     if (size_ < static_cast<int64_t>(sizeof fh) || !file_->readAt(0, &fh, sizeof fh) || headerError(fh) != 0)
         return false;
@@ -683,6 +707,7 @@ bool Store::compact() {
 void Store::close() {
     dropReadAhead();
     if (!file_) return;
+    flushGathered();
     if (crashed_) {
         file_.reset();
         return;

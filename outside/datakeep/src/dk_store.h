@@ -90,6 +90,12 @@ public:
     // 1 MiB. After a simulated crash only closes the file.
     void close();
 
+    // Gathered writes (see DkGatherWrites): on, frames collect in memory and go to
+    // the file in large blocks; off, what is gathered is written. false when a
+    // gathered block could not be written: the store then refuses every call
+    // until it is closed, as after a crash.
+    bool gather(bool on);
+
     // Test faults (see DkTestFault).
     void setFault(int mode, int count);
 
@@ -146,6 +152,9 @@ private:
     std::vector<uint8_t> ahead_;
     int64_t aheadStart_ = -1;
     int64_t lastReadEnd_ = -1;
+    bool flushGathered();
+    bool gathering_ = false;
+    std::vector<uint8_t> gathered_;  // frames counted in the file's size, not yet written
     std::vector<uint8_t> frame_;    // the frame being written
     std::vector<uint8_t> scratch_;  // reads
     bool crashed_ = false;

@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 #include "datakeep.h"
 #include "dk_crc.h"
 #include "dk_format.h"
@@ -504,6 +509,68 @@ TEST_F(Datakeep, ReadsInFileOrderAroundWritesAndDamage) {
     EXPECT_EQ(DkCheck(h, -1), 0);
     DkClose(h);
 }
+
+// Gathered writes: read back while gathered and after, whole after close; a
+// crash loses only what was gathered since the last block went out.
+TEST_F(Datakeep, GatheredWritesReadBackAndACrashLosesOnlyTheGathered) {
+    int h = DkOpen(nullptr, path.c_str(), DK_KEY_NUMBER);
+    int32_t before = 1;
+    auto first = pattern(300, 1);
+    ASSERT_EQ(DkWrite(h, &before, nullptr, first.data(), 300), 1);
+    ASSERT_EQ(DkGatherWrites(h, 1), 1);
+    for (int32_t k = 10; k < 3010; ++k) {
+        auto v = pattern(static_cast<size_t>(700 + k % 300), static_cast<uint32_t>(k));
+        ASSERT_EQ(DkWrite(h, &k, nullptr, v.data(), int32_t(v.size())), 1);
+        if (k % 997 == 0) EXPECT_EQ(readAll(h, &k), v) << k;
+    }
+    int32_t gone = 10;
+    EXPECT_EQ(DkDelete(h, &gone, nullptr), 1);
+    EXPECT_EQ(DkGatherWrites(h, 0), 1);
+    EXPECT_EQ(DkCheck(h, -1), 1);
+    DkClose(h);
+    h = DkOpen(nullptr, path.c_str(), DK_KEY_NUMBER);
+    EXPECT_EQ(DkRecordCount(h), 3000);
+    EXPECT_EQ(readAll(h, &gone), std::vector<uint8_t>{});
+    for (int32_t k = 11; k < 3010; k += 211)
+        EXPECT_EQ(readAll(h, &k), pattern(static_cast<size_t>(700 + k % 300), static_cast<uint32_t>(k))) << k;
+    // Gathered again, then the process dies at the third write: the two before it die too.
+    ASSERT_EQ(DkGatherWrites(h, 1), 1);
+    ASSERT_EQ(DkTestFault(h, DK_FAULT_CRASH, 3), 1);
+    for (int32_t k = 5000; k < 5003; ++k) DkWrite(h, &k, nullptr, first.data(), 300);
+    EXPECT_EQ(DkGatherWrites(h, 0), 0);
+    DkClose(h);
+    h = DkOpen(nullptr, path.c_str(), DK_KEY_NUMBER);
+    EXPECT_EQ(DkRecordCount(h), 3000);
+    EXPECT_EQ(readAll(h, &before), first);
+    DkClose(h);
+    EXPECT_EQ(DkGatherWrites(h, 1), 0);  // closed
+}
+
+#ifndef _WIN32
+// A gathered block the file cannot take (here: past the process's file size
+// limit) fails the handle: later writes and the end of gathering answer 0.
+TEST_F(Datakeep, AGatheredBlockThatCannotBeWrittenFailsTheHandle) {
+    int h = DkOpen(nullptr, path.c_str(), DK_KEY_NUMBER);
+    ASSERT_EQ(DkGatherWrites(h, 1), 1);
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    auto v = pattern(4000, 3);
+    int wrote = 0;
+    for (int32_t k = 0; k < 1000; ++k) wrote += DkWrite(h, &k, nullptr, v.data(), 4000);
+    const int ended = DkGatherWrites(h, 0);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_LT(wrote, 1000);
+    EXPECT_EQ(ended, 0);
+    int32_t k = 0;
+    EXPECT_EQ(DkWrite(h, &k, nullptr, v.data(), 10), 0);
+    DkClose(h);
+}
+#endif
 
 TEST_F(Datakeep, FilesThatAreNotDatakeepFilesAreRefused) {
     auto header = [](uint16_t version) {
