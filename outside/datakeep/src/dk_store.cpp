@@ -69,7 +69,7 @@ bool buffering() { return g_buffering; }
 
 Store::Store(FileSystem& fs, std::string path, std::unique_ptr<File> file)
     : fs_(fs), path_(std::move(path)), file_(std::move(file)) {
-    tables_[0];
+    tableAt(0);
 }
 
 Store::~Store() = default;
@@ -182,7 +182,7 @@ bool Store::applyFrame(const Scanned& s) {
     const FrameHead& h = s.head;
     if (h.op == kOpTable) {
         if (tables_.count(h.table)) return true;  // a repeated definition changes nothing
-        Table& t = tables_[h.table];
+        Table& t = tableAt(h.table);
         t.name = s.name;
         t.frame.offset = s.offset;
         t.frame.sequence = h.sequence;
@@ -219,7 +219,7 @@ bool Store::applyFrame(const Scanned& s) {
 }
 
 void Store::indexPut(const Entry& e) {
-    Table& t = tables_[e.table];
+    Table& t = tableAt(e.table);
     t.byNumber.emplace(e.number, e.sequence);
     t.byName.emplace(e.name, e.sequence);
     liveBytes_ += static_cast<int64_t>(e.frameBytes());
@@ -248,7 +248,7 @@ void Store::unindex(const Entry& e) {
         smallBytes_ -= kept->second.size();
         small_.erase(kept);
     }
-    Table& t = tables_[e.table];
+    Table& t = tableAt(e.table);
     t.byNumber.erase({e.number, e.sequence});
     t.byName.erase({e.name, e.sequence});
     liveBytes_ -= static_cast<int64_t>(e.frameBytes());
@@ -275,7 +275,7 @@ int Store::createTable(const std::string& name) {
     uint64_t seq = 0;
     int64_t at = validEnd_;
     if (!appendFrame(kOpTable, static_cast<uint16_t>(id), 0, name, nullptr, 0, &seq)) return -1;
-    Table& t = tables_[id];
+    Table& t = tableAt(id);
     t.name = name;
     t.frame.offset = at;
     t.frame.sequence = seq;
@@ -286,7 +286,7 @@ int Store::createTable(const std::string& name) {
     return id;
 }
 
-const Entry* Store::newest(const std::set<std::pair<int32_t, uint64_t>>& s, int32_t number) const {
+const Entry* Store::newest(const std::pmr::set<std::pair<int32_t, uint64_t>>& s, int32_t number) const {
     auto it = s.upper_bound({number, UINT64_MAX});
     if (it == s.begin()) return nullptr;
     --it;
