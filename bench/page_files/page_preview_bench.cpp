@@ -24,16 +24,11 @@
 #include "td_fonts.h"
 #include "text_model.h"
 #include "wrenmix.h"
+#include "../page_engine.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-const GlyphPainterOps kPainter = {
-    CreateSurface,      CloseSurface,    NewCh,          SetFace,        SetFragment, FinishCharacter, NewChCbk,
-    SetNullColor,       SetColor,        SetRamp,        SetBevel,       SetSoftShadowColor,
-    SetBevelTexture,    SetRampTexture,  TakeLastWarning,
-};
 
 struct PreviewPage {
     std::unique_ptr<LAYOUT_REC> page = std::make_unique<LAYOUT_REC>();
@@ -102,23 +97,10 @@ template <class F> double best(F&& f) {
 }  // namespace
 
 int main() {
-    ConfigSetDefaults(1);
-    ConfigBuildBlendTables(1);
-    BuildTintTable();
-    CgSwitches().styleLink = 0;
-    GlyphPainterBind(&kPainter);
     td_test::InstalledFonts fonts;
-    if (!fonts || FontLibraryOpen(nullptr, nullptr, 1) != 1) {
-        std::printf("page_preview: no font library\n");
-        return 1;
-    }
-    int sans = -1;
-    for (int i = 0; i < CgFontTableCount(); ++i)
-        if (std::strcmp(CgFontTable()[i].name, "DejaVu Sans") == 0) sans = CgFontTable()[i].code;
-    if (sans < 0) {
-        std::printf("page_preview: DejaVu Sans is not in the font folder\n");
-        return 1;
-    }
+    const int index = bench::StartPageEngine("page_preview", fonts);
+    if (index < 0) return 1;
+    const int sans = CgFontTable()[index].code;
     PreviewPage big(sans, -1), line(sans, 40);
     WrenImage* image = WrenImageCreate(720, 486, 1);
     auto preview = [&](PreviewPage& pg) {

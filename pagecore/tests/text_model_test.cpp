@@ -13,7 +13,21 @@ using namespace pagetest;
 
 namespace {
 
-class TextModel : public TextTest {};
+class TextModel : public TextTest {
+protected:
+    // The line as the attached text of a new text box at (50, 60), 200 wide.
+    GE_RECORD* attachToBox() {
+        if (!LayoutInsertGE(p, -1, 0)) return nullptr;
+        GE_RECORD* box = LayoutGetGEByIndex(p, 0);
+        box->gPrimitive = GE_TEXTBOX;
+        box->gCrsr[0] = 50;
+        box->gCrsr[1] = 60;
+        box->gSize[0] = 200;
+        LayoutSetCurGE(p, box);
+        te->txFlags |= TX_GOTEXT;
+        return box;
+    }
+};
 
 TEST_F(TextModel, TheEndOfALineAndOverlappingRunsTakeTheirGoverningRun) {
     line("abcd");
@@ -178,14 +192,8 @@ TEST_F(TextModel, OneWalkOverTheLineGivesEachCharactersCaret) {
     te->txTLXPos = 15;
     check("tabless");
     te->txFlags &= uint16_t(~TX_TABLESS);
-    ASSERT_TRUE(LayoutInsertGE(p, -1, 0));
-    GE_RECORD* box = LayoutGetGEByIndex(p, 0);
-    box->gPrimitive = GE_TEXTBOX;
-    box->gCrsr[0] = 50;
-    box->gCrsr[1] = 60;
-    box->gSize[0] = 200;
-    LayoutSetCurGE(p, box);
-    te->txFlags |= TX_GOTEXT;
+    GE_RECORD* box = attachToBox();
+    ASSERT_TRUE(box);
     for (int just = 0; just < 3; ++just) {
         box->gFlags = uint8_t(just << 6);
         check("box");
@@ -199,14 +207,8 @@ TEST_F(TextModel, OneWalkOverTheLineGivesEachCharactersCaret) {
 
 TEST_F(TextModel, BoxTextStartsAtTheBoxAndTakesItsJustification) {
     line("abcd");
-    ASSERT_TRUE(LayoutInsertGE(p, -1, 0));
-    GE_RECORD* box = LayoutGetGEByIndex(p, 0);
-    box->gPrimitive = GE_TEXTBOX;
-    box->gCrsr[0] = 50;
-    box->gCrsr[1] = 60;
-    box->gSize[0] = 200;
-    LayoutSetCurGE(p, box);
-    te->txFlags |= TX_GOTEXT;
+    GE_RECORD* box = attachToBox();
+    ASSERT_TRUE(box);
     int x = 0, top = 0;
     struct Case {
         int just, x;
