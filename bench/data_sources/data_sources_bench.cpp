@@ -5,7 +5,10 @@
 //   changed: the same queries after every file was written again, each a
 //   column=value row of a 1,000-row comma-separated file, fetched and compared
 //   (the notices are refused, so the walk fetches every query).
-// Best of five rounds, ms per poll.
+// Best of five rounds, ms per poll. Beside each, what a program of one's own
+// would do for the same queries: the unchanged poll beside a size and
+// write-time look-up of each file, the changed one beside reading each file
+// line by line and taking the value column of the row id=999.
 //   data_sources_bench [folder]
 #include <algorithm>
 #include <chrono>
@@ -60,6 +63,32 @@ void addRecord(LAYOUT_REC* p, int16_t tag, const std::string& path) {
     if (v) DataQueryPackStrings(&d, v->data, DataSourceRecordBytes(v));
 }
 
+// The plain poll: each file's size and write time.
+std::uintmax_t plainCheck(const std::vector<std::string>& files) {
+    std::uintmax_t sum = 0;
+    for (const std::string& f : files)
+        sum += std::filesystem::file_size(f) + std::uintmax_t(std::filesystem::last_write_time(f).time_since_epoch().count());
+    return sum;
+}
+
+// The plain fetch: each file read line by line, the value of the row whose id is 999.
+long plainFetch(const std::vector<std::string>& files) {
+    long sum = 0;
+    for (const std::string& f : files) {
+        std::ifstream in(f);
+        std::string line;
+        std::getline(in, line);  // the column names
+        while (std::getline(in, line)) {
+            const size_t a = line.find(','), b = line.rfind(',');
+            if (a != std::string::npos && line.compare(0, a, "999") == 0) {
+                sum += std::stol(line.substr(b + 1));
+                break;
+            }
+        }
+    }
+    return sum;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,7 +99,8 @@ int main(int argc, char** argv) {
     DataSourceHooksGet().bindLibrary = library;
     DataSourceHooksGet().postNotice = [](QueryThreadContext*, QueryCacheEntry*) { return 0; };
     std::printf("data-source poll, FILE queries on 1,000-row files (best of 5, ms per poll)\n");
-    std::printf("%8s %12s %12s\n", "queries", "unchanged", "changed");
+    std::printf("%8s %12s %12s %8s %12s %12s %8s\n", "queries", "unchanged", "plain stat", "ratio", "changed",
+                "plain read", "ratio");
     for (int n : {1, 16, 64}) {
         auto page = std::make_unique<LAYOUT_REC>();
         auto work = std::make_unique<LayoutWorkBlock>();
@@ -85,11 +115,15 @@ int main(int argc, char** argv) {
         }
         LayoutOpenDataSources(p);
         LayoutRefreshDataSources(nullptr, p, 1);  // every query fetched once
-        double unchanged = 1e9, changed = 1e9;
+        double unchanged = 1e9, changed = 1e9, plainStat = 1e9, plainRead = 1e9;
+        volatile std::uintmax_t sink = 0;
         for (int round = 0; round < 5; ++round) {
             Clock::time_point t = Clock::now();
             LayoutRefreshDataSources(nullptr, p, 1);
             unchanged = std::min(unchanged, msSince(t));
+            t = Clock::now();
+            sink = sink + plainCheck(files);
+            plainStat = std::min(plainStat, msSince(t));
             for (size_t i = 0; i < files.size(); ++i) {
                 writeTable(files[i], round + 1);
                 fs::last_write_time(files[i], fs::last_write_time(files[i]) + std::chrono::seconds(round + 1));
@@ -97,8 +131,12 @@ int main(int argc, char** argv) {
             t = Clock::now();
             LayoutRefreshDataSources(nullptr, p, 1);
             changed = std::min(changed, msSince(t));
+            t = Clock::now();
+            sink = sink + std::uintmax_t(plainFetch(files));
+            plainRead = std::min(plainRead, msSince(t));
         }
-        std::printf("%8d %12.3f %12.3f\n", n, unchanged, changed);
+        std::printf("%8d %12.3f %12.3f %8.2f %12.3f %12.3f %8.2f\n", n, unchanged, plainStat, unchanged / plainStat,
+                    changed, plainRead, changed / plainRead);
         LayoutCloseDataSources(p);
         LayoutSetWorkBlock(p, nullptr);
     }

@@ -5,7 +5,9 @@
 //   scaled  IMGetScaledImage to 720 x 405 with the source cached, the scaled
 //           canvas made anew each time; and the same Get once it is cached
 // and prints microseconds per call and megapixels (of the 1920 x 1080 source)
-// per second.
+// per second. Where MagickCore is present (host build), each file is also read
+// by it into the same 32-bit pixels, and the scaling done by its ResizeImage
+// (Triangle filter) of the decoded image, one thread, with the ratio ours / its.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,10 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#ifdef HAVE_MAGICK
+#include <magick/MagickCore.h>
+#endif
 
 #include "cache_group.h"
 #include "framevault.h"
@@ -41,13 +47,31 @@ bool Write(const std::string& path, const std::vector<uint32_t>& px, int bits, u
     return r == KV_OK;
 }
 
-void Report(const char* what, int calls, const std::function<void()>& body) {
+double Report(const char* what, int calls, const std::function<void()>& body, double ours = 0) {
     body();  // warm
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < calls; ++i) body();
     double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / calls;
-    std::printf("%-44s %10.1f us/call %10.1f MP/s\n", what, us, (double(W) * H / 1e6) / (us / 1e6));
+    std::printf("%-44s %10.1f us/call %10.1f MP/s", what, us, (double(W) * H / 1e6) / (us / 1e6));
+    if (ours > 0) std::printf("   ours / theirs %.2f", ours / us);
+    std::printf("\n");
+    return us;
 }
+
+#ifdef HAVE_MAGICK
+// MagickCore reading the file into 32-bit BGRA pixels.
+void MagickRead(const std::string& path, std::vector<uint32_t>& out) {
+    ExceptionInfo* ex = AcquireExceptionInfo();
+    ImageInfo* info = AcquireImageInfo();
+    std::snprintf(info->filename, sizeof info->filename, "%s", path.c_str());
+    Image* im = ReadImage(info, ex);
+    if (!im) std::printf("MagickCore could not read %s\n", path.c_str()), std::exit(1);
+    ExportImagePixels(im, 0, 0, im->columns, im->rows, "BGRA", CharPixel, out.data(), ex);
+    DestroyImage(im);
+    DestroyImageInfo(info);
+    DestroyExceptionInfo(ex);
+}
+#endif
 
 }  // namespace
 
@@ -62,6 +86,10 @@ int main() {
             px[size_t(y) * W + x] = 0xFF000000u | r << 16 | g << 8 | b;
         }
     VLX::Library lib;
+#ifdef HAVE_MAGICK
+    MagickCoreGenesis("framevault_bench", MagickFalse);
+    SetMagickResourceLimit(ThreadResource, 1);  // ours is one thread
+#endif
     IMSetCacheSize(64 * 1024);  // keep everything this program makes
     std::printf("framevault: 1920 x 1080 source images (%.2f MP)\n", double(W) * H / 1e6);
 
@@ -75,24 +103,47 @@ int main() {
             continue;
         }
         const char* name = f.path.c_str();
-        Report(f.label, 20, [&] {
+        const double ours = Report(f.label, 20, [&] {
             IMRefreshImage(name);  // the idle image drops its pixels
             WrenImage* im = IMGetImage(name);
             if (!im) std::printf("load failed\n"), std::exit(1);
             IMReturnImage(im);
         });
+#ifdef HAVE_MAGICK
+        std::vector<uint32_t> theirs(size_t(W) * H);
+        Report("  MagickCore ReadImage of the same file", 20, [&] { MagickRead(f.path, theirs); }, ours);
+#else
+        (void)ours;
+#endif
     }
     const char* name = files[0].path.c_str();
     Report("hit: IMGetImage of a cached image", 20000, [&] { IMReturnImage(IMGetImage(name)); });
     IMReturnImage(IMGetImage(name));
-    Report("scaled: render 1920 x 1080 to 720 x 405", 50, [&] {
+    const double scaled = Report("scaled: render 1920 x 1080 to 720 x 405", 50, [&] {
         lib.group.scaled.FlushIdle();
         WrenImage* im = IMGetScaledImage(name, 720, 405);
         if (!im) std::printf("scale failed\n"), std::exit(1);
         IMReturnImage(im);
     });
+#ifdef HAVE_MAGICK
+    {
+        ExceptionInfo* ex = AcquireExceptionInfo();
+        Image* source = ConstituteImage(W, H, "BGRA", CharPixel, px.data(), ex);
+        Report("  MagickCore ResizeImage (Triangle) of it", 50, [&] {
+            Image* r = ResizeImage(source, 720, 405, TriangleFilter, 1.0, ex);
+            if (r) DestroyImage(r);
+        }, scaled);
+        DestroyImage(source);
+        DestroyExceptionInfo(ex);
+    }
+#else
+    (void)scaled;
+#endif
     Report("scaled: IMGetScaledImage once cached", 20000, [&] { IMReturnImage(IMGetScaledImage(name, 720, 405)); });
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
+#ifdef HAVE_MAGICK
+    MagickCoreTerminus();
+#endif
     return 0;
 }

@@ -1,9 +1,19 @@
 // Saves a job of 2,000 events of five lines (header, page line, three comment
 // lines) into a datakeep file, closes it, opens it again and reads the job back;
-// then writes and reads the same bytes as one plain file. Prints milliseconds.
+// then writes and reads the same bytes as one plain file, and reads the job file
+// itself cold (out of the page cache: unbuffered under Windows, dropped from the
+// cache first on the host), the honest ceiling of an open. Prints milliseconds
+// and the ratios; the aims are a load within 5x the cold read and a save within
+// 2x the raw write.
 #include <stdio.h>
 #include <chrono>
 #include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 #include "fake_job_host.h"
 #include "td_testsupport.h"
 
@@ -26,6 +36,35 @@ public:
         return DatakeepJobHost::Store(key, data, size);
     }
 };
+// Reads the whole file past the page cache; bytes read, -1 when it cannot.
+long long ColdRead(const std::string& path)
+{
+    long long total = 0;
+#ifdef _WIN32
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return -1;
+    const size_t chunk = 1 << 20;
+    void* buf = VirtualAlloc(nullptr, chunk, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);  // sector aligned
+    DWORD got = 0;
+    while (ReadFile(f, buf, DWORD(chunk), &got, nullptr) && got)
+        total += got;
+    VirtualFree(buf, 0, MEM_RELEASE);
+    CloseHandle(f);
+#else
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return -1;
+    fdatasync(fd);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    std::vector<char> buf(1 << 20);
+    for (ssize_t n; (n = read(fd, buf.data(), buf.size())) > 0;)
+        total += n;
+    close(fd);
+#endif
+    return total;
+}
 }  // namespace
 
 int main()
@@ -52,7 +91,9 @@ int main()
     }
     h.head = first;
 
+    // As the program saves a new version: its writes gathered into large blocks.
     auto t0 = Clock::now();
+    DkGatherWrites(h.db, 1);
     h.BeginSave(true);
     for (CJobEvent* e = first; e; e = e->m_next)
         if (!e->Save()) {
@@ -60,6 +101,10 @@ int main()
             return 1;
         }
     h.EndSave();
+    if (DkGatherWrites(h.db, 0) != 1) {
+        fprintf(stderr, "the gathered writes failed\n");
+        return 1;
+    }
     DkClose(h.db);
     h.db = -1;
     auto t1 = Clock::now();
@@ -106,10 +151,20 @@ int main()
     fclose(f);
     auto r2 = Clock::now();
 
+    // The job file itself, cold.
+    DkClose(h.db);
+    h.db = -1;
+    auto c0 = Clock::now();
+    const long long cold = ColdRead(h.path);
+    auto c1 = Clock::now();
+
     printf("job model: %d events, %d lines read back, %zu record bytes\n", events, lines, h.bytes);
-    printf("  save through datakeep   %8.1f ms   raw file write %8.1f ms\n", Ms(t0, t1), Ms(r0, r1));
-    printf("  load through datakeep   %8.1f ms   raw file read  %8.1f ms (%zu bytes)\n", Ms(t2, t3), Ms(r1, r2),
-           got);
+    printf("  save through datakeep   %8.1f ms   raw file write %8.1f ms   ratio %6.1f (aim 2)\n", Ms(t0, t1),
+           Ms(r0, r1), Ms(t0, t1) / Ms(r0, r1));
+    printf("  load through datakeep   %8.1f ms   raw file read  %8.1f ms (%zu bytes, page cache)\n", Ms(t2, t3),
+           Ms(r1, r2), got);
+    printf("  job file read cold      %8.1f ms (%lld bytes)   load ratio %6.1f (aim 5)\n", Ms(c0, c1), cold,
+           Ms(t2, t3) / Ms(c0, c1));
     printf("  %zu records read by key alone %8.1f ms\n", h.keys.size(), Ms(k0, k1));
     return lines == events * 5 ? 0 : 1;
 }

@@ -1,12 +1,17 @@
 // Writes and reads back a tree of about 100,000 values (structs of ints,
-// doubles, strings and arrays) in the binary and the text value forms, beside
-// the same tree encoded and decoded as CBOR by the JSON library.
+// doubles, strings and arrays) in the binary and the text value forms to and
+// from a file, beside the same tree encoded and decoded as CBOR by the JSON
+// library, in memory and through a file like ours. Best of 5 each; the ratios
+// ours / CBOR through a file (aim: the binary form within 2x).
 #include "KUV.h"
 #include <nlohmann/json.hpp>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <algorithm>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -61,6 +66,17 @@ nlohmann::json toJson(KUV* v) {
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
+// The best of five runs of f, in seconds.
+double best(const std::function<void()>& f) {
+    double b = 1e300;
+    for (int i = 0; i < 5; ++i) {
+        auto t = Clock::now();
+        f();
+        b = std::min(b, seconds(t, Clock::now()));
+    }
+    return b;
+}
+
 void report(const char* what, double s, double bytes, int values) {
     std::printf("%-22s %8.3f s  %9.2f MB/s  %12.0f values/s\n", what, s, bytes / s / 1e6, values / s);
 }
@@ -75,41 +91,62 @@ int main() {
     std::string bin = (dir / "tree.kuv").string(), txt = (dir / "tree.txt").string();
     std::printf("tree: %d values (%d structs of 2 ints, a double, a string and an array of 3 ints)\n", values, records);
 
-    auto t0 = Clock::now();
-    KUVBinaryOutputStream* bo = CreateKUVBinaryOutputStream(bin.c_str());
-    bo->writeKuv(tree);
-    DeleteKUVOutputStream(bo);
-    auto t1 = Clock::now();
-    KUVBinaryInputStream* bi = CreateKUVBinaryInputStream(bin.c_str());
-    KUV* binBack = bi->readKuv();
-    DeleteKUVInputStream(bi);
-    auto t2 = Clock::now();
+    KUV* binBack = nullptr;
+    const double binWrite = best([&] {
+        KUVBinaryOutputStream* bo = CreateKUVBinaryOutputStream(bin.c_str());
+        bo->writeKuv(tree);
+        DeleteKUVOutputStream(bo);
+    });
+    const double binRead = best([&] {
+        if (binBack) DeleteKUV(binBack);
+        KUVBinaryInputStream* bi = CreateKUVBinaryInputStream(bin.c_str());
+        binBack = bi->readKuv();
+        DeleteKUVInputStream(bi);
+    });
     double binBytes = double(std::filesystem::file_size(bin));
 
-    KUVTextOutputStream* to = CreateKUVTextOutputStream(txt.c_str(), false);
-    to->writeKuv(tree);
-    DeleteKUVOutputStream(to);
-    auto t3 = Clock::now();
-    KUVTextInputStream* ti = CreateKUVTextInputStream(txt.c_str());
-    KUV* txtBack = ti->readKuv();
-    DeleteKUVInputStream(ti);
-    auto t4 = Clock::now();
+    KUV* txtBack = nullptr;
+    const double txtWrite = best([&] {
+        KUVTextOutputStream* to = CreateKUVTextOutputStream(txt.c_str(), false);
+        to->writeKuv(tree);
+        DeleteKUVOutputStream(to);
+    });
+    const double txtRead = best([&] {
+        if (txtBack) DeleteKUV(txtBack);
+        KUVTextInputStream* ti = CreateKUVTextInputStream(txt.c_str());
+        txtBack = ti->readKuv();
+        DeleteKUVInputStream(ti);
+    });
     double txtBytes = double(std::filesystem::file_size(txt));
 
     nlohmann::json j = toJson(tree);
-    auto c0 = Clock::now();
-    std::vector<std::uint8_t> cbor = nlohmann::json::to_cbor(j);
-    auto c1 = Clock::now();
-    nlohmann::json jb = nlohmann::json::from_cbor(cbor);
-    auto c2 = Clock::now();
+    std::vector<std::uint8_t> cbor;
+    nlohmann::json jb;
+    const double cborEncode = best([&] { cbor = nlohmann::json::to_cbor(j); });
+    const double cborDecode = best([&] { jb = nlohmann::json::from_cbor(cbor); });
+    const std::string cborPath = (dir / "tree.cbor").string();
+    const double cborWrite = best([&] {
+        std::vector<std::uint8_t> bytes = nlohmann::json::to_cbor(j);
+        std::ofstream f(cborPath, std::ios::binary | std::ios::trunc);
+        f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    });
+    const double cborRead = best([&] {
+        std::ifstream f(cborPath, std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        jb = nlohmann::json::from_cbor(bytes);
+    });
 
     std::printf("binary form %.0f bytes, text form %.0f bytes, CBOR %zu bytes\n", binBytes, txtBytes, cbor.size());
-    report("binary write", seconds(t0, t1), binBytes, values);
-    report("binary read", seconds(t1, t2), binBytes, values);
-    report("text write", seconds(t2, t3), txtBytes, values);
-    report("text read", seconds(t3, t4), txtBytes, values);
-    report("CBOR encode", seconds(c0, c1), double(cbor.size()), values);
-    report("CBOR decode", seconds(c1, c2), double(cbor.size()), values);
+    report("binary write", binWrite, binBytes, values);
+    report("binary read", binRead, binBytes, values);
+    report("text write", txtWrite, txtBytes, values);
+    report("text read", txtRead, txtBytes, values);
+    report("CBOR encode", cborEncode, double(cbor.size()), values);
+    report("CBOR decode", cborDecode, double(cbor.size()), values);
+    report("CBOR encode + file", cborWrite, double(cbor.size()), values);
+    report("CBOR file + decode", cborRead, double(cbor.size()), values);
+    std::printf("ours / CBOR through a file: binary write %.2f, binary read %.2f (aim 2); text write %.2f, "
+                "text read %.2f\n", binWrite / cborWrite, binRead / cborRead, txtWrite / cborWrite, txtRead / cborRead);
     // The text form keeps six decimals of a double, so only its shape is compared.
     bool binOk = tree->isEqual(binBack), cborOk = jb == j;
     bool txtOk = dynamic_cast<KUV_Array*>(txtBack) && dynamic_cast<KUV_Array*>(txtBack)->countVars() == records;

@@ -2,9 +2,10 @@
 // image (noise over gradients): Brightness & Contrast (30, 40), Posterize 6,
 // Threshold 128 and Color Balance (shadows -20, midtones 30, preserve on), in
 // milliseconds and megapixels per second, beside memcpy of the frame (the
-// bandwidth ceiling), MagickCore's BrightnessContrastImage and PosterizeImage
-// (single-threaded and at default threads) and libvips' vips_maplut of a
-// 256-entry table over the 4-band image. Ratios are ours / theirs (below 1:
+// bandwidth ceiling, one thread), MagickCore's BrightnessContrastImage and
+// PosterizeImage and libvips' vips_maplut of a 256-entry table over the 4-band
+// image; every side at one thread, then every side at all the cores this
+// process may use (each count set explicitly and printed as reported). Ratios are ours / theirs (below 1:
 // ours is faster); the memcpy ratio is ours / memcpy. Then Levels (input
 // 20..235, gamma 1.4, output 16..240, red gamma 0.8) beside MagickCore's
 // LevelImageChannel with the same points on its quantum scale, and Curves (a
@@ -24,14 +25,8 @@
 #include "color_adjust.h"
 #undef ThresholdPreview
 #include "curve_spline.h"
+#include "sievelab_threads.h"
 #include "wrenmix.h"
-
-#ifdef HAVE_VIPS
-#include <vips/vips.h>
-#endif
-#ifdef HAVE_MAGICK
-#include <magick/MagickCore.h>
-#endif
 
 namespace {
 
@@ -118,7 +113,6 @@ int main() {
     MagickCoreGenesis("sievelab_adjust_bench", MagickFalse);
     ExceptionInfo* ex = AcquireExceptionInfo();
     Image* mimage = ConstituteImage(W, H, "BGRA", CharPixel, original.data(), ex);
-    const MagickSizeType defaultThreads = GetMagickResourceLimit(ThreadResource);
     // The operations work in place: each timed call gets a fresh clone (cloned untimed).
     auto magickInPlace = [&](const std::function<void(Image*)>& op) {
         Image* clone = nullptr;
@@ -133,133 +127,121 @@ int main() {
         return ms;
     };
 #endif
-    auto threadsLabel = [](int single) { return single ? "1 thread" : "default threads"; };
     char label[96];
 
-    struct Filter {
-        const char* name;
-        std::function<void()> run;
-        std::function<void(uint8_t*)> table;  // the one table vips maps with
-    };
-    const int32_t cbRed[3] = {-20, 30, 0}, cbZero[3] = {0, 0, 0};
-    const Filter filters[] = {
-        {"Brightness & Contrast (30, 40)", [&] { BrightnessContrastImage(target, source, 30, 40); },
-         [](uint8_t* t) {
-             uint8_t b[256], c[256];
-             BrightnessContrastTables(30, 40, b, c);
-             for (int i = 0; i < 256; ++i) t[i] = c[b[i]];
-         }},
-        {"Posterize 6", [&] { PosterizeImage(target, source, 6); }, [](uint8_t* t) { PosterizeTable(6, t); }},
-        {"Threshold 128", [&] { ThresholdImage(target, source, 128); }, nullptr},
-        {"Color Balance (shadows -20, midtones 30, preserve)",
-         [&] { ColorBalanceImage(target, source, cbRed, cbZero, cbZero, true); },
-         [&](uint8_t* t) {
-             uint8_t g[256], b[256];
-             ColorBalanceTables(cbRed, cbZero, cbZero, true, t, g, b);
-         }},
-    };
-    for (const Filter& f : filters) {
-        std::printf("\n%s\n", f.name);
-        const double ours = Millis(f.run, 10);
-        Row("ours", ours);
-        std::printf("  %-46s %8.2f ms               ours / memcpy %.2f\n", "memcpy", copy, ours / copy);
+    const int cores = BenchCores();
+    for (int threads : {1, cores}) {
+        BenchUseThreads(threads);
+        struct Filter {
+            const char* name;
+            std::function<void()> run;
+            std::function<void(uint8_t*)> table;  // the one table vips maps with
+        };
+        const int32_t cbRed[3] = {-20, 30, 0}, cbZero[3] = {0, 0, 0};
+        const Filter filters[] = {
+            {"Brightness & Contrast (30, 40)", [&] { BrightnessContrastImage(target, source, 30, 40); },
+             [](uint8_t* t) {
+                 uint8_t b[256], c[256];
+                 BrightnessContrastTables(30, 40, b, c);
+                 for (int i = 0; i < 256; ++i) t[i] = c[b[i]];
+             }},
+            {"Posterize 6", [&] { PosterizeImage(target, source, 6); }, [](uint8_t* t) { PosterizeTable(6, t); }},
+            {"Threshold 128", [&] { ThresholdImage(target, source, 128); }, nullptr},
+            {"Color Balance (shadows -20, midtones 30, preserve)",
+             [&] { ColorBalanceImage(target, source, cbRed, cbZero, cbZero, true); },
+             [&](uint8_t* t) {
+                 uint8_t g[256], b[256];
+                 ColorBalanceTables(cbRed, cbZero, cbZero, true, t, g, b);
+             }},
+        };
+        for (const Filter& f : filters) {
+            std::printf("\n%s\n", f.name);
+            const double ours = Millis(f.run, 10);
+            Row("ours", ours);
+            std::printf("  %-46s %8.2f ms               ours / memcpy %.2f\n", "memcpy", copy, ours / copy);
 #ifdef HAVE_MAGICK
-        const bool bc = f.name[0] == 'B', po = f.name[0] == 'P';
-        if (bc || po)
-            for (int single : {1, 0}) {
-                SetMagickResourceLimit(ThreadResource, single ? 1 : defaultThreads);
-                std::snprintf(label, sizeof label, "MagickCore %s, %s", bc ? "BrightnessContrastImage" : "PosterizeImage",
-                              threadsLabel(single));
-                Ratio(label, ours, magickInPlace([&](Image* im) {
-                          if (bc)
-                              BrightnessContrastImage(im, 30, 40);
-                          else
-                              PosterizeImage(im, 6, MagickFalse);
+            const bool bc = f.name[0] == 'B', po = f.name[0] == 'P';
+            if (bc || po)
+                {
+                    std::snprintf(label, sizeof label, "MagickCore %s", bc ? "BrightnessContrastImage" : "PosterizeImage");
+                    Ratio(label, ours, magickInPlace([&](Image* im) {
+                              if (bc)
+                                  BrightnessContrastImage(im, 30, 40);
+                              else
+                                  PosterizeImage(im, 6, MagickFalse);
+                          }));
+                }
+#endif
+#ifdef HAVE_VIPS
+            if (f.table) {
+                uint8_t t[256];
+                f.table(t);
+                Ratio("libvips maplut (4 bands)", ours, vipsMaplut(t));
+            }
+#endif
+        }
+
+        // Levels and Curves: the tables a channel passes, composed as the filters compose them.
+        {
+            LevelsValues lv{};
+            lv.channel[0] = LevelsChannel{20, 235, 16, 240, 1.4f};
+            lv.channel[1] = LevelsChannel{0, 255, 0, 255, 0.8f};
+            lv.channel[2] = lv.channel[3] = LevelsChannel{0, 255, 0, 255, 1.0f};
+            std::printf("\nLevels (input 20..235, gamma 1.4, output 16..240, red gamma 0.8)\n");
+            const double ours = Millis([&] { LevelsImage(target, source, lv); }, 10);
+            Row("ours", ours);
+            std::printf("  %-46s %8.2f ms               ours / memcpy %.2f\n", "memcpy", copy, ours / copy);
+#ifdef HAVE_MAGICK
+            {
+                const double q = QuantumRange / 255.0;
+                Ratio("MagickCore LevelImageChannel", ours, magickInPlace([&](Image* im) {
+                          LevelImageChannel(im, RedChannel, 0, QuantumRange, 0.8);
+                          LevelImageChannel(im, DefaultChannels, 20 * q, 235 * q, 1.4);
+                          LevelizeImageChannel(im, DefaultChannels, 16 * q, 240 * q, 1.0);
                       }));
             }
 #endif
 #ifdef HAVE_VIPS
-        if (f.table) {
-            uint8_t t[256];
-            f.table(t);
-            for (int single : {1, 0}) {
-                vips_concurrency_set(single);
-                std::snprintf(label, sizeof label, "libvips maplut (4 bands), %s", threadsLabel(single));
-                Ratio(label, ours, vipsMaplut(t));
+            uint8_t t[4][256], r[256], g[256], b[256];
+            for (int k = 0; k < 4; ++k) LevelTable(lv.channel[k], t[k]);
+            for (int i = 0; i < 256; ++i) {
+                r[i] = t[0][t[1][i]];
+                g[i] = t[0][t[2][i]];
+                b[i] = t[0][t[3][i]];
             }
-        }
+            Ratio("libvips maplut (a table per band)", ours, vipsMaplutBands(b, g, r));
 #endif
-    }
-
-    // Levels and Curves: the tables a channel passes, composed as the filters compose them.
-    {
-        LevelsValues lv{};
-        lv.channel[0] = LevelsChannel{20, 235, 16, 240, 1.4f};
-        lv.channel[1] = LevelsChannel{0, 255, 0, 255, 0.8f};
-        lv.channel[2] = lv.channel[3] = LevelsChannel{0, 255, 0, 255, 1.0f};
-        std::printf("\nLevels (input 20..235, gamma 1.4, output 16..240, red gamma 0.8)\n");
-        const double ours = Millis([&] { LevelsImage(target, source, lv); }, 10);
-        Row("ours", ours);
-        std::printf("  %-46s %8.2f ms               ours / memcpy %.2f\n", "memcpy", copy, ours / copy);
-#ifdef HAVE_MAGICK
-        for (int single : {1, 0}) {
-            SetMagickResourceLimit(ThreadResource, single ? 1 : defaultThreads);
-            std::snprintf(label, sizeof label, "MagickCore LevelImageChannel, %s", threadsLabel(single));
-            const double q = QuantumRange / 255.0;
-            Ratio(label, ours, magickInPlace([&](Image* im) {
-                      LevelImageChannel(im, RedChannel, 0, QuantumRange, 0.8);
-                      LevelImageChannel(im, DefaultChannels, 20 * q, 235 * q, 1.4);
-                      LevelizeImageChannel(im, DefaultChannels, 16 * q, 240 * q, 1.0);
-                  }));
         }
-#endif
+        {
+            // Five knots per channel through the curve graph's spline.
+            auto* cv = new CurvesValues{};
+            const int knots[4][5][2] = {{{0, 0}, {64, 80}, {128, 140}, {192, 210}, {255, 255}},
+                                        {{0, 10}, {60, 50}, {120, 128}, {200, 220}, {255, 250}},
+                                        {{0, 0}, {50, 70}, {128, 128}, {210, 190}, {255, 255}},
+                                        {{0, 5}, {70, 60}, {140, 150}, {190, 200}, {255, 245}}};
+            for (int k = 0; k < 4; ++k) {
+                CurvePointList l(8);
+                for (const auto& p : knots[k]) l.Insert(p[0], p[1]);
+                for (int i = 0; i < 256; ++i)
+                    cv->channel[k].map[i] = uint8_t(std::clamp(l.Evaluate(float(i)), 0.0f, 255.0f));
+            }
+            std::printf("\nCurves (a five-knot spline map per channel)\n");
+            const double ours = Millis([&] { CurvesImage(target, source, *cv); }, 10);
+            Row("ours", ours);
+            std::printf("  %-46s %8.2f ms               ours / memcpy %.2f\n", "memcpy", copy, ours / copy);
 #ifdef HAVE_VIPS
-        uint8_t t[4][256], r[256], g[256], b[256];
-        for (int k = 0; k < 4; ++k) LevelTable(lv.channel[k], t[k]);
-        for (int i = 0; i < 256; ++i) {
-            r[i] = t[0][t[1][i]];
-            g[i] = t[0][t[2][i]];
-            b[i] = t[0][t[3][i]];
-        }
-        for (int single : {1, 0}) {
-            vips_concurrency_set(single);
-            std::snprintf(label, sizeof label, "libvips maplut (a table per band), %s", threadsLabel(single));
-            Ratio(label, ours, vipsMaplutBands(b, g, r));
-        }
+            uint8_t r[256], g[256], b[256];
+            const uint8_t* m[4] = {cv->channel[0].map, cv->channel[1].map, cv->channel[2].map, cv->channel[3].map};
+            for (int i = 0; i < 256; ++i) {
+                r[i] = m[0][m[1][i]];
+                g[i] = m[0][m[2][i]];
+                b[i] = m[0][m[3][i]];
+            }
+            Ratio("libvips maplut (a table per band)", ours, vipsMaplutBands(b, g, r));
 #endif
-    }
-    {
-        // Five knots per channel through the curve graph's spline.
-        auto* cv = new CurvesValues{};
-        const int knots[4][5][2] = {{{0, 0}, {64, 80}, {128, 140}, {192, 210}, {255, 255}},
-                                    {{0, 10}, {60, 50}, {120, 128}, {200, 220}, {255, 250}},
-                                    {{0, 0}, {50, 70}, {128, 128}, {210, 190}, {255, 255}},
-                                    {{0, 5}, {70, 60}, {140, 150}, {190, 200}, {255, 245}}};
-        for (int k = 0; k < 4; ++k) {
-            CurvePointList l(8);
-            for (const auto& p : knots[k]) l.Insert(p[0], p[1]);
-            for (int i = 0; i < 256; ++i)
-                cv->channel[k].map[i] = uint8_t(std::clamp(l.Evaluate(float(i)), 0.0f, 255.0f));
+            delete cv;
         }
-        std::printf("\nCurves (a five-knot spline map per channel)\n");
-        const double ours = Millis([&] { CurvesImage(target, source, *cv); }, 10);
-        Row("ours", ours);
-        std::printf("  %-46s %8.2f ms               ours / memcpy %.2f\n", "memcpy", copy, ours / copy);
-#ifdef HAVE_VIPS
-        uint8_t r[256], g[256], b[256];
-        const uint8_t* m[4] = {cv->channel[0].map, cv->channel[1].map, cv->channel[2].map, cv->channel[3].map};
-        for (int i = 0; i < 256; ++i) {
-            r[i] = m[0][m[1][i]];
-            g[i] = m[0][m[2][i]];
-            b[i] = m[0][m[3][i]];
-        }
-        for (int single : {1, 0}) {
-            vips_concurrency_set(single);
-            std::snprintf(label, sizeof label, "libvips maplut (a table per band), %s", threadsLabel(single));
-            Ratio(label, ours, vipsMaplutBands(b, g, r));
-        }
-#endif
-        delete cv;
+        if (cores == 1) break;
     }
 #ifdef HAVE_MAGICK
     DestroyImage(mimage);

@@ -3,8 +3,9 @@
 // blur at four deviations, the motion blur at two lengths and the radial blur
 // at two angles about the centre, in milliseconds and megapixels per second;
 // beside libvips and MagickCore on the same image in their own form
-// (conversion not timed), single-threaded and at their default thread counts,
-// with the ratio ours / theirs (below 1: ours is faster).
+// (conversion not timed), every side at one thread and then every side at all
+// the cores this process may use (each count set explicitly and printed as the
+// libraries report it), with the ratio ours / theirs (below 1: ours is faster).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -16,15 +17,9 @@
 #include <vector>
 
 #include "blur_filters.h"
+#include "sievelab_threads.h"
 #include "sievelab.h"
 #include "wrenmix.h"
-
-#ifdef HAVE_VIPS
-#include <vips/vips.h>
-#endif
-#ifdef HAVE_MAGICK
-#include <magick/MagickCore.h>
-#endif
 
 namespace {
 
@@ -94,7 +89,6 @@ int main() {
     MagickCoreGenesis("sievelab_blur_bench", MagickFalse);
     ExceptionInfo* ex = AcquireExceptionInfo();
     Image* mimage = ConstituteImage(W, H, "BGRA", CharPixel, original.data(), ex);
-    const MagickSizeType defaultThreads = GetMagickResourceLimit(ThreadResource);
     // A small crop for MagickCore's two-dimensional Gaussian kernels at large deviations.
     RectangleInfo cropBox{256, 256, 600, 400};
     Image* mcrop = CropImage(mimage, &cropBox, ex);
@@ -106,69 +100,60 @@ int main() {
         };
     };
 #endif
-    auto threadsLabel = [](int single) { return single ? "1 thread" : "default threads"; };
-    std::printf("\nGaussian (BlurLayer, extended edges)\n");
-    for (double sigma : {1.0, 4.0, 16.0, 64.0}) {
-        const double ours = Millis([&] {
-            std::memcpy(work.data(), original.data(), work.size() * 4);
-            BlurLayer(image, 0, 0, W, H, sigma, sigma, 1, nullptr);
-        }, 3);
-        char label[96];
-        std::snprintf(label, sizeof label, "ours, sigma %.0f", sigma);
-        Row(label, ours);
+    const int cores = BenchCores();
+    for (int threads : {1, cores}) {
+        BenchUseThreads(threads);
+        std::printf("\nGaussian (BlurLayer, extended edges)\n");
+        for (double sigma : {1.0, 4.0, 16.0, 64.0}) {
+            const double ours = Millis([&] {
+                std::memcpy(work.data(), original.data(), work.size() * 4);
+                BlurLayer(image, 0, 0, W, H, sigma, sigma, 1, nullptr);
+            }, 3);
+            char label[96];
+            std::snprintf(label, sizeof label, "ours, sigma %.0f", sigma);
+            Row(label, ours);
 #ifdef HAVE_VIPS
-        for (int single : {1, 0}) {
-            vips_concurrency_set(single);
-            std::snprintf(label, sizeof label, "libvips gaussblur, %s", threadsLabel(single));
-            Ratio(label, ours, Millis(vipsRun([&](VipsImage** o) { return vips_gaussblur(vin, o, sigma, nullptr); }), 3));
-        }
+            Ratio("libvips gaussblur", ours, Millis(vipsRun([&](VipsImage** o) { return vips_gaussblur(vin, o, sigma, nullptr); }), 3));
 #endif
 #ifdef HAVE_MAGICK
-        for (int single : {1, 0}) {
-            SetMagickResourceLimit(ThreadResource, single ? 1 : defaultThreads);
-            const bool crop = sigma > 4;
-            std::snprintf(label, sizeof label, "MagickCore GaussianBlurImage, %s%s", threadsLabel(single),
-                          crop ? " (256x256 crop)" : "");
-            Image* src = crop ? mcrop : mimage;
-            Ratio(label, ours, Millis(magickRun([&] { return GaussianBlurImage(src, 0, sigma, ex); }), 1), kMegapixels,
-                  crop ? cropMegapixels : kMegapixels);
-        }
+            {
+                const bool crop = sigma > 4;
+                Image* src = crop ? mcrop : mimage;
+                Ratio(crop ? "MagickCore GaussianBlurImage (256x256 crop)" : "MagickCore GaussianBlurImage", ours,
+                      Millis(magickRun([&] { return GaussianBlurImage(src, 0, sigma, ex); }), 1), kMegapixels,
+                      crop ? cropMegapixels : kMegapixels);
+            }
 #endif
-    }
-    std::printf("\nMotion blur (angle 30 degrees)\n");
-    for (double distance : {4.0, 32.0}) {
-        const double ours = Millis([&] {
-            MotionBlurImage(30 * kRadiansPerDegree, distance, W, H, reinterpret_cast<const uint8_t*>(original.data()),
-                            W * 4, reinterpret_cast<uint8_t*>(out.data()), W * 4, nullptr);
-        }, 2);
-        char label[96];
-        std::snprintf(label, sizeof label, "ours, distance %.0f", distance);
-        Row(label, ours);
+        }
+        std::printf("\nMotion blur (angle 30 degrees)\n");
+        for (double distance : {4.0, 32.0}) {
+            const double ours = Millis([&] {
+                MotionBlurImage(30 * kRadiansPerDegree, distance, W, H, reinterpret_cast<const uint8_t*>(original.data()),
+                                W * 4, reinterpret_cast<uint8_t*>(out.data()), W * 4, nullptr);
+            }, 2);
+            char label[96];
+            std::snprintf(label, sizeof label, "ours (always one thread), distance %.0f", distance);
+            Row(label, ours);
 #ifdef HAVE_MAGICK
-        for (int single : {1, 0}) {
-            SetMagickResourceLimit(ThreadResource, single ? 1 : defaultThreads);
-            std::snprintf(label, sizeof label, "MagickCore MotionBlurImage, %s", threadsLabel(single));
-            Ratio(label, ours, Millis(magickRun([&] { return MotionBlurImage(mimage, distance, distance / 2, 30, ex); }), 1));
-        }
+            Ratio("MagickCore MotionBlurImage", ours,
+                  Millis(magickRun([&] { return MotionBlurImage(mimage, distance, distance / 2, 30, ex); }), 1));
 #endif
-    }
-    std::printf("\nRadial blur (about the centre)\n");
-    for (double angle : {4.0, 30.0}) {
-        const double ours = Millis([&] {
-            RadialBlurImage(angle * kRadiansPerDegree, W / 2.0, H / 2.0, W, H,
-                            reinterpret_cast<const uint8_t*>(original.data()), W * 4,
-                            reinterpret_cast<uint8_t*>(out.data()), W * 4, nullptr);
-        }, 1);
-        char label[96];
-        std::snprintf(label, sizeof label, "ours, angle %.0f", angle);
-        Row(label, ours);
+        }
+        std::printf("\nRadial blur (about the centre)\n");
+        for (double angle : {4.0, 30.0}) {
+            const double ours = Millis([&] {
+                RadialBlurImage(angle * kRadiansPerDegree, W / 2.0, H / 2.0, W, H,
+                                reinterpret_cast<const uint8_t*>(original.data()), W * 4,
+                                reinterpret_cast<uint8_t*>(out.data()), W * 4, nullptr);
+            }, 1);
+            char label[96];
+            std::snprintf(label, sizeof label, "ours, angle %.0f", angle);
+            Row(label, ours);
 #ifdef HAVE_MAGICK
-        for (int single : {1, 0}) {
-            SetMagickResourceLimit(ThreadResource, single ? 1 : defaultThreads);
-            std::snprintf(label, sizeof label, "MagickCore RotationalBlurImage, %s", threadsLabel(single));
-            Ratio(label, ours, Millis(magickRun([&] { return RotationalBlurImage(mimage, angle, ex); }), 1));
-        }
+            Ratio("MagickCore RotationalBlurImage", ours, Millis(magickRun([&] { return RotationalBlurImage(mimage, angle, ex); }), 1));
 #endif
+        }
+        if (cores == 1) break;
     }
 #ifdef HAVE_MAGICK
     DestroyImage(mcrop);

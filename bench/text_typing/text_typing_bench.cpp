@@ -27,18 +27,13 @@
 #include "td_fonts.h"
 #include "text_model.h"
 #include "wrenmix.h"
+#include "../page_engine.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kChars = 80;
 const char kText[] = "The quick brown fox jumps over the lazy dog 0123456789 while typing goes on to 80";
-
-const GlyphPainterOps kPainter = {
-    CreateSurface,      CloseSurface,    NewCh,          SetFace,        SetFragment, FinishCharacter, NewChCbk,
-    SetNullColor,       SetColor,        SetRamp,        SetBevel,       SetSoftShadowColor,
-    SetBevelTexture,    SetRampTexture,  TakeLastWarning,
-};
 
 struct TypingPage {
     std::unique_ptr<LAYOUT_REC> page = std::make_unique<LAYOUT_REC>();
@@ -80,23 +75,9 @@ double ms(Clock::time_point a) { return std::chrono::duration<double, std::milli
 }  // namespace
 
 int main() {
-    ConfigSetDefaults(1);
-    ConfigBuildBlendTables(1);
-    BuildTintTable();
-    CgSwitches().styleLink = 0;
-    GlyphPainterBind(&kPainter);
     td_test::InstalledFonts fonts;
-    if (!fonts || FontLibraryOpen(nullptr, nullptr, 1) != 1) {
-        std::printf("text_typing: no font library\n");
-        return 1;
-    }
-    int sans = -1;
-    for (int i = 0; i < CgFontTableCount(); ++i)
-        if (std::strcmp(CgFontTable()[i].name, "DejaVu Sans") == 0) sans = i;
-    if (sans < 0) {
-        std::printf("text_typing: DejaVu Sans is not in the font folder\n");
-        return 1;
-    }
+    const int sans = bench::StartPageEngine("text_typing", fonts);
+    if (sans < 0) return 1;
     std::printf("text_typing: %d characters typed one at a time into one line, DejaVu Sans at 72 pixels\n", kChars);
     bool aimMet = true;
     const struct {

@@ -17,7 +17,7 @@ KUV* KUV_Manager_Impl::clone() {
 }
 
 int KUV_Manager_Impl::find(const JInt128& identity) {
-    if (index.find(identity) == index.end()) return -1;
+    if (!index.find(identity)) return -1;
     for (int i = 0; i < registry->size(); ++i)
         if (registry->elementAtRef(i)->getHashCode() == identity) return i;
     return -1;
@@ -27,17 +27,16 @@ void KUV_Manager_Impl::addKuv(KUV* object) {
     JObject* o = kuvObject(object);
     if (!o) return;
     JInt128 id = o->getHashCode();
-    auto [it, added] = index.try_emplace(id, o);
-    if (added) {
+    if (index.insert(id, o)) {
         try {
             registry->addElement(o);
         } catch (...) {
-            index.erase(it);
+            index.erase(id);
             throw;
         }
     } else {
         registry->setElementAt(o, find(id));   // replaced in place; the same object keeps its count
-        it->second = o;
+        index.set(id, o);
     }
     changed();
 }
@@ -49,9 +48,9 @@ KUV* KUV_Manager_Impl::getKuv(JInt128 identity) {
 }
 
 KUV* KUV_Manager_Impl::peekKuv(JInt128 identity) {
-    auto it = index.find(identity);
-    if (it == index.end()) kuvThrow<KUVNoSuchElementException_Impl>("getKuv: no such element");
-    return kuvFromObject(it->second);
+    JObject* o = index.find(identity);
+    if (!o) kuvThrow<KUVNoSuchElementException_Impl>("getKuv: no such element");
+    return kuvFromObject(o);
 }
 
 void KUV_Manager_Impl::removeKuv(JInt128 identity) {

@@ -7,9 +7,90 @@
 #include <vector>
 
 struct KUVIdHash {
+    // Every bit of the identity stirred into every bit of the result: the
+    // table's buckets come from the low bits.
     size_t operator()(const JInt128& h) const {
-        return size_t(h.w0) ^ (size_t(h.w1) * 0x9E3779B1u) ^ (size_t(h.w2) << 7) ^ (size_t(h.w3) * 31u);
+        uint64_t x = (uint64_t(h.w1) << 32 | h.w0) * 0x9E3779B97F4A7C15ull;
+        x ^= (uint64_t(h.w3) << 32 | h.w2) + (x >> 29);
+        x *= 0xBF58476D1CE4E5B9ull;
+        return size_t(x ^ (x >> 32));
     }
+};
+
+// Identity -> object, open addressing with linear probing in one array: a
+// stream registers every value it reads or writes, and a table of nodes made
+// one by one spends its time missing the cache and rehashing.
+class KUVIdTable {
+public:
+    size_t size() const { return count_; }
+    JObject* find(const JInt128& id) const {
+        if (slots_.empty()) return nullptr;
+        for (size_t i = home(id);; i = (i + 1) & mask()) {
+            const Slot& s = slots_[i];
+            if (!s.object) return nullptr;
+            if (s.id == id) return s.object;
+        }
+    }
+    // Adds id -> o; false (the table unchanged) when id is there already.
+    bool insert(const JInt128& id, JObject* o) {
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        for (size_t i = home(id);; i = (i + 1) & mask()) {
+            Slot& s = slots_[i];
+            if (!s.object) {
+                s = Slot{id, o};
+                ++count_;
+                return true;
+            }
+            if (s.id == id) return false;
+        }
+    }
+    void set(const JInt128& id, JObject* o) {
+        for (size_t i = home(id);; i = (i + 1) & mask())
+            if (slots_[i].id == id && slots_[i].object) {
+                slots_[i].object = o;
+                return;
+            }
+    }
+    void erase(const JInt128& id) {
+        if (slots_.empty()) return;
+        size_t i = home(id);
+        for (;; i = (i + 1) & mask()) {
+            if (!slots_[i].object) return;
+            if (slots_[i].id == id) break;
+        }
+        // Later slots of the run move back over the hole when their home allows.
+        for (size_t j = (i + 1) & mask(); slots_[j].object; j = (j + 1) & mask()) {
+            const size_t h = home(slots_[j].id);
+            if (((j - h) & mask()) >= ((j - i) & mask())) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i] = Slot{};
+        --count_;
+    }
+    void clear() {
+        slots_.clear();
+        count_ = 0;
+    }
+
+private:
+    struct Slot {
+        JInt128 id;
+        JObject* object = nullptr;
+    };
+    size_t mask() const { return slots_.size() - 1; }
+    size_t home(const JInt128& id) const { return KUVIdHash()(id) & mask(); }
+    void grow() {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        count_ = 0;
+        for (const Slot& s : old)
+            if (s.object) insert(s.id, s.object);
+    }
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
 };
 
 class KUV_Manager_Impl : public virtual KUV_Manager, public virtual KUV_Impl {
@@ -22,7 +103,7 @@ public:
     KUV* clone() override;
     KUV_OBSERVABLE_BY_IMPL
 
-    bool containsKuv(JInt128 identity) override { return index.count(identity) != 0; }
+    bool containsKuv(JInt128 identity) override { return index.find(identity) != nullptr; }
     void addKuv(KUV* object) override;
     KUV* getKuv(JInt128 identity) override;
     KUV* peekKuv(JInt128 identity) override;
@@ -38,7 +119,7 @@ public:
 private:
     int find(const JInt128& identity);   // position in the registry, -1 when absent
     JPointer<JVector> registry;          // registration order; one count per entry
-    std::unordered_map<JInt128, JObject*, KUVIdHash> index;   // identity -> entry, beside the registry
+    KUVIdTable index;                    // identity -> entry, beside the registry
 };
 
 // Makes a new empty value of a type code, with a fresh or a given identity;

@@ -347,6 +347,38 @@ TEST(TypeDescription, FilterParametersEndToEnd) {
     DeleteKUV(params);
 }
 
+// The identity table under a manager: thousands of identities, many sharing
+// their low words (as counted ones do), half erased from the middle of their
+// probe runs, every one still found or gone as it should be, and put back.
+TEST(ObjectManager, IdentityTableKeepsEveryEntryThroughErasures) {
+    KUVIdTable t;
+    std::vector<JObject*> objects;
+    std::vector<JInt128> ids;
+    uint32_t x = 12345;
+    auto next = [&] { return x = x * 1103515245u + 12345u; };
+    for (int i = 0; i < 6000; ++i) {
+        // Every third shares all but one word with its neighbours.
+        ids.push_back(i % 3 ? JInt128(next(), next(), next(), next()) : JInt128(7, 7, 7, uint32_t(i)));
+        objects.push_back(reinterpret_cast<JObject*>(uintptr_t(0x1000 + 16 * i)));
+        ASSERT_TRUE(t.insert(ids.back(), objects.back()));
+    }
+    EXPECT_FALSE(t.insert(ids[42], objects[0]));   // already there: unchanged
+    EXPECT_EQ(t.find(ids[42]), objects[42]);
+    EXPECT_EQ(t.size(), 6000u);
+    for (size_t i = 0; i < ids.size(); i += 2) t.erase(ids[i]);
+    t.erase(JInt128(9, 9, 9, 9));   // absent: nothing happens
+    EXPECT_EQ(t.size(), 3000u);
+    for (size_t i = 0; i < ids.size(); ++i)
+        ASSERT_EQ(t.find(ids[i]), i % 2 ? objects[i] : nullptr) << i;
+    t.set(ids[1], objects[2]);
+    EXPECT_EQ(t.find(ids[1]), objects[2]);
+    for (size_t i = 0; i < ids.size(); i += 2) ASSERT_TRUE(t.insert(ids[i], objects[i]));
+    for (size_t i = 2; i < ids.size(); ++i) ASSERT_EQ(t.find(ids[i]), objects[i]) << i;
+    t.clear();
+    EXPECT_EQ(t.size(), 0u);
+    EXPECT_EQ(t.find(ids[3]), nullptr);
+}
+
 TEST(ObjectManager, RegistryAndFactory) {
     Held<KUV_Manager> m(CreateKUVManager());
     EXPECT_EQ(m->countKuvs(), 0);

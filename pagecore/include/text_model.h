@@ -111,6 +111,12 @@ int TEFindTabField(LAYOUT_REC* page, TE_RECORD* te, int charIndex, int* start, i
 int TECountChars(LAYOUT_REC* page, TE_RECORD* te, int* zero, int* count);
 int TEFirstPrintableIndex(LAYOUT_REC* page, TE_RECORD* te);
 int TEGetCharPosition(LAYOUT_REC* page, TE_RECORD* te, int charIndex, int* x, int* top);
+// Visits each character of the line in order with the x and top that
+// TEGetCharPosition answers for it, in time linear in the line's length (a
+// line of thousands of characters is measured once, not once per character);
+// visit returns false to stop. Answers the number of characters visited.
+typedef bool (*CharPositionVisit)(void* context, int index, TX_CHAR* ch, int x, int top);
+int TEWalkCharPositions(LAYOUT_REC* page, TE_RECORD* te, CharPositionVisit visit, void* context);
 int TEGetCharXFromLayout(LAYOUT_REC* page, TE_RECORD* te, int charIndex);
 int TEGetCharBaseline(LAYOUT_REC* page, TE_RECORD* te, int charIndex);
 void TEWordBounds(LAYOUT_REC* page, TE_RECORD* te, int charIndex, int* start, int* end);

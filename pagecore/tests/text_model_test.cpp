@@ -13,7 +13,21 @@ using namespace pagetest;
 
 namespace {
 
-class TextModel : public TextTest {};
+class TextModel : public TextTest {
+protected:
+    // The line as the attached text of a new text box at (50, 60), 200 wide.
+    GE_RECORD* attachToBox() {
+        if (!LayoutInsertGE(p, -1, 0)) return nullptr;
+        GE_RECORD* box = LayoutGetGEByIndex(p, 0);
+        box->gPrimitive = GE_TEXTBOX;
+        box->gCrsr[0] = 50;
+        box->gCrsr[1] = 60;
+        box->gSize[0] = 200;
+        LayoutSetCurGE(p, box);
+        te->txFlags |= TX_GOTEXT;
+        return box;
+    }
+};
 
 TEST_F(TextModel, TheEndOfALineAndOverlappingRunsTakeTheirGoverningRun) {
     line("abcd");
@@ -139,16 +153,62 @@ TEST_F(TextModel, CaretsFollowTabStopsAndJustification) {
     EXPECT_EQ(TEGetCharBaseline(p, te, 1), 100);
 }
 
+// The whole line's carets in one walk are each character's own caret: across
+// tab fields of every justification, spaces, a line feed, consecutive tabs, a
+// run with its own offset and base, and text in a box.
+TEST_F(TextModel, OneWalkOverTheLineGivesEachCharactersCaret) {
+    line("ab \tcd  e\t\tf\ngh \txyz");
+    const int widths[] = {7, 11, 5, 3, 9, 13, 5, 6, 8, 2, 2, 17, 4, 10, 12, 5, 3, 21, 1, 6};
+    for (int i = 0; i < 20; ++i) width(i, widths[i]);
+    TE_RECORD* r = run(5, 3);
+    r->txTLXPos = 4;
+    r->txBase = -12;
+    for (int k = 1; k <= 5; ++k) p->tabPos[k] = int16_t(100 * k);
+    auto check = [&](const char* what) {
+        struct Seen {
+            int index, x, top;
+        };
+        std::vector<Seen> seen;
+        auto visit = [](void* c, int i, TX_CHAR*, int x, int top) {
+            static_cast<std::vector<Seen>*>(c)->push_back({i, x, top});
+            return true;
+        };
+        EXPECT_EQ(TEWalkCharPositions(p, te, visit, &seen), 20) << what;
+        ASSERT_EQ(seen.size(), 20u) << what;
+        for (int i = 0; i < 20; ++i) {
+            int x = 0, top = 0;
+            TEGetCharPosition(p, te, i, &x, &top);
+            EXPECT_EQ(seen[size_t(i)].index, i) << what;
+            EXPECT_EQ(seen[size_t(i)].x, x) << what << " character " << i;
+            EXPECT_EQ(seen[size_t(i)].top, top) << what << " character " << i;
+        }
+    };
+    const int justs[][5] = {{0, 0, 0, 0, 0}, {1, 2, 1, 2, 1}, {2, 1, 2, 0, 2}};
+    for (const auto& j : justs) {
+        for (int k = 0; k < 5; ++k) p->tabJust[k + 1] = int16_t(j[k]);
+        check("tab fields");
+    }
+    te->txFlags |= TX_TABLESS;
+    te->txTLXPos = 15;
+    check("tabless");
+    te->txFlags &= uint16_t(~TX_TABLESS);
+    GE_RECORD* box = attachToBox();
+    ASSERT_TRUE(box);
+    for (int just = 0; just < 3; ++just) {
+        box->gFlags = uint8_t(just << 6);
+        check("box");
+    }
+    // The visit may stop the walk.
+    int calls = 0;
+    auto stopAtThird = [](void* c, int, TX_CHAR*, int, int) { return ++*static_cast<int*>(c) < 3; };
+    EXPECT_EQ(TEWalkCharPositions(p, te, stopAtThird, &calls), 3);
+    EXPECT_EQ(calls, 3);
+}
+
 TEST_F(TextModel, BoxTextStartsAtTheBoxAndTakesItsJustification) {
     line("abcd");
-    ASSERT_TRUE(LayoutInsertGE(p, -1, 0));
-    GE_RECORD* box = LayoutGetGEByIndex(p, 0);
-    box->gPrimitive = GE_TEXTBOX;
-    box->gCrsr[0] = 50;
-    box->gCrsr[1] = 60;
-    box->gSize[0] = 200;
-    LayoutSetCurGE(p, box);
-    te->txFlags |= TX_GOTEXT;
+    GE_RECORD* box = attachToBox();
+    ASSERT_TRUE(box);
     int x = 0, top = 0;
     struct Case {
         int just, x;

@@ -46,12 +46,10 @@ int TEBuildLineLayout(LAYOUT_REC* p, GlyphPlacement* entries, int maxEntries, co
         return n < maxEntries;
     };
     if (!vertical) {
-        forEachChar(p, te, [&](int i, int, TX_CHAR* ch) {
+        forEachCharPosition(p, te, [&](int i, TX_CHAR* ch, int x, int top) {
             te->txIndex = int16_t(i);
             TE_RECORD* run = LayoutGetCharAttrRun(p, te, -1, 0);
             if (ch->txChar == 9) return true;
-            int x, top;
-            TEGetCharPosition(p, te, i, &x, &top);
             const int ref = x;
             x -= dx;
             top -= dy;
@@ -215,10 +213,8 @@ EngineRect* LayoutGetTEBounds(LAYOUT_REC* p, EngineRect* rect, int flags, TEBoun
     int visited = 0;
     const bool vertical = verticalLayer(p);
     if (!vertical) {
-        visited = forEachChar(p, te, [&](int i, int, TX_CHAR* ch) {
+        visited = forEachCharPosition(p, te, [&](int i, TX_CHAR* ch, int x, int t) {
             if (ch->txChar == 9) return true;
-            int x, t;
-            TEGetCharPosition(p, te, i, &x, &t);
             TE_RECORD* run = LayoutGetCharAttrRun(p, te, i, 0);
             int r = x + ch->txCWidth, b = t + run->txHeight - 1;
             glyphLeft = any ? std::min(glyphLeft, x) : x;

@@ -1,7 +1,10 @@
 // Bounded walks over the characters of a text element, shared by the text
 // model and the line layout.
 #pragma once
+#include <type_traits>
+
 #include "record/layout_internal.h"
+#include "text_model.h"
 
 namespace textwalk {
 
@@ -18,6 +21,16 @@ template <class F> int forEachChar(LAYOUT_REC* p, const TE_RECORD* te, F&& fn) {
         return true;
     });
     return k;
+}
+
+// Calls fn(index, character, x, top) for each character before the terminator
+// with its position, the whole line measured in one pass; fn may return false
+// to stop. Returns the number of characters visited.
+template <class F> int forEachCharPosition(LAYOUT_REC* p, TE_RECORD* te, F&& fn) {
+    using Fn = std::remove_reference_t<F>;
+    return TEWalkCharPositions(
+        p, te, [](void* c, int i, TX_CHAR* ch, int x, int top) { return (*static_cast<Fn*>(c))(i, ch, x, top); },
+        &fn);
 }
 
 // Character n of the element (the terminator included), or NULL.

@@ -47,10 +47,8 @@ int LayoutGetTETop(LAYOUT_REC* p, int delta) {
     int top = 0;
     TEGetCharPosition(p, te, 0, nullptr, &top);
     const int16_t savedIndex = te->txIndex;
-    forEachChar(p, te, [&](int i, int, TX_CHAR*) {
+    forEachCharPosition(p, te, [&](int i, TX_CHAR*, int, int t) {
         te->txIndex = int16_t(i);
-        int t;
-        TEGetCharPosition(p, te, i, nullptr, &t);
         top = std::min(top, t);
         return true;
     });

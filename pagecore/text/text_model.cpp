@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine_settings.h"
 #include "engine_util.h"
@@ -446,6 +447,21 @@ int justifyShift(LAYOUT_REC* p, TE_RECORD* te, const FieldStart& f) {
 
 }  // namespace
 
+namespace {
+
+// The top of a character's cell: its run's height above the baseline.
+int charTop(LAYOUT_REC* p, TE_RECORD* te, TE_RECORD* run) {
+    int ascent, descent;
+    TEFontEntryMetrics(p, run->txFont, &ascent, &descent);
+    int h = ascent + descent + 1;
+    if (h <= 0) h = 1;
+    GE_RECORD* box = boxOf(p, te);
+    int base = box ? box->gCrsr[1] + te->txBase : te->txBase + (run != te ? run->txBase : 0);
+    return base - int((long long)run->txHeight * ascent / h);
+}
+
+}  // namespace
+
 int TEGetCharPosition(LAYOUT_REC* p, TE_RECORD* te, int charIndex, int* x, int* top) {
     if (!p || !te) {
         if (x) *x = 0;
@@ -457,16 +473,71 @@ int TEGetCharPosition(LAYOUT_REC* p, TE_RECORD* te, int charIndex, int* x, int* 
     int w = TEMeasureCharRange(p, te, f.start, charIndex - 1, nullptr);
     if (w < -1) w = 0;
     if (x) *x = w - shift + f.x;
-    if (top) {
-        int ascent, descent;
-        TEFontEntryMetrics(p, f.run->txFont, &ascent, &descent);
-        int h = ascent + descent + 1;
-        if (h <= 0) h = 1;
-        GE_RECORD* box = boxOf(p, te);
-        int base = box ? box->gCrsr[1] + te->txBase : te->txBase + (f.run != te ? f.run->txBase : 0);
-        *top = base - int((long long)f.run->txHeight * ascent / h);
-    }
+    if (top) *top = charTop(p, te, f.run);
     return f.field;
+}
+
+int TEWalkCharPositions(LAYOUT_REC* p, TE_RECORD* te, CharPositionVisit visit, void* context) {
+    if (!p || !te || !visit) return 0;
+    std::vector<TX_CHAR*> chars;
+    forEachChar(p, te, [&](int, int, TX_CHAR* ch) {
+        chars.push_back(ch);
+        return true;
+    });
+    const int n = int(chars.size());
+    // Each character's step in a range width, as the range measure takes it.
+    const bool kerning = CgSettings().trueTypeKerning != 0;
+    std::vector<int> steps(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) steps[size_t(i)] = chars[size_t(i)]->txChar == 10 ? 0 : charStep(p, te, i, chars[size_t(i)], kerning);
+    // The range width's running state over [from, to]: spaces trail until
+    // another character follows, a line feed starts again.
+    struct Measure {
+        int total = 0, trail = 0;
+        void add(uint16_t code, int step) {
+            if (code == 32) trail += step;
+            else if (code == 10) total = trail = 0;
+            else {
+                total += trail + step;
+                trail = 0;
+            }
+        }
+    };
+    GE_RECORD* box = boxOf(p, te);
+    int visited = 0, tabs = 0, fieldBegin = 0, shift = 0, just = 0, fieldX = 0;
+    Measure run;
+    for (int i = 0; i <= n; ++i) {
+        if (i == 0 || chars[size_t(i - 1)]->txChar == 9) {
+            // A field starts at i: its end, justification and the shift that brings.
+            if (i > 0) ++tabs;
+            fieldBegin = i;
+            int end = i;
+            for (int k = i; k < n && chars[size_t(k)]->txChar != 9; ++k) end = k;
+            const int field = std::min(tabs, 15);
+            fieldX = box ? box->gCrsr[0] : p->tabPos[field];
+            if (te->txFlags & TX_TABLESS) fieldX += te->txTLXPos;
+            just = box ? box->gFlags >> 6 : p->tabJust[field];
+            if (box && just == 1) fieldX += box->gSize[0] / 2;
+            else if (box && just == 2) fieldX += box->gSize[0];
+            shift = 0;
+            if (just == 1 || just == 2) {
+                Measure whole;
+                for (int k = i; k <= end && k < n; ++k) whole.add(chars[size_t(k)]->txChar, steps[size_t(k)]);
+                const int w = whole.total + whole.trail;
+                shift = just == 1 ? (w - whole.trail) >> 1 : w - 1;
+            }
+            run = Measure{};
+        }
+        if (i == n) break;
+        TE_RECORD* attr = LayoutGetCharAttrRun(p, te, i, 0);
+        int x = fieldX + (attr != te && attr->txFirst == i ? attr->txTLXPos : 0);
+        int w = i > fieldBegin ? run.total + run.trail : 0;
+        if (w < -1) w = 0;
+        x += w - shift;
+        ++visited;
+        if (!visit(context, i, chars[size_t(i)], x, charTop(p, te, attr))) break;
+        run.add(chars[size_t(i)]->txChar, steps[size_t(i)]);
+    }
+    return visited;
 }
 
 int TEGetCharXFromLayout(LAYOUT_REC* p, TE_RECORD* te, int charIndex) {

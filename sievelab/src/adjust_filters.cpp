@@ -6,11 +6,25 @@
 
 #include "color_adjust.h"
 #include "kuv_pointer.h"
+#include "row_bands.h"
 #include "wrenmix.h"
 
 namespace {
 
 constexpr char kCategory[] = "Color Adjustment";
+constexpr int32_t kBandRows = 64;  // a table lookup over fewer rows is not worth a thread
+
+// Every target pixel map(its source pixel), the rows in bands over the filter threads.
+template <class Map>
+void MapPixels(const WrenLockInfo& li, Map&& map) {
+    RunBands(li.height, kBandRows, [&](int32_t first, int32_t last, bool) {
+        for (int32_t y = first; y < last; ++y) {
+            const auto* in = reinterpret_cast<const uint32_t*>(li.secondBase + ptrdiff_t(y) * li.secondStride);
+            auto* out = reinterpret_cast<uint32_t*>(li.base + ptrdiff_t(y) * li.stride);
+            for (int32_t x = 0; x < li.width; ++x) out[x] = map(in[x]);
+        }
+    });
+}
 
 KUV_Struct* StructOf(KUV* k) { return k ? dynamic_cast<KUV_Struct*>(k) : nullptr; }
 
@@ -36,14 +50,7 @@ int32_t MapColorTables(WrenImage* target, WrenImage* source, const uint8_t* red,
         g32[i] = uint32_t(green[i]) << 8;
         b32[i] = blue[i];
     }
-    for (int32_t y = 0; y < li.height; ++y) {
-        const auto* in = reinterpret_cast<const uint32_t*>(li.secondBase + ptrdiff_t(y) * li.secondStride);
-        auto* out = reinterpret_cast<uint32_t*>(li.base + ptrdiff_t(y) * li.stride);
-        for (int32_t x = 0; x < li.width; ++x) {
-            const uint32_t p = in[x];
-            out[x] = (p & 0xFF000000u) | r32[(p >> 16) & 255] | g32[(p >> 8) & 255] | b32[p & 255];
-        }
-    }
+    MapPixels(li, [&](uint32_t p) { return (p & 0xFF000000u) | r32[(p >> 16) & 255] | g32[(p >> 8) & 255] | b32[p & 255]; });
     WrenImageUnlock(&li);
     return 1;
 }
@@ -200,14 +207,7 @@ int PosterizeRegister(FilterHeader* header) {
 int32_t ThresholdImage(WrenImage* target, WrenImage* source, int32_t level) {
     WrenLockInfo li{};
     if (!target || !source || !WrenImageLock(&li, target, source)) return 0;
-    for (int32_t y = 0; y < li.height; ++y) {
-        const auto* in = reinterpret_cast<const uint32_t*>(li.secondBase + ptrdiff_t(y) * li.secondStride);
-        auto* out = reinterpret_cast<uint32_t*>(li.base + ptrdiff_t(y) * li.stride);
-        for (int32_t x = 0; x < li.width; ++x) {
-            const uint32_t p = in[x];
-            out[x] = (p & 0xFF000000u) | (int32_t(PixelLuminance(p)) < level ? 0u : 0x00FFFFFFu);
-        }
-    }
+    MapPixels(li, [&](uint32_t p) { return (p & 0xFF000000u) | (int32_t(PixelLuminance(p)) < level ? 0u : 0x00FFFFFFu); });
     WrenImageUnlock(&li);
     return 1;
 }

@@ -2,6 +2,7 @@
 // two-dimensional low-pass filters for interlaced video, colours weighted by
 // alpha.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -90,16 +91,34 @@ struct WeightedSum {
 };
 
 // Column by column with progress every 64 columns and a stop test before each;
-// `column` (x) fills the target column. FILTER_DONE, or 0 when stopped.
-template <class Column>
-int32_t ByColumns(const LockedPair& pair, FilterProgress* progress, Column&& column) {
+// `columns` (x0, x1) fills the target columns x0 to x1 - 1 (row by row, so that
+// the rows it reads stay in the cache). The columns go in bands over the filter
+// threads, 16 at a time within a band: the calling thread's band asks before
+// each of its columns and reports, scaled to the whole width, and a stop ends
+// every band. FILTER_DONE, or 0 when stopped.
+template <class Columns>
+int32_t ByColumns(const LockedPair& pair, FilterProgress* progress, Columns&& columns) {
     const int32_t W = pair.li.width;
-    for (int32_t x = 0; x < W; ++x) {
-        if (x % 64 == 0) ReportFilterProgress(x, W, progress);
-        if (!FilterShouldContinue(progress)) return 0;
-        column(x);
-    }
-    return FILTER_DONE;
+    std::atomic<bool> stopped{false};
+    RunBands(W, kLegalBand, [&](int32_t first, int32_t last, bool onCaller) {
+        int32_t shown = -1;
+        for (int32_t x0 = first; x0 < last && !stopped; x0 += 16) {
+            int32_t x1 = std::min(x0 + 16, last);
+            if (onCaller)
+                for (int32_t x = x0; x < x1; ++x) {
+                    // One band: column x is step x.
+                    const int32_t step = int32_t(int64_t(x - first) * W / (last - first)) / 64 * 64;
+                    if (step != shown) ReportFilterProgress(shown = step, W, progress);
+                    if (!FilterShouldContinue(progress)) {
+                        stopped = true;
+                        x1 = x;
+                        break;
+                    }
+                }
+            if (x1 > x0) columns(x0, x1);
+        }
+    });
+    return stopped ? 0 : FILTER_DONE;
 }
 
 }  // namespace
@@ -189,16 +208,17 @@ int32_t RemoveFlickerApply(FilterImage* image, KUV*, FilterProgress* progress, F
     int taps[13], count = 0;
     for (int d = -6; d <= 6; ++d)
         if (k[std::abs(d)] != 0) taps[count++] = d;
-    return ByColumns(pair, progress, [&](int32_t x) {
-        for (int32_t y = 0; y < H; ++y) {
-            // The window is cut at the top and bottom, not renormalised.
-            WeightedSum sum;
-            for (int i = 0; i < count; ++i) {
-                const int32_t r = y + taps[i];
-                if (r >= 0 && r < H) sum.add(pair.sourceRow(r)[x], k[std::abs(taps[i])]);
+    return ByColumns(pair, progress, [&](int32_t x0, int32_t x1) {
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = x0; x < x1; ++x) {
+                // The window is cut at the top and bottom, not renormalised.
+                WeightedSum sum;
+                for (int i = 0; i < count; ++i) {
+                    const int32_t r = y + taps[i];
+                    if (r >= 0 && r < H) sum.add(pair.sourceRow(r)[x], k[std::abs(taps[i])]);
+                }
+                pair.targetRow(y)[x] = sum.pixel();
             }
-            pair.targetRow(y)[x] = sum.pixel();
-        }
     });
 }
 
@@ -208,21 +228,24 @@ int32_t ChromaAntialiasApply(FilterImage* image, KUV*, FilterProgress* progress,
     const double (*k)[8] = ChromaAntialiasKernel();
     const int32_t W = pair.li.width, H = pair.li.height;
     constexpr int kOffsets[] = {-6, -2, 0, 2, 6};
-    return ByColumns(pair, progress, [&](int32_t x) {
-        // The horizontal offsets inside the image, the same for the whole column.
-        int columns[5], count = 0;
-        for (int dx : kOffsets)
-            if (x + dx >= 0 && x + dx < W) columns[count++] = dx;
-        for (int32_t y = 0; y < H; ++y) {
-            WeightedSum sum;
-            for (int dy : kOffsets) {
-                if (y + dy < 0 || y + dy >= H) continue;
-                const uint32_t* row = pair.sourceRow(y + dy) + x;
-                const double* weights = k[std::abs(dy)];
-                for (int i = 0; i < count; ++i) sum.add(row[columns[i]], weights[std::abs(columns[i])]);
+    return ByColumns(pair, progress, [&](int32_t x0, int32_t x1) {
+        // The horizontal offsets inside the image, the same for a whole column.
+        int columns[16][5], count[16] = {};
+        for (int32_t x = x0; x < x1; ++x)
+            for (int dx : kOffsets)
+                if (x + dx >= 0 && x + dx < W) columns[x - x0][count[x - x0]++] = dx;
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = x0; x < x1; ++x) {
+                WeightedSum sum;
+                for (int dy : kOffsets) {
+                    if (y + dy < 0 || y + dy >= H) continue;
+                    const uint32_t* row = pair.sourceRow(y + dy) + x;
+                    const double* weights = k[std::abs(dy)];
+                    const int* c = columns[x - x0];
+                    for (int i = 0; i < count[x - x0]; ++i) sum.add(row[c[i]], weights[std::abs(c[i])]);
+                }
+                pair.targetRow(y)[x] = sum.pixel();
             }
-            pair.targetRow(y)[x] = sum.pixel();
-        }
     });
 }
 

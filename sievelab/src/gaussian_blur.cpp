@@ -1,16 +1,21 @@
 // The Gaussian blur: a separable fourth-order recursive filter, one causal and
 // one anticausal pass per direction, colours weighted by alpha throughout.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "blur_filters.h"
 #include "corvane.h"
 #include "filter_dialog.h"
 #include "kuv_pointer.h"
+#include "row_bands.h"
 #include "wrenmix.h"
 
 namespace {
+
+constexpr int32_t kBandItems = 64;  // fewer rows or columns than this are not worth a thread
 
 // Nearest integer, ties to even, limited to 0..255.
 inline uint8_t R(double v) { return uint8_t(std::clamp(std::nearbyint(v), 0.0, 255.0)); }
@@ -65,15 +70,112 @@ double Deviation(double sigma) {
     return std::max(sigma, 0.5);
 }
 
-// The blur of the w x h pixels from `base` (rows `stride` bytes apart).
+// The horizontal pass over rows [first, last).
+void BlurRows(uint8_t* base, int32_t stride, int32_t w, int32_t first, int32_t last, const RecursiveGaussian& gh,
+              bool extend, const std::function<bool(int32_t)>& stop) {
+    std::vector<Entry> in(size_t(w) + 8), causal(size_t(w) + 8), anti(size_t(w) + 8);
+    const Entry zero{};
+    for (int32_t r = first; r < last; ++r) {
+        if (stop(r)) return;
+        uint32_t* row = RowOf(base, stride, r);
+        // Padded row: four zero entries on each side.
+        for (int32_t x = 0; x < w; ++x) in[size_t(x) + 4] = Products(row[x]);
+        std::fill(in.begin(), in.begin() + 4, zero);
+        std::fill(in.end() - 4, in.end(), zero);
+        std::fill(causal.begin(), causal.begin() + 4, zero);
+        std::fill(anti.end() - 4, anti.end(), zero);
+        for (int32_t x = 0; x < w; ++x) {
+            const size_t i = size_t(x) + 4;
+            Entry e = Recur(gh.n, gh.d, in[i], in[i - 1], in[i - 2], in[i - 3], zero, causal[i - 1], causal[i - 2],
+                            causal[i - 3], causal[i - 4]);
+            Finish(e, gh.n, gh.ec, extend && x < 4 ? &in[4] : nullptr, x + 1);
+            causal[i] = e;
+        }
+        for (int32_t x = w - 1; x >= 0; --x) {
+            const size_t i = size_t(x) + 4;
+            const int32_t fromLast = w - 1 - x;
+            Entry e = Recur(gh.m, gh.d, zero, in[i + 1], in[i + 2], in[i + 3], in[i + 4], anti[i + 1], anti[i + 2],
+                            anti[i + 3], anti[i + 4]);
+            Finish(e, gh.m, gh.ea, extend && fromLast < 4 ? &in[size_t(w) + 3] : nullptr, fromLast + 1);
+            anti[i] = e;
+        }
+        for (int32_t x = 0; x < w; ++x) {
+            const size_t i = size_t(x) + 4;
+            row[x] = Output(row[x], causal[i].c[0] + anti[i].c[0], causal[i].c[1] + anti[i].c[1],
+                            causal[i].c[2] + anti[i].c[2], causal[i].c[3] + anti[i].c[3]);
+        }
+    }
+}
+
+// The vertical passes down and up the columns [x0, x1) of the h rows; temp
+// holds the causal result of every pixel (w floats x 4 a row).
+void BlurColumns(uint8_t* base, int32_t stride, int32_t w, int32_t h, int32_t x0, int32_t x1, float* temp,
+                 const RecursiveGaussian& gv, bool extend, const std::function<bool(int32_t)>& stopDown,
+                 const std::function<bool(int32_t)>& stopUp) {
+    const int32_t n = x1 - x0;
+    std::vector<Entry> accRing(size_t(n) * 4), rowRing(size_t(n) * 4), edgeRow(static_cast<size_t>(n));
+    const std::vector<Entry> zeros(static_cast<size_t>(n));
+    const Entry zero{};
+    for (int32_t r = 0; r < h; ++r) {
+        if (stopDown(r)) return;
+        const uint32_t* row = RowOf(base, stride, r) + x0;
+        // Down the columns over this row and the three before it (in the
+        // ring), with the accumulators of the four rows before.
+        Entry* ringRow = &rowRing[size_t(r & 3) * n];
+        for (int32_t x = 0; x < n; ++x) ringRow[x] = Products(row[x]);
+        float* out = temp + (size_t(r) * w + size_t(x0)) * 4;
+        Entry* acc = &accRing[size_t(r & 3) * n];
+        // Rows above the area count as zero.
+        auto inRow = [&](int k) { return r - k >= 0 ? &rowRing[size_t((r - k) & 3) * n] : zeros.data(); };
+        auto accRow = [&](int k) { return r - k >= 0 ? &accRing[size_t((r - k) & 3) * n] : zeros.data(); };
+        const Entry *i1 = inRow(1), *i2 = inRow(2), *i3 = inRow(3);
+        const Entry *a1 = accRow(1), *a2 = accRow(2), *a3 = accRow(3), *a4 = accRow(4);
+        // Row 0 of the ring is overwritten after four rows: its edge copy is kept.
+        if (r == 0) std::copy(ringRow, ringRow + n, edgeRow.begin());
+        for (int32_t x = 0; x < n; ++x) {
+            Entry e = Recur(gv.n, gv.d, ringRow[x], i1[x], i2[x], i3[x], zero, a1[x], a2[x], a3[x], a4[x]);
+            Finish(e, gv.n, gv.ec, extend && r < 4 ? &edgeRow[size_t(x)] : nullptr, r + 1);
+            // The accumulator of row r - 4 is read above before this slot is reused.
+            acc[x] = e;
+            for (int k = 0; k < 4; ++k) out[size_t(x) * 4 + k] = float(e.c[k]);
+        }
+    }
+    std::fill(accRing.begin(), accRing.end(), zero);
+    std::fill(rowRing.begin(), rowRing.end(), zero);
+    const uint32_t* last = RowOf(base, stride, h - 1) + x0;
+    for (int32_t x = 0; x < n; ++x) edgeRow[size_t(x)] = Products(last[x]);
+    for (int32_t r = h - 1; r >= 0; --r) {
+        if (stopUp(r)) return;
+        uint32_t* row = RowOf(base, stride, r) + x0;
+        const float* causalRow = temp + (size_t(r) * w + size_t(x0)) * 4;
+        const int32_t fromLast = h - 1 - r;
+        Entry* acc = &accRing[size_t(r & 3) * n];
+        Entry* ringRow = &rowRing[size_t(r & 3) * n];
+        // Rows below the area count as zero.
+        auto inRow = [&](int k) { return r + k < h ? &rowRing[size_t((r + k) & 3) * n] : zeros.data(); };
+        auto accRow = [&](int k) { return r + k < h ? &accRing[size_t((r + k) & 3) * n] : zeros.data(); };
+        const Entry *i1 = inRow(1), *i2 = inRow(2), *i3 = inRow(3), *i4 = inRow(4);
+        const Entry *a1 = accRow(1), *a2 = accRow(2), *a3 = accRow(3), *a4 = accRow(4);
+        for (int32_t x = 0; x < n; ++x) {
+            Entry e = Recur(gv.m, gv.d, zero, i1[x], i2[x], i3[x], i4[x], a1[x], a2[x], a3[x], a4[x]);
+            Finish(e, gv.m, gv.ea, extend && fromLast < 4 ? &edgeRow[size_t(x)] : nullptr, fromLast + 1);
+            // Row r + 4's slot: read above, now row r's.
+            acc[x] = e;
+            ringRow[x] = Products(row[x]);
+            const float* t = causalRow + size_t(x) * 4;
+            row[x] = Output(row[x], t[0] + e.c[0], t[1] + e.c[1], t[2] + e.c[2], t[3] + e.c[3]);
+        }
+    }
+}
+
+// The blur of the w x h pixels from `base` (rows `stride` bytes apart): the
+// rows in bands on the filter threads, then the columns in strips. Progress
+// and the stop question come from the calling thread's band.
 int32_t BlurArea(uint8_t* base, int32_t stride, int32_t w, int32_t h, double sh, double sv, bool extend,
                  FilterProgress* progress) {
     const RecursiveGaussian gh = RecursiveGaussianCoefficients(sh > 0 ? sh : 1);
     const RecursiveGaussian gv = RecursiveGaussianCoefficients(sv > 0 ? sv : 1);
     const int32_t total = sv > 0 ? 2 * h : h;
-    std::vector<Entry> in(size_t(w) + 8), causal(size_t(w) + 8), anti(size_t(w) + 8);
-    std::vector<Entry> accRing(size_t(w) * 4), rowRing(size_t(w) * 4), edgeRow(static_cast<size_t>(w));
-    const std::vector<Entry> zeros(static_cast<size_t>(w));
     // The vertical causal result of every pixel, kept at full precision until
     // the anticausal pass adds its half (bytes would lose faint pixels' colours).
     float* temp = nullptr;
@@ -81,102 +183,45 @@ int32_t BlurArea(uint8_t* base, int32_t stride, int32_t w, int32_t h, double sh,
         temp = static_cast<float*>(WrenAlloc(size_t(w) * size_t(h) * 4 * sizeof(float)));
         if (!temp) return 0;  // no storage: the image stays as it is
     }
-    const Entry zero{};
-    auto release = [&] { WrenFree(temp); };
-    auto stopAt = [&](int32_t r, int32_t reported) {
-        if (r % 50 == 0) ReportFilterProgress(reported, total, progress);
-        return r % 5 == 0 && !FilterShouldContinue(progress);
+    std::atomic<bool> stopped{false};
+    // The calling thread's questions: it asks every fifth item it walks and
+    // reports every 50 steps of the run; the other threads only see the stop.
+    auto ask = [&](bool onCaller, int32_t done) {
+        if (stopped) return true;
+        if (onCaller && done % 5 == 0 && !FilterShouldContinue(progress)) stopped = true;
+        return bool(stopped);
     };
-    for (int32_t r = 0; r < h; ++r) {
-        if (stopAt(r, r)) {
-            release();
-            return -1;
-        }
-        uint32_t* row = RowOf(base, stride, r);
-        if (sh > 0) {
-            // Padded row: four zero entries on each side.
-            for (int32_t x = 0; x < w; ++x) in[size_t(x) + 4] = Products(row[x]);
-            std::fill(in.begin(), in.begin() + 4, zero);
-            std::fill(in.end() - 4, in.end(), zero);
-            std::fill(causal.begin(), causal.begin() + 4, zero);
-            std::fill(anti.end() - 4, anti.end(), zero);
-            for (int32_t x = 0; x < w; ++x) {
-                const size_t i = size_t(x) + 4;
-                Entry e = Recur(gh.n, gh.d, in[i], in[i - 1], in[i - 2], in[i - 3], zero, causal[i - 1],
-                                causal[i - 2], causal[i - 3], causal[i - 4]);
-                Finish(e, gh.n, gh.ec, extend && x < 4 ? &in[4] : nullptr, x + 1);
-                causal[i] = e;
-            }
-            for (int32_t x = w - 1; x >= 0; --x) {
-                const size_t i = size_t(x) + 4;
-                const int32_t fromLast = w - 1 - x;
-                Entry e = Recur(gh.m, gh.d, zero, in[i + 1], in[i + 2], in[i + 3], in[i + 4], anti[i + 1], anti[i + 2],
-                                anti[i + 3], anti[i + 4]);
-                Finish(e, gh.m, gh.ea, extend && fromLast < 4 ? &in[size_t(w) + 3] : nullptr, fromLast + 1);
-                anti[i] = e;
-            }
-            for (int32_t x = 0; x < w; ++x) {
-                const size_t i = size_t(x) + 4;
-                row[x] = Output(row[x], causal[i].c[0] + anti[i].c[0], causal[i].c[1] + anti[i].c[1],
-                                causal[i].c[2] + anti[i].c[2], causal[i].c[3] + anti[i].c[3]);
-            }
-        }
-        if (sv > 0) {
-            // Down the columns over this row and the three before it (in the
-            // ring), with the accumulators of the four rows before.
-            Entry* ringRow = &rowRing[size_t(r & 3) * w];
-            for (int32_t x = 0; x < w; ++x) ringRow[x] = Products(row[x]);
-            float* out = temp + size_t(r) * w * 4;
-            Entry* acc = &accRing[size_t(r & 3) * w];
-            // Rows above the area count as zero.
-            auto inRow = [&](int k) { return r - k >= 0 ? &rowRing[size_t((r - k) & 3) * w] : zeros.data(); };
-            auto accRow = [&](int k) { return r - k >= 0 ? &accRing[size_t((r - k) & 3) * w] : zeros.data(); };
-            const Entry *i1 = inRow(1), *i2 = inRow(2), *i3 = inRow(3);
-            const Entry *a1 = accRow(1), *a2 = accRow(2), *a3 = accRow(3), *a4 = accRow(4);
-            // Row 0 of the ring is overwritten after four rows: its edge copy is kept.
-            if (r == 0) std::copy(ringRow, ringRow + w, edgeRow.begin());
-            for (int32_t x = 0; x < w; ++x) {
-                Entry e = Recur(gv.n, gv.d, ringRow[x], i1[x], i2[x], i3[x], zero, a1[x], a2[x], a3[x], a4[x]);
-                Finish(e, gv.n, gv.ec, extend && r < 4 ? &edgeRow[size_t(x)] : nullptr, r + 1);
-                // The accumulator of row r - 4 is read above before this slot is reused.
-                acc[x] = e;
-                for (int k = 0; k < 4; ++k) out[size_t(x) * 4 + k] = float(e.c[k]);
-            }
-        }
-    }
-    if (sv > 0) {
-        std::fill(accRing.begin(), accRing.end(), zero);
-        std::fill(rowRing.begin(), rowRing.end(), zero);
-        const uint32_t* last = RowOf(base, stride, h - 1);
-        for (int32_t x = 0; x < w; ++x) edgeRow[size_t(x)] = Products(last[x]);
-        for (int32_t r = h - 1; r >= 0; --r) {
-            if (stopAt(r, h + h - r)) {
-                release();
-                return -1;
-            }
-            uint32_t* row = RowOf(base, stride, r);
-            const float* causalRow = temp + size_t(r) * w * 4;
-            const int32_t fromLast = h - 1 - r;
-            Entry* acc = &accRing[size_t(r & 3) * w];
-            Entry* ringRow = &rowRing[size_t(r & 3) * w];
-            // Rows below the area count as zero.
-            auto inRow = [&](int k) { return r + k < h ? &rowRing[size_t((r + k) & 3) * w] : zeros.data(); };
-            auto accRow = [&](int k) { return r + k < h ? &accRing[size_t((r + k) & 3) * w] : zeros.data(); };
-            const Entry *i1 = inRow(1), *i2 = inRow(2), *i3 = inRow(3), *i4 = inRow(4);
-            const Entry *a1 = accRow(1), *a2 = accRow(2), *a3 = accRow(3), *a4 = accRow(4);
-            for (int32_t x = 0; x < w; ++x) {
-                Entry e = Recur(gv.m, gv.d, zero, i1[x], i2[x], i3[x], i4[x], a1[x], a2[x], a3[x], a4[x]);
-                Finish(e, gv.m, gv.ea, extend && fromLast < 4 ? &edgeRow[size_t(x)] : nullptr, fromLast + 1);
-                // Row r + 4's slot: read above, now row r's.
-                acc[x] = e;
-                ringRow[x] = Products(row[x]);
-                const float* t = causalRow + size_t(x) * 4;
-                row[x] = Output(row[x], t[0] + e.c[0], t[1] + e.c[1], t[2] + e.c[2], t[3] + e.c[3]);
-            }
-        }
-    }
-    release();
-    return 0;
+    const auto never = [](int32_t) { return false; };
+    if (sh > 0)
+        RunBands(h, kBandItems, [&](int32_t first, int32_t last, bool onCaller) {
+            // The caller's band stands for the whole pass: its rows scaled onto the
+            // first h steps (one band: row r is step r).
+            int32_t shown = -1;
+            BlurRows(base, stride, w, first, last, gh, extend, [&](int32_t r) {
+                if (onCaller) {
+                    const int32_t step = int32_t(int64_t(r - first) * h / (last - first)) / 50 * 50;
+                    if (step != shown) ReportFilterProgress(shown = step, total, progress);
+                }
+                return ask(onCaller, r - first);
+            });
+        });
+    if (sv > 0 && !stopped)
+        RunBands(w, kBandItems, [&](int32_t x0, int32_t x1, bool onCaller) {
+            // Every strip walks every row: the caller's walk is the run's. Down the
+            // columns it speaks only when no row pass came first.
+            auto down = [&](int32_t r) {
+                if (onCaller && r % 50 == 0) ReportFilterProgress(r, total, progress);
+                return ask(onCaller, r);
+            };
+            auto up = [&](int32_t r) {
+                if (onCaller && r % 50 == 0) ReportFilterProgress(h + h - r, total, progress);
+                return ask(onCaller, r);
+            };
+            if (sh > 0) BlurColumns(base, stride, w, h, x0, x1, temp, gv, extend, never, up);
+            else BlurColumns(base, stride, w, h, x0, x1, temp, gv, extend, down, up);
+        });
+    WrenFree(temp);
+    return stopped ? -1 : 0;
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The legalize filters (Simple, Complex and Mark, for NTSC and PAL) and the
 // flicker and chroma filters.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
+#include "row_bands.h"
 #include "sievelab_internal.h"
 #include "wrenmix.h"
 
@@ -64,30 +66,38 @@ inline FilterImage LegalPreviewRun(WrenImage* target, WrenImage* source) {
     return run;
 }
 
+// Rows or columns a thread of the legal and video filters takes at least.
+constexpr int32_t kLegalBand = 128;
+
 // Runs `treat` (source pixel -> target pixel) over the two images locked
 // together, reporting (1, H + 1) first and then every 64th row count, asking
 // to stop after every row. `done` when every row was treated; 0 when stopped
 // (the rows done stay written), or when an image is missing or will not lock.
+// The rows go in bands over the filter threads (treat must be safe to call from
+// several at once); the calling thread's band reports, scaled to the whole
+// image, and asks, and a stop ends every band.
 template <class Treat>
 int32_t TreatLegalRows(FilterImage* image, FilterProgress* progress, int32_t done, Treat&& treat) {
     if (!image || !image->source || !image->target) return 0;
     WrenLockInfo li{};
     if (!WrenImageLock(&li, image->target, image->source)) return 0;
     const int32_t W = li.width, H = li.height;
-    int32_t counter = 1;
     ReportFilterProgress(1, H + 1, progress);
-    int32_t result = done;
-    for (int32_t y = 0; y < H; ++y) {
-        auto* out = reinterpret_cast<uint32_t*>(li.base + ptrdiff_t(y) * li.stride);
-        const auto* in = reinterpret_cast<const uint32_t*>(li.secondBase + ptrdiff_t(y) * li.secondStride);
-        for (int32_t x = 0; x < W; ++x) out[x] = treat(in[x]);
-        ++counter;
-        if (counter % 64 == 0) ReportFilterProgress(counter, H + 1, progress);
-        if (!FilterShouldContinue(progress)) {
-            result = 0;
-            break;
+    std::atomic<bool> stopped{false};
+    RunBands(H, kLegalBand, [&](int32_t first, int32_t last, bool onCaller) {
+        int32_t shown = 0;
+        for (int32_t y = first; y < last && !stopped; ++y) {
+            auto* out = reinterpret_cast<uint32_t*>(li.base + ptrdiff_t(y) * li.stride);
+            const auto* in = reinterpret_cast<const uint32_t*>(li.secondBase + ptrdiff_t(y) * li.secondStride);
+            for (int32_t x = 0; x < W; ++x) out[x] = treat(in[x]);
+            if (!onCaller) continue;
+            // One band: the count after row y is y + 2.
+            const int32_t count = (int32_t(int64_t(y + 1 - first) * H / (last - first)) + 1) / 64 * 64;
+            if (count > shown) ReportFilterProgress(shown = count, H + 1, progress);
+            if (!FilterShouldContinue(progress)) stopped = true;
         }
-    }
+    });
+    const int32_t result = stopped ? 0 : done;
     WrenImageUnlock(&li);
     return result;
 }

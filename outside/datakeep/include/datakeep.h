@@ -99,6 +99,16 @@ void DkDrivePerformance(const int32_t* values);
 // flushes at close.
 void DkBuffering(int flag);
 
+// Gathers the writes and deletes of the handle's file in memory and writes them
+// in blocks of about 1 MB (on non-zero) until turned off (0) or the file is
+// closed; turning it off writes what is gathered. For a file written whole, as a
+// save's new version: a process that dies meanwhile leaves the file without its
+// last records. Reads see every record. Answers 1; 0 when the handle is not open
+// or a gathered block could not be written (every later call on the handle then
+// fails until DkClose, and the file lacks the records since the last block
+// written). Not an ordinal.
+int DkGatherWrites(int handle, int on);
+
 // Ordinal 900, for tests. mode:
 //   DK_FAULT_NONE     clears the handle's fault;
 //   DK_FAULT_FAIL     the count-th next write or delete fails cleanly (0, nothing written);

@@ -383,6 +383,12 @@ void DkDrivePerformance(const int32_t* values) {
 
 void DkBuffering(int flag) { dk::setBuffering(flag != 0); }
 
+int DkGatherWrites(int handle, int on) {
+    Use u(handle);
+    if (!u) return 0;
+    return u.store().gather(on != 0) ? 1 : 0;
+}
+
 int DkTestFault(int handle, int mode, int count) {
     if (mode == DK_FAULT_FREE_SPACE) {
         g_freeSpaceAnswer.store(count >= 0 ? count : -1);

@@ -23,6 +23,8 @@ constexpr size_t kSmallKept = 4096;        // frames kept in memory after a writ
 constexpr size_t kSmallKeptTotal = 256 * 1024;
 constexpr size_t kScanWindow = 64 * 1024;  // open reads frame heads through this window
 constexpr size_t kCheckBlock = 4u << 20;    // the check reads the file in blocks of this size
+constexpr size_t kReadAhead = 256 * 1024;   // a sequential run of small reads reads this much at once
+constexpr size_t kGatherBlock = 1u << 20;   // gathered writes go to the file in blocks of about this size
 
 uint32_t headCrc(const FrameHead& h) { return crc32Update(0, &h, kHeadCrcBytes); }
 
@@ -67,7 +69,7 @@ bool buffering() { return g_buffering; }
 
 Store::Store(FileSystem& fs, std::string path, std::unique_ptr<File> file)
     : fs_(fs), path_(std::move(path)), file_(std::move(file)) {
-    tables_[0];
+    tableAt(0);
 }
 
 Store::~Store() = default;
@@ -220,7 +222,7 @@ bool Store::applyFrame(const Scanned& s) {
     const FrameHead& h = s.head;
     if (h.op == kOpTable) {
         if (tables_.count(h.table)) return true;  // a repeated definition changes nothing
-        Table& t = tables_[h.table];
+        Table& t = tableAt(h.table);
         t.name = s.name;
         t.frame.offset = s.offset;
         t.frame.sequence = h.sequence;
@@ -257,7 +259,7 @@ bool Store::applyFrame(const Scanned& s) {
 }
 
 void Store::indexPut(const Entry& e) {
-    Table& t = tables_[e.table];
+    Table& t = tableAt(e.table);
     t.byNumber.emplace(e.number, e.sequence);
     t.byName.emplace(e.name, e.sequence);
     liveBytes_ += static_cast<int64_t>(e.frameBytes());
@@ -286,7 +288,7 @@ void Store::unindex(const Entry& e) {
         smallBytes_ -= kept->second.size();
         small_.erase(kept);
     }
-    Table& t = tables_[e.table];
+    Table& t = tableAt(e.table);
     t.byNumber.erase({e.number, e.sequence});
     t.byName.erase({e.name, e.sequence});
     liveBytes_ -= static_cast<int64_t>(e.frameBytes());
@@ -313,7 +315,7 @@ int Store::createTable(const std::string& name) {
     uint64_t seq = 0;
     int64_t at = validEnd_;
     if (!appendFrame(kOpTable, static_cast<uint16_t>(id), 0, name, nullptr, 0, &seq)) return -1;
-    Table& t = tables_[id];
+    Table& t = tableAt(id);
     t.name = name;
     t.frame.offset = at;
     t.frame.sequence = seq;
@@ -324,7 +326,7 @@ int Store::createTable(const std::string& name) {
     return id;
 }
 
-const Entry* Store::newest(const std::set<std::pair<int32_t, uint64_t>>& s, int32_t number) const {
+const Entry* Store::newest(const std::pmr::set<std::pair<int32_t, uint64_t>>& s, int32_t number) const {
     auto it = s.upper_bound({number, UINT64_MAX});
     if (it == s.begin()) return nullptr;
     --it;
@@ -405,6 +407,7 @@ bool Store::appendFrame(uint8_t op, uint16_t table, int32_t number, const std::s
         faultMode_ = 0;
     }
     if (fault == DK_FAULT_FAIL) return false;
+    dropReadAhead();
     if (size_ > validEnd_) {
         if (!file_->truncate(validEnd_)) return false;
         size_ = validEnd_;
@@ -434,10 +437,16 @@ bool Store::appendFrame(uint8_t op, uint16_t table, int32_t number, const std::s
 
     bool ok;
     if (fault == DK_FAULT_CRASH) {
+        gathered_.clear();  // a process that dies takes what it gathered with it
         file_->append(p, total / 2);
         size_ = file_->size();
         crashed_ = true;
         ok = false;
+    } else if (gathering_) {
+        // Counted as written now; a block that then fails to go out ends the store.
+        gathered_.insert(gathered_.end(), p, p + total);
+        ok = gathered_.size() < kGatherBlock || flushGathered();
+        if (!ok) return false;
     } else {
         ok = file_->append(p, total) && (g_buffering || file_->flush());
         if (!ok) {
@@ -489,7 +498,7 @@ bool Store::erase(const Entry& victim) {
 // Reads the frame of e and verifies its head and CRC; copies at most capacity data
 // bytes to dst (none when dst is null).
 bool Store::verifyFrame(const Entry& e, void* dst, size_t capacity) {
-    if (crashed_ || !file_) return false;
+    if (crashed_ || !file_ || !flushGathered()) return false;
     size_t total = static_cast<size_t>(e.frameBytes());
     if (e.offset + static_cast<int64_t>(total) > size_) return false;
     const uint8_t* head;
@@ -509,7 +518,7 @@ bool Store::verifyFrame(const Entry& e, void* dst, size_t capacity) {
     try {
         if (total <= kSmallFrame) {
             scratch_.resize(total);
-            if (!file_->readAt(e.offset, scratch_.data(), total)) return false;
+            if (!readFile(e.offset, scratch_.data(), total)) return false;
             head = scratch_.data();
             if (!headOk(head)) return false;
             crc = crc32Update(crc32Update(0, head, kCrcHeadBytes), head + sizeof h, e.nameLength + e.size);
@@ -550,6 +559,45 @@ bool Store::verifyFrame(const Entry& e, void* dst, size_t capacity) {
     }
 }
 
+bool Store::readFile(int64_t offset, void* buffer, size_t n) {
+    const bool sequential = offset == lastReadEnd_;
+    lastReadEnd_ = offset + static_cast<int64_t>(n);
+    auto inWindow = [&] {
+        return aheadStart_ >= 0 && offset >= aheadStart_ &&
+               lastReadEnd_ <= aheadStart_ + static_cast<int64_t>(ahead_.size());
+    };
+    if (!inWindow() && sequential && n < kReadAhead / 2) {
+        const size_t want = static_cast<size_t>(std::min<int64_t>(kReadAhead, size_ - offset));
+        aheadStart_ = -1;
+        if (want >= n) {
+            ahead_.resize(want);
+            if (file_->readAt(offset, ahead_.data(), want)) aheadStart_ = offset;
+        }
+    }
+    if (inWindow()) {
+        std::memcpy(buffer, ahead_.data() + (offset - aheadStart_), n);
+        return true;
+    }
+    return file_->readAt(offset, buffer, n);
+}
+
+bool Store::flushGathered() {
+    if (gathered_.empty()) return true;
+    const bool ok = !crashed_ && file_->append(gathered_.data(), gathered_.size()) && (g_buffering || file_->flush());
+    gathered_.clear();
+    if (gathered_.capacity() > 2 * kGatherBlock) std::vector<uint8_t>().swap(gathered_);
+    // The index holds records the file now lacks: nothing more may be served.
+    if (!ok) crashed_ = true;
+    return ok;
+}
+
+bool Store::gather(bool on) {
+    if (crashed_ || !file_) return false;
+    const bool ok = flushGathered();
+    gathering_ = on && ok;
+    return ok;
+}
+
 bool Store::read(const Entry& e, void* buffer, size_t capacity) {
     bool ok = verifyFrame(e, buffer, capacity);
     if (scratch_.capacity() > kKeepBuffer) std::vector<uint8_t>().swap(scratch_);
@@ -567,7 +615,7 @@ void* Store::readBlock(const Entry& e) {
 }
 
 bool Store::check() {
-    if (crashed_ || !file_) return false;
+    if (crashed_ || !file_ || !flushGathered()) return false;
     FileHeader fh{};
     if (size_ < static_cast<int64_t>(sizeof fh) || !file_->readAt(0, &fh, sizeof fh) || headerError(fh) != 0)
         return false;
@@ -697,7 +745,9 @@ bool Store::compact() {
 }
 
 void Store::close() {
+    dropReadAhead();
     if (!file_) return;
+    flushGathered();
     if (crashed_) {
         file_.reset();
         return;

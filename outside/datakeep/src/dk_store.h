@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -93,6 +94,12 @@ public:
     // 1 MiB. After a simulated crash only closes the file.
     void close();
 
+    // Gathered writes (see DkGatherWrites): on, frames collect in memory and go to
+    // the file in large blocks; off, what is gathered is written. false when a
+    // gathered block could not be written: the store then refuses every call
+    // until it is closed, as after a crash.
+    bool gather(bool on);
+
     // Test faults (see DkTestFault).
     void setFault(int mode, int count);
 
@@ -103,11 +110,13 @@ public:
 private:
     Store(FileSystem& fs, std::string path, std::unique_ptr<File> file);
     struct Table {
+        explicit Table(std::pmr::memory_resource* pool) : byNumber(pool), byName(pool) {}
         std::string name;
         Entry frame;  // its defining frame (none for table 0)
-        std::set<std::pair<int32_t, uint64_t>> byNumber;
-        std::set<std::pair<std::string, uint64_t>> byName;
+        std::pmr::set<std::pair<int32_t, uint64_t>> byNumber;
+        std::pmr::set<std::pair<std::string, uint64_t>> byName;
     };
+    Table& tableAt(int id) { return tables_.try_emplace(id, &pool_).first->second; }
     struct Scanned {
         FrameHead head;
         int64_t offset;
@@ -121,7 +130,7 @@ private:
     int64_t resync(int64_t from, uint64_t lastSeq);
     void indexPut(const Entry& e);
     void unindex(const Entry& e);
-    const Entry* newest(const std::set<std::pair<int32_t, uint64_t>>& s, int32_t number) const;
+    const Entry* newest(const std::pmr::set<std::pair<int32_t, uint64_t>>& s, int32_t number) const;
     bool appendFrame(uint8_t op, uint16_t table, int32_t number, const std::string& name, const void* data,
                      uint32_t size, uint64_t* sequence);
     bool verifyFrame(const Entry& e, void* dst, size_t capacity);
@@ -136,14 +145,29 @@ private:
     int64_t validEnd_ = 0;  // end of the last whole frame
     int64_t liveBytes_ = 0; // frames of live records and of tables
     uint64_t lastSequence_ = 0;
+    // The index's nodes, one per record in each of three structures, come from
+    // one pool: an open of a job file makes 180,000 of them and a close frees
+    // them all, far cheaper there than one heap call each.
+    std::pmr::unsynchronized_pool_resource pool_;
     std::map<int, Table> tables_;
-    std::unordered_map<uint64_t, Entry> live_;
+    std::pmr::unordered_map<uint64_t, Entry> live_{&pool_};
     void remember(uint64_t sequence, const uint8_t* frame, size_t n);
     // Small frames this handle wrote or verified, by sequence: the record files read
     // their header record before every push and step, and the file cannot change
     // under its holder. The check always reads the file.
     std::unordered_map<uint64_t, std::vector<uint8_t>> small_;
     size_t smallBytes_ = 0;
+    // Reads of small frames that follow one another in the file (a job read back in
+    // the order it was written) are served from one larger read ahead of them. Only
+    // this handle writes the file; the window is let go at every write.
+    bool readFile(int64_t offset, void* buffer, size_t n);
+    void dropReadAhead() { aheadStart_ = -1; }
+    std::vector<uint8_t> ahead_;
+    int64_t aheadStart_ = -1;
+    int64_t lastReadEnd_ = -1;
+    bool flushGathered();
+    bool gathering_ = false;
+    std::vector<uint8_t> gathered_;  // frames counted in the file's size, not yet written
     std::vector<uint8_t> frame_;    // the frame being written
     std::vector<uint8_t> scratch_;  // reads
     bool crashed_ = false;

@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 #include "datakeep.h"
 #include "dk_crc.h"
 #include "dk_format.h"
@@ -550,6 +555,120 @@ TEST_F(DatakeepResync, DamagedTableFrameKeepsItsRecordsApart) {
     EXPECT_EQ(DkRecordCount(second), 0);
     DkClose(h);
 }
+
+// Records read back in the order they were written come through a read ahead of
+// them: every one whole and verified, in either direction, across a rewrite and a
+// write made between the reads, a write over the torn tail just read past, and a
+// damaged record among them still refused.
+TEST_F(Datakeep, ReadsInFileOrderAroundWritesAndDamage) {
+    const int count = 402;
+    auto sizeOf = [](int32_t k) { return static_cast<int32_t>(k % 7 == 0 ? 150000 : 100 + (k * 37) % 9000); };
+    int h = DkOpen(nullptr, path.c_str(), DK_KEY_NUMBER);
+    int64_t damagedAt = 64;
+    for (int32_t k = 1; k <= count; ++k) {
+        auto v = pattern(static_cast<size_t>(sizeOf(k)), static_cast<uint32_t>(k));
+        ASSERT_EQ(DkWrite(h, &k, nullptr, v.data(), sizeOf(k)), 1);
+        if (k < 200) damagedAt += static_cast<int64_t>(sizeof(dk::FrameHead)) + 1 + sizeOf(k);
+    }
+    DkClose(h);
+    auto bytes = fileBytes(path);
+    bytes[static_cast<size_t>(damagedAt) + sizeof(dk::FrameHead) + 1 + 50] ^= 0x01;  // inside record 200
+    auto torn = pattern(10000, 99);
+    bytes.insert(bytes.end(), torn.begin(), torn.end());
+    writeBytes(path, bytes);
+    h = DkOpen(nullptr, path.c_str(), DK_KEY_NUMBER);
+    ASSERT_GE(h, 0);
+    auto expect = [&](int32_t k, uint32_t seed) {
+        if (k == 200 && seed == 200u) EXPECT_EQ(readAll(h, &k), std::vector<uint8_t>{});
+        else EXPECT_EQ(readAll(h, &k), pattern(static_cast<size_t>(sizeOf(k)), seed)) << k;
+    };
+    // The last records read up to the torn tail, then a write over it (larger than
+    // the frames a handle keeps in memory) read back.
+    for (int32_t k = count - 2; k <= count; ++k) expect(k, static_cast<uint32_t>(k));
+    int32_t over = 2000;
+    auto o = pattern(6000, 4242);
+    ASSERT_EQ(DkWrite(h, &over, nullptr, o.data(), 6000), 1);
+    EXPECT_EQ(readAll(h, &over), o);
+    for (int32_t k = 1; k <= count; ++k) {
+        if (k != 101) expect(k, static_cast<uint32_t>(k));
+        if (k == 100) {
+            // A rewrite of a record still ahead, and a new one, between the reads.
+            int32_t ahead = 101, fresh = 1000;
+            auto v = pattern(static_cast<size_t>(sizeOf(ahead)), 7777);
+            ASSERT_EQ(DkWrite(h, &ahead, nullptr, v.data(), sizeOf(ahead)), 1);
+            auto f = pattern(500, 8888);
+            ASSERT_EQ(DkWrite(h, &fresh, nullptr, f.data(), 500), 1);
+            EXPECT_EQ(readAll(h, &fresh), f);
+        }
+        if (k == 101) EXPECT_EQ(readAll(h, &k), pattern(static_cast<size_t>(sizeOf(k)), 7777));
+    }
+    for (int32_t k = count; k >= 1; --k)
+        if (k != 101) expect(k, static_cast<uint32_t>(k));
+    EXPECT_EQ(DkCheck(h, -1), 0);
+    DkClose(h);
+}
+
+// Gathered writes: read back while gathered and after, whole after close; a
+// crash loses only what was gathered since the last block went out.
+TEST_F(Datakeep, GatheredWritesReadBackAndACrashLosesOnlyTheGathered) {
+    int h = DkOpen(nullptr, path.c_str(), DK_KEY_NUMBER);
+    int32_t before = 1;
+    auto first = pattern(300, 1);
+    ASSERT_EQ(DkWrite(h, &before, nullptr, first.data(), 300), 1);
+    ASSERT_EQ(DkGatherWrites(h, 1), 1);
+    for (int32_t k = 10; k < 3010; ++k) {
+        auto v = pattern(static_cast<size_t>(700 + k % 300), static_cast<uint32_t>(k));
+        ASSERT_EQ(DkWrite(h, &k, nullptr, v.data(), int32_t(v.size())), 1);
+        if (k % 997 == 0) EXPECT_EQ(readAll(h, &k), v) << k;
+    }
+    int32_t gone = 10;
+    EXPECT_EQ(DkDelete(h, &gone, nullptr), 1);
+    EXPECT_EQ(DkGatherWrites(h, 0), 1);
+    EXPECT_EQ(DkCheck(h, -1), 1);
+    DkClose(h);
+    h = DkOpen(nullptr, path.c_str(), DK_KEY_NUMBER);
+    EXPECT_EQ(DkRecordCount(h), 3000);
+    EXPECT_EQ(readAll(h, &gone), std::vector<uint8_t>{});
+    for (int32_t k = 11; k < 3010; k += 211)
+        EXPECT_EQ(readAll(h, &k), pattern(static_cast<size_t>(700 + k % 300), static_cast<uint32_t>(k))) << k;
+    // Gathered again, then the process dies at the third write: the two before it die too.
+    ASSERT_EQ(DkGatherWrites(h, 1), 1);
+    ASSERT_EQ(DkTestFault(h, DK_FAULT_CRASH, 3), 1);
+    for (int32_t k = 5000; k < 5003; ++k) DkWrite(h, &k, nullptr, first.data(), 300);
+    EXPECT_EQ(DkGatherWrites(h, 0), 0);
+    DkClose(h);
+    h = DkOpen(nullptr, path.c_str(), DK_KEY_NUMBER);
+    EXPECT_EQ(DkRecordCount(h), 3000);
+    EXPECT_EQ(readAll(h, &before), first);
+    DkClose(h);
+    EXPECT_EQ(DkGatherWrites(h, 1), 0);  // closed
+}
+
+#ifndef _WIN32
+// A gathered block the file cannot take (here: past the process's file size
+// limit) fails the handle: later writes and the end of gathering answer 0.
+TEST_F(Datakeep, AGatheredBlockThatCannotBeWrittenFailsTheHandle) {
+    int h = DkOpen(nullptr, path.c_str(), DK_KEY_NUMBER);
+    ASSERT_EQ(DkGatherWrites(h, 1), 1);
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    auto v = pattern(4000, 3);
+    int wrote = 0;
+    for (int32_t k = 0; k < 1000; ++k) wrote += DkWrite(h, &k, nullptr, v.data(), 4000);
+    const int ended = DkGatherWrites(h, 0);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_LT(wrote, 1000);
+    EXPECT_EQ(ended, 0);
+    int32_t k = 0;
+    EXPECT_EQ(DkWrite(h, &k, nullptr, v.data(), 10), 0);
+    DkClose(h);
+}
+#endif
 
 TEST_F(Datakeep, FilesThatAreNotDatakeepFilesAreRefused) {
     auto header = [](uint16_t version) {

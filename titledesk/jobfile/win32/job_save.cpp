@@ -234,7 +234,10 @@ bool WriteNewVersion(JobFileUi& ui, const char* target, char* tmp, size_t size, 
     db.handle = h;
     snprintf(db.path, sizeof db.path, "%s", tmp);
     ui.ProgressStatus("Writing VLM File...");
-    const bool written = WriteWholeJob(ui, onlineSave);
+    // The new version is written whole and only then put in place: its records
+    // are gathered into large writes, and a block that fails fails the save.
+    DkGatherWrites(h, 1);
+    const bool written = WriteWholeJob(ui, onlineSave) && DkGatherWrites(h, 0) == 1;
     // A file that does not read back whole after its close is no new version.
     DkClose(db.handle);
     db.handle = -1;
