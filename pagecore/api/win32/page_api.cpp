@@ -165,8 +165,11 @@ LAYOUT_REC* PageApiCloneLayout(LAYOUT_REC* page, int32_t extraElements) {
         CgMemFree(clone);
         return nullptr;
     }
-    // The clone draws into the source's frame image (the handle is shared,
-    // never released through the clone).
+    // The clone draws into the source's frame image through a handle of its
+    // own: a sample that swaps the clone's image, or drops it, must not
+    // release the handle the source keeps (the source's renders, a reveal
+    // among them, would find no image).
+    clone->frameImage = RtHandleRegister(LayoutGetFrameImage(page));
     // Every cell behind the used ones is free: the extra elements' and the
     // spare ones, chained up to the end of the block with a -1 end.
     int cells = int((size - LAYOUT_HEADER_BYTES) / LAYOUT_CELL_BYTES);
@@ -223,7 +226,8 @@ void PageApiFreeLayout(LAYOUT_REC* page) {
     }
     {
         std::lock_guard<std::mutex> g(g_cloneLock);
-        g_cloneBytes.erase(page);
+        // A clone's frame handle is its own (the image is the source's).
+        if (g_cloneBytes.erase(page)) LayoutSetFrameImage(page, nullptr);
     }
     CgMemFree(page);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "api/page_api.h"
 #include "engine_harness.h"
 #include "page_render.h"
 #include "editor_state.h"
@@ -496,4 +497,29 @@ TEST_F(Playout, ARevealWaitsForAKeyAndEscapeStopsIt) {
     EXPECT_TRUE(PeekMessageA(&m, view, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
     EXPECT_EQ(m.wParam, WPARAM(VK_ESCAPE));
     page->pFLAGS = 0;
+}
+
+// A clone draws into its source's frame image through a handle of its own: a
+// sample that swaps the clone's image and drops it before freeing the clone (as
+// the style samples and the character map do) leaves the source's image, into
+// which a reveal then still draws its steps.
+TEST_F(Playout, AClonesSwappedFrameImageLeavesTheSourcesForTheReveal) {
+    WrenImage* own = static_cast<WrenImage*>(LayoutGetFrameImage(page));
+    ASSERT_NE(own, nullptr);
+    LAYOUT_REC* clone = PageApiCloneLayout(page, 0);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(LayoutGetFrameImage(clone), own);
+    WrenImage* sample = WrenImageCreate(16, 16, 1);
+    LayoutSetFrameImage(clone, sample);
+    LayoutSetFrameImage(clone, own);
+    LayoutSetFrameImage(clone, nullptr);
+    PageApiFreeLayout(clone);
+    WrenImageFree(sample);
+    PageApiFreeLayout(PageApiCloneLayout(page, 0));  // freed as it came
+    EXPECT_EQ(LayoutGetFrameImage(page), own);
+    for (int l = 0; l < LAYOUT_LAYERS; ++l) page->GEFirst[l] = page->TEFirst[l] = -1;
+    page->pTYPE = EVENT_REVEAL;
+    page->pFLAGS = 2;
+    addText(page, STEP_LAYER, "a");
+    EXPECT_EQ(RevealRun(page, nullptr), 1);
 }

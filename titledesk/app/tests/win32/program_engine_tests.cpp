@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "datakeep.h"
 #include "probe_runner.h"
 #include "program_driver.h"
 #include "program_operator.h"
+#include "program_pages.h"
 #include "../../../../pagecore/tests/win32/engine/stl_fixture.h"
 
 namespace {
@@ -82,41 +82,20 @@ TEST(ProgramEngine, SpellCheckJobAsksAboutTheMisspeltWordOfEveryPage) {
     EXPECT_EQ(asked, (std::vector<std::string>{"caat", "teh"}));
 }
 
-// The text of a page record's characters (16-bit codes in 8-byte cells) holds text:
-// the cells of one line follow one another.
-bool pageHoldsText(const uint8_t* page, int32_t size, const std::string& text) {
-    const int32_t span = int32_t(text.size()) * 8;
-    for (int32_t at = 0; at + span <= size; ++at) {
-        bool all = true;
-        for (size_t k = 0; k < text.size() && all; ++k)
-            all = page[at + 8 * k] == uint8_t(text[k]) && page[at + 8 * k + 1] == 0;
-        if (all) return true;
-    }
-    return false;
-}
-
 // The line pages of a saved job: for each page (events 1 to 19, lines 2 to 19) the
 // first of the texts it holds, or "?" when it holds none.
 std::vector<std::string> savedPages(const std::string& path, const std::vector<std::string>& texts) {
     std::vector<std::string> out;
-    const int h = DkOpen(nullptr, path.c_str(), DK_KEY_NUMBER);
-    if (h < 0) return {"(no job file)"};
-    for (int32_t event = 1; event < 20; ++event)
-        for (int32_t line = 2; line < 20; ++line) {
-            const int32_t key = event * 1000000 + line * 1000 + 110;
-            int32_t size = 0;
-            void* page = DkRead(h, &key, nullptr, &size);
-            if (!page) continue;
-            std::string found = "?";
-            for (const std::string& t : texts)
-                if (pageHoldsText(static_cast<const uint8_t*>(page), size, t)) {
-                    found = t;
-                    break;
-                }
-            out.push_back(found);
-            DkFree(page);
-        }
-    DkClose(h);
+    if (!std::filesystem::exists(path)) return {"(no job file)"};
+    for (const auto& [key, page] : program_pages::linePages(path)) {
+        std::string found = "?";
+        for (const std::string& t : texts)
+            if (program_pages::holdsText(page, t)) {
+                found = t;
+                break;
+            }
+        out.push_back(found);
+    }
     return out;
 }
 

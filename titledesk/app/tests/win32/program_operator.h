@@ -27,6 +27,9 @@ public:
     // The answer to a box by its text (IDYES, IDNO, IDOK, IDCANCEL); unset: No, else
     // Cancel, else OK.
     std::function<int(const std::string&)> answer;
+    // When set, asked first with the dialog itself (its controls may be set before
+    // the answer); 0 leaves the box to the rule above.
+    std::function<int(HWND, const std::string&)> answerDialog;
 
     ProgramOperator() { run.program = ProbeRun::besideTests("titledesk.exe"); }
     ~ProgramOperator() { stop(); }
@@ -197,7 +200,8 @@ private:
             std::lock_guard<std::mutex> g(mutex);
             shown.push_back(text);
         }
-        int id = answer ? answer(text) : 0;
+        int id = answerDialog ? answerDialog(dialog, text) : 0;
+        if (!id && answer) id = answer(text);
         if (!id || !GetDlgItem(dialog, id))
             id = GetDlgItem(dialog, IDNO) ? IDNO : GetDlgItem(dialog, IDCANCEL) ? IDCANCEL : IDOK;
         press(dialog, id);
