@@ -21,6 +21,11 @@ void viewDrawn(CorvaneView* view, const int32_t* rect, void* user) {
 
 int32_t rounded(double v) { return int32_t(v + 0.5); }
 
+// Window pixels per image pixel across and down: the zoom times the display
+// scale of pixels that are not square, so a scroll keeps a point where it was.
+float zoomAcross(const CorvaneView* v) { return float(CorvaneViewZoomInEffect(v) * v->scaleX); }
+float zoomDown(const CorvaneView* v) { return float(CorvaneViewZoomInEffect(v) * v->scaleY); }
+
 }  // namespace
 
 void PaintDriverTessel::RebuildView() {
@@ -112,7 +117,9 @@ void PaintDriverTessel::ZoomAtPoint(int32_t x, int32_t y) {
     int32_t newX = x, newY = y;
     ImagePointToWindow(window_, &newX, &newY);
     const float zoom = view_ ? float(CorvaneViewZoomInEffect(view_)) : 0.0f;
-    if (zoom != 0) CorvaneViewScrollImage(view_, PaintZoomScroll(oldX, newX, zoom), PaintZoomScroll(oldY, newY, zoom));
+    if (zoom != 0)
+        CorvaneViewScrollImage(view_, PaintZoomScroll(oldX, newX, zoomAcross(view_)),
+                               PaintZoomScroll(oldY, newY, zoomDown(view_)));
     RedrawViewImage(window_, nullptr);
 }
 
@@ -121,7 +128,8 @@ void PaintDriverTessel::PanTo(int32_t x, int32_t y) {
     ImagePointToWindow(window_, &wx, &wy);
     const float zoom = view_ ? float(CorvaneViewZoomInEffect(view_)) : 0.0f;
     if (zoom != 0) {
-        CorvaneViewScrollImage(view_, PaintZoomScroll(wx, panAnchor_[0], zoom), PaintZoomScroll(wy, panAnchor_[1], zoom));
+        CorvaneViewScrollImage(view_, PaintZoomScroll(wx, panAnchor_[0], zoomAcross(view_)),
+                               PaintZoomScroll(wy, panAnchor_[1], zoomDown(view_)));
         RedrawViewImage(window_, nullptr);
     }
     panAnchor_[0] = wx;
