@@ -59,7 +59,6 @@ void PaintDriverTessel::OnMouseDown(double, double, int32_t) {}
 void PaintDriverTessel::OnMouseDrag(double, double, int32_t) {}
 void PaintDriverTessel::OnMouseUp(double, double, int32_t) {}
 void PaintDriverTessel::OnDoubleClick(double, double, int32_t) {}
-void PaintDriverTessel::OnMouseMove(double, double) {}
 void PaintDriverTessel::OnMouseLeave() {}
 const char* PaintDriverTessel::GetToolHint(int32_t) { return nullptr; }
 HCURSOR PaintDriverTessel::GetCursor(int32_t, int32_t) { return LoadCursor(nullptr, IDC_ARROW); }

@@ -2,6 +2,7 @@
 // zoom with the pixel aspect of the video format, zoom at a point and panning,
 // the grid and safe-title overlays, the status line, the inverted feedback, the
 // crosshair and the selection outline.
+#include <cmath>
 #include <vector>
 
 #include "paint_driver.h"
@@ -179,6 +180,11 @@ void PaintDriverTessel::UpdateStatus(int32_t x, int32_t y, int32_t tool) {
     const int32_t height = layers_ ? layers_->GetHeight() : GetDefaultHeight();
     const std::string line = PaintStatusText(width, height, x, y, view_ != nullptr, zoom, GetToolHint(tool));
     host(CN_STATUS_TEXT, const_cast<char*>(line.c_str()));
+}
+
+// Every pointer move tells the host where the pointer is.
+void PaintDriverTessel::OnMouseMove(double x, double y) {
+    UpdateStatus(int32_t(std::floor(x + 0.5)), int32_t(std::floor(y + 0.5)), GetEffectiveTool());
 }
 
 // Inverted drawing of image points in the window: kind 0 rectangle, 1 ellipse,
