@@ -1,7 +1,8 @@
 // The paint plug-in in the program (titledesk.exe in a process of its own):
 // Tools > Emblemkit opens the logo view, the component bridge's paint family
 // opens a paint document in a paint window that fills the view, at the video
-// size of the settings file, and a pointer move over it shows the status line.
+// size of the settings file, a pointer move over it shows the status line, and
+// closing the view takes the paint window with it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -96,6 +97,11 @@ TEST(ProgramPaint, TheLogoViewOpensAPaintDocumentAtTheVideoSize) {
     EXPECT_NE(first.find("Zoom: 100.0%"), std::string::npos) << first;
     const std::string second = statusAfterMove(paint, status, viewClient.right / 2 + 10, viewClient.bottom / 2, first);
     EXPECT_EQ(pointerX(second) - pointerX(first), 10) << first << " / " << second;
+
+    // Closing the logo view takes the paint window with it.
+    PostMessageA(GetParent(view), WM_CLOSE, 0, 0);
+    for (DWORD waited = 0; waited < 30000 && IsWindow(paint); waited += 50) Sleep(50);
+    EXPECT_FALSE(IsWindow(paint)) << "the paint window outlived its view";
 
     endProgram(run, frame);
 }
