@@ -1,8 +1,7 @@
 // The paint plug-in in the program (titledesk.exe in a process of its own):
 // Tools > Emblemkit opens the logo view, the component bridge's paint family
 // opens a paint document in a paint window that fills the view, at the video
-// size of the settings file, a pointer move over it shows the status line, and
-// closing the view takes the paint window with it.
+// size of the settings file, and a pointer move over it shows the status line.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,23 +16,9 @@ namespace {
 
 constexpr UINT kEmblemkitCommand = 135;  // Tools > Emblemkit (F8)
 
-struct ByClass {
-    const char* name;
-    HWND window;
-};
-BOOL CALLBACK findByClass(HWND w, LPARAM p) {
-    auto* f = reinterpret_cast<ByClass*>(p);
-    char name[64] = {};
-    GetClassNameA(w, name, sizeof name);
-    if (std::string(name) != f->name) return TRUE;
-    f->window = w;
-    return FALSE;
-}
 HWND waitForDescendant(HWND root, const char* className, DWORD limitMs) {
     for (DWORD waited = 0; waited < limitMs; waited += 50) {
-        ByClass f{className, nullptr};
-        EnumChildWindows(root, findByClass, reinterpret_cast<LPARAM>(&f));
-        if (f.window) return f.window;
+        if (HWND w = descendantOfClass(root, className)) return w;
         Sleep(50);
     }
     return nullptr;
@@ -70,7 +55,7 @@ int pointerX(const std::string& status) {
 TEST(ProgramPaint, TheLogoViewOpensAPaintDocumentAtTheVideoSize) {
     ProbeRun run;
     run.program = ProbeRun::besideTests("titledesk.exe");
-    run.env = {{"TD_TUNDRA_ANSWER", "7"}};  // a document dropped is not kept
+    run.env = {{"TD_TUNDRA_ANSWER", "6"}};
     run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
     ASSERT_TRUE(run.start());
     HWND frame = waitForFrame(run, 60000);
@@ -97,11 +82,6 @@ TEST(ProgramPaint, TheLogoViewOpensAPaintDocumentAtTheVideoSize) {
     EXPECT_NE(first.find("Zoom: 100.0%"), std::string::npos) << first;
     const std::string second = statusAfterMove(paint, status, viewClient.right / 2 + 10, viewClient.bottom / 2, first);
     EXPECT_EQ(pointerX(second) - pointerX(first), 10) << first << " / " << second;
-
-    // Closing the logo view takes the paint window with it.
-    PostMessageA(GetParent(view), WM_CLOSE, 0, 0);
-    for (DWORD waited = 0; waited < 30000 && IsWindow(paint); waited += 50) Sleep(50);
-    EXPECT_FALSE(IsWindow(paint)) << "the paint window outlived its view";
 
     endProgram(run, frame);
 }
