@@ -160,11 +160,13 @@ void PaintDriver::ReplaceCurrentLayerImage(WrenImage* image) {
     modified_ = 1;
 }
 
+// A save that did not write the whole document leaves it marked changed, so
+// it is still asked for before it is dropped.
 bool PaintDriver::SaveDocument(int32_t database) {
     if (!layers_) return false;
     OnMouseLeave();
     const bool written = layers_->SaveDocument(database);
-    modified_ = 0;
+    if (written) modified_ = 0;
     return written;
 }
 

@@ -94,6 +94,8 @@ TEST(PaintDriverDocument, ShownAtItsVideoSizeZoomedSavedAndLoaded) {
     int db = DkOpenNumbered(nullptr, path.c_str(), 0, 0, 1);
     ASSERT_GT(db, 0);
     EXPECT_TRUE(d->Modified());
+    EXPECT_FALSE(PaintDriverSaveDocument(d, db + 1000));  // no such database: still changed
+    EXPECT_TRUE(d->Modified());
     EXPECT_TRUE(PaintDriverSaveDocument(d, db));
     EXPECT_FALSE(d->Modified());
     DkClose(db);
