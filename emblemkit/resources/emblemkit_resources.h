@@ -2,3 +2,4 @@
 #pragma once
 
 #define IDS_SAVE_PROMPT 1800
+#define IDS_DISPLAY_NAME 7010

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,34 @@ struct PaintWindowFixture {
     }
 };
 
+// The window's client pixels: as drawn into its device context, or as
+// PrintWindow shows them.
+inline std::vector<uint32_t> capture(HWND w, bool print) {
+    RECT r{};
+    GetClientRect(w, &r);
+    const int width = r.right, height = r.bottom;
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC memory = CreateCompatibleDC(nullptr);
+    HBITMAP bm = CreateDIBSection(memory, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bm);
+    std::fill_n(static_cast<uint32_t*>(bits), size_t(width) * height, 0x00FF00FFu);
+    if (print) {
+        PrintWindow(w, memory, PW_CLIENTONLY);
+    } else {
+        HDC dc = GetDC(w);
+        BitBlt(memory, 0, 0, width, height, dc, 0, 0, SRCCOPY);
+        ReleaseDC(w, dc);
+    }
+    GdiFlush();
+    std::vector<uint32_t> px(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size_t(width) * height);
+    for (uint32_t& p : px) p &= 0xFFFFFF;
+    SelectObject(memory, old);
+    DeleteObject(bm);
+    DeleteDC(memory);
+    return px;
+}
 // Moves the screen pointer and lets the move it makes arrive before the test goes on.
 inline void pointerTo(POINT p) {
     SetCursorPos(p.x, p.y);

@@ -229,23 +229,8 @@ TEST(PaintWindowNoTablet, EyedropperAnswersOnlyFromItsOwnThread) {
 }
 
 namespace {
-// What PrintWindow shows of the window, as 32-bit pixels.
-std::vector<uint32_t> printed(HWND w, int width, int height) {
-    BITMAPINFO bi{};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bm);
-    std::fill_n(static_cast<uint32_t*>(bits), size_t(width) * height, 0x00FF00FFu);
-    PrintWindow(w, dc, PW_CLIENTONLY);
-    GdiFlush();
-    std::vector<uint32_t> px(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size_t(width) * height);
-    SelectObject(dc, old);
-    DeleteObject(bm);
-    DeleteDC(dc);
-    return px;
-}
+// What PrintWindow shows of the window.
+std::vector<uint32_t> printed(HWND w, int, int) { return capture(w, true); }
 uint32_t bgr(COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); }
 }  // namespace
 

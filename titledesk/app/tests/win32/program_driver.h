@@ -116,6 +116,25 @@ inline HWND descendant(HWND root, int id) {
     return f.window;
 }
 
+struct OfClass {
+    const char* name;
+    HWND window;
+};
+inline BOOL CALLBACK findOfClass(HWND w, LPARAM p) {
+    auto* f = reinterpret_cast<OfClass*>(p);
+    char name[64] = {};
+    GetClassNameA(w, name, sizeof name);
+    if (std::string(name) != f->name) return TRUE;
+    f->window = w;
+    return FALSE;
+}
+// The frame's first descendant window of a class.
+inline HWND descendantOfClass(HWND root, const char* name) {
+    OfClass f{name, nullptr};
+    EnumChildWindows(root, findOfClass, reinterpret_cast<LPARAM>(&f));
+    return f.window;
+}
+
 // Exit, and the program's end awaited.
 inline void endProgram(ProbeRun& run, HWND frame) {
     PostMessageA(frame, WM_COMMAND, 57665, 0);  // Exit

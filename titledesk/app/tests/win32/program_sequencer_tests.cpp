@@ -42,23 +42,7 @@ HWND waitForWindow(DWORD process, const char* caption, DWORD limitMs) {
     return nullptr;
 }
 
-struct OfClass {
-    const char* name;
-    HWND window;
-};
-BOOL CALLBACK findOfClass(HWND w, LPARAM p) {
-    auto* f = reinterpret_cast<OfClass*>(p);
-    char name[64] = {};
-    GetClassNameA(w, name, sizeof name);
-    if (std::string(name) != f->name) return TRUE;
-    f->window = w;
-    return FALSE;
-}
-HWND childOfClass(HWND root, const char* name) {
-    OfClass f{name, nullptr};
-    EnumChildWindows(root, findOfClass, reinterpret_cast<LPARAM>(&f));
-    return f.window;
-}
+HWND childOfClass(HWND root, const char* name) { return descendantOfClass(root, name); }
 
 bool waitForEnd(HWND window, DWORD limitMs) {
     for (DWORD waited = 0; waited < limitMs && IsWindow(window); waited += 50) Sleep(50);
