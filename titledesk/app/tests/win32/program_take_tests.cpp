@@ -275,3 +275,25 @@ TEST(Program, AStyleWithAShadowReachesTheOutputAsStyled) {
     EXPECT_LE(capitals, 38);
     EXPECT_LE(text.bottom - text.top + 1, 50 + 4) << "text pixels below the line: a stray copy";
 }
+
+// F24, the key of Take to Video, pressed with the page in front: the frame's key
+// table carries it to the take, as it carries Ctrl+L to Log Event.
+TEST(Program, TheTakeKeyTakesTheLineToAir) {
+    ProbeRun run;
+    run.program = ProbeRun::besideTests("titledesk.exe");
+    run.env = {{"TD_TUNDRA_ANSWER", "7"}};
+    const std::string frames = run.dir.file("frames");
+    std::filesystem::create_directory(frames);
+    run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\nJrxFrameFolder=" + frames + "\n");
+    ASSERT_TRUE(run.start());
+    HWND frame = waitForFrame(run, 60000);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(wakeWindows(frame, 60000));
+    ASSERT_TRUE(command(frame, 100));  // New
+    ASSERT_TRUE(type(frame, "KEY"));
+    ASSERT_TRUE(command(frame, 875));
+    PostMessageA(frame, WM_KEYDOWN, VK_F24, 1);
+    PostMessageA(frame, WM_KEYUP, VK_F24, LPARAM(0xC0000001));
+    EXPECT_TRUE(waitForFile(frames + "/frame000001.png", 30000)) << "F24 took nothing to air";
+    endProgram(run, frame);
+}
