@@ -1,5 +1,7 @@
 // The "Size && Attributes" page over the current page, inside the host harness.
 #include <gtest/gtest.h>
+
+#include <utility>
 #include <windows.h>
 
 #include <cmath>
@@ -102,6 +104,22 @@ TEST_F(SizeSpecs, ConstrainShowsTheWidthAsAPercentageOfTheHeight) {
         toggle(1672);
         EXPECT_NEAR(dbl(1530), w, 1e-9);
         EXPECT_EQ(EditGetCaretTE(page)->txWidth, 40) << "the width itself stays";
+    }
+}
+
+// Each positioner of the text form shows its value in its own field beside the label.
+TEST_F(SizeSpecs, HeightAndWidthShowTheirValuesInFields) {
+    te->txHeight = 40;
+    te->txWidth = 36;
+    TypeSpecsPage().constrain = 0;
+    reload();
+    for (const auto& [id, text] : {std::pair<int, const char*>{1540, "40"}, {1530, "36"}}) {
+        HWND field = GetDlgItem(form(), id + 1);
+        ASSERT_NE(field, nullptr) << id;
+        char shown[32] = {};
+        GetWindowTextA(field, shown, sizeof shown);
+        EXPECT_STREQ(shown, text) << id;
+        EXPECT_TRUE(GetWindowLongA(field, GWL_STYLE) & WS_VISIBLE) << id;
     }
 }
 
