@@ -121,6 +121,20 @@ bool outputAboveFrame(const ProbeRun& run, HWND frame, DWORD limitMs) {
     return false;
 }
 
+// The program started in a fresh work folder whose settings add the given
+// configuration lines to the picture folder "frames"; its frame once the page
+// engine runs (none when it did not start).
+HWND startWithPictures(ProbeRun& run, const std::string& configuration) {
+    run.program = ProbeRun::besideTests("titledesk.exe");
+    run.env = {{"TD_TUNDRA_ANSWER", "7"}};  // every question answered No
+    const std::string frames = run.dir.file("frames");
+    std::filesystem::create_directory(frames);
+    run.put("velmor.ini", "[Configuration]\n" + configuration + "JrxFrameFolder=" + frames + "\n");
+    if (!run.start()) return nullptr;
+    HWND frame = waitForFrame(run, 60000);
+    return frame && wakeWindows(frame, 60000) ? frame : nullptr;
+}
+
 }  // namespace
 
 TEST(Program, TakeToVideoOfANewJobsLinesReachesTheProcessorsProgramOutput) {
@@ -221,15 +235,9 @@ TEST(Program, ASecondSessionKeepsTheFirstSessionsPictures) {
 // no text pixel outside the line.
 TEST(Program, AStyleWithAShadowReachesTheOutputAsStyled) {
     ProbeRun run;
-    run.program = ProbeRun::besideTests("titledesk.exe");
-    run.env = {{"TD_TUNDRA_ANSWER", "7"}};
+    HWND frame = startWithPictures(run, "");
+    ASSERT_NE(frame, nullptr) << "the program or its page engine did not start";
     const std::string frames = run.dir.file("frames");
-    std::filesystem::create_directory(frames);
-    run.put("velmor.ini", "[Configuration]\nJrxFrameFolder=" + frames + "\n");
-    ASSERT_TRUE(run.start());
-    HWND frame = waitForFrame(run, 60000);
-    ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(wakeWindows(frame, 60000));
     ASSERT_TRUE(command(frame, 100));   // New
     ASSERT_TRUE(command(frame, 1009));  // the first standard style button: slot 8, shadow 4
     ASSERT_TRUE(type(frame, "HELLO"));
@@ -281,15 +289,9 @@ TEST(Program, AStyleWithAShadowReachesTheOutputAsStyled) {
 // table carries it to the take, as it carries Ctrl+L to Log Event.
 TEST(Program, TheTakeKeyTakesTheLineToAir) {
     ProbeRun run;
-    run.program = ProbeRun::besideTests("titledesk.exe");
-    run.env = {{"TD_TUNDRA_ANSWER", "7"}};
+    HWND frame = startWithPictures(run, "HorzResolution=320\nVertResolution=240\n");
+    ASSERT_NE(frame, nullptr) << "the program or its page engine did not start";
     const std::string frames = run.dir.file("frames");
-    std::filesystem::create_directory(frames);
-    run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\nJrxFrameFolder=" + frames + "\n");
-    ASSERT_TRUE(run.start());
-    HWND frame = waitForFrame(run, 60000);
-    ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(wakeWindows(frame, 60000));
     ASSERT_TRUE(command(frame, 100));  // New
     ASSERT_TRUE(type(frame, "KEY"));
     ASSERT_TRUE(command(frame, 875));
