@@ -60,6 +60,12 @@ void readList(const std::string& v, int32_t* out) {
     out[n] = -1;
 }
 
+// The attribute menus' lists before a settings file names its own: text sizes,
+// shadows and edges, the draw mode's shadows and edges (no draw sizes).
+const char* const kStarterPresets[6] = {"24,30,36,40,48,60,72,96", "0,2,3,4,6,8", "0,1,2,3,4,6", "",
+                                        "0,2,4,6,8", "0,1,2,3,4,6"};
+const char* const kAbsent = "\x01";
+
 }  // namespace
 
 // ---- in-memory settings file ----
@@ -167,7 +173,7 @@ void ConfigSetDefaults(int) {
     s.videoFilter[1] = 4;
     s.videoFilter[2] = 1;
     s.windowsGamma[0] = s.windowsGamma[1] = s.windowsGamma[2] = 1.0;
-    for (auto& p : s.presets) p[0] = -1;
+    for (int i = 0; i < 6; ++i) readList(kStarterPresets[i], s.presets[i]);
     g_state.rightToLeftFonts[0] = g_state.arabicFonts[0] = -1;
     g_state.loaded = 1;
 }
@@ -307,7 +313,12 @@ int ConfigReadSettingsFrom(SettingsSource& src, int mode) {
     for (int i = 0; i < 3; ++i)
         std::snprintf(s.customString[i], 8, "%s", src.getString(P, customKeys[i], customDefaults[i], 8).c_str());
     const char* presetKeys[6] = {"TextSize", "TextShadow", "TextEdging", "DrawSize", "DrawShadow", "DrawEdging"};
-    for (int i = 0; i < 6; ++i) readList(word(P, presetKeys[i], ""), s.presets[i]);
+    // A list the file does not name keeps the one it had (the starter list at first);
+    // one the file names, even empty, is the file's.
+    for (int i = 0; i < 6; ++i) {
+        const std::string list = word(P, presetKeys[i], kAbsent);
+        if (list != kAbsent) readList(list, s.presets[i]);
+    }
     ConfigBuildBlendTables(mode);
     return 1;
 }

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "page_fixture.h"
+#include "samples/font_menu_groups.h"
 
 using namespace pagetest;
 
@@ -210,4 +211,22 @@ TEST_F(Settings, UnknownWordsKeepThePreviousValue) {
     EXPECT_EQ(CgSettings().scanMode, 1);
     EXPECT_EQ(CgSettings().aspectX, 16);
     EXPECT_EQ(CgSettings().aspectY, 9);
+}
+
+// The attribute menus' lists: the starter lists without a file or without the key,
+// the file's list when it names one, and none when it names an empty one.
+TEST_F(Settings, AttributeListsStartFilledAndTheFileReplacesThem) {
+    IniTextSource none;
+    ConfigReadSettingsFrom(none, 1);
+    for (int list : {0, 1, 2, 4, 5}) EXPECT_GT(MenuNumberCount(CgSettings().presets[list]), 3) << list;
+    EXPECT_EQ(CgSettings().presets[3][0], -1);  // no draw sizes
+    IniTextSource named("[Preferences]\nTextShadow=5,7\nTextEdging=\n");
+    ConfigReadSettingsFrom(named, 1);
+    const EngineSettings& s = CgSettings();
+    EXPECT_EQ(s.presets[1][0], 5);
+    EXPECT_EQ(s.presets[1][1], 7);
+    EXPECT_EQ(s.presets[1][2], -1);
+    EXPECT_EQ(s.presets[2][0], -1);                   // named empty: empty
+    EXPECT_GT(MenuNumberCount(s.presets[0]), 3);      // not named: the starter list
+    EXPECT_EQ(s.presets[5][1], 1);
 }

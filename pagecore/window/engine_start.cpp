@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "api/page_api.h"
 #include "framevault.h"
@@ -108,6 +110,110 @@ void destroyMenuTree(HMENU m) {
     DestroyMenu(m);
 }
 
+// Items the engine copied from a host pop-up into its own carry this mark, so that
+// the copies leave again (without their shared sub-menus) before the engine's
+// pop-up is destroyed.
+constexpr ULONG_PTR kHostItemMark = 0x48535431;
+
+int topLevelByTitle(HMENU bar, const char* title) {
+    for (int i = 0, n = GetMenuItemCount(bar); i < n; ++i) {
+        char text[CG_STRING_BYTES] = {};
+        GetMenuStringA(bar, UINT(i), text, sizeof text, MF_BYPOSITION);
+        if (GetSubMenu(bar, i) && std::strcmp(text, title) == 0) return i;
+    }
+    return -1;
+}
+
+bool holdsCommand(HMENU m, UINT id) {
+    for (int i = 0, n = GetMenuItemCount(m); i < n; ++i)
+        if (!GetSubMenu(m, i) && GetMenuItemID(m, i) == id) return true;
+    return false;
+}
+
+bool separatorAt(HMENU m, int position) {
+    MENUITEMINFOA info{sizeof info, MIIM_FTYPE};
+    return GetMenuItemInfoA(m, UINT(position), TRUE, &info) && (info.fType & MFT_SEPARATOR);
+}
+
+// A copy of the host's item at `position` into `to` at `at` (its sub-menu shared).
+void copyItem(HMENU from, int position, HMENU to, int at) {
+    char text[CG_STRING_BYTES] = {};
+    MENUITEMINFOA info{sizeof info, MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_STRING};
+    info.dwTypeData = text;
+    info.cch = sizeof text;
+    if (!GetMenuItemInfoA(from, UINT(position), TRUE, &info)) return;
+    info.fMask |= MIIM_DATA;
+    info.dwItemData = kHostItemMark;
+    info.dwTypeData = (info.fType & MFT_SEPARATOR) ? nullptr : text;
+    InsertMenuItemA(to, UINT(at), TRUE, &info);
+}
+
+// An item's title without its mnemonic marks.
+std::string itemTitle(HMENU m, int position) {
+    char text[CG_STRING_BYTES] = {};
+    GetMenuStringA(m, UINT(position), text, sizeof text, MF_BYPOSITION);
+    std::string plain;
+    for (const char* c = text; *c; ++c)
+        if (*c != '&') plain += *c;
+    return plain;
+}
+
+HMENU subMenuByTitle(HMENU m, const std::string& title) {
+    for (int i = 0, n = GetMenuItemCount(m); i < n; ++i)
+        if (GetSubMenu(m, i) && itemTitle(m, i) == title) return GetSubMenu(m, i);
+    return nullptr;
+}
+
+// The copies of host items leave the engine's pop-up and its sub-menus (RemoveMenu:
+// their sub-menus stay the host's).
+void removeHostCopies(HMENU m) {
+    for (int i = GetMenuItemCount(m) - 1; i >= 0; --i) {
+        MENUITEMINFOA info{sizeof info, MIIM_DATA | MIIM_SUBMENU};
+        if (!GetMenuItemInfoA(m, UINT(i), TRUE, &info)) continue;
+        if (info.dwItemData == kHostItemMark) RemoveMenu(m, UINT(i), MF_BYPOSITION);
+        else if (info.hSubMenu) removeHostCopies(info.hSubMenu);
+    }
+}
+
+void insertSeparator(HMENU m, int at) {
+    MENUITEMINFOA info{sizeof info, MIIM_FTYPE | MIIM_DATA};
+    info.fType = MFT_SEPARATOR;
+    info.dwItemData = kHostItemMark;
+    InsertMenuItemA(m, UINT(at), TRUE, &info);
+}
+
+// The host's pop-up of the engine pop-up's title joins it: File keeps the host's
+// first group (New ... up to its first separator) at the top and its other groups
+// below the engine's items; Edit keeps the engine's items first (Undo and Redo
+// stay at 0 and 1) and takes the host's items that it does not already hold.
+void joinHostItems(HMENU engine, HMENU host, bool hostFirst) {
+    const int n = GetMenuItemCount(host);
+    int lead = 0;
+    if (hostFirst) {
+        while (lead < n && !separatorAt(host, lead)) ++lead;
+        for (int i = 0; i < lead; ++i) copyItem(host, i, engine, i);
+        if (lead > 0) insertSeparator(engine, lead);
+    }
+    // The host's separators mark its groups: each group copied gets one in front.
+    bool groupStarts = true;
+    for (int i = lead; i < n; ++i) {
+        if (separatorAt(host, i)) {
+            groupStarts = true;
+            continue;
+        }
+        if (!GetSubMenu(host, i) && holdsCommand(engine, GetMenuItemID(host, i))) continue;
+        // A sub-menu of the same title (mnemonics aside) joins the engine's.
+        if (HMENU sub = GetSubMenu(host, i))
+            if (HMENU same = subMenuByTitle(engine, itemTitle(host, i))) {
+                joinHostItems(same, sub, false);
+                continue;
+            }
+        if (groupStarts) insertSeparator(engine, GetMenuItemCount(engine));
+        groupStarts = false;
+        copyItem(host, i, engine, GetMenuItemCount(engine));
+    }
+}
+
 void insertMenus(EngineWindowState& e) {
     HMENU host = hmenu(e.hostMenu);
     HINSTANCE module = static_cast<HINSTANCE>(CgModuleInstance());
@@ -123,14 +229,26 @@ void insertMenus(EngineWindowState& e) {
     for (int i = 0; i < 4; ++i) {
         HMENU m = LoadMenuA(module, names[i]);
         e.menus[i] = m;
-        if (m && host) InsertMenuA(host, p + UINT(i), MF_BYPOSITION | MF_POPUP, UINT_PTR(m),
-                                   CgLoadString(nullptr, uint32_t(2862 + i), title));
+        e.joinedHostMenus[i] = nullptr;
+        if (!m || !host) continue;
+        CgLoadString(nullptr, uint32_t(2862 + i), title);
+        if (i == 0 && !CgSettings().imageExport)
+            if (HMENU exportMenu = GetSubMenu(m, kExportSubmenu)) DeleteMenu(exportMenu, kExportRollCrawlImages, MF_BYCOMMAND);
+        // A host pop-up of the same title: one pop-up in its place holds both.
+        const int same = topLevelByTitle(host, title);
+        if (same >= 0) {
+            HMENU own = GetSubMenu(host, same);
+            joinHostItems(m, own, i == 0);
+            RemoveMenu(host, UINT(same), MF_BYPOSITION);
+            InsertMenuA(host, UINT(same), MF_BYPOSITION | MF_POPUP, UINT_PTR(m), title);
+            e.joinedHostMenus[i] = own;
+            p = UINT(same) + 1;
+            continue;
+        }
+        InsertMenuA(host, p++, MF_BYPOSITION | MF_POPUP, UINT_PTR(m), title);
     }
     e.popupShell = LoadMenuA(module, "CG_POPUPSHELL");
     e.popupMenu = e.popupShell ? GetSubMenu(hmenu(e.popupShell), 0) : nullptr;
-    if (!CgSettings().imageExport && e.menus[0])
-        if (HMENU exportMenu = GetSubMenu(hmenu(e.menus[0]), kExportSubmenu))
-            DeleteMenu(exportMenu, kExportRollCrawlImages, MF_BYCOMMAND);
     if (e.hostMainWindow) DrawMenuBar(hwnd(e.hostMainWindow));
 }
 
@@ -238,7 +356,8 @@ void CgDestroyMenus() {
     if (e.popupShell) DestroyMenu(hmenu(e.popupShell));
     e.popupShell = e.popupMenu = nullptr;
     HMENU host = hmenu(e.hostMenu);
-    for (void*& m : e.menus) {
+    for (int k = 0; k < 4; ++k) {
+        void*& m = e.menus[k];
         if (!m) continue;
         // The pop-ups sit side by side in the host's bar: the first left is
         // always where the engine's part begins.
@@ -247,6 +366,15 @@ void CgDestroyMenus() {
             for (int i = 0, n = GetMenuItemCount(host); i < n; ++i)
                 if (GetSubMenu(host, i) == hmenu(m)) at = i;
         if (at >= 0) RemoveMenu(host, UINT(at), MF_BYPOSITION);
+        // A joined host pop-up gets its place back; the copies of its items leave
+        // the engine's pop-up first, so that their sub-menus stay the host's.
+        if (HMENU own = hmenu(e.joinedHostMenus[k])) {
+            removeHostCopies(hmenu(m));
+            char title[CG_STRING_BYTES];
+            if (host && at >= 0)
+                InsertMenuA(host, UINT(at), MF_BYPOSITION | MF_POPUP, UINT_PTR(own), CgLoadString(nullptr, uint32_t(2862 + k), title));
+            e.joinedHostMenus[k] = nullptr;
+        }
         destroyMenuTree(hmenu(m));
         m = nullptr;
     }

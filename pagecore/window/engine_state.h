@@ -25,6 +25,7 @@ struct EngineWindowState {
     void* popupShell;             // CG_POPUPSHELL as loaded
     void* popupMenu;              // its first sub-menu: the view's right-button menu
     void* menus[4];               // File, Edit, Element, Attributes
+    void* joinedHostMenus[4];     // the host's own pop-up of the same title, out of the bar while joined
     int menusDestroyed;
     int undoStore;                // record-file handle (0 is a handle too)
     int undoStoreOpen;            // set while undoStore is open

@@ -585,6 +585,13 @@ void EdgeAttrCombosShow(LAYOUT_REC* p, void* dialog) {
     enable(d, EDGE_COMBO_COLOUR, v.colourEnabled);
 }
 
+// Several text elements picked: the page's pick mark is set by any extended text
+// selection, also one inside a single line, so the selection's ends tell.
+static bool severalElementsPicked(LAYOUT_REC* p) {
+    const EditorState& s = CgEditorState();
+    return LayoutGetPickSelect(p) && s.selStart.elementIndex != s.selEnd.elementIndex;
+}
+
 intptr_t PageTypeSpecsApply(LAYOUT_REC* p, void* window, uintptr_t wParam, intptr_t lParam) {
     p = CgPageOrCurrent(p);
     HWND d = hwnd(window);
@@ -593,7 +600,7 @@ intptr_t PageTypeSpecsApply(LAYOUT_REC* p, void* window, uintptr_t wParam, intpt
     bool apply = false;
     if (id >= C_STYLE_FIRST && id <= C_STYLE_LAST) {
         TE_RECORD* caret = EditGetCaretTE(p);
-        if (LayoutGetPickSelect(p) || (caret && TxLocalMod(caret))) {
+        if (severalElementsPicked(p) || (caret && TxLocalMod(caret))) {
             MessageBeep(0);
             showStyle(d);
             statusText(2778);
@@ -605,7 +612,7 @@ intptr_t PageTypeSpecsApply(LAYOUT_REC* p, void* window, uintptr_t wParam, intpt
         showStyle(d);
         apply = true;
     } else if (id == C_KEY_MIX) {
-        if (LayoutGetPickSelect(p)) {
+        if (severalElementsPicked(p)) {
             MessageBeep(0);
             return 1;
         }

@@ -311,7 +311,11 @@ void CMainFrame::BuildFrameMenu(CMenu* menu) {
     }
 
     if (file) {  // 15
-        auto isSeparator = [file](int i) { return (::GetMenuState(file, UINT(i), MF_BYPOSITION) & MF_SEPARATOR) != 0; };
+        // A pop-up's state holds its item count in the high byte, which can look
+        // like the separator flag.
+        auto isSeparator = [file](int i) {
+            return !::GetSubMenu(file, i) && (::GetMenuState(file, UINT(i), MF_BYPOSITION) & MF_SEPARATOR) != 0;
+        };
         for (int i = 1; i < ::GetMenuItemCount(file);) {
             if (isSeparator(i) && isSeparator(i - 1) && i - 1 != 0) ::RemoveMenu(file, UINT(i), MF_BYPOSITION);
             else ++i;

@@ -92,10 +92,29 @@ int32_t InstallHostCallbacks() {
                               HostLibrary, nullptr, 0);
 }
 
-HostWindows::HostWindows(int menuItems, bool visible) {
+HostWindows::HostWindows(int menuItems, bool visible, bool frameMenus) {
     registerClass();
     HINSTANCE inst = GetModuleHandleA(nullptr);
     menu_ = CreateMenu();
+    if (frameMenus) {
+        HMENU file = CreatePopupMenu(), exports = CreatePopupMenu(), edit = CreatePopupMenu();
+        AppendMenuA(file, MF_STRING, 100, "&New");
+        AppendMenuA(file, MF_STRING, 108, "&Open...");
+        AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
+        AppendMenuA(exports, MF_STRING, 170, "Export All Images...");
+        AppendMenuA(file, MF_POPUP, UINT_PTR(exports), "&Export");
+        AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
+        AppendMenuA(file, MF_STRING, 57665, "E&xit");
+        AppendMenuA(edit, MF_STRING, 162, "Cu&t");
+        AppendMenuA(edit, MF_STRING, 163, "&Copy");
+        AppendMenuA(edit, MF_STRING, 164, "&Paste");
+        AppendMenuA(edit, MF_SEPARATOR, 0, nullptr);
+        AppendMenuA(edit, MF_STRING, 369, "Update Job Templates...");
+        AppendMenuA(menu_, MF_POPUP, UINT_PTR(file), "&File");
+        AppendMenuA(menu_, MF_POPUP, UINT_PTR(edit), "&Edit");
+        AppendMenuA(menu_, MF_POPUP, UINT_PTR(CreatePopupMenu()), "&Playlist");
+        AppendMenuA(menu_, MF_POPUP, UINT_PTR(CreatePopupMenu()), "&Help");
+    }
     for (int i = 0; i < menuItems; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "Host%d", i);
@@ -120,7 +139,8 @@ HostWindows::~HostWindows() {
     DrainMessages();
 }
 
-RunningEngine::RunningEngine(int menuItems, bool panelOnly, bool visible) : windows_(menuItems, visible) {
+RunningEngine::RunningEngine(int menuItems, bool panelOnly, bool visible, bool frameMenus)
+    : windows_(menuItems, visible, frameMenus) {
     view_ = static_cast<HWND>(CgInitialize(GetModuleHandleA(nullptr), windows_.cgDialog(), windows_.main(),
                                            windows_.menu(), windows_.control(), windows_.status(),
                                            panelOnly ? 0u : 1u));

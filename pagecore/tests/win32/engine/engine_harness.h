@@ -42,10 +42,12 @@ int32_t HostLibrary(void* request);
 int32_t InstallHostCallbacks();
 
 // The host's windows. menuItems: items of the host's menu bar before the
-// engine inserts its own.
+// engine inserts its own; frameMenus: a frame's bar instead ("&File" with New,
+// Open, an "&Export" sub-menu and Exit; "&Edit" with Cut, Copy, Paste and Update
+// Job Templates; "&Playlist"; "&Help").
 class HostWindows {
 public:
-    explicit HostWindows(int menuItems = 3, bool visible = true);
+    explicit HostWindows(int menuItems = 3, bool visible = true, bool frameMenus = false);
     ~HostWindows();
     HWND main() const { return main_; }
     HWND cgDialog() const { return cg_; }
@@ -71,7 +73,7 @@ struct ScriptedBoxes {
 
 class RunningEngine {
 public:
-    explicit RunningEngine(int menuItems = 3, bool panelOnly = false, bool visible = true);
+    explicit RunningEngine(int menuItems = 3, bool panelOnly = false, bool visible = true, bool frameMenus = false);
     ~RunningEngine();
     void shutdown();  // CgShutdown once (the destructor does it otherwise)
     HostWindows& windows() { return windows_; }

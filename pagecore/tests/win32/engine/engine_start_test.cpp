@@ -78,6 +78,55 @@ TEST_F(EngineStart, MenusGoAfterTheHostsOwnByItsItemCount) {
     }
 }
 
+// A frame's bar that has its own File and Edit: one File and one Edit, each holding
+// the frame's items and the engine's; Element and Attributes follow Edit. The
+// frame's pop-ups come back as they were when the engine's menus go.
+TEST_F(EngineStart, TheEnginesFileAndEditJoinTheFramesOwn) {
+    RunningEngine e(0, false, true, true);
+    ASSERT_NE(e.view(), nullptr);
+    HMENU bar = e.windows().menu();
+    const std::vector<std::string> titles = {"&File", "&Edit", "E&lement", "&Attributes", "&Playlist", "&Help"};
+    ASSERT_EQ(GetMenuItemCount(bar), int(titles.size()));
+    for (size_t i = 0; i < titles.size(); ++i) EXPECT_EQ(MenuText(bar, int(i)), titles[i]) << i;
+    HMENU file = GetSubMenu(bar, 0), edit = GetSubMenu(bar, 1);
+    EXPECT_EQ(file, static_cast<HMENU>(CgEngine().menus[0]));
+    EXPECT_EQ(edit, static_cast<HMENU>(CgEngine().menus[1]));
+    auto ids = [](HMENU m) {
+        std::vector<int> out;
+        for (int i = 0, n = GetMenuItemCount(m); i < n; ++i) out.push_back(GetSubMenu(m, i) ? -2 : int(GetMenuItemID(m, i)));
+        return out;
+    };
+    // File: the frame's first group on top, then the engine's items, then the frame's
+    // other groups; one Export sub-menu holds the engine's exports and the frame's.
+    const std::vector<int> f = ids(file);
+    ASSERT_GE(f.size(), 5u);
+    EXPECT_EQ(f[0], 100);
+    EXPECT_EQ(f[1], 108);
+    EXPECT_EQ(f[2], 0);    // separator
+    EXPECT_EQ(f[3], 110);  // Import Layout...
+    EXPECT_EQ(f.back(), 57665);
+    EXPECT_EQ(std::count(f.begin(), f.end(), -2), 1);
+    HMENU exports = GetSubMenu(file, int(std::find(f.begin(), f.end(), -2) - f.begin()));
+    EXPECT_NE(GetMenuState(exports, 113, MF_BYCOMMAND), UINT(-1));  // Export Image...
+    EXPECT_NE(GetMenuState(exports, 170, MF_BYCOMMAND), UINT(-1));  // Export All Images...
+    // Edit: Undo and Redo first, then Cut, Copy and Paste once, and the frame's own
+    // Update Job Templates after a separator.
+    EXPECT_EQ(MenuText(edit, 0), "Undo\tCtrl+Z");
+    EXPECT_EQ(MenuText(edit, 1), "Redo\tCtrl+A");
+    const std::vector<int> d = ids(edit);
+    EXPECT_EQ(std::count(d.begin(), d.end(), 162), 1);
+    EXPECT_EQ(std::count(d.begin(), d.end(), 369), 1);
+    EXPECT_EQ(d[d.size() - 2], 0);
+    EXPECT_EQ(d.back(), 369);
+    e.shutdown();
+    ASSERT_EQ(GetMenuItemCount(bar), 4);
+    EXPECT_EQ(MenuText(bar, 0), "&File");
+    EXPECT_EQ(MenuText(bar, 1), "&Edit");
+    EXPECT_EQ(ids(GetSubMenu(bar, 0)), (std::vector<int>{100, 108, 0, -2, 0, 57665}));
+    EXPECT_EQ(ids(GetSubMenu(bar, 1)), (std::vector<int>{162, 163, 164, 0, 369}));
+    EXPECT_NE(GetMenuState(GetSubMenu(GetSubMenu(bar, 0), 3), 170, MF_BYCOMMAND), UINT(-1)) << "the Export sub-menu was lost";
+}
+
 // The engine's three gamma tables are built at start from the gamma settings (1.0:
 // each value stays), so the view shows a page's colours as the output gets them.
 TEST_F(EngineStart, TheGammaTablesOfEveryColourAreBuiltAtStart) {

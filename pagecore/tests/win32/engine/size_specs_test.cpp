@@ -1,5 +1,7 @@
 // The "Size && Attributes" page over the current page, inside the host harness.
 #include <gtest/gtest.h>
+
+#include <utility>
 #include <windows.h>
 
 #include <cmath>
@@ -105,6 +107,22 @@ TEST_F(SizeSpecs, ConstrainShowsTheWidthAsAPercentageOfTheHeight) {
     }
 }
 
+// Each positioner of the text form shows its value in its own field beside the label.
+TEST_F(SizeSpecs, HeightAndWidthShowTheirValuesInFields) {
+    te->txHeight = 40;
+    te->txWidth = 36;
+    TypeSpecsPage().constrain = 0;
+    reload();
+    for (const auto& [id, text] : {std::pair<int, const char*>{1540, "40"}, {1530, "36"}}) {
+        HWND field = GetDlgItem(form(), id + 1);
+        ASSERT_NE(field, nullptr) << id;
+        char shown[32] = {};
+        GetWindowTextA(field, shown, sizeof shown);
+        EXPECT_STREQ(shown, text) << id;
+        EXPECT_TRUE(GetWindowLongA(field, GWL_STYLE) & WS_VISIBLE) << id;
+    }
+}
+
 TEST_F(SizeSpecs, AZeroHeightNeverGivesAnInfiniteWidth) {
     for (int constrain : {1, 0}) {
         te = EditGetCaretTE(page);
@@ -159,17 +177,39 @@ TEST_F(SizeSpecs, SoftShadowsStoreEightPlusTheSoftnessAndDropStoresZero) {
     EXPECT_EQ(EditGetCaretTE(page)->txShdwDir & 7, 3);
 }
 
-TEST_F(SizeSpecs, AStyleForSeveralPickedElementsIsRefused) {
-    reload();
-    const TE_RECORD before = *te;
-    LayoutSetPickSelect(page);
-    CheckRadioButton(form(), 2070, 2080, 2074);
-    command(2074, BN_CLICKED);
-    EXPECT_EQ(std::memcmp(&before, EditGetCaretTE(page), sizeof before), 0);
-    char status[256] = {};
-    GetWindowTextA(engine->windows().status(), status, sizeof status);
-    EXPECT_STREQ(status, "Multiple rendering styles on one line are not permitted.");
-    EXPECT_FALSE(IsDlgButtonChecked(form(), 2074)) << "the radio goes back";
+// A style is refused for a selection over several elements; one line selected whole
+// (the pick mark set, both ends in one element) is one element and takes it.
+TEST_F(SizeSpecs, AStyleForSeveralPickedElementsIsRefusedAndForOneSelectedLineTaken) {
+    const struct {
+        const char* what;
+        int lastElement;
+        bool refused;
+    } cases[] = {{"across two elements", 1, true}, {"one line selected", 0, false}};
+    for (const auto& c : cases) {
+        reload();
+        const TE_RECORD before = *te;
+        LayoutSetPickSelect(page);
+        EditorState& s = CgEditorState();
+        const EditorState kept = s;
+        s.selStart.elementIndex = 0;
+        s.selEnd.elementIndex = c.lastElement;
+        SetWindowTextA(engine->windows().status(), "");
+        CheckRadioButton(form(), 2070, 2080, 2074);
+        command(2074, BN_CLICKED);
+        char status[256] = {};
+        GetWindowTextA(engine->windows().status(), status, sizeof status);
+        if (c.refused) {
+            EXPECT_EQ(std::memcmp(&before, EditGetCaretTE(page), sizeof before), 0) << c.what;
+            EXPECT_STREQ(status, "Multiple rendering styles on one line are not permitted.") << c.what;
+            EXPECT_FALSE(IsDlgButtonChecked(form(), 2074)) << "the radio goes back";
+        } else {
+            EXPECT_STRNE(status, "Multiple rendering styles on one line are not permitted.") << c.what;
+            EXPECT_TRUE(IsDlgButtonChecked(form(), 2074)) << c.what;
+        }
+        s = kept;
+        LayoutClearPickSelect(page);
+        *EditGetCaretTE(page) = before;
+    }
 }
 
 TEST_F(SizeSpecs, EdgeCombosShowWhatWasChosen) {

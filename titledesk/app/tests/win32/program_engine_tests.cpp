@@ -174,3 +174,24 @@ TEST(ProgramEngine, ATextImportInSubtitleFormatFillsOnePagePerParagraph) {
 }
 
 }  // namespace
+
+// A typed line selected whole (Shift+Home) takes the "Embellished" type style of the
+// size and attributes page: one line is one element, not a mix of styles.
+TEST(ProgramEngine, AWholeSelectedLineTakesATypeStyle) {
+    ProgramOperator op;
+    op.run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
+    ASSERT_TRUE(op.start());
+    ASSERT_TRUE(op.command(100));   // New
+    ASSERT_TRUE(op.type("HELLO"));
+    ASSERT_TRUE(op.command(2954));  // Shift+Home: the line selected
+    HWND embellished = descendant(op.frame, 2071);
+    ASSERT_NE(embellished, nullptr) << "the size and attributes page has no Embellished";
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(embellished, BM_CLICK, 0, 0, SMTO_NORMAL, 30000, &answer);
+    ASSERT_TRUE(op.command(0));     // the click's command has been handled
+    EXPECT_EQ(SendMessageA(embellished, BM_GETCHECK, 0, 0), BST_CHECKED) << "the style was refused";
+    char status[256] = {};
+    if (HWND bar = descendant(op.frame, 0xE801)) GetWindowTextA(bar, status, sizeof status);
+    EXPECT_EQ(std::string(status).find("Multiple rendering styles"), std::string::npos) << status;
+    EXPECT_TRUE(op.exit());
+}

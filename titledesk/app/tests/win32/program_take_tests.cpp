@@ -17,6 +17,7 @@
 #include "koval32.h"
 #include "probe_runner.h"
 #include "program_driver.h"
+#include "program_operator.h"
 
 using namespace program_driver;
 
@@ -120,6 +121,20 @@ bool outputAboveFrame(const ProbeRun& run, HWND frame, DWORD limitMs) {
     return false;
 }
 
+// The program started in a fresh work folder whose settings add the given
+// configuration lines to the picture folder "frames"; its frame once the page
+// engine runs (none when it did not start).
+HWND startWithPictures(ProbeRun& run, const std::string& configuration) {
+    run.program = ProbeRun::besideTests("titledesk.exe");
+    run.env = {{"TD_TUNDRA_ANSWER", "7"}};  // every question answered No
+    const std::string frames = run.dir.file("frames");
+    std::filesystem::create_directory(frames);
+    run.put("velmor.ini", "[Configuration]\n" + configuration + "JrxFrameFolder=" + frames + "\n");
+    if (!run.start()) return nullptr;
+    HWND frame = waitForFrame(run, 60000);
+    return frame && wakeWindows(frame, 60000) ? frame : nullptr;
+}
+
 }  // namespace
 
 TEST(Program, TakeToVideoOfANewJobsLinesReachesTheProcessorsProgramOutput) {
@@ -220,15 +235,9 @@ TEST(Program, ASecondSessionKeepsTheFirstSessionsPictures) {
 // no text pixel outside the line.
 TEST(Program, AStyleWithAShadowReachesTheOutputAsStyled) {
     ProbeRun run;
-    run.program = ProbeRun::besideTests("titledesk.exe");
-    run.env = {{"TD_TUNDRA_ANSWER", "7"}};
+    HWND frame = startWithPictures(run, "");
+    ASSERT_NE(frame, nullptr) << "the program or its page engine did not start";
     const std::string frames = run.dir.file("frames");
-    std::filesystem::create_directory(frames);
-    run.put("velmor.ini", "[Configuration]\nJrxFrameFolder=" + frames + "\n");
-    ASSERT_TRUE(run.start());
-    HWND frame = waitForFrame(run, 60000);
-    ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(wakeWindows(frame, 60000));
     ASSERT_TRUE(command(frame, 100));   // New
     ASSERT_TRUE(command(frame, 1009));  // the first standard style button: slot 8, shadow 4
     ASSERT_TRUE(type(frame, "HELLO"));
@@ -274,4 +283,122 @@ TEST(Program, AStyleWithAShadowReachesTheOutputAsStyled) {
     EXPECT_GE(capitals, 28);
     EXPECT_LE(capitals, 38);
     EXPECT_LE(text.bottom - text.top + 1, 50 + 4) << "text pixels below the line: a stray copy";
+}
+
+// F24, the key of Take to Video, pressed with the page in front: the frame's key
+// table carries it to the take, as it carries Ctrl+L to Log Event.
+TEST(Program, TheTakeKeyTakesTheLineToAir) {
+    ProbeRun run;
+    HWND frame = startWithPictures(run, "HorzResolution=320\nVertResolution=240\n");
+    ASSERT_NE(frame, nullptr) << "the program or its page engine did not start";
+    const std::string frames = run.dir.file("frames");
+    ASSERT_TRUE(command(frame, 100));  // New
+    ASSERT_TRUE(type(frame, "KEY"));
+    ASSERT_TRUE(command(frame, 875));
+    PostMessageA(frame, WM_KEYDOWN, VK_F24, 1);
+    PostMessageA(frame, WM_KEYUP, VK_F24, LPARAM(0xC0000001));
+    EXPECT_TRUE(waitForFile(frames + "/frame000001.png", 30000)) << "F24 took nothing to air";
+    endProgram(run, frame);
+}
+
+namespace {
+
+bool closeTo(uint32_t a, uint32_t b, int within = 3) {
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > within) return false;
+    return true;
+}
+
+}  // namespace
+
+// The operator's road to air with a style of edge and hard shadow: a new job, the
+// first standard style (its hard drop shadow), an edge from Attributes > Edging, a
+// typed line, the take. On air: the edge's colour all round the face, the shadow's
+// colour at its offset below and right, capitals of the style's height, nothing
+// below the line; and the same pixels as the page engine's own export of the page.
+TEST(Program, AStyleWithEdgeAndShadowGoesToAirAsThePageEngineRendersIt) {
+    ProgramOperator op;
+    const std::string frames = op.file("frames");
+    std::filesystem::create_directory(frames);
+    op.run.env = {{"TD_TUNDRA_ANSWER", "7"}};
+    op.run.put("velmor.ini", "[Configuration]\nJrxFrameFolder=" + frames + "\n");
+    ASSERT_TRUE(op.start());
+    ASSERT_TRUE(op.command(100));   // New
+    ASSERT_TRUE(op.command(1009));  // the first standard style: slot 8, its hard shadow
+    ASSERT_TRUE(op.command(9428));  // Attributes > Edging > 3 (the fourth entry of the starter list)
+    ASSERT_TRUE(op.type("HELLO"));
+    ASSERT_TRUE(op.command(875));   // the page stored as the event's line
+    ASSERT_TRUE(op.command(212));   // Take to Video
+    ASSERT_TRUE(waitForFile(frames + "/frame000001.png", 30000));
+    const std::string exported = op.file("page.png");
+    op.choose(exported);
+    ASSERT_TRUE(op.command(113));   // File > Export > Export Image...
+    ASSERT_TRUE(waitForFile(exported, 30000)) << "the page engine exported no picture";
+    Sleep(500);  // both pictures are written whole before they are read
+    EXPECT_TRUE(op.exit());
+
+    Picture air, page;
+    ASSERT_TRUE(readPicture(frames + "/frame000001.png", &air));
+    ASSERT_TRUE(readPicture(exported, &page));
+    const uint32_t shadow = 0x4E619B, edge = 0x717FB9;  // the slot's shadow and edge colours
+    auto solid = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < air.width && y < air.height && Picture::alpha(air.at(x, y)) >= 250;
+    };
+    auto clear = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= air.width || y >= air.height || Picture::alpha(air.at(x, y)) == 0;
+    };
+    auto isShadow = [&](int x, int y) { return solid(x, y) && closeTo(Picture::rgb(air.at(x, y)), shadow); };
+    auto isEdge = [&](int x, int y) { return solid(x, y) && closeTo(Picture::rgb(air.at(x, y)), edge); };
+    auto isFace = [&](int x, int y) { return solid(x, y) && !isShadow(x, y) && !isEdge(x, y); };
+    int faces = 0, edges = 0, shadows = 0, faceTouchingClear = 0, faceTop = -1, faceBottom = -1, top = -1, bottom = -1;
+    for (int y = 0; y < air.height; ++y)
+        for (int x = 0; x < air.width; ++x) {
+            if (!clear(x, y)) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+            if (isShadow(x, y)) ++shadows;
+            if (isEdge(x, y)) ++edges;
+            if (!isFace(x, y)) continue;
+            ++faces;
+            if (faceTop < 0) faceTop = y;
+            faceBottom = y;
+            if (clear(x - 1, y) || clear(x + 1, y) || clear(x, y - 1) || clear(x, y + 1)) ++faceTouchingClear;
+        }
+    ASSERT_GT(faces, 500) << "no face on air";
+    EXPECT_GT(edges, 500) << "no edge on air";
+    EXPECT_GT(shadows, 200) << "no shadow on air";
+    // The edge surrounds the face: the face meets the clear background nowhere.
+    EXPECT_LE(faceTouchingClear * 100, faces) << "face pixels without their edge";
+    // The shadow is the lettering's shape (edge and face) at one offset below and right.
+    int bestMatches = 0, bestDx = 0, bestDy = 0;
+    for (int dx = -6; dx <= 6; ++dx)
+        for (int dy = -6; dy <= 6; ++dy) {
+            int matches = 0;
+            for (int y = 0; y < air.height; ++y)
+                for (int x = 0; x < air.width; ++x)
+                    if (isShadow(x, y) && solid(x - dx, y - dy) && !isShadow(x - dx, y - dy)) ++matches;
+            if (matches > bestMatches) bestMatches = matches, bestDx = dx, bestDy = dy;
+        }
+    EXPECT_GE(bestDx, 1);
+    EXPECT_GE(bestDy, 1);
+    EXPECT_LE(bestDx, 6);
+    EXPECT_LE(bestDy, 6);
+    EXPECT_GE(bestMatches * 10, shadows * 9) << "the shadow is not the lettering's shape at one offset";
+    // Capitals of the style's character height (50 rows of a sans face), and no text
+    // pixel below the line: the line, its edge and its shadow's offset at most.
+    const int capitals = faceBottom - faceTop + 1;
+    EXPECT_GE(capitals, 28);
+    EXPECT_LE(capitals, 38);
+    EXPECT_LE(bottom - top + 1, 50 + 2 * 3 + bestDy) << "text pixels below the line: a stray copy";
+    // What went to air is the page engine's own render of the page.
+    ASSERT_EQ(page.width, air.width);
+    ASSERT_EQ(page.height, air.height);
+    int differ = 0;
+    for (size_t i = 0; i < air.pixels.size(); ++i) {
+        const uint32_t a = air.pixels[i], b = page.pixels[i];
+        if (Picture::alpha(a) == 0 && Picture::alpha(b) == 0) continue;
+        differ += a != b;
+    }
+    EXPECT_EQ(differ, 0) << "the output differs from the page engine's render";
 }

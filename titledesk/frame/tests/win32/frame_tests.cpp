@@ -430,6 +430,21 @@ TEST_F(Frame, MenuByHostType) {
     }
 }
 
+// A sub-menu of 8 to 15 items has a state whose item count looks like the
+// separator flag: the File popup's separator clean-up keeps it all the same.
+TEST_F(Frame, TheFilePopupsSeparatorCleanUpKeepsALongExportSubMenu) {
+    ResetFrameMenuPasses();
+    ASSERT_TRUE(create(0));
+    HMENU bar = GetMenu(frame->m_hWnd);
+    MenuView v{bar};
+    HMENU file = v.popup("&File");
+    HMENU exportPopup = MenuFindItemByText("&Export", nullptr, file);
+    ASSERT_NE(exportPopup, nullptr);
+    for (UINT id = 30000; GetMenuItemCount(exportPopup) < 8; ++id) AppendMenuA(exportPopup, MF_STRING, id, "x");
+    for (int i = 0; i < 2; ++i) frame->SendMessage(WM_INITMENU, WPARAM(bar), 0);
+    EXPECT_EQ(MenuFindItemByText("&Export", nullptr, file), exportPopup);
+}
+
 namespace {
 int g_setTexts = 0;
 WNDPROC g_frameProc = nullptr;

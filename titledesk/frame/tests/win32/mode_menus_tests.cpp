@@ -299,3 +299,46 @@ TEST_F(ModeMenus, BarCommandsToggleTheirBarAndMenuOpeningsReachTheEngineOnlyInCg
 }
 
 }  // namespace
+
+// The frame's key tables hold the keys of its commands: the take and setup keys and
+// the playlist keys in every mode, the event bar's stamps and line keys in the
+// sequencer's, and the store's browse, clipboard and scrap book keys in its own.
+TEST(ModeKeyTables, EveryModeTableHoldsTheKeysOfItsCommands)
+{
+    struct Key {
+        UINT table;
+        WORD key;
+        BYTE flags;  // FCONTROL, FSHIFT, FALT beside FVIRTKEY
+        WORD command;
+    };
+    const Key keys[] = {
+        {128, VK_F24, 0, 212},       {130, VK_F24, 0, 212},       {134, VK_F24, 0, 212},
+        {135, VK_F24, 0, 212},       {128, VK_SUBTRACT, 0, 183},  {130, 'O', FCONTROL | FSHIFT, 185},
+        {128, VK_F24, FCONTROL | FSHIFT, 11113}, {128, 'J', FCONTROL, 153}, {135, 'L', FCONTROL, 1218},
+        {128, VK_F6, 0, 128},        {130, VK_F11, 0, 130},       {130, 'Q', FCONTROL, 157},
+        {130, VK_F3, 0, 157},        {130, 'W', FCONTROL, 158},   {130, VK_F4, 0, 158},
+        {130, 'L', FCONTROL | FSHIFT, 5744}, {130, 'A', FCONTROL, 5500}, {130, VK_HOME, 0, 5434},
+        {130, VK_END, FCONTROL, 5435}, {130, VK_END, FCONTROL | FSHIFT, 5436}, {130, VK_UP, FSHIFT, 5438},
+        {130, VK_DOWN, FCONTROL | FSHIFT, 5439}, {130, VK_DOWN, 0, 5800}, {130, VK_UP, 0, 5801},
+        {131, VK_PRIOR, FCONTROL, 11021}, {131, VK_END, FCONTROL, 11112}, {131, 'X', FCONTROL | FSHIFT, 19624},
+        {131, 'V', FCONTROL | FSHIFT, 19626}, {131, 'W', FCONTROL | FSHIFT, 21037}, {131, VK_F24, 0, 212},
+    };
+    for (const Key& k : keys) {
+        HACCEL table = ::LoadAcceleratorsA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(k.table));
+        ASSERT_NE(table, nullptr) << k.table;
+        ACCEL entries[256];
+        const int n = ::CopyAcceleratorTableA(table, entries, 256);
+        int found = -1;
+        for (int i = 0; i < n; ++i)
+            if (entries[i].key == k.key && (entries[i].fVirt & (FCONTROL | FSHIFT | FALT)) == k.flags &&
+                (entries[i].fVirt & FVIRTKEY))
+                found = entries[i].cmd;
+        EXPECT_EQ(found, int(k.command)) << "table " << k.table << " key " << k.key << " flags " << int(k.flags);
+        // A key stands once in a table: a second entry would never be reached.
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j)
+                EXPECT_FALSE(entries[i].key == entries[j].key && entries[i].fVirt == entries[j].fVirt)
+                    << "table " << k.table << " holds key " << entries[i].key << " twice";
+        ::DestroyAcceleratorTable(table);
+    }
+}
