@@ -56,13 +56,6 @@ std::string lineText(int k) {
 int edgeOf(int s) { return int(std::lround(0.08 * s)); }
 int firstBase(const Size& z) { return z.text + z.text / 4; }
 
-// The 2D character painter's static build behind the engine's table.
-const GlyphPainterOps kPainter = {
-    CreateSurface,      CloseSurface,    NewCh,          SetFace,        SetFragment, FinishCharacter, NewChCbk,
-    SetNullColor,       SetColor,        SetRamp,        SetBevel,       SetSoftShadowColor,
-    SetBevelTexture,    SetRampTexture,  TakeLastWarning,
-};
-
 // The engine set up as the page benchmarks draw: default settings and tables, each
 // line's own colours (not its style slot's), the painter bound, the font library
 // over the installed fonts. Answers the font table's index of DejaVu Sans, or -1
@@ -72,7 +65,7 @@ int StartEngineWithFonts(const char* bench, const td_test::InstalledFonts& fonts
     ConfigBuildBlendTables(1);
     BuildTintTable();
     CgSwitches().styleLink = 0;
-    GlyphPainterBind(&kPainter);
+    GlyphPainterBind(&GlyphworksPainterOps());
     if (!fonts || FontLibraryOpen(nullptr, nullptr, 1) != 1) {
         std::printf("%s: no font library\n", bench);
         return -1;

@@ -34,12 +34,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kChars = 80;
 const char kText[] = "The quick brown fox jumps over the lazy dog 0123456789 while typing goes on to 80";
 
-const GlyphPainterOps kPainter = {
-    CreateSurface,      CloseSurface,    NewCh,          SetFace,        SetFragment, FinishCharacter, NewChCbk,
-    SetNullColor,       SetColor,        SetRamp,        SetBevel,       SetSoftShadowColor,
-    SetBevelTexture,    SetRampTexture,  TakeLastWarning,
-};
-
 struct TypingPage {
     std::unique_ptr<LAYOUT_REC> page = std::make_unique<LAYOUT_REC>();
     std::unique_ptr<LayoutWorkBlock> work = std::make_unique<LayoutWorkBlock>();
@@ -84,7 +78,7 @@ int main() {
     ConfigBuildBlendTables(1);
     BuildTintTable();
     CgSwitches().styleLink = 0;
-    GlyphPainterBind(&kPainter);
+    GlyphPainterBind(&GlyphworksPainterOps());
     td_test::InstalledFonts fonts;
     if (!fonts || FontLibraryOpen(nullptr, nullptr, 1) != 1) {
         std::printf("text_typing: no font library\n");
