@@ -18,8 +18,6 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include "dbquery.h"
-
 #include "api/page_elements.h"
 #include "data_sources.h"
 #include "default_page.h"
@@ -29,6 +27,7 @@
 #include "../tests/box_font.h"
 #include "outside/glyph_painter.h"
 #include "row_store.h"
+#include "sources/dbquery_operations.h"
 #include "files/host_import.h"
 #include "layout_runtime.h"
 #include "page_pool.h"
@@ -56,14 +55,8 @@ uint32_t openQuery(const QueryDescription* d, int32_t flags) {
     return DbqOpen(&file, flags);
 }
 const DbQueryApi kQueries = [] {
-    DbQueryApi a{};
+    DbQueryApi a = DbqueryOwnOperations();
     a.open = openQuery;
-    a.fetch = DbqFetch;
-    a.getInfo = DbqGetInfo;
-    a.close = DbqClose;
-    a.changed = DbqChanged;
-    a.getDescription = DbqGetDescription;
-    a.freeDescription = DbqFreeDescription;
     return a;
 }();
 
