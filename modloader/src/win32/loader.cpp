@@ -56,6 +56,8 @@ int ReadRoots(HKEY roots[2]) {
 
 HKEY WriteRoot() { return Elevated() ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
 
+static_assert(REG_SZ == 1 && REG_EXPAND_SZ == 2);  // the text types RegisteredPathOfEntry and FlagRecordEnables take
+
 // The default value of an open key read into buf (size bytes).
 DefaultValueRead QueryDefault(HKEY k, char* buf, DWORD size) {
     DWORD type = 0, n = size;

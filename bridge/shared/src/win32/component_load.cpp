@@ -43,6 +43,10 @@ void folderOf(const char* path, char* out, size_t size) {
     out[n] = 0;
 }
 
+static_assert(COMPONENT_VALUE_TEXT == REG_SZ && COMPONENT_VALUE_EXPANDABLE_TEXT == REG_EXPAND_SZ &&
+              COMPONENT_VALUE_NUMBER == REG_DWORD && COMPONENT_VALUE_BIG_ENDIAN_NUMBER == REG_DWORD_BIG_ENDIAN &&
+              COMPONENT_VALUE_TEXT_LIST == REG_MULTI_SZ);
+
 // A value of the key read whole at its real size (the bytes kept until the next read).
 struct KeyValues {
     HKEY key;
