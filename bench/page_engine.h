@@ -12,12 +12,6 @@
 
 namespace bench {
 
-inline const GlyphPainterOps kPainter = {
-    CreateSurface,      CloseSurface,    NewCh,          SetFace,        SetFragment, FinishCharacter, NewChCbk,
-    SetNullColor,       SetColor,        SetRamp,        SetBevel,       SetSoftShadowColor,
-    SetBevelTexture,    SetRampTexture,  TakeLastWarning,
-};
-
 // Starts the engine over fonts; the font table's index of DejaVu Sans, or -1
 // after saying what is missing.
 inline int StartPageEngine(const char* name, const td_test::InstalledFonts& fonts) {
@@ -25,7 +19,7 @@ inline int StartPageEngine(const char* name, const td_test::InstalledFonts& font
     ConfigBuildBlendTables(1);
     BuildTintTable();
     CgSwitches().styleLink = 0;
-    GlyphPainterBind(&kPainter);
+    GlyphPainterBind(&GlyphworksPainterOps());
     if (!fonts || FontLibraryOpen(nullptr, nullptr, 1) != 1) {
         std::printf("%s: no font library\n", name);
         return -1;

@@ -24,26 +24,14 @@
 #include "engine_settings.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
+#include "sources/dbquery_operations.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
-const DbQueryApi* library() {
-    static DbQueryApi t = [] {
-        DbQueryApi a{};
-        a.fetch = DbqFetch;
-        a.getInfo = DbqGetInfo;
-        a.close = DbqClose;
-        a.changed = DbqChanged;
-        a.getDescription = DbqGetDescription;
-        a.freeDescription = DbqFreeDescription;
-        a.open = DbqOpen;
-        return a;
-    }();
-    return &t;
-}
+const DbQueryApi* library() { return &DbqueryOwnOperations(); }
 
 void writeTable(const std::string& path, int version) {
     std::ofstream out(path, std::ios::binary);

@@ -27,13 +27,6 @@
 
 namespace reference {
 
-// The 2D character painter's static build behind the engine's table.
-const GlyphPainterOps kPainter = {
-    CreateSurface,      CloseSurface,    NewCh,          SetFace,        SetFragment, FinishCharacter, NewChCbk,
-    SetNullColor,       SetColor,        SetRamp,        SetBevel,       SetSoftShadowColor,
-    SetBevelTexture,    SetRampTexture,  TakeLastWarning,
-};
-
 // Default settings and tables, each line's own colours (not its style slot's),
 // the painter bound, the font library over the installed fonts. Answers the
 // font table's index of DejaVu Sans, or -1 after saying what is missing.
@@ -42,7 +35,7 @@ inline int StartEngine(const td_test::InstalledFonts& fonts) {
     ConfigBuildBlendTables(1);
     BuildTintTable();
     CgSwitches().styleLink = 0;
-    GlyphPainterBind(&kPainter);
+    GlyphPainterBind(&GlyphworksPainterOps());
     if (!fonts || FontLibraryOpen(nullptr, nullptr, 1) != 1) {
         std::printf("pagecore_render: no font library\n");
         return -1;

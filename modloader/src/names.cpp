@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace modloader {
 
@@ -90,6 +91,35 @@ bool IsAcceptedRegisteredPath(const char* buffer, std::size_t bufferSize) {
                  buffer[1] == ':' && buffer[2] == '\\';
     bool unc = n >= 3 && buffer[0] == '\\' && buffer[1] == '\\' && buffer[2] != '\\';
     return drive || unc;
+}
+
+namespace {
+
+// The value as its buffer held it: the bytes read, the rest of the buffer zero, a
+// terminator after them when there is room. False when it was not read as text.
+bool textOf(const DefaultValueRead& v, std::vector<char>& buffer) {
+    if (v.status != DefaultValueRead::Read || (v.type != 1 && v.type != 2)) return false;
+    if (v.capacity == 0 || v.count > v.capacity || (v.count && !v.bytes)) return false;
+    buffer.assign(v.capacity, 0);
+    if (v.count) std::memcpy(buffer.data(), v.bytes, v.count);
+    return true;
+}
+
+}  // namespace
+
+bool FlagRecordEnables(const DefaultValueRead& value) {
+    std::vector<char> buffer;
+    if (value.status == DefaultValueRead::NoValue) return FlagValueEnables(true, "", 1);
+    const bool read = textOf(value, buffer);
+    return read && FlagValueEnables(true, buffer.data(), buffer.size());
+}
+
+int RegisteredPathOfEntry(const DefaultValueRead& version, const DefaultValueRead& path, std::string& out) {
+    std::vector<char> v, file;
+    if (!textOf(version, v) || !textOf(path, file)) return -1;
+    if (!IsAcceptedRegisteredPath(file.data(), file.size())) return 0;
+    out.assign(file.data());
+    return 1;
 }
 
 }  // namespace modloader

@@ -29,4 +29,25 @@ bool FlagValueEnables(bool readSucceeded, const char* buffer, std::size_t buffer
 // UNC path beginning with two backslashes) that was read whole into its buffer.
 bool IsAcceptedRegisteredPath(const char* buffer, std::size_t bufferSize);
 
+// A key's default value as one read into a buffer of `capacity` bytes gave it.
+struct DefaultValueRead {
+    enum Status { Read, NoValue, Failed };
+    Status status;       // NoValue: the key has no default value; Failed: no key, a value
+                         // larger than the buffer, or any other failure
+    uint32_t type;       // the registry's type code (1 text, 2 expandable text)
+    const char* bytes;   // what the read put in the buffer
+    std::size_t count;   // its length in bytes
+    std::size_t capacity;
+};
+
+// Whether a flag's key switches registry-driven loading on: its default value read as
+// text (a key without one reads as empty) that FlagValueEnables accepts.
+bool FlagRecordEnables(const DefaultValueRead& value);
+
+// The path of a registered entry from its "version" and "path" keys' default values:
+// 1 with the path when both were read as text and IsAcceptedRegisteredPath accepts the
+// path; 0 when both were read but the path is refused; -1 when either was not read
+// (the entry is looked for elsewhere).
+int RegisteredPathOfEntry(const DefaultValueRead& version, const DefaultValueRead& path, std::string& out);
+
 }  // namespace modloader

@@ -83,3 +83,42 @@ TEST(LoaderNames, OnlyAbsoluteRegisteredPathsReadWholeAreTaken) {
     full[0] = 'C', full[1] = ':', full[2] = '\\';
     EXPECT_FALSE(IsAcceptedRegisteredPath(full, sizeof full));
 }
+
+// Default values as a read into a buffer gave them: status, type, the bytes read
+// (count of them; a text without its terminator when count is its length), capacity.
+TEST(LoaderNames, RegistryDefaultValues) {
+    using S = DefaultValueRead::Status;
+    struct Value { S status; uint32_t type; const char* bytes; size_t count; size_t capacity; };
+    auto read = [](const Value& v) { return DefaultValueRead{v.status, v.type, v.bytes, v.count, v.capacity}; };
+    struct FlagCase { Value v; bool on; } flags[] = {
+        {{S::Read, 1, "TRUE", 5, 16}, true},
+        {{S::Read, 2, "1", 1, 16}, true},                     // no terminator, room for one
+        {{S::Read, 1, "false", 6, 16}, false},
+        {{S::Read, 1, "0", 2, 16}, false},
+        {{S::Read, 4, "\1\0\0\0", 4, 16}, false},            // a number, not text
+        {{S::NoValue, 0, nullptr, 0, 16}, true},              // a key without a default value
+        {{S::Failed, 1, "TRUE", 0, 16}, false},               // larger than the buffer
+        {{S::Read, 1, "0123456789abcdef", 16, 16}, false},    // fills it: no terminator
+        {{S::Read, 1, "0123456789abcdefg", 17, 16}, false},   // more than the buffer holds
+    };
+    for (const FlagCase& c : flags) EXPECT_EQ(FlagRecordEnables(read(c.v)), c.on) << c.v.bytes;
+
+    const Value version{S::Read, 1, "1.0", 4, 64};
+    struct PathCase { Value version, path; int found; const char* out; } paths[] = {
+        {version, {S::Read, 1, "C:\\libs\\a.dll", 14, 260}, 1, "C:\\libs\\a.dll"},
+        {version, {S::Read, 2, "\\\\host\\s\\a.dll", 14, 260}, 1, "\\\\host\\s\\a.dll"},  // unterminated
+        {version, {S::Read, 1, "C:\\a.dll\0D:\\b", 13, 260}, 1, "C:\\a.dll"},              // up to its zero
+        {version, {S::Read, 1, "a.dll", 6, 260}, 0, ""},                                   // relative: refused
+        {version, {S::Read, 1, "C:\\abc", 6, 6}, 0, ""},                                   // fills its buffer
+        {version, {S::Read, 4, "C:\\a", 4, 260}, -1, ""},                                  // not text
+        {version, {S::Failed, 0, nullptr, 0, 260}, -1, ""},
+        {version, {S::NoValue, 0, nullptr, 0, 260}, -1, ""},
+        {{S::Failed, 0, nullptr, 0, 64}, {S::Read, 1, "C:\\a.dll", 9, 260}, -1, ""},       // no version
+        {{S::Read, 7, "1\0", 3, 64}, {S::Read, 1, "C:\\a.dll", 9, 260}, -1, ""},
+    };
+    for (const PathCase& c : paths) {
+        std::string out;
+        EXPECT_EQ(RegisteredPathOfEntry(read(c.version), read(c.path), out), c.found) << c.path.bytes;
+        EXPECT_EQ(out, c.out);
+    }
+}

@@ -2,22 +2,32 @@
 // (its first bytes say which), loaded into a live page. After every load the
 // page must pass the structural check, count its 32,000 cells after compaction
 // and survive the rebuild through the page tree. Then the page's packed query
-// records are opened (its own, and one made of the input's last bytes) over a
-// query library that answers every description, refreshed and closed; layers 0 to
-// 9 and a region are rendered into a small frame; and host text (the input's last
-// bytes) is imported into the element its first name record names.
+// records are opened (its own, and one made of the input's last bytes) over the
+// query library's own code, refreshed and closed: a FILE query reads the input's
+// last bytes as its text file (whatever path it names), a database query goes
+// through the connection rules to a library without connections. Layers 0 to 9
+// and a region are rendered into a small frame, the text through the engine's
+// font table over the tests' box font and the 2D character painter. Host text
+// (the input's last bytes) is imported into the element its first name record names.
 #include <cstdint>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <strings.h>
 #include <unistd.h>
 
 #include "api/page_elements.h"
 #include "data_sources.h"
 #include "default_page.h"
 #include "edit_update.h"
+#include "font_table.h"
+#include "glyph_paint.h"
+#include "../tests/box_font.h"
+#include "outside/glyph_painter.h"
+#include "row_store.h"
+#include "sources/dbquery_operations.h"
 #include "files/host_import.h"
 #include "layout_runtime.h"
 #include "page_pool.h"
@@ -34,24 +44,35 @@ namespace {
 
 void quiet(int, const char*, const char*, int) {}
 
-// A query library that opens every description and answers its first string as
-// the value, changed at every poll.
-uint32_t g_queries = 0;
+// The text file every FILE query reads.
+std::string g_dataFile;
+
+// The query library's own operations; a FILE query opens the harness's text file.
+uint32_t openQuery(const QueryDescription* d, int32_t flags) {
+    if (!d || !d->strings[0] || strcasecmp(d->strings[0], "FILE") != 0) return DbqOpen(d, flags);
+    QueryDescription file = *d;
+    file.strings[1] = g_dataFile.data();
+    return DbqOpen(&file, flags);
+}
 const DbQueryApi kQueries = [] {
-    DbQueryApi a{};
-    a.open = [](const QueryDescription* d, int32_t) -> uint32_t { return d && d->strings[0] ? ++g_queries : 0; };
-    a.fetch = [](uint32_t q, char* out, int32_t max, int32_t) -> int32_t {
-        std::snprintf(out, size_t(max) + 1, "value %u", q);
-        return 1;
-    };
-    a.getInfo = [](uint32_t q, int32_t* out, int32_t) -> int32_t {
-        *out = int32_t(q);
-        return 1;
-    };
-    a.close = [](uint32_t) -> int32_t { return 1; };
-    a.changed = [](uint32_t, int32_t) -> int32_t { return 1; };
+    DbQueryApi a = DbqueryOwnOperations();
+    a.open = openQuery;
     return a;
 }();
+
+std::string tempFile(const char* pattern) {
+    std::string name = pattern;
+    int fd = mkstemp(name.data());
+    if (fd >= 0) close(fd);
+    return name;
+}
+
+void writeFile(const std::string& path, const void* bytes, size_t size) {
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes, 1, size, f);
+        std::fclose(f);
+    }
+}
 
 struct Setup {
     std::string path;
@@ -62,12 +83,20 @@ struct Setup {
         DataSourceResetQueryLibrary();
         CgSwitches() = EngineSwitches{0, 1, 0, 40};
         CgSetMessageHandler(quiet);
-        char name[] = "/tmp/layout-fuzz-XXXXXX";
-        int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        path = name;
+        // The font table over the box font, and the painter.
+        FontTableInstallHooks();
+        FontLibraryBind(&rendertest::boxFont());
+        GlyphPainterBind(&GlyphworksPainterOps());
+        FontLibrarySetHandle(5);
+        FontTableBuild(nullptr);
+        BuildTintTable();
+        path = tempFile("/tmp/layout-fuzz-XXXXXX");
+        g_dataFile = tempFile("/tmp/layout-fuzz-data-XXXXXX");
     }
-    ~Setup() { std::remove(path.c_str()); }
+    ~Setup() {
+        std::remove(path.c_str());
+        std::remove(g_dataFile.c_str());
+    }
 };
 
 int countCells(LAYOUT_REC* p) {
@@ -87,10 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bytes[1] = char(0xAD);
     bytes[2] = char(3 + uint8_t(data[2]) % 3);
     if (bytes[2] == 3 && bytes.size() < size_t(LAYOUT_V3_FILE_BYTES)) bytes.resize(LAYOUT_V3_FILE_BYTES, '\0');
-    FILE* f = std::fopen(setup.path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    writeFile(setup.path, bytes.data(), bytes.size());
+    const int n = int(std::min<size_t>(size, 240));
+    writeFile(g_dataFile, data + size - size_t(n), size_t(n));
+    rendertest::fontLog() = rendertest::FontLog{};
 
     auto page = std::make_unique<LAYOUT_REC>();
     auto work = std::make_unique<LayoutWorkBlock>();
@@ -106,7 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         LayoutRebuildThroughKuv(rebuilt.get(), p);
 
         (void)LayoutOpenDataSources(p);
-        const int n = int(std::min<size_t>(size, 240));
         if (VLSHeader* v = LayoutFindVLSRecord(p, VLS_DATA_SOURCE, 77, 1, n)) {
             std::memcpy(v->data, data + size - size_t(n), size_t(std::min(n, DataSourceRecordBytes(v))));
             (void)DataSourceOpenRecord(p, v);
@@ -137,6 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!LayoutCheckStructure(p)) __builtin_trap();
 
         LayoutSetFrameImage(p, nullptr);
+        FontReleaseSelection(work.get());
+        FillContextRelease(work.get());  // the fills' prepared texture, as a page's close releases it
         work->pagePool = nullptr;
         WrenImageFree(frame);
         PagePoolDestroy(pool);

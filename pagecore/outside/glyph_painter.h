@@ -31,6 +31,16 @@ struct GlyphPainterOps {
     const char* (*takeLastWarning)();                                                           // 101
 };
 
+// The painter's own functions as the table: the engine DLL binds them through the
+// library's ordinals, host programs from its static build.
+inline const GlyphPainterOps& GlyphworksPainterOps() {
+    static const GlyphPainterOps ops = {
+        CreateSurface, CloseSurface, NewCh,    SetFace,  SetFragment,        FinishCharacter, NewChCbk,    SetNullColor,
+        SetColor,      SetRamp,      SetBevel, SetSoftShadowColor, SetBevelTexture, SetRampTexture, TakeLastWarning,
+    };
+    return ops;
+}
+
 // Binds the painter (NULL unbinds); returns the previous table.
 const GlyphPainterOps* GlyphPainterBind(const GlyphPainterOps* ops);
 // The bound table when every entry is set, else NULL.

@@ -9,6 +9,7 @@
 
 #include "api/page_elements.h"
 #include "data_sources.h"
+#include "sources/dbquery_operations.h"
 #include "engine_util.h"
 #include "text_fixture.h"
 #include "td_testsupport.h"
@@ -18,25 +19,7 @@ using namespace pagetest;
 namespace {
 
 // The library's own operations, bound as the engine binds them.
-const DbQueryApi* realLibrary() {
-    static const DbQueryApi table = [] {
-        DbQueryApi t{};
-#ifdef _WIN32
-        t.bindDialog = DbqBindDialog;
-        t.createPane = DbqCreatePane;
-        t.destroyPane = DbqDestroyPane;
-#endif
-        t.fetch = DbqFetch;
-        t.getInfo = DbqGetInfo;
-        t.close = DbqClose;
-        t.changed = DbqChanged;
-        t.getDescription = DbqGetDescription;
-        t.freeDescription = DbqFreeDescription;
-        t.open = DbqOpen;
-        return t;
-    }();
-    return &table;
-}
+const DbQueryApi* realLibrary() { return &DbqueryOwnOperations(); }
 
 struct Notices {
     std::vector<QueryCacheEntry> posted;

@@ -30,6 +30,32 @@ extern const uint32_t ComponentDvePrivateBlock[8];
 // empty) when the path has no folder or the folder does not fit in size.
 int ComponentFolderOfOpenCommand(const char* command, char* folder, size_t size, int cutAtPercent);
 
+// A value of a component's registry key as one read gave it: its registry type
+// code and its bytes.
+enum {
+    COMPONENT_VALUE_TEXT = 1,             // text
+    COMPONENT_VALUE_EXPANDABLE_TEXT = 2,  // text with variable references
+    COMPONENT_VALUE_NUMBER = 4,           // 32-bit number, low byte first
+    COMPONENT_VALUE_BIG_ENDIAN_NUMBER = 5,
+    COMPONENT_VALUE_TEXT_LIST = 7,        // texts, each ending in a zero
+};
+struct ComponentRegistryValue {
+    uint32_t type;
+    const void* data;
+    size_t size;
+};
+// Answers the named value of the key; 0 when it has none or it could not be read.
+typedef int (*ComponentValueReader)(void* context, const char* name, struct ComponentRegistryValue* value);
+
+// Fills the record from its registry key's values, each checked against its real
+// size: Flags, Version, Type and Id from 4-byte values that are not text; Path and
+// NotifyFunc from text of at most 64 KiB, up to its first zero, when that fits the
+// field with its zero; PrivateData from a 4-byte number (either byte order, kept as
+// it stands), else a copy of its bytes that the record then owns
+// (COMPONENT_FLAG_PRIVATE_ALLOCATED, a copy it owned before freed; the Flags value
+// never sets or clears that bit). A missing or unfit value leaves its field unchanged.
+void ComponentReadRegistryValues(struct ComponentRecord* record, ComponentValueReader read, void* context);
+
 #ifdef _WIN32
 // Finds the component's library (install folder, registry), loads it and fills
 // the instance. Without an instance only the record is filled. 1 on success.

@@ -56,17 +56,26 @@ int ReadRoots(HKEY roots[2]) {
 
 HKEY WriteRoot() { return Elevated() ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
 
-// Reads the default value of `sub` under `key` into buf; false when missing, not a
-// string or not terminated within the buffer.
-bool ReadDefault(HKEY key, const char* sub, char* buf, DWORD size) {
-    HKEY k = nullptr;
-    if (RegOpenKeyExA(key, sub, 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) return false;
+static_assert(REG_SZ == 1 && REG_EXPAND_SZ == 2);  // the text types RegisteredPathOfEntry and FlagRecordEnables take
+
+// The default value of an open key read into buf (size bytes).
+DefaultValueRead QueryDefault(HKEY k, char* buf, DWORD size) {
     DWORD type = 0, n = size;
     LONG r = RegQueryValueExA(k, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buf), &n);
+    DefaultValueRead v{DefaultValueRead::Failed, type, buf, r == ERROR_SUCCESS ? n : 0, size};
+    if (r == ERROR_SUCCESS) v.status = DefaultValueRead::Read;
+    if (r == ERROR_FILE_NOT_FOUND) v.status = DefaultValueRead::NoValue;
+    return v;
+}
+
+// The default value of `sub` under `key` read into buf.
+DefaultValueRead ReadDefault(HKEY key, const char* sub, char* buf, DWORD size) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(key, sub, 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS)
+        return DefaultValueRead{DefaultValueRead::Failed, 0, buf, 0, size};
+    DefaultValueRead v = QueryDefault(k, buf, size);
     RegCloseKey(k);
-    if (r != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
-    if (n < size) buf[n] = 0;   // a stored value need not carry its terminator
-    return true;
+    return v;
 }
 
 bool FlagOn(const char* flag) {
@@ -77,16 +86,9 @@ bool FlagOn(const char* flag) {
         HKEY k = nullptr;
         if (RegOpenKeyExA(roots[i], path.c_str(), 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) continue;
         char buf[16] = {};
-        DWORD type = 0, n = sizeof buf;
-        LONG r = RegQueryValueExA(k, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buf), &n);
+        DefaultValueRead v = QueryDefault(k, buf, sizeof buf);
         RegCloseKey(k);
-        bool ok = r == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ);
-        if (ok && n < sizeof buf) buf[n] = 0;
-        if (r == ERROR_FILE_NOT_FOUND) {   // a key without a default value reads as empty
-            ok = true;
-            buf[0] = 0;
-        }
-        return FlagValueEnables(ok, buf, sizeof buf);
+        return FlagRecordEnables(v);
     }
     return false;   // a missing key leaves it off
 }
@@ -105,12 +107,12 @@ bool RegisteredPath(const std::string& registered, std::string& path) {
             continue;
         char version[64] = {};
         char file[MAX_PATH] = {};
-        bool read = ReadDefault(k, "version", version, sizeof version) && ReadDefault(k, "path", file, sizeof file);
+        DefaultValueRead v = ReadDefault(k, "version", version, sizeof version);
+        DefaultValueRead f = v.status == DefaultValueRead::Read ? ReadDefault(k, "path", file, sizeof file) : v;
         RegCloseKey(k);
-        if (!read) continue;
-        if (!IsAcceptedRegisteredPath(file, sizeof file)) return false;
-        path = file;
-        return true;
+        int found = RegisteredPathOfEntry(v, f, path);
+        if (found < 0) continue;
+        return found > 0;
     }
     return false;
 }

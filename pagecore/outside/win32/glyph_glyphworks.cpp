@@ -4,12 +4,6 @@
 
 namespace {
 
-const GlyphPainterOps kGlyphworks = {
-    CreateSurface,  CloseSurface, NewCh, SetFace,          SetFragment,        FinishCharacter,
-    NewChCbk,       SetNullColor, SetColor,         SetRamp,            SetBevel,
-    SetSoftShadowColor, SetBevelTexture, SetRampTexture, TakeLastWarning,
-};
-
-const bool g_bound = (GlyphPainterBind(&kGlyphworks), true);
+const bool g_bound = (GlyphPainterBind(&GlyphworksPainterOps()), true);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "component_records.h"
 #include "tundra32.h"
@@ -42,68 +43,27 @@ void folderOf(const char* path, char* out, size_t size) {
     out[n] = 0;
 }
 
-bool isStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+static_assert(COMPONENT_VALUE_TEXT == REG_SZ && COMPONENT_VALUE_EXPANDABLE_TEXT == REG_EXPAND_SZ &&
+              COMPONENT_VALUE_NUMBER == REG_DWORD && COMPONENT_VALUE_BIG_ENDIAN_NUMBER == REG_DWORD_BIG_ENDIAN &&
+              COMPONENT_VALUE_TEXT_LIST == REG_MULTI_SZ);
 
-// A registry string into a field: read with its real size and terminated inside
-// the field; a missing, non-text or overlong value leaves the field unchanged.
-void readString(HKEY key, const char* name, char* field, size_t size) {
+// A value of the key read whole at its real size (the bytes kept until the next read).
+struct KeyValues {
+    HKEY key;
+    std::vector<BYTE> bytes;
+};
+
+int readValue(void* context, const char* name, ComponentRegistryValue* value) {
+    auto* k = static_cast<KeyValues*>(context);
     DWORD type = 0, cb = 0;
-    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &cb) != ERROR_SUCCESS) return;
-    if (!isStringType(type) || cb > 0x10000) return;
-    char* buf = static_cast<char*>(std::malloc(cb + 1));
-    if (!buf) return;
+    if (RegQueryValueExA(k->key, name, nullptr, &type, nullptr, &cb) != ERROR_SUCCESS) return 0;
+    k->bytes.assign(size_t(cb) + 1, 0);
     DWORD got = cb;
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &got) == ERROR_SUCCESS &&
-        got <= cb) {
-        buf[got] = 0;
-        copyBounded(field, size, buf);  // stops at the first zero
-    }
-    std::free(buf);
-}
-
-// A 32-bit number: only a 4-byte value that is not text.
-void readNumber(HKEY key, const char* name, uint32_t* field) {
-    DWORD type = 0, cb = 0;
-    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &cb) != ERROR_SUCCESS) return;
-    if (cb != 4 || isStringType(type)) return;
-    uint32_t v = 0;
-    DWORD got = 4;
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &got) == ERROR_SUCCESS &&
-        got == 4)
-        *field = v;
-}
-
-void readPrivateData(HKEY key, ComponentRecord* r) {
-    DWORD type = 0, cb = 0;
-    if (RegQueryValueExA(key, "PrivateData", nullptr, &type, nullptr, &cb) != ERROR_SUCCESS) return;
-    if (type == REG_DWORD || type == REG_DWORD_BIG_ENDIAN) {
-        if (cb != 4) return;
-        uint32_t v = 0;
-        DWORD got = 4;
-        if (RegQueryValueExA(key, "PrivateData", nullptr, &type, reinterpret_cast<BYTE*>(&v), &got) !=
-                ERROR_SUCCESS ||
-            got != 4)
-            return;
-        if (r->flags & COMPONENT_FLAG_PRIVATE_ALLOCATED) {
-            std::free(reinterpret_cast<void*>(r->privateData.value));
-            r->flags &= ~COMPONENT_FLAG_PRIVATE_ALLOCATED;
-        }
-        r->privateData.type = type;
-        r->privateData.value = v;
-        return;
-    }
-    if (cb == 0) return;
-    void* mem = std::malloc(cb);
-    if (!mem) return;
-    DWORD got = cb;
-    if (RegQueryValueExA(key, "PrivateData", nullptr, &type, static_cast<BYTE*>(mem), &got) != ERROR_SUCCESS) {
-        std::free(mem);
-        return;
-    }
-    if (r->flags & COMPONENT_FLAG_PRIVATE_ALLOCATED) std::free(reinterpret_cast<void*>(r->privateData.value));
-    r->privateData.type = type;
-    r->privateData.value = reinterpret_cast<uintptr_t>(mem);
-    r->flags |= COMPONENT_FLAG_PRIVATE_ALLOCATED;
+    if (RegQueryValueExA(k->key, name, nullptr, &type, k->bytes.data(), &got) != ERROR_SUCCESS || got > cb) return 0;
+    value->type = type;
+    value->data = k->bytes.data();
+    value->size = got;
+    return 1;
 }
 
 // Steps 2 and 4: the library's base name in the install folder.
@@ -124,13 +84,8 @@ bool fromRegistry(ComponentRecord* r) {
     LONG rc = RegOpenKeyExA(apps, r->name, 0, KEY_READ, &sub);
     RegCloseKey(apps);
     if (rc != ERROR_SUCCESS) return false;
-    readNumber(sub, "Flags", &r->flags);
-    readNumber(sub, "Version", &r->Version);
-    readNumber(sub, "Type", &r->Type);
-    readNumber(sub, "Id", &r->Id);
-    readString(sub, "Path", r->Path, sizeof r->Path);
-    readString(sub, "NotifyFunc", r->NotifyFunc, sizeof r->NotifyFunc);
-    readPrivateData(sub, r);
+    KeyValues values{sub, {}};
+    ComponentReadRegistryValues(r, readValue, &values);
     RegCloseKey(sub);
     return true;
 }
