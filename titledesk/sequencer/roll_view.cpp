@@ -2,6 +2,7 @@
 #include "job/job_queries.h"
 #include "sequencer/roll_main_dlg.h"
 
+SequencerEditorBarRecord* g_sequencerEditorBar = nullptr;
 RollView* g_sequencerView = nullptr;
 
 namespace {
@@ -38,7 +39,7 @@ BOOL CRollHostDlg::PreTranslateMessage(MSG* msg)
 {
     if (msg->message == WM_LBUTTONDOWN || msg->message == WM_SETFOCUS)
         Job().FocusModeView();
-    else if (msg->message == WM_PAINT && !Job().SequencerEditorBarExists())
+    else if (msg->message == WM_PAINT && !g_sequencerEditorBar)
         MakePane();
     return CPaintedDialog::PreTranslateMessage(msg);
 }
@@ -64,8 +65,8 @@ void CRollHostDlg::MakePane()
 {
     JobHost& h = Job();
     ProgramResources resources;
-    // The program's editor-bar table holds the sequencer's entry from now on.
-    h.SetSequencerEditorBar(m_hWnd);
+    g_sequencerEditorBar = new SequencerEditorBarRecord{static_cast<HWND>(h.EventBarWindow()),
+                                                        static_cast<HWND>(h.TabBarWindow()), m_hWnd};
     CRollMainDlg* pane = new CRollMainDlg(h.ImageMgr(), this);
     CRect client;
     GetClientRect(&client);
@@ -90,7 +91,8 @@ void CRollHostDlg::MakePane()
 
 void CRollHostDlg::OnDestroy()
 {
-    Job().SetSequencerEditorBar(nullptr);
+    delete g_sequencerEditorBar;
+    g_sequencerEditorBar = nullptr;
     // The pane goes with its parent window.
     delete RollMainDlg();
     if (Job().SequencerHostWindow() == m_hWnd)
@@ -162,7 +164,7 @@ void RollView::OnNcLButtonDown(UINT, CPoint)
 void RollView::OnActivateView(BOOL activate, CView* activated, CView* deactivated)
 {
     JobHost& h = Job();
-    if (activate && h.SequencerEditorBarExists()) {
+    if (activate && g_sequencerEditorBar) {
         JobEventBar* bar = h.EventBar();
         if (bar)
             bar->SetPartialRepaint(false);
