@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "engine_settings.h"
+#include "engine_util.h"
 #include "font_table.h"
 #include "outside/glyph_painter.h"
+#include "row_store.h"
 #include "td_fonts.h"
 
 namespace bench {

@@ -17,6 +17,7 @@
 #include "font_table.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
+#include "../page_engine.h"
 #include "outside/glyph_painter.h"
 #include "page_pool.h"
 #include "page_render.h"
@@ -30,21 +31,7 @@ namespace reference {
 // Default settings and tables, each line's own colours (not its style slot's),
 // the painter bound, the font library over the installed fonts. Answers the
 // font table's index of DejaVu Sans, or -1 after saying what is missing.
-inline int StartEngine(const td_test::InstalledFonts& fonts) {
-    ConfigSetDefaults(1);
-    ConfigBuildBlendTables(1);
-    BuildTintTable();
-    CgSwitches().styleLink = 0;
-    GlyphPainterBind(&GlyphworksPainterOps());
-    if (!fonts || FontLibraryOpen(nullptr, nullptr, 1) != 1) {
-        std::printf("pagecore_render: no font library\n");
-        return -1;
-    }
-    for (int i = 0; i < CgFontTableCount(); ++i)
-        if (std::strcmp(CgFontTable()[i].name, "DejaVu Sans") == 0) return i;
-    std::printf("pagecore_render: DejaVu Sans is not installed\n");
-    return -1;
-}
+inline int StartEngine(const td_test::InstalledFonts& fonts) { return bench::StartPageEngine("pagecore_render", fonts); }
 
 inline void StopEngine() {
     FontLibraryClose();
