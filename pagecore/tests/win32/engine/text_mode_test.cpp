@@ -167,35 +167,6 @@ TEST_F(TextModeTest, UndoFromTheMenuRestoresTheLineItEmptied) {
     EXPECT_EQ(text(0), "ONE");
 }
 
-namespace {
-
-// What the view window shows, read back from its own context (32-bit pixels).
-std::vector<uint32_t> viewPixels(HWND v) {
-    RECT rc{};
-    GetClientRect(v, &rc);
-    std::vector<uint32_t> out;
-    if (rc.right <= 0 || rc.bottom <= 0) return out;
-    BITMAPINFO bi{};
-    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), rc.right, -rc.bottom, 1, 32, BI_RGB};
-    void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bmp);
-    HDC window = GetDC(v);
-    BitBlt(dc, 0, 0, rc.right, rc.bottom, window, 0, 0, SRCCOPY);
-    ReleaseDC(v, window);
-    GdiFlush();
-    const auto* px = static_cast<const uint32_t*>(bits);
-    out.assign(px, px + size_t(rc.right) * size_t(rc.bottom));
-    for (uint32_t& p : out) p &= 0xFFFFFF;
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
-    return out;
-}
-
-}  // namespace
-
 // After each edit the view shows what a whole repaint of it shows (the page and the
 // markers of the table): no box, bracket or bar of an earlier state is left on it.
 TEST_F(TextModeTest, AfterEachEditTheViewShowsNoMarkerOfAnEarlierState) {
@@ -217,9 +188,9 @@ TEST_F(TextModeTest, AfterEachEditTheViewShowsNoMarkerOfAnEarlierState) {
         s.act();
         harness::DrainMessages();
         // The view as shown and as a whole repaint shows it.
-        const std::vector<uint32_t> shown = viewPixels(v);
+        const std::vector<uint32_t> shown = driver::windowPixels(v);
         RedrawWindow(v, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        const std::vector<uint32_t> repainted = viewPixels(v);
+        const std::vector<uint32_t> repainted = driver::windowPixels(v);
         ASSERT_EQ(shown.size(), repainted.size());
         ASSERT_FALSE(shown.empty());
         RECT rc{};
