@@ -89,8 +89,10 @@ int DecodeImageBytes(const uint8_t* data, size_t size, Pixels& out) {
     if (size < 40 || size > 0x7FFFFFFF - 14) return KV_ERR_CORRUPT;
     uint16_t bits = rd16(data + 14);
     uint32_t compression = rd32(data + 16), used = rd32(data + 32);
-    uint64_t table = 0;
-    if (bits <= 8) table = uint64_t(used ? used : 1u << bits) * 4;
+    // The colour table holds the colours-used count of entries at any depth (above 8
+    // bits an optional table the pixels do not index); up to 8 bits none means all.
+    uint64_t table = uint64_t(used) * 4;
+    if (bits <= 8 && !used) table = uint64_t(1u << bits) * 4;
     uint64_t masks = (compression == 3 && header == 40) ? 12 : 0;
     uint64_t offset = 14 + uint64_t(header) + masks + table;
     if (offset > 14 + uint64_t(size)) return KV_ERR_CORRUPT;

@@ -187,3 +187,42 @@ TEST(KovalKind4, FileBytesAndPackedDibsAreToldByTheirBytes) {
     tall[8] = 200;
     EXPECT_NE(DecodeKind4(tall, tall.size(), got, 13, 7), KV_OK);
 }
+
+// A packed DIB names its colour table's length in its colours-used count at every
+// depth: a 24- or 32-bit DIB with a count (as the page engine's thumbnails carry,
+// 256 entries of zero) keeps its pixel rows after that table.
+TEST(KovalKind4, PackedDibPixelsFollowTheColourTableItsHeaderCounts) {
+    constexpr int w = 5, h = 3;
+    struct Case {
+        uint16_t bits;
+        uint32_t used;
+    };
+    for (Case c : {Case{24, 0}, Case{24, 256}, Case{24, 3}, Case{32, 0}, Case{32, 256}}) {
+        const size_t row = (size_t(w) * c.bits / 8 + 3) / 4 * 4, table = size_t(c.used) * 4;
+        std::vector<uint8_t> dib(40 + table + row * h, 0);
+        auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&dib[at], &v, 4); };
+        put32(0, 40);
+        put32(4, w);
+        put32(8, h);
+        dib[12] = 1;
+        dib[14] = uint8_t(c.bits);
+        put32(32, c.used);
+        put32(36, c.used);
+        std::vector<uint32_t> want(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t colour = uint32_t(0x102030 + 0x0B0705 * (y * w + x));
+                want[size_t(y) * w + x] = 0xFF000000u | colour;
+                uint8_t* p = &dib[40 + table + row * size_t(h - 1 - y) + size_t(x) * c.bits / 8];
+                p[0] = uint8_t(colour), p[1] = uint8_t(colour >> 8), p[2] = uint8_t(colour >> 16);
+                if (c.bits == 32) p[3] = 0xFF;
+            }
+        std::vector<uint32_t> got;
+        ASSERT_EQ(DecodeKind4(dib, dib.size(), got, w, h), KV_OK) << c.bits << " bits, " << c.used << " used";
+        EXPECT_EQ(got, want) << c.bits << " bits, " << c.used << " used";
+        // The table counted but cut off: refused, never read past the bytes.
+        if (c.used) {
+            EXPECT_NE(DecodeKind4(dib, 40 + table / 2, got, w, h), KV_OK) << c.bits << " bits";
+        }
+    }
+}

@@ -41,6 +41,32 @@ HWND dialog(const char* title, const std::vector<int>& ids, WNDPROC proc) {
 
 }  // namespace
 
+std::vector<uint32_t> windowPixels(HWND v) {
+    RECT rc{};
+    GetClientRect(v, &rc);
+    std::vector<uint32_t> out;
+    if (rc.right <= 0 || rc.bottom <= 0) return out;
+    BITMAPINFO bi{};
+    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), rc.right, -rc.bottom, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    HDC window = GetDC(v);
+    const bool read = BitBlt(dc, 0, 0, rc.right, rc.bottom, window, 0, 0, SRCCOPY);
+    ReleaseDC(v, window);
+    GdiFlush();
+    if (read && bits) {
+        const auto* px = static_cast<const uint32_t*>(bits);
+        out.assign(px, px + size_t(rc.right) * size_t(rc.bottom));
+        for (uint32_t& p : out) p &= 0xFFFFFF;
+    }
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    return out;
+}
+
 EditorDriver::EditorDriver() {
     harness::Host().clear();
     TundraScriptMessageBox(1);

@@ -23,6 +23,10 @@ struct Sent {
     LPARAM lParam;
 };
 
+// What a window shows, read back from its own context: its client area as
+// 32-bit pixels (blue, green, red), top row first; empty for an empty client area.
+std::vector<uint32_t> windowPixels(HWND window);
+
 class EditorDriver {
 public:
     EditorDriver();

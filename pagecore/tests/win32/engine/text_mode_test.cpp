@@ -3,8 +3,10 @@
 // and undo from the menu.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "edit_text.h"
 #include "edit_update.h"
@@ -164,3 +166,40 @@ TEST_F(TextModeTest, UndoFromTheMenuRestoresTheLineItEmptied) {
     p = d->page();  // the snapshot may come back as another page record
     EXPECT_EQ(text(0), "ONE");
 }
+
+// After each edit the view shows what a whole repaint of it shows (the page and the
+// markers of the table): no box, bracket or bar of an earlier state is left on it.
+TEST_F(TextModeTest, AfterEachEditTheViewShowsNoMarkerOfAnEarlierState) {
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const std::vector<Step> steps = {
+        {"typing", [&] { type("HELLO"); }},
+        {"style 10", [&] { d->command(1010); }},
+        {"typing after the style", [&] { type(" WORLD"); }},
+        {"style 9", [&] { d->command(1009); }},
+        {"a new line", [&] { type("\rTWO"); }},
+        {"style 12", [&] { d->command(1012); }},
+        {"the line emptied (Shift+Del)", [&] { d->command(165); }},
+    };
+    HWND v = d->view();
+    for (const Step& s : steps) {
+        s.act();
+        harness::DrainMessages();
+        // The view as shown and as a whole repaint shows it.
+        const std::vector<uint32_t> shown = driver::windowPixels(v);
+        RedrawWindow(v, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        const std::vector<uint32_t> repainted = driver::windowPixels(v);
+        ASSERT_EQ(shown.size(), repainted.size());
+        ASSERT_FALSE(shown.empty());
+        RECT rc{};
+        GetClientRect(v, &rc);
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (shown[i] != repainted[i] && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << "after " << s.what << ": stale pixels, the first at (" << first % size_t(rc.right)
+                              << ", " << first / size_t(rc.right) << ")";
+    }
+}
+

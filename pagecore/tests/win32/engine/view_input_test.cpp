@@ -12,6 +12,7 @@
 #include "edit/attribute_commands.h"
 #include "edit_mode_switch.h"
 #include "edit_update.h"
+#include "editor_driver.h"
 #include "editor_state.h"
 #include "engine_harness.h"
 #include "engine_settings.h"
@@ -577,21 +578,8 @@ TEST_F(ViewInputTest, PaintShowsTheMarkersOverThePage) {
     UpdateWindow(v);
     RECT rc{};
     GetClientRect(v, &rc);
-    BITMAPINFO bi{};
-    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), rc.right, -rc.bottom, 1, 32, BI_RGB};
-    void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bmp);
-    // What the window shows, read back from its own context.
-    HDC window = GetDC(v);
-    ASSERT_TRUE(BitBlt(dc, 0, 0, rc.right, rc.bottom, window, 0, 0, SRCCOPY));
-    ReleaseDC(v, window);
-    GdiFlush();
-    const uint32_t* px = static_cast<const uint32_t*>(bits);
-    EXPECT_EQ(px[25 * rc.right + 25] & 0xFFFFFF, 0u) << "inside the box";
-    EXPECT_EQ(px[20 * rc.right + 25] & 0xFFFFFF, 0xFAFAFAu) << "its outline";
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
+    const std::vector<uint32_t> px = driver::windowPixels(v);  // what the window shows
+    ASSERT_EQ(px.size(), size_t(rc.right) * size_t(rc.bottom));
+    EXPECT_EQ(px[25 * rc.right + 25], 0u) << "inside the box";
+    EXPECT_EQ(px[20 * rc.right + 25], 0xFAFAFAu) << "its outline";
 }
