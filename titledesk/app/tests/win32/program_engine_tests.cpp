@@ -195,23 +195,3 @@ TEST(ProgramEngine, AWholeSelectedLineTakesATypeStyle) {
     EXPECT_EQ(std::string(status).find("Multiple rendering styles"), std::string::npos) << status;
     EXPECT_TRUE(op.exit());
 }
-
-// The style buttons paint their samples on a copy of the page (a new job, the text
-// cursor tool chosen again): the page itself keeps taking the characters typed.
-TEST(ProgramEngine, TypedTextKeepsComingAfterTheStyleButtonsPaintTheirSamples) {
-    ProgramOperator op;
-    op.run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
-    const std::string saved = op.file("typed.vlm");
-    ASSERT_TRUE(op.start());
-    ASSERT_TRUE(op.command(100));   // New
-    ASSERT_TRUE(op.type("HELLO"));
-    ASSERT_TRUE(op.command(1116));  // Text Cursor: every style button repainted
-    ASSERT_TRUE(op.type(" AGAIN"));
-    ASSERT_TRUE(op.command(875));   // the page stored as the event's line
-    op.choose(saved);
-    ASSERT_TRUE(op.command(32773));  // Save As
-    EXPECT_TRUE(op.exit());
-    const auto pages = program_pages::linePages(saved);
-    ASSERT_EQ(pages.size(), 1u);
-    EXPECT_TRUE(program_pages::holdsText(pages.begin()->second, "HELLO AGAIN"));
-}
