@@ -70,7 +70,14 @@ intptr_t notice(HWND w, const ButtonNotice* n) {
 intptr_t command(HWND w, WPARAM wParam) {
     const int id = LOWORD(wParam);
     if (id == kReload) {
+        // The repaint tells the styles page to refresh again: that request comes
+        // while this one runs, which repaints every button already (else each
+        // repaint would start another until the stack ran out).
+        static bool reloading = false;
+        if (reloading) return 1;
+        reloading = true;
         EditRefreshStyleButtons(0xFFFFFFFFu, 0);
+        reloading = false;
         return 1;
     }
     if (id < kFirst || id > kLast) return 0;

@@ -48,6 +48,7 @@ namespace {
 struct Recorded {
     std::map<WPARAM, std::string> texts;  // captions (369) and tips (464)
     std::map<WPARAM, LPARAM> values;      // other properties
+    std::map<WPARAM, int> counts;         // times each property was given
     int properties = 0;
 };
 std::map<HWND, Recorded>& recorded() {
@@ -59,6 +60,7 @@ LRESULT CALLBACK recordingButton(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (m == 0x40E) {
         Recorded& r = recorded()[w];
         ++r.properties;
+        ++r.counts[wp];
         if ((wp == 369 || wp == 464) && lp) r.texts[wp] = reinterpret_cast<const char*>(lp);
         else r.values[wp] = lp;
         return 1;
@@ -706,4 +708,60 @@ TEST_F(LayoutList, AShortSampleRecordIsRenderedAndWrittenAgain) {
     DeleteObject(b);
     DeleteObject(static_cast<HGDIOBJ>(SampleCacheImage(font, 9, code)));
     EXPECT_EQ(SampleCacheLastSource(), 1) << "the rewritten record is read";
+}
+
+// The styles page repaints every style button on its command 1215, and a repaint
+// tells the styles page to refresh: the page's own repaint covers that request,
+// so one repaint paints each button once or twice (not a repaint inside a repaint
+// until the stack runs out). The page is a bare dialog on the styles page's
+// procedure with recording buttons; a relay in front of it lets at most four
+// 1215s nest.
+namespace {
+
+int g_reloadDepth = 0, g_reloadMaxDepth = 0;
+WNDPROC g_stylesPageProc = nullptr;
+LRESULT CALLBACK stylesPageRelay(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_COMMAND && LOWORD(wp) == 1215) {
+        if (g_reloadDepth >= 4) return 1;
+        ++g_reloadDepth;
+        g_reloadMaxDepth = std::max(g_reloadMaxDepth, g_reloadDepth);
+        const LRESULT r = CallWindowProcA(g_stylesPageProc, w, m, wp, lp);
+        --g_reloadDepth;
+        return r;
+    }
+    return CallWindowProcA(g_stylesPageProc, w, m, wp, lp);
+}
+
+}  // namespace
+
+TEST_F(StyleButtons, ARepaintFromTheStylesPagePaintsEachButtonOnce) {
+    struct {
+        DLGTEMPLATE t;
+        WORD menu, cls, title;
+    } bare{{WS_CHILD, 0, 0, 0, 0, 200, 100}, 0, 0, 0};
+    HWND styles = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), &bare.t, panel,
+                                             reinterpret_cast<DLGPROC>(PageStylesProc), 0);
+    ASSERT_NE(styles, nullptr);
+    ASSERT_EQ(StylesPageWindow(), styles);
+    HWND onPanel = makeButton(panel, 1010, 30, 24);
+    for (int id = 1001; id <= 1032; ++id) makeButton(styles, id, 40, 30);
+    g_stylesPageProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(styles, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(stylesPageRelay)));
+    DrainMessages();  // the page's first 1215, posted when it starts
+    struct Case {
+        const char* what;
+        int full;
+    } cases[] = {{"the page's own repaint", -1}, {"a repaint of the attribute windows", 1}, {"a plain repaint", 0}};
+    for (const Case& c : cases) {
+        recorded()[onPanel].counts.clear();
+        g_reloadMaxDepth = 0;
+        if (c.full < 0) SendMessageA(styles, WM_COMMAND, 1215, 0);
+        else EditRefreshStyleButtons(0xFFFFFFFFu, c.full);
+        DrainMessages();
+        EXPECT_LE(g_reloadMaxDepth, 2) << c.what << ": the styles page's refresh ran inside its own";
+        EXPECT_GE(recorded()[onPanel].counts[0x5172], 1) << c.what << ": the sample is painted";
+        EXPECT_LE(recorded()[onPanel].counts[0x5172], 2) << c.what << ": painted again and again";
+    }
+    DestroyWindow(styles);
+    EXPECT_EQ(StylesPageWindow(), nullptr);
 }
