@@ -17,7 +17,7 @@ namespace {
 
 using program_driver::descendant;
 
-// The settings window of an event type inside the specifications window: the
+// The settings window of an event type inside the specs window: the
 // dialog that holds a static text only that type's settings show (the first, or
 // the first shown).
 bool shown(HWND w) { return w && (GetWindowLongPtrA(w, GWL_STYLE) & WS_VISIBLE) != 0; }
@@ -62,7 +62,7 @@ TEST(ProgramEngineEditor, TheSettingsWindowOfThePagesEventTypeIsShownAndTheOther
     ASSERT_TRUE(op.command(100));  // New: a Still page
     const HWND still = settingsWindow(op.frame, "Softness"), reveal = settingsWindow(op.frame, "Duration (Frames)"),
                clock = settingsWindow(op.frame, "Clock Type");
-    ASSERT_TRUE(still && reveal && clock) << "the specifications window holds no event settings";
+    ASSERT_TRUE(still && reveal && clock) << "the specs window holds no event settings";
     struct Case {
         int type;
         HWND window;
