@@ -246,6 +246,10 @@ public:
     virtual void* MainWindow() = 0;
     virtual void* EventBarWindow() = 0;
     virtual void* TabBarWindow() = 0;
+    // The sequencer's entry (mode 1) of the program's editor-bar table: made for the
+    // sequencer's host window, which it holds as its own window, or removed (null).
+    virtual void SetSequencerEditorBar(void* hostWindow) = 0;
+    virtual bool SequencerEditorBarExists() = 0;
     // The run panel: whether it exists and is open, its pending manual triggers, and
     // its operations.
     virtual bool RunPanelExists() = 0;

@@ -109,7 +109,7 @@ BOOL CRollMainDlg::OnInitDialog()
         if (CJobEvent* first = h.FirstEvent())
             if (first->m_firstLine)
                 first->m_firstLine->m_selected = 1;
-    if (g_sequencerEditorBar)
+    if (h.SequencerEditorBarExists())
         if (CJobAction* selected = FirstSelectedLine())
             selected->ShowInEditor(1);
     if (g_rollFirstCreation) {

@@ -2,7 +2,6 @@
 #include "job/job_queries.h"
 #include "sequencer/roll_main_dlg.h"
 
-SequencerEditorBarRecord* g_sequencerEditorBar = nullptr;
 RollView* g_sequencerView = nullptr;
 
 namespace {
@@ -39,7 +38,7 @@ BOOL CRollHostDlg::PreTranslateMessage(MSG* msg)
 {
     if (msg->message == WM_LBUTTONDOWN || msg->message == WM_SETFOCUS)
         Job().FocusModeView();
-    else if (msg->message == WM_PAINT && !g_sequencerEditorBar)
+    else if (msg->message == WM_PAINT && !Job().SequencerEditorBarExists())
         MakePane();
     return CPaintedDialog::PreTranslateMessage(msg);
 }
@@ -65,8 +64,8 @@ void CRollHostDlg::MakePane()
 {
     JobHost& h = Job();
     ProgramResources resources;
-    g_sequencerEditorBar = new SequencerEditorBarRecord{static_cast<HWND>(h.EventBarWindow()),
-                                                        static_cast<HWND>(h.TabBarWindow()), m_hWnd};
+    // The program's editor-bar table holds the sequencer's entry from now on.
+    h.SetSequencerEditorBar(m_hWnd);
     CRollMainDlg* pane = new CRollMainDlg(h.ImageMgr(), this);
     CRect client;
     GetClientRect(&client);
@@ -91,8 +90,7 @@ void CRollHostDlg::MakePane()
 
 void CRollHostDlg::OnDestroy()
 {
-    delete g_sequencerEditorBar;
-    g_sequencerEditorBar = nullptr;
+    Job().SetSequencerEditorBar(nullptr);
     // The pane goes with its parent window.
     delete RollMainDlg();
     if (Job().SequencerHostWindow() == m_hWnd)
@@ -164,7 +162,7 @@ void RollView::OnNcLButtonDown(UINT, CPoint)
 void RollView::OnActivateView(BOOL activate, CView* activated, CView* deactivated)
 {
     JobHost& h = Job();
-    if (activate && g_sequencerEditorBar) {
+    if (activate && h.SequencerEditorBarExists()) {
         JobEventBar* bar = h.EventBar();
         if (bar)
             bar->SetPartialRepaint(false);

@@ -5,15 +5,6 @@
 
 enum { IDD_SEQUENCER_HOST = 11088, IDD_SEQUENCER_HOST_TEMPLATE = 11077 };
 
-// The sequencer's editor bar record: the event bar's window, the main frame's tab
-// bar and the host window; exists from the pane's making to the host's destruction.
-struct SequencerEditorBarRecord {
-    HWND eventBar;
-    HWND tabBar;
-    HWND host;
-};
-extern SequencerEditorBarRecord* g_sequencerEditorBar;
-
 class CRollHostDlg : public CPaintedDialog {
 public:
     CRollHostDlg(UINT templateId, CWnd* parent);

@@ -78,6 +78,9 @@ public:
     void* MainWindow() override { return nullptr; }
     void* EventBarWindow() override { return nullptr; }
     void* TabBarWindow() override { return nullptr; }
+    void SetSequencerEditorBar(void* hostWindow) override { sequencerEditorBar = hostWindow; }
+    bool SequencerEditorBarExists() override { return sequencerEditorBar != nullptr; }
+    void* sequencerEditorBar = nullptr;
     bool RunPanelExists() override { return false; }
     bool RunPanelOpen() override { return false; }
     bool RunPanelTriggerPending() override { return false; }

@@ -380,6 +380,8 @@ std::string ProgramJobHost::FrameEntriesMissing() const {
     check(reinterpret_cast<const void*>(f.focusModeView), "focusModeView");
     check(reinterpret_cast<const void*>(f.eventBarReset), "eventBarReset");
     check(reinterpret_cast<const void*>(f.tabBarWindow), "tabBarWindow");
+    check(reinterpret_cast<const void*>(f.setSequencerEditorBar), "setSequencerEditorBar");
+    check(reinterpret_cast<const void*>(f.sequencerEditorBarExists), "sequencerEditorBarExists");
     check(reinterpret_cast<const void*>(f.onlineDialogRunning), "onlineDialogRunning");
     check(reinterpret_cast<const void*>(f.onlineAutoUpdate), "onlineAutoUpdate");
     check(reinterpret_cast<const void*>(f.shotBoxWindow), "shotBoxWindow");
@@ -486,6 +488,12 @@ void* ProgramJobHost::EventBarWindow() {
     return bar ? bar->GetSafeHwnd() : nullptr;
 }
 void* ProgramJobHost::TabBarWindow() { return frame.tabBarWindow ? frame.tabBarWindow() : nullptr; }
+void ProgramJobHost::SetSequencerEditorBar(void* hostWindow) {
+    if (frame.setSequencerEditorBar) frame.setSequencerEditorBar(static_cast<HWND>(hostWindow));
+}
+bool ProgramJobHost::SequencerEditorBarExists() {
+    return frame.sequencerEditorBarExists && frame.sequencerEditorBarExists();
+}
 void ProgramJobHost::FocusModeView() {
     if (frame.focusModeView) frame.focusModeView();
 }

@@ -29,6 +29,9 @@ struct ProgramFrameEntries {
     void (*focusModeView)() = nullptr;
     void (*eventBarReset)() = nullptr;
     void* (*tabBarWindow)() = nullptr;  // the sequencer's tab container window
+    // The editor-bar table's sequencer entry: made for a host window, or removed (null).
+    void (*setSequencerEditorBar)(HWND hostWindow) = nullptr;
+    bool (*sequencerEditorBarExists)() = nullptr;
     bool (*onlineDialogRunning)() = nullptr;
     bool (*onlineAutoUpdate)() = nullptr;
     HWND (*shotBoxWindow)() = nullptr;  // the shot-box bar's window, null while it has none
@@ -184,6 +187,8 @@ public:
     // The sequencer's windows and the run panel.
     void* EventBarWindow() override;
     void* TabBarWindow() override;
+    void SetSequencerEditorBar(void* hostWindow) override;
+    bool SequencerEditorBarExists() override;
     void FocusModeView() override;
     void SetActiveView(void* view) override;
     void EventBarReset() override;

@@ -283,6 +283,16 @@ bool CTitlerApp::StartVideoProcessor() {
     return true;
 }
 
+const ModeTemplateClasses* ModeTemplateTable() {
+    static const ModeTemplateClasses kTemplates[] = {
+        {128, "CHalden2Doc", "CChildFrame", "CGView"},      {130, "RollDoc", "CChildRollFrame", "RollView"},
+        {132, "DVEDoc", "CDveChildFrame", "DVEView"},       {131, "StoreDoc", "CStoreChildFrame", "StoreView"},
+        {134, "FrameDoc", "CFrameChildFrame", "FrameView"}, {135, "LogoDoc", "CLogoChildFrame", "LogoView"},
+        {0, nullptr, nullptr, nullptr},
+    };
+    return kTemplates;
+}
+
 BOOL CTitlerApp::InitInstance() {
     // 1. A palette display cannot show the program's colours.
     if (screenColourBits() <= 8) {
@@ -325,17 +335,11 @@ BOOL CTitlerApp::InitInstance() {
         if (h->registryKey) SetRegistryKey(h->registryKey);
 
     // 16. The mode templates whose classes the program holds.
-    struct TemplateClasses { UINT id; const char* doc; const char* frame; const char* view; };
-    static const TemplateClasses kTemplates[] = {
-        {128, "CHalden2Doc", "CChildFrame", "CGView"},      {130, "RollDoc", "CChildRollFrame", "RollView"},
-        {132, "DVEDoc", "CDveChildFrame", "DVEView"},       {131, "StoreDoc", "CStoreChildFrame", "StoreView"},
-        {134, "FrameDoc", "CFrameChildFrame", "FrameView"}, {135, "LogoDoc", "CLogoChildFrame", "LogoView"},
-    };
-    for (const TemplateClasses& t : kTemplates) {
-        CRuntimeClass* doc = CRuntimeClass::FromName(t.doc);
-        CRuntimeClass* frame = CRuntimeClass::FromName(t.frame);
-        CRuntimeClass* view = CRuntimeClass::FromName(t.view);
-        if (doc && frame && view) AddDocTemplate(new CMultiDocTemplate(t.id, doc, frame, view));
+    for (const ModeTemplateClasses* t = ModeTemplateTable(); t->id; ++t) {
+        CRuntimeClass* doc = CRuntimeClass::FromName(t->doc);
+        CRuntimeClass* frame = CRuntimeClass::FromName(t->frame);
+        CRuntimeClass* view = CRuntimeClass::FromName(t->view);
+        if (doc && frame && view) AddDocTemplate(new CMultiDocTemplate(t->id, doc, frame, view));
     }
     COleObjectFactory::RegisterAll();  // 17
     RegisterShellFileTypes(FALSE);

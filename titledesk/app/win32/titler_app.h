@@ -26,6 +26,17 @@ extern HKEY g_hShellKeyRoot;
 // The shell keys of the program's file type for a host type, the open command quoted.
 void WriteShellKeys(HKEY root, int hostType, LPCSTR programFile);
 
+// The six mode document templates start-up registers, by resource id and the class
+// names of their document, child frame and view (looked up by name: a template
+// whose classes the program does not hold is left out). Ends with a zero id.
+struct ModeTemplateClasses {
+    UINT id;
+    const char* doc;
+    const char* frame;
+    const char* view;
+};
+const ModeTemplateClasses* ModeTemplateTable();
+
 class CTitlerApp : public CWinApp {
 public:
     CTitlerApp();

@@ -5,6 +5,7 @@
 #include "frame/win32/cg_document.h"
 #include "frame/win32/frame_classes.h"
 #include "frame/win32/main_frame.h"
+#include "sequencer/roll_view.h"
 #include "views/win32/frame/cg_view.h"
 #include "views/win32/frame/child_frames.h"
 #include "views/win32/frame/component_views.h"
@@ -16,7 +17,8 @@ CRuntimeClass* const* FrameRuntimeClasses() {
     (void)linked;
     static CRuntimeClass* const classes[] = {
         RUNTIME_CLASS(CMainFrame),      RUNTIME_CLASS(CHalden2Doc),      RUNTIME_CLASS(CChildFrame),
-        RUNTIME_CLASS(CGView),          RUNTIME_CLASS(CChildRollFrame),  RUNTIME_CLASS(CDveChildFrame),
+        RUNTIME_CLASS(CGView),          RUNTIME_CLASS(RollDoc),          RUNTIME_CLASS(CChildRollFrame),
+        RUNTIME_CLASS(RollView),        RUNTIME_CLASS(CDveChildFrame),
         RUNTIME_CLASS(CStoreChildFrame), RUNTIME_CLASS(CFrameChildFrame), RUNTIME_CLASS(CLogoChildFrame),
         RUNTIME_CLASS(DVEDoc),          RUNTIME_CLASS(DVEView),          RUNTIME_CLASS(FrameDoc),
         RUNTIME_CLASS(FrameView),       RUNTIME_CLASS(LogoDoc),          RUNTIME_CLASS(LogoView),

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/win32/app_state.h"
 #include "app/win32/preferences.h"
 #include "app/win32/program_job_host.h"
 #include "cg_engine.h"
@@ -16,6 +17,7 @@
 #include "frame/win32/sequencer_pages.h"
 #include "job/job_action.h"
 #include "tundra32_tabs.h"
+#include "views/win32/frame/cg_editor_bar.h"
 #include "views/win32/frame/engine_services.h"
 
 namespace {
@@ -62,6 +64,26 @@ void* tabBarWindow() {
     return container ? TundraTabWindow(container) : nullptr;
 }
 
+// The sequencer's editor bar holds the host window. It borrows no bar's window: the
+// sequencer's bars (its tab bar 11049, the event bar) paint and handle clicks
+// themselves, which a lent window would give to the editor bar.
+void setSequencerEditorBar(HWND host) {
+    CObject*& entry = g_modeBars[1];
+    if (!host) {
+        CObject* old = entry;
+        entry = nullptr;
+        delete old;
+        return;
+    }
+    auto* bar = dynamic_cast<CCGEditorBar*>(entry);
+    if (!bar) {
+        delete entry;
+        entry = bar = new CCGEditorBar;
+        bar->m_nIndex = 1;
+    }
+    bar->m_hEngineView = host;
+}
+
 }  // namespace
 
 void InstallProgramJobEntries(ProgramJobHost& host) {
@@ -83,6 +105,8 @@ void InstallProgramJobEntries(ProgramJobHost& host) {
     };
     e.eventBarReset = eventBarReset;
     e.tabBarWindow = tabBarWindow;
+    e.setSequencerEditorBar = setSequencerEditorBar;
+    e.sequencerEditorBarExists = [] { return EditorBarOfMode(1) != nullptr; };
     e.onlineDialogRunning = [] { return g_bOnlineDialogRunning != 0; };
     e.onlineAutoUpdate = [] { return g_bOnlineRefreshFlag != 0; };
     e.shotBoxWindow = ShotBoxWindow;

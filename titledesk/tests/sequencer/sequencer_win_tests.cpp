@@ -366,8 +366,8 @@ TEST(SequencerView, HostWindowIsMadeOnceAndThePaneOnItsFirstPaint)
     // The first paint the host sees makes the pane at the host's size.
     Pump();
     ASSERT_NE(RollMainDlg(), nullptr);
-    ASSERT_NE(g_sequencerEditorBar, nullptr);
-    EXPECT_EQ(g_sequencerEditorBar->host, host);
+    // The program's editor-bar table gets the sequencer's entry, holding the host.
+    EXPECT_EQ(f.h.sequencerEditorBar, host);
     ::GetClientRect(RollMainDlg()->m_hWnd, &r);
     EXPECT_EQ(r.right, 500);
     EXPECT_EQ(::GetParent(RollMainDlg()->m_hWnd), host);
@@ -404,12 +404,12 @@ TEST(SequencerView, HostWindowIsMadeOnceAndThePaneOnItsFirstPaint)
     Pump();
     EXPECT_EQ(RollMainDlg(), pane);
 
-    // Destroying the host takes the pane and the editor bar record with it.
+    // Destroying the host takes the pane and the editor bar entry with it.
     view->DestroyWindow();
     second->DestroyWindow();
     Pump();
     EXPECT_EQ(RollMainDlg(), nullptr);
-    EXPECT_EQ(g_sequencerEditorBar, nullptr);
+    EXPECT_EQ(f.h.sequencerEditorBar, nullptr);
     EXPECT_EQ(f.h.hostWindow, nullptr);
 }
 

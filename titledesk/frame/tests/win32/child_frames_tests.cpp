@@ -207,6 +207,26 @@ protected:
     ComponentEntries saved{};
 };
 
+// Start-up finds the templates' classes by name, so the program holds only those that
+// something links in: every class the six templates name is in the frame's class
+// list (the sequencer's document and view were missing, and the sequencer template
+// was registered only while other code happened to pull their file in).
+TEST(FrameClasses, EveryModeTemplatesClassesComeWithTheFrame)
+{
+    std::vector<std::string> linked;
+    for (CRuntimeClass* const* c = FrameRuntimeClasses(); *c; ++c)
+        linked.push_back((*c)->m_lpszClassName);
+    int templates = 0;
+    for (const ModeTemplateClasses* t = ModeTemplateTable(); t->id; ++t, ++templates)
+        for (const char* name : {t->doc, t->frame, t->view}) {
+            SCOPED_TRACE(std::to_string(t->id) + " " + name);
+            EXPECT_TRUE(std::find(linked.begin(), linked.end(), std::string(name)) != linked.end())
+                << "not in the frame's class list";
+            EXPECT_NE(CRuntimeClass::FromName(name), nullptr) << "not linked in";
+        }
+    EXPECT_EQ(templates, 6);
+}
+
 TEST_F(ChildFrames, TheSavedMaximisedStateOpensEveryFrameMaximised)
 {
     writeSetting("LayoutViewmaximized", "61488");

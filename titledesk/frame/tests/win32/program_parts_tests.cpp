@@ -22,6 +22,8 @@
 #include "frame/win32/main_frame.h"
 #include "frame/win32/online_switch.h"
 #include "frame/win32/program_parts.h"
+#include "frame/win32/remote_backend.h"
+#include "views/win32/frame/cg_editor_bar.h"
 #include "frame/win32/store_pages.h"
 #include "views/win32/frame/mode_container_bars.h"
 #include "store.h"
@@ -170,6 +172,34 @@ TEST_F(ProgramParts, TheFramesBar502IsTheJobListStripTheProgramReaches) {
     // Its template's scroll bar, docked at the left.
     EXPECT_NE(GetDlgItem(s->GetSafeHwnd(), kJobListScrollBar), nullptr);
     EXPECT_FALSE(s->IsFloating());
+}
+
+// The sequencer's host makes entry 1 of the editor-bar table through the program's
+// job host: a CCGEditorBar that holds the host window, which the automation's
+// window query 5 reports, and borrows no bar's window.
+TEST_F(ProgramParts, TheSequencersEditorBarIsEntryOneOfTheTable) {
+    ASSERT_TRUE(create());
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, "STATIC", "host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    HWND hostWindow = window.GetSafeHwnd();
+    EXPECT_FALSE(Job().SequencerEditorBarExists());
+    EXPECT_EQ(RemoteGetWindow(5), 0);
+
+    Job().SetSequencerEditorBar(hostWindow);
+    CCGEditorBar* bar = EditorBarOfMode(1);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(Job().SequencerEditorBarExists());
+    EXPECT_EQ(bar->m_nIndex, 1);
+    EXPECT_EQ(bar->m_hEngineView, hostWindow);
+    EXPECT_EQ(bar->m_hWnd, nullptr);
+    EXPECT_EQ(RemoteGetWindow(5), int32_t(uintptr_t(hostWindow)));
+    Job().SetSequencerEditorBar(hostWindow);  // a second making keeps the one entry
+    EXPECT_EQ(EditorBarOfMode(1), bar);
+
+    Job().SetSequencerEditorBar(nullptr);
+    EXPECT_EQ(EditorBarOfMode(1), nullptr);
+    EXPECT_EQ(RemoteGetWindow(5), 0);
+    window.DestroyWindow();
 }
 
 TEST_F(ProgramParts, StartUpsRebuildShowsTheProgramsJobInTheStrip) {
