@@ -135,6 +135,22 @@ inline HWND descendantOfClass(HWND root, const char* name) {
     return f.window;
 }
 
+// The sequencer view's host window (the dialog in the "Sequencer" child frame's
+// view), null while there is none.
+inline BOOL CALLBACK findSequencerHost(HWND w, LPARAM found) {
+    char name[16] = {}, title[32] = {};
+    GetClassNameA(w, name, sizeof name);
+    GetWindowTextA(GetParent(GetParent(w)), title, sizeof title);
+    if (std::string(name) != "#32770" || std::string(title) != "Sequencer") return TRUE;
+    *reinterpret_cast<HWND*>(found) = w;
+    return FALSE;
+}
+inline HWND sequencerHost(HWND frame) {
+    HWND host = nullptr;
+    EnumChildWindows(frame, findSequencerHost, reinterpret_cast<LPARAM>(&host));
+    return host;
+}
+
 // Exit, and the program's end awaited.
 inline void endProgram(ProbeRun& run, HWND frame) {
     PostMessageA(frame, WM_COMMAND, 57665, 0);  // Exit

@@ -324,16 +324,6 @@ LRESULT sent(HWND w, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     SendMessageTimeoutA(w, message, wParam, lParam, SMTO_NORMAL, 30000, &answer);
     return LRESULT(answer);
 }
-// The sequencer view's host window (the dialog in the "Sequencer" child frame's view).
-HWND g_sequencerHost = nullptr;
-BOOL CALLBACK findSequencerHost(HWND w, LPARAM) {
-    char name[16] = {}, title[32] = {};
-    GetClassNameA(w, name, sizeof name);
-    GetWindowTextA(GetParent(GetParent(w)), title, sizeof title);
-    if (std::string(name) != "#32770" || std::string(title) != "Sequencer") return TRUE;
-    g_sequencerHost = w;
-    return FALSE;
-}
 }  // namespace
 
 // A right click on the trigger cell of an event's header row in the sequencer: the
@@ -347,12 +337,11 @@ TEST(ProgramFrame, ARightClickOnTheTriggerCellOffersTheTriggerMenu) {
     ASSERT_TRUE(op.command(130));  // the sequencer
     // Its pane is made as a paint of its host window goes through the message loop:
     // the host is exposed, as a screen does, until the pane is there.
-    g_sequencerHost = nullptr;
-    EnumChildWindows(op.frame, findSequencerHost, 0);
-    ASSERT_NE(g_sequencerHost, nullptr) << "no sequencer view";
+    const HWND host = sequencerHost(op.frame);
+    ASSERT_NE(host, nullptr) << "no sequencer view";
     HWND options = nullptr;  // the pane's caption over the header row's cells after the label
     for (DWORD waited = 0; waited < 30000 && !(options = descendant(op.frame, 341)); waited += 100) {
-        InvalidateRect(g_sequencerHost, nullptr, FALSE);
+        InvalidateRect(host, nullptr, FALSE);
         Sleep(100);
     }
     ASSERT_NE(options, nullptr) << "no sequencer pane";

@@ -17,6 +17,7 @@
 #include "app/win32/titler_app.h"
 #include "automation_client.h"
 #include "probe_runner.h"
+#include "program_driver.h"
 
 namespace {
 
@@ -108,6 +109,24 @@ TEST(RemoteClient, DrivesTheProgramStartedThroughItsLocalServerEntry) {
     // A command that would read its argument as an address is refused, not sent.
     r = c.call(L"Command", {AutomationClient::i4(856), AutomationClient::i4(0x10000)});
     EXPECT_EQ(V_BOOL(&r), VARIANT_FALSE);
+
+    // Window query 5 is the sequencer's: none before its view opens; once its pane is
+    // made on a paint of the host window (exposed, as a screen does), the host window.
+    r = c.call(L"GetWindow", {AutomationClient::i2(5)});
+    EXPECT_EQ(V_I4(&r), 0);
+    r = c.call(L"Command", {AutomationClient::i4(130), AutomationClient::i4(0)});
+    EXPECT_EQ(V_BOOL(&r), VARIANT_TRUE);
+    HWND host = program_driver::sequencerHost(served_frame);
+    ASSERT_NE(host, nullptr) << "no sequencer view";
+    int32_t reported = 0;
+    for (DWORD waited = 0; waited < 30000 && !reported; waited += 100) {
+        InvalidateRect(host, nullptr, FALSE);
+        Sleep(100);
+        r = c.call(L"GetWindow", {AutomationClient::i2(5)});
+        reported = V_I4(&r);
+    }
+    EXPECT_EQ(reported, int32_t(uintptr_t(host))) << "window query 5 does not report the sequencer's host";
+    c.call(L"Command", {AutomationClient::i4(128), AutomationClient::i4(0)});  // back to CG
 
     // Opening a job that does not exist makes no job of that name (the dialog
     // road forbids it too): nothing appears in its folder and the title keeps it out.
