@@ -21,7 +21,7 @@ CAppState::CAppState()
       m_hInstance(nullptr), m_szProgramFile(), m_szCommandLineJob(), m_pHostLinkBlocks(), m_pRunLog(nullptr),
       m_bTrace(0), m_nVideoProcessorVersion(0), m_nOemFlags(0), m_nHostType(0), m_bShowMaximized(1),
       m_nOemDisplay(0), m_szProduct(), m_bUntitled(1), m_hJobDatabase(-1), m_pCGView(nullptr),
-      m_pSequencerView(nullptr), m_pStoreView(nullptr), m_pFxView(nullptr), m_pFrameGrabView(nullptr),
+      m_pStoreView(nullptr), m_pFxView(nullptr), m_pFrameGrabView(nullptr),
       m_pLogoView(nullptr), m_nChildShowCommand(SC_RESTORE), m_nMode(0), m_bCrashRecovery(0), m_nBootCount(0),
       m_bInputMethodWasOpen(0), m_nJobOptions(0), m_pImageMgr(nullptr) {}
 

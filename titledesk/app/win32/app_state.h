@@ -59,7 +59,6 @@ public:
     int32_t m_bUntitled;
     int32_t m_hJobDatabase;
     CView* m_pCGView;
-    CView* m_pSequencerView;
     CView* m_pStoreView;
     CView* m_pFxView;
     CView* m_pFrameGrabView;

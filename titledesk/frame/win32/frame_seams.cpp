@@ -37,6 +37,7 @@ void ShowSplash(CWnd* parent) {
 
 #include "app/win32/app_state.h"
 #include "cg_engine.h"
+#include "sequencer/roll_view.h"
 
 LRESULT (*g_pfnSendPageEngineCommand)(UINT id, LPARAM lParam) = nullptr;
 LRESULT (*g_pfnFxDialogCommand)(UINT message, WPARAM wParam, LPARAM lParam) = nullptr;
@@ -59,7 +60,7 @@ int CurrentPageEventType() {
 CView* ModeView(int mode) {
     switch (mode) {
     case 0: return theAppState.m_pCGView;
-    case 1: return theAppState.m_pSequencerView;
+    case 1: return g_sequencerView;  // the last sequencer view that ran its initial update
     case 2: return theAppState.m_pFxView;
     case 3: return theAppState.m_pStoreView;
     case 5: return theAppState.m_pFrameGrabView;

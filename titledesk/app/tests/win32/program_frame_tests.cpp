@@ -1,13 +1,15 @@
 // The main frame's own parts in the program itself (titledesk.exe in a process of
 // its own): the shot box shown from the Tools menu with a preset kept over a restart,
 // the palette strips with the store mode's arrangement after a drag, Exit during a
-// run with an editing host, the File menu's recent list after a restart, and the
-// trigger cell's pop-up menu in the sequencer.
+// run with an editing host, the File menu's recent list after a restart, the
+// trigger cell's pop-up menu in the sequencer, and the sequencer's one view over
+// repeated switches.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "probe_runner.h"
 #include "program_driver.h"
@@ -393,4 +395,43 @@ TEST(ProgramFrame, ExitCommitsTheEditedPageBeforeAskingAboutTheJob) {
         op.stop();
         op.run.wait(1);
     }
+}
+
+namespace {
+// The "Sequencer" child frames of the program's frame.
+std::vector<HWND> sequencerFrames(HWND frame) {
+    std::vector<HWND> found;
+    EnumChildWindows(frame, [](HWND w, LPARAM p) -> BOOL {
+        char title[32] = {};
+        GetWindowTextA(w, title, sizeof title);
+        if (std::string(title) == "Sequencer") reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+}  // namespace
+
+// The sequencer's view is opened once: switching back and forth between the CG mode
+// and the sequencer shows that one frame again (a new sequencer document and frame
+// were opened at every switch), and so does the switch after the frame was closed
+// (closing only hides it).
+TEST(ProgramFrame, EverySwitchToTheSequencerShowsItsOneView) {
+    ProgramOperator op;  // every question answered No
+    op.run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
+    ASSERT_TRUE(op.start());
+    ASSERT_TRUE(op.command(100) && op.type("ONE") && op.command(875));  // New; the page stored
+    ASSERT_TRUE(op.command(130));
+    const std::vector<HWND> first = sequencerFrames(op.frame);
+    ASSERT_EQ(first.size(), 1u) << "no sequencer frame";
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(op.command(128) && op.command(130));
+        EXPECT_EQ(sequencerFrames(op.frame), first);
+        EXPECT_TRUE(IsWindowVisible(first[0]));
+    }
+    ASSERT_TRUE(send(first[0], WM_SYSCOMMAND, SC_CLOSE, 0));
+    EXPECT_FALSE(IsWindowVisible(first[0])) << "closing the sequencer frame did not hide it";
+    ASSERT_TRUE(op.command(130));
+    EXPECT_EQ(sequencerFrames(op.frame), first);
+    EXPECT_TRUE(IsWindowVisible(first[0])) << "the closed sequencer frame was not shown again";
+    EXPECT_TRUE(op.exit());
 }
