@@ -326,6 +326,11 @@ LRESULT sent(HWND w, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     SendMessageTimeoutA(w, message, wParam, lParam, SMTO_NORMAL, 30000, &answer);
     return LRESULT(answer);
 }
+// The program started, a new job with its page ("ONE") stored, and the sequencer.
+bool startInTheSequencer(ProgramOperator& op) {
+    op.run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
+    return op.start() && op.command(100) && op.type("ONE") && op.command(875) && op.command(130);
+}
 }  // namespace
 
 // A right click on the trigger cell of an event's header row in the sequencer: the
@@ -333,10 +338,7 @@ LRESULT sent(HWND w, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
 // event's trigger Timed (the event bar's trigger list shows it).
 TEST(ProgramFrame, ARightClickOnTheTriggerCellOffersTheTriggerMenu) {
     ProgramOperator op;  // every question answered No
-    op.run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
-    ASSERT_TRUE(op.start());
-    ASSERT_TRUE(op.command(100) && op.type("ONE") && op.command(875));  // New; the page stored
-    ASSERT_TRUE(op.command(130));  // the sequencer
+    ASSERT_TRUE(startInTheSequencer(op));
     // Its pane is made as a paint of its host window goes through the message loop:
     // the host is exposed, as a screen does, until the pane is there.
     const HWND host = sequencerHost(op.frame);
@@ -417,10 +419,7 @@ std::vector<HWND> sequencerFrames(HWND frame) {
 // (closing only hides it).
 TEST(ProgramFrame, EverySwitchToTheSequencerShowsItsOneView) {
     ProgramOperator op;  // every question answered No
-    op.run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
-    ASSERT_TRUE(op.start());
-    ASSERT_TRUE(op.command(100) && op.type("ONE") && op.command(875));  // New; the page stored
-    ASSERT_TRUE(op.command(130));
+    ASSERT_TRUE(startInTheSequencer(op));
     const std::vector<HWND> first = sequencerFrames(op.frame);
     ASSERT_EQ(first.size(), 1u) << "no sequencer frame";
     for (int i = 0; i < 2; ++i) {
