@@ -1,5 +1,5 @@
-// The classes start-up creates by name (the main frame, the CG document, its child
-// frame and view); a program that refers to this list links them in.
+// The classes start-up creates by name (the main frame and every mode template's
+// document, child frame and view); a program that refers to this list links them in.
 #pragma once
 #include "classlib.h"
 
