@@ -45,7 +45,8 @@ struct Layer {
         height = t->height;
         const size_t area = static_cast<size_t>(width) * static_cast<size_t>(height);
         const FinishedGlyph* f = t->finished.get();
-        if (f && (f->width != width || f->height != height || f->totals.size() != area || f->sums.size() != 4 * area))
+        if (f && (f->width != width || f->height != height || f->totals.size() != area || f->sums.size() != 4 * area ||
+                  f->kinds.size() != area || f->words.size() != area))
             f = nullptr;
         finished = f;
         const std::vector<int8_t>& ps = f ? f->pixelState : t->pixelState;
@@ -69,7 +70,6 @@ struct Layer {
         return finished->totals[at];
     }
     const float* Sums(size_t at) const { return finished->sums.data() + 4 * at; }
-    const FinishedGlyph::OverOpaque& Over(size_t at) const { return finished->over[at]; }
     // The layer columns [x0, x1) of row y whose windows may hold samples,
     // narrowed from the given range; all of it without window states.
     void Span(int32_t y, int32_t& x0, int32_t& x1) const {
@@ -359,9 +359,12 @@ inline uint32_t OverOpaquePixel(const OverOpaque& o, uint32_t p) {
            Channel(o.r + static_cast<double>(p & 0xFF) * o.keep);
 }
 
-OverOpaque OverOpaqueOf(float R, float G, float B, float W) {
-    OverOpaque o{0, 0, 0, 0, OverOpaque::kNone};
-    if (W == 0) return o;
+using FinishedKind = FinishedGlyph::Kind;
+
+// The finished form of a box pixel's sums: kLeave, kSolid with the pixel in
+// `solid`, or kBlend with the blend in `o`.
+FinishedKind OverOpaqueOf(float R, float G, float B, float W, OverOpaque& o, uint32_t& solid) {
+    if (W == 0) return FinishedGlyph::kLeave;
     const double d = 255;
     const float s = static_cast<float>(W * kInv48f);
     const double t = d * s * kInv255;
@@ -376,18 +379,19 @@ OverOpaque OverOpaqueOf(float R, float G, float B, float W) {
     // the same for every opaque layer pixel.
     const uint32_t low = OverOpaquePixel(o, 0xFF000000u), high = OverOpaquePixel(o, 0xFFFFFFFFu);
     if (low == high) {
-        o.pixel = low;
-        o.keep = OverOpaque::kSolid;
+        solid = low;
+        return FinishedGlyph::kSolid;
     }
-    return o;
+    return FinishedGlyph::kBlend;
 }
 
-// Paint of a finished pixel in the over mode; false when the layer pixel is not opaque.
-inline bool PaintOverOpaque(uint32_t* px, const OverOpaque& o) {
+// Paint of finished pixel `at` in the over mode; false when the layer pixel is not opaque.
+inline bool PaintOverOpaque(uint32_t* px, const FinishedGlyph& f, size_t at) {
     const uint32_t p = *px;
     if ((p >> 24) != 255) return false;
-    if (o.keep == OverOpaque::kSolid) *px = o.pixel;
-    else if (o.keep != OverOpaque::kNone) *px = OverOpaquePixel(o, p);
+    const uint8_t k = f.kinds[at];
+    if (k == FinishedGlyph::kSolid) *px = f.words[at];
+    else if (k == FinishedGlyph::kBlend) *px = OverOpaquePixel(f.blends[f.words[at]], p);
     return true;
 }
 
@@ -492,7 +496,8 @@ std::shared_ptr<const FinishedGlyph> MakeFinished(PainterTable& t) {
     const size_t area = static_cast<size_t>(std::max(t.width, 0)) * static_cast<size_t>(std::max(t.height, 0));
     f->sums.assign(4 * area, 0.0f);
     f->totals.assign(area, 0);
-    f->over.assign(area, OverOpaque{0, 0, 0, 0, OverOpaque::kNone});
+    f->kinds.assign(area, FinishedGlyph::kLeave);
+    f->words.assign(area, 0);
     Layer L;
     L.Set(&t);
     if (!L.window) return nullptr;  // no states: nothing to keep
@@ -501,7 +506,15 @@ std::shared_ptr<const FinishedGlyph> MakeFinished(PainterTable& t) {
             float* s = f->sums.data() + 4 * f->At(bx, by);
             const int total = AloneSums(L, bx, by, s[0], s[1], s[2], s[3]);
             f->totals[f->At(bx, by)] = static_cast<uint8_t>(total);
-            if (total) f->over[f->At(bx, by)] = OverOpaqueOf(s[0], s[1], s[2], s[3]);
+            if (!total) continue;
+            OverOpaque o{};
+            uint32_t& word = f->words[f->At(bx, by)];
+            const FinishedKind kind = OverOpaqueOf(s[0], s[1], s[2], s[3], o, word);
+            f->kinds[f->At(bx, by)] = kind;
+            if (kind == FinishedGlyph::kBlend) {
+                word = static_cast<uint32_t>(f->blends.size());
+                f->blends.push_back(o);
+            }
         }
     return f;
 }
@@ -577,7 +590,7 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
                 if (holding == 0) continue;
                 if (holding == 1) {
                     uint32_t* px = PixelAt(first, x, y);
-                    if (std::is_same_v<Real, float> && mode == BlendOver && PaintOverOpaque(px, layers[holder].Over(at)))
+                    if (std::is_same_v<Real, float> && mode == BlendOver && PaintOverOpaque(px, *layers[holder].finished, at))
                         continue;
                     const float* sums = layers[holder].Sums(at);
                     paint(px, mode, static_cast<Real>(sums[0]), static_cast<Real>(sums[1]), static_cast<Real>(sums[2]),
@@ -964,12 +977,25 @@ void CompositeFinishedOne(const Layer& L, PainterTable& t, int32_t x0, int32_t y
         if (xa >= xb) continue;
         const size_t at = f.At(xa - L.ox, y - L.oy);
         const uint8_t* totals = f.totals.data() + at;
-        const OverOpaque* over = f.over.data() + at;
+        const uint8_t* kinds = f.kinds.data() + at;
+        const uint32_t* words = f.words.data() + at;
         const float* sums = f.sums.data() + 4 * at;
         uint32_t* px = PixelAt(t, xa, y);
-        for (int32_t i = 0, n = xb - xa; i < n; ++i) {
-            if (!totals[i]) continue;
-            if (mode == BlendOver && PaintOverOpaque(px + i, over[i])) continue;
+        const int32_t n = xb - xa;
+        if (mode != BlendOver) {
+            for (int32_t i = 0; i < n; ++i)
+                if (totals[i]) paint(px + i, mode, sums[4 * i], sums[4 * i + 1], sums[4 * i + 2], sums[4 * i + 3], totals[i]);
+            continue;
+        }
+        // Over: a pixel left as it is stays so whatever the layer pixel.
+        for (int32_t i = 0; i < n; ++i) {
+            const uint8_t k = kinds[i];
+            if (k == FinishedGlyph::kLeave) continue;
+            const uint32_t p = px[i];
+            if ((p >> 24) == 255) {
+                px[i] = k == FinishedGlyph::kSolid ? words[i] : OverOpaquePixel(f.blends[words[i]], p);
+                continue;
+            }
             const float* s = sums + 4 * i;
             paint(px + i, mode, s[0], s[1], s[2], s[3], totals[i]);
         }
@@ -1003,7 +1029,7 @@ void CompositeOne(PainterTable& t, int32_t x0, int32_t y0, int32_t w, int32_t h)
                 total = L.FinishedAt(bx, by, at);
                 if (!total) continue;
                 uint32_t* px = PixelAt(t, x, y);
-                if (mode == BlendOver && PaintOverOpaque(px, L.Over(at))) continue;
+                if (mode == BlendOver && PaintOverOpaque(px, *L.finished, at)) continue;
                 const float* s = L.Sums(at);
                 R = s[0], G = s[1], B = s[2], W = s[3];
             } else {

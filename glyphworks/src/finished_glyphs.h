@@ -10,7 +10,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -33,21 +32,24 @@ struct FinishedGlyph {
     // Per box pixel, the blend over an opaque layer pixel worked out as far as
     // the sums allow (what the one-layer blend computes for it, in the same
     // precision): channel c becomes colour c + layer c x keep, with the alpha
-    // byte of `pixel`; keep kNone where the pixel stays as it is, kSolid where
-    // the result is `pixel` whatever the layer pixel (covered throughout). Both
-    // are infinities: a keep worked out may be any finite value, a tiny
-    // negative one too.
+    // byte of `pixel`. Kept compact, since compositing reads it for every
+    // pixel: `kinds` per box pixel (kLeave where the pixel stays as it is,
+    // kSolid where the result is `words` whatever the layer pixel, covered
+    // throughout; kBlend where `words` is the index of its OverOpaque in
+    // `blends`).
     struct OverOpaque {
-        static constexpr double kNone = -std::numeric_limits<double>::infinity(),
-                                kSolid = std::numeric_limits<double>::infinity();
         float r, g, b;
         uint32_t pixel;
         double keep;
     };
-    std::vector<OverOpaque> over;
+    enum Kind : uint8_t { kLeave = 0, kSolid = 1, kBlend = 2 };
+    std::vector<uint8_t> kinds;
+    std::vector<uint32_t> words;
+    std::vector<OverOpaque> blends;
     size_t Bytes() const {
         return pixelState.size() + windowState.size() + (rowFirst.size() + rowLast.size()) * sizeof(int32_t) +
-               sums.size() * sizeof(float) + totals.size() + over.size() * sizeof(OverOpaque);
+               sums.size() * sizeof(float) + totals.size() + kinds.size() + words.size() * sizeof(uint32_t) +
+               blends.size() * sizeof(OverOpaque);
     }
     size_t At(int32_t bx, int32_t by) const { return static_cast<size_t>(by) * static_cast<size_t>(width) + static_cast<size_t>(bx); }
     // The samples held in the window of box pixel (bx, by); 0 outside the box.
