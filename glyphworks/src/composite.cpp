@@ -796,12 +796,11 @@ bool CompositeKey(const CharacterAssembly& a, const CharacterRecord& last, Sampl
             continue;
         }
         const PainterTable* t = r.painters;
-        if (!t || r.drawingKey.empty() || t->slots[kSoftShadowSlot] || !t->layerImage || !t->pixels) return false;
+        if (!t || r.drawingId == 0 || t->slots[kSoftShadowSlot] || !t->layerImage || !t->pixels) return false;
         if (!first) first = t;
         if (t->layerImage != first->layerImage || t->pixels != first->pixels) return false;
         k.put(uint8_t(1));
-        k.put(static_cast<uint64_t>(r.drawingKey.size()));
-        k.add(r.drawingKey.data(), r.drawingKey.size());
+        k.put(r.drawingId);
         const double place[2] = {t->fracX, t->fracY};
         k.put(place);
         const int32_t box[5] = {t->width, t->height, r.width, r.height, t->mode};
@@ -842,11 +841,10 @@ bool CompositeKey(const CharacterAssembly& a, const CharacterRecord& last, Sampl
 // floating-point mode; false when it cannot be kept.
 bool FinishedKey(const CharacterRecord& r, SampleMemoKey& k) {
     const PainterTable* t = r.painters;
-    if (!t || r.drawingKey.empty() || t->slots[kSoftShadowSlot]) return false;
+    if (!t || r.drawingId == 0 || t->slots[kSoftShadowSlot]) return false;
     const int32_t box[2] = {t->width, t->height};
     k.put(box);
-    k.put(static_cast<uint64_t>(r.drawingKey.size()));
-    k.add(r.drawingKey.data(), r.drawingKey.size());
+    k.put(r.drawingId);
     for (const Painter* p : t->slots)
         if (!PutPainter(k, p)) return false;
     k.put(static_cast<uint32_t>(_mm_getcsr() & ~0x3Fu));
@@ -858,7 +856,7 @@ bool FinishedKey(const CharacterRecord& r, SampleMemoKey& k) {
 void PrepareFinished(CharacterRecord& r, int32_t passMode) {
     PainterTable& t = *r.painters;
     SampleMemoKey key;
-    if (passMode == BlendMask || t.mode == BlendMask || !FinishedKey(r, key)) {
+    if (passMode == BlendMask || t.mode == BlendMask || !FinishedGlyphKeeping() || !FinishedKey(r, key)) {
         PreparePixelStates(t);
         return;
     }

@@ -61,8 +61,11 @@ struct FinishedGlyph {
 
 std::shared_ptr<const FinishedGlyph> FinishedGlyphFind(const SampleMemoKey& key);
 void FinishedGlyphStore(const SampleMemoKey& key, std::shared_ptr<const FinishedGlyph> glyph);
-// Drops every entry and sets the size the cache may reach (0: nothing is kept).
+// Drops every entry and sets the size the cache may reach (0: nothing is
+// kept, and characters are composited from their samples).
 void FinishedGlyphReset(size_t budgetBytes);
+// False when the cache keeps nothing.
+bool FinishedGlyphKeeping();
 struct FinishedGlyphCounts {
     size_t entries, bytes, hits, misses;
 };

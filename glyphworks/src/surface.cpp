@@ -359,7 +359,7 @@ extern "C" int32_t FinishCharacter(GlyphSurface* s, int32_t mode, int32_t flags)
     table.mode = drawMode;
     BuildPainterMaps(g);
     // A soft shadow's map making may clear samples: the drawing no longer tells them.
-    if (!table.slots[kSoftShadowSlot]) r.drawingKey = key.take();
+    if (!table.slots[kSoftShadowSlot]) r.drawingId = DrawingKeyId(key);
     g.painters = nullptr;  // the record owns the table now
     g.outline = nullptr;
     d->finished = true;
