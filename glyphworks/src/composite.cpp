@@ -519,6 +519,33 @@ std::shared_ptr<const FinishedGlyph> MakeFinished(PainterTable& t) {
     return f;
 }
 
+// Pixels [0, n) of one row of a finished character laid alone, from box
+// pixel `at` on, in the given mode. In the over mode a pixel the character
+// leaves as it is stays so whatever the layer pixel.
+template <class Paint>
+void FinishedRow(const FinishedGlyph& f, size_t at, uint32_t* px, int32_t n, int32_t mode, Paint& paint) {
+    const uint8_t* totals = f.totals.data() + at;
+    const float* sums = f.sums.data() + 4 * at;
+    if (mode != BlendOver) {
+        for (int32_t i = 0; i < n; ++i)
+            if (totals[i]) paint(px + i, mode, sums[4 * i], sums[4 * i + 1], sums[4 * i + 2], sums[4 * i + 3], totals[i]);
+        return;
+    }
+    const uint8_t* kinds = f.kinds.data() + at;
+    const uint32_t* words = f.words.data() + at;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t k = kinds[i];
+        if (k == FinishedGlyph::kLeave) continue;
+        const uint32_t p = px[i];
+        if ((p >> 24) == 255) {
+            px[i] = k == FinishedGlyph::kSolid ? words[i] : OverOpaquePixel(f.blends[words[i]], p);
+            continue;
+        }
+        const float* s = sums + 4 * i;
+        paint(px + i, mode, s[0], s[1], s[2], s[3], totals[i]);
+    }
+}
+
 // The member for up to Max layers.
 template <int Max, class Real>
 void CompositeMany(CharacterAssembly& a, const Piece& piece) {
@@ -552,13 +579,39 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
     for (int32_t y = piece.y; y < piece.y + piece.height; ++y) {
         // Only between the first and the last window of any layer that may hold samples.
         int32_t xa = piece.x + piece.width, xb = piece.x;
+        int32_t spanFirst[Max], spanEnd[Max];
         for (int k = 0; k < n; ++k) {
             int32_t a0 = piece.x, a1 = piece.x + piece.width;
             layers[k].Span(y, a0, a1);
+            spanFirst[k] = a0;
+            spanEnd[k] = a1;
             if (a0 < a1) {
                 xa = std::min(xa, a0);
                 xb = std::max(xb, a1);
             }
+        }
+        if (std::is_same_v<Real, float> && allFinished && n == 2) {
+            // Two finished characters: outside the columns where both may hold
+            // samples each lays its finished row alone; pixel by pixel below
+            // only where both may.
+            const int32_t both0 = std::max(spanFirst[0], spanFirst[1]), both1 = std::min(spanEnd[0], spanEnd[1]);
+            const auto alone = [&](int k, int32_t from, int32_t to) {
+                if (from >= to) return;
+                const Layer& L = layers[k];
+                FinishedRow(*L.finished, L.finished->At(from - L.ox, y - L.oy), PixelAt(first, from, y), to - from, mode,
+                            paint);
+            };
+            if (both0 >= both1) {
+                alone(0, spanFirst[0], spanEnd[0]);
+                alone(1, spanFirst[1], spanEnd[1]);
+                continue;
+            }
+            for (int k = 0; k < 2; ++k) {
+                alone(k, spanFirst[k], std::min(spanEnd[k], both0));
+                alone(k, std::max(spanFirst[k], both1), spanEnd[k]);
+            }
+            xa = both0;
+            xb = both1;
         }
         // Each finished layer's row: its totals from the layer column 0 on, or null off its box.
         const uint8_t* rowTotals[Max];
@@ -973,30 +1026,7 @@ void CompositeFinishedOne(const Layer& L, PainterTable& t, int32_t x0, int32_t y
         xa = std::max(xa, L.ox);
         xb = std::min(xb, L.ox + L.width);
         if (xa >= xb) continue;
-        const size_t at = f.At(xa - L.ox, y - L.oy);
-        const uint8_t* totals = f.totals.data() + at;
-        const uint8_t* kinds = f.kinds.data() + at;
-        const uint32_t* words = f.words.data() + at;
-        const float* sums = f.sums.data() + 4 * at;
-        uint32_t* px = PixelAt(t, xa, y);
-        const int32_t n = xb - xa;
-        if (mode != BlendOver) {
-            for (int32_t i = 0; i < n; ++i)
-                if (totals[i]) paint(px + i, mode, sums[4 * i], sums[4 * i + 1], sums[4 * i + 2], sums[4 * i + 3], totals[i]);
-            continue;
-        }
-        // Over: a pixel left as it is stays so whatever the layer pixel.
-        for (int32_t i = 0; i < n; ++i) {
-            const uint8_t k = kinds[i];
-            if (k == FinishedGlyph::kLeave) continue;
-            const uint32_t p = px[i];
-            if ((p >> 24) == 255) {
-                px[i] = k == FinishedGlyph::kSolid ? words[i] : OverOpaquePixel(f.blends[words[i]], p);
-                continue;
-            }
-            const float* s = sums + 4 * i;
-            paint(px + i, mode, s[0], s[1], s[2], s[3], totals[i]);
-        }
+        FinishedRow(f, f.At(xa - L.ox, y - L.oy), PixelAt(t, xa, y), xb - xa, mode, paint);
     }
 }
 
