@@ -142,6 +142,53 @@ TEST(QuvColour, ReplaceOrAndAndClear) {
     }
 }
 
+// Each operation over triangles many pixels wide (spans of whole words
+// between their first and last pixel): every sample inside takes the
+// operation with the triangle's mask, every sample outside keeps its mask.
+TEST(QuvColour, EveryOperationSampleBySampleOverWideSpans) {
+    const std::uint8_t ops[] = {2, 0x13, 0x22, 255, 9};
+    const auto apply = [](std::uint8_t op, int was) {
+        const int m = (op + 1) & 15;
+        if (op == 255) return 0;
+        if (op & 0x10) return was | m;
+        if (op & 0x20) return was & m;
+        return m;
+    };
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> d(-10.0, 138.0);
+    for (std::uint8_t op : ops)
+        for (int trial = 0; trial < 20; ++trial) {
+            MaskBuffer buf(128, 64);
+            Identity q(128, 64);
+            ASSERT_EQ(q.r->Begin(buf.data(), nullptr, 128, 64, 1), 1);
+            q.r->SetColour(6);  // mask 7 over the lower left half
+            DrawTriangles(q.r, {-1, -1, 129, 65, -1, 65}, {0, 1, 2});
+            double p[6];
+            for (double& v : p) v = d(rng);
+            q.r->SetColour(op);
+            DrawTriangles(q.r, {p[0], p[1] / 2, p[2], p[3] / 2, p[4], p[5] / 2}, {0, 1, 2});
+            q.r->End();
+            int off = 0;
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 128; ++x) {
+                    const double cx = x + 0.5, cy = y + 0.5;
+                    auto dist = [&](double x0, double y0, double x1, double y1) {
+                        double l = std::hypot(x1 - x0, y1 - y0);
+                        return l == 0 ? 0 : std::fabs((x1 - x0) * (cy - y0) - (y1 - y0) * (cx - x0)) / l;
+                    };
+                    const double t[6] = {p[0], p[1] / 2, p[2], p[3] / 2, p[4], p[5] / 2};
+                    if (std::min({dist(-1, -1, 129, 65), dist(t[0], t[1], t[2], t[3]), dist(t[2], t[3], t[4], t[5]),
+                                  dist(t[4], t[5], t[0], t[1])}) < 0.01)
+                        continue;
+                    const int was = Inside(-1, -1, 129, 65, -1, 65, cx, cy) ? 7 : 0;
+                    const int want = Inside(t[0], t[1], t[2], t[3], t[4], t[5], cx, cy) ? apply(op, was) : was;
+                    off += buf.at(x, y) != want;
+                }
+            EXPECT_EQ(off, 0) << "operation " << int(op) << ", trial " << trial;
+            ASSERT_TRUE(buf.guardsIntact());
+        }
+}
+
 TEST(QuvBounds, TrianglesOutsideWriteNothingPastTheBuffer) {
     const std::vector<std::vector<double>> tris = {
         {-100, -100, 200, -50, -50, 300},         // covers the whole buffer
