@@ -45,7 +45,7 @@ struct Layer {
         height = t->height;
         const size_t area = static_cast<size_t>(width) * static_cast<size_t>(height);
         const FinishedGlyph* f = t->finished.get();
-        if (f && (f->width != width || f->height != height || f->totals.size() != area || f->sums.size() != 4 * area ||
+        if (f && (f->width != width || f->height != height || f->totals.size() != area ||
                   f->kinds.size() != area || f->words.size() != area))
             f = nullptr;
         finished = f;
@@ -69,7 +69,7 @@ struct Layer {
         at = finished->At(bx, by);
         return finished->totals[at];
     }
-    const float* Sums(size_t at) const { return finished->sums.data() + 4 * at; }
+    const float* Sums(size_t at) const;
     // The layer columns [x0, x1) of row y whose windows may hold samples,
     // narrowed from the given range; all of it without window states.
     void Span(int32_t y, int32_t& x0, int32_t& x1) const {
@@ -494,7 +494,6 @@ std::shared_ptr<const FinishedGlyph> MakeFinished(PainterTable& t) {
     f->rowLast = t.rowLast;
     f->masks = t.masks;
     const size_t area = static_cast<size_t>(std::max(t.width, 0)) * static_cast<size_t>(std::max(t.height, 0));
-    f->sums.assign(4 * area, 0.0f);
     f->totals.assign(area, 0);
     f->kinds.assign(area, FinishedGlyph::kLeave);
     f->words.assign(area, 0);
@@ -503,7 +502,7 @@ std::shared_ptr<const FinishedGlyph> MakeFinished(PainterTable& t) {
     if (!L.window) return nullptr;  // no states: nothing to keep
     for (int32_t by = 0; by < t.height; ++by)
         for (int32_t bx = L.rowFirst[by]; bx <= L.rowLast[by]; ++bx) {
-            float* s = f->sums.data() + 4 * f->At(bx, by);
+            float s[4];
             const int total = AloneSums(L, bx, by, s[0], s[1], s[2], s[3]);
             f->totals[f->At(bx, by)] = static_cast<uint8_t>(total);
             if (!total) continue;
@@ -519,14 +518,32 @@ std::shared_ptr<const FinishedGlyph> MakeFinished(PainterTable& t) {
     return f;
 }
 
+// The finished character's sums, made from the layer's samples and painters
+// (those it was made from) the first time they are asked for: what AloneSums
+// gives, as MakeFinished worked them out.
+const float* Layer::Sums(size_t at) const {
+    const FinishedGlyph& f = *finished;
+    std::call_once(f.sumsMade, [&] {
+        std::vector<float> sums(4 * f.totals.size(), 0.0f);
+        for (int32_t by = 0; by < height; ++by)
+            for (int32_t bx = rowFirst[by]; bx <= rowLast[by]; ++bx) {
+                float* v = sums.data() + 4 * f.At(bx, by);
+                AloneSums(*this, bx, by, v[0], v[1], v[2], v[3]);
+            }
+        f.sums = std::move(sums);
+    });
+    return f.sums.data() + 4 * at;
+}
+
 // Pixels [0, n) of one row of a finished character laid alone, from box
 // pixel `at` on, in the given mode. In the over mode a pixel the character
 // leaves as it is stays so whatever the layer pixel.
 template <class Paint>
-void FinishedRow(const FinishedGlyph& f, size_t at, uint32_t* px, int32_t n, int32_t mode, Paint& paint) {
+void FinishedRow(const Layer& L, size_t at, uint32_t* px, int32_t n, int32_t mode, Paint& paint) {
+    const FinishedGlyph& f = *L.finished;
     const uint8_t* totals = f.totals.data() + at;
-    const float* sums = f.sums.data() + 4 * at;
     if (mode != BlendOver) {
+        const float* sums = L.Sums(at);
         for (int32_t i = 0; i < n; ++i)
             if (totals[i]) paint(px + i, mode, sums[4 * i], sums[4 * i + 1], sums[4 * i + 2], sums[4 * i + 3], totals[i]);
         return;
@@ -541,7 +558,7 @@ void FinishedRow(const FinishedGlyph& f, size_t at, uint32_t* px, int32_t n, int
             px[i] = k == FinishedGlyph::kSolid ? words[i] : OverOpaquePixel(f.blends[words[i]], p);
             continue;
         }
-        const float* s = sums + 4 * i;
+        const float* s = L.Sums(at + static_cast<size_t>(i));
         paint(px + i, mode, s[0], s[1], s[2], s[3], totals[i]);
     }
 }
@@ -598,8 +615,7 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
             const auto alone = [&](int k, int32_t from, int32_t to) {
                 if (from >= to) return;
                 const Layer& L = layers[k];
-                FinishedRow(*L.finished, L.finished->At(from - L.ox, y - L.oy), PixelAt(first, from, y), to - from, mode,
-                            paint);
+                FinishedRow(L, L.finished->At(from - L.ox, y - L.oy), PixelAt(first, from, y), to - from, mode, paint);
             };
             if (both0 >= both1) {
                 alone(0, spanFirst[0], spanEnd[0]);
@@ -1026,7 +1042,7 @@ void CompositeFinishedOne(const Layer& L, PainterTable& t, int32_t x0, int32_t y
         xa = std::max(xa, L.ox);
         xb = std::min(xb, L.ox + L.width);
         if (xa >= xb) continue;
-        FinishedRow(f, f.At(xa - L.ox, y - L.oy), PixelAt(t, xa, y), xb - xa, mode, paint);
+        FinishedRow(L, f.At(xa - L.ox, y - L.oy), PixelAt(t, xa, y), xb - xa, mode, paint);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "sample_memo.h"
@@ -26,8 +27,11 @@ struct FinishedGlyph {
     // Per box pixel, row by row: red, green and blue each weighted by alpha,
     // and the alpha, summed over the samples of the window (float, as the
     // one-layer compositing sums them), and the window's samples that hold a
-    // mask (0: the character lays nothing on the pixel).
-    std::vector<float> sums;
+    // mask (0: the character lays nothing on the pixel). The sums are made
+    // when compositing first needs them (a layer pixel that is not opaque, a
+    // mode other than over), once; Bytes counts them from the start.
+    mutable std::vector<float> sums;
+    mutable std::once_flag sumsMade;
     std::vector<uint8_t> totals;
     // Per box pixel, the blend over an opaque layer pixel worked out as far as
     // the sums allow (what the one-layer blend computes for it, in the same
@@ -48,7 +52,7 @@ struct FinishedGlyph {
     std::vector<OverOpaque> blends;
     size_t Bytes() const {
         return pixelState.size() + windowState.size() + (rowFirst.size() + rowLast.size()) * sizeof(int32_t) +
-               sums.size() * sizeof(float) + totals.size() + kinds.size() + words.size() * sizeof(uint32_t) +
+               totals.size() * 4 * sizeof(float) + totals.size() + kinds.size() + words.size() * sizeof(uint32_t) +
                blends.size() * sizeof(OverOpaque);
     }
     size_t At(int32_t bx, int32_t by) const { return static_cast<size_t>(by) * static_cast<size_t>(width) + static_cast<size_t>(bx); }
