@@ -120,6 +120,17 @@ void SampleMemoStore(const SampleMemoKey& key, const void* samples, size_t size,
     m.add(Entry{hash, key.bytes(), std::make_shared<const std::vector<uint8_t>>(std::move(kept))});
 }
 
+void SampleMemoKeep(const SampleMemoKey& key, std::shared_ptr<const std::vector<uint8_t>> samplesAndExtra) {
+    if (!samplesAndExtra) return;
+    Memo& m = memo();
+    const uint64_t hash = key.hash();
+    std::lock_guard<std::mutex> guard(m.lock);
+    if (key.bytes().size() + samplesAndExtra->size() > m.budget / 4) return;  // no single entry takes the memo over
+    auto old = findKey(m, hash, key.bytes());
+    if (old != m.entries.end()) m.drop(old);
+    m.add(Entry{hash, key.bytes(), std::move(samplesAndExtra)});
+}
+
 void SampleMemoReset(size_t budgetBytes) { memo().lockedReset(budgetBytes); }
 
 namespace {

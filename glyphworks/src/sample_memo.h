@@ -48,6 +48,9 @@ std::shared_ptr<const std::vector<uint8_t>> SampleMemoShare(const SampleMemoKey&
                                                             size_t extraSize);
 void SampleMemoStore(const SampleMemoKey& key, const void* samples, size_t size, const void* extra,
                      size_t extraSize);
+// Keeps a buffer of the samples followed by their extra bytes as it is, shared
+// (it must not be written after).
+void SampleMemoKeep(const SampleMemoKey& key, std::shared_ptr<const std::vector<uint8_t>> samplesAndExtra);
 // Drops every entry and sets the size the memo may reach (0: nothing is kept).
 void SampleMemoReset(size_t budgetBytes);
 

@@ -314,7 +314,17 @@ extern "C" int32_t FinishCharacter(GlyphSurface* s, int32_t mode, int32_t flags)
     for (const Painter* p : table.slots) maps = maps || (p && p->needsMap);
     std::shared_ptr<const std::vector<uint8_t>> shared;
     if (!maps) shared = SampleMemoShare(key, bytes, origin, sizeof origin);
-    uint8_t* samples = shared ? nullptr : new (std::nothrow) uint8_t[bytes];
+    // Samples drawn anew where no painter makes maps go into the memo as they
+    // are (the buffer then holds the origin after them) and are shared from there.
+    std::shared_ptr<std::vector<uint8_t>> drawn;
+    if (!maps && !shared) {
+        try {
+            drawn = std::make_shared<std::vector<uint8_t>>(bytes + sizeof origin);
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+    }
+    uint8_t* samples = shared ? nullptr : drawn ? drawn->data() : new (std::nothrow) uint8_t[bytes];
     if (!shared && !samples) return 0;
     auto& records = s->assembly.records;
     size_t at = records.size();
@@ -334,6 +344,13 @@ extern "C" int32_t FinishCharacter(GlyphSurface* s, int32_t mode, int32_t flags)
         samples = r.samples = const_cast<uint8_t*>(shared->data());  // read only: no painter writes it
         g.originX = origin[0];
         g.originY = origin[1];
+    } else if (drawn) {
+        DrawFragments(d, &r, drawMode);
+        origin[0] = g.originX;
+        origin[1] = g.originY;
+        std::memcpy(drawn->data() + bytes, origin, sizeof origin);
+        r.sharedSamples = drawn;
+        SampleMemoKeep(key, std::move(drawn));
     } else if (SampleMemoFind(key, samples, bytes, origin, sizeof origin)) {
         g.originX = origin[0];
         g.originY = origin[1];
