@@ -857,6 +857,7 @@ bool PutPainter(SampleMemoKey& k, const Painter* p) {
 // write (the pieces' bounds); false when the compositing cannot be kept.
 bool CompositeKey(const CharacterAssembly& a, const CharacterRecord& last, SampleMemoKey& k, PixelRegion& region) {
     const PainterTable* first = nullptr;
+    k.reserve(64 + a.records.size() * (48 + kPainterSlots * 64));
     k.put(static_cast<uint32_t>(a.records.size()));
     for (size_t i = 1; i < a.records.size(); ++i) {
         const CharacterRecord& r = a.records[i];

@@ -24,6 +24,7 @@ public:
         hashed_ = false;
     }
     template <class T> void put(const T& v) { add(&v, sizeof v); }
+    void reserve(size_t n) { bytes_.reserve(n); }
     const std::vector<uint8_t>& bytes() const { return bytes_; }
     uint64_t hash() const {
         if (!hashed_) {

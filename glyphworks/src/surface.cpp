@@ -115,8 +115,15 @@ SampleMemoKey DrawingKey(const CharacterGeometry& g, const std::vector<Fragment>
                               g.widthScale, g.heightScale, g.slantX,    g.slantY,      g.styleValueA, g.styleValueB};
     k.put(shape);
     ContourOutline* o = g.outline;
-    k.add(o->metrics(), sizeof(OutlineMetrics));
     const int32_t parts = o->partCount();
+    // The whole key's size first: an outline's vertices and indices run to kilobytes.
+    size_t size = 128 + sizeof(OutlineMetrics) + fragments.size() * (sizeof(int8_t) + sizeof(int32_t) + 3 * sizeof(double));
+    for (int32_t i = 0; i < parts; ++i)
+        if (const OutlinePart* part = o->part(i))
+            size += 28 + 8 * size_t(std::max(part->holeCount, 0)) + sizeof(OutlineVertex) * size_t(std::max(part->vertexCount, 0)) +
+                    sizeof(uint32_t) * size_t(std::max(o->indexCount(i), 0));
+    k.reserve(size);
+    k.add(o->metrics(), sizeof(OutlineMetrics));
     k.put(parts);
     for (int32_t i = 0; i < parts; ++i) {
         const OutlinePart* part = o->part(i);
