@@ -45,7 +45,8 @@ struct Layer {
         height = t->height;
         const size_t area = static_cast<size_t>(width) * static_cast<size_t>(height);
         const FinishedGlyph* f = t->finished.get();
-        if (f && (f->width != width || f->height != height || f->totals.size() != area || f->sums.size() != 4 * area))
+        if (f && (f->width != width || f->height != height || f->totals.size() != area ||
+                  f->kinds.size() != area || f->words.size() != area))
             f = nullptr;
         finished = f;
         const std::vector<int8_t>& ps = f ? f->pixelState : t->pixelState;
@@ -68,8 +69,7 @@ struct Layer {
         at = finished->At(bx, by);
         return finished->totals[at];
     }
-    const float* Sums(size_t at) const { return finished->sums.data() + 4 * at; }
-    const FinishedGlyph::OverOpaque& Over(size_t at) const { return finished->over[at]; }
+    const float* Sums(size_t at) const;
     // The layer columns [x0, x1) of row y whose windows may hold samples,
     // narrowed from the given range; all of it without window states.
     void Span(int32_t y, int32_t& x0, int32_t& x1) const {
@@ -359,9 +359,12 @@ inline uint32_t OverOpaquePixel(const OverOpaque& o, uint32_t p) {
            Channel(o.r + static_cast<double>(p & 0xFF) * o.keep);
 }
 
-OverOpaque OverOpaqueOf(float R, float G, float B, float W) {
-    OverOpaque o{0, 0, 0, 0, OverOpaque::kNone};
-    if (W == 0) return o;
+using FinishedKind = FinishedGlyph::Kind;
+
+// The finished form of a box pixel's sums: kLeave, kSolid with the pixel in
+// `solid`, or kBlend with the blend in `o`.
+FinishedKind OverOpaqueOf(float R, float G, float B, float W, OverOpaque& o, uint32_t& solid) {
+    if (W == 0) return FinishedGlyph::kLeave;
     const double d = 255;
     const float s = static_cast<float>(W * kInv48f);
     const double t = d * s * kInv255;
@@ -376,18 +379,19 @@ OverOpaque OverOpaqueOf(float R, float G, float B, float W) {
     // the same for every opaque layer pixel.
     const uint32_t low = OverOpaquePixel(o, 0xFF000000u), high = OverOpaquePixel(o, 0xFFFFFFFFu);
     if (low == high) {
-        o.pixel = low;
-        o.keep = OverOpaque::kSolid;
+        solid = low;
+        return FinishedGlyph::kSolid;
     }
-    return o;
+    return FinishedGlyph::kBlend;
 }
 
-// Paint of a finished pixel in the over mode; false when the layer pixel is not opaque.
-inline bool PaintOverOpaque(uint32_t* px, const OverOpaque& o) {
+// Paint of finished pixel `at` in the over mode; false when the layer pixel is not opaque.
+inline bool PaintOverOpaque(uint32_t* px, const FinishedGlyph& f, size_t at) {
     const uint32_t p = *px;
     if ((p >> 24) != 255) return false;
-    if (o.keep == OverOpaque::kSolid) *px = o.pixel;
-    else if (o.keep != OverOpaque::kNone) *px = OverOpaquePixel(o, p);
+    const uint8_t k = f.kinds[at];
+    if (k == FinishedGlyph::kSolid) *px = f.words[at];
+    else if (k == FinishedGlyph::kBlend) *px = OverOpaquePixel(f.blends[f.words[at]], p);
     return true;
 }
 
@@ -490,20 +494,73 @@ std::shared_ptr<const FinishedGlyph> MakeFinished(PainterTable& t) {
     f->rowLast = t.rowLast;
     f->masks = t.masks;
     const size_t area = static_cast<size_t>(std::max(t.width, 0)) * static_cast<size_t>(std::max(t.height, 0));
-    f->sums.assign(4 * area, 0.0f);
     f->totals.assign(area, 0);
-    f->over.assign(area, OverOpaque{0, 0, 0, 0, OverOpaque::kNone});
+    f->kinds.assign(area, FinishedGlyph::kLeave);
+    f->words.assign(area, 0);
     Layer L;
     L.Set(&t);
     if (!L.window) return nullptr;  // no states: nothing to keep
     for (int32_t by = 0; by < t.height; ++by)
         for (int32_t bx = L.rowFirst[by]; bx <= L.rowLast[by]; ++bx) {
-            float* s = f->sums.data() + 4 * f->At(bx, by);
+            float s[4];
             const int total = AloneSums(L, bx, by, s[0], s[1], s[2], s[3]);
             f->totals[f->At(bx, by)] = static_cast<uint8_t>(total);
-            if (total) f->over[f->At(bx, by)] = OverOpaqueOf(s[0], s[1], s[2], s[3]);
+            if (!total) continue;
+            OverOpaque o{};
+            uint32_t& word = f->words[f->At(bx, by)];
+            const FinishedKind kind = OverOpaqueOf(s[0], s[1], s[2], s[3], o, word);
+            f->kinds[f->At(bx, by)] = kind;
+            if (kind == FinishedGlyph::kBlend) {
+                word = static_cast<uint32_t>(f->blends.size());
+                f->blends.push_back(o);
+            }
         }
     return f;
+}
+
+// The finished character's sums, made from the layer's samples and painters
+// (those it was made from) the first time they are asked for: what AloneSums
+// gives, as MakeFinished worked them out.
+const float* Layer::Sums(size_t at) const {
+    const FinishedGlyph& f = *finished;
+    std::call_once(f.sumsMade, [&] {
+        std::vector<float> sums(4 * f.totals.size(), 0.0f);
+        for (int32_t by = 0; by < height; ++by)
+            for (int32_t bx = rowFirst[by]; bx <= rowLast[by]; ++bx) {
+                float* v = sums.data() + 4 * f.At(bx, by);
+                AloneSums(*this, bx, by, v[0], v[1], v[2], v[3]);
+            }
+        f.sums = std::move(sums);
+    });
+    return f.sums.data() + 4 * at;
+}
+
+// Pixels [0, n) of one row of a finished character laid alone, from box
+// pixel `at` on, in the given mode. In the over mode a pixel the character
+// leaves as it is stays so whatever the layer pixel.
+template <class Paint>
+void FinishedRow(const Layer& L, size_t at, uint32_t* px, int32_t n, int32_t mode, Paint& paint) {
+    const FinishedGlyph& f = *L.finished;
+    const uint8_t* totals = f.totals.data() + at;
+    if (mode != BlendOver) {
+        const float* sums = L.Sums(at);
+        for (int32_t i = 0; i < n; ++i)
+            if (totals[i]) paint(px + i, mode, sums[4 * i], sums[4 * i + 1], sums[4 * i + 2], sums[4 * i + 3], totals[i]);
+        return;
+    }
+    const uint8_t* kinds = f.kinds.data() + at;
+    const uint32_t* words = f.words.data() + at;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t k = kinds[i];
+        if (k == FinishedGlyph::kLeave) continue;
+        const uint32_t p = px[i];
+        if ((p >> 24) == 255) {
+            px[i] = k == FinishedGlyph::kSolid ? words[i] : OverOpaquePixel(f.blends[words[i]], p);
+            continue;
+        }
+        const float* s = L.Sums(at + static_cast<size_t>(i));
+        paint(px + i, mode, s[0], s[1], s[2], s[3], totals[i]);
+    }
 }
 
 // The member for up to Max layers.
@@ -539,13 +596,38 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
     for (int32_t y = piece.y; y < piece.y + piece.height; ++y) {
         // Only between the first and the last window of any layer that may hold samples.
         int32_t xa = piece.x + piece.width, xb = piece.x;
+        int32_t spanFirst[Max], spanEnd[Max];
         for (int k = 0; k < n; ++k) {
             int32_t a0 = piece.x, a1 = piece.x + piece.width;
             layers[k].Span(y, a0, a1);
+            spanFirst[k] = a0;
+            spanEnd[k] = a1;
             if (a0 < a1) {
                 xa = std::min(xa, a0);
                 xb = std::max(xb, a1);
             }
+        }
+        if (std::is_same_v<Real, float> && allFinished && n == 2) {
+            // Two finished characters: outside the columns where both may hold
+            // samples each lays its finished row alone; pixel by pixel below
+            // only where both may.
+            const int32_t both0 = std::max(spanFirst[0], spanFirst[1]), both1 = std::min(spanEnd[0], spanEnd[1]);
+            const auto alone = [&](int k, int32_t from, int32_t to) {
+                if (from >= to) return;
+                const Layer& L = layers[k];
+                FinishedRow(L, L.finished->At(from - L.ox, y - L.oy), PixelAt(first, from, y), to - from, mode, paint);
+            };
+            if (both0 >= both1) {
+                alone(0, spanFirst[0], spanEnd[0]);
+                alone(1, spanFirst[1], spanEnd[1]);
+                continue;
+            }
+            for (int k = 0; k < 2; ++k) {
+                alone(k, spanFirst[k], std::min(spanEnd[k], both0));
+                alone(k, std::max(spanFirst[k], both1), spanEnd[k]);
+            }
+            xa = both0;
+            xb = both1;
         }
         // Each finished layer's row: its totals from the layer column 0 on, or null off its box.
         const uint8_t* rowTotals[Max];
@@ -577,7 +659,7 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
                 if (holding == 0) continue;
                 if (holding == 1) {
                     uint32_t* px = PixelAt(first, x, y);
-                    if (std::is_same_v<Real, float> && mode == BlendOver && PaintOverOpaque(px, layers[holder].Over(at)))
+                    if (std::is_same_v<Real, float> && mode == BlendOver && PaintOverOpaque(px, *layers[holder].finished, at))
                         continue;
                     const float* sums = layers[holder].Sums(at);
                     paint(px, mode, static_cast<Real>(sums[0]), static_cast<Real>(sums[1]), static_cast<Real>(sums[2]),
@@ -775,6 +857,7 @@ bool PutPainter(SampleMemoKey& k, const Painter* p) {
 // write (the pieces' bounds); false when the compositing cannot be kept.
 bool CompositeKey(const CharacterAssembly& a, const CharacterRecord& last, SampleMemoKey& k, PixelRegion& region) {
     const PainterTable* first = nullptr;
+    k.reserve(64 + a.records.size() * (48 + kPainterSlots * 64));
     k.put(static_cast<uint32_t>(a.records.size()));
     for (size_t i = 1; i < a.records.size(); ++i) {
         const CharacterRecord& r = a.records[i];
@@ -783,12 +866,11 @@ bool CompositeKey(const CharacterAssembly& a, const CharacterRecord& last, Sampl
             continue;
         }
         const PainterTable* t = r.painters;
-        if (!t || r.drawingKey.empty() || t->slots[kSoftShadowSlot] || !t->layerImage || !t->pixels) return false;
+        if (!t || r.drawingId == 0 || t->slots[kSoftShadowSlot] || !t->layerImage || !t->pixels) return false;
         if (!first) first = t;
         if (t->layerImage != first->layerImage || t->pixels != first->pixels) return false;
         k.put(uint8_t(1));
-        k.put(static_cast<uint64_t>(r.drawingKey.size()));
-        k.add(r.drawingKey.data(), r.drawingKey.size());
+        k.put(r.drawingId);
         const double place[2] = {t->fracX, t->fracY};
         k.put(place);
         const int32_t box[5] = {t->width, t->height, r.width, r.height, t->mode};
@@ -829,11 +911,10 @@ bool CompositeKey(const CharacterAssembly& a, const CharacterRecord& last, Sampl
 // floating-point mode; false when it cannot be kept.
 bool FinishedKey(const CharacterRecord& r, SampleMemoKey& k) {
     const PainterTable* t = r.painters;
-    if (!t || r.drawingKey.empty() || t->slots[kSoftShadowSlot]) return false;
+    if (!t || r.drawingId == 0 || t->slots[kSoftShadowSlot]) return false;
     const int32_t box[2] = {t->width, t->height};
     k.put(box);
-    k.put(static_cast<uint64_t>(r.drawingKey.size()));
-    k.add(r.drawingKey.data(), r.drawingKey.size());
+    k.put(r.drawingId);
     for (const Painter* p : t->slots)
         if (!PutPainter(k, p)) return false;
     k.put(static_cast<uint32_t>(_mm_getcsr() & ~0x3Fu));
@@ -845,7 +926,7 @@ bool FinishedKey(const CharacterRecord& r, SampleMemoKey& k) {
 void PrepareFinished(CharacterRecord& r, int32_t passMode) {
     PainterTable& t = *r.painters;
     SampleMemoKey key;
-    if (passMode == BlendMask || t.mode == BlendMask || !FinishedKey(r, key)) {
+    if (passMode == BlendMask || t.mode == BlendMask || !FinishedGlyphKeeping() || !FinishedKey(r, key)) {
         PreparePixelStates(t);
         return;
     }
@@ -962,17 +1043,7 @@ void CompositeFinishedOne(const Layer& L, PainterTable& t, int32_t x0, int32_t y
         xa = std::max(xa, L.ox);
         xb = std::min(xb, L.ox + L.width);
         if (xa >= xb) continue;
-        const size_t at = f.At(xa - L.ox, y - L.oy);
-        const uint8_t* totals = f.totals.data() + at;
-        const OverOpaque* over = f.over.data() + at;
-        const float* sums = f.sums.data() + 4 * at;
-        uint32_t* px = PixelAt(t, xa, y);
-        for (int32_t i = 0, n = xb - xa; i < n; ++i) {
-            if (!totals[i]) continue;
-            if (mode == BlendOver && PaintOverOpaque(px + i, over[i])) continue;
-            const float* s = sums + 4 * i;
-            paint(px + i, mode, s[0], s[1], s[2], s[3], totals[i]);
-        }
+        FinishedRow(L, f.At(xa - L.ox, y - L.oy), PixelAt(t, xa, y), xb - xa, mode, paint);
     }
 }
 
@@ -1003,7 +1074,7 @@ void CompositeOne(PainterTable& t, int32_t x0, int32_t y0, int32_t w, int32_t h)
                 total = L.FinishedAt(bx, by, at);
                 if (!total) continue;
                 uint32_t* px = PixelAt(t, x, y);
-                if (mode == BlendOver && PaintOverOpaque(px, L.Over(at))) continue;
+                if (mode == BlendOver && PaintOverOpaque(px, *L.finished, at)) continue;
                 const float* s = L.Sums(at);
                 R = s[0], G = s[1], B = s[2], W = s[3];
             } else {

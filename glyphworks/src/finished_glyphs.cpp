@@ -50,6 +50,12 @@ void FinishedGlyphStore(const SampleMemoKey& key, std::shared_ptr<const Finished
 
 void FinishedGlyphReset(size_t budgetBytes) { cache().lockedReset(budgetBytes); }
 
+bool FinishedGlyphKeeping() {
+    Cache& c = cache();
+    std::lock_guard<std::mutex> guard(c.lock);
+    return c.budget > 0;
+}
+
 FinishedGlyphCounts FinishedGlyphStats() { return cache().lockedCounts<FinishedGlyphCounts>(); }
 
 }  // namespace glyphworks

@@ -10,8 +10,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "sample_memo.h"
@@ -27,27 +27,33 @@ struct FinishedGlyph {
     // Per box pixel, row by row: red, green and blue each weighted by alpha,
     // and the alpha, summed over the samples of the window (float, as the
     // one-layer compositing sums them), and the window's samples that hold a
-    // mask (0: the character lays nothing on the pixel).
-    std::vector<float> sums;
+    // mask (0: the character lays nothing on the pixel). The sums are made
+    // when compositing first needs them (a layer pixel that is not opaque, a
+    // mode other than over), once; Bytes counts them from the start.
+    mutable std::vector<float> sums;
+    mutable std::once_flag sumsMade;
     std::vector<uint8_t> totals;
     // Per box pixel, the blend over an opaque layer pixel worked out as far as
     // the sums allow (what the one-layer blend computes for it, in the same
     // precision): channel c becomes colour c + layer c x keep, with the alpha
-    // byte of `pixel`; keep kNone where the pixel stays as it is, kSolid where
-    // the result is `pixel` whatever the layer pixel (covered throughout). Both
-    // are infinities: a keep worked out may be any finite value, a tiny
-    // negative one too.
+    // byte of `pixel`. Kept compact, since compositing reads it for every
+    // pixel: `kinds` per box pixel (kLeave where the pixel stays as it is,
+    // kSolid where the result is `words` whatever the layer pixel, covered
+    // throughout; kBlend where `words` is the index of its OverOpaque in
+    // `blends`).
     struct OverOpaque {
-        static constexpr double kNone = -std::numeric_limits<double>::infinity(),
-                                kSolid = std::numeric_limits<double>::infinity();
         float r, g, b;
         uint32_t pixel;
         double keep;
     };
-    std::vector<OverOpaque> over;
+    enum Kind : uint8_t { kLeave = 0, kSolid = 1, kBlend = 2 };
+    std::vector<uint8_t> kinds;
+    std::vector<uint32_t> words;
+    std::vector<OverOpaque> blends;
     size_t Bytes() const {
         return pixelState.size() + windowState.size() + (rowFirst.size() + rowLast.size()) * sizeof(int32_t) +
-               sums.size() * sizeof(float) + totals.size() + over.size() * sizeof(OverOpaque);
+               totals.size() * 4 * sizeof(float) + totals.size() + kinds.size() + words.size() * sizeof(uint32_t) +
+               blends.size() * sizeof(OverOpaque);
     }
     size_t At(int32_t bx, int32_t by) const { return static_cast<size_t>(by) * static_cast<size_t>(width) + static_cast<size_t>(bx); }
     // The samples held in the window of box pixel (bx, by); 0 outside the box.
@@ -59,8 +65,11 @@ struct FinishedGlyph {
 
 std::shared_ptr<const FinishedGlyph> FinishedGlyphFind(const SampleMemoKey& key);
 void FinishedGlyphStore(const SampleMemoKey& key, std::shared_ptr<const FinishedGlyph> glyph);
-// Drops every entry and sets the size the cache may reach (0: nothing is kept).
+// Drops every entry and sets the size the cache may reach (0: nothing is
+// kept, and characters are composited from their samples).
 void FinishedGlyphReset(size_t budgetBytes);
+// False when the cache keeps nothing.
+bool FinishedGlyphKeeping();
 struct FinishedGlyphCounts {
     size_t entries, bytes, hits, misses;
 };

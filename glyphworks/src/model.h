@@ -99,9 +99,9 @@ struct CharacterRecord {
     uint8_t* samples = nullptr;  // pixelWidth x pixelHeight x 8 bytes, owned unless shared
     // When set, samples lies in this buffer of the drawn-character memo (never written).
     std::shared_ptr<const std::vector<uint8_t>> sharedSamples;
-    // The key of the drawing that gave the samples (see DrawingKey); empty
-    // when the samples may have been changed since.
-    std::vector<uint8_t> drawingKey;
+    // The number of the key of the drawing that gave the samples (see
+    // DrawingKey and DrawingKeyId); 0 when the samples may have been changed since.
+    uint64_t drawingId = 0;
 };
 
 struct Fragment {

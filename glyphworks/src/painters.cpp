@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <xmmintrin.h>
 
 namespace glyphworks {
 
@@ -104,6 +105,41 @@ void RampFields::Band(float x, float y, float ch[4]) const {
     for (int k = 0; k < 4; ++k) ch[k] = b[k] * (1 - f) + ch[k] * f;
 }
 
+void RampFields::Row(int32_t y, int32_t width, float* out) const {
+    // Lane c holds corner c; every lane does what Corners does for its corner,
+    // operation for operation, so the results are the same bit for bit.
+    const float fy = static_cast<float>(y);
+    const __m128 cx = _mm_setr_ps(0, boxWidth, boxWidth, 0);
+    const __m128 dy = _mm_sub_ps(_mm_set1_ps(fy), _mm_setr_ps(0, 0, boxHeight, boxHeight));
+    const __m128 dy2 = _mm_mul_ps(dy, dy), one = _mm_set1_ps(1.0f), inv = _mm_set1_ps(invDiagonal);
+    const __m128 c0 = _mm_loadu_ps(&corner[0].r), c1 = _mm_loadu_ps(&corner[1].r), c2 = _mm_loadu_ps(&corner[2].r),
+                 c3 = _mm_loadu_ps(&corner[3].r);
+    // Off the band Band changes nothing: a distance is never below a size that is not positive.
+    const bool band = bandSize > 0;
+    for (int32_t x = 0; x < width; ++x, out += 4) {
+        const float fx = static_cast<float>(x);
+        const __m128 dx = _mm_sub_ps(_mm_set1_ps(fx), cx);
+        __m128 v = _mm_sub_ps(one, _mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2)), inv));
+        v = _mm_mul_ps(v, v);
+        __m128 q = _mm_mul_ps(v, v);
+        // The sum in the order Corners adds: ((q0 + q1) + q2) + q3.
+        __m128 sum = _mm_add_ss(q, _mm_shuffle_ps(q, q, _MM_SHUFFLE(1, 1, 1, 1)));
+        sum = _mm_add_ss(sum, _mm_shuffle_ps(q, q, _MM_SHUFFLE(2, 2, 2, 2)));
+        sum = _mm_add_ss(sum, _mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 3, 3, 3)));
+        if (!(_mm_cvtss_f32(sum) > 0)) {
+            q = _mm_setr_ps(1, 0, 0, 0);
+            sum = one;
+        }
+        const __m128 w = _mm_div_ps(q, _mm_shuffle_ps(sum, sum, _MM_SHUFFLE(0, 0, 0, 0)));
+        __m128 c = _mm_mul_ps(_mm_shuffle_ps(w, w, _MM_SHUFFLE(0, 0, 0, 0)), c0);
+        c = _mm_add_ps(c, _mm_mul_ps(_mm_shuffle_ps(w, w, _MM_SHUFFLE(1, 1, 1, 1)), c1));
+        c = _mm_add_ps(c, _mm_mul_ps(_mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 2, 2)), c2));
+        c = _mm_add_ps(c, _mm_mul_ps(_mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 3, 3)), c3));
+        _mm_storeu_ps(out, c);
+        if (band) Band(fx, fy, out);
+    }
+}
+
 RampPainter::RampPainter(const RampRecord& r) { ramp.Set(r); }
 
 namespace {
@@ -129,12 +165,7 @@ public:
         const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
         table->channels.resize(n * 4);
         float* out = table->channels.data();
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x, out += 4) {
-                const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-                f.Corners(fx, fy, out);
-                f.Band(fx, fy, out);
-            }
+        for (int32_t y = 0; y < h; ++y, out += 4 * static_cast<size_t>(w)) f.Row(y, w, out);
         MakePalette(*table);
         std::lock_guard<std::mutex> guard(lock_);
         if (index_.count(key)) return table;
@@ -159,7 +190,12 @@ private:
         const size_t n = c.channels.size() / 4;
         std::vector<uint8_t> entries(n);
         std::vector<float> palette;
-        std::unordered_map<std::string, uint8_t> seen;
+        // The colours seen, by their bits, in a table of twice the palette's
+        // size (open addressing; -1: a free slot).
+        constexpr size_t kSlots = 512;
+        int16_t slot[kSlots];
+        std::fill(slot, slot + kSlots, int16_t(-1));
+        size_t seen = 0;
         const float* p = c.channels.data();
         for (size_t i = 0; i < n; ++i, p += 4) {
             // Runs of one colour are common: the last entry is tried first.
@@ -167,14 +203,19 @@ private:
                 entries[i] = entries[i - 1];
                 continue;
             }
-            std::string bits(reinterpret_cast<const char*>(p), 4 * sizeof(float));
-            auto it = seen.find(bits);
-            if (it == seen.end()) {
-                if (seen.size() == 256) return;  // too many: the channels alone
-                it = seen.emplace(std::move(bits), static_cast<uint8_t>(seen.size())).first;
+            uint32_t bits[4];
+            std::memcpy(bits, p, sizeof bits);
+            uint64_t h = (uint64_t(bits[0]) << 32 | bits[1]) * 0x9E3779B97F4A7C15ull ^
+                         (uint64_t(bits[2]) << 32 | bits[3]) * 0xC2B2AE3D27D4EB4Full;
+            size_t at = static_cast<size_t>(h >> 55);  // 9 bits
+            while (slot[at] >= 0 && std::memcmp(&palette[4 * static_cast<size_t>(slot[at])], p, 4 * sizeof(float)) != 0)
+                at = (at + 1) % kSlots;
+            if (slot[at] < 0) {
+                if (seen == 256) return;  // too many: the channels alone
+                slot[at] = static_cast<int16_t>(seen++);
                 palette.insert(palette.end(), p, p + 4);
             }
-            entries[i] = it->second;
+            entries[i] = static_cast<uint8_t>(slot[at]);
         }
         c.entries = std::move(entries);
         c.palette = std::move(palette);

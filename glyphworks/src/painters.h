@@ -34,6 +34,9 @@ struct RampFields {
     void Corners(float x, float y, float out[4]) const;
     // Blends the band into the four channels; false off the band.
     void Band(float x, float y, float ch[4]) const;
+    // Corners and Band of pixels 0 .. width - 1 of row y, four channels each
+    // into out: the same values, worked out four corners at a time.
+    void Row(int32_t y, int32_t width, float* out) const;
 };
 
 class RampPainter final : public Painter {

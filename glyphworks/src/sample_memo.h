@@ -24,11 +24,8 @@ public:
         hashed_ = false;
     }
     template <class T> void put(const T& v) { add(&v, sizeof v); }
+    void reserve(size_t n) { bytes_.reserve(n); }
     const std::vector<uint8_t>& bytes() const { return bytes_; }
-    std::vector<uint8_t> take() {
-        hashed_ = false;
-        return std::move(bytes_);
-    }
     uint64_t hash() const {
         if (!hashed_) {
             hash_ = SampleMemoHash(bytes_);
@@ -52,8 +49,24 @@ std::shared_ptr<const std::vector<uint8_t>> SampleMemoShare(const SampleMemoKey&
                                                             size_t extraSize);
 void SampleMemoStore(const SampleMemoKey& key, const void* samples, size_t size, const void* extra,
                      size_t extraSize);
+// Keeps a buffer of the samples followed by their extra bytes as it is, shared
+// (it must not be written after).
+void SampleMemoKeep(const SampleMemoKey& key, std::shared_ptr<const std::vector<uint8_t>> samplesAndExtra);
 // Drops every entry and sets the size the memo may reach (0: nothing is kept).
 void SampleMemoReset(size_t budgetBytes);
+
+// A number for a drawing key (never 0), so that the memos that take a drawing
+// into their keys hold eight bytes instead of the drawing's kilobytes: the
+// same key bytes give the same number while the number is kept (the keys used
+// longest ago go when the table passes its size), and no two different keys
+// ever share one (a number is never given twice).
+uint64_t DrawingKeyId(const SampleMemoKey& key);
+// Drops every number and sets the size the table may reach (0: every key gets a new number).
+void DrawingKeyIdsReset(size_t budgetBytes);
+struct DrawingKeyIdCounts {
+    size_t entries, bytes, hits, misses;
+};
+DrawingKeyIdCounts DrawingKeyIdStats();
 struct SampleMemoCounts {
     size_t entries, bytes, hits, misses;
 };

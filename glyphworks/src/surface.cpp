@@ -115,8 +115,15 @@ SampleMemoKey DrawingKey(const CharacterGeometry& g, const std::vector<Fragment>
                               g.widthScale, g.heightScale, g.slantX,    g.slantY,      g.styleValueA, g.styleValueB};
     k.put(shape);
     ContourOutline* o = g.outline;
-    k.add(o->metrics(), sizeof(OutlineMetrics));
     const int32_t parts = o->partCount();
+    // The whole key's size first: an outline's vertices and indices run to kilobytes.
+    size_t size = 128 + sizeof(OutlineMetrics) + fragments.size() * (sizeof(int8_t) + sizeof(int32_t) + 3 * sizeof(double));
+    for (int32_t i = 0; i < parts; ++i)
+        if (const OutlinePart* part = o->part(i))
+            size += 28 + 8 * size_t(std::max(part->holeCount, 0)) + sizeof(OutlineVertex) * size_t(std::max(part->vertexCount, 0)) +
+                    sizeof(uint32_t) * size_t(std::max(o->indexCount(i), 0));
+    k.reserve(size);
+    k.add(o->metrics(), sizeof(OutlineMetrics));
     k.put(parts);
     for (int32_t i = 0; i < parts; ++i) {
         const OutlinePart* part = o->part(i);
@@ -314,7 +321,17 @@ extern "C" int32_t FinishCharacter(GlyphSurface* s, int32_t mode, int32_t flags)
     for (const Painter* p : table.slots) maps = maps || (p && p->needsMap);
     std::shared_ptr<const std::vector<uint8_t>> shared;
     if (!maps) shared = SampleMemoShare(key, bytes, origin, sizeof origin);
-    uint8_t* samples = shared ? nullptr : new (std::nothrow) uint8_t[bytes];
+    // Samples drawn anew where no painter makes maps go into the memo as they
+    // are (the buffer then holds the origin after them) and are shared from there.
+    std::shared_ptr<std::vector<uint8_t>> drawn;
+    if (!maps && !shared) {
+        try {
+            drawn = std::make_shared<std::vector<uint8_t>>(bytes + sizeof origin);
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+    }
+    uint8_t* samples = shared ? nullptr : drawn ? drawn->data() : new (std::nothrow) uint8_t[bytes];
     if (!shared && !samples) return 0;
     auto& records = s->assembly.records;
     size_t at = records.size();
@@ -334,6 +351,13 @@ extern "C" int32_t FinishCharacter(GlyphSurface* s, int32_t mode, int32_t flags)
         samples = r.samples = const_cast<uint8_t*>(shared->data());  // read only: no painter writes it
         g.originX = origin[0];
         g.originY = origin[1];
+    } else if (drawn) {
+        DrawFragments(d, &r, drawMode);
+        origin[0] = g.originX;
+        origin[1] = g.originY;
+        std::memcpy(drawn->data() + bytes, origin, sizeof origin);
+        r.sharedSamples = drawn;
+        SampleMemoKeep(key, std::move(drawn));
     } else if (SampleMemoFind(key, samples, bytes, origin, sizeof origin)) {
         g.originX = origin[0];
         g.originY = origin[1];
@@ -359,7 +383,7 @@ extern "C" int32_t FinishCharacter(GlyphSurface* s, int32_t mode, int32_t flags)
     table.mode = drawMode;
     BuildPainterMaps(g);
     // A soft shadow's map making may clear samples: the drawing no longer tells them.
-    if (!table.slots[kSoftShadowSlot]) r.drawingKey = key.take();
+    if (!table.slots[kSoftShadowSlot]) r.drawingId = DrawingKeyId(key);
     g.painters = nullptr;  // the record owns the table now
     g.outline = nullptr;
     d->finished = true;

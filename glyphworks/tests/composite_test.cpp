@@ -17,6 +17,7 @@
 #include "model.h"
 #include "native_outline.h"
 #include "painters.h"
+#include "sample_memo.h"
 #include "wrenmix.h"
 
 using namespace glyphworks;
@@ -361,6 +362,93 @@ TEST_F(CompositeFixture, FinishedCharactersComeFromTheCacheByDrawingAndPlacement
     draw(10, 0xC03264C8u, true);
     EXPECT_EQ(FinishedGlyphStats().entries, 3u);
     CompositeMemoReset(size_t(64) << 20);
+}
+
+// The finished form lays what the samples lay, pixel for pixel, whatever the
+// layer holds: opaque pixels (taken whole where covered, blended at the rims),
+// pixels of any alpha (worked out from the sums), transparent ones; alone and
+// where neighbours overlap, in the over and the replace mode.
+TEST_F(CompositeFixture, FinishedCharactersLayWhatTheirSamplesLayOverAnyLayer) {
+    CompositeMemoReset(0);
+    struct Case {
+        const char* what;
+        int background;  // 0 opaque flat, 1 random (any alpha), 2 random opaque, 3 transparent
+        int mode;
+    } cases[] = {
+        {"over an opaque layer", 0, 0},      {"over pixels of any alpha", 1, 0},
+        {"over random opaque pixels", 2, 0}, {"over a transparent layer", 3, 0},
+        {"replacing, any alpha", 1, 1},
+    };
+    auto draw = [&](const Case& c) {
+        std::mt19937 rng(11);
+        for (int i = 0; i < W * H; ++i) {
+            const uint32_t v = uint32_t(rng());
+            layer->pixels[i] = c.background == 0   ? 0xFF102040u
+                               : c.background == 1 ? v
+                               : c.background == 2 ? v | 0xFF000000u
+                                                   : 0u;
+        }
+        for (int k = 0; k < 3; ++k) {
+            Start(9.5 + 13 * k, 8.25 + 2 * k);  // each face 2 pixels into the next one's edge
+            SetColor(s, 0, 0xC03264C8u);
+            RampRecord r{0, 0xFFFFFF99u, 0xFFFFFF99u, 0xFFFF9900u, 0xFFFF9900u, 0, 0, 0, 0};
+            SetRamp(s, 1, &r);
+            SetFragment(s, 0, GW_OUTLINE_OUT, 1.5, 0, 0);
+            SetFragment(s, 1, GW_FACE, 0, 0, 0);
+            EXPECT_EQ(FinishCharacter(s, c.mode, 0), k + 1);
+        }
+        Close();
+        s = CreateSurface(layer, 1.0);
+        return std::vector<uint32_t>(layer->pixels, layer->pixels + W * H);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FinishedGlyphReset(0);
+        const std::vector<uint32_t> fromSamples = draw(c);
+        FinishedGlyphReset(size_t(64) << 20);
+        const std::vector<uint32_t> made = draw(c), cached = draw(c);
+        EXPECT_GT(FinishedGlyphStats().hits, 0u);
+        for (int i = 0; i < W * H; ++i) {
+            ASSERT_EQ(made[size_t(i)], fromSamples[size_t(i)]) << "made, pixel " << i % W << "," << i / W;
+            ASSERT_EQ(cached[size_t(i)], fromSamples[size_t(i)]) << "cached, pixel " << i % W << "," << i / W;
+        }
+    }
+    CompositeMemoReset(size_t(64) << 20);
+}
+
+// Drawing keys by number: one number for the same bytes, another for any
+// other bytes, and a number never given again, also once its key has gone
+// from the table (a memo keyed on an old number can then never match a new
+// drawing).
+TEST(DrawingKeyIds, OneNumberPerKeyNeverGivenTwice) {
+    auto key = [](int v, size_t n) {
+        SampleMemoKey k;
+        std::vector<uint8_t> b(n, uint8_t(v));
+        k.add(b.data(), b.size());
+        return k;
+    };
+    DrawingKeyIdsReset(size_t(1) << 20);
+    const uint64_t a = DrawingKeyId(key(1, 5000)), b = DrawingKeyId(key(2, 5000)), c = DrawingKeyId(key(1, 5001));
+    EXPECT_NE(a, 0u);
+    EXPECT_NE(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_NE(b, c);
+    EXPECT_EQ(DrawingKeyId(key(1, 5000)), a);
+    EXPECT_EQ(DrawingKeyId(key(2, 5000)), b);
+    // A table of room for four keys (5,000 bytes and the number each): the
+    // oldest goes for a fifth, and comes back under a new number.
+    DrawingKeyIdsReset(4 * 5008);
+    const uint64_t first = DrawingKeyId(key(1, 5000));
+    for (int v = 2; v <= 5; ++v) DrawingKeyId(key(v, 5000));
+    EXPECT_EQ(DrawingKeyIdStats().entries, 4u);
+    const uint64_t again = DrawingKeyId(key(1, 5000));
+    EXPECT_NE(again, first);
+    EXPECT_NE(again, a);
+    EXPECT_NE(again, b);
+    // With no table every key gets a number of its own.
+    DrawingKeyIdsReset(0);
+    EXPECT_NE(DrawingKeyId(key(1, 5000)), DrawingKeyId(key(1, 5000)));
+    DrawingKeyIdsReset(size_t(32) << 20);
 }
 
 // The window states against their rule: a pixel's window surely holds mask v

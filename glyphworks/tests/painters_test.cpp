@@ -142,6 +142,37 @@ TEST_F(PainterFixture, RampColourTableGivesWhatColorAtGives) {
     }
 }
 
+// A ramp's rows, worked out four corners at a time, are bit for bit what
+// Corners and Band give pixel by pixel, for corner ramps with and without a
+// band and boxes of every shape (one pixel, one row, one column, wide, tall).
+TEST(RampRows, AreWhatCornersAndBandGive) {
+    const RampRecord ramps[] = {
+        {0, 0xFFFFFF99u, 0xFFFFFF99u, 0xFFFF9900u, 0xFFFF9900u, 0, 0, 0, 0},  // top to bottom
+        {0, 0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0x80808080u, 8.0, 0xFFFFFFFFu, 0.5, 0.1},
+        {0, 0x00000000u, 0xFFFFFFFFu, 0x10203040u, 0xF0E0D0C0u, 30.0, 0x80FF0000u, -1.2, -0.4},
+        {0, 0xFF102030u, 0xFF102030u, 0xFF102030u, 0xFF102030u, 3.0, 0xFF000000u, 0.0, 0.0},
+    };
+    const int boxes[][2] = {{1, 1}, {1, 9}, {17, 1}, {64, 48}, {7, 130}, {211, 37}};
+    for (const RampRecord& r : ramps)
+        for (const auto& box : boxes) {
+            RampFields f;
+            f.Set(r);
+            f.Prepare(box[0], box[1]);
+            std::vector<float> row(4 * size_t(box[0]));
+            int off = 0;
+            for (int y = 0; y < box[1]; ++y) {
+                f.Row(y, box[0], row.data());
+                for (int x = 0; x < box[0]; ++x) {
+                    float want[4];
+                    f.Corners(float(x), float(y), want);
+                    f.Band(float(x), float(y), want);
+                    off += std::memcmp(want, &row[4 * size_t(x)], sizeof want) != 0;
+                }
+            }
+            EXPECT_EQ(off, 0) << "ramp corner " << std::hex << r.corner1 << ", box " << std::dec << box[0] << "x" << box[1];
+        }
+}
+
 TEST_F(PainterFixture, BevelTFromTheMapAndPipeFolding) {
     struct Case {
         int kind;

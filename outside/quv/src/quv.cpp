@@ -354,20 +354,38 @@ private:
     }
 
     // Sets the samples lo..hi of sample row sy; a pixel's row of four samples is
-    // one word, so the span is combined a word at a time under a nibble mask.
+    // one word, so the span is combined a word at a time under a nibble mask,
+    // the words between its first and last pixel under the whole mask.
     void MaskSpan(int sy, int lo, int hi) {
         const std::uint16_t m = static_cast<std::uint16_t>(((colour_ + 1) & 15) * 0x1111);
         std::uint16_t* rowWords = samples_ + static_cast<std::size_t>(sy >> 2) * static_cast<std::size_t>(width_ / 4) * 4 + (sy & 3);
-        for (int px = lo >> 2; px <= hi >> 2; ++px) {
-            const int first = std::max(lo, 4 * px) & 3, last = std::min(hi, 4 * px + 3) & 3;
-            // Nibble of sample k at bit 12 - 4 k.
-            const std::uint16_t sel =
-                static_cast<std::uint16_t>((0xFFFFu >> (4 * first)) & (0xFFFFu << (4 * (3 - last))));
-            std::uint16_t& word = rowWords[static_cast<std::size_t>(px) * 4];
+        // Nibble of sample k at bit 12 - 4 k.
+        const auto select = [](int first, int last) {
+            return static_cast<std::uint16_t>((0xFFFFu >> (4 * first)) & (0xFFFFu << (4 * (3 - last))));
+        };
+        const auto combine = [&](std::uint16_t& word, std::uint16_t sel) {
             if (colour_ == 255) word = static_cast<std::uint16_t>(word & ~sel);
             else if (colour_ & 0x10) word = static_cast<std::uint16_t>(word | (m & sel));
             else if (colour_ & 0x20) word = static_cast<std::uint16_t>(word & (~sel | m));
             else word = static_cast<std::uint16_t>((word & ~sel) | (m & sel));
+        };
+        const int p0 = lo >> 2, p1 = hi >> 2;
+        if (p0 == p1) {
+            combine(rowWords[static_cast<std::size_t>(p0) * 4], select(lo & 3, hi & 3));
+            return;
+        }
+        combine(rowWords[static_cast<std::size_t>(p0) * 4], select(lo & 3, 3));
+        combine(rowWords[static_cast<std::size_t>(p1) * 4], select(0, hi & 3));
+        std::uint16_t* w = rowWords + static_cast<std::size_t>(p0 + 1) * 4;
+        std::uint16_t* const end = rowWords + static_cast<std::size_t>(p1) * 4;
+        if (colour_ == 255) {
+            for (; w < end; w += 4) *w = 0;
+        } else if (colour_ & 0x10) {
+            for (; w < end; w += 4) *w = static_cast<std::uint16_t>(*w | m);
+        } else if (colour_ & 0x20) {
+            for (; w < end; w += 4) *w = static_cast<std::uint16_t>(*w & m);
+        } else {
+            for (; w < end; w += 4) *w = m;
         }
     }
 

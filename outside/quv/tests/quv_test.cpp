@@ -59,6 +59,16 @@ bool Inside(double ax, double ay, double bx, double by, double cx, double cy, do
     return (e0 > 0 && e1 > 0 && e2 > 0) || (e0 < 0 && e1 < 0 && e2 < 0);
 }
 
+// True when (x, y) lies within 0.01 samples of an edge of triangle t (x, y
+// pairs): such points are decided by the snapping and the tie rule.
+bool NearAnEdge(const double t[6], double x, double y) {
+    auto dist = [&](double x0, double y0, double x1, double y1) {
+        double l = std::hypot(x1 - x0, y1 - y0);
+        return l == 0 ? 0 : std::fabs((x1 - x0) * (y - y0) - (y1 - y0) * (x - x0)) / l;
+    };
+    return std::min({dist(t[0], t[1], t[2], t[3]), dist(t[2], t[3], t[4], t[5]), dist(t[4], t[5], t[0], t[1])}) < 0.01;
+}
+
 TEST(QuvCoverage, TriangleCoversExactlyTheSamplesWithCentresInside) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> d(-3.0, 35.0);
@@ -74,13 +84,7 @@ TEST(QuvCoverage, TriangleCoversExactlyTheSamplesWithCentresInside) {
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x) {
                 const double cx = x + 0.5, cy = y + 0.5;
-                // Points too near an edge are decided by the snapping and the tie rule.
-                auto dist = [&](double x0, double y0, double x1, double y1) {
-                    double l = std::hypot(x1 - x0, y1 - y0);
-                    return l == 0 ? 0 : std::fabs((x1 - x0) * (cy - y0) - (y1 - y0) * (cx - x0)) / l;
-                };
-                if (std::min({dist(p[0], p[1], p[2], p[3]), dist(p[2], p[3], p[4], p[5]), dist(p[4], p[5], p[0], p[1])}) < 0.01)
-                    continue;
+                if (NearAnEdge(p, cx, cy)) continue;
                 EXPECT_EQ(buf.at(x, y), Inside(p[0], p[1], p[2], p[3], p[4], p[5], cx, cy) ? 5 : 0)
                     << "trial " << trial << " sample " << x << "," << y;
             }
@@ -140,6 +144,47 @@ TEST(QuvColour, ReplaceOrAndAndClear) {
         EXPECT_EQ(buf.at(1, 1), c.expect) << int(c.first) << " then " << int(c.second);
         EXPECT_EQ(buf.at(6, 6), (c.first + 1) & 15);
     }
+}
+
+// Each operation over triangles many pixels wide (spans of whole words
+// between their first and last pixel): every sample inside takes the
+// operation with the triangle's mask, every sample outside keeps its mask.
+TEST(QuvColour, EveryOperationSampleBySampleOverWideSpans) {
+    const std::uint8_t ops[] = {2, 0x13, 0x22, 255, 9};
+    const auto apply = [](std::uint8_t op, int was) {
+        const int m = (op + 1) & 15;
+        if (op == 255) return 0;
+        if (op & 0x10) return was | m;
+        if (op & 0x20) return was & m;
+        return m;
+    };
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> d(-10.0, 138.0);
+    for (std::uint8_t op : ops)
+        for (int trial = 0; trial < 20; ++trial) {
+            MaskBuffer buf(128, 64);
+            Identity q(128, 64);
+            ASSERT_EQ(q.r->Begin(buf.data(), nullptr, 128, 64, 1), 1);
+            q.r->SetColour(6);  // mask 7 over the lower left half
+            DrawTriangles(q.r, {-1, -1, 129, 65, -1, 65}, {0, 1, 2});
+            double p[6];
+            for (double& v : p) v = d(rng);
+            q.r->SetColour(op);
+            DrawTriangles(q.r, {p[0], p[1] / 2, p[2], p[3] / 2, p[4], p[5] / 2}, {0, 1, 2});
+            q.r->End();
+            int off = 0;
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 128; ++x) {
+                    const double cx = x + 0.5, cy = y + 0.5;
+                    const double under[6] = {-1, -1, 129, 65, -1, 65}, t[6] = {p[0], p[1] / 2, p[2], p[3] / 2, p[4], p[5] / 2};
+                    if (NearAnEdge(under, cx, cy) || NearAnEdge(t, cx, cy)) continue;
+                    const int was = Inside(-1, -1, 129, 65, -1, 65, cx, cy) ? 7 : 0;
+                    const int want = Inside(t[0], t[1], t[2], t[3], t[4], t[5], cx, cy) ? apply(op, was) : was;
+                    off += buf.at(x, y) != want;
+                }
+            EXPECT_EQ(off, 0) << "operation " << int(op) << ", trial " << trial;
+            ASSERT_TRUE(buf.guardsIntact());
+        }
 }
 
 TEST(QuvBounds, TrianglesOutsideWriteNothingPastTheBuffer) {

@@ -59,6 +59,16 @@ struct Font {
 // keep the glyphs they have handed out.
 using GlyphKey = std::tuple<size_t, int, int32_t, uint32_t>;
 
+// Native outlines by family, em, style, code page, code and matrix: the engine asks for
+// every character's outline each time it draws it, and the system is slow to
+// give one. Emptied whole when it grows past its limit.
+using OutlineKey = std::tuple<size_t, int, int32_t, UINT, uint32_t, std::string>;
+struct CachedOutline {
+    GLYPHMETRICS metrics{};
+    std::vector<uint8_t> bytes;
+};
+constexpr size_t kOutlineCacheBytes = size_t(16) << 20;
+
 struct Library {
     uint32_t handle = 0;
     int opens = 0;
@@ -69,6 +79,8 @@ struct Library {
     uint32_t nextFont = 1;
     std::map<GlyphKey, std::shared_ptr<CachedGlyph>> shared;
     size_t sharedBytes = 0;
+    std::map<OutlineKey, CachedOutline> outlines;
+    size_t outlineBytes = 0;
 };
 
 std::recursive_mutex g_lock;
@@ -668,15 +680,32 @@ int32_t GlwGlyphOutline(uint32_t library, uint32_t handle, uint32_t code, int32_
     GLYPHMETRICS local;
     GLYPHMETRICS* gm = metrics ? static_cast<GLYPHMETRICS*>(metrics) : &local;
     const MAT2* m = matrix ? static_cast<const MAT2*>(matrix) : &kIdentity;
-    Select s(f->outline);
-    const UINT fmt = GGO_NATIVE | GGO_UNHINTED;
-    DWORD need = glyphOutline(*f, s.dc(), code, fmt, gm, 0, nullptr, m);
-    if (need == GDI_ERROR) return -1;
+    OutlineKey key{f->family, f->em, f->style, f->codePage, code, std::string(reinterpret_cast<const char*>(m), sizeof(MAT2))};
+    auto kept = g_lib->outlines.find(key);
+    if (kept == g_lib->outlines.end()) {
+        Select s(f->outline);
+        const UINT fmt = GGO_NATIVE | GGO_UNHINTED;
+        CachedOutline made;
+        const DWORD need = glyphOutline(*f, s.dc(), code, fmt, &made.metrics, 0, nullptr, m);
+        if (need == GDI_ERROR) return -1;
+        made.bytes.resize(need);
+        if (need > 0 && glyphOutline(*f, s.dc(), code, fmt, &made.metrics, need, made.bytes.data(), m) == GDI_ERROR)
+            return -1;
+        if (g_lib->outlineBytes + need > kOutlineCacheBytes) {
+            g_lib->outlines.clear();
+            g_lib->outlineBytes = 0;
+        }
+        g_lib->outlineBytes += need + sizeof(CachedOutline);
+        kept = g_lib->outlines.emplace(std::move(key), std::move(made)).first;
+    }
+    const CachedOutline& o = kept->second;
+    *gm = o.metrics;
+    const uint32_t need = static_cast<uint32_t>(o.bytes.size());
     if (!buffer || bufferSize == 0) return int32_t(need);
     if (need > bufferSize) return -1;
     if (need == 0) return 0;
-    DWORD got = glyphOutline(*f, s.dc(), code, fmt, gm, need, buffer, m);
-    return got == GDI_ERROR ? -1 : int32_t(need);
+    std::memcpy(buffer, o.bytes.data(), need);
+    return int32_t(need);
 }
 
 }  // extern "C"

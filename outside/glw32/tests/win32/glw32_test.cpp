@@ -271,6 +271,49 @@ TEST_F(GlwLibrary, OutlineComesInTheNativeLayout) {
     GlwCloseFont(lib_, f);
 }
 
+// Outlines asked for again (as the engine does each time it draws a
+// character) come as the system gave them the first time, for each font,
+// code and matrix apart, also through a font opened anew.
+TEST_F(GlwLibrary, OutlinesAskedForAgainAreTheSystemsOwn) {
+    const MAT2 id = {{0, 1}, {0, 0}, {0, 0}, {0, 1}}, wide = {{0, 2}, {0, 0}, {0, 0}, {0, 1}};
+    struct Ask {
+        const char* family;
+        int32_t style;
+        uint32_t code;
+        const MAT2* matrix;
+    } asks[] = {{"DejaVu Sans", 0, 'O', &id}, {"DejaVu Sans", 0, 'g', &id}, {"DejaVu Sans", 0, 'O', &wide},
+                {"Liberation Sans", 0, 'O', &id}, {"DejaVu Sans", 1, 'O', &id}};
+    struct Got {
+        GLYPHMETRICS gm;
+        std::vector<uint8_t> bytes;
+    };
+    auto ask = [&](const Ask& a) {
+        uint32_t f = GlwOpenFont(lib_, a.family, 512, a.style);
+        Got g{};
+        if (!f) return g;
+        const int32_t need = GlwGlyphOutline(lib_, f, a.code, 0, &g.gm, 0, nullptr, a.matrix);
+        if (need > 0) {
+            g.bytes.assign(size_t(need), 0);
+            GLYPHMETRICS again{};
+            if (GlwGlyphOutline(lib_, f, a.code, 0, &again, uint32_t(need), g.bytes.data(), a.matrix) != need) g.bytes.clear();
+            if (std::memcmp(&again, &g.gm, sizeof again) != 0) g.bytes.clear();
+        }
+        GlwCloseFont(lib_, f);
+        return g;
+    };
+    std::vector<Got> first;
+    for (const Ask& a : asks) {
+        first.push_back(ask(a));
+        ASSERT_FALSE(first.back().bytes.empty()) << a.family << " " << char(a.code);
+    }
+    for (size_t i = 0; i < std::size(asks); ++i) {
+        for (size_t j = 0; j < i; ++j) EXPECT_NE(first[i].bytes, first[j].bytes) << i << " and " << j;
+        const Got again = ask(asks[i]);
+        EXPECT_EQ(again.bytes, first[i].bytes) << i;
+        EXPECT_EQ(std::memcmp(&again.gm, &first[i].gm, sizeof again.gm), 0) << i;
+    }
+}
+
 TEST_F(GlwLibrary, KerningCaseMappingVerticalFormsAndShaping) {
     uint32_t f = GlwOpenFont(lib_, "Liberation Sans", 512, 0);
     ASSERT_NE(f, 0u);
