@@ -203,6 +203,12 @@ public:
     virtual void MergeLayerUp();                                                   // 149
     virtual void MergeLayerDown();                                                 // 150
 
+    // The edit guard at the start of the document edits (selection and mask
+    // edits, offset, crop, filter run): a shown transformation is committed
+    // first. False, and the edit stops, when the transformation stays shown or
+    // while a stroke context is open.
+    bool PassEditGuard();
+
     // Fields read by the tests and the C functions.
     bool Modified() const { return modified_ != 0; }
     bool IsDocument() const { return isDocument_ != 0; }

@@ -26,7 +26,6 @@ void PaintDriver::SmoothSelection(int32_t) {}
 void PaintDriver::SelectSimilar(int32_t) {}
 void PaintDriver::GrowSelection(int32_t) {}
 void PaintDriver::BorderSelection(int32_t) {}
-void PaintDriver::OffsetSelection(int32_t, int32_t) {}
 void PaintDriver::Fill() {}
 void PaintDriver::AlphaFill() {}
 void PaintDriver::AlphaToleranceFill(int32_t, int32_t) {}
