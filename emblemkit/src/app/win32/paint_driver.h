@@ -391,6 +391,8 @@ PaintDriverTessel* PaintDriverOfWindow(HWND window);
 // it has no component record (set by the plug-in at load; the host window's
 // module otherwise).
 void SetPaintPluginModule(HINSTANCE module);
+// The module the strings are loaded from: the record's module, else the plug-in's.
+HINSTANCE PaintStringModule(const ComponentInstance* app);
 
 extern "C" {
 // A document driver (the plug-in entry's, isDocument 1) and an auxiliary one

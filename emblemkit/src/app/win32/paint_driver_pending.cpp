@@ -40,7 +40,6 @@ void PaintDriver::AlphaRadialGradient(int32_t, int32_t, int32_t, int32_t, int32_
 void PaintDriver::FillPolygon(const PaintPoint*, int32_t) {}
 void PaintDriver::DrawLine(int32_t, int32_t, int32_t, int32_t, int32_t) {}
 void PaintDriver::StrokeTo(double, double, int32_t) {}
-bool PaintDriver::ApplyFilter(const FilterHeader*, int32_t, HWND) { return false; }
 void PaintDriver::CropToSelection() {}
 void PaintDriver::ClearSelectionArea() {}
 void PaintDriver::NewLayer() {}

@@ -65,6 +65,9 @@ void addStyle(HWND w, LONG_PTR style) {
 
 PaintCloneState& PaintClone() { return gClone; }
 void SetPaintPluginModule(HINSTANCE module) { gPluginModule = module; }
+HINSTANCE PaintStringModule(const ComponentInstance* app) {
+    return app && app->module ? static_cast<HINSTANCE>(app->module) : gPluginModule;
+}
 
 PaintDriverTessel* PaintDriverOfWindow(HWND window) {
     return window ? static_cast<PaintDriverTessel*>(GetPropA(window, kPaintDriverProperty)) : nullptr;
@@ -181,8 +184,7 @@ void PaintDriverTessel::MarkSaved() {
 
 bool PaintDriverTessel::QuerySave(bool allowCancel) {
     if (!modified_ || !isDocument_) return true;
-    HINSTANCE module = appRecord_ && appRecord_->module ? static_cast<HINSTANCE>(appRecord_->module) : gPluginModule;
-    switch (AskSaveDocument(module, window_, appRecord_ ? appRecord_->name : nullptr, allowCancel)) {
+    switch (AskSaveDocument(PaintStringModule(appRecord_), window_, appRecord_ ? appRecord_->name : nullptr, allowCancel)) {
     case SaveAnswer::Save: MarkSaved(); return true;
     case SaveAnswer::Discard: return true;
     case SaveAnswer::Cancel: return false;
