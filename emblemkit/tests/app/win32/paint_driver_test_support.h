@@ -72,6 +72,7 @@ public:
     double zoom = 1.0;
     std::vector<std::string> log;
     int32_t tool = 0;
+    PaintChannelFlags channels{1, 1, 1, 1};
 
     void GetBrushStroke(BrushStrokeParams* out) override { *out = BrushStrokeParams{}; }
     uint32_t GetCurrentColour() override { return 0x0000FF; }
@@ -79,6 +80,10 @@ public:
     uint32_t GetBackgroundColour() override { return 0xFF0000; }
     void SetCurrentColour(uint32_t) override {}
     void SetCurrentColourQuiet(uint32_t) override {}
+    PaintChannelFlags* GetChannelFlags(PaintChannelFlags* out) override {
+        if (out) *out = channels;
+        return out;
+    }
     void ResetChannelFlags() override {}
     int32_t GetTool() override { return tool; }
     void SetTool(int32_t t) override { tool = t; }
