@@ -15,6 +15,7 @@
 namespace {
 
 constexpr UINT kApplyingFilter = 1910, kFilterProgress = 1900;
+constexpr UINT kPositionerGet = 1312, kWholeNumberByValue = 0x1000;
 
 // A run in progress: its parameter dialog, colour picker or a plug-in's own
 // dialog may let a second run start, which would replace the layer under it.
@@ -26,6 +27,15 @@ void NoResult(WrenImage*, void*) {}
 uint32_t Rgb(uint32_t colour) { return (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF); }
 
 }  // namespace
+
+const char kFilterPageContainerProperty[] = "this is my plugin container, this is my gun";
+
+int32_t PaintContextApplyPageFilter(PaintContext* context, HWND page, const FilterHeader* selected) {
+    PaintDriverTessel* driver = context ? context->Driver() : nullptr;
+    if (!page || !selected || !driver) return 0;
+    const auto percent = int32_t(SendDlgItemMessageA(page, kFilterPageOpacity, kPositionerGet, kWholeNumberByValue, 0));
+    return driver->ApplyFilterHere(selected, percent * 255 / 100) ? 1 : 0;
+}
 
 void FilterRunProgress(int32_t done, int32_t total, void* data) {
     auto* record = static_cast<FilterRunProgressRecord*>(data);

@@ -16,3 +16,16 @@ struct FilterRunProgressRecord {
 void FilterRunProgress(int32_t done, int32_t total, void* record);
 // 1 once the progress window was cancelled (remembered for the rest of the run).
 int32_t FilterRunAbortCheck(void* record);
+
+class PaintContext;
+struct FilterHeader;
+
+// The Filter page: the window property holding its plug-in container, and its
+// opacity positioner (0..100).
+extern const char kFilterPageContainerProperty[];  // "this is my plugin container, this is my gun"
+constexpr int kFilterPageOpacity = 31490;
+
+// The context's filter run: the filter selected on the Filter page run by the
+// context's driver (ApplyFilterHere) at the page's opacity x 255 / 100. 0 when
+// the page, the selection or the driver is missing, or the run failed; else 1.
+int32_t PaintContextApplyPageFilter(PaintContext* context, HWND filterPage, const FilterHeader* selected);

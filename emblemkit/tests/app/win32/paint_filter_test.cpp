@@ -423,3 +423,30 @@ TEST(FilterPluginRun, AboutBoxGetsTheOwnerWindow) {
     ShowPluginAbout(t.f.frame, &notAFilter);
     EXPECT_TRUE(t.plugin.seen().log.empty());
 }
+
+// The context's run: the selected filter at the Filter page's opacity (a
+// positioner answering 50 gives 127); nothing without a page or a selection.
+TEST(FilterRun, ContextRunsTheSelectedFilterAtThePagesOpacity) {
+    FilterFixture t;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == 1312) return wp == 0x1000 ? 50 : -1;
+        return DefWindowProcA(w, m, wp, lp);
+    };
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "TdFilterOpacity";
+    RegisterClassA(&wc);
+    HWND page = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, t.f.frame, nullptr, nullptr, nullptr);
+    CreateWindowExA(0, "TdFilterOpacity", "", WS_CHILD, 0, 0, 10, 10, page, HMENU(INT_PTR(kFilterPageOpacity)),
+                    nullptr, nullptr);
+    t.plugin.setup(Config());
+    EXPECT_EQ(PaintContextApplyPageFilter(&t.context, nullptr, t.plugin.header()), 0);
+    EXPECT_EQ(PaintContextApplyPageFilter(&t.context, page, nullptr), 0);
+    EXPECT_EQ(PaintContextApplyPageFilter(nullptr, page, t.plugin.header()), 0);
+    EXPECT_TRUE(t.layerIsSource());
+    EXPECT_EQ(PaintContextApplyPageFilter(&t.context, page, t.plugin.header()), 1);
+    const uint32_t p = t.pixel(2, 2), s = SourcePixel(2, 2);
+    const int from = int(s & 0xFF), to = 255 - from;
+    EXPECT_NEAR(int(p & 0xFF), from + (to - from) * 127 / 255.0, 1);
+    DestroyWindow(page);
+}
