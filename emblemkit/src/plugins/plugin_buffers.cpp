@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -34,6 +37,28 @@ bool inside(const PluginArea& a, const PluginBufferShape& s, int32_t y, int32_t&
 
 bool allColour(const PluginBufferShape& s) {
     return s.preDummy == 0 && s.postDummy == 0 && s.loPlane == 0 && s.hiPlane == 3;
+}
+
+// Blue, green, red, alpha to red, green, blue, alpha and back: bytes 0 and 2
+// of each pixel swapped, four pixels at a time where the processor allows.
+void swapRedBlue(const uint8_t* from, uint8_t* to, int32_t n) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i keep = _mm_set1_epi32(int32_t(0xFF00FF00u)), low = _mm_set1_epi32(0xFF);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * i));
+        const __m128i r = _mm_or_si128(_mm_and_si128(w, keep),
+                                       _mm_or_si128(_mm_and_si128(_mm_srli_epi32(w, 16), low),
+                                                    _mm_slli_epi32(_mm_and_si128(w, low), 16)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * i), r);
+    }
+#endif
+    for (; i < n; ++i) {
+        uint32_t w;
+        std::memcpy(&w, from + 4 * i, 4);
+        w = (w & 0xFF00FF00u) | (w >> 16 & 0xFFu) | (w & 0xFFu) << 16;
+        std::memcpy(to + 4 * i, &w, 4);
+    }
 }
 
 }  // namespace
@@ -81,13 +106,7 @@ void PackPluginBuffer(const PluginImagePixels& image, const PluginArea& area, co
         uint8_t* p = o + before;
         const int32_t n = to - from;
         if (allColour(s)) {
-            // Blue, green, red, alpha to red, green, blue, alpha: swap bytes 0 and 2.
-            for (int32_t i = 0; i < n; ++i) {
-                uint32_t w;
-                std::memcpy(&w, src + 4 * i, 4);
-                w = (w & 0xFF00FF00u) | (w >> 16 & 0xFFu) | (w & 0xFFu) << 16;
-                std::memcpy(p + 4 * i, &w, 4);
-            }
+            swapRedBlue(src, p, n);
             continue;
         }
         for (int32_t i = 0; i < n; ++i, src += 4) {
@@ -109,12 +128,7 @@ void UnpackPluginBuffer(uint8_t* imageBase, intptr_t imageStride, const PluginAr
         uint8_t* d = imageBase + intptr_t(y) * imageStride + intptr_t(from) * 4;
         const int32_t n = to - from;
         if (allColour(s)) {
-            for (int32_t i = 0; i < n; ++i) {
-                uint32_t w;
-                std::memcpy(&w, b + 4 * i, 4);
-                w = (w & 0xFF00FF00u) | (w >> 16 & 0xFFu) | (w & 0xFFu) << 16;
-                std::memcpy(d + 4 * i, &w, 4);
-            }
+            swapRedBlue(b, d, n);
             continue;
         }
         for (int32_t i = 0; i < n; ++i, d += 4, b += s.pixelBytes)

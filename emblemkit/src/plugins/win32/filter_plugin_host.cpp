@@ -46,9 +46,28 @@ void Debug(const char* format, int32_t value) {
     OutputDebugStringA(text);
 }
 
+// A buffer handed to the plug-in. Its memory is kept for the next tile of the
+// run (fresh blocks of a tile's size cost a page fault for every page).
 struct Buffer {
-    uint8_t* data = nullptr;
+    uint8_t* data = nullptr;  // null while no buffer is handed out
     PluginBufferShape shape{};
+    uint8_t* memory = nullptr;
+    size_t capacity = 0;
+    bool reserve(int64_t bytes) {
+        if (size_t(bytes) > capacity) {
+            std::free(memory);
+            capacity = 0;
+            memory = static_cast<uint8_t*>(std::malloc(size_t(std::max<int64_t>(bytes, 1))));
+            if (!memory) return false;
+            capacity = size_t(bytes);
+        }
+        data = memory;
+        return true;
+    }
+    void release() {
+        std::free(memory);
+        *this = Buffer{};
+    }
 };
 
 struct HostState {
@@ -245,8 +264,8 @@ void ProgressProc(int32_t done, int32_t total) {
 
 void FreeRunBuffers(HostState& h) {
     for (Buffer* b : {&h.in, &h.out, &h.maskBuffer}) {
-        std::free(b->data);
-        *b = Buffer{};
+        b->data = nullptr;
+        b->shape = PluginBufferShape{};
     }
     FilterParameterRecord& r = h.record;
     r.inData = r.outData = r.maskData = nullptr;
@@ -273,9 +292,8 @@ bool PixelBuffer(HostState& h, WrenImage* image, const PluginPlaneRequest& reque
     case PluginBufferVerdict::Refused: return false;
     case PluginBufferVerdict::Ready: break;
     }
-    b.data = static_cast<uint8_t*>(std::malloc(size_t(b.shape.bytes)));
     WrenLockInfo li{};
-    if (!b.data || !WrenImageLock(&li, image, nullptr)) return false;
+    if (!b.reserve(b.shape.bytes) || !WrenImageLock(&li, image, nullptr)) return false;
     PackPluginBuffer(PluginImagePixels{li.base, li.stride, li.width, li.height}, h.bounds, b.shape,
                      h.record.dummyPlaneValue, padding, b.data);
     WrenImageUnlock(&li);
@@ -304,8 +322,7 @@ bool PrepareBuffers(HostState& h) {
         case PluginBufferVerdict::Empty: break;
         case PluginBufferVerdict::Refused: served = false; break;
         case PluginBufferVerdict::Ready:
-            h.maskBuffer.data = static_cast<uint8_t*>(std::malloc(size_t(h.maskBuffer.shape.bytes)));
-            if (!h.maskBuffer.data) {
+            if (!h.maskBuffer.reserve(h.maskBuffer.shape.bytes)) {
                 served = false;
                 break;
             }
@@ -578,6 +595,7 @@ int32_t RunFilterPlugin(FilterImage* request, PluginMetadata* entry) {
         Debug("ERROR CODE : %d", ok ? 0 : 1);
     }
     FreeRunBuffers(state);
+    for (Buffer* b : {&state.in, &state.out, &state.maskBuffer}) b->release();
     WrenImageFree(state.source);
     WrenImageFree(state.destination);
     ok = ok && !state.aborted;
