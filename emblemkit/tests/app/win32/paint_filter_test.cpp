@@ -101,22 +101,8 @@ struct FilterFixture {
 struct DialogScript {
     static inline std::function<void(HWND)> script;
     static inline UINT_PTR timer = 0;
-    static HWND ShownDialog() {
-        HWND found = nullptr;
-        EnumThreadWindows(
-            GetCurrentThreadId(),
-            [](HWND w, LPARAM out) -> BOOL {
-                char cls[16] = {};
-                GetClassNameA(w, cls, sizeof cls);
-                if (std::strcmp(cls, "#32770") != 0 || !IsWindowVisible(w)) return TRUE;
-                *reinterpret_cast<HWND*>(out) = w;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&found));
-        return found;
-    }
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-        HWND dialog = ShownDialog();
+        HWND dialog = td_test::VisibleThreadWindow("#32770");
         if (!dialog || !script) return;
         KillTimer(nullptr, timer);
         auto run = std::move(script);
@@ -449,4 +435,28 @@ TEST(FilterRun, ContextRunsTheSelectedFilterAtThePagesOpacity) {
     const int from = int(s & 0xFF), to = 255 - from;
     EXPECT_NEAR(int(p & 0xFF), from + (to - from) * 127 / 255.0, 1);
     DestroyWindow(page);
+}
+
+// The services a plug-in may call: handles and buffers work, the unsupported
+// suites answer as documented (with "Not Implemented"), interpolation takes
+// the nearest sample and a pixel map is drawn with a plain copy.
+TEST(FilterPluginRun, ServicesAnswerAsDocumented) {
+    FilterFixture t;
+    t.plugin.setup(Config(TEST_FILTER_SERVICES));
+    TundraClearMessageLog();
+    EXPECT_TRUE(t.d->ApplyFilterHere(t.plugin.header(), 255));
+    EXPECT_EQ(t.plugin.seen().answers,
+              (std::vector<int32_t>{16, 0, 32, 700, -50,        // handles: size, grown, kept, refused
+                                    0, 1, 16777216,             // buffers
+                                    0, -1, -50,                 // resource, property, channel port
+                                    0, 20, 20, 40, 10,          // nearest samples, clamped to the row
+                                    0, 0xFF0000, 0x0000FF, 0,   // drawn at (row 1, column 2)
+                                    -50}));                     // a map whose rows are too short
+    std::vector<std::string> boxes;
+    for (int i = 0; i < TundraMessageLog(0, nullptr, 0, nullptr, 0); ++i) {
+        char title[64] = {}, text[64] = {};
+        TundraMessageLog(i, title, sizeof title, text, sizeof text);
+        boxes.push_back(std::string(title) + ": " + text);
+    }
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Error: Not Implemented", "channel port suite: Not Implemented"}));
 }

@@ -112,6 +112,64 @@ void Colours(FilterParameterRecord* r) {
     Colour(r, 1, PLUGIN_SPACE_RGB, PLUGIN_SPACE_GREY, nullptr, 0, rgb);  // convert
 }
 
+// Each answer in turn: handles, buffers, the unsupported suites, nearest-sample
+// interpolation and the display of a pixel map into a bitmap.
+void Services(FilterParameterRecord* r) {
+    std::vector<int32_t>& a = gSeen.answers;
+    PluginHandleProcs* h = r->handleProcs;
+    PluginHandle handle = h->newHandle(16);
+    a.push_back(h->getSize(handle));
+    std::memset(h->lock(handle, 0), 7, 16);
+    a.push_back(h->setSize(handle, 32));
+    a.push_back(h->getSize(handle));
+    const uint8_t* bytes = static_cast<uint8_t*>(h->lock(handle, 0));
+    a.push_back(bytes[15] * 100 + bytes[31]);  // kept, and the new part zero
+    a.push_back(h->setSize(handle, -1));
+    h->unlock(handle);
+    h->dispose(handle);
+    PluginBufferId buffer = nullptr;
+    a.push_back(r->bufferProcs->allocate(100, &buffer));
+    a.push_back(r->bufferProcs->lock(buffer, 0) == buffer);
+    r->bufferProcs->free(buffer);
+    a.push_back(r->bufferProcs->space());
+    a.push_back(r->resourceProcs->getResource(0x54455854, 1) != nullptr);
+    a.push_back(r->propertyProcs->getProperty(0x3842494D, 0x6E756D62, 0, nullptr, nullptr));
+    int32_t levels = 0;
+    a.push_back(r->channelPortProcs->countLevels(nullptr, &levels));
+    // One row of four source bytes sampled at 0.6, 1.4, 3.9 and -2 (16.16).
+    uint8_t source[4] = {10, 20, 30, 40}, destination[4] = {};
+    PluginImagePlane from{source, {0, 0, 1, 4}, 4, 1}, to{destination, {0, 0, 1, 4}, 4, 1};
+    const PluginRect16 area{0, 0, 1, 4};
+    const int32_t coords[4] = {0x9999, 0x16666, 0x3E666, -0x20000};
+    a.push_back(r->imageServices->interpolate1D(&from, &to, &area, coords, 0));
+    for (uint8_t b : destination) a.push_back(b);
+    // A 2 x 1 pixel map of three bytes a pixel, drawn into a bitmap at (row 1, column 2).
+    const uint8_t map[6] = {255, 0, 0, 0, 0, 255};
+    PluginPixelMap pixels{};
+    pixels.bounds = PluginVRect{0, 0, 1, 2};
+    pixels.rowBytes = 6;
+    pixels.columnBytes = 3;
+    pixels.baseAddress = const_cast<uint8_t*>(map);
+    BITMAPINFO info{};
+    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, -3, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const PluginVRect all{0, 0, 1, 2};
+    a.push_back(r->displayPixels(&pixels, &all, 1, 2, dc));
+    GdiFlush();
+    const uint32_t* drawn = static_cast<uint32_t*>(bits);
+    a.push_back(int32_t(drawn[4 + 2] & 0xFFFFFF));  // row 1, column 2: red
+    a.push_back(int32_t(drawn[4 + 3] & 0xFFFFFF));  // column 3: blue
+    a.push_back(int32_t(drawn[4 + 1] & 0xFFFFFF));  // column 1: untouched
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    pixels.rowBytes = 5;  // shorter than two pixels
+    a.push_back(r->displayPixels(&pixels, &all, 0, 0, nullptr));
+}
+
 void PressCancel() {
     using Press = void (*)(void*);
     HMODULE toolkit = GetModuleHandleA("tundra32.dll");
@@ -174,6 +232,7 @@ extern "C" __declspec(dllexport) void FilterMain(int16_t selector, FilterParamet
             return;
         }
         if (first && gConfig.mode == TEST_FILTER_COLOURS) Colours(r);
+        if (first && gConfig.mode == TEST_FILTER_SERVICES) Services(r);
         if (first && gConfig.mode == TEST_FILTER_CANCEL) {
             PressCancel();
             gSeen.answers.push_back(r->abortProc());

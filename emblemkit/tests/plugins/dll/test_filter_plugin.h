@@ -13,6 +13,8 @@ enum TestFilterMode {
     TEST_FILTER_MALFORMED = 2,  // asks for what the host must refuse (selector 4)
     TEST_FILTER_COLOURS = 3,    // calls the colour services (selector 4), then inverts
     TEST_FILTER_CANCEL = 4,     // presses the progress window's Cancel (selector 4), then inverts
+    TEST_FILTER_SERVICES = 5,   // calls the handle, buffer, resource, property, channel port, image
+                                // and display services (selector 4), then inverts
 };
 
 struct TestFilterConfig {
