@@ -18,6 +18,7 @@
 #include "free_transform.h"
 #include "layer_manager.h"
 #include "paint_status.h"
+#include "paint_tools.h"  // the keyboard bits of GetModifiers
 #include "paint_context.h"
 #include "selection_outline.h"
 #include "stroke_curve.h"
@@ -28,14 +29,6 @@ struct FilterHeader;
 // The marker of a crosshair or clone origin that is not set.
 constexpr int32_t kPaintNoPoint = -1000000;
 
-// Keyboard state bits of GetModifiers.
-enum : uint32_t {
-    kPaintShift = 0x10000000u,
-    kPaintCtrl = 0x20000000u,
-    kPaintAlt = 0x40000000u,
-    kPaintSpace = 0x80000000u,
-    kPaintCapsLock = 0x00100000u,
-};
 
 // Timers of the paint window.
 enum : uint32_t { kPaintOutlineTimer = 100042, kPaintStrokeTimer = 100043, kPaintTransformTimer = 100044 };
