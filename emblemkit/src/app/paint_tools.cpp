@@ -63,6 +63,8 @@ int32_t PaintToolPaintMode(int32_t code) {
     return t && t->paintMode ? t->paintMode : 3;
 }
 
+uint32_t PaintStrokeTimerPeriod(int32_t speed) { return uint32_t(200 - 2 * (speed < 0 ? 0 : speed > 100 ? 100 : speed)); }
+
 void PaintBuildToolTables() {
     gCursors.clear();
     gHints.clear();

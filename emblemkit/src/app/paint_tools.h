@@ -53,6 +53,10 @@ bool PaintToolTransforms(int32_t code);  // 61 to 64 and 66
 // The engine's paint mode of a brush tool (3 for any other code).
 int32_t PaintToolPaintMode(int32_t code);
 
+// The stroke timer's period in ms for the brush "Speed" 0..100: 200 - 2 x speed
+// (0 at full speed: the system's shortest period applies).
+uint32_t PaintStrokeTimerPeriod(int32_t speed);
+
 // Key -> resource id maps. Both are rebuilt by PaintBuildToolTables.
 typedef std::map<uint32_t, int32_t> PaintToolKeyMap;
 void PaintBuildToolTables();

@@ -85,6 +85,14 @@ TEST(PaintToolRules, SelectionMoveCloneStateAndSelectionMode) {
     EXPECT_EQ(PaintSelectionModeOf(kPaintCtrl, 4), 4);
 }
 
+TEST(PaintToolRules, StrokeTimerPeriodBySpeed) {
+    const struct {
+        int32_t speed;
+        uint32_t ms;
+    } cases[] = {{65, 70}, {100, 0}, {0, 200}, {50, 100}, {150, 0}, {-3, 200}};
+    for (const auto& c : cases) EXPECT_EQ(PaintStrokeTimerPeriod(c.speed), c.ms) << c.speed;
+}
+
 TEST(PaintToolRules, AlphaValuesOfTheAlphaTools) {
     EXPECT_EQ(PaintAlphaFillValue(255, false), 0);
     EXPECT_EQ(PaintAlphaFillValue(255, true), 255);

@@ -207,8 +207,7 @@ void PaintDriverTessel::pickColour(double x, double y, bool final) {
 void PaintDriverTessel::startStrokeTimer() {
     BrushStrokeParams brush{};
     PaintContextGetBrushStroke(context_, &brush);
-    const int32_t period = 200 - 2 * std::clamp(brush.speed, 0, 100);
-    if (window_) SetTimer(window_, kPaintStrokeTimer, UINT(period), nullptr);
+    if (window_) SetTimer(window_, kPaintStrokeTimer, PaintStrokeTimerPeriod(brush.speed), nullptr);
 }
 
 // ---------------------------------------------------------------- clone

@@ -1,10 +1,11 @@
 // The paint tools on a driver with its window: the edit guard of the document
-// edits.
-#include "paint_driver_test_support.h"
+// edits, tool commands, cursors and hints, the effective tool, selections,
+// strokes, fills, lines, clone and the colour picker.
+#include "paint_tools_test_support.h"
 
-#include "paint_selection.h"
+#include "tundra32_menus.h"
 
-using namespace paint_driver_test;
+using namespace paint_tools_test;
 
 namespace {
 
@@ -65,4 +66,184 @@ TEST(PaintDriverEditGuard, CommitsATransformationAndStopsDuringAStroke) {
     EXPECT_EQ(selectionBounds(d), all);
     EXPECT_FALSE(d->Modified());
     f.remove(d);
+}
+
+TEST(PaintToolCommands, CommandsCursorsAndHints) {
+    ToolRig rig;
+    ToolContext& c = rig.context;
+    rig.command(30921);
+    EXPECT_EQ(c.tool, 11);
+    rig.command(30903);
+    EXPECT_EQ(c.tool, 30);
+    EXPECT_EQ(rig.d->GetCursor(0, 0), rig.cursor(30605));
+    EXPECT_STREQ(rig.d->GetToolHint(30), "Brush tool - Alt uses the background color.");
+
+    const struct {
+        int32_t tool;
+        std::initializer_list<int> keys;
+        int cursor, hint;
+        const char* hintEnd;
+    } cases[] = {
+        {11, {VK_SHIFT, VK_MENU}, 30651, 1123, "Shift+Alt intersects with the current selection."},
+        {11, {VK_SHIFT}, 30649, 1121, "Shift adds to the current selection"},
+        {1, {VK_CONTROL}, 30602, 1000, "Zoom tool - Alt zooms out."},
+        {61, {VK_MENU}, 30603, 1031, "Move tool - Alt pastes copies while transforming."},
+        {61, {VK_CONTROL}, 30603, 1032, "Move tool - Ctrl pastes a copy when mouse button is pressed."},
+        {70, {VK_MENU}, 30647, 1360, "Clone tool - set clone source. Shift clones a copy of the current selection."},
+        {41, {}, 30617, 1300, "Fill tool - Alt uses the background color."},
+    };
+    for (const auto& k : cases) {
+        c.tool = k.tool;
+        holdKeys(k.keys);
+        EXPECT_EQ(rig.d->GetCursor(0, 0), rig.cursor(k.cursor)) << k.tool;
+        const char* hint = rig.d->GetToolHint(rig.d->GetEffectiveTool());
+        ASSERT_NE(hint, nullptr) << k.tool;
+        const std::string text = hint;
+        EXPECT_EQ(text.substr(text.size() - std::strlen(k.hintEnd)), k.hintEnd) << k.tool;
+    }
+    releaseKeys();
+    c.tool = 5;  // no entry: the cursor is hidden
+    EXPECT_EQ(rig.d->GetCursor(0, 0), nullptr);
+    EXPECT_EQ(rig.d->GetToolHint(5), nullptr);
+    c.tool = 30;
+    c.smallCrosshair = true;  // the tool's cursor only with Caps Lock on
+    EXPECT_EQ(rig.d->GetCursor(0, 0), rig.cursor(30623));
+    holdKeys({VK_CAPITAL});
+    EXPECT_EQ(rig.d->GetCursor(0, 0), rig.cursor(30605));
+    c.smallCrosshair = false;
+    EXPECT_EQ(rig.d->GetCursor(0, 0), rig.cursor(30623));
+    releaseKeys();
+
+    // Every cursor of the tables is in the plug-in.
+    for (const auto& key : PaintCursorKeys())
+        if (key.second > 0) EXPECT_NE(rig.cursor(key.second), nullptr) << key.second;
+}
+
+TEST(PaintToolCommands, SpacePansAndTheRightClickMenuChoosesATool) {
+    ToolRig rig;
+    rig.context.tool = 41;
+    holdKeys({VK_SPACE});
+    rig.key(VK_SPACE, true);
+    EXPECT_EQ(rig.d->GetEffectiveTool(), 2);
+    EXPECT_EQ(GetCursor(), rig.cursor(30602));
+    releaseKeys();
+    rig.key(VK_SPACE, false);
+    EXPECT_EQ(rig.d->GetEffectiveTool(), 41);
+    EXPECT_EQ(rig.d->GetCursor(0, 0), rig.cursor(30617));
+
+    TundraClearMessageLog();
+    TundraScriptPopupMenu(30907);
+    rig.send(WM_RBUTTONUP, 0, 20, 20);
+    EXPECT_EQ(rig.context.tool, 44) << "the Line tool chosen from the menu";
+    TundraScriptPopupMenu(0);
+    rig.send(WM_RBUTTONUP, 0, 20, 20);
+    EXPECT_EQ(rig.context.tool, 44) << "a dismissed menu changes nothing";
+    TundraScriptPopupMenu(-1);
+    char title[64] = {};
+    ASSERT_GE(TundraMessageLog(-1, nullptr, 0, nullptr, 0), 2);
+    TundraMessageLog(0, title, sizeof title, nullptr, 0);
+    EXPECT_STREQ(title, "Menu IDR_PAINT_TOOLS");
+}
+
+TEST(PaintToolEffective, SelectionMoveEraserPenAndCloneSteps) {
+    ToolRig rig;
+    ToolContext& c = rig.context;
+    c.selectionMode = 4;
+    c.tool = 11;
+    EXPECT_EQ(rig.d->GetEffectiveTool(), 20);
+    c.tool = 16;
+    EXPECT_EQ(rig.d->GetEffectiveTool(), 16);
+    c.selectionMode = 0;
+
+    PaintCloneState& clone = PaintClone();
+    WrenImageFree(clone.source);
+    clone = PaintCloneState{};
+    c.tool = 70;
+    EXPECT_EQ(rig.d->GetEffectiveTool(), 71) << "no source: set the source";
+    EXPECT_EQ(rig.d->GetCursor(0, 0), rig.cursor(30647));
+    EXPECT_STREQ(rig.d->GetToolHint(71),
+                 "Clone tool - set clone source. Shift clones a copy of the current selection.");
+    rig.stroke({{30, 30}});  // the source is set
+    ASSERT_NE(clone.source, nullptr);
+    EXPECT_EQ(clone.window, rig.window());
+    EXPECT_EQ(rig.d->GetEffectiveTool(), 70);
+    c.aligned = true;
+    EXPECT_EQ(rig.d->GetEffectiveTool(), 72) << "aligned without a destination";
+    holdKeys({VK_MENU});
+    rig.d->RefreshModifiers();
+    EXPECT_EQ(rig.d->GetEffectiveTool(), 72);
+    c.aligned = false;
+    EXPECT_EQ(rig.d->GetEffectiveTool(), 71);
+    holdKeys({VK_MENU, VK_CONTROL});
+    rig.d->RefreshModifiers();
+    EXPECT_EQ(rig.d->GetEffectiveTool(), 72);
+    releaseKeys();
+    rig.d->RefreshModifiers();
+}
+
+TEST(PaintToolSelections, RectanglesCombineAndCollapsedShapesClear) {
+    ToolRig rig;
+    ToolContext& c = rig.context;
+    c.tool = 11;
+    rig.stroke({{10, 10}, {20, 15}, {40, 30}});
+    EXPECT_EQ(rig.selection(), (ToolRig::Bounds{10, 10, 40, 30}));
+    EXPECT_TRUE(rig.d->Modified());
+    holdKeys({VK_SHIFT});  // adds
+    rig.stroke({{50, 50}, {60, 70}});
+    EXPECT_EQ(rig.selection(), (ToolRig::Bounds{10, 10, 60, 70}));
+    holdKeys({VK_MENU});  // subtracts
+    rig.stroke({{45, 45}, {70, 80}});
+    EXPECT_EQ(rig.selection(), (ToolRig::Bounds{10, 10, 40, 30}));
+    holdKeys({VK_SHIFT, VK_MENU});  // intersects
+    rig.stroke({{30, 20}, {80, 80}});
+    EXPECT_EQ(rig.selection(), (ToolRig::Bounds{30, 20, 40, 30}));
+    releaseKeys();
+    holdKeys({VK_SHIFT});
+    rig.stroke({{5, 5}, {5, 50}});  // the start column: no selection, and not in replace mode
+    EXPECT_EQ(rig.selection(), (ToolRig::Bounds{30, 20, 40, 30}));
+    releaseKeys();
+    rig.stroke({{5, 5}, {5, 50}});  // replace mode: cleared
+    EXPECT_EQ(rig.selection(), (ToolRig::Bounds{0, 0, 0, 0}));
+
+    c.tool = 13;  // a lasso of two points clears
+    rig.stroke({{10, 10}, {30, 40}, {50, 10}});
+    EXPECT_EQ(rig.selection().t, 10);
+    rig.stroke({{10, 10}});
+    EXPECT_EQ(rig.selection(), (ToolRig::Bounds{0, 0, 0, 0}));
+
+    c.tool = 18;
+    rig.stroke({{5, 33}, {5, 35}});
+    EXPECT_EQ(rig.selection(), (ToolRig::Bounds{0, 35, 160, 36}));
+    c.tool = 17;
+    rig.stroke({{12, 5}});
+    EXPECT_EQ(rig.selection(), (ToolRig::Bounds{12, 0, 13, 120}));
+}
+
+TEST(PaintToolSelections, LinearLassoStaysOpenUntilCtrlOrADoubleClick) {
+    ToolRig rig;
+    rig.context.tool = 14;
+    rig.stroke({{10, 10}});
+    rig.stroke({{60, 10}});
+    rig.stroke({{60, 50}});
+    EXPECT_EQ(rig.selection(), (ToolRig::Bounds{0, 0, 0, 0})) << "still open";
+    holdKeys({VK_CONTROL});
+    rig.press(10, 50);
+    rig.release(10, 50);
+    releaseKeys();
+    const ToolRig::Bounds closed = rig.selection();
+    EXPECT_EQ(closed.l, 10);
+    EXPECT_EQ(closed.t, 10);
+    EXPECT_GE(closed.r, 59);
+    EXPECT_GE(closed.b, 49);
+
+    rig.d->SelectNone();
+    rig.stroke({{20, 20}});
+    rig.stroke({{70, 20}});
+    rig.stroke({{70, 60}});
+    rig.press(20, 60);
+    rig.release(20, 60);
+    rig.send(WM_LBUTTONDBLCLK, MK_LBUTTON, 20, 60);
+    rig.release(20, 60);
+    EXPECT_EQ(rig.selection().l, 20) << "the double click closes the outline";
+    EXPECT_EQ(rig.selection().t, 20);
 }
