@@ -6,15 +6,17 @@
 
 namespace {
 
+// Paint modes are the engine's: the colour tools paint the colour (0), the
+// eraser and Alpha Subtract erase alpha (3), Alpha Add builds it (2).
 const PaintToolEntry kTools[] = {
     {1, 30928, 30621, false, 1000, 0},   {2, 30927, 30602, false, 1010, 0},   {3, 30943, 30692, false, 1390, 0},
     {4, 30925, 30614, false, 1020, 0},   {11, 30921, 30648, false, 1120, 0},  {12, 30919, 30652, false, 1130, 0},
     {13, 30920, 30664, false, 1160, 0},  {14, 30922, 30668, false, 1170, 0},  {15, 30918, 30619, false, 1090, 0},
     {16, 30936, 30643, false, 1100, 0},  {17, 30931, 30660, false, 1150, 0},  {18, 30932, 30656, false, 1140, 0},
-    {19, 30934, 30672, false, 1110, 0},  {20, 30947, 30604, false, 1080, 0},  {30, 30903, 30605, true, 1260, 3},
-    {31, 30901, 30606, true, 1270, 3},   {32, 30908, 30612, true, 1280, 3},   {33, 30945, 30698, true, 1420, 6},
+    {19, 30934, 30672, false, 1110, 0},  {20, 30947, 30604, false, 1080, 0},  {30, 30903, 30605, true, 1260, 0},
+    {31, 30901, 30606, true, 1270, 0},   {32, 30908, 30612, true, 1280, 0},   {33, 30945, 30698, true, 1420, 6},
     {34, 30946, 30699, true, 1430, 7},   {35, 30911, 30618, false, 1400, 11}, {36, 30426, 30710, false, 1410, 15},
-    {37, 30905, 30616, true, 1290, 3},   {38, 30935, 30609, true, 1190, 2},   {39, 30902, 30608, true, 1180, 3},
+    {37, 30905, 30616, true, 1290, 3},   {38, 30935, 30609, true, 1190, 3},   {39, 30902, 30608, true, 1180, 2},
     {40, 30933, 30607, true, 1200, 4},   {41, 30906, 30617, false, 1300, 0},  {42, 30937, 30641, false, 1320, 0},
     {43, 30938, 30642, false, 1310, 0},  {44, 30907, 30623, false, 1460, 0},  {45, 30941, 30682, false, 1330, 0},
     {46, 30942, 30683, false, 1340, 0},  {47, 30939, 30684, false, 1210, 0},  {48, 30940, 30685, false, 1220, 0},
@@ -60,7 +62,7 @@ bool PaintToolTransforms(int32_t code) { return (code >= kToolMove && code <= kT
 
 int32_t PaintToolPaintMode(int32_t code) {
     const PaintToolEntry* t = PaintToolOf(code);
-    return t && t->paintMode ? t->paintMode : 3;
+    return t && PaintToolStrokes(code) ? t->paintMode : 3;
 }
 
 uint32_t PaintStrokeTimerPeriod(int32_t speed) { return uint32_t(200 - 2 * (speed < 0 ? 0 : speed > 100 ? 100 : speed)); }

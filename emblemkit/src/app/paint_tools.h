@@ -26,7 +26,7 @@ struct PaintToolEntry {
     int32_t cursor;     // cursor resource of the bare tool
     bool preview;       // shows the brush preview
     int32_t hint;       // string resource of the bare tool's hint
-    int32_t paintMode;  // the engine's paint mode; 0 for the tools that do not stroke
+    int32_t paintMode;  // the engine's paint mode of a brush tool
 };
 
 // Tools the pointer handlers name.

@@ -21,10 +21,11 @@ TEST(PaintToolTable, CommandsMapToCodesAndUnknownIdsToMinusOne) {
         int32_t command, code;
     } cases[] = {{30903, 30}, {30426, 36}, {31920, 50}, {30947, 20}, {30928, 1}, {30900, -1}, {0, -1}, {-5, -1}};
     for (const auto& c : cases) EXPECT_EQ(PaintToolForCommand(c.command), c.code) << c.command;
-    EXPECT_EQ(PaintToolPaintMode(33), 6);
-    EXPECT_EQ(PaintToolPaintMode(36), 15);
-    EXPECT_EQ(PaintToolPaintMode(31), 3);
-    EXPECT_EQ(PaintToolPaintMode(99), 3);
+    // The engine's modes: the colour tools paint (0), erasing is 3, building alpha 2.
+    const struct {
+        int32_t code, mode;
+    } modes[] = {{30, 0}, {31, 0}, {32, 0}, {33, 6}, {36, 15}, {37, 3}, {38, 3}, {39, 2}, {40, 4}, {70, 10}, {84, 14}, {99, 3}};
+    for (const auto& m : modes) EXPECT_EQ(PaintToolPaintMode(m.code), m.mode) << m.code;
     EXPECT_TRUE(PaintToolStrokes(19));
     EXPECT_TRUE(PaintToolStrokes(84));
     EXPECT_FALSE(PaintToolStrokes(41));

@@ -247,3 +247,141 @@ TEST(PaintToolSelections, LinearLassoStaysOpenUntilCtrlOrADoubleClick) {
     EXPECT_EQ(rig.selection().l, 20) << "the double click closes the outline";
     EXPECT_EQ(rig.selection().t, 20);
 }
+
+namespace {
+bool isWhite(uint32_t p) { return (p & 0xFFFFFF) == 0xFFFFFF; }
+bool isBlack(uint32_t p) { return (p & 0xFFFFFF) == 0; }
+}  // namespace
+
+// Samples come on the timer: the first tick after the press paints from the
+// press to half way to its point, each later one on along the curve; the last
+// half-interval up to the release stays unpainted.
+TEST(PaintToolStrokes, TicksPaintAlongThePathAndStopBeforeItsEnd) {
+    ToolRig rig;
+    rig.press(20, 60);
+    EXPECT_TRUE(rig.d->StrokeOpen());
+    rig.drag(60, 60);
+    rig.tick();
+    EXPECT_TRUE(isWhite(WrenImagePixel(CorvaneViewImage(rig.d->View()), 30, 60))) << "the view shows the stroke";
+    rig.drag(100, 60);
+    rig.tick();
+    rig.drag(140, 60);
+    rig.tick();
+    rig.release(140, 60);
+    EXPECT_FALSE(rig.d->StrokeOpen());
+    EXPECT_TRUE(rig.d->Modified());
+    for (int x : {20, 40, 80, 100, 115}) EXPECT_TRUE(isWhite(rig.pixel(x, 60))) << x;
+    EXPECT_TRUE(isBlack(rig.pixel(60, 50))) << "a 9-pixel brush";
+    EXPECT_TRUE(isWhite(rig.pixel(140, 60))) << "the release at the last tick's point ends there";
+    EXPECT_TRUE(isBlack(rig.pixel(150, 60)));
+
+    // A release without a tick paints half way from the press.
+    rig.press(20, 100);
+    rig.release(120, 100);
+    EXPECT_TRUE(isWhite(rig.pixel(60, 100)));
+    EXPECT_TRUE(isBlack(rig.pixel(80, 100)));
+    rig.d->Undo();
+    EXPECT_TRUE(isBlack(rig.pixel(60, 100)));
+    EXPECT_TRUE(isWhite(rig.pixel(40, 60)));
+}
+
+TEST(PaintToolFills, AlphaValuesColoursAndTheLineBand) {
+    ToolRig rig(160, 120, 0xFF202020);
+    ToolContext& c = rig.context;
+    c.tool = 49;  // Alpha Fill at full opacity: alpha 0, with Alt 255
+    rig.stroke({{5, 5}});
+    EXPECT_EQ(rig.pixel(50, 50) >> 24, 0u);
+    holdKeys({VK_MENU});
+    rig.stroke({{5, 5}});
+    releaseKeys();
+    EXPECT_EQ(rig.pixel(50, 50) >> 24, 255u);
+
+    c.tool = 47;  // alpha gradient at opacity 255: 255 to 0, swapped with Alt
+    rig.stroke({{0, 10}, {159, 10}});
+    EXPECT_GT(rig.pixel(2, 50) >> 24, 240u);
+    EXPECT_LT(rig.pixel(157, 50) >> 24, 15u);
+    holdKeys({VK_MENU});
+    rig.stroke({{0, 10}, {159, 10}});
+    releaseKeys();
+    EXPECT_LT(rig.pixel(2, 50) >> 24, 15u);
+    EXPECT_GT(rig.pixel(157, 50) >> 24, 240u);
+
+    c.tool = 41;  // the fill takes the foreground, with Alt the background
+    rig.stroke({{5, 5}});
+    EXPECT_EQ(rig.pixel(70, 70) & 0xFFFFFF, 0xFFFFFFu);
+    holdKeys({VK_MENU});
+    rig.stroke({{5, 5}});
+    releaseKeys();
+    EXPECT_EQ(rig.pixel(70, 70) & 0xFFFFFF, 0u);
+
+    c.tool = 44;  // a line of width 3 from (10, 10) to (50, 10): the band rows 8 to 11
+    c.lineWidth = 3;
+    rig.stroke({{10, 10}, {30, 10}, {50, 10}});
+    for (int y : {9, 10, 11}) EXPECT_TRUE(isWhite(rig.pixel(30, y))) << y;
+    EXPECT_TRUE(isBlack(rig.pixel(30, 13)));
+    EXPECT_TRUE(isBlack(rig.pixel(30, 6)));
+    EXPECT_TRUE(isBlack(rig.pixel(53, 10)));
+}
+
+// Clone source in one view, that view closed, cloning in another: the source
+// image lives on, the crosshair calls of the closed view are gone.
+TEST(PaintToolClone, ASourceOutlivesItsViewWithoutItsCrosshair) {
+    PaintCloneState& clone = PaintClone();
+    WrenImageFree(clone.source);
+    clone = PaintCloneState{};
+    auto source = std::make_unique<ToolRig>(160, 120, 0xFFFFFFFF);
+    source->context.tool = 70;
+    source->stroke({{40, 40}});  // no source yet: sets it at (40, 40)
+    ASSERT_NE(clone.source, nullptr);
+    ASSERT_NE(clone.drawCrosshair, nullptr);
+    source.reset();
+    EXPECT_EQ(clone.window, nullptr);
+    EXPECT_EQ(clone.drawCrosshair, nullptr);
+    EXPECT_EQ(clone.eraseCrosshair, nullptr);
+
+    ToolRig rig(160, 120, 0xFF000000);
+    rig.context.tool = 70;
+    EXPECT_EQ(rig.d->GetEffectiveTool(), 70);
+    rig.press(80, 60);
+    rig.drag(100, 60);
+    rig.tick();
+    rig.drag(120, 60);
+    rig.tick();
+    rig.release(120, 60);
+    EXPECT_TRUE(isWhite(rig.pixel(85, 60))) << "cloned from the kept white source";
+    WrenImageFree(clone.source);
+    clone = PaintCloneState{};
+}
+
+TEST(PaintToolPicker, DragsTakeThePixelInsideTheImageOnly) {
+    ToolRig rig(160, 120, 0xFF336699);
+    ToolContext& c = rig.context;
+    c.tool = 4;
+    rig.press(10, 10);
+    rig.drag(-5, -5);
+    rig.drag(170, 3);
+    EXPECT_TRUE(c.quietColours.empty()) << "outside the image the colour stays";
+    rig.drag(20, 20);
+    ASSERT_EQ(c.quietColours.size(), 1u);
+    EXPECT_EQ(c.quietColours[0] & 0xFFFFFF, 0x336699u);
+    rig.release(30, 30);
+    ASSERT_EQ(c.colours.size(), 1u);
+    EXPECT_EQ(c.colours[0] & 0xFFFFFF, 0x336699u);
+}
+
+// The brush preview takes pointer positions as 16.16 held inside 32 bits, so a
+// pointer far outside a zoomed-out view gives an edge position, not a wrapped one.
+TEST(PaintToolPreview, AFarPointerGivesAClampedPosition) {
+    ToolRig rig(160, 120, 0xFF000000);
+    rig.context.brushPreview = true;
+    rig.d->SetZoom(0.125f, true);
+    SendMessageA(rig.window(), WM_MOUSEMOVE, 0, MAKELPARAM(60000, 10));
+    WrenImage* shown = CorvaneViewImage(rig.d->View());
+    for (int x : {0, 1, 2, 158, 159}) EXPECT_TRUE(isBlack(WrenImagePixel(shown, x, 10))) << x;
+    rig.d->SetZoom(1.0f, true);
+    shown = CorvaneViewImage(rig.d->View());
+    rig.move(80, 60);  // over the image the preview shows
+    EXPECT_TRUE(isWhite(WrenImagePixel(shown, 80, 60)));
+    EXPECT_TRUE(isBlack(rig.pixel(80, 60))) << "the document is untouched";
+    SendMessageA(rig.window(), WM_MOUSEMOVE, 0, MAKELPARAM(60000, 10));
+}

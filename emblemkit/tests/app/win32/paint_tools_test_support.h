@@ -122,13 +122,19 @@ struct ToolRig {
     DriverFixture fixture;
     ToolContext context;
     PaintDriverTessel* d = nullptr;
+    std::string undoFile;
 
     explicit ToolRig(int32_t width = 160, int32_t height = 120, uint32_t fill = 0xFF000000, int32_t tip = 9)
         : fixture(std::max(width + 40, 200), std::max(height + 40, 160)), context(tip) {
         releaseKeys();
         // Square pixels: an image pixel is a window pixel.
         fixture.host.settings = fixture.work.settings("[Configuration]\nHorzResolution=640\nVertResolution=480\n");
-        d = fixture.hosted(width, height, &context);
+        // A document driver with an undo file of its own.
+        undoFile = fixture.work.dir.file("undo");
+        d = NewHostedPaintDriver(width, height, &context, &fixture.host, &fixture.record, fixture.hostWindow,
+                                 undoFile.c_str());
+        fixture.host.driver = d;
+        paint_test::pump();
         WrenImage* image = WrenImageCreate(width, height, 1);
         WrenImageFillPixel(image, fill);
         d->LoadImage(image);
