@@ -3,6 +3,8 @@
 // strokes, fills, lines, clone and the colour picker.
 #include "paint_tools_test_support.h"
 
+#include "free_transform.h"
+#include "paint_fills.h"
 #include "tundra32_menus.h"
 
 using namespace paint_tools_test;
@@ -384,4 +386,157 @@ TEST(PaintToolPreview, AFarPointerGivesAClampedPosition) {
     EXPECT_TRUE(isWhite(WrenImagePixel(shown, 80, 60)));
     EXPECT_TRUE(isBlack(rig.pixel(80, 60))) << "the document is untouched";
     SendMessageA(rig.window(), WM_MOUSEMOVE, 0, MAKELPARAM(60000, 10));
+}
+
+namespace {
+
+// A black document with a white square at (20, 20)-(40, 40), selected.
+struct TransformRig : ToolRig {
+    TransformRig() : ToolRig(200, 120, 0xFF000000) {
+        context.background = 0xFF000000;
+        PaintEngine* e = d->BeginEdit();
+        const PaintChannelFlags all{1, 1, 1, 1};
+        PaintEngineSelectRectangle(e, 0, 20, 20, 40, 40);
+        PaintEngineFill(e, all.red, all.green, all.blue, all.alpha, 0xFFFFFFFF, 255, 0);
+        d->EndEdit(e, true);
+    }
+    void corners(double* x, double* y) {
+        PaintEngineGetCornerPositions(d->GetTransform(), &x[0], &y[0], &x[1], &y[1], &x[2], &y[2], &x[3], &y[3]);
+    }
+};
+
+int gPreviews = 0;
+void countPreview(void* layers, void*) {
+    if (!layers) ++gPreviews;
+}
+
+}  // namespace
+
+TEST(PaintToolTransform, CtrlStampsACopyAtThePress) {
+    TransformRig rig;
+    rig.context.tool = 61;
+    rig.stroke({{30, 30}, {45, 30}, {60, 30}});  // lifted and moved 30 to the right
+    ASSERT_TRUE(rig.d->TransformShown());
+    holdKeys({VK_CONTROL});
+    rig.press(60, 30);  // a copy stays at (50, 20)-(70, 40)
+    releaseKeys();
+    rig.d->RefreshModifiers();
+    rig.drag(100, 30);
+    rig.release(100, 30);
+    rig.d->FinishToolAction();
+    EXPECT_FALSE(rig.d->TransformShown());
+    EXPECT_TRUE(isWhite(rig.pixel(60, 30))) << "the copy left by Ctrl";
+    EXPECT_TRUE(isWhite(rig.pixel(100, 30))) << "committed where it ended";
+    EXPECT_TRUE(isBlack(rig.pixel(80, 50)));
+}
+
+// A move with Alt held stamps at every step.
+TEST(PaintToolTransform, AltLeavesATrail) {
+    TransformRig trail;
+    trail.context.tool = 61;
+    trail.press(30, 30);
+    holdKeys({VK_MENU});
+    trail.d->RefreshModifiers();
+    for (int x = 50; x <= 150; x += 25) trail.drag(x, 30);
+    releaseKeys();
+    trail.d->RefreshModifiers();
+    trail.release(150, 30);
+    trail.d->FinishToolAction();
+    // Stamped before each step at 0, 20, 45, 70 and 95 to the right; committed at 120.
+    for (int x : {50, 75, 100, 125, 150}) EXPECT_TRUE(isWhite(trail.pixel(x, 30))) << x;
+    EXPECT_TRUE(isBlack(trail.pixel(170, 30)));
+}
+
+TEST(PaintToolTransform, ScaleNeedsAHandleAndShiftTakesTheNearest) {
+    TransformRig rig;
+    rig.context.tool = 62;
+    rig.stroke({{30, 30}, {35, 35}, {50, 50}});  // from inside: no handle
+    ASSERT_TRUE(rig.d->TransformShown());
+    double x[4], y[4];
+    rig.corners(x, y);
+    EXPECT_DOUBLE_EQ(x[0], 20);
+    EXPECT_DOUBLE_EQ(x[2], 40);
+    EXPECT_DOUBLE_EQ(y[2], 40);
+    holdKeys({VK_SHIFT});  // the nearest handle: the bottom-right corner
+    rig.d->RefreshModifiers();
+    rig.stroke({{36, 36}, {50, 50}, {60, 60}});
+    releaseKeys();
+    rig.d->RefreshModifiers();
+    rig.corners(x, y);
+    EXPECT_NEAR(x[2], 60, 1);
+    EXPECT_NEAR(y[2], 60, 1);
+    EXPECT_DOUBLE_EQ(x[0], 20) << "the opposite corner stays";
+}
+
+TEST(PaintToolTransform, ShiftHoldsThePreviewBackAndABrushCommitsFirst) {
+    TransformRig rig;
+    rig.context.tool = 64;
+    gPreviews = 0;
+    rig.d->AddDisplayListener(countPreview, nullptr);
+    rig.press(30, 30);
+    ASSERT_TRUE(rig.d->TransformShown());
+    const int atStart = gPreviews;
+    EXPECT_GE(atStart, 1) << "the new transformation is shown at once";
+    holdKeys({VK_SHIFT});
+    rig.key(VK_SHIFT, true);
+    rig.drag(40, 10);
+    for (int i = 0; i < 3; ++i) rig.tick(kPaintTransformTimer);
+    EXPECT_EQ(gPreviews, atStart) << "no preview while Shift is held";
+    releaseKeys();
+    rig.key(VK_SHIFT, false);
+    rig.tick(kPaintTransformTimer);
+    EXPECT_EQ(gPreviews, atStart + 1);
+    rig.tick(kPaintTransformTimer);
+    EXPECT_EQ(gPreviews, atStart + 1) << "nothing changed since";
+    rig.release(40, 10);
+    rig.d->RemoveDisplayListener(countPreview, nullptr);
+
+    rig.context.tool = 30;  // the brush commits the transformation before its stroke
+    rig.press(150, 100);
+    EXPECT_FALSE(rig.d->TransformShown());
+    EXPECT_TRUE(rig.d->StrokeOpen());
+    rig.release(150, 100);
+}
+
+TEST(PaintToolZoom, CtrlPansOnTheDragAndAltZoomsOut) {
+    ToolRig rig(600, 400);
+    rig.context.tool = 1;
+    rig.stroke({{100, 100}});
+    EXPECT_GT(rig.context.zoom, 1.0);
+    const double in = rig.context.zoom;
+    holdKeys({VK_MENU});
+    rig.stroke({{100, 100}});
+    EXPECT_LT(rig.context.zoom, in);
+    const double out = rig.context.zoom;
+    holdKeys({VK_CONTROL});
+    const RECT before = imageRect(rig.d);
+    rig.press(100, 100);
+    SendMessageA(rig.window(), WM_MOUSEMOVE, MK_LBUTTON, rig.at(100, 100) + MAKELPARAM(-30, 0));
+    rig.send(WM_LBUTTONUP, 0, 100, 100);
+    releaseKeys();
+    EXPECT_EQ(rig.context.zoom, out) << "Ctrl does not zoom";
+    EXPECT_NE(imageRect(rig.d).left, before.left) << "the drag panned";
+}
+
+// The tools' part of the series' end to end: a white 9-pixel brush across a
+// black 320 x 240 document, then undone.
+TEST(PaintToolEndToEnd, ABrushStrokeAcrossTheDocumentAndItsUndo) {
+    ToolRig rig(320, 240, 0xFF000000, 9);
+    rig.command(30903);
+    ASSERT_EQ(rig.context.tool, 30);
+    rig.press(20, 120);
+    for (int x = 40; x <= 300; x += 20) {
+        rig.drag(x, 120);
+        rig.tick();
+    }
+    rig.drag(300, 120);
+    rig.tick();
+    rig.release(300, 120);
+    int white = 0;
+    for (int x = 20; x <= 300; ++x) white += isWhite(rig.pixel(x, 120));
+    EXPECT_EQ(white, 281) << "white along y = 120 from 20 to 300";
+    for (int x = 20; x <= 300; x += 10) EXPECT_TRUE(isBlack(rig.pixel(x, 110))) << x;
+    EXPECT_TRUE(rig.d->CanUndo());
+    rig.d->Undo();
+    for (int x = 20; x <= 300; x += 5) EXPECT_TRUE(isBlack(rig.pixel(x, 120))) << x;
 }
