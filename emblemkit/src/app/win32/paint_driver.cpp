@@ -254,7 +254,11 @@ void PaintDriver::OnTransformEnd() {
     transformEndedListeners_.Notify(this);
 }
 
-void PaintDriver::OnTransformChanged() { transformChangedListeners_.Notify(this); }
+void PaintDriver::OnTransformChanged() {
+    modified_ = 1;
+    transformChangedListeners_.Notify(this);
+    transformDirty_ = 1;
+}
 
 void PaintDriver::BeginTransform(bool cut) {
     if (transformActive_ || !layers_) return;
