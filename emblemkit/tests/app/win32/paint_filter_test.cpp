@@ -10,6 +10,7 @@
 #include "huechooser.h"
 #include "paint_filter_run.h"
 #include "paint_selection.h"
+#include "paint_tools_test_support.h"
 #include "sievelab.h"
 #include "test_filter_plugin.h"
 #include "tundra32_progress.h"
@@ -459,4 +460,36 @@ TEST(FilterPluginRun, ServicesAnswerAsDocumented) {
         boxes.push_back(std::string(title) + ": " + text);
     }
     EXPECT_EQ(boxes, (std::vector<std::string>{"Error: Not Implemented", "channel port suite: Not Implemented"}));
+}
+
+// End to end, the filter's part: a white brush stroke across a black document
+// (the brush tool through the paint window), then Invert Color gives a black
+// stroke on white, and the driver's undo brings the white stroke back.
+TEST(FilterRunEndToEnd, InvertAStrokeAndUndoIt) {
+    paint_tools_test::ToolRig rig(320, 240, 0xFF000000, 9);
+    rig.command(30903);
+    rig.press(20, 120);
+    for (int x = 40; x <= 300; x += 20) {
+        rig.drag(x, 120);
+        rig.tick();
+    }
+    rig.release(300, 120);
+    auto rgb = [&](int32_t x, int32_t y) { return rig.pixel(x, y) & 0xFFFFFFu; };
+    ASSERT_EQ(rgb(160, 120), 0xFFFFFFu);
+    ASSERT_EQ(rgb(160, 100), 0u);
+    FilterHeader* invert = GetVelmoraFilterByName("Color Adjustment", "Invert Color");
+    ASSERT_NE(invert, nullptr);
+    rig.d->MarkSaved();
+    EXPECT_TRUE(rig.d->ApplyFilterHere(invert, 255));
+    EXPECT_TRUE(rig.d->Modified());
+    for (int32_t x = 20; x <= 300; x += 10) {
+        EXPECT_EQ(rgb(x, 120), 0u) << x;          // the stroke, black
+        EXPECT_EQ(rgb(x, 100), 0xFFFFFFu) << x;   // the ground, white
+    }
+    rig.d->Undo();
+    for (int32_t x = 20; x <= 300; x += 10) {
+        EXPECT_EQ(rgb(x, 120), 0xFFFFFFu) << x;
+        EXPECT_EQ(rgb(x, 100), 0u) << x;
+    }
+    FreeFilterHeader(&invert);
 }
