@@ -117,6 +117,7 @@ int main()
 
     auto t2 = Clock::now();
     h.Reopen();
+    auto t2o = Clock::now();
     h.BeginLoad();
     int lines = 0;
     std::vector<CJobEvent*> loaded;
@@ -165,6 +166,7 @@ int main()
            Ms(r1, r2), got);
     printf("  job file read cold      %8.1f ms (%lld bytes)   load ratio %6.1f (aim 5)\n", Ms(c0, c1), cold,
            Ms(t2, t3) / Ms(c0, c1));
+    printf("  of the load, the file's open %8.1f ms\n", Ms(t2, t2o));
     printf("  %zu records read by key alone %8.1f ms\n", h.keys.size(), Ms(k0, k1));
     return lines == events * 5 ? 0 : 1;
 }

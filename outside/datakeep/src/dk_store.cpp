@@ -174,7 +174,14 @@ int Store::scan() {
     validEnd_ = frames.empty() ? static_cast<int64_t>(sizeof(FileHeader))
                                : frames.back().offset + static_cast<int64_t>(sizeof(FrameHead)) +
                                      frames.back().head.nameLength + frames.back().head.dataLength;
-    live_.reserve(frames.size());
+    {
+        // Room for every record at once: most files hold one table.
+        Table& t0 = tableAt(0);
+        t0.slots.reserve(frames.size());
+        size_t want = 16;
+        while (want < 2 * frames.size()) want *= 2;
+        if (t0.keys.buckets.size() < want) t0.keys.buckets.assign(want, KeyIndex::Bucket{0, 0});
+    }
     for (const Scanned& s : frames) {
         // A frame of a table whose defining frame was damaged is passed over (and kept
         // in the file); its table id is never given to a new table.
@@ -234,9 +241,18 @@ bool Store::applyFrame(const Scanned& s) {
     }
     if (!tables_.count(h.table)) return false;
     if (h.op == kOpDelete) {
-        auto it = live_.find(s.target);
-        if (it != live_.end() && it->second.table == h.table) {
-            Entry old = it->second;
+        // The frame names its victim's keys; a victim found otherwise (a file of
+        // another writer) is looked for among every record of the table.
+        Table& t = tableAt(h.table);
+        long slot = findPrimary(t, kind_ == kKeyName ? nameTag(s.name) : static_cast<uint32_t>(h.number), h.number,
+                                kind_ == kKeyName ? &s.name : nullptr);
+        if (slot < 0 || t.slots[static_cast<size_t>(slot)].sequence != s.target) {
+            slot = -1;
+            for (size_t i = 0; i < t.slots.size() && slot < 0; ++i)
+                if (t.slots[i].sequence == s.target) slot = static_cast<long>(i);
+        }
+        if (slot >= 0) {
+            Entry old = t.slots[static_cast<size_t>(slot)];
             unindex(old);
         }
         return true;
@@ -258,12 +274,103 @@ bool Store::applyFrame(const Scanned& s) {
     return true;
 }
 
+uint32_t Store::nameTag(const std::string& name) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (unsigned char c : name) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+long Store::findPrimary(const Table& t, uint32_t tag, int32_t number, const std::string* name) const {
+    const KeyIndex& k = t.keys;
+    if (k.buckets.empty()) return -1;
+    const size_t mask = k.buckets.size() - 1;
+    for (size_t i = k.home(tag);; i = (i + 1) & mask) {
+        const KeyIndex::Bucket& b = k.buckets[i];
+        if (!b.slot1) return -1;
+        if (b.tag != tag) continue;
+        const Entry& e = t.slots[b.slot1 - 1];
+        if (name ? e.name == *name : e.number == number) return static_cast<long>(b.slot1 - 1);
+    }
+}
+
+void Store::keysInsert(Table& t, uint32_t tag, uint32_t slot) {
+    KeyIndex& k = t.keys;
+    if (2 * (k.used + 1) > k.buckets.size()) {
+        std::vector<KeyIndex::Bucket> old(std::max<size_t>(16, 2 * k.buckets.size()), KeyIndex::Bucket{0, 0});
+        old.swap(k.buckets);
+        const size_t mask = k.buckets.size() - 1;
+        for (const KeyIndex::Bucket& b : old)
+            if (b.slot1) {
+                size_t i = k.home(b.tag);
+                while (k.buckets[i].slot1) i = (i + 1) & mask;
+                k.buckets[i] = b;
+            }
+    }
+    const size_t mask = k.buckets.size() - 1;
+    size_t i = k.home(tag);
+    while (k.buckets[i].slot1) i = (i + 1) & mask;
+    k.buckets[i] = KeyIndex::Bucket{tag, slot + 1};
+    ++k.used;
+}
+
+void Store::keysErase(Table& t, uint32_t slot) {
+    KeyIndex& k = t.keys;
+    const size_t mask = k.buckets.size() - 1;
+    size_t i = k.home(tagOf(t.slots[slot]));
+    while (k.buckets[i].slot1 != slot + 1) i = (i + 1) & mask;
+    // Shifts back the buckets after it that would no longer be found past the hole.
+    for (size_t j = (i + 1) & mask; k.buckets[j].slot1; j = (j + 1) & mask) {
+        const size_t h = k.home(k.buckets[j].tag);
+        if (((j - h) & mask) >= ((j - i) & mask)) {
+            k.buckets[i] = k.buckets[j];
+            i = j;
+        }
+    }
+    k.buckets[i] = KeyIndex::Bucket{0, 0};
+    --k.used;
+}
+
+const Store::NumberOrder& Store::numberOrder(const Table& t) const {
+    if (!t.byNumber) {
+        t.byNumber = std::make_unique<NumberOrder>(t.pool);
+        for (size_t i = 0; i < t.slots.size(); ++i)
+            if (t.slots[i].sequence) t.byNumber->emplace(std::make_pair(t.slots[i].number, t.slots[i].sequence), i);
+    }
+    return *t.byNumber;
+}
+
+const Store::NameOrder& Store::nameOrder(const Table& t) const {
+    if (!t.byName) {
+        t.byName = std::make_unique<NameOrder>(t.pool);
+        for (size_t i = 0; i < t.slots.size(); ++i)
+            if (t.slots[i].sequence) t.byName->emplace(std::make_pair(t.slots[i].name, t.slots[i].sequence), i);
+    }
+    return *t.byName;
+}
+
+bool Store::isLive(const Entry& e) const {
+    const Table* t = table(e.table);
+    if (!t) return false;
+    long slot = primaryOf(*t, e);
+    return slot >= 0 && t->slots[static_cast<size_t>(slot)].sequence == e.sequence;
+}
+
 void Store::indexPut(const Entry& e) {
     Table& t = tableAt(e.table);
-    t.byNumber.emplace(e.number, e.sequence);
-    t.byName.emplace(e.name, e.sequence);
+    uint32_t slot;
+    if (!t.freeSlots.empty()) {
+        slot = t.freeSlots.back();
+        t.freeSlots.pop_back();
+        t.slots[slot] = e;
+    } else {
+        slot = static_cast<uint32_t>(t.slots.size());
+        t.slots.push_back(e);
+    }
+    keysInsert(t, tagOf(e), slot);
+    if (t.byNumber) t.byNumber->emplace(std::make_pair(e.number, e.sequence), slot);
+    if (t.byName) t.byName->emplace(std::make_pair(e.name, e.sequence), slot);
+    ++t.live;
     liveBytes_ += static_cast<int64_t>(e.frameBytes());
-    live_.emplace(e.sequence, e);
 }
 
 void Store::remember(uint64_t sequence, const uint8_t* frame, size_t n) {
@@ -289,10 +396,16 @@ void Store::unindex(const Entry& e) {
         small_.erase(kept);
     }
     Table& t = tableAt(e.table);
-    t.byNumber.erase({e.number, e.sequence});
-    t.byName.erase({e.name, e.sequence});
+    long found = primaryOf(t, e);
+    if (found < 0 || t.slots[static_cast<size_t>(found)].sequence != e.sequence) return;
+    const uint32_t slot = static_cast<uint32_t>(found);
+    keysErase(t, slot);
+    if (t.byNumber) t.byNumber->erase({e.number, e.sequence});
+    if (t.byName) t.byName->erase({e.name, e.sequence});
+    t.slots[slot] = Entry{};
+    t.freeSlots.push_back(slot);
+    --t.live;
     liveBytes_ -= static_cast<int64_t>(e.frameBytes());
-    live_.erase(e.sequence);
 }
 
 const Store::Table* Store::table(int id) const {
@@ -326,27 +439,33 @@ int Store::createTable(const std::string& name) {
     return id;
 }
 
-const Entry* Store::newest(const std::pmr::set<std::pair<int32_t, uint64_t>>& s, int32_t number) const {
-    auto it = s.upper_bound({number, UINT64_MAX});
-    if (it == s.begin()) return nullptr;
-    --it;
-    if (it->first != number) return nullptr;
-    return &live_.at(it->second);
-}
-
 const Entry* Store::findNumber(int table, int32_t number) const {
     const Table* t = this->table(table);
-    return t ? newest(t->byNumber, number) : nullptr;
+    if (!t) return nullptr;
+    if (kind_ != kKeyName) {
+        long slot = findPrimary(*t, static_cast<uint32_t>(number), number, nullptr);
+        return slot < 0 ? nullptr : &t->slots[static_cast<size_t>(slot)];
+    }
+    // Files keyed by name may hold several records of a number: the newest.
+    const NumberOrder& o = numberOrder(*t);
+    auto it = o.upper_bound({number, UINT64_MAX});
+    if (it == o.begin()) return nullptr;
+    --it;
+    return it->first.first == number ? &t->slots[it->second] : nullptr;
 }
 
 const Entry* Store::findName(int table, const std::string& name) const {
     const Table* t = this->table(table);
     if (!t) return nullptr;
-    auto it = t->byName.upper_bound({name, UINT64_MAX});
-    if (it == t->byName.begin()) return nullptr;
+    if (kind_ == kKeyName) {
+        long slot = findPrimary(*t, nameTag(name), 0, &name);
+        return slot < 0 ? nullptr : &t->slots[static_cast<size_t>(slot)];
+    }
+    const NameOrder& o = nameOrder(*t);
+    auto it = o.upper_bound({name, UINT64_MAX});
+    if (it == o.begin()) return nullptr;
     --it;
-    if (it->first != name) return nullptr;
-    return &live_.at(it->second);
+    return it->first.first == name ? &t->slots[it->second] : nullptr;
 }
 
 const Entry* Store::first(int table) const { return next(table, Cursor{}); }
@@ -355,12 +474,14 @@ const Entry* Store::next(int table, const Cursor& after) const {
     const Table* t = this->table(table);
     if (!t) return nullptr;
     if (kind_ == kKeyName) {
-        auto it = after.started ? t->byName.upper_bound({after.name, UINT64_MAX}) : t->byName.begin();
-        return it == t->byName.end() ? nullptr : &live_.at(it->second);
+        const NameOrder& o = nameOrder(*t);
+        auto it = after.started ? o.upper_bound({after.name, UINT64_MAX}) : o.begin();
+        return it == o.end() ? nullptr : &t->slots[it->second];
     }
-    auto it = after.started ? t->byNumber.upper_bound({after.number, UINT64_MAX}) : t->byNumber.begin();
-    if (it == t->byNumber.end()) return nullptr;
-    return newest(t->byNumber, it->first);
+    // Numbers are unique here.
+    const NumberOrder& o = numberOrder(*t);
+    auto it = after.started ? o.upper_bound({after.number, UINT64_MAX}) : o.begin();
+    return it == o.end() ? nullptr : &t->slots[it->second];
 }
 
 void Store::advance(Cursor& c, const Entry& e) {
@@ -372,16 +493,16 @@ void Store::advance(Cursor& c, const Entry& e) {
 bool Store::nextNumber(int table, int32_t number, int32_t* out) const {
     const Table* t = this->table(table);
     if (!t) return false;
-    auto it = t->byNumber.upper_bound({number, UINT64_MAX});
-    if (it == t->byNumber.end()) return false;
-    *out = it->first;
+    const NumberOrder& o = numberOrder(*t);
+    auto it = o.upper_bound({number, UINT64_MAX});
+    if (it == o.end()) return false;
+    *out = it->first.first;
     return true;
 }
 
 size_t Store::count(int table) const {
     const Table* t = this->table(table);
-    // byName holds one element per live record in every key kind.
-    return t ? t->byName.size() : 0;
+    return t ? t->live : 0;
 }
 
 int64_t Store::deadBytes() const {
@@ -526,7 +647,7 @@ bool Store::verifyFrame(const Entry& e, void* dst, size_t capacity) {
             name = head + sizeof h;
             if (name[e.nameLength - 1] != 0) return false;
             if (dst && capacity) std::memcpy(dst, name + e.nameLength, std::min<size_t>(capacity, e.size));
-            if (live_.count(e.sequence)) remember(e.sequence, head, total);
+            if (isLive(e)) remember(e.sequence, head, total);
             return true;
         }
         uint8_t hn[sizeof(FrameHead) + kMaxNameBytes];
@@ -689,10 +810,11 @@ bool Store::compact() {
     try {
         // Every live frame in its order, copied as it stands (a damaged one stays damaged).
         std::vector<const Entry*> frames;
-        frames.reserve(live_.size() + tables_.size());
-        for (const auto& [id, t] : tables_)
+        for (const auto& [id, t] : tables_) {
             if (id != 0) frames.push_back(&t.frame);
-        for (const auto& [seq, e] : live_) frames.push_back(&e);
+            for (const Entry& e : t.slots)
+                if (e.sequence) frames.push_back(&e);
+        }
         std::sort(frames.begin(), frames.end(),
                   [](const Entry* a, const Entry* b) { return a->sequence < b->sequence; });
         std::vector<uint8_t> buf;
