@@ -244,7 +244,7 @@ bool Store::applyFrame(const Scanned& s) {
         // The frame names its victim's keys; a victim found otherwise (a file of
         // another writer) is looked for among every record of the table.
         Table& t = tableAt(h.table);
-        long slot = findPrimary(t, kind_ == kKeyName ? nameTag(s.name) : static_cast<uint32_t>(h.number), h.number,
+        long slot = findPrimary(t, kind_ == kKeyName ? nameTag(s.name) : static_cast<uint32_t>(h.number),
                                 kind_ == kKeyName ? &s.name : nullptr);
         if (slot < 0 || t.slots[static_cast<size_t>(slot)].sequence != s.target) {
             slot = -1;
@@ -280,7 +280,7 @@ uint32_t Store::nameTag(const std::string& name) {
     return h;
 }
 
-long Store::findPrimary(const Table& t, uint32_t tag, int32_t number, const std::string* name) const {
+long Store::findPrimary(const Table& t, uint32_t tag, const std::string* name) const {
     const KeyIndex& k = t.keys;
     if (k.buckets.empty()) return -1;
     const size_t mask = k.buckets.size() - 1;
@@ -288,8 +288,8 @@ long Store::findPrimary(const Table& t, uint32_t tag, int32_t number, const std:
         const KeyIndex::Bucket& b = k.buckets[i];
         if (!b.slot1) return -1;
         if (b.tag != tag) continue;
-        const Entry& e = t.slots[b.slot1 - 1];
-        if (name ? e.name == *name : e.number == number) return static_cast<long>(b.slot1 - 1);
+        // A number is its own tag; a name's hash may be shared.
+        if (!name || t.slots[b.slot1 - 1].name == *name) return static_cast<long>(b.slot1 - 1);
     }
 }
 
@@ -443,8 +443,17 @@ const Entry* Store::findNumber(int table, int32_t number) const {
     const Table* t = this->table(table);
     if (!t) return nullptr;
     if (kind_ != kKeyName) {
-        long slot = findPrimary(*t, static_cast<uint32_t>(number), number, nullptr);
-        return slot < 0 ? nullptr : &t->slots[static_cast<size_t>(slot)];
+        // Records read in the order they were written sit in consecutive slots:
+        // the one after the last found is tried first.
+        const size_t next = t->lastFound + 1;
+        if (next < t->slots.size() && t->slots[next].sequence && t->slots[next].number == number) {
+            t->lastFound = next;
+            return &t->slots[next];
+        }
+        long slot = findPrimary(*t, static_cast<uint32_t>(number), nullptr);
+        if (slot < 0) return nullptr;
+        t->lastFound = static_cast<size_t>(slot);
+        return &t->slots[static_cast<size_t>(slot)];
     }
     // Files keyed by name may hold several records of a number: the newest.
     const NumberOrder& o = numberOrder(*t);
@@ -458,7 +467,7 @@ const Entry* Store::findName(int table, const std::string& name) const {
     const Table* t = this->table(table);
     if (!t) return nullptr;
     if (kind_ == kKeyName) {
-        long slot = findPrimary(*t, nameTag(name), 0, &name);
+        long slot = findPrimary(*t, nameTag(name), &name);
         return slot < 0 ? nullptr : &t->slots[static_cast<size_t>(slot)];
     }
     const NameOrder& o = nameOrder(*t);
@@ -576,7 +585,8 @@ bool Store::appendFrame(uint8_t op, uint16_t table, int32_t number, const std::s
             else size_ = std::max<int64_t>(file_->size(), validEnd_ + 1);
         }
     }
-    if (ok && op == kOpPut) remember(h.sequence, p, total);
+    // A file written whole through gathering is not read back meanwhile.
+    if (ok && op == kOpPut && !gathering_) remember(h.sequence, p, total);
     if (frame_.capacity() > kKeepBuffer) std::vector<uint8_t>().swap(frame_);
     if (!ok) return false;
     validEnd_ += static_cast<int64_t>(total);
@@ -638,16 +648,17 @@ bool Store::verifyFrame(const Entry& e, void* dst, size_t capacity) {
     }
     try {
         if (total <= kSmallFrame) {
-            scratch_.resize(total);
-            if (!readFile(e.offset, scratch_.data(), total)) return false;
-            head = scratch_.data();
-            if (!headOk(head)) return false;
+            // Verified where it lies in the read-ahead window, else read whole.
+            bool windowed = false;
+            head = readView(e.offset, total, &windowed);
+            if (!head || !headOk(head)) return false;
             crc = crc32Update(crc32Update(0, head, kCrcHeadBytes), head + sizeof h, e.nameLength + e.size);
             if (crc != h.crc) return false;
             name = head + sizeof h;
             if (name[e.nameLength - 1] != 0) return false;
             if (dst && capacity) std::memcpy(dst, name + e.nameLength, std::min<size_t>(capacity, e.size));
-            if (isLive(e)) remember(e.sequence, head, total);
+            // Frames of the window are cheap to read again; others are kept.
+            if (!windowed && isLive(e)) remember(e.sequence, head, total);
             return true;
         }
         uint8_t hn[sizeof(FrameHead) + kMaxNameBytes];
@@ -680,7 +691,7 @@ bool Store::verifyFrame(const Entry& e, void* dst, size_t capacity) {
     }
 }
 
-bool Store::readFile(int64_t offset, void* buffer, size_t n) {
+const uint8_t* Store::readView(int64_t offset, size_t n, bool* windowed) {
     const bool sequential = offset == lastReadEnd_;
     lastReadEnd_ = offset + static_cast<int64_t>(n);
     auto inWindow = [&] {
@@ -695,11 +706,10 @@ bool Store::readFile(int64_t offset, void* buffer, size_t n) {
             if (file_->readAt(offset, ahead_.data(), want)) aheadStart_ = offset;
         }
     }
-    if (inWindow()) {
-        std::memcpy(buffer, ahead_.data() + (offset - aheadStart_), n);
-        return true;
-    }
-    return file_->readAt(offset, buffer, n);
+    *windowed = inWindow();
+    if (*windowed) return ahead_.data() + (offset - aheadStart_);
+    scratch_.resize(n);
+    return file_->readAt(offset, scratch_.data(), n) ? scratch_.data() : nullptr;
 }
 
 bool Store::flushGathered() {

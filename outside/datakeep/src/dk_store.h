@@ -120,8 +120,11 @@ private:
         };
         std::vector<Bucket> buckets;
         size_t used = 0;
+        // Numbers that differ only in their last three bits land in one run of
+        // eight buckets (one cache line): a job's cell records have neighbouring
+        // numbers and are read one after another. The groups are spread by a hash.
         size_t home(uint32_t tag) const {
-            uint64_t x = uint64_t{tag} * 0xFF51AFD7ED558CCDull;  // mixes every bit of the tag
+            uint64_t x = uint64_t{tag} * 0xFF51AFD7ED558CCDull;
             x ^= x >> 32;
             x *= 0xC4CEB9FE1A85EC53ull;
             return static_cast<size_t>(x >> 40) & (buckets.size() - 1);
@@ -137,6 +140,7 @@ private:
         std::vector<Entry> slots;  // a free slot has sequence 0
         std::vector<uint32_t> freeSlots;
         size_t live = 0;
+        mutable size_t lastFound = SIZE_MAX;  // the slot findNumber last answered
         KeyIndex keys;
         mutable std::unique_ptr<NumberOrder> byNumber;
         mutable std::unique_ptr<NameOrder> byName;
@@ -145,9 +149,9 @@ private:
     static uint32_t nameTag(const std::string& name);
     uint32_t tagOf(const Entry& e) const { return kind_ == kKeyName ? nameTag(e.name) : static_cast<uint32_t>(e.number); }
     // The slot of the live record with e's primary key, or -1.
-    long findPrimary(const Table& t, uint32_t tag, int32_t number, const std::string* name) const;
+    long findPrimary(const Table& t, uint32_t tag, const std::string* name) const;
     long primaryOf(const Table& t, const Entry& e) const {
-        return findPrimary(t, tagOf(e), e.number, kind_ == kKeyName ? &e.name : nullptr);
+        return findPrimary(t, tagOf(e), kind_ == kKeyName ? &e.name : nullptr);
     }
     void keysInsert(Table& t, uint32_t tag, uint32_t slot);
     void keysErase(Table& t, uint32_t slot);
@@ -193,7 +197,8 @@ private:
     // Reads of small frames that follow one another in the file (a job read back in
     // the order it was written) are served from one larger read ahead of them. Only
     // this handle writes the file; the window is let go at every write.
-    bool readFile(int64_t offset, void* buffer, size_t n);
+    // n bytes at offset: in the window, or read into scratch_; null when they cannot be read.
+    const uint8_t* readView(int64_t offset, size_t n, bool* windowed);
     void dropReadAhead() { aheadStart_ = -1; }
     std::vector<uint8_t> ahead_;
     int64_t aheadStart_ = -1;
