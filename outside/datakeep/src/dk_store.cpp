@@ -28,8 +28,14 @@ constexpr size_t kGatherBlock = 1u << 20;   // gathered writes go to the file in
 
 uint32_t headCrc(const FrameHead& h) { return crc32Update(0, &h, kHeadCrcBytes); }
 
-bool headValid(const FrameHead& h) {
-    if (h.magic != kFrameMagic || headCrc(h) != h.headCrc) return false;
+// The head's CRC continued from that of its first 32 bytes (where the body's CRC starts too).
+uint32_t headCrcFrom(uint32_t first32, const FrameHead& h) {
+    return crc32Update(first32, reinterpret_cast<const uint8_t*>(&h) + kCrcHeadBytes, kHeadCrcBytes - kCrcHeadBytes);
+}
+
+// Everything of a valid head but its CRC.
+bool headFieldsValid(const FrameHead& h) {
+    if (h.magic != kFrameMagic) return false;
     if (h.nameLength < 1 || h.nameLength > kMaxNameBytes || h.dataLength > kMaxData) return false;
     switch (h.op) {
     case kOpPut: return true;
@@ -38,6 +44,8 @@ bool headValid(const FrameHead& h) {
     default: return false;
     }
 }
+
+bool headValid(const FrameHead& h) { return headFieldsValid(h) && headCrc(h) == h.headCrc; }
 
 FileHeader makeHeader(int kind) {
     FileHeader h{};
@@ -265,11 +273,6 @@ bool Store::applyFrame(const Scanned& s) {
     e.nameLength = h.nameLength;
     e.table = h.table;
     e.name = s.name;
-    const Entry* old = kind_ == kKeyName ? findName(h.table, e.name) : findNumber(h.table, e.number);
-    if (old) {
-        Entry o = *old;
-        unindex(o);
-    }
     indexPut(e);
     return true;
 }
@@ -293,24 +296,17 @@ long Store::findPrimary(const Table& t, uint32_t tag, const std::string* name) c
     }
 }
 
-void Store::keysInsert(Table& t, uint32_t tag, uint32_t slot) {
+void Store::growKeys(Table& t) {
     KeyIndex& k = t.keys;
-    if (2 * (k.used + 1) > k.buckets.size()) {
-        std::vector<KeyIndex::Bucket> old(std::max<size_t>(16, 2 * k.buckets.size()), KeyIndex::Bucket{0, 0});
-        old.swap(k.buckets);
-        const size_t mask = k.buckets.size() - 1;
-        for (const KeyIndex::Bucket& b : old)
-            if (b.slot1) {
-                size_t i = k.home(b.tag);
-                while (k.buckets[i].slot1) i = (i + 1) & mask;
-                k.buckets[i] = b;
-            }
-    }
+    std::vector<KeyIndex::Bucket> old(std::max<size_t>(16, 2 * k.buckets.size()), KeyIndex::Bucket{0, 0});
+    old.swap(k.buckets);
     const size_t mask = k.buckets.size() - 1;
-    size_t i = k.home(tag);
-    while (k.buckets[i].slot1) i = (i + 1) & mask;
-    k.buckets[i] = KeyIndex::Bucket{tag, slot + 1};
-    ++k.used;
+    for (const KeyIndex::Bucket& b : old)
+        if (b.slot1) {
+            size_t i = k.home(b.tag);
+            while (k.buckets[i].slot1) i = (i + 1) & mask;
+            k.buckets[i] = b;
+        }
 }
 
 void Store::keysErase(Table& t, uint32_t slot) {
@@ -357,19 +353,42 @@ bool Store::isLive(const Entry& e) const {
 
 void Store::indexPut(const Entry& e) {
     Table& t = tableAt(e.table);
+    const uint32_t tag = tagOf(e);
+    // One probe finds the record e replaces or the bucket for a new key.
+    KeyIndex& k = t.keys;
+    if (2 * (k.used + 1) > k.buckets.size()) growKeys(t);
+    const size_t mask = k.buckets.size() - 1;
+    size_t i = k.home(tag);
+    for (; k.buckets[i].slot1; i = (i + 1) & mask)
+        if (k.buckets[i].tag == tag && (kind_ != kKeyName || t.slots[k.buckets[i].slot1 - 1].name == e.name)) break;
     uint32_t slot;
-    if (!t.freeSlots.empty()) {
-        slot = t.freeSlots.back();
-        t.freeSlots.pop_back();
-        t.slots[slot] = e;
+    if (k.buckets[i].slot1) {
+        slot = k.buckets[i].slot1 - 1;
+        Entry& old = t.slots[slot];
+        auto kept = small_.find(old.sequence);
+        if (kept != small_.end()) {
+            smallBytes_ -= kept->second.size();
+            small_.erase(kept);
+        }
+        if (t.byNumber) t.byNumber->erase({old.number, old.sequence});
+        if (t.byName) t.byName->erase({old.name, old.sequence});
+        liveBytes_ -= static_cast<int64_t>(old.frameBytes());
+        old = e;
     } else {
-        slot = static_cast<uint32_t>(t.slots.size());
-        t.slots.push_back(e);
+        if (!t.freeSlots.empty()) {
+            slot = t.freeSlots.back();
+            t.freeSlots.pop_back();
+            t.slots[slot] = e;
+        } else {
+            slot = static_cast<uint32_t>(t.slots.size());
+            t.slots.push_back(e);
+        }
+        k.buckets[i] = KeyIndex::Bucket{tag, slot + 1};
+        ++k.used;
+        ++t.live;
     }
-    keysInsert(t, tagOf(e), slot);
     if (t.byNumber) t.byNumber->emplace(std::make_pair(e.number, e.sequence), slot);
     if (t.byName) t.byName->emplace(std::make_pair(e.name, e.sequence), slot);
-    ++t.live;
     liveBytes_ += static_cast<int64_t>(e.frameBytes());
 }
 
@@ -562,7 +581,7 @@ bool Store::appendFrame(uint8_t op, uint16_t table, int32_t number, const std::s
     std::memcpy(p, &h, sizeof h);
     uint32_t crc = crc32Update(0, p, kCrcHeadBytes);
     h.crc = crc32Update(crc, p + sizeof h, h.nameLength + size);
-    h.headCrc = headCrc(h);
+    h.headCrc = headCrcFrom(crc, h);
     std::memcpy(p, &h, sizeof h);
 
     bool ok;
@@ -601,11 +620,6 @@ bool Store::put(int table, int32_t number, const std::string& name, const void* 
     int64_t at = validEnd_;
     uint64_t seq = 0;
     if (!appendFrame(kOpPut, static_cast<uint16_t>(table), number, name, data, size, &seq)) return false;
-    const Entry* old = kind_ == kKeyName ? findName(table, name) : findNumber(table, number);
-    if (old) {
-        Entry o = *old;
-        unindex(o);
-    }
     Entry e;
     e.offset = at;
     e.sequence = seq;
@@ -636,9 +650,13 @@ bool Store::verifyFrame(const Entry& e, void* dst, size_t capacity) {
     const uint8_t* name;
     uint32_t crc;
     FrameHead h;
+    // The head whole and e's; crc left at the CRC of its first 32 bytes.
     auto headOk = [&](const uint8_t* p) {
         std::memcpy(&h, p, sizeof h);
-        return headValid(h) && h.sequence == e.sequence && h.nameLength == e.nameLength && h.dataLength == e.size;
+        if (!headFieldsValid(h) || h.sequence != e.sequence || h.nameLength != e.nameLength || h.dataLength != e.size)
+            return false;
+        crc = crc32Update(0, p, kCrcHeadBytes);
+        return headCrcFrom(crc, h) == h.headCrc;
     };
     auto kept = small_.find(e.sequence);
     if (kept != small_.end() && kept->second.size() == total) {
@@ -652,7 +670,7 @@ bool Store::verifyFrame(const Entry& e, void* dst, size_t capacity) {
             bool windowed = false;
             head = readView(e.offset, total, &windowed);
             if (!head || !headOk(head)) return false;
-            crc = crc32Update(crc32Update(0, head, kCrcHeadBytes), head + sizeof h, e.nameLength + e.size);
+            crc = crc32Update(crc, head + sizeof h, e.nameLength + e.size);
             if (crc != h.crc) return false;
             name = head + sizeof h;
             if (name[e.nameLength - 1] != 0) return false;
@@ -664,7 +682,7 @@ bool Store::verifyFrame(const Entry& e, void* dst, size_t capacity) {
         uint8_t hn[sizeof(FrameHead) + kMaxNameBytes];
         if (!file_->readAt(e.offset, hn, sizeof h + e.nameLength)) return false;
         if (!headOk(hn) || hn[sizeof h + e.nameLength - 1] != 0) return false;
-        crc = crc32Update(crc32Update(0, hn, kCrcHeadBytes), hn + sizeof h, e.nameLength);
+        crc = crc32Update(crc, hn + sizeof h, e.nameLength);
         int64_t at = e.offset + static_cast<int64_t>(sizeof h) + e.nameLength;
         size_t direct = dst ? std::min<size_t>(capacity, e.size) : 0;
         if (direct) {

@@ -153,7 +153,7 @@ private:
     long primaryOf(const Table& t, const Entry& e) const {
         return findPrimary(t, tagOf(e), kind_ == kKeyName ? &e.name : nullptr);
     }
-    void keysInsert(Table& t, uint32_t tag, uint32_t slot);
+    void growKeys(Table& t);  // twice the buckets
     void keysErase(Table& t, uint32_t slot);
     const NumberOrder& numberOrder(const Table& t) const;
     const NameOrder& nameOrder(const Table& t) const;
@@ -169,6 +169,7 @@ private:
     // The offset of the first whole frame at or after from with a sequence above
     // lastSeq, or -1.
     int64_t resync(int64_t from, uint64_t lastSeq);
+    // Indexes e, replacing the record of its primary key.
     void indexPut(const Entry& e);
     void unindex(const Entry& e);
     bool appendFrame(uint8_t op, uint16_t table, int32_t number, const std::string& name, const void* data,
