@@ -21,7 +21,8 @@ constexpr size_t kChunk = 1 << 20;         // streaming reads and compaction wri
 constexpr size_t kKeepBuffer = 4u << 20;   // larger frame buffers are let go after use
 constexpr size_t kSmallKept = 4096;        // frames kept in memory after a write or read
 constexpr size_t kSmallKeptTotal = 256 * 1024;
-constexpr size_t kScanWindow = 64 * 1024;  // open reads frame heads through this window
+constexpr size_t kScanWindow = 1 << 20;    // open reads frame heads through this window (few calls: each costs)
+constexpr size_t kResyncWindow = 64 * 1024;  // the search past damage reads this much at a time
 constexpr size_t kCheckBlock = 4u << 20;    // the check reads the file in blocks of this size
 constexpr size_t kReadAhead = 256 * 1024;   // a sequential run of small reads reads this much at once
 constexpr size_t kGatherBlock = 1u << 20;   // gathered writes go to the file in blocks of about this size
@@ -206,7 +207,7 @@ int64_t Store::resync(int64_t from, uint64_t lastSeq) {
     std::vector<uint8_t> buf;
     int64_t at = from;
     while (size_ - at >= static_cast<int64_t>(sizeof(FrameHead))) {
-        size_t n = static_cast<size_t>(std::min<int64_t>(kScanWindow, size_ - at));
+        size_t n = static_cast<size_t>(std::min<int64_t>(kResyncWindow, size_ - at));
         buf.resize(n);
         if (!file_->readAt(at, buf.data(), n)) return -1;
         // Candidates start in the first n - 3 bytes; the next window overlaps by 3.
@@ -227,7 +228,7 @@ int64_t Store::resync(int64_t from, uint64_t lastSeq) {
             e.size = h.dataLength;
             if (verifyFrame(e, nullptr, 0)) return pos;
         }
-        if (n < kScanWindow) break;
+        if (n < kResyncWindow) break;
         at += static_cast<int64_t>(n - (sizeof magic - 1));
     }
     return -1;
