@@ -327,22 +327,25 @@ void Store::keysErase(Table& t, uint32_t slot) {
     --k.used;
 }
 
-const Store::NumberOrder& Store::numberOrder(const Table& t) const {
-    if (!t.byNumber) {
-        t.byNumber = std::make_unique<NumberOrder>(t.pool);
-        for (size_t i = 0; i < t.slots.size(); ++i)
-            if (t.slots[i].sequence) t.byNumber->emplace(std::make_pair(t.slots[i].number, t.slots[i].sequence), i);
+namespace {
+// An ordered index of a table's live slots by (key(entry), sequence), made on first use.
+template <class Order, class Slots, class Key>
+const Order& ordered(std::unique_ptr<Order>& order, std::pmr::memory_resource* pool, const Slots& slots, Key key) {
+    if (!order) {
+        order = std::make_unique<Order>(pool);
+        for (size_t i = 0; i < slots.size(); ++i)
+            if (slots[i].sequence) order->emplace(std::make_pair(key(slots[i]), slots[i].sequence), i);
     }
-    return *t.byNumber;
+    return *order;
+}
+}  // namespace
+
+const Store::NumberOrder& Store::numberOrder(const Table& t) const {
+    return ordered(t.byNumber, t.pool, t.slots, [](const Entry& e) { return e.number; });
 }
 
 const Store::NameOrder& Store::nameOrder(const Table& t) const {
-    if (!t.byName) {
-        t.byName = std::make_unique<NameOrder>(t.pool);
-        for (size_t i = 0; i < t.slots.size(); ++i)
-            if (t.slots[i].sequence) t.byName->emplace(std::make_pair(t.slots[i].name, t.slots[i].sequence), i);
-    }
-    return *t.byName;
+    return ordered(t.byName, t.pool, t.slots, [](const Entry& e) { return e.name; });
 }
 
 bool Store::isLive(const Entry& e) const {
