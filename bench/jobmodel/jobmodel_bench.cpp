@@ -31,11 +31,12 @@ class CountingHost : public DatakeepJobHost {
 public:
     using DatakeepJobHost::DatakeepJobHost;
     size_t bytes = 0;
-    std::vector<int32_t> keys;
+    std::vector<int32_t> keys, sizes;
     bool Store(int32_t key, const void* data, int32_t size) override
     {
         bytes += size_t(size);
         keys.push_back(key);
+        sizes.push_back(size);
         return DatakeepJobHost::Store(key, data, size);
     }
 };
@@ -69,7 +70,8 @@ long long ColdRead(const std::string& path)
     return total;
 }
 struct Times {
-    double save = 1e30, load = 1e30, open = 1e30, rawWrite = 1e30, rawRead = 1e30, cold = 1e30, byKey = 1e30;
+    double save = 1e30, load = 1e30, open = 1e30, rawWrite = 1e30, rawRead = 1e30, cold = 1e30, byKey = 1e30,
+           writeByKey = 1e30;
     size_t bytes = 0, records = 0;
     long long coldBytes = 0;
     int lines = 0;
@@ -146,6 +148,20 @@ bool Round(const td_test::TempDir& dir, int round, int events, Times* best)
     }
     auto k1 = Clock::now();
 
+    // The same records written again by key into a new file, gathered, without the model.
+    {
+        std::vector<char> record(64 * 1024, 'r');
+        const std::string again = dir.file("again" + std::to_string(round) + ".vlq");
+        auto w0 = Clock::now();
+        int db = DkOpenNumbered(nullptr, again.c_str(), 0, 0, 1);
+        DkGatherWrites(db, 1);
+        for (size_t i = 0; i < h.keys.size(); ++i)
+            DkWrite(db, &h.keys[i], nullptr, record.data(), h.sizes[i]);
+        DkGatherWrites(db, 0);
+        DkClose(db);
+        best->writeByKey = std::min(best->writeByKey, Ms(w0, Clock::now()));
+    }
+
     // The same bytes as one plain file.
     std::vector<char> bytes(h.bytes, 'x');
     std::string raw = dir.file("bench" + std::to_string(round) + ".raw");
@@ -196,6 +212,7 @@ int main()
     printf("  job file read cold      %8.1f ms (%lld bytes)   load ratio %6.1f (aim 5)\n", t.cold, t.coldBytes,
            t.load / t.cold);
     printf("  of the load, the file's open %8.1f ms\n", t.open);
-    printf("  %zu records read by key alone %8.1f ms\n", t.records, t.byKey);
+    printf("  %zu records read by key alone %8.1f ms, written by key alone %8.1f ms\n", t.records, t.byKey,
+           t.writeByKey);
     return 0;
 }
