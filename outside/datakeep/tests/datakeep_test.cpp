@@ -66,9 +66,22 @@ protected:
 
 TEST(DatakeepCrc, KnownValueAndFastPathAgreeWithTables) {
     EXPECT_EQ(dk::crc32Update(0, "123456789", 9), 0xCBF43926u);
+    // Both forms against the register shifted a bit at a time, for every length up
+    // to 200 (each step of the tables and of the folding, and their tails).
+    {
+        const std::vector<uint8_t> d = pattern(200, 11);
+        uint32_t bitwise = 0xFFFFFFFFu;
+        for (size_t n = 0; n <= d.size(); ++n) {
+            ASSERT_EQ(dk::crc32Update(0, d.data(), n), ~bitwise) << n;
+            ASSERT_EQ(dk::crc32UpdateTable(0, d.data(), n), ~bitwise) << n;
+            if (n == d.size()) break;
+            bitwise ^= d[n];
+            for (int k = 0; k < 8; ++k) bitwise = (bitwise >> 1) ^ (0xEDB88320u & (0u - (bitwise & 1)));
+        }
+    }
     std::vector<uint8_t> b = pattern(70000, 3);
     // Lengths around the 64-byte and 16-byte steps of the folding, and odd starts.
-    for (size_t n : {0, 1, 15, 16, 63, 64, 65, 79, 80, 127, 128, 129, 1000, 4096, 65537, 69000})
+    for (size_t n : {0, 1, 15, 16, 17, 31, 32, 36, 47, 48, 63, 64, 65, 79, 80, 127, 128, 129, 1000, 4096, 65537, 69000})
         for (size_t off : {0, 1, 7})
             ASSERT_EQ(dk::crc32Update(0x12345678u, b.data() + off, n), dk::crc32UpdateTable(0x12345678u, b.data() + off, n))
                 << n << " " << off;
@@ -207,7 +220,9 @@ TEST_F(Datakeep, LookupsAndWalksMatchAPlainListOfRecords) {
                     }
                     r = byName(name);
                     ASSERT_EQ(DkReadInto(h, nullptr, const_cast<char*>(name.c_str()), &v, 1), r ? 1 : 0) << name;
-                    if (r) EXPECT_EQ(v, r->value);
+                    if (r) {
+                        EXPECT_EQ(v, r->value);
+                    }
                 }
                 }
                 ASSERT_EQ(DkRecordCount(h), static_cast<int>(live.size()));
