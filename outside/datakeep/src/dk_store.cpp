@@ -133,7 +133,20 @@ int Store::open(FileSystem& fs, const std::string& path, int kindIfNew, std::uni
 }
 
 int Store::scan() {
-    std::vector<Scanned> frames;
+    // Each frame is applied once the next whole one is found: only the last can be
+    // torn inside its data, and it is verified whole before it counts. No list of
+    // the frames is kept (an open of a job file would hold 60,000 of them).
+    Scanned pending{};
+    bool havePending = false;
+    int64_t appliedEnd = sizeof(FileHeader);
+    auto apply = [&](const Scanned& s) {
+        // A frame of a table whose defining frame was damaged is passed over (and kept
+        // in the file); its table id is never given to a new table.
+        maxTable_ = std::max<int>(maxTable_, s.head.table);
+        if (!applyFrame(s)) damaged_ = true;
+        lastSequence_ = s.head.sequence;
+        appliedEnd = s.offset + static_cast<int64_t>(sizeof(FrameHead)) + s.head.nameLength + s.head.dataLength;
+    };
     std::vector<uint8_t> window;
     int64_t winStart = 0;
     int64_t off = sizeof(FileHeader);
@@ -165,39 +178,23 @@ int Store::scan() {
         s.offset = off;
         s.name = nameOf(reinterpret_cast<const char*>(p + sizeof h), h.nameLength);
         if (h.op == kOpDelete) std::memcpy(&s.target, p + sizeof h + h.nameLength, 8);
-        frames.push_back(std::move(s));
+        if (havePending) apply(pending);
+        pending = std::move(s);
+        havePending = true;
         lastSeq = h.sequence;
         off = end;
     }
     // A process that died while writing can have left only the last frame torn
     // inside its data: verify that one whole.
-    if (!frames.empty()) {
-        const Scanned& l = frames.back();
+    if (havePending) {
         Entry e;
-        e.offset = l.offset;
-        e.sequence = l.head.sequence;
-        e.nameLength = l.head.nameLength;
-        e.size = l.head.dataLength;
-        if (!verifyFrame(e, nullptr, 0)) frames.pop_back();
+        e.offset = pending.offset;
+        e.sequence = pending.head.sequence;
+        e.nameLength = pending.head.nameLength;
+        e.size = pending.head.dataLength;
+        if (verifyFrame(e, nullptr, 0)) apply(pending);
     }
-    validEnd_ = frames.empty() ? static_cast<int64_t>(sizeof(FileHeader))
-                               : frames.back().offset + static_cast<int64_t>(sizeof(FrameHead)) +
-                                     frames.back().head.nameLength + frames.back().head.dataLength;
-    {
-        // Room for every record at once: most files hold one table.
-        Table& t0 = tableAt(0);
-        t0.slots.reserve(frames.size());
-        size_t want = 16;
-        while (want < 2 * frames.size()) want *= 2;
-        if (t0.keys.buckets.size() < want) t0.keys.buckets.assign(want, KeyIndex::Bucket{0, 0});
-    }
-    for (const Scanned& s : frames) {
-        // A frame of a table whose defining frame was damaged is passed over (and kept
-        // in the file); its table id is never given to a new table.
-        maxTable_ = std::max<int>(maxTable_, s.head.table);
-        if (!applyFrame(s)) damaged_ = true;
-        lastSequence_ = s.head.sequence;
-    }
+    validEnd_ = appliedEnd;
     return 0;
 }
 
