@@ -120,9 +120,8 @@ private:
         };
         std::vector<Bucket> buckets;
         size_t used = 0;
-        // Numbers that differ only in their last three bits land in one run of
-        // eight buckets (one cache line): a job's cell records have neighbouring
-        // numbers and are read one after another. The groups are spread by a hash.
+        // The first bucket a tag is looked for in: every bit of the tag mixed in, as
+        // a job's numbers differ in their low decimal digits.
         size_t home(uint32_t tag) const {
             uint64_t x = uint64_t{tag} * 0xFF51AFD7ED558CCDull;
             x ^= x >> 32;
