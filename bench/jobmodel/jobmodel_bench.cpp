@@ -2,11 +2,14 @@
 // lines) into a datakeep file, closes it, opens it again and reads the job back;
 // then writes and reads the same bytes as one plain file, and reads the job file
 // itself cold (out of the page cache: unbuffered under Windows, dropped from the
-// cache first on the host), the honest ceiling of an open. Prints milliseconds
-// and the ratios; the aims are a load within 5x the cold read and a save within
-// 2x the raw write.
+// cache first on the host), the honest ceiling of an open. Five rounds on a fresh
+// file each; prints the best time of each measure in milliseconds and the ratios
+// of the best; the aims are a load within 5x the cold read and a save within 2x
+// the raw write.
 #include <stdio.h>
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
 #ifdef _WIN32
 #include <windows.h>
@@ -28,11 +31,12 @@ class CountingHost : public DatakeepJobHost {
 public:
     using DatakeepJobHost::DatakeepJobHost;
     size_t bytes = 0;
-    std::vector<int32_t> keys;
+    std::vector<int32_t> keys, sizes;
     bool Store(int32_t key, const void* data, int32_t size) override
     {
         bytes += size_t(size);
         keys.push_back(key);
+        sizes.push_back(size);
         return DatakeepJobHost::Store(key, data, size);
     }
 };
@@ -65,16 +69,21 @@ long long ColdRead(const std::string& path)
 #endif
     return total;
 }
-}  // namespace
+struct Times {
+    double save = 1e30, load = 1e30, open = 1e30, rawWrite = 1e30, rawRead = 1e30, cold = 1e30, byKey = 1e30,
+           writeByKey = 1e30;
+    size_t bytes = 0, records = 0;
+    long long coldBytes = 0;
+    int lines = 0;
+};
 
-int main()
+// One round in its own file; false when something failed.
+bool Round(const td_test::TempDir& dir, int round, int events, Times* best)
 {
-    const int events = 2000;
-    td_test::TempDir dir;
-    CountingHost h(dir.file("bench.vlq"));
+    CountingHost h(dir.file("bench" + std::to_string(round) + ".vlq"));
     if (h.db < 0) {
         fprintf(stderr, "cannot open the job file (%d)\n", h.db);
-        return 1;
+        return false;
     }
     CJobEvent *first = nullptr, *last = nullptr;
     for (int id = 1; id <= events; ++id) {
@@ -98,12 +107,12 @@ int main()
     for (CJobEvent* e = first; e; e = e->m_next)
         if (!e->Save()) {
             fprintf(stderr, "save failed at event %d\n", e->m_id);
-            return 1;
+            return false;
         }
     h.EndSave();
     if (DkGatherWrites(h.db, 0) != 1) {
         fprintf(stderr, "the gathered writes failed\n");
-        return 1;
+        return false;
     }
     DkClose(h.db);
     h.db = -1;
@@ -117,6 +126,7 @@ int main()
 
     auto t2 = Clock::now();
     h.Reopen();
+    auto t2o = Clock::now();
     h.BeginLoad();
     int lines = 0;
     std::vector<CJobEvent*> loaded;
@@ -138,16 +148,30 @@ int main()
     }
     auto k1 = Clock::now();
 
+    // The same records written again by key into a new file, gathered, without the model.
+    {
+        std::vector<char> record(64 * 1024, 'r');
+        const std::string again = dir.file("again" + std::to_string(round) + ".vlq");
+        auto w0 = Clock::now();
+        int db = DkOpenNumbered(nullptr, again.c_str(), 0, 0, 1);
+        DkGatherWrites(db, 1);
+        for (size_t i = 0; i < h.keys.size(); ++i)
+            DkWrite(db, &h.keys[i], nullptr, record.data(), h.sizes[i]);
+        DkGatherWrites(db, 0);
+        DkClose(db);
+        best->writeByKey = std::min(best->writeByKey, Ms(w0, Clock::now()));
+    }
+
     // The same bytes as one plain file.
     std::vector<char> bytes(h.bytes, 'x');
-    std::string raw = dir.file("bench.raw");
+    std::string raw = dir.file("bench" + std::to_string(round) + ".raw");
     auto r0 = Clock::now();
     FILE* f = fopen(raw.c_str(), "wb");
     fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
     auto r1 = Clock::now();
     f = fopen(raw.c_str(), "rb");
-    size_t got = fread(bytes.data(), 1, bytes.size(), f);
+    fread(bytes.data(), 1, bytes.size(), f);
     fclose(f);
     auto r2 = Clock::now();
 
@@ -155,16 +179,40 @@ int main()
     DkClose(h.db);
     h.db = -1;
     auto c0 = Clock::now();
-    const long long cold = ColdRead(h.path);
+    best->coldBytes = ColdRead(h.path);
     auto c1 = Clock::now();
 
-    printf("job model: %d events, %d lines read back, %zu record bytes\n", events, lines, h.bytes);
-    printf("  save through datakeep   %8.1f ms   raw file write %8.1f ms   ratio %6.1f (aim 2)\n", Ms(t0, t1),
-           Ms(r0, r1), Ms(t0, t1) / Ms(r0, r1));
-    printf("  load through datakeep   %8.1f ms   raw file read  %8.1f ms (%zu bytes, page cache)\n", Ms(t2, t3),
-           Ms(r1, r2), got);
-    printf("  job file read cold      %8.1f ms (%lld bytes)   load ratio %6.1f (aim 5)\n", Ms(c0, c1), cold,
-           Ms(t2, t3) / Ms(c0, c1));
-    printf("  %zu records read by key alone %8.1f ms\n", h.keys.size(), Ms(k0, k1));
-    return lines == events * 5 ? 0 : 1;
+    best->save = std::min(best->save, Ms(t0, t1));
+    best->load = std::min(best->load, Ms(t2, t3));
+    best->open = std::min(best->open, Ms(t2, t2o));
+    best->byKey = std::min(best->byKey, Ms(k0, k1));
+    best->rawWrite = std::min(best->rawWrite, Ms(r0, r1));
+    best->rawRead = std::min(best->rawRead, Ms(r1, r2));
+    best->cold = std::min(best->cold, Ms(c0, c1));
+    best->bytes = h.bytes;
+    best->records = h.keys.size();
+    best->lines = lines;
+    return lines == events * 5;
+}
+}  // namespace
+
+int main()
+{
+    const int events = 2000, rounds = 5;
+    td_test::TempDir dir;
+    Times t;
+    for (int r = 0; r < rounds; ++r)
+        if (!Round(dir, r, events, &t))
+            return 1;
+    printf("job model: %d events, %d lines read back, %zu record bytes; best of %d rounds\n", events, t.lines,
+           t.bytes, rounds);
+    printf("  save through datakeep   %8.1f ms   raw file write %8.1f ms   ratio %6.1f (aim 2)\n", t.save,
+           t.rawWrite, t.save / t.rawWrite);
+    printf("  load through datakeep   %8.1f ms   raw file read  %8.1f ms (page cache)\n", t.load, t.rawRead);
+    printf("  job file read cold      %8.1f ms (%lld bytes)   load ratio %6.1f (aim 5)\n", t.cold, t.coldBytes,
+           t.load / t.cold);
+    printf("  of the load, the file's open %8.1f ms\n", t.open);
+    printf("  %zu records read by key alone %8.1f ms, written by key alone %8.1f ms\n", t.records, t.byKey,
+           t.writeByKey);
+    return 0;
 }

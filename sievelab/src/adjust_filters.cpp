@@ -9,20 +9,31 @@
 #include "row_bands.h"
 #include "wrenmix.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define SIEVE_HAVE_SSE2 1
+#endif
+
 namespace {
 
 constexpr char kCategory[] = "Color Adjustment";
 constexpr int32_t kBandRows = 64;  // a table lookup over fewer rows is not worth a thread
 
-// Every target pixel map(its source pixel), the rows in bands over the filter threads.
+// row(in, out, width) for every source and target row, in bands over the filter threads.
+template <class Row>
+void MapRows(const WrenLockInfo& li, Row&& row) {
+    RunBands(li.height, kBandRows, [&](int32_t first, int32_t last, bool) {
+        for (int32_t y = first; y < last; ++y)
+            row(reinterpret_cast<const uint32_t*>(li.secondBase + ptrdiff_t(y) * li.secondStride),
+                reinterpret_cast<uint32_t*>(li.base + ptrdiff_t(y) * li.stride), li.width);
+    });
+}
+
+// Every target pixel map(its source pixel).
 template <class Map>
 void MapPixels(const WrenLockInfo& li, Map&& map) {
-    RunBands(li.height, kBandRows, [&](int32_t first, int32_t last, bool) {
-        for (int32_t y = first; y < last; ++y) {
-            const auto* in = reinterpret_cast<const uint32_t*>(li.secondBase + ptrdiff_t(y) * li.secondStride);
-            auto* out = reinterpret_cast<uint32_t*>(li.base + ptrdiff_t(y) * li.stride);
-            for (int32_t x = 0; x < li.width; ++x) out[x] = map(in[x]);
-        }
+    MapRows(li, [&](const uint32_t* in, uint32_t* out, int32_t width) {
+        for (int32_t x = 0; x < width; ++x) out[x] = map(in[x]);
     });
 }
 
@@ -207,7 +218,27 @@ int PosterizeRegister(FilterHeader* header) {
 int32_t ThresholdImage(WrenImage* target, WrenImage* source, int32_t level) {
     WrenLockInfo li{};
     if (!target || !source || !WrenImageLock(&li, target, source)) return 0;
-    MapPixels(li, [&](uint32_t p) { return (p & 0xFF000000u) | (int32_t(PixelLuminance(p)) < level ? 0u : 0x00FFFFFFu); });
+    auto one = [&](uint32_t p) { return (p & 0xFF000000u) | (int32_t(PixelLuminance(p)) < level ? 0u : 0x00FFFFFFu); };
+    MapRows(li, [&](const uint32_t* in, uint32_t* out, int32_t width) {
+        int32_t x = 0;
+#ifdef SIEVE_HAVE_SSE2
+        // Four pixels at a time, the luminance as PixelLuminance computes it: blue and
+        // red (16-bit halves of the masked word) and green each by their weight.
+        const __m128i redBlue = _mm_set1_epi32(int32_t(3482u << 16 | 1181u)), green = _mm_set1_epi32(11721);
+        const __m128i byteMask = _mm_set1_epi32(0x00FF00FF), low = _mm_set1_epi32(255);
+        const __m128i alphaMask = _mm_set1_epi32(int32_t(0xFF000000u)), colour = _mm_set1_epi32(0x00FFFFFF);
+        const __m128i limit = _mm_set1_epi32(level);
+        for (; x + 4 <= width; x += 4) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+            const __m128i rb = _mm_madd_epi16(_mm_and_si128(p, byteMask), redBlue);
+            const __m128i g = _mm_madd_epi16(_mm_and_si128(_mm_srli_epi32(p, 8), low), green);
+            const __m128i luminance = _mm_srli_epi32(_mm_add_epi32(rb, g), 14);
+            const __m128i white = _mm_andnot_si128(_mm_cmplt_epi32(luminance, limit), colour);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(_mm_and_si128(p, alphaMask), white));
+        }
+#endif
+        for (; x < width; ++x) out[x] = one(in[x]);
+    });
     WrenImageUnlock(&li);
     return 1;
 }

@@ -10,6 +10,11 @@
 
 #include "legal_filters.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define SIEVE_HAVE_SSE2 1
+#endif
+
 namespace {
 
 constexpr char kCategory[] = "VideoCleanup";
@@ -222,30 +227,90 @@ int32_t RemoveFlickerApply(FilterImage* image, KUV*, FilterProgress* progress, F
     });
 }
 
+namespace {
+
+constexpr int kChromaOffsets[] = {-6, -2, 0, 2, 6};
+constexpr int kChromaReach = 6;
+
+#ifdef SIEVE_HAVE_SSE2
+// Pixels x .. x1 - 1 of row y whose every tap lies inside the image, two at a
+// time: each lane adds what WeightedSum::add adds for its pixel, in the same
+// order and with the same operations, so the sums are the same to the bit.
+// Answers where it stopped (an odd pixel is left to the caller).
+int32_t ChromaPairs(const LockedPair& pair, const double (*k)[8], int32_t y, int32_t x, int32_t x1) {
+    const __m128i bytes = _mm_set1_epi32(255);
+    const __m128d full = _mm_set1_pd(255.0);
+    uint32_t* out = pair.targetRow(y);
+    for (; x + 2 <= x1; x += 2) {
+        __m128d a = _mm_setzero_pd(), r = a, g = a, b = a;
+        for (int dy : kChromaOffsets) {
+            const uint32_t* row = pair.sourceRow(y + dy) + x;
+            const double* weights = k[std::abs(dy)];
+            for (int dx : kChromaOffsets) {
+                const __m128d w = _mm_set1_pd(weights[std::abs(dx)]);
+                const __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + dx));
+                const __m128d alpha = _mm_cvtepi32_pd(_mm_srli_epi32(p, 24));
+                a = _mm_add_pd(a, _mm_mul_pd(alpha, w));
+                const __m128d v = _mm_mul_pd(_mm_div_pd(alpha, full), w);
+                r = _mm_add_pd(r, _mm_mul_pd(_mm_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(p, 16), bytes)), v));
+                g = _mm_add_pd(g, _mm_mul_pd(_mm_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(p, 8), bytes)), v));
+                b = _mm_add_pd(b, _mm_mul_pd(_mm_cvtepi32_pd(_mm_and_si128(p, bytes)), v));
+            }
+        }
+        alignas(16) double sa[2], sr[2], sg[2], sb[2];
+        _mm_store_pd(sa, a);
+        _mm_store_pd(sr, r);
+        _mm_store_pd(sg, g);
+        _mm_store_pd(sb, b);
+        for (int i = 0; i < 2; ++i) {
+            WeightedSum sum;
+            sum.a = sa[i];
+            sum.r = sr[i];
+            sum.g = sg[i];
+            sum.b = sb[i];
+            out[x + i] = sum.pixel();
+        }
+    }
+    return x;
+}
+#endif
+
+}  // namespace
+
 int32_t ChromaAntialiasApply(FilterImage* image, KUV*, FilterProgress* progress, FilterHeader*) {
     LockedPair pair(image);
     if (!pair.locked) return 0;
     const double (*k)[8] = ChromaAntialiasKernel();
     const int32_t W = pair.li.width, H = pair.li.height;
-    constexpr int kOffsets[] = {-6, -2, 0, 2, 6};
     return ByColumns(pair, progress, [&](int32_t x0, int32_t x1) {
         // The horizontal offsets inside the image, the same for a whole column.
         int columns[16][5], count[16] = {};
         for (int32_t x = x0; x < x1; ++x)
-            for (int dx : kOffsets)
+            for (int dx : kChromaOffsets)
                 if (x + dx >= 0 && x + dx < W) columns[x - x0][count[x - x0]++] = dx;
-        for (int32_t y = 0; y < H; ++y)
-            for (int32_t x = x0; x < x1; ++x) {
-                WeightedSum sum;
-                for (int dy : kOffsets) {
-                    if (y + dy < 0 || y + dy >= H) continue;
-                    const uint32_t* row = pair.sourceRow(y + dy) + x;
-                    const double* weights = k[std::abs(dy)];
-                    const int* c = columns[x - x0];
-                    for (int i = 0; i < count[x - x0]; ++i) sum.add(row[c[i]], weights[std::abs(c[i])]);
-                }
-                pair.targetRow(y)[x] = sum.pixel();
+        auto one = [&](int32_t x, int32_t y) {
+            WeightedSum sum;
+            for (int dy : kChromaOffsets) {
+                if (y + dy < 0 || y + dy >= H) continue;
+                const uint32_t* row = pair.sourceRow(y + dy) + x;
+                const double* weights = k[std::abs(dy)];
+                const int* c = columns[x - x0];
+                for (int i = 0; i < count[x - x0]; ++i) sum.add(row[c[i]], weights[std::abs(c[i])]);
             }
+            pair.targetRow(y)[x] = sum.pixel();
+        };
+        // The columns whose taps all lie inside the image, on rows whose taps do too.
+        const int32_t in0 = std::max(x0, kChromaReach), in1 = std::min(x1, W - kChromaReach);
+        for (int32_t y = 0; y < H; ++y) {
+            int32_t x = x0;
+#ifdef SIEVE_HAVE_SSE2
+            if (y >= kChromaReach && y < H - kChromaReach && in0 < in1) {
+                for (; x < in0; ++x) one(x, y);
+                x = ChromaPairs(pair, k, y, x, in1);
+            }
+#endif
+            for (; x < x1; ++x) one(x, y);
+        }
     });
 }
 

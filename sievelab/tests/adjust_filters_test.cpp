@@ -162,7 +162,8 @@ TEST(AdjustFilters, ApplyMapsEveryPixelAndKeepsAlpha) {
     };
     for (const Case& c : cases) {
         Header h(EnumFilters(c.index));
-        Picture src(32, 9), dst(32, 9, 0x11223344u);
+        // An odd width: the pixels after the last group of four too.
+        Picture src(35, 9), dst(35, 9, 0x11223344u);
         AllLevels(src);
         src.at(0, 0) = 0x40FFFFFFu;  // white: luminance 255
         FilterImage run = RunOf(src, dst);

@@ -1,5 +1,6 @@
 // Reduce Flicker, Remove Flicker and Chroma Antialiasing: flat areas, lines,
 // transparency, progress and stops, buffers and the shared kernels.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -42,6 +43,42 @@ TEST(FlickerFilters, TwoRunsAtOnceOnTwoThreadsAgree) {
         Apply(apply, source, alone);
         EXPECT_TRUE(a.sameAs(b));
         EXPECT_TRUE(a.sameAs(alone));
+    }
+}
+
+// Chroma Antialiasing against a plain loop over every pixel and its 25 taps (those
+// inside the image), summed in the same order: the same pixels to the bit, on
+// sizes with an inside area of odd and even width and on one too small to have any.
+TEST(FlickerFilters, ChromaAntialiasingEqualsThePlainSumOverEveryTap) {
+    const double (*k)[8] = ChromaAntialiasKernel();
+    const int offsets[] = {-6, -2, 0, 2, 6};
+    for (auto [w, h] : {std::pair{41, 23}, std::pair{64, 20}, std::pair{11, 9}}) {
+        SCOPED_TRACE(w);
+        Picture source(w, h), target(w, h);
+        source.pattern(0x9E3779B9u);
+        for (int x = 0; x < w; x += 5) source.at(x, h / 2) &= 0x00FFFFFFu;  // some transparent pixels
+        ASSERT_EQ(Apply(ChromaAntialiasApply, source, target), FILTER_DONE);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double a = 0, r = 0, g = 0, b = 0;
+                for (int dy : offsets)
+                    for (int dx : offsets) {
+                        if (y + dy < 0 || y + dy >= h || x + dx < 0 || x + dx >= w) continue;
+                        const uint32_t p = source.at(x + dx, y + dy);
+                        const double weight = k[std::abs(dy)][std::abs(dx)];
+                        const double alpha = p >> 24, v = alpha / 255.0 * weight;
+                        a += alpha * weight;
+                        r += (p >> 16 & 255) * v;
+                        g += (p >> 8 & 255) * v;
+                        b += (p & 255) * v;
+                    }
+                auto byte = [](double v) { return uint32_t(v + 0.5); };
+                auto colour = [&](double c) { return a > 0 ? std::clamp(c * 255 / a, 0.0, 255.0) : 0.0; };
+                const uint32_t want = byte(std::clamp(a, 0.0, 255.0)) << 24 | byte(colour(r)) << 16 |
+                                      byte(colour(g)) << 8 | byte(colour(b));
+                ASSERT_EQ(target.at(x, y), want) << x << "," << y;
+            }
+        EXPECT_TRUE(target.padIntact());
     }
 }
 

@@ -417,17 +417,11 @@ bool CJobAction::Load()
     } else if (rec) {
         int32_t key;
         if (Key(0, &key)) {
-            if (JobBlock stored = h.ReadRecord(key)) {
-                size_t size = h.BlockSize(stored);
-                if (const void* p = h.BlockLock(stored)) {
-                    // A record shorter than its 256 bytes counts as absent.
-                    if (JobDecodeActionRecord(p, size, rec)) {
-                        read = true;
-                        m_changed = 0;
-                    }
-                    h.BlockUnlock(stored);
-                }
-                h.BlockFree(stored);
+            JobStoredRecord stored(key);
+            // A record shorter than its 256 bytes counts as absent.
+            if (stored.Data() && JobDecodeActionRecord(stored.Data(), stored.Size(), rec)) {
+                read = true;
+                m_changed = 0;
             }
         }
         ApplyRecord(rec);

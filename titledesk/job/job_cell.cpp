@@ -99,25 +99,21 @@ bool CJobCell::Load()
     bool read = false;
     int32_t key;
     if (RecordKey(&key)) {
-        if (JobBlock rec = h.ReadRecord(key)) {
-            size_t size = h.BlockSize(rec);
-            if (const void* p = h.BlockLock(rec)) {
-                // A record that is short, damaged or of another property counts as
-                // absent: the cell keeps its defaults.
-                JobCellHead stored;
-                if (size >= sizeof stored) {
-                    memcpy(&stored, p, sizeof stored);
-                    void* decoded = JobHeapAlloc(size_t(DataSize()));
-                    if (decoded && stored.propertyId == m_head.propertyId &&
-                        JobDecodeCellRecord(p, size, decoded, size_t(DataSize()))) {
-                        memcpy(data, decoded, size_t(DataSize()));
-                        read = true;
-                    }
-                    JobHeapFree(decoded);
-                }
-                h.BlockUnlock(rec);
+        JobStoredRecord rec(key);
+        // A record that is short, damaged or of another property counts as absent:
+        // the cell keeps its defaults.
+        JobCellHead stored;
+        if (const void* p = rec.Data(); p && rec.Size() >= sizeof stored) {
+            memcpy(&stored, p, sizeof stored);
+            const size_t n = size_t(DataSize());
+            alignas(8) unsigned char local[512];
+            void* decoded = n <= sizeof local ? local : JobHeapAlloc(n);
+            if (decoded && stored.propertyId == m_head.propertyId && JobDecodeCellRecord(p, rec.Size(), decoded, n)) {
+                memcpy(data, decoded, n);
+                read = true;
             }
-            h.BlockFree(rec);
+            if (decoded != local)
+                JobHeapFree(decoded);
         }
     }
     SetData(data);

@@ -151,6 +151,9 @@ public:
     virtual bool RecordsOpen() = 0;            // a job file is open
     virtual JobBlock ReadRecord(int32_t key) = 0;
     virtual bool ReadInto(int32_t key, void* buffer, int32_t size) = 0;
+    // Copies at most capacity bytes of the record into buffer and answers its whole
+    // size; 0 when it is absent, damaged or empty (as ReadRecord's null).
+    virtual int32_t ReadRecordInto(int32_t key, void* buffer, int32_t capacity) = 0;
     virtual bool WriteRecord(int32_t key, const void* data, int32_t size) = 0;
     virtual bool DeleteRecord(int32_t key) = 0;
     virtual bool BackupOpen() = 0;
@@ -361,6 +364,25 @@ public:
     virtual void SetKeepNumbers(bool on) = 0;
 protected:
     ~JobHost() {}
+};
+
+// A record of the job file as read for decoding: a small one into the object
+// itself, a larger one into a block. Reading a job takes tens of thousands of
+// small records; each costs no block this way.
+class JobStoredRecord {
+public:
+    explicit JobStoredRecord(int32_t key);
+    ~JobStoredRecord();
+    JobStoredRecord(const JobStoredRecord&) = delete;
+    JobStoredRecord& operator=(const JobStoredRecord&) = delete;
+    const void* Data() const { return m_data; }  // null when absent
+    size_t Size() const { return m_size; }
+
+private:
+    alignas(8) unsigned char m_local[1024];
+    JobBlock m_block = nullptr;
+    const void* m_data = nullptr;
+    size_t m_size = 0;
 };
 
 // Installs the program's host (once; tests may install theirs per test).

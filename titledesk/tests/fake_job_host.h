@@ -153,6 +153,14 @@ public:
         memcpy(buffer, bytes.data(), bytes.size() < size_t(size) ? bytes.size() : size_t(size));
         return true;
     }
+    int32_t ReadRecordInto(int32_t key, void* buffer, int32_t capacity) override
+    {
+        std::vector<uint8_t> bytes;
+        if (!open || !Find(key, &bytes))
+            return 0;
+        memcpy(buffer, bytes.data(), bytes.size() < size_t(capacity) ? bytes.size() : size_t(capacity));
+        return int32_t(bytes.size());
+    }
     bool WriteRecord(int32_t key, const void* data, int32_t size) override
     {
         if (!open)
@@ -333,6 +341,10 @@ public:
     bool Store(int32_t key, const void* data, int32_t size) override
     {
         return DkWrite(db, &key, nullptr, data, size) == 1;
+    }
+    int32_t ReadRecordInto(int32_t key, void* buffer, int32_t capacity) override
+    {
+        return open ? DkReadInto(db, &key, nullptr, buffer, capacity) : 0;
     }
 };
 

@@ -880,6 +880,23 @@ TEST(JobFile, SavedAndReadBackThroughADatakeepFile)
     DeleteJob(back);
 }
 
+// Records are read into the reader's own buffer when they fit and into a block when
+// they do not: records grown past that buffer (by zero bytes after their fields)
+// read back as the same job, and every block is given back.
+TEST(JobFile, RecordsLargerThanTheReadBufferReadTheSame)
+{
+    FakeJobHost h;
+    CJobEvent* job = BuildJob(h);
+    SaveJob(h, job);
+    DeleteJob(job);
+    for (auto& [key, bytes] : h.records)
+        bytes.resize(bytes.size() + 4096, 0);
+    CJobEvent* back = LoadJob(h, 3);
+    ExpectJobRestored(back);
+    DeleteJob(back);
+    EXPECT_EQ(h.liveBlocks, 0);
+}
+
 TEST(JobFile, RewritePassWritesOnlyWhatChanged)
 {
     FakeJobHost h;

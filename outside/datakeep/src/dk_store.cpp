@@ -21,15 +21,22 @@ constexpr size_t kChunk = 1 << 20;         // streaming reads and compaction wri
 constexpr size_t kKeepBuffer = 4u << 20;   // larger frame buffers are let go after use
 constexpr size_t kSmallKept = 4096;        // frames kept in memory after a write or read
 constexpr size_t kSmallKeptTotal = 256 * 1024;
-constexpr size_t kScanWindow = 64 * 1024;  // open reads frame heads through this window
+constexpr size_t kScanWindow = 1 << 20;    // open reads frame heads through this window (few calls: each costs)
+constexpr size_t kResyncWindow = 64 * 1024;  // the search past damage reads this much at a time
 constexpr size_t kCheckBlock = 4u << 20;    // the check reads the file in blocks of this size
 constexpr size_t kReadAhead = 256 * 1024;   // a sequential run of small reads reads this much at once
 constexpr size_t kGatherBlock = 1u << 20;   // gathered writes go to the file in blocks of about this size
 
 uint32_t headCrc(const FrameHead& h) { return crc32Update(0, &h, kHeadCrcBytes); }
 
-bool headValid(const FrameHead& h) {
-    if (h.magic != kFrameMagic || headCrc(h) != h.headCrc) return false;
+// The head's CRC continued from that of its first 32 bytes (where the body's CRC starts too).
+uint32_t headCrcFrom(uint32_t first32, const FrameHead& h) {
+    return crc32Update(first32, reinterpret_cast<const uint8_t*>(&h) + kCrcHeadBytes, kHeadCrcBytes - kCrcHeadBytes);
+}
+
+// Everything of a valid head but its CRC.
+bool headFieldsValid(const FrameHead& h) {
+    if (h.magic != kFrameMagic) return false;
     if (h.nameLength < 1 || h.nameLength > kMaxNameBytes || h.dataLength > kMaxData) return false;
     switch (h.op) {
     case kOpPut: return true;
@@ -38,6 +45,8 @@ bool headValid(const FrameHead& h) {
     default: return false;
     }
 }
+
+bool headValid(const FrameHead& h) { return headFieldsValid(h) && headCrc(h) == h.headCrc; }
 
 FileHeader makeHeader(int kind) {
     FileHeader h{};
@@ -124,7 +133,20 @@ int Store::open(FileSystem& fs, const std::string& path, int kindIfNew, std::uni
 }
 
 int Store::scan() {
-    std::vector<Scanned> frames;
+    // Each frame is applied once the next whole one is found: only the last can be
+    // torn inside its data, and it is verified whole before it counts. No list of
+    // the frames is kept (an open of a job file would hold 60,000 of them).
+    Scanned pending{};
+    bool havePending = false;
+    int64_t appliedEnd = sizeof(FileHeader);
+    auto apply = [&](const Scanned& s) {
+        // A frame of a table whose defining frame was damaged is passed over (and kept
+        // in the file); its table id is never given to a new table.
+        maxTable_ = std::max<int>(maxTable_, s.head.table);
+        if (!applyFrame(s)) damaged_ = true;
+        lastSequence_ = s.head.sequence;
+        appliedEnd = s.offset + static_cast<int64_t>(sizeof(FrameHead)) + s.head.nameLength + s.head.dataLength;
+    };
     std::vector<uint8_t> window;
     int64_t winStart = 0;
     int64_t off = sizeof(FileHeader);
@@ -156,32 +178,23 @@ int Store::scan() {
         s.offset = off;
         s.name = nameOf(reinterpret_cast<const char*>(p + sizeof h), h.nameLength);
         if (h.op == kOpDelete) std::memcpy(&s.target, p + sizeof h + h.nameLength, 8);
-        frames.push_back(std::move(s));
+        if (havePending) apply(pending);
+        pending = std::move(s);
+        havePending = true;
         lastSeq = h.sequence;
         off = end;
     }
     // A process that died while writing can have left only the last frame torn
     // inside its data: verify that one whole.
-    if (!frames.empty()) {
-        const Scanned& l = frames.back();
+    if (havePending) {
         Entry e;
-        e.offset = l.offset;
-        e.sequence = l.head.sequence;
-        e.nameLength = l.head.nameLength;
-        e.size = l.head.dataLength;
-        if (!verifyFrame(e, nullptr, 0)) frames.pop_back();
+        e.offset = pending.offset;
+        e.sequence = pending.head.sequence;
+        e.nameLength = pending.head.nameLength;
+        e.size = pending.head.dataLength;
+        if (verifyFrame(e, nullptr, 0)) apply(pending);
     }
-    validEnd_ = frames.empty() ? static_cast<int64_t>(sizeof(FileHeader))
-                               : frames.back().offset + static_cast<int64_t>(sizeof(FrameHead)) +
-                                     frames.back().head.nameLength + frames.back().head.dataLength;
-    live_.reserve(frames.size());
-    for (const Scanned& s : frames) {
-        // A frame of a table whose defining frame was damaged is passed over (and kept
-        // in the file); its table id is never given to a new table.
-        maxTable_ = std::max<int>(maxTable_, s.head.table);
-        if (!applyFrame(s)) damaged_ = true;
-        lastSequence_ = s.head.sequence;
-    }
+    validEnd_ = appliedEnd;
     return 0;
 }
 
@@ -191,7 +204,7 @@ int64_t Store::resync(int64_t from, uint64_t lastSeq) {
     std::vector<uint8_t> buf;
     int64_t at = from;
     while (size_ - at >= static_cast<int64_t>(sizeof(FrameHead))) {
-        size_t n = static_cast<size_t>(std::min<int64_t>(kScanWindow, size_ - at));
+        size_t n = static_cast<size_t>(std::min<int64_t>(kResyncWindow, size_ - at));
         buf.resize(n);
         if (!file_->readAt(at, buf.data(), n)) return -1;
         // Candidates start in the first n - 3 bytes; the next window overlaps by 3.
@@ -212,7 +225,7 @@ int64_t Store::resync(int64_t from, uint64_t lastSeq) {
             e.size = h.dataLength;
             if (verifyFrame(e, nullptr, 0)) return pos;
         }
-        if (n < kScanWindow) break;
+        if (n < kResyncWindow) break;
         at += static_cast<int64_t>(n - (sizeof magic - 1));
     }
     return -1;
@@ -234,9 +247,18 @@ bool Store::applyFrame(const Scanned& s) {
     }
     if (!tables_.count(h.table)) return false;
     if (h.op == kOpDelete) {
-        auto it = live_.find(s.target);
-        if (it != live_.end() && it->second.table == h.table) {
-            Entry old = it->second;
+        // The frame names its victim's keys; a victim found otherwise (a file of
+        // another writer) is looked for among every record of the table.
+        Table& t = tableAt(h.table);
+        long slot = findPrimary(t, kind_ == kKeyName ? nameTag(s.name) : static_cast<uint32_t>(h.number),
+                                kind_ == kKeyName ? &s.name : nullptr);
+        if (slot < 0 || t.slots[static_cast<size_t>(slot)].sequence != s.target) {
+            slot = -1;
+            for (size_t i = 0; i < t.slots.size() && slot < 0; ++i)
+                if (t.slots[i].sequence == s.target) slot = static_cast<long>(i);
+        }
+        if (slot >= 0) {
+            Entry old = t.slots[static_cast<size_t>(slot)];
             unindex(old);
         }
         return true;
@@ -249,21 +271,126 @@ bool Store::applyFrame(const Scanned& s) {
     e.nameLength = h.nameLength;
     e.table = h.table;
     e.name = s.name;
-    const Entry* old = kind_ == kKeyName ? findName(h.table, e.name) : findNumber(h.table, e.number);
-    if (old) {
-        Entry o = *old;
-        unindex(o);
-    }
     indexPut(e);
     return true;
 }
 
+uint32_t Store::nameTag(const std::string& name) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (unsigned char c : name) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+long Store::findPrimary(const Table& t, uint32_t tag, const std::string* name) const {
+    const KeyIndex& k = t.keys;
+    if (k.buckets.empty()) return -1;
+    const size_t mask = k.buckets.size() - 1;
+    for (size_t i = k.home(tag);; i = (i + 1) & mask) {
+        const KeyIndex::Bucket& b = k.buckets[i];
+        if (!b.slot1) return -1;
+        if (b.tag != tag) continue;
+        // A number is its own tag; a name's hash may be shared.
+        if (!name || t.slots[b.slot1 - 1].name == *name) return static_cast<long>(b.slot1 - 1);
+    }
+}
+
+void Store::growKeys(Table& t) {
+    KeyIndex& k = t.keys;
+    std::vector<KeyIndex::Bucket> old(std::max<size_t>(16, 2 * k.buckets.size()), KeyIndex::Bucket{0, 0});
+    old.swap(k.buckets);
+    const size_t mask = k.buckets.size() - 1;
+    for (const KeyIndex::Bucket& b : old)
+        if (b.slot1) {
+            size_t i = k.home(b.tag);
+            while (k.buckets[i].slot1) i = (i + 1) & mask;
+            k.buckets[i] = b;
+        }
+}
+
+void Store::keysErase(Table& t, uint32_t slot) {
+    KeyIndex& k = t.keys;
+    const size_t mask = k.buckets.size() - 1;
+    size_t i = k.home(tagOf(t.slots[slot]));
+    while (k.buckets[i].slot1 != slot + 1) i = (i + 1) & mask;
+    // Shifts back the buckets after it that would no longer be found past the hole.
+    for (size_t j = (i + 1) & mask; k.buckets[j].slot1; j = (j + 1) & mask) {
+        const size_t h = k.home(k.buckets[j].tag);
+        if (((j - h) & mask) >= ((j - i) & mask)) {
+            k.buckets[i] = k.buckets[j];
+            i = j;
+        }
+    }
+    k.buckets[i] = KeyIndex::Bucket{0, 0};
+    --k.used;
+}
+
+namespace {
+// An ordered index of a table's live slots by (key(entry), sequence), made on first use.
+template <class Order, class Slots, class Key>
+const Order& ordered(std::unique_ptr<Order>& order, std::pmr::memory_resource* pool, const Slots& slots, Key key) {
+    if (!order) {
+        order = std::make_unique<Order>(pool);
+        for (size_t i = 0; i < slots.size(); ++i)
+            if (slots[i].sequence) order->emplace(std::make_pair(key(slots[i]), slots[i].sequence), i);
+    }
+    return *order;
+}
+}  // namespace
+
+const Store::NumberOrder& Store::numberOrder(const Table& t) const {
+    return ordered(t.byNumber, t.pool, t.slots, [](const Entry& e) { return e.number; });
+}
+
+const Store::NameOrder& Store::nameOrder(const Table& t) const {
+    return ordered(t.byName, t.pool, t.slots, [](const Entry& e) { return e.name; });
+}
+
+bool Store::isLive(const Entry& e) const {
+    const Table* t = table(e.table);
+    if (!t) return false;
+    long slot = primaryOf(*t, e);
+    return slot >= 0 && t->slots[static_cast<size_t>(slot)].sequence == e.sequence;
+}
+
 void Store::indexPut(const Entry& e) {
     Table& t = tableAt(e.table);
-    t.byNumber.emplace(e.number, e.sequence);
-    t.byName.emplace(e.name, e.sequence);
+    const uint32_t tag = tagOf(e);
+    // One probe finds the record e replaces or the bucket for a new key.
+    KeyIndex& k = t.keys;
+    if (2 * (k.used + 1) > k.buckets.size()) growKeys(t);
+    const size_t mask = k.buckets.size() - 1;
+    size_t i = k.home(tag);
+    for (; k.buckets[i].slot1; i = (i + 1) & mask)
+        if (k.buckets[i].tag == tag && (kind_ != kKeyName || t.slots[k.buckets[i].slot1 - 1].name == e.name)) break;
+    uint32_t slot;
+    if (k.buckets[i].slot1) {
+        slot = k.buckets[i].slot1 - 1;
+        Entry& old = t.slots[slot];
+        auto kept = small_.find(old.sequence);
+        if (kept != small_.end()) {
+            smallBytes_ -= kept->second.size();
+            small_.erase(kept);
+        }
+        if (t.byNumber) t.byNumber->erase({old.number, old.sequence});
+        if (t.byName) t.byName->erase({old.name, old.sequence});
+        liveBytes_ -= static_cast<int64_t>(old.frameBytes());
+        old = e;
+    } else {
+        if (!t.freeSlots.empty()) {
+            slot = t.freeSlots.back();
+            t.freeSlots.pop_back();
+            t.slots[slot] = e;
+        } else {
+            slot = static_cast<uint32_t>(t.slots.size());
+            t.slots.push_back(e);
+        }
+        k.buckets[i] = KeyIndex::Bucket{tag, slot + 1};
+        ++k.used;
+        ++t.live;
+    }
+    if (t.byNumber) t.byNumber->emplace(std::make_pair(e.number, e.sequence), slot);
+    if (t.byName) t.byName->emplace(std::make_pair(e.name, e.sequence), slot);
     liveBytes_ += static_cast<int64_t>(e.frameBytes());
-    live_.emplace(e.sequence, e);
 }
 
 void Store::remember(uint64_t sequence, const uint8_t* frame, size_t n) {
@@ -289,10 +416,16 @@ void Store::unindex(const Entry& e) {
         small_.erase(kept);
     }
     Table& t = tableAt(e.table);
-    t.byNumber.erase({e.number, e.sequence});
-    t.byName.erase({e.name, e.sequence});
+    long found = primaryOf(t, e);
+    if (found < 0 || t.slots[static_cast<size_t>(found)].sequence != e.sequence) return;
+    const uint32_t slot = static_cast<uint32_t>(found);
+    keysErase(t, slot);
+    if (t.byNumber) t.byNumber->erase({e.number, e.sequence});
+    if (t.byName) t.byName->erase({e.name, e.sequence});
+    t.slots[slot] = Entry{};
+    t.freeSlots.push_back(slot);
+    --t.live;
     liveBytes_ -= static_cast<int64_t>(e.frameBytes());
-    live_.erase(e.sequence);
 }
 
 const Store::Table* Store::table(int id) const {
@@ -326,27 +459,42 @@ int Store::createTable(const std::string& name) {
     return id;
 }
 
-const Entry* Store::newest(const std::pmr::set<std::pair<int32_t, uint64_t>>& s, int32_t number) const {
-    auto it = s.upper_bound({number, UINT64_MAX});
-    if (it == s.begin()) return nullptr;
-    --it;
-    if (it->first != number) return nullptr;
-    return &live_.at(it->second);
-}
-
 const Entry* Store::findNumber(int table, int32_t number) const {
     const Table* t = this->table(table);
-    return t ? newest(t->byNumber, number) : nullptr;
+    if (!t) return nullptr;
+    if (kind_ != kKeyName) {
+        // Records read in the order they were written sit in consecutive slots:
+        // the one after the last found is tried first.
+        const size_t next = t->lastFound + 1;
+        if (next < t->slots.size() && t->slots[next].sequence && t->slots[next].number == number) {
+            t->lastFound = next;
+            return &t->slots[next];
+        }
+        long slot = findPrimary(*t, static_cast<uint32_t>(number), nullptr);
+        if (slot < 0) return nullptr;
+        t->lastFound = static_cast<size_t>(slot);
+        return &t->slots[static_cast<size_t>(slot)];
+    }
+    // Files keyed by name may hold several records of a number: the newest.
+    const NumberOrder& o = numberOrder(*t);
+    auto it = o.upper_bound({number, UINT64_MAX});
+    if (it == o.begin()) return nullptr;
+    --it;
+    return it->first.first == number ? &t->slots[it->second] : nullptr;
 }
 
 const Entry* Store::findName(int table, const std::string& name) const {
     const Table* t = this->table(table);
     if (!t) return nullptr;
-    auto it = t->byName.upper_bound({name, UINT64_MAX});
-    if (it == t->byName.begin()) return nullptr;
+    if (kind_ == kKeyName) {
+        long slot = findPrimary(*t, nameTag(name), &name);
+        return slot < 0 ? nullptr : &t->slots[static_cast<size_t>(slot)];
+    }
+    const NameOrder& o = nameOrder(*t);
+    auto it = o.upper_bound({name, UINT64_MAX});
+    if (it == o.begin()) return nullptr;
     --it;
-    if (it->first != name) return nullptr;
-    return &live_.at(it->second);
+    return it->first.first == name ? &t->slots[it->second] : nullptr;
 }
 
 const Entry* Store::first(int table) const { return next(table, Cursor{}); }
@@ -355,12 +503,14 @@ const Entry* Store::next(int table, const Cursor& after) const {
     const Table* t = this->table(table);
     if (!t) return nullptr;
     if (kind_ == kKeyName) {
-        auto it = after.started ? t->byName.upper_bound({after.name, UINT64_MAX}) : t->byName.begin();
-        return it == t->byName.end() ? nullptr : &live_.at(it->second);
+        const NameOrder& o = nameOrder(*t);
+        auto it = after.started ? o.upper_bound({after.name, UINT64_MAX}) : o.begin();
+        return it == o.end() ? nullptr : &t->slots[it->second];
     }
-    auto it = after.started ? t->byNumber.upper_bound({after.number, UINT64_MAX}) : t->byNumber.begin();
-    if (it == t->byNumber.end()) return nullptr;
-    return newest(t->byNumber, it->first);
+    // Numbers are unique here.
+    const NumberOrder& o = numberOrder(*t);
+    auto it = after.started ? o.upper_bound({after.number, UINT64_MAX}) : o.begin();
+    return it == o.end() ? nullptr : &t->slots[it->second];
 }
 
 void Store::advance(Cursor& c, const Entry& e) {
@@ -372,16 +522,16 @@ void Store::advance(Cursor& c, const Entry& e) {
 bool Store::nextNumber(int table, int32_t number, int32_t* out) const {
     const Table* t = this->table(table);
     if (!t) return false;
-    auto it = t->byNumber.upper_bound({number, UINT64_MAX});
-    if (it == t->byNumber.end()) return false;
-    *out = it->first;
+    const NumberOrder& o = numberOrder(*t);
+    auto it = o.upper_bound({number, UINT64_MAX});
+    if (it == o.end()) return false;
+    *out = it->first.first;
     return true;
 }
 
 size_t Store::count(int table) const {
     const Table* t = this->table(table);
-    // byName holds one element per live record in every key kind.
-    return t ? t->byName.size() : 0;
+    return t ? t->live : 0;
 }
 
 int64_t Store::deadBytes() const {
@@ -432,7 +582,7 @@ bool Store::appendFrame(uint8_t op, uint16_t table, int32_t number, const std::s
     std::memcpy(p, &h, sizeof h);
     uint32_t crc = crc32Update(0, p, kCrcHeadBytes);
     h.crc = crc32Update(crc, p + sizeof h, h.nameLength + size);
-    h.headCrc = headCrc(h);
+    h.headCrc = headCrcFrom(crc, h);
     std::memcpy(p, &h, sizeof h);
 
     bool ok;
@@ -455,7 +605,8 @@ bool Store::appendFrame(uint8_t op, uint16_t table, int32_t number, const std::s
             else size_ = std::max<int64_t>(file_->size(), validEnd_ + 1);
         }
     }
-    if (ok && op == kOpPut) remember(h.sequence, p, total);
+    // A file written whole through gathering is not read back meanwhile.
+    if (ok && op == kOpPut && !gathering_) remember(h.sequence, p, total);
     if (frame_.capacity() > kKeepBuffer) std::vector<uint8_t>().swap(frame_);
     if (!ok) return false;
     validEnd_ += static_cast<int64_t>(total);
@@ -470,11 +621,6 @@ bool Store::put(int table, int32_t number, const std::string& name, const void* 
     int64_t at = validEnd_;
     uint64_t seq = 0;
     if (!appendFrame(kOpPut, static_cast<uint16_t>(table), number, name, data, size, &seq)) return false;
-    const Entry* old = kind_ == kKeyName ? findName(table, name) : findNumber(table, number);
-    if (old) {
-        Entry o = *old;
-        unindex(o);
-    }
     Entry e;
     e.offset = at;
     e.sequence = seq;
@@ -505,9 +651,13 @@ bool Store::verifyFrame(const Entry& e, void* dst, size_t capacity) {
     const uint8_t* name;
     uint32_t crc;
     FrameHead h;
+    // The head whole and e's; crc left at the CRC of its first 32 bytes.
     auto headOk = [&](const uint8_t* p) {
         std::memcpy(&h, p, sizeof h);
-        return headValid(h) && h.sequence == e.sequence && h.nameLength == e.nameLength && h.dataLength == e.size;
+        if (!headFieldsValid(h) || h.sequence != e.sequence || h.nameLength != e.nameLength || h.dataLength != e.size)
+            return false;
+        crc = crc32Update(0, p, kCrcHeadBytes);
+        return headCrcFrom(crc, h) == h.headCrc;
     };
     auto kept = small_.find(e.sequence);
     if (kept != small_.end() && kept->second.size() == total) {
@@ -517,22 +667,23 @@ bool Store::verifyFrame(const Entry& e, void* dst, size_t capacity) {
     }
     try {
         if (total <= kSmallFrame) {
-            scratch_.resize(total);
-            if (!readFile(e.offset, scratch_.data(), total)) return false;
-            head = scratch_.data();
-            if (!headOk(head)) return false;
-            crc = crc32Update(crc32Update(0, head, kCrcHeadBytes), head + sizeof h, e.nameLength + e.size);
+            // Verified where it lies in the read-ahead window, else read whole.
+            bool windowed = false;
+            head = readView(e.offset, total, &windowed);
+            if (!head || !headOk(head)) return false;
+            crc = crc32Update(crc, head + sizeof h, e.nameLength + e.size);
             if (crc != h.crc) return false;
             name = head + sizeof h;
             if (name[e.nameLength - 1] != 0) return false;
             if (dst && capacity) std::memcpy(dst, name + e.nameLength, std::min<size_t>(capacity, e.size));
-            if (live_.count(e.sequence)) remember(e.sequence, head, total);
+            // Frames of the window are cheap to read again; others are kept.
+            if (!windowed && isLive(e)) remember(e.sequence, head, total);
             return true;
         }
         uint8_t hn[sizeof(FrameHead) + kMaxNameBytes];
         if (!file_->readAt(e.offset, hn, sizeof h + e.nameLength)) return false;
         if (!headOk(hn) || hn[sizeof h + e.nameLength - 1] != 0) return false;
-        crc = crc32Update(crc32Update(0, hn, kCrcHeadBytes), hn + sizeof h, e.nameLength);
+        crc = crc32Update(crc, hn + sizeof h, e.nameLength);
         int64_t at = e.offset + static_cast<int64_t>(sizeof h) + e.nameLength;
         size_t direct = dst ? std::min<size_t>(capacity, e.size) : 0;
         if (direct) {
@@ -559,7 +710,7 @@ bool Store::verifyFrame(const Entry& e, void* dst, size_t capacity) {
     }
 }
 
-bool Store::readFile(int64_t offset, void* buffer, size_t n) {
+const uint8_t* Store::readView(int64_t offset, size_t n, bool* windowed) {
     const bool sequential = offset == lastReadEnd_;
     lastReadEnd_ = offset + static_cast<int64_t>(n);
     auto inWindow = [&] {
@@ -574,11 +725,10 @@ bool Store::readFile(int64_t offset, void* buffer, size_t n) {
             if (file_->readAt(offset, ahead_.data(), want)) aheadStart_ = offset;
         }
     }
-    if (inWindow()) {
-        std::memcpy(buffer, ahead_.data() + (offset - aheadStart_), n);
-        return true;
-    }
-    return file_->readAt(offset, buffer, n);
+    *windowed = inWindow();
+    if (*windowed) return ahead_.data() + (offset - aheadStart_);
+    scratch_.resize(n);
+    return file_->readAt(offset, scratch_.data(), n) ? scratch_.data() : nullptr;
 }
 
 bool Store::flushGathered() {
@@ -689,10 +839,11 @@ bool Store::compact() {
     try {
         // Every live frame in its order, copied as it stands (a damaged one stays damaged).
         std::vector<const Entry*> frames;
-        frames.reserve(live_.size() + tables_.size());
-        for (const auto& [id, t] : tables_)
+        for (const auto& [id, t] : tables_) {
             if (id != 0) frames.push_back(&t.frame);
-        for (const auto& [seq, e] : live_) frames.push_back(&e);
+            for (const Entry& e : t.slots)
+                if (e.sequence) frames.push_back(&e);
+        }
         std::sort(frames.begin(), frames.end(),
                   [](const Entry* a, const Entry* b) { return a->sequence < b->sequence; });
         std::vector<uint8_t> buf;

@@ -15,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <memory_resource>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -109,14 +108,55 @@ public:
 
 private:
     Store(FileSystem& fs, std::string path, std::unique_ptr<File> file);
+    // A table's records: entries in slots, found by their primary key (the number,
+    // or the name in files keyed by name) through an open-addressed table of slot
+    // indices. The ordered indexes, needed only by walks and by lookups on the
+    // other key, are built on first use and kept from then on: a job file opened
+    // and read by number never builds them.
+    struct KeyIndex {
+        struct Bucket {
+            uint32_t tag;    // the number, or the name's hash
+            uint32_t slot1;  // slot + 1; 0 empty
+        };
+        std::vector<Bucket> buckets;
+        size_t used = 0;
+        // The first bucket a tag is looked for in: every bit of the tag mixed in, as
+        // a job's numbers differ in their low decimal digits.
+        size_t home(uint32_t tag) const {
+            uint64_t x = uint64_t{tag} * 0xFF51AFD7ED558CCDull;
+            x ^= x >> 32;
+            x *= 0xC4CEB9FE1A85EC53ull;
+            return static_cast<size_t>(x >> 40) & (buckets.size() - 1);
+        }
+    };
+    using NumberOrder = std::pmr::map<std::pair<int32_t, uint64_t>, uint32_t>;
+    using NameOrder = std::pmr::map<std::pair<std::string, uint64_t>, uint32_t>;
     struct Table {
-        explicit Table(std::pmr::memory_resource* pool) : byNumber(pool), byName(pool) {}
+        explicit Table(std::pmr::memory_resource* pool) : pool(pool) {}
+        std::pmr::memory_resource* pool;
         std::string name;
         Entry frame;  // its defining frame (none for table 0)
-        std::pmr::set<std::pair<int32_t, uint64_t>> byNumber;
-        std::pmr::set<std::pair<std::string, uint64_t>> byName;
+        std::vector<Entry> slots;  // a free slot has sequence 0
+        std::vector<uint32_t> freeSlots;
+        size_t live = 0;
+        mutable size_t lastFound = SIZE_MAX;  // the slot findNumber last answered
+        KeyIndex keys;
+        mutable std::unique_ptr<NumberOrder> byNumber;
+        mutable std::unique_ptr<NameOrder> byName;
     };
     Table& tableAt(int id) { return tables_.try_emplace(id, &pool_).first->second; }
+    static uint32_t nameTag(const std::string& name);
+    uint32_t tagOf(const Entry& e) const { return kind_ == kKeyName ? nameTag(e.name) : static_cast<uint32_t>(e.number); }
+    // The slot of the live record with e's primary key, or -1.
+    long findPrimary(const Table& t, uint32_t tag, const std::string* name) const;
+    long primaryOf(const Table& t, const Entry& e) const {
+        return findPrimary(t, tagOf(e), kind_ == kKeyName ? &e.name : nullptr);
+    }
+    void growKeys(Table& t);  // twice the buckets
+    void keysErase(Table& t, uint32_t slot);
+    const NumberOrder& numberOrder(const Table& t) const;
+    const NameOrder& nameOrder(const Table& t) const;
+    bool isLive(const Entry& e) const;
     struct Scanned {
         FrameHead head;
         int64_t offset;
@@ -128,9 +168,9 @@ private:
     // The offset of the first whole frame at or after from with a sequence above
     // lastSeq, or -1.
     int64_t resync(int64_t from, uint64_t lastSeq);
+    // Indexes e, replacing the record of its primary key.
     void indexPut(const Entry& e);
     void unindex(const Entry& e);
-    const Entry* newest(const std::pmr::set<std::pair<int32_t, uint64_t>>& s, int32_t number) const;
     bool appendFrame(uint8_t op, uint16_t table, int32_t number, const std::string& name, const void* data,
                      uint32_t size, uint64_t* sequence);
     bool verifyFrame(const Entry& e, void* dst, size_t capacity);
@@ -145,12 +185,9 @@ private:
     int64_t validEnd_ = 0;  // end of the last whole frame
     int64_t liveBytes_ = 0; // frames of live records and of tables
     uint64_t lastSequence_ = 0;
-    // The index's nodes, one per record in each of three structures, come from
-    // one pool: an open of a job file makes 180,000 of them and a close frees
-    // them all, far cheaper there than one heap call each.
+    // The ordered indexes' nodes come from one pool, freed all at once at close.
     std::pmr::unsynchronized_pool_resource pool_;
     std::map<int, Table> tables_;
-    std::pmr::unordered_map<uint64_t, Entry> live_{&pool_};
     void remember(uint64_t sequence, const uint8_t* frame, size_t n);
     // Small frames this handle wrote or verified, by sequence: the record files read
     // their header record before every push and step, and the file cannot change
@@ -160,7 +197,8 @@ private:
     // Reads of small frames that follow one another in the file (a job read back in
     // the order it was written) are served from one larger read ahead of them. Only
     // this handle writes the file; the window is let go at every write.
-    bool readFile(int64_t offset, void* buffer, size_t n);
+    // n bytes at offset: in the window, or read into scratch_; null when they cannot be read.
+    const uint8_t* readView(int64_t offset, size_t n, bool* windowed);
     void dropReadAhead() { aheadStart_ = -1; }
     std::vector<uint8_t> ahead_;
     int64_t aheadStart_ = -1;

@@ -2,6 +2,7 @@
 // reopen, reads, walks, tables, crashes, compaction, damage and locking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -65,9 +66,22 @@ protected:
 
 TEST(DatakeepCrc, KnownValueAndFastPathAgreeWithTables) {
     EXPECT_EQ(dk::crc32Update(0, "123456789", 9), 0xCBF43926u);
+    // Both forms against the register shifted a bit at a time, for every length up
+    // to 200 (each step of the tables and of the folding, and their tails).
+    {
+        const std::vector<uint8_t> d = pattern(200, 11);
+        uint32_t bitwise = 0xFFFFFFFFu;
+        for (size_t n = 0; n <= d.size(); ++n) {
+            ASSERT_EQ(dk::crc32Update(0, d.data(), n), ~bitwise) << n;
+            ASSERT_EQ(dk::crc32UpdateTable(0, d.data(), n), ~bitwise) << n;
+            if (n == d.size()) break;
+            bitwise ^= d[n];
+            for (int k = 0; k < 8; ++k) bitwise = (bitwise >> 1) ^ (0xEDB88320u & (0u - (bitwise & 1)));
+        }
+    }
     std::vector<uint8_t> b = pattern(70000, 3);
     // Lengths around the 64-byte and 16-byte steps of the folding, and odd starts.
-    for (size_t n : {0, 1, 15, 16, 63, 64, 65, 79, 80, 127, 128, 129, 1000, 4096, 65537, 69000})
+    for (size_t n : {0, 1, 15, 16, 17, 31, 32, 36, 47, 48, 63, 64, 65, 79, 80, 127, 128, 129, 1000, 4096, 65537, 69000})
         for (size_t off : {0, 1, 7})
             ASSERT_EQ(dk::crc32Update(0x12345678u, b.data() + off, n), dk::crc32UpdateTable(0x12345678u, b.data() + off, n))
                 << n << " " << off;
@@ -119,6 +133,139 @@ TEST_F(Datakeep, RecordsOfEveryKeyKindSurviveReopen) {
             DkFree(blk);
             EXPECT_STREQ(name, "three");
             EXPECT_EQ(size, 17);
+        }
+        EXPECT_NE(DkCheck(h, -1), 0);
+        DkClose(h);
+    }
+}
+
+// Many random writes, replacements and deletes by number and by name, with lookups
+// on either key and walks starting at random moments, against a plain list of the
+// live records; the file is reopened between rounds (deletes then come from the
+// file's own frames). Hash collisions and slot reuse are covered by the volume.
+TEST_F(Datakeep, LookupsAndWalksMatchAPlainListOfRecords) {
+    struct Rec {
+        int32_t number;
+        std::string name;
+        uint64_t order;  // when written
+        uint8_t value;
+    };
+    for (int kind : {DK_KEY_NUMBER, DK_KEY_NAME, DK_KEY_DUAL}) {
+        SCOPED_TRACE(kind);
+        const std::string p = dir.file("model" + std::to_string(kind));
+        std::vector<Rec> live;
+        uint64_t clock = 0;
+        uint32_t x = 12345u + static_cast<uint32_t>(kind);
+        auto rnd = [&](uint32_t n) {
+            x = x * 1103515245u + 12345u;
+            return (x >> 8) % n;
+        };
+        // The newest live record matching, or null.
+        auto newest = [&](auto match) {
+            const Rec* best = nullptr;
+            for (const Rec& r : live)
+                if (match(r) && (!best || r.order > best->order)) best = &r;
+            return best;
+        };
+        auto byNumber = [&](int32_t n) { return newest([&](const Rec& r) { return r.number == n; }); };
+        auto byName = [&](const std::string& s) { return newest([&](const Rec& r) { return r.name == s; }); };
+        auto drop = [&](const Rec* r) { live.erase(live.begin() + (r - live.data())); };
+        for (int round = 0; round < 4; ++round) {
+            int h = openKind(p, kind);
+            ASSERT_GE(h, 0);
+            const int walkAt = static_cast<int>(rnd(3000));
+            for (int op = 0; op < 3000; ++op) {
+                // Numbers spaced as a job's keys are, names from a small set so they repeat.
+                int32_t number = static_cast<int32_t>(rnd(400)) * 1000 - 50000;
+                std::string name = rnd(4) ? "n" + std::to_string(rnd(300)) : "";
+                const uint8_t value = static_cast<uint8_t>(rnd(256));
+                switch (rnd(8)) {
+                case 0: case 1: case 2: {  // write by number (and name)
+                    ASSERT_EQ(DkWrite(h, &number, name.c_str(), &value, 1), 1);
+                    const Rec* old = kind == DK_KEY_NAME ? byName(name) : byNumber(number);
+                    if (old) drop(old);
+                    live.push_back({number, name, ++clock, value});
+                    break;
+                }
+                case 3: {  // write by name alone
+                    ASSERT_EQ(DkWrite(h, nullptr, name.c_str(), &value, 1), 1);
+                    int32_t n = 0;
+                    if (kind != DK_KEY_NAME)
+                        if (const Rec* r = byName(name)) n = r->number;
+                    const Rec* old = kind == DK_KEY_NAME ? byName(name) : byNumber(n);
+                    if (old) drop(old);
+                    live.push_back({n, name, ++clock, value});
+                    break;
+                }
+                case 4: {  // delete by number
+                    const Rec* r = byNumber(number);
+                    ASSERT_EQ(DkDelete(h, &number, nullptr), r ? 1 : 0);
+                    if (r) drop(r);
+                    break;
+                }
+                case 5: {  // delete by name
+                    const Rec* r = byName(name);
+                    ASSERT_EQ(DkDelete(h, nullptr, name.c_str()), r ? 1 : 0);
+                    if (r) drop(r);
+                    break;
+                }
+                default: {  // lookups on either key
+                    const Rec* r = byNumber(number);
+                    char got[DK_NAME_SIZE] = "?";
+                    uint8_t v = 0;
+                    ASSERT_EQ(DkReadInto(h, &number, got, &v, 1), r ? 1 : 0) << number;
+                    if (r) {
+                        EXPECT_EQ(v, r->value);
+                        EXPECT_EQ(got, r->name);
+                    }
+                    r = byName(name);
+                    ASSERT_EQ(DkReadInto(h, nullptr, const_cast<char*>(name.c_str()), &v, 1), r ? 1 : 0) << name;
+                    if (r) {
+                        EXPECT_EQ(v, r->value);
+                    }
+                }
+                }
+                ASSERT_EQ(DkRecordCount(h), static_cast<int>(live.size()));
+                if (op == walkAt) {
+                    // The walk and the keys in order, after which the ordered indexes are kept up to date.
+                    std::vector<Rec> order = live;
+                    std::sort(order.begin(), order.end(), [&](const Rec& a, const Rec& b) {
+                        return kind == DK_KEY_NAME ? a.name < b.name : a.number < b.number;
+                    });
+                    int32_t n = 0, size = 0;
+                    char got[DK_NAME_SIZE];
+                    size_t i = 0;
+                    for (void* b = DkFirstRecord(h, &n, got, &size); b; b = DkNextRecord(h, &n, got, &size), ++i) {
+                        ASSERT_LT(i, order.size());
+                        EXPECT_EQ(n, order[i].number);
+                        EXPECT_EQ(got, order[i].name);
+                        EXPECT_EQ(*static_cast<uint8_t*>(b), order[i].value);
+                        DkFree(b);
+                    }
+                    EXPECT_EQ(i, order.size());
+                    std::vector<int32_t> numbers, expected;
+                    for (const Rec& r : live) expected.push_back(r.number);
+                    std::sort(expected.begin(), expected.end());
+                    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+                    int32_t key = INT32_MIN;
+                    while (DkNextKey(h, &key, 0, 0, 0)) numbers.push_back(key);
+                    EXPECT_EQ(numbers, expected);
+                }
+            }
+            DkClose(h);
+        }
+        int h = openKind(p, kind);
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(DkRecordCount(h), static_cast<int>(live.size()));
+        for (const Rec& r : live) {
+            uint8_t v = 0;
+            int32_t n = r.number;
+            if (kind == DK_KEY_NAME) {
+                ASSERT_EQ(DkReadInto(h, nullptr, const_cast<char*>(r.name.c_str()), &v, 1), 1);
+            } else {
+                ASSERT_EQ(DkReadInto(h, &n, nullptr, &v, 1), 1);
+            }
+            EXPECT_EQ(v, r.value);
         }
         EXPECT_NE(DkCheck(h, -1), 0);
         DkClose(h);

@@ -108,6 +108,10 @@ bool ProgramJobHost::OnlineFilesFlag() { return g_onlineMode != 0; }
 bool ProgramJobHost::RecordsOpen() { return JobFileRecordsOpen(); }
 JobBlock ProgramJobHost::ReadRecord(int32_t key) { return JobFileReadRecord(key); }
 bool ProgramJobHost::ReadInto(int32_t key, void* buffer, int32_t size) { return JobFileReadInto(key, buffer, size); }
+int32_t ProgramJobHost::ReadRecordInto(int32_t key, void* buffer, int32_t capacity)
+{
+    return JobFileReadRecordInto(key, buffer, capacity);
+}
 bool ProgramJobHost::WriteRecord(int32_t key, const void* data, int32_t size) {
     return JobFileWriteRecord(key, data, size);
 }

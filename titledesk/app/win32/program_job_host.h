@@ -68,6 +68,7 @@ public:
     bool RecordsOpen() override;
     JobBlock ReadRecord(int32_t key) override;
     bool ReadInto(int32_t key, void* buffer, int32_t size) override;
+    int32_t ReadRecordInto(int32_t key, void* buffer, int32_t capacity) override;
     bool WriteRecord(int32_t key, const void* data, int32_t size) override;
     bool DeleteRecord(int32_t key) override;
     bool BackupOpen() override;

@@ -146,6 +146,8 @@ enum { kJobDialogOpen = 0, kJobDialogSave = 1, kJobDialogDelete = 2 };
 bool JobFileRecordsOpen();
 JobBlock JobFileReadRecord(int32_t key);
 bool JobFileReadInto(int32_t key, void* buffer, int32_t size);
+// At most capacity bytes of the record; its size, 0 when absent, damaged or empty.
+int32_t JobFileReadRecordInto(int32_t key, void* buffer, int32_t capacity);
 bool JobFileWriteRecord(int32_t key, const void* data, int32_t size);
 bool JobFileDeleteRecord(int32_t key);
 bool JobFileSourceOpen();

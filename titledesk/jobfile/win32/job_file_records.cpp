@@ -78,6 +78,16 @@ JobBlock JobFileReadRecord(int32_t key)
     return BlockOf(rec, size);
 }
 
+int32_t JobFileReadRecordInto(int32_t key, void* buffer, int32_t capacity)
+{
+    if (!JobFileRecordsOpen() || capacity < 0)
+        return 0;
+    const int32_t size = DkReadInto(JobDb().handle, &key, nullptr, buffer, capacity);
+    if (size > 0)
+        JobDb().lastKey = key;
+    return size;
+}
+
 bool JobFileReadInto(int32_t key, void* buffer, int32_t size)
 {
     if (!JobFileRecordsOpen() || size < 0)

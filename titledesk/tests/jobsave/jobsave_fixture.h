@@ -26,6 +26,10 @@ public:
     bool RecordsOpen() override { return JobFileRecordsOpen(); }
     JobBlock ReadRecord(int32_t key) override { return JobFileReadRecord(key); }
     bool ReadInto(int32_t key, void* buffer, int32_t size) override { return JobFileReadInto(key, buffer, size); }
+    int32_t ReadRecordInto(int32_t key, void* buffer, int32_t capacity) override
+    {
+        return JobFileReadRecordInto(key, buffer, capacity);
+    }
     bool WriteRecord(int32_t key, const void* data, int32_t size) override
     {
         const bool ok = JobFileWriteRecord(key, data, size);
