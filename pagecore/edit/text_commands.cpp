@@ -46,8 +46,7 @@ void beep() { EditHost().beep(); }
 void applySlot(LAYOUT_REC* p, int slot, int parts) {
     EditRedrawTextStyleUsers(p, -1);
     for (int guard = 0; guard < kWalkGuard && EditNextPickedTE(p, 0, 0); ++guard) {
-        TE_RECORD* record = EditPickedRecord();
-        TE_RECORD* run = record ? LayoutGetCharAttrRun(p, record, -1, ATTR_RUN_MARK) : nullptr;
+        TE_RECORD* run = EditPickedRun(p);
         if (!run) continue;
         TxSetCGroup(run, slot);
         LayoutLoadTextStyle(p, run, 1, parts);
