@@ -185,10 +185,14 @@ void pasteCommand(LAYOUT_REC* p) {
 }
 
 void emptyLine(LAYOUT_REC* p) {
+    EngineRect gone{};
+    LayoutGetTEBounds(p, &gone, BOUNDS_EXTENTS, nullptr);
     EditSetTextSelection(p, 0, 0, SEL_CLEAR);
     static const uint16_t kEmpty[1] = {0};
     const uint16_t* at = kEmpty;
     TextEntryInput(p, &at, nullptr, ENTRY_REPLACE | ENTRY_NO_TABS, nullptr);
+    // The entry draws nothing: the page image shows the line without its old text.
+    renderRect(p, gone);
 }
 
 void cutCommand(LAYOUT_REC* p) {
