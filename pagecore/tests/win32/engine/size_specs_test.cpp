@@ -256,6 +256,37 @@ TEST_F(SizeSpecs, ChangesForASelectedLineReachItsCharactersRuns) {
     EXPECT_TRUE(IsDlgButtonChecked(form(), 2071));
 }
 
+// Every label, check box and radio of both forms shows its whole text on one line
+// (a radio's text beside its circle) and lies inside its form.
+TEST_F(SizeSpecs, EveryLabelOfTheFormsShowsItsWholeText) {
+    for (HWND f : {static_cast<HWND>(TypeSpecsPage().textForm), static_cast<HWND>(TypeSpecsPage().graphicForm)}) {
+        RECT inside{};
+        GetClientRect(f, &inside);
+        for (HWND c = GetWindow(f, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            char name[32] = {}, text[64] = {};
+            GetClassNameA(c, name, sizeof name);
+            GetWindowTextA(c, text, sizeof text);
+            const LONG style = GetWindowLongA(c, GWL_STYLE);
+            const LONG kind = style & 0x0F;
+            const bool button = !_stricmp(name, "Button"), label = !_stricmp(name, "Static");
+            if (!text[0] || !(button || label) || (button && kind == BS_GROUPBOX)) continue;
+            RECT r{};
+            GetWindowRect(c, &r);
+            MapWindowPoints(nullptr, f, reinterpret_cast<POINT*>(&r), 2);
+            EXPECT_LE(r.right, inside.right) << text << " reaches past its form";
+            HDC dc = GetDC(c);
+            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(c, WM_GETFONT, 0, 0)));
+            SIZE extent{};
+            GetTextExtentPoint32A(dc, text, int(std::strlen(text)), &extent);
+            SelectObject(dc, old);
+            ReleaseDC(c, dc);
+            const bool mark = button && !(style & BS_PUSHLIKE) && kind != BS_PUSHBUTTON && kind != BS_DEFPUSHBUTTON;
+            const int room = (r.right - r.left) - (mark ? GetSystemMetrics(SM_CXMENUCHECK) + 4 : 0);
+            EXPECT_LE(extent.cx, room) << "\"" << text << "\" is cut";
+        }
+    }
+}
+
 TEST_F(SizeSpecs, EdgeCombosShowWhatWasChosen) {
     te->txEdgeType = 0;
     reload();
