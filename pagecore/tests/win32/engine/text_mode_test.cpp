@@ -172,6 +172,48 @@ TEST_F(TextModeTest, ABandSelectsTheLinesWhoseBaselinesItCrossesAndAFlatBandNoth
     EXPECT_FALSE(LayoutGetPickSelect(p));
 }
 
+// The selection highlight and a drag's band are inverted onto the view: a repaint of
+// the view while they show keeps them (inverted again on top), so when they go no
+// box or bar of them is left behind.
+TEST_F(TextModeTest, AHighlightOrBandRepaintedWhileShownLeavesNothingWhenItGoes) {
+    type("ONE\rTWO\rTHREE");
+    HWND v = d->view();
+    const EngineRect two = bounds(1);
+    const int x = p->pXPIXELS - 60;
+    const struct {
+        const char* what;
+        std::function<void()> show, end;
+    } cases[] = {
+        {"a selection highlight", [&] { d->command(2954); }, [&] { d->command(2978); }},  // Shift+Home, then Home
+        {"a selection highlight under markers shown again",
+         [&] {
+             d->command(2954);
+             EditBeginUpdate(0);  // the caret and the markers hidden (their places restored) and shown
+             EditEndUpdate();
+         },
+         [&] { d->command(2978); }},
+        {"a band", [&] { d->press(x, two.top + 1); d->moveTo(x + 20, two.top + 1); d->moveTo(x + 30, two.top + 1); },
+         [&] { d->release(x + 30, two.top + 1); }},
+    };
+    // The pixels of the view that a whole repaint changes.
+    auto changedByARepaint = [&] {
+        const std::vector<uint32_t> shown = driver::windowPixels(v);
+        RedrawWindow(v, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        const std::vector<uint32_t> repainted = driver::windowPixels(v);
+        size_t differ = shown.size() == repainted.size() ? 0 : shown.size() + repainted.size();
+        for (size_t i = 0; i < shown.size() && i < repainted.size(); ++i) differ += shown[i] != repainted[i];
+        return differ;
+    };
+    for (const auto& c : cases) {
+        c.show();
+        harness::DrainMessages();
+        EXPECT_EQ(changedByARepaint(), 0u) << c.what << " is gone after a repaint";
+        c.end();
+        harness::DrainMessages();
+        EXPECT_EQ(changedByARepaint(), 0u) << c.what << " left pixels behind";
+    }
+}
+
 TEST_F(TextModeTest, UndoFromTheMenuRestoresTheLineItEmptied) {
     type("ONE");
     d->command(165);  // Shift+Del: the line emptied, with an undo snapshot first
