@@ -221,3 +221,28 @@ TEST(ProgramEngine, TypedTextKeepsComingAfterTheStyleButtonsPaintTheirSamples) {
     EXPECT_TRUE(program_pages::holdsText(pages.begin()->second, "HELLO AGAIN"));
 }
 
+
+// The size and attributes page in the program's mode bar: every Type Styles radio
+// lies whole inside the part of the page its windows show (no label cut at an edge).
+TEST(ProgramEngine, TheTypeStylesRadiosShowWholeInTheModeBar) {
+    ProgramOperator op;
+    op.run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
+    ASSERT_TRUE(op.start());
+    ASSERT_TRUE(op.command(100));  // New
+    for (int id = 2070; id <= 2079; ++id) {
+        HWND radio = descendant(op.frame, id);
+        ASSERT_NE(radio, nullptr) << id;
+        RECT r{};
+        GetWindowRect(radio, &r);
+        // What the windows around it let show: their client areas, on the screen.
+        for (HWND around = GetParent(radio); around; around = GetParent(around)) {
+            RECT shown{};
+            GetClientRect(around, &shown);
+            MapWindowPoints(around, nullptr, reinterpret_cast<POINT*>(&shown), 2);
+            EXPECT_LE(r.right, shown.right) << "radio " << id << " is cut at the right";
+            EXPECT_LE(r.bottom, shown.bottom) << "radio " << id << " is cut at the bottom";
+            if (around == op.frame) break;
+        }
+    }
+    EXPECT_TRUE(op.exit());
+}
