@@ -72,8 +72,7 @@ int attributeFrame(LAYOUT_REC* p, TextChange text, ObjectChange object) {
         slot = caret ? TxCGroup(caret) : 0;
         EditRedrawTextStyleUsers(p, slot);
         for (int guard = 0; guard < WALK_GUARD && EditNextPickedTE(p, 0, 0); ++guard) {
-            TE_RECORD* record = EditPickedRecord();
-            if (TE_RECORD* run = record ? LayoutGetCharAttrRun(p, record, -1, ATTR_RUN_MARK) : nullptr) text(run);
+            if (TE_RECORD* run = EditPickedRun(p)) text(run);
         }
         EditApplyTextStyleChange(p, slot);
     } else if (objectMode(mode)) {

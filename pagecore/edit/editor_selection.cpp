@@ -253,6 +253,11 @@ bool EditNextPickedTE(LAYOUT_REC* p, int all, int step) {
 
 TE_RECORD* EditPickedRecord() { return g_walk.active ? g_walk.record : nullptr; }
 
+TE_RECORD* EditPickedRun(LAYOUT_REC* p) {
+    TE_RECORD* at = EditPickedRecord();
+    return p && at ? LayoutGetCharAttrRun(p, at, -1, ATTR_RUN_MARK) : nullptr;
+}
+
 TE_RECORD* EditGetCaretTE(LAYOUT_REC* p) {
     TE_RECORD* te = p ? currentTE(p) : nullptr;
     if (!te || !(te->txFlags & TX_XLINK)) return te;

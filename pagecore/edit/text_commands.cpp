@@ -46,8 +46,7 @@ void beep() { EditHost().beep(); }
 void applySlot(LAYOUT_REC* p, int slot, int parts) {
     EditRedrawTextStyleUsers(p, -1);
     for (int guard = 0; guard < kWalkGuard && EditNextPickedTE(p, 0, 0); ++guard) {
-        TE_RECORD* record = EditPickedRecord();
-        TE_RECORD* run = record ? LayoutGetCharAttrRun(p, record, -1, ATTR_RUN_MARK) : nullptr;
+        TE_RECORD* run = EditPickedRun(p);
         if (!run) continue;
         TxSetCGroup(run, slot);
         LayoutLoadTextStyle(p, run, 1, parts);
@@ -186,10 +185,14 @@ void pasteCommand(LAYOUT_REC* p) {
 }
 
 void emptyLine(LAYOUT_REC* p) {
+    EngineRect gone{};
+    LayoutGetTEBounds(p, &gone, BOUNDS_EXTENTS, nullptr);
     EditSetTextSelection(p, 0, 0, SEL_CLEAR);
     static const uint16_t kEmpty[1] = {0};
     const uint16_t* at = kEmpty;
     TextEntryInput(p, &at, nullptr, ENTRY_REPLACE | ENTRY_NO_TABS, nullptr);
+    // The entry draws nothing: the page image shows the line without its old text.
+    renderRect(p, gone);
 }
 
 void cutCommand(LAYOUT_REC* p) {

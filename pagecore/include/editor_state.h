@@ -175,6 +175,10 @@ bool EditNextPickedTE(LAYOUT_REC* page, int all, int step);
 // During a walk, the record to change at the place: the current element, or
 // on a walk without selection the caret's run when it is locally modified.
 TE_RECORD* EditPickedRecord();
+// During a walk, the record that governs the character at the place: the picked
+// record, or its attribute run (a selection gives each selected character one),
+// marked as changed (measured again; with a selection, changed away from its slot).
+TE_RECORD* EditPickedRun(LAYOUT_REC* page);
 TE_RECORD* EditGetCaretTE(LAYOUT_REC* page);
 
 // ---- scrolling, refreshing, fitting ----

@@ -38,8 +38,7 @@ int StyleWritePicked(LAYOUT_REC* page, StyleRunWriter write, void* context, int 
         if (flags & STYLE_WRITE_REDRAW) EditRedrawTextStyleUsers(page, slot);
         const bool several = LayoutGetPickSelect(page) != 0;
         for (int guard = 0; guard < WALK_GUARD && EditNextPickedTE(page, 0, 0); ++guard) {
-            TE_RECORD* record = EditPickedRecord();
-            TE_RECORD* run = record ? LayoutGetCharAttrRun(page, record, -1, ATTR_RUN_MARK) : nullptr;
+            TE_RECORD* run = EditPickedRun(page);
             if (!run) continue;
             write(page, run, context);
             if (several) TxSetLocalMod(run, true);

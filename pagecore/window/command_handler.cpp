@@ -644,6 +644,8 @@ void pageStartUp(LAYOUT_REC* page) {
     HostExchangeCrc() = g_commands.startCrc;
     g_commands.pageReady = 1;
     CgEngine().editorReady = 1;
+    // From now on the style buttons and the attribute controls refresh.
+    CgHostCommands().activeFlag = 1;
     EngineWindowState& engine = CgEngine();
     if (HWND panel = static_cast<HWND>(CgHostCommands().panel)) PostMessageA(panel, WM_COMMAND, 1204, 0);
     JRX(1, 3, 0);

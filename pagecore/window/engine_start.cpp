@@ -19,6 +19,7 @@
 #include "window/registry_lists.h"
 #include "window/effect_tabs.h"
 #include "window/engine_state.h"
+#include "window/host_commands.h"
 #include "window/layers_dialog.h"
 #include "window/style_samples.h"
 #include "window/playout.h"
@@ -512,6 +513,7 @@ void CgShutdown(void) {
     if (h.closeSampleCache) h.closeSampleCache();
     CgFrameHandoverClear();
     e.editorReady = 0;
+    CgHostCommands().activeFlag = 0;
     e.started = 0;
 }
 

@@ -86,7 +86,7 @@ void applyRow(int row) {
         const int slot = caret ? TxCGroup(caret) : -1;
         EditRedrawTextStyleUsers(p, slot);
         while (EditNextPickedTE(p, 1, 1))
-            if (TE_RECORD* run = EditPickedRecord()) run->txFont = FontCodeCombine(code, run->txFont);
+            if (TE_RECORD* run = EditPickedRun(p)) run->txFont = FontCodeCombine(code, run->txFont);
         EditApplyTextStyleChange(p, slot);
         FontReleaseGlyphLock();
     }

@@ -267,7 +267,7 @@ void storeText(HWND d, LAYOUT_REC* p, bool undo, bool full) {
         EditUpdateScope b(0);
         if (TE_RECORD* cur = LayoutCurTE(p)) cur->txLeading = int8_t(getI16(d, C_LEADING));
         while (EditNextPickedTE(p, 1, 1)) {
-            TE_RECORD* r = EditPickedRecord();
+            TE_RECORD* r = EditPickedRun(p);
             if (!r) continue;
             r->txHeight = int16_t(height);
             if (widthOk) r->txWidth = width;
@@ -365,7 +365,7 @@ void liveChange(HWND d, int id, int code) {
     }
     if (id == C_SOFTNESS) g.softness = std::clamp<int>(getI16(d, C_SOFTNESS), 0, SHADOW_SOFTNESS_MAX);
     while (EditNextPickedTE(p, 1, 1)) {
-        TE_RECORD* r = EditPickedRecord();
+        TE_RECORD* r = EditPickedRun(p);
         if (!r) continue;
         switch (id) {
         case C_SLANT: r->txSlant = int8_t(getI16(d, C_SLANT)); break;
@@ -552,7 +552,7 @@ void EdgeAttrCombosApply(LAYOUT_REC* p, void* dialog, uintptr_t wParam, intptr_t
         TE_RECORD* caret = EditGetCaretTE(p);
         EditRedrawTextStyleUsers(p, slotOf(caret));
         while (EditNextPickedTE(p, 1, 1))
-            if (TE_RECORD* r = EditPickedRecord()) r->txEdgeType = EdgeByteWrite(r->txEdgeType, combo, item, 0);
+            if (TE_RECORD* r = EditPickedRun(p)) r->txEdgeType = EdgeByteWrite(r->txEdgeType, combo, item, 0);
         EditApplyTextStyleChange(p, slotOf(EditGetCaretTE(p)));
     } else if (objectMode()) {
         GE_RECORD* ge = LayoutCurGE(p);
@@ -661,7 +661,7 @@ intptr_t PageTypeSpecsApply(LAYOUT_REC* p, void* window, uintptr_t wParam, intpt
     if (textModes()) {
         EditUpdateScope b(1);
         while (EditNextPickedTE(p, 1, 1)) {
-            TE_RECORD* r = EditPickedRecord();
+            TE_RECORD* r = EditPickedRun(p);
             if (!r) continue;
             r->txShdwDir = uint8_t((r->txShdwDir & ~7) | g.direction);
             r->txEdgeType = uint8_t((r->txEdgeType & 0x7C) | (g.edgeKind & 3) | (g.secondEdge ? 0x80 : 0));

@@ -65,11 +65,13 @@ void drawOutlineOnView(const OutlinePolygon* o) {
     if (dc) ReleaseDC(view, dc);
 }
 
-// After the page image is painted, the shown markers and the outline go on top again.
+// After the page image is painted, the shown markers, the outline, the selection
+// highlight and the band go on top again.
 void paintOverlays(void* dc) {
     EditUpdateState& s = EditUpdateGlobals();
     EditDrawAllMarkerShapes(dc);
     if (s.outline.count) drawOutline(static_cast<HDC>(dc), &s.outline);
+    EditRepaintInvertedOverlays(dc);
 }
 
 void showPageNumber(const char* text) {

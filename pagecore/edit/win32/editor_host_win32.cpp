@@ -87,13 +87,7 @@ public:
         HWND v = view();
         HDC dc = v ? GetDC(v) : nullptr;
         if (!dc) return;
-        const int rop = SetROP2(dc, R2_XORPEN);
-        HGDIOBJ pen = SelectObject(dc, GetStockObject(WHITE_PEN));
-        HGDIOBJ brush = SelectObject(dc, GetStockObject(HOLLOW_BRUSH));
-        Rectangle(dc, r.left, r.top, r.right + 1, r.bottom + 1);
-        SelectObject(dc, brush);
-        SelectObject(dc, pen);
-        SetROP2(dc, rop);
+        invertBand(dc, r);
         ReleaseDC(v, dc);
     }
 
@@ -178,6 +172,13 @@ private:
         if (pieces.empty() || !v) return;
         HDC dc = GetDC(v);
         if (!dc) return;
+        invertPieces(dc, pieces);
+        ReleaseDC(v, dc);
+    }
+
+public:
+    static void invertPieces(HDC dc, const std::vector<EngineRect>& pieces) {
+        if (pieces.empty()) return;
         int32_t ox = 0, oy = 0;
         EditGetRenderOrigin(CgCurrentLayout(), &ox, &oy);
         HBRUSH b = CreateSolidBrush(RGB(0xF0, 0xF0, 0xF0));
@@ -186,8 +187,19 @@ private:
             PatBlt(dc, r.left - ox, r.top - oy, r.right - r.left + 1, r.bottom - r.top + 1, PATINVERT);
         SelectObject(dc, old);
         DeleteObject(b);
-        ReleaseDC(v, dc);
     }
+    static void invertBand(HDC dc, const EngineRect& r) {
+        const int rop = SetROP2(dc, R2_XORPEN);
+        HGDIOBJ pen = SelectObject(dc, GetStockObject(WHITE_PEN));
+        HGDIOBJ brush = SelectObject(dc, GetStockObject(HOLLOW_BRUSH));
+        Rectangle(dc, r.left, r.top, r.right + 1, r.bottom + 1);
+        SelectObject(dc, brush);
+        SelectObject(dc, pen);
+        SetROP2(dc, rop);
+    }
+    const std::vector<EngineRect>& shownPieces() const { return shown_; }
+
+private:
     std::vector<EngineRect> shown_;
 };
 
@@ -224,5 +236,13 @@ const bool g_installed = (EditSetHost(&g_host), connectWindowLayer(), true);
 }  // namespace
 
 EditorWindowLayer& EditWindowLayer() { return g_layer; }
+
+void EditRepaintInvertedOverlays(void* dc) {
+    HDC d = static_cast<HDC>(dc);
+    if (!d) return;
+    WindowEditorHost::invertPieces(d, g_host.shownPieces());
+    const EditorState& s = CgEditorState();
+    if (s.bandDrawn) WindowEditorHost::invertBand(d, s.bandRect);
+}
 void EditSetToolPanel(void* window) { g_toolPanel = static_cast<HWND>(window); }
 void* EditToolPanel() { return g_toolPanel; }

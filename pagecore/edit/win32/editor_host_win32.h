@@ -21,6 +21,12 @@ struct EditorWindowLayer {
 };
 EditorWindowLayer& EditWindowLayer();
 
+// The selection highlight and the rubber band are inverted onto the view, not
+// kept in the page image: a paint of the page image (dc, clipped to what it
+// painted) removes them there, so they are inverted again on top, and inverting
+// them back later leaves nothing behind.
+void EditRepaintInvertedOverlays(void* dc);
+
 // The tool panel dialog whose child buttons are the tools (ids 1115-1131); NULL none.
 void EditSetToolPanel(void* window);
 void* EditToolPanel();

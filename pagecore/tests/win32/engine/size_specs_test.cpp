@@ -10,6 +10,7 @@
 #include <string>
 
 #include "edit/attribute_commands.h"
+#include "edit/text_entry_input.h"
 #include "edit_mode_switch.h"
 #include "edit_update.h"
 #include "editor_state.h"
@@ -209,6 +210,80 @@ TEST_F(SizeSpecs, AStyleForSeveralPickedElementsIsRefusedAndForOneSelectedLineTa
         s = kept;
         LayoutClearPickSelect(page);
         *EditGetCaretTE(page) = before;
+    }
+}
+
+// A selection gives each selected character an attribute run of its own: a type
+// style, a shadow kind and a height chosen for it reach those runs (the characters
+// show them), and with the selection gone the line as a whole keeps them.
+TEST_F(SizeSpecs, ChangesForASelectedLineReachItsCharactersRuns) {
+    static const uint16_t kText[] = {'H', 'E', 'L', 'L', 'O', 0};
+    const uint16_t* text = kText;
+    {
+        EditUpdateScope b(0);
+        TextEntryInput(page, &text, nullptr, 0, nullptr);
+    }
+    TE_RECORD* line = LayoutCurTE(page);
+    ASSERT_NE(line, nullptr);
+    TxSetCGroup(line, 0);  // a colour slot: no stored attributes to hand on
+    line->txIndex = 0;
+    EditSetTextSelection(page, 0, 0, SEL_TO_CARET);
+    line->txIndex = 5;
+    EditSetTextSelection(page, 0, 0, SEL_EXTEND);
+    LayoutMergeAttrRuns(page, 1, 0, 5);
+    ASSERT_TRUE(line->txFlags & TX_XLINK) << "the selection made no runs";
+    reload();
+    CheckRadioButton(form(), 2070, 2080, 2071);
+    command(2071, BN_CLICKED);  // Embellished
+    SendDlgItemMessageA(form(), 1508, CB_SETCURSEL, 2, 0);
+    command(1508, CBN_CLOSEUP);  // Extrude
+    setI16(1540, 61);
+    command(1540, 4);  // Height, a value change
+    for (int i = 0; i < 5; ++i) {
+        const TE_RECORD* run = LayoutGetCharAttrRun(page, line, i, 0);
+        EXPECT_NE(run, line) << i;
+        EXPECT_TRUE(TxNewStyle(run)) << i;
+        EXPECT_EQ(run->txShdwType, 2) << i;
+        EXPECT_EQ(run->txHeight, 61) << i;
+    }
+    EditSetTextSelection(page, 0, 0, SEL_CLEAR);
+    line = LayoutCurTE(page);
+    EXPECT_FALSE(line->txFlags & TX_XLINK) << "equal runs fold into the line";
+    EXPECT_TRUE(TxNewStyle(line));
+    EXPECT_EQ(line->txShdwType, 2);
+    EXPECT_EQ(line->txHeight, 61);
+    reload();
+    EXPECT_TRUE(IsDlgButtonChecked(form(), 2071));
+}
+
+// Every label, check box and radio of both forms shows its whole text on one line
+// (a radio's text beside its circle) and lies inside its form.
+TEST_F(SizeSpecs, EveryLabelOfTheFormsShowsItsWholeText) {
+    for (HWND f : {static_cast<HWND>(TypeSpecsPage().textForm), static_cast<HWND>(TypeSpecsPage().graphicForm)}) {
+        RECT inside{};
+        GetClientRect(f, &inside);
+        for (HWND c = GetWindow(f, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            char name[32] = {}, text[64] = {};
+            GetClassNameA(c, name, sizeof name);
+            GetWindowTextA(c, text, sizeof text);
+            const LONG style = GetWindowLongA(c, GWL_STYLE);
+            const LONG kind = style & 0x0F;
+            const bool button = !_stricmp(name, "Button"), label = !_stricmp(name, "Static");
+            if (!text[0] || !(button || label) || (button && kind == BS_GROUPBOX)) continue;
+            RECT r{};
+            GetWindowRect(c, &r);
+            MapWindowPoints(nullptr, f, reinterpret_cast<POINT*>(&r), 2);
+            EXPECT_LE(r.right, inside.right) << text << " reaches past its form";
+            HDC dc = GetDC(c);
+            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(c, WM_GETFONT, 0, 0)));
+            SIZE extent{};
+            GetTextExtentPoint32A(dc, text, int(std::strlen(text)), &extent);
+            SelectObject(dc, old);
+            ReleaseDC(c, dc);
+            const bool mark = button && !(style & BS_PUSHLIKE) && kind != BS_PUSHBUTTON && kind != BS_DEFPUSHBUTTON;
+            const int room = (r.right - r.left) - (mark ? GetSystemMetrics(SM_CXMENUCHECK) + 4 : 0);
+            EXPECT_LE(extent.cx, room) << "\"" << text << "\" is cut";
+        }
     }
 }
 

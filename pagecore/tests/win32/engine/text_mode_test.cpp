@@ -15,7 +15,9 @@
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "line_layout.h"
+#include "redraw_queue.h"
 #include "text_model.h"
+#include "wrenmix.h"
 
 namespace {
 
@@ -48,6 +50,18 @@ protected:
             m.wParam = WPARAM(uint8_t(c));
             SendMessageA(d->enginePanel(), WM_COMMAND, 1422, reinterpret_cast<LPARAM>(&m));
         }
+    }
+    // The page image's pixels (the colour bytes).
+    std::vector<uint32_t> framePixels() {
+        const auto* image = static_cast<const WrenImage*>(LayoutGetFrameImage(p));
+        std::vector<uint32_t> out;
+        if (!image || !image->pixels) return out;
+        for (int y = 0; y < image->height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(image->pixels) +
+                                                                size_t(y) * size_t(image->stride));
+            for (int x = 0; x < image->width; ++x) out.push_back(row[x] & 0xFFFFFF);
+        }
+        return out;
     }
     std::string text(int index) {
         std::string out;
@@ -158,6 +172,48 @@ TEST_F(TextModeTest, ABandSelectsTheLinesWhoseBaselinesItCrossesAndAFlatBandNoth
     EXPECT_FALSE(LayoutGetPickSelect(p));
 }
 
+// The selection highlight and a drag's band are inverted onto the view: a repaint of
+// the view while they show keeps them (inverted again on top), so when they go no
+// box or bar of them is left behind.
+TEST_F(TextModeTest, AHighlightOrBandRepaintedWhileShownLeavesNothingWhenItGoes) {
+    type("ONE\rTWO\rTHREE");
+    HWND v = d->view();
+    const EngineRect two = bounds(1);
+    const int x = p->pXPIXELS - 60;
+    const struct {
+        const char* what;
+        std::function<void()> show, end;
+    } cases[] = {
+        {"a selection highlight", [&] { d->command(2954); }, [&] { d->command(2978); }},  // Shift+Home, then Home
+        {"a selection highlight under markers shown again",
+         [&] {
+             d->command(2954);
+             EditBeginUpdate(0);  // the caret and the markers hidden (their places restored) and shown
+             EditEndUpdate();
+         },
+         [&] { d->command(2978); }},
+        {"a band", [&] { d->press(x, two.top + 1); d->moveTo(x + 20, two.top + 1); d->moveTo(x + 30, two.top + 1); },
+         [&] { d->release(x + 30, two.top + 1); }},
+    };
+    // The pixels of the view that a whole repaint changes.
+    auto changedByARepaint = [&] {
+        const std::vector<uint32_t> shown = driver::windowPixels(v);
+        RedrawWindow(v, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        const std::vector<uint32_t> repainted = driver::windowPixels(v);
+        size_t differ = shown.size() == repainted.size() ? 0 : shown.size() + repainted.size();
+        for (size_t i = 0; i < shown.size() && i < repainted.size(); ++i) differ += shown[i] != repainted[i];
+        return differ;
+    };
+    for (const auto& c : cases) {
+        c.show();
+        harness::DrainMessages();
+        EXPECT_EQ(changedByARepaint(), 0u) << c.what << " is gone after a repaint";
+        c.end();
+        harness::DrainMessages();
+        EXPECT_EQ(changedByARepaint(), 0u) << c.what << " left pixels behind";
+    }
+}
+
 TEST_F(TextModeTest, UndoFromTheMenuRestoresTheLineItEmptied) {
     type("ONE");
     d->command(165);  // Shift+Del: the line emptied, with an undo snapshot first
@@ -168,7 +224,8 @@ TEST_F(TextModeTest, UndoFromTheMenuRestoresTheLineItEmptied) {
 }
 
 // After each edit the view shows what a whole repaint of it shows (the page and the
-// markers of the table): no box, bracket or bar of an earlier state is left on it.
+// markers of the table), and the page image what a render of the whole page gives:
+// no box, bracket, bar or letter of an earlier state is left on either.
 TEST_F(TextModeTest, AfterEachEditTheViewShowsNoMarkerOfAnEarlierState) {
     struct Step {
         const char* what;
@@ -182,6 +239,7 @@ TEST_F(TextModeTest, AfterEachEditTheViewShowsNoMarkerOfAnEarlierState) {
         {"a new line", [&] { type("\rTWO"); }},
         {"style 12", [&] { d->command(1012); }},
         {"the line emptied (Shift+Del)", [&] { d->command(165); }},
+        {"typing on the emptied line", [&] { type("NEW"); }},
     };
     HWND v = d->view();
     for (const Step& s : steps) {
@@ -200,6 +258,19 @@ TEST_F(TextModeTest, AfterEachEditTheViewShowsNoMarkerOfAnEarlierState) {
             if (shown[i] != repainted[i] && differ++ == 0) first = i;
         EXPECT_EQ(differ, 0u) << "after " << s.what << ": stale pixels, the first at (" << first % size_t(rc.right)
                               << ", " << first / size_t(rc.right) << ")";
+        // The page image, its queued redraws done, is what a render of the whole page
+        // gives: no letter of an earlier state is left in it.
+        while (EditFlushOneDeferredRedraw()) {
+        }
+        const std::vector<uint32_t> image = framePixels();
+        EditRefreshPage(p, REFRESH_BACKDROP);
+        const std::vector<uint32_t> rendered = framePixels();
+        ASSERT_EQ(image.size(), rendered.size());
+        differ = 0;
+        for (size_t i = 0; i < image.size(); ++i)
+            if (image[i] != rendered[i] && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << "after " << s.what << ": the page image differs from the page, first at pixel "
+                              << first;
     }
 }
 

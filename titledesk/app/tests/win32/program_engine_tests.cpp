@@ -176,7 +176,9 @@ TEST(ProgramEngine, ATextImportInSubtitleFormatFillsOnePagePerParagraph) {
 }  // namespace
 
 // A typed line selected whole (Shift+Home) takes the "Embellished" type style of the
-// size and attributes page: one line is one element, not a mix of styles.
+// size and attributes page: one line is one element, not a mix of styles. The style
+// reaches the selected characters: with the selection gone (Home) the page, loaded
+// again from the caret's characters, still shows it.
 TEST(ProgramEngine, AWholeSelectedLineTakesATypeStyle) {
     ProgramOperator op;
     op.run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
@@ -193,5 +195,54 @@ TEST(ProgramEngine, AWholeSelectedLineTakesATypeStyle) {
     char status[256] = {};
     if (HWND bar = descendant(op.frame, 0xE801)) GetWindowTextA(bar, status, sizeof status);
     EXPECT_EQ(std::string(status).find("Multiple rendering styles"), std::string::npos) << status;
+    ASSERT_TRUE(op.command(2978));  // Home: the selection ends
+    SendMessageTimeoutA(GetParent(embellished), WM_COMMAND, 1215, 0, SMTO_NORMAL, 30000, &answer);
+    EXPECT_EQ(SendMessageA(embellished, BM_GETCHECK, 0, 0), BST_CHECKED) << "the characters lost the style";
+    EXPECT_TRUE(op.exit());
+}
+
+// The style buttons paint their samples on a copy of the page (a new job, the text
+// cursor tool chosen again): the page itself keeps taking the characters typed.
+TEST(ProgramEngine, TypedTextKeepsComingAfterTheStyleButtonsPaintTheirSamples) {
+    ProgramOperator op;
+    op.run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
+    const std::string saved = op.file("typed.vlm");
+    ASSERT_TRUE(op.start());
+    ASSERT_TRUE(op.command(100));   // New
+    ASSERT_TRUE(op.type("HELLO"));
+    ASSERT_TRUE(op.command(1116));  // Text Cursor: every style button repainted
+    ASSERT_TRUE(op.type(" AGAIN"));
+    ASSERT_TRUE(op.command(875));   // the page stored as the event's line
+    op.choose(saved);
+    ASSERT_TRUE(op.command(32773));  // Save As
+    EXPECT_TRUE(op.exit());
+    const auto pages = program_pages::linePages(saved);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(program_pages::holdsText(pages.begin()->second, "HELLO AGAIN"));
+}
+
+
+// The size and attributes page in the program's mode bar: every Type Styles radio
+// lies whole inside the part of the page its windows show (no label cut at an edge).
+TEST(ProgramEngine, TheTypeStylesRadiosShowWholeInTheModeBar) {
+    ProgramOperator op;
+    op.run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
+    ASSERT_TRUE(op.start());
+    ASSERT_TRUE(op.command(100));  // New
+    for (int id = 2070; id <= 2079; ++id) {
+        HWND radio = descendant(op.frame, id);
+        ASSERT_NE(radio, nullptr) << id;
+        RECT r{};
+        GetWindowRect(radio, &r);
+        // What the windows around it let show: their client areas, on the screen.
+        for (HWND around = GetParent(radio); around; around = GetParent(around)) {
+            RECT shown{};
+            GetClientRect(around, &shown);
+            MapWindowPoints(around, nullptr, reinterpret_cast<POINT*>(&shown), 2);
+            EXPECT_LE(r.right, shown.right) << "radio " << id << " is cut at the right";
+            EXPECT_LE(r.bottom, shown.bottom) << "radio " << id << " is cut at the bottom";
+            if (around == op.frame) break;
+        }
+    }
     EXPECT_TRUE(op.exit());
 }
