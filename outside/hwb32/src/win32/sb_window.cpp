@@ -25,6 +25,7 @@ struct Drag {
     int index = -1;
     HWND strip = nullptr;     // a job strip that answered the last hit query
     bool accepted = false;    // the last hit was accepted
+    HWND control = nullptr;   // the window under the point that accepted it, when the frame did not
 } g_drag;
 
 int g_first = 0;               // first visible tile
@@ -154,6 +155,10 @@ HWND stripUnder(HWND under) {
     return nullptr;
 }
 
+bool accepts(const ScrapbookItem& item) {
+    return item.acceptA || item.acceptB || item.accept180 || item.acceptC || item.accept212 || item.accept228;
+}
+
 ScrapbookItem hitItem(const Entry& e, uint32_t variant, HWND under, POINT pt) {
     ScrapbookItem item{};
     item.kind = e.kind;
@@ -181,16 +186,26 @@ void dragMove(HWND w, POINT pt, WPARAM keys) {
     }
     ScrapbookItem item = hitItem(b.store.At(size_t(g_drag.index)), variantOf(keys), under, pt);
     LRESULT r = SendMessageA(noticeTarget(w), g_scrapMessage, 5, reinterpret_cast<LPARAM>(&item));
-    g_drag.accepted = r || item.acceptA || item.acceptB || item.accept180 || item.acceptC || item.accept212 ||
-                      item.accept228;
+    g_drag.accepted = r || accepts(item);
     SB_Free(&item);
+    // What the frame declines, the window under the point may take itself (a
+    // control that passes the notice to its owner, such as a style button).
+    g_drag.control = nullptr;
+    if (!g_drag.accepted && under && under != noticeTarget(w) && ownProcess(under)) {
+        ScrapbookItem asked = hitItem(b.store.At(size_t(g_drag.index)), variantOf(keys), under, pt);
+        if (SendMessageA(under, g_scrapMessage, 5, reinterpret_cast<LPARAM>(&asked)) || accepts(asked)) {
+            g_drag.control = under;
+            g_drag.accepted = true;
+        }
+        SB_Free(&asked);
+    }
     SetCursor(dragCursor(g_drag.accepted));
 }
 
 void drop(HWND w, POINT pt, WPARAM keys) {
     Book& b = TheBook();
     const int index = g_drag.index;
-    HWND strip = g_drag.strip;
+    HWND strip = g_drag.strip, control = g_drag.control;
     const bool accepted = g_drag.accepted;
     endDrag(w);
     if (index < 0 || size_t(index) >= b.store.Count() || (!strip && !accepted)) return;
@@ -202,6 +217,8 @@ void drop(HWND w, POINT pt, WPARAM keys) {
     b.dropping = index;
     if (strip)
         SendMessageA(strip, g_stripMessage, 20, reinterpret_cast<LPARAM>(&item));
+    else if (control && control == under)
+        SendMessageA(control, g_scrapMessage, 1, reinterpret_cast<LPARAM>(&item));
     else
         SendMessageA(noticeTarget(w), g_scrapMessage, 1, reinterpret_cast<LPARAM>(&item));
     b.dropping = -1;
