@@ -208,10 +208,12 @@ TEST_F(EngineConnections, AScrapBookStyleDroppedOnAStyleButtonTakesEffect) {
     drop.hdr.code = 23;
     drop.message = CgEngine().messages[2];
     drop.wParam = 5;  // over the button
+    const uint8_t before = page->TEColor[0][0][8].r;
+    ASSERT_NE(before, 44);
     drop.lParam = reinterpret_cast<LPARAM>(&item);
     EXPECT_EQ(CgMessageProc(panel, WM_NOTIFY, 1009, reinterpret_cast<intptr_t>(&drop)), 1);
     EXPECT_EQ(item.accept212, 1u) << "a style button takes the style";
-    EXPECT_EQ(page->TEColor[0][0][8].r, 0) << "nothing is put in before the drop";
+    EXPECT_EQ(page->TEColor[0][0][8].r, before) << "nothing is put in before the drop";
     drop.wParam = 1;  // dropped
     EXPECT_EQ(CgMessageProc(panel, WM_NOTIFY, 1009, reinterpret_cast<intptr_t>(&drop)), 1);
     EXPECT_EQ(page->TEColor[0][0][8].r, 44);
