@@ -155,6 +155,20 @@ HWND stripUnder(HWND under) {
     return nullptr;
 }
 
+// The deepest shown and enabled window at a screen point: the top-level window
+// there, then its children down to the innermost one that holds the point.
+HWND windowUnder(POINT pt) {
+    HWND w = WindowFromPoint(pt);
+    for (int depth = 0; w && depth < 64; ++depth) {
+        POINT c = pt;
+        ScreenToClient(w, &c);
+        HWND child = ChildWindowFromPointEx(w, c, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED | CWP_SKIPTRANSPARENT);
+        if (!child || child == w) break;
+        w = child;
+    }
+    return w;
+}
+
 bool accepts(const ScrapbookItem& item) {
     return item.acceptA || item.acceptB || item.accept180 || item.acceptC || item.accept212 || item.accept228;
 }
@@ -178,7 +192,7 @@ void endDrag(HWND w) {
 void dragMove(HWND w, POINT pt, WPARAM keys) {
     Book& b = TheBook();
     if (g_drag.index < 0 || size_t(g_drag.index) >= b.store.Count()) return;
-    HWND under = WindowFromPoint(pt);
+    HWND under = windowUnder(pt);
     g_drag.strip = stripUnder(under);
     if (g_drag.strip) {
         SetCursor(dragCursor(true));
@@ -210,7 +224,7 @@ void drop(HWND w, POINT pt, WPARAM keys) {
     endDrag(w);
     if (index < 0 || size_t(index) >= b.store.Count() || (!strip && !accepted)) return;
     const Entry e = b.store.At(size_t(index));
-    HWND under = WindowFromPoint(pt);
+    HWND under = windowUnder(pt);
     ScrapbookItem item = hitItem(e, variantOf(keys), under, pt);
     FillItem(item, e);
     item.variant = variantOf(keys);
