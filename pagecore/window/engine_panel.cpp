@@ -12,6 +12,7 @@
 #include "editor_state.h"
 #include "engine_settings.h"
 #include "engine_util.h"
+#include "hwb32.h"
 #include "jrx32.h"
 #include "layout_file.h"
 #include "layout_ops.h"
@@ -33,7 +34,7 @@
 namespace {
 
 enum : UINT { MSG_LIBRARY_TRANSFER = 0x520, MSG_COMMAND_POSTED = 0x8000, BUTTON_PROPERTY = 1038 };
-enum : int { TIP_PROPERTY = 464, CLOSE_MESSAGE = 2811, STYLE_DROP_CODE = 23 };
+enum : int { TIP_PROPERTY = 464, CLOSE_MESSAGE = 2811 };
 enum : int { TRANSFER_PAGE = 1, TRANSFER_STYLE = 2, TRANSFER_NEWSEDIT = 3 };
 constexpr int kStyleBlockHead = 20;
 constexpr int32_t kNewsEditBlockBytes = 131000;
@@ -268,32 +269,17 @@ intptr_t libraryTransfer(HWND w, WPARAM code, LPARAM lParam) {
     return code == 1 || code == 2 ? result : 0;
 }
 
-struct StyleDrop {
-    NMHDR header;
-    uint32_t field;
-    uint32_t action;
-    uint32_t* data;
-};
-
-intptr_t styleDrop(LPARAM lParam) {
-    auto* d = reinterpret_cast<StyleDrop*>(lParam);
-    LAYOUT_REC* page = CgCurrentLayout();
-    if (!d || !page || d->header.code != STYLE_DROP_CODE) return 0;
-    const int id = int(d->header.idFrom);
-    if (id < 1001 || id > 1032) return 0;
-    if (d->action == 5) return 1;
-    if (d->action != 1 || !d->data) return 0;
-    // The sixth field: a global handle to the bare style transfer record, as the
-    // scrap book keeps it (the registry's head of 0x520 is not part of it).
-    HGLOBAL h = reinterpret_cast<HGLOBAL>(uintptr_t(d->data[5]));
-    if (!h || GlobalSize(h) < sizeof(StyleTransferRecord)) return 1;
-    EditBeginUpdate(1);
-    if (void* p = GlobalLock(h)) {
-        EditPutStyleTransferRecord(page, id - 1001, p, sizeof(StyleTransferRecord));
-        GlobalUnlock(h);
-    }
-    EditEndUpdate();
-    return 1;
+// A style button's scrap-book notice: over a colour chip (slots below 8) or a
+// style button the item is marked as taken; a dropped style record goes into the
+// button's slot, which is repainted.
+intptr_t styleDrop(HWND panel, LPARAM lParam) {
+    const intptr_t r = StyleButtonScrapNotice(reinterpret_cast<const void*>(lParam), 1001, [](ScrapbookItem* item, int slot) {
+        if (slot < 8) item->accept180 = 1;
+        else item->accept212 = 1;
+    });
+    if (r > 0) EditRefreshStyleButtons(1u << ((reinterpret_cast<const NMHDR*>(lParam)->idFrom - 1001) & 31), 1);
+    if (r && panel) SetWindowLongPtrA(panel, DWLP_MSGRESULT, 1);
+    return r ? 1 : 0;
 }
 
 }  // namespace
@@ -334,7 +320,7 @@ intptr_t CgMessageProc(void* window, uint32_t message, uintptr_t wParam, intptr_
             EditEndUpdate();
         }
         return 0;
-    case WM_NOTIFY: return styleDrop(lParam);
+    case WM_NOTIFY: return styleDrop(w, lParam);
     case WM_INITMENUPOPUP:
         if (CgEngine().panelOnly) return 1;
         return CgPrepareMenu(reinterpret_cast<void*>(wParam)) ? 0 : 1;

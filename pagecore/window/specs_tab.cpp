@@ -106,8 +106,11 @@ int SpecsTabPlan(uint32_t options, int nqlTags, SpecsTabEntry out[8]) {
     out[n++] = {"CGStyles", 539, PageStylesProc, false};
     out[n++] = {"Q_LOGOMAP", 540, h.logoMapProc, false};
     out[n++] = {"CGBkgndSpecs", 541, PageBackgroundSpecsProc, false};
+    // The tag page names elements and binds their tags; without the data-source
+    // flag it runs on the "NQL Tags" form, whose data-source switch it disables.
     if (options & START_DATA_SOURCE) out[n++] = {"CGDATASOURCE", 542, h.newsEditAltProc, false};
-    else out[n++] = {nqlTags == 1 ? "CGNewsEdit_2" : "CGNewsEdit", 542, h.newsEditProc, false};
+    else if (nqlTags == 1) out[n++] = {"CGNewsEdit_2", 542, h.newsEditAltProc, false};
+    else out[n++] = {"CGNewsEdit", 542, h.newsEditProc, false};
     out[n++] = {host, 543, DlgEffectTabsProc, true};
     return n;
 }

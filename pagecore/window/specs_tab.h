@@ -41,8 +41,8 @@ void PatternButtonsShow(void* dialog, int first, int count);
 // the least form beside it.
 struct SpecsPageHooks {
     SpecsPageProc logoMapProc;      // "Q_LOGOMAP". NULL: the page shows its template alone
-    SpecsPageProc newsEditProc;     // "CGNewsEdit" / "CGNewsEdit_2". NULL: likewise
-    SpecsPageProc newsEditAltProc;  // "CGDATASOURCE". NULL: likewise
+    SpecsPageProc newsEditProc;     // "CGNewsEdit". NULL: likewise
+    SpecsPageProc newsEditAltProc;  // "CGDATASOURCE" / "CGNewsEdit_2". NULL: likewise
     SpecsPageProc textureMapProc;   // "Q_TEXTUREMAP" run modally with 1. NULL: cancelled (0)
     SpecsPageProc imageFilterProc;  // "Q_IMGFILTER" run modally with the filter word. NULL: unchanged
     // The background library choice. NULL: BackgroundSetFromLibrary.

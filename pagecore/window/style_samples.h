@@ -29,6 +29,12 @@ void* SampleRenderGraphicToButton(LAYOUT_REC* layout, void* button, const Engine
 const char* SampleDefaultText();
 
 // ---- the styles page ----
+struct ScrapbookItem;
+// A style button's notice of a scrap-book drag (WM_NOTIFY code 23 carrying
+// SCRAPBOOK_NOTIFY): over the button (query 5) accept marks the item and the
+// result is -1; a drop (1) of a whole style record puts it into the button's
+// slot (its id - firstId) and the result is 1; anything else 0.
+intptr_t StyleButtonScrapNotice(const void* notice, int firstId, void (*accept)(ScrapbookItem* item, int slot));
 extern "C" intptr_t PageStylesProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 void* StylesPageWindow();
 int16_t& StylesPageVisible();  // 1 shown, 0 hidden, negative: a repaint waits

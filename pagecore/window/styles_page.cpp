@@ -22,15 +22,6 @@ enum : int { kDragStart = 15, kMenu = 18, kClick = 0, kQuery = 5, kDrop = 1 };
 HWND g_page = nullptr;
 int16_t g_visible = 0;
 
-// The notice a style button passes on: the header, then the registered
-// message it got and that message's wParam and lParam.
-struct ButtonNotice {
-    NMHDR header;
-    uint32_t message;
-    uintptr_t wParam;
-    intptr_t lParam;
-};
-
 void focusView() {
     if (HWND v = static_cast<HWND>(CgEngine().viewWindow)) SetFocus(v);
 }
@@ -42,30 +33,48 @@ intptr_t answer(HWND w, intptr_t result) {
     return result;
 }
 
-intptr_t notice(HWND w, const ButtonNotice* n) {
-    const int id = int(n->header.idFrom);
-    if (n->header.code != kDropCode || id < kFirst || id > kLast) return 0;
-    auto* item = reinterpret_cast<ScrapbookItem*>(n->lParam);
-    if (!item) return 0;
-    if (n->wParam == kQuery) {
-        item->accept212 = 1;
-        return answer(w, 1);
+intptr_t notice(HWND w, const void* n) {
+    const intptr_t r = StyleButtonScrapNotice(n, kFirst, [](ScrapbookItem* item, int) { item->accept212 = 1; });
+    if (r > 0) repaintSlot(int(reinterpret_cast<const NMHDR*>(n)->idFrom) - kFirst);
+    return r ? answer(w, 1) : 0;
+}
+
+}  // namespace
+
+// The notice a style button passes on: the header, then the registered
+// message it got and that message's wParam and lParam.
+struct ButtonNotice {
+    NMHDR header;
+    uint32_t message;
+    uintptr_t wParam;
+    intptr_t lParam;
+};
+
+intptr_t StyleButtonScrapNotice(const void* n, int firstId, void (*accept)(ScrapbookItem*, int slot)) {
+    const auto* b = static_cast<const ButtonNotice*>(n);
+    if (!b || b->header.code != kDropCode) return 0;
+    const int slot = int(b->header.idFrom) - firstId;
+    auto* item = reinterpret_cast<ScrapbookItem*>(b->lParam);
+    if (slot < 0 || slot > 31 || !item || b->message != CgEngine().messages[2]) return 0;
+    if (b->wParam == kQuery) {
+        accept(item, slot);
+        return -1;
     }
-    if (n->wParam != kDrop) return 0;
+    if (b->wParam != kDrop) return 0;
     LAYOUT_REC* page = CgCurrentLayout();
     HGLOBAL block = static_cast<HGLOBAL>(SB_ItemGetBlock(item, SB_SLOT_DATA));
     // Only a block that holds a whole record is read.
     if (!page || !block || GlobalSize(block) < sizeof(StyleTransferRecord)) return 0;
     const void* record = GlobalLock(block);
     if (!record) return 0;
-    const int slot = id - kFirst;
     EditBeginUpdate(1);
     EditPutStyleTransferRecord(page, slot, record, sizeof(StyleTransferRecord));
     EditEndUpdate();
     GlobalUnlock(block);
-    repaintSlot(slot);
-    return answer(w, 1);
+    return 1;
 }
+
+namespace {
 
 intptr_t command(HWND w, WPARAM wParam) {
     const int id = LOWORD(wParam);
@@ -124,7 +133,7 @@ extern "C" intptr_t PageStylesProc(void* window, uint32_t message, uintptr_t wPa
         return 1;
     }
     case WM_COMMAND: return command(w, wParam);
-    case WM_NOTIFY: return lParam ? notice(w, reinterpret_cast<const ButtonNotice*>(lParam)) : 0;
+    case WM_NOTIFY: return lParam ? notice(w, reinterpret_cast<const void*>(lParam)) : 0;
     case kShown:
         if (g_visible < 0) PostMessageA(w, WM_COMMAND, kReload, 0);
         g_visible = 1;

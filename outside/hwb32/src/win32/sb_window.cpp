@@ -25,6 +25,7 @@ struct Drag {
     int index = -1;
     HWND strip = nullptr;     // a job strip that answered the last hit query
     bool accepted = false;    // the last hit was accepted
+    HWND control = nullptr;   // the window under the point that accepted it, when the frame did not
 } g_drag;
 
 int g_first = 0;               // first visible tile
@@ -154,6 +155,24 @@ HWND stripUnder(HWND under) {
     return nullptr;
 }
 
+// The deepest shown and enabled window at a screen point: the top-level window
+// there, then its children down to the innermost one that holds the point.
+HWND windowUnder(POINT pt) {
+    HWND w = WindowFromPoint(pt);
+    for (int depth = 0; w && depth < 64; ++depth) {
+        POINT c = pt;
+        ScreenToClient(w, &c);
+        HWND child = ChildWindowFromPointEx(w, c, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED | CWP_SKIPTRANSPARENT);
+        if (!child || child == w) break;
+        w = child;
+    }
+    return w;
+}
+
+bool accepts(const ScrapbookItem& item) {
+    return item.acceptA || item.acceptB || item.accept180 || item.acceptC || item.accept212 || item.accept228;
+}
+
 ScrapbookItem hitItem(const Entry& e, uint32_t variant, HWND under, POINT pt) {
     ScrapbookItem item{};
     item.kind = e.kind;
@@ -173,7 +192,7 @@ void endDrag(HWND w) {
 void dragMove(HWND w, POINT pt, WPARAM keys) {
     Book& b = TheBook();
     if (g_drag.index < 0 || size_t(g_drag.index) >= b.store.Count()) return;
-    HWND under = WindowFromPoint(pt);
+    HWND under = windowUnder(pt);
     g_drag.strip = stripUnder(under);
     if (g_drag.strip) {
         SetCursor(dragCursor(true));
@@ -181,27 +200,39 @@ void dragMove(HWND w, POINT pt, WPARAM keys) {
     }
     ScrapbookItem item = hitItem(b.store.At(size_t(g_drag.index)), variantOf(keys), under, pt);
     LRESULT r = SendMessageA(noticeTarget(w), g_scrapMessage, 5, reinterpret_cast<LPARAM>(&item));
-    g_drag.accepted = r || item.acceptA || item.acceptB || item.accept180 || item.acceptC || item.accept212 ||
-                      item.accept228;
+    g_drag.accepted = r || accepts(item);
     SB_Free(&item);
+    // What the frame declines, the window under the point may take itself (a
+    // control that passes the notice to its owner, such as a style button).
+    g_drag.control = nullptr;
+    if (!g_drag.accepted && under && under != noticeTarget(w) && ownProcess(under)) {
+        ScrapbookItem asked = hitItem(b.store.At(size_t(g_drag.index)), variantOf(keys), under, pt);
+        if (SendMessageA(under, g_scrapMessage, 5, reinterpret_cast<LPARAM>(&asked)) || accepts(asked)) {
+            g_drag.control = under;
+            g_drag.accepted = true;
+        }
+        SB_Free(&asked);
+    }
     SetCursor(dragCursor(g_drag.accepted));
 }
 
 void drop(HWND w, POINT pt, WPARAM keys) {
     Book& b = TheBook();
     const int index = g_drag.index;
-    HWND strip = g_drag.strip;
+    HWND strip = g_drag.strip, control = g_drag.control;
     const bool accepted = g_drag.accepted;
     endDrag(w);
     if (index < 0 || size_t(index) >= b.store.Count() || (!strip && !accepted)) return;
     const Entry e = b.store.At(size_t(index));
-    HWND under = WindowFromPoint(pt);
+    HWND under = windowUnder(pt);
     ScrapbookItem item = hitItem(e, variantOf(keys), under, pt);
     FillItem(item, e);
     item.variant = variantOf(keys);
     b.dropping = index;
     if (strip)
         SendMessageA(strip, g_stripMessage, 20, reinterpret_cast<LPARAM>(&item));
+    else if (control && control == under)
+        SendMessageA(control, g_scrapMessage, 1, reinterpret_cast<LPARAM>(&item));
     else
         SendMessageA(noticeTarget(w), g_scrapMessage, 1, reinterpret_cast<LPARAM>(&item));
     b.dropping = -1;

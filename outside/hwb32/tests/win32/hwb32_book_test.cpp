@@ -49,6 +49,22 @@ LRESULT CALLBACK frameProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcA(w, msg, wp, lp);
 }
 
+std::vector<uint8_t> blockBytes(const ScrapbookItem& item, int offset);
+
+// A control that takes styles itself: marks the item on a hit and records the drop
+// and the size of the record it carries.
+size_t g_droppedRecord = 0;
+LRESULT CALLBACK controlProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == g_scrapMsg && lp) {
+        auto* item = reinterpret_cast<ScrapbookItem*>(lp);
+        g_notices.push_back(Notice{UINT(wp), *item, w});
+        if (wp == 5) item->accept212 = 1;
+        if (wp == 1) g_droppedRecord = blockBytes(*item, SB_SLOT_DATA).size();
+        return 0;
+    }
+    return DefWindowProcA(w, msg, wp, lp);
+}
+
 // A job strip: answers its hit query and records the drop.
 LRESULT CALLBACK stripProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == g_stripMsg) {
@@ -114,6 +130,7 @@ protected:
         registerClass("HwbTestFrame", frameProc);
         registerClass("HwbTestStrip", stripProc);
         registerClass("HwbTestTarget", DefWindowProcA);
+        registerClass("HwbTestControl", controlProc);
         SetEnvironmentVariableA("TD_WORK_DIR", dir.path().string().c_str());
         g_notices.clear();
         g_hitAnswer = 0;
@@ -406,6 +423,43 @@ TEST_F(Scrapbook, CancelledOrUnansweredDragsDropNothing) {
     post(WM_LBUTTONUP, 0, POINT{21, 21});
     pump();
     EXPECT_TRUE(g_notices.empty());
+}
+
+// What the frame declines, a control under the point may take: its hits and the
+// drop go to it, and the frame gets no drop.
+TEST_F(Scrapbook, AControlTheFrameDeclinesTakesTheDropItself) {
+    HWND control = CreateWindowExA(0, "HwbTestControl", "", WS_CHILD | WS_VISIBLE, 400, 200, 100, 100, frame, nullptr,
+                                   nullptr, nullptr);
+    ASSERT_NE(control, nullptr);
+    ScrapbookItem style{};
+    style.kind = SB_KIND_TEXT_STYLE;
+    HGLOBAL record = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 1192);
+    SB_ItemSetBlock(&style, SB_SLOT_DATA, record);
+    SB_ItemSetBlock(&style, SB_SLOT_IMAGE, dibBlock(40, 30, RGB(9, 9, 9)));
+    ASSERT_TRUE(SB_Add(&style));
+    SB_Free(&style);
+    dragTileTo(control);
+    ASSERT_FALSE(g_notices.empty());
+    const Notice& drop = g_notices.back();
+    EXPECT_EQ(drop.code, 1u);
+    EXPECT_EQ(drop.to, control);
+    EXPECT_EQ(drop.item.kind, uint32_t(SB_KIND_TEXT_STYLE));
+    EXPECT_EQ(g_droppedRecord, 1192u);
+    bool frameAsked = false, controlAsked = false;
+    for (const Notice& n : g_notices) {
+        EXPECT_FALSE(n.to == frame && n.code == 1) << "the frame got the drop too";
+        frameAsked |= n.to == frame && n.code == 5;
+        controlAsked |= n.to == control && n.code == 5;
+    }
+    EXPECT_TRUE(frameAsked && controlAsked);
+
+    // The frame accepting first keeps the control out.
+    g_notices.clear();
+    g_hitAnswer = 1;
+    dragTileTo(control);
+    ASSERT_FALSE(g_notices.empty());
+    EXPECT_EQ(g_notices.back().to, frame);
+    for (const Notice& n : g_notices) EXPECT_NE(n.to, control);
 }
 
 TEST_F(Scrapbook, OverTheJobStripTheStripProtocolRuns) {

@@ -24,6 +24,7 @@
 #include "engine_util.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
+#include "hwb32.h"
 #include "lexcheck.h"
 #include "resources/specs_page_ids.h"
 #include "stl_fixture.h"
@@ -189,25 +190,38 @@ TEST_F(EngineConnections, AScrapBookStyleDroppedOnAStyleButtonTakesEffect) {
     page->pInputMode = 1;
     EditSetMode(1);
     const StyleTransferRecord r = textStyle(page, RGBX{44, 55, 66, 0});
-    // The scrap book keeps the bare record in a global block.
+    // The scrap book keeps the bare record in a global block; the style button
+    // passes the book's notice on as its code 23.
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof r);
     std::memcpy(GlobalLock(h), &r, sizeof r);
     GlobalUnlock(h);
+    ScrapbookItem item{};
+    ASSERT_TRUE(SB_ItemSetBlock(&item, SB_SLOT_DATA, h));
     struct {
-        NMHDR header;
-        uint32_t field, action;
-        uint32_t* data;
+        NMHDR hdr;
+        uint32_t message;
+        uintptr_t wParam;
+        intptr_t lParam;
     } drop{};
-    uint32_t fields[6] = {0, 0, 0, 0, 0, uint32_t(reinterpret_cast<uintptr_t>(h))};
-    drop.header.hwndFrom = panel;
-    drop.header.idFrom = 1009;
-    drop.header.code = 23;
-    drop.action = 1;
-    drop.data = fields;
+    drop.hdr.hwndFrom = panel;
+    drop.hdr.idFrom = 1009;
+    drop.hdr.code = 23;
+    drop.message = CgEngine().messages[2];
+    drop.wParam = 5;  // over the button
+    const uint8_t before = page->TEColor[0][0][8].r;
+    ASSERT_NE(before, 44);
+    drop.lParam = reinterpret_cast<LPARAM>(&item);
+    EXPECT_EQ(CgMessageProc(panel, WM_NOTIFY, 1009, reinterpret_cast<intptr_t>(&drop)), 1);
+    EXPECT_EQ(item.accept212, 1u) << "a style button takes the style";
+    EXPECT_EQ(page->TEColor[0][0][8].r, before) << "nothing is put in before the drop";
+    drop.wParam = 1;  // dropped
     EXPECT_EQ(CgMessageProc(panel, WM_NOTIFY, 1009, reinterpret_cast<intptr_t>(&drop)), 1);
     EXPECT_EQ(page->TEColor[0][0][8].r, 44);
     EXPECT_EQ(page->TEColor[0][0][8].b, 66);
-    GlobalFree(h);
+    // Another registered message passed on by the button is not a drop.
+    drop.message = RegisterWindowMessageA("some other notice");
+    EXPECT_EQ(CgMessageProc(panel, WM_NOTIFY, 1009, reinterpret_cast<intptr_t>(&drop)), 0);
+    SB_Free(&item);
 }
 
 TEST_F(EngineConnections, UpdateJobTemplatesCopiesTheTextStylesIntoThePagesOfTheSameTemplate) {

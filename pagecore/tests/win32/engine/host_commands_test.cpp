@@ -18,6 +18,7 @@
 #include "redraw_queue.h"
 #include "edit/style_transfer.h"
 #include "engine_harness.h"
+#include "hwb32.h"
 #include "engine_settings.h"
 #include "font_table.h"
 #include "jrx32.h"
@@ -292,19 +293,23 @@ TEST_F(HostCommands, StyleBlocksShorterThanARecordAreRefused) {
     LibraryTransferRecord t{0, 6, 0, 1, 100, reinterpret_cast<uintptr_t>(h)};
     EXPECT_EQ(CgMessageProc(panel, 0x520, 2, reinterpret_cast<intptr_t>(&t)), 1);
     EXPECT_EQ(pageBytes(), before);
-    // The same block dropped on a style button.
-    uint32_t dragged[8] = {};
-    dragged[5] = uint32_t(reinterpret_cast<uintptr_t>(h));
+    // The same block dropped from the scrap book on a colour chip, as the button
+    // passes the book's notice on: refused; the chip still takes the drag.
+    ScrapbookItem item{};
+    ASSERT_TRUE(SB_ItemSetBlock(&item, SB_SLOT_DATA, h));
     struct {
         NMHDR header;
-        uint32_t field, action;
-        uint32_t* data;
-    } drop{{panel, 1003, 23}, 0, 1, dragged};
-    EXPECT_EQ(CgMessageProc(panel, WM_NOTIFY, 1003, reinterpret_cast<intptr_t>(&drop)), 1);
+        uint32_t message;
+        uintptr_t wParam;
+        intptr_t lParam;
+    } drop{{panel, 1003, 23}, CgEngine().messages[2], 1, reinterpret_cast<intptr_t>(&item)};
+    EXPECT_EQ(CgMessageProc(panel, WM_NOTIFY, 1003, reinterpret_cast<intptr_t>(&drop)), 0);
     EXPECT_EQ(pageBytes(), before);
-    drop.action = 5;
+    drop.wParam = 5;
     EXPECT_EQ(CgMessageProc(panel, WM_NOTIFY, 1003, reinterpret_cast<intptr_t>(&drop)), 1) << "drag over";
-    GlobalFree(h);
+    EXPECT_EQ(item.accept180, 1u) << "a colour chip takes the drag";
+    EXPECT_EQ(item.accept212, 0u);
+    SB_Free(&item);  // frees the block too
 }
 
 TEST_F(HostCommands, RegistryPagesGoToTheHostWhenWhole) {

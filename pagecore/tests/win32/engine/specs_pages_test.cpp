@@ -549,12 +549,13 @@ TEST_F(SpecsTabWindow, ThePageTableFollowsTheStartUpFlags) {
         int nqlTags;
         int count;
         const char* newsTemplate;
+        SpecsPageProc newsProcedure;
     };
     const Case cases[] = {
-        {0x1, 0, 8, "CGNewsEdit"},
-        {0x1, 1, 8, "CGNewsEdit_2"},
-        {0x100001, 1, 8, "CGDATASOURCE"},
-        {0x100000, 1, 1, nullptr},
+        {0x1, 0, 8, "CGNewsEdit", SpecsHooks().newsEditProc},
+        {0x1, 1, 8, "CGNewsEdit_2", SpecsHooks().newsEditAltProc},  // the tag page
+        {0x100001, 1, 8, "CGDATASOURCE", SpecsHooks().newsEditAltProc},
+        {0x100000, 1, 1, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SpecsTabEntry pages[8] = {};
@@ -562,6 +563,7 @@ TEST_F(SpecsTabWindow, ThePageTableFollowsTheStartUpFlags) {
         if (c.newsTemplate) {
             EXPECT_STREQ(pages[6].templateName, c.newsTemplate);
             EXPECT_EQ(pages[6].titleId, 542);
+            EXPECT_EQ(pages[6].procedure, c.newsProcedure);
             EXPECT_TRUE(pages[7].withValue);
             EXPECT_EQ(pages[5].procedure, PageBackgroundSpecsProc);
         } else {

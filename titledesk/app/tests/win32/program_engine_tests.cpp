@@ -246,3 +246,91 @@ TEST(ProgramEngine, TheTypeStylesRadiosShowWholeInTheModeBar) {
     }
     EXPECT_TRUE(op.exit());
 }
+
+namespace {
+
+// A window of the program with a child of the given id (the first found).
+struct WithChild {
+    int id;
+    HWND found = nullptr;
+};
+BOOL CALLBACK holdsChild(HWND w, LPARAM p) {
+    auto* f = reinterpret_cast<WithChild*>(p);
+    if (!GetDlgItem(w, f->id)) return TRUE;
+    f->found = w;
+    return FALSE;
+}
+HWND parentOf(HWND frame, int id) {
+    WithChild f{id};
+    EnumChildWindows(frame, holdsChild, reinterpret_cast<LPARAM>(&f));
+    return f.found;
+}
+
+std::string textOf(HWND w) {
+    char t[512] = {};
+    DWORD_PTR r = 0;
+    SendMessageTimeoutA(w, WM_GETTEXT, sizeof t, LPARAM(t), SMTO_NORMAL, 30000, &r);
+    return t;
+}
+
+// The current element's text as the news-edit form shows it.
+std::string currentText(HWND form) {
+    constexpr UINT kShowText = WM_USER + 123;
+    DWORD_PTR r = 0;
+    SendMessageTimeoutA(form, kShowText, 0, 0, SMTO_NORMAL, 30000, &r);
+    return textOf(GetDlgItem(form, 1426));
+}
+
+}  // namespace
+
+// With "nqltags" on, the News Edit tab is the tag page: Enter names the current line
+// with the form's text, the quick query (Ctrl+Alt+A) binds that tag to a text file,
+// and a change of the file reaches the page while the program runs.
+TEST(ProgramEngine, ATaggedLineBoundToAFileShowsTheFilesValueAsItChanges) {
+    constexpr int kTags = 2010, kEdit = 1426, kEnter = 2986, kBindSource = 1003;
+    ProgramOperator op;
+    op.run.put("velmor.ini",
+               "[Configuration]\nHorzResolution=320\nVertResolution=240\n[Preferences]\nnqltags=1\n");
+    const std::string source = op.file("weather.txt"), job = op.file("tagged.vlm");
+    op.run.put("weather.txt", "SUNNY\r\n");
+    std::vector<std::string> offered;
+    op.answerDialog = [&](HWND dialog, const std::string&) {
+        HWND field = GetDlgItem(dialog, kBindSource);
+        if (!field) return 0;
+        offered.push_back(textOf(GetDlgItem(dialog, 1001)));
+        SendMessageA(field, WM_SETTEXT, 0, LPARAM(source.c_str()));
+        return int(IDOK);
+    };
+    ASSERT_TRUE(op.start());
+    ASSERT_TRUE(op.command(100));  // New
+    ASSERT_TRUE(op.type("HELLO"));
+    HWND tagPage = parentOf(op.frame, kTags);
+    ASSERT_NE(tagPage, nullptr) << "the News Edit tab is not the tag page";
+    HWND form = parentOf(tagPage, kEdit);
+    ASSERT_NE(form, nullptr) << "the tag page has no news-edit form";
+
+    DWORD_PTR r = 0;
+    SendMessageTimeoutA(GetDlgItem(form, kEdit), WM_SETTEXT, 0, LPARAM("WEATHER"), SMTO_NORMAL, 30000, &r);
+    ASSERT_TRUE(SendMessageTimeoutA(tagPage, WM_COMMAND, kEnter, 0, SMTO_NORMAL, 30000, &r));  // Enter
+    HWND tags = GetDlgItem(tagPage, kTags);
+    ASSERT_EQ(SendMessageA(tags, LB_GETCOUNT, 0, 0), 1);
+    SendMessageTimeoutA(tags, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("WEATHER"), SMTO_NORMAL, 30000, &r);
+    EXPECT_EQ(r, 0u) << "the tag list does not hold the name";
+
+    ASSERT_TRUE(op.command(2887));  // the quick query: the binding dialog, answered
+    EXPECT_EQ(offered, std::vector<std::string>{"WEATHER"});
+    EXPECT_EQ(currentText(form), "SUNNY") << "the bound tag did not take the file's value";
+
+    op.run.put("weather.txt", "RAINING HARD\r\n");
+    std::string now;
+    for (DWORD waited = 0; waited < 30000 && (now = currentText(form)) != "RAINING HARD"; waited += 250) Sleep(250);
+    EXPECT_EQ(now, "RAINING HARD") << "the file's change did not reach the page";
+
+    ASSERT_TRUE(op.command(875));  // the page stored as the event's line
+    op.choose(job);
+    ASSERT_TRUE(op.command(32773));  // Save As
+    EXPECT_TRUE(op.exit());
+    const auto pages = program_pages::linePages(job);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(program_pages::holdsText(pages.begin()->second, "RAINING HARD"));
+}
