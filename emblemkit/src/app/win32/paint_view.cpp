@@ -22,6 +22,18 @@ void viewDrawn(CorvaneView* view, const int32_t* rect, void* user) {
 
 int32_t rounded(double v) { return int32_t(v + 0.5); }
 
+// What the layer manager composes into the view's image is redrawn in the
+// window, rectangle by rectangle, as it arrives.
+void imageChanged(WrenImage* view, WrenChangeHook* hook) {
+    HWND window = static_cast<HWND>(hook->user);
+    int32_t r[4];
+    if (!window || !WrenViewGetRect(view, r)) return;
+    RECT rect{r[0], r[1], r[2], r[3]};
+    ImageRectToWindow(window, &rect);
+    InflateRect(&rect, 1, 1);  // the edge pixels of a scaled view
+    RedrawViewImage(window, &rect);
+}
+
 // Window pixels per image pixel across and down: the zoom times the display
 // scale of pixels that are not square, so a scroll keeps a point where it was.
 float zoomAcross(const CorvaneView* v) { return float(CorvaneViewZoomInEffect(v) * v->scaleX); }
@@ -50,6 +62,11 @@ void PaintDriverTessel::RebuildView() {
         CorvaneViewSetScrollBars(view_, 1);
         CorvaneViewAttach(view_, window_);
         CorvaneViewSetDrawCallback(view_, viewDrawn, window_);
+        if (auto* hook = static_cast<WrenChangeHook*>(WrenAlloc(sizeof(WrenChangeHook)))) {
+            hook->callback = imageChanged;
+            hook->user = window_;
+            WrenImageSetChangeHook(CorvaneViewImage(view_), hook);
+        }
         SetZoom(1.0f, true);
     }
     if (window_) SetPaintWindowView(window_, view_);
