@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "paint_brush.h"
+#include "paint_context_stub.h"
 #include "paint_driver.h"
 #include "paint_window.h"
 #include "plugin_lifetime.h"
@@ -36,62 +37,11 @@ double nowMs() {
 }
 
 // The context of the run: the Brush tool, white, the soft tip, Speed 65.
-class BenchContext final : public PaintContext {
+class BenchContext final : public PaintContextStub {
 public:
     BrushStrokeParams brush{};
     void GetBrushStroke(BrushStrokeParams* out) override { *out = brush; }
-    uint32_t GetCurrentColour() override { return 0xFFFFFFFF; }
-    uint32_t GetForegroundColour() override { return 0xFFFFFFFF; }
-    uint32_t GetBackgroundColour() override { return 0xFF000000; }
-    void SetCurrentColour(uint32_t) override {}
-    void SetCurrentColourQuiet(uint32_t) override {}
-    void ResetChannelFlags() override {}
     int32_t GetTool() override { return 30; }
-    void SetTool(int32_t) override {}
-    bool SetToolTemporarily(int32_t) override { return false; }
-    bool RestoreTool() override { return false; }
-    int32_t GetToolClass() override { return 0; }
-    void ReservedNotice(int32_t) override {}
-    int32_t GetSelectionMode() override { return 0; }
-    int32_t GetWandTolerance() override { return 0; }
-    int32_t GetBrushTolerance() override { return 0; }
-    int32_t GetBrushOpacity() override { return 255; }
-    int32_t GetTextureOpacity() override { return 0; }
-    int32_t GetLineWidth() override { return 1; }
-    bool IsTileOn() override { return false; }
-    bool IsCloneAligned() override { return false; }
-    bool UseEdgePixels() override { return false; }
-    bool IsFingerPaint() override { return false; }
-    PaintChipList* GetColourChips() override { return nullptr; }
-    void SetColourChips(const PaintChipList*) override {}
-    bool QueryReservedFlag() override { return false; }
-    bool IsLargeCrosshair() override { return false; }
-    bool IsSmallCrosshair() override { return false; }
-    bool IsBrushPreviewCursor() override { return false; }
-    void ApplyGrid() override {}
-    void ApplySafeTitleArea() override {}
-    void SetAlphaView(bool) override {}
-    void ApplyAlphaView() override {}
-    void SetSelectionHidden(bool) override {}
-    double GetZoom() override { return 1.0; }
-    void ZoomIn() override {}
-    void ZoomOut() override {}
-    void UpdateToolPages() override {}
-    void ShowSelectionPreview(CorvanePlane*) override {}
-    void ContractSelection() override {}
-    void ExpandSelection() override {}
-    void FeatherSelection() override {}
-    void SelectSimilar() override {}
-    void GrowSelection() override {}
-    void SmoothSelection() override {}
-    void BorderSelection() override {}
-    int32_t ApplyFilter() override { return 0; }
-    void RefreshAbsoluteCorners() override {}
-    void RefreshCornerOffsets() override {}
-    void RefreshTransform2D() override {}
-    void ApplyTransformPage() override {}
-    void CommitTransformPage() override {}
-    void Destroy(uint32_t) override {}
 };
 
 LRESULT CALLBACK hostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
@@ -180,7 +130,7 @@ int main() {
     bi.bmiHeader.biBitCount = 32;
     std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0xFF404040u);
 
-    std::vector<double> tick, alone, blit, area;
+    std::vector<double> tick, alone, blit, redraw, area;
     const int y = kHeight / 2;
     auto at = [&](int x) { return MAKELPARAM(image.left + x, image.top + y); };
     SendMessageA(paint, WM_LBUTTONDOWN, MK_LBUTTON, at(0));
@@ -215,11 +165,18 @@ int main() {
                       SRCCOPY);
         GdiFlush();
         blit.push_back(nowMs() - t2);
+
+        RECT w = r;
+        OffsetRect(&w, image.left, image.top);
+        const double t3 = nowMs();
+        RedrawViewImage(paint, &w);
+        GdiFlush();
+        redraw.push_back(nowMs() - t3);
     }
     ReleaseDC(paint, dc);
     SendMessageA(paint, WM_LBUTTONUP, 0, at(kWidth - 1));
 
-    const Stats s = statsOf(tick), e = statsOf(alone), g = statsOf(blit), a = statsOf(area);
+    const Stats s = statsOf(tick), e = statsOf(alone), g = statsOf(blit), v = statsOf(redraw), a = statsOf(area);
     std::printf("Brush stroke in the paint view: %d x %d document at zoom 1 in a %d x %d window, %d-pixel soft tip,\n"
                 "a %d-pixel drag in %d ticks of %d pixels (the stroke timer's message sent per tick)\n\n",
                 kWidth, kHeight, kWidth, kHeight, kTip, kWidth, count, kStep);
@@ -227,6 +184,7 @@ int main() {
     std::printf("%-34s %9.3f %9.3f %9.3f %9.3f\n", "view tick (timer to redrawn)", s.median, s.p95, s.worst, s.mean);
     std::printf("%-34s %9.3f %9.3f %9.3f %9.3f\n", "engine alone, same segment", e.median, e.p95, e.worst, e.mean);
     std::printf("%-34s %9.3f %9.3f %9.3f %9.3f\n", "StretchDIBits of the rectangle", g.median, g.p95, g.worst, g.mean);
+    std::printf("%-34s %9.3f %9.3f %9.3f %9.3f\n", "(the view's redraw of it alone)", v.median, v.p95, v.worst, v.mean);
     std::printf("changed rectangle: median %.0f pixels (the window has %d)\n", a.median, kWidth * kHeight);
     const double budget = 1.5 * (e.median + g.median);
     std::printf("\nmedian tick / (engine + blit) = %.2f (aim <= 1.5: %s); median tick %s 16 ms\n",
