@@ -365,6 +365,7 @@ private:
     void setPoints(double x, double y, int32_t count);
     void appendPoint(double x, double y);
     void showBrushPreview(double x, double y);
+    void hideBrushPreview();  // and the large crosshair
     void cloneSetup(PaintEngine* engine, double x, double y, bool atPress);
     void setCloneSource(double x, double y);
     void setCloneDestination(double x, double y);

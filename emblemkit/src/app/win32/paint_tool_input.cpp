@@ -135,14 +135,13 @@ void PaintDriverTessel::OnMouseMove(double x, double y) {
         if (PaintContextIsBrushPreviewCursor(context_) && PaintCursorKeys().count(key) && !transformActive_)
             showBrushPreview(x, y);
         else
-            OnMouseLeave();
+            hideBrushPreview();  // the status line follows below, not (0, 0) first
     }
     if (PaintContextIsLargeCrosshair(context_)) DrawCrosshair(truncated(x), truncated(y));
     UpdateStatus(int32_t(std::floor(x + 0.5)), int32_t(std::floor(y + 0.5)), GetEffectiveTool());
 }
 
-void PaintDriverTessel::OnMouseLeave() {
-    if (strokeContext_) return;
+void PaintDriverTessel::hideBrushPreview() {
     if (brushPreviewShown_ && layers_) {
         if (PaintEngine* engine = layers_->BeginPaint()) {
             PaintEngineHideBrushPreview(engine);
@@ -151,6 +150,11 @@ void PaintDriverTessel::OnMouseLeave() {
         brushPreviewShown_ = 0;
     }
     if (crosshairX_ != kPaintNoPoint) EraseCrosshair(crosshairX_, crosshairY_);
+}
+
+void PaintDriverTessel::OnMouseLeave() {
+    if (strokeContext_) return;
+    hideBrushPreview();
     UpdateStatus(0, 0, GetEffectiveTool());
 }
 
