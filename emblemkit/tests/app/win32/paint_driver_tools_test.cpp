@@ -110,7 +110,7 @@ TEST(PaintToolCommands, CommandsCursorsAndHints) {
     c.tool = 30;
     c.smallCrosshair = true;  // the tool's cursor only with Caps Lock on
     EXPECT_EQ(rig.d->GetCursor(0, 0), rig.cursor(30623));
-    holdKeys({VK_CAPITAL});
+    capsLockOn();
     EXPECT_EQ(rig.d->GetCursor(0, 0), rig.cursor(30605));
     c.smallCrosshair = false;
     EXPECT_EQ(rig.d->GetCursor(0, 0), rig.cursor(30623));

@@ -67,13 +67,14 @@ public:
     bool IsBrushPreviewCursor() override { return brushPreview; }
 };
 
-// The keys held for GetKeyState (and the driver's RefreshModifiers).
-inline void holdKeys(std::initializer_list<int> keys) {
+// The keys held for GetKeyState (and the driver's RefreshModifiers); Caps Lock toggled on.
+using paint_test::holdKeys;
+inline void releaseKeys() { holdKeys({}); }
+inline void capsLockOn() {
     BYTE state[256] = {};
-    for (int k : keys) state[k] = k == VK_CAPITAL ? 0x01 : 0x80;
+    state[VK_CAPITAL] = 0x01;
     SetKeyboardState(state);
 }
-inline void releaseKeys() { holdKeys({}); }
 
 // A driver on a width x height document filled with one pixel, its paint
 // window taking presses, driven by messages at image points.
