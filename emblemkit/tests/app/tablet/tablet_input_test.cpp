@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../win32/paint_test_window.h"
+#include "../win32/paint_tools_test_support.h"
 #include "wintab32.h"
 
 using namespace paint_test;
@@ -206,4 +207,30 @@ TEST_F(ScriptedTablet, PenStrokeReachesListenersWithItsPressure) {
     EXPECT_DOUBLE_EQ(log.events[3].point.x, 40);
     EXPECT_DOUBLE_EQ(log.events[4].point.x, 40);
     EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// The pen's eraser end switches the palette to the eraser while it is in use,
+// and the tool before comes back with the tip.
+TEST_F(ScriptedTablet, TheEraserEndPicksTheEraserTool) {
+    device(screenW, screenH, 1024, {"Puck", "Pressure Stylus", "Eraser"});
+    paint_tools_test::ToolRig rig;
+    rig.context.tool = 30;
+    const HWND w = rig.window();
+    auto packet = [&](int x, int y, UINT cursor, DWORD t) {
+        POINT o{0, 0};
+        ClientToScreen(w, &o);
+        const int32_t s = TabletInfo().scale;
+        TabletPacket p{cursor, 0, LONG((o.x + x + 0.5) * s), LONG((o.y + y + 0.5) * s), 0};
+        gNow = t;
+        queue(context(), &p);
+        pump();
+    };
+    SendMessageA(w, WM_MOUSEMOVE, 0, MAKELPARAM(40, 40));
+    packet(41, 40, 2, 2000);
+    ASSERT_EQ(TabletIsEraser(w), 1);
+    EXPECT_EQ(rig.d->GetEffectiveTool(), 37);
+    EXPECT_EQ(rig.context.tool, 37);
+    packet(42, 40, 1, 2010);
+    EXPECT_EQ(rig.d->GetEffectiveTool(), 30);
+    EXPECT_EQ(rig.context.tool, 30);
 }
