@@ -14,6 +14,7 @@ const char kReplacedValid[] = " a flag saying that the old tool is valid";
 const char kForwardTo[] = "The window that i forward wm_commands to";
 const char kOriginalProc[] = "this is a pointer to the windows' original window proc";
 const char kArmedButton[] = "this is the id of the button that may be about to popup";
+const char kCommandTarget[] = "tool palette: the paint window its commands go to";
 
 intptr_t prop(HWND w, const char* name) { return reinterpret_cast<intptr_t>(GetPropA(w, name)); }
 void setProp(HWND w, const char* name, intptr_t value) { SetPropA(w, name, reinterpret_cast<HANDLE>(value)); }
@@ -113,6 +114,8 @@ bool fillPopup(Popup* p) {
         if (isButtonClass(clone)) {
             SetWindowTextA(clone, text.data());  // the property text
             SendMessageA(source, kButtonCopyStateMessage, reinterpret_cast<WPARAM>(clone), 0);
+            // The copy takes the source's notification target along: the clone tells the pop-up.
+            SendMessageA(clone, kButtonSendToMessage, 0, reinterpret_cast<LPARAM>(p->window));
         }
         along += vertical ? h : w;
         across = std::max(across, vertical ? w : h);
@@ -305,6 +308,13 @@ INT_PTR CALLBACK ForwardingPaletteDlgProc(HWND dialog, UINT message, WPARAM wPar
     }
 }
 
+void SetPaletteCommandTarget(HWND palette, HWND target) {
+    if (target)
+        setProp(palette, kCommandTarget, reinterpret_cast<intptr_t>(target));
+    else
+        RemovePropA(palette, kCommandTarget);
+}
+
 void ToolPaletteSubclass(HWND palette) {
     if (!palette || GetPropA(palette, kOriginalProc)) return;
     const LONG_PTR old = SetWindowLongPtrA(palette, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ToolPaletteWndProc));
@@ -336,8 +346,12 @@ LRESULT CALLBACK ToolPaletteWndProc(HWND palette, UINT message, WPARAM wParam, L
         return 0;
     }
     const auto original = reinterpret_cast<WNDPROC>(GetPropA(palette, kOriginalProc));
+    if (message == WM_COMMAND && lParam)
+        if (HWND target = static_cast<HWND>(GetPropA(palette, kCommandTarget)); target && IsWindow(target))
+            SendMessageA(target, WM_COMMAND, wParam, lParam);
     if (message == WM_NCDESTROY) {
-        for (const char* name : {kOriginalProc, kArmedButton, kLastTool, kCacheValid, kReplacedTool, kReplacedValid})
+        for (const char* name : {kOriginalProc, kArmedButton, kLastTool, kCacheValid, kReplacedTool, kReplacedValid,
+                                 kCommandTarget})
             RemovePropA(palette, name);
         if (original) SetWindowLongPtrA(palette, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
     }

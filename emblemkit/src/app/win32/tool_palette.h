@@ -12,7 +12,10 @@
 #include "paint_context.h"
 
 // The custom button's state message and its values.
-enum : UINT { kButtonStateMessage = 1035, kButtonCopyStateMessage = 1055, kButtonSetAttributeMessage = 1038 };
+enum : UINT {
+    kButtonStateMessage = 1035, kButtonCopyStateMessage = 1055, kButtonSetAttributeMessage = 1038,
+    kButtonSendToMessage = 1049,  // the window the button's notifications go to
+};
 enum : WPARAM { kButtonPress = 21, kButtonPressPlain = 4, kButtonRelease = 22, kButtonPressNotify = 53 };
 enum : LPARAM { kButtonHeldQuery = 0x20000 };
 // The timer that opens a group's pop-up while its button stays pressed.
@@ -43,6 +46,9 @@ intptr_t ShowButtonPopup(HWND owner, ButtonEnumerator next, void* user, WNDPROC 
 // The dialog procedure a host makes the palette with: WM_COMMAND goes to the
 // window given as the creation value.
 INT_PTR CALLBACK ForwardingPaletteDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// A host's own palette window: its buttons' commands also go to target (the
+// paint window, where the tool commands are handled); null stops that.
+void SetPaletteCommandTarget(HWND palette, HWND target);
 // Installs ToolPaletteWndProc over the palette's procedure.
 void ToolPaletteSubclass(HWND palette);
 LRESULT CALLBACK ToolPaletteWndProc(HWND palette, UINT message, WPARAM wParam, LPARAM lParam);
