@@ -94,6 +94,7 @@ TEST(ProgramPaintPanel, ThePaletteAndTheBrushPageDriveTheTools) {
     // The paint tools bar is the plug-in's palette; opening the view attached it (tool 39).
     HWND palette = descendant(frame, 11041);
     ASSERT_NE(palette, nullptr);
+    EXPECT_TRUE(waitFor([&] { return IsWindowVisible(palette) != 0; }, 5000)) << "the paint tools bar is hidden";
     HWND alphaAdd = GetDlgItem(palette, 30902);
     ASSERT_NE(alphaAdd, nullptr) << "the palette's buttons";
     EXPECT_TRUE(waitFor([&] { return pressed(alphaAdd); }, 5000));
@@ -103,6 +104,11 @@ TEST(ProgramPaintPanel, ThePaletteAndTheBrushPageDriveTheTools) {
     ASSERT_NE(logoBar, nullptr);
     HWND options = descendant(logoBar, 31038);
     ASSERT_NE(options, nullptr) << "the tool-options panel is not in the logo bar";
+    EXPECT_TRUE(IsWindowVisible(options)) << "the Brush page is hidden";
+    RECT barAt{}, frameAt{};
+    GetWindowRect(palette, &barAt);
+    GetWindowRect(frame, &frameAt);
+    EXPECT_LE(barAt.right, frameAt.right) << "the paint tools bar lies outside the frame";
     EXPECT_EQ(ask(options, CB_GETCOUNT, 0, 0), 19);
     EXPECT_EQ(ask(options, CB_GETCURSEL, 0, 0), 0);
 
