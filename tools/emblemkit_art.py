@@ -1,121 +1,151 @@
 #!/usr/bin/env python3
-"""Draws the paint plug-in's Brush page artwork and writes an .rc that names it.
+"""Draws the paint plug-in's tool cursors and writes an .rc that names them.
 
-Cursors 30686 (size the brush: a double arrow left-right), 30687 (the aspect: a
-squashed ellipse with arrows) and 30688 (rotate: an arc with an arrow head), 32 x
-32, one bit per pixel. Raw data 30720 and 30721: the 65 x 65 grey pictures of a
-one-pixel brush (a magnifying glass over a dot, normal and on the selected grey),
-30722 and 30723: the 5 x 7 markers of the 2x and 3x slot pictures (the digits 2
-and 3, one byte per pixel, 1 where set).
+Every cursor is 32 x 32, two colours with a clear background: a small
+crosshair whose centre is the hot spot, or for the view tools a glyph of their
+own, beside the tool's code in small digits and, for the Shift, Alt and
+Shift+Alt forms, a mark (+, - or x).
 Usage: emblemkit_art.py <output folder>
 """
-import math
 import os
 import struct
 import sys
 
 SIZE = 32
 
-
-def size_arrow(x, y):
-    shaft = y in (15, 16) and 5 <= x <= 26
-    left = x <= 10 and abs(y - 15.5) <= (10 - x) * 0.8 + 0.5 and x >= 3
-    right = x >= 21 and abs(y - 15.5) <= (x - 21) * 0.8 + 0.5 and x <= 28
-    return shaft or left or right
+# id: (label, mark, shape). shape: "cross" (hot spot at the centre of a small
+# crosshair), "glass" (zoom), "hand" (pan), "arrow" (move), "drop" (picker).
+MARK_SHIFT, MARK_ALT, MARK_BOTH = "+", "-", "x"
 
 
-def aspect_mark(x, y):
-    e = ((x - 16) / 11.0) ** 2 + ((y - 16) / 5.0) ** 2
-    ring = 0.75 <= e <= 1.15
-    ticks = x in (2, 3, 28, 29) and 12 <= y <= 19
-    return ring or ticks
-
-
-def rotate_mark(x, y):
-    r = math.hypot(x - 16, y - 16)
-    a = math.degrees(math.atan2(y - 16, x - 16))
-    arc = 9 <= r <= 11 and not (-60 < a < 0)
-    head = 22 <= x <= 29 and 10 <= y <= 17 and (x - 22) + (17 - y) <= 7 and x + y >= 36
-    return arc or head
-
-
-def cursor_planes(shape):
-    xor_rows, and_rows = [], []
-    for y in range(SIZE - 1, -1, -1):
-        ar = 0
-        for x in range(SIZE):
-            if not shape(x, y):
-                ar |= 1 << (31 - x)
-        xor_rows.append(struct.pack(">I", 0))
-        and_rows.append(struct.pack(">I", ar))
-    return b"".join(xor_rows), b"".join(and_rows)
-
-
-def write_cursor(path, shape, hot):
-    xor, mask = cursor_planes(shape)
-    header = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE * 2, 1, 1, 0, len(xor) + len(mask), 0, 0, 2, 0)
-    palette = struct.pack("<BBBBBBBB", 0, 0, 0, 0, 255, 255, 255, 0)
-    data = header + palette + xor + mask
-    entry = struct.pack("<BBBBHHII", SIZE, SIZE, 2, 0, hot[0], hot[1], len(data), 22)
-    write_bytes(path, struct.pack("<HHH", 0, 2, 1) + entry + data)
-
-
-def magnifier(selected):
-    side = 65
-    background = 0xE0 if selected else 0xFF
-    out = bytearray([background]) * (side * side)
-    for y in range(side):
-        for x in range(side):
-            r = math.hypot(x - 26, y - 26)
-            lens_ring = 16 <= r <= 20
-            handle = abs((x - y)) <= 3 and 39 <= x <= 58 and 39 <= y <= 58
-            dot = abs(x - 26) <= 2 and abs(y - 26) <= 2
-            if lens_ring or handle:
-                out[y * side + x] = 0x40
-            elif dot:
-                out[y * side + x] = 0x00
-            elif r < 16:
-                out[y * side + x] = background - 0x10
-    return bytes(out)
+def table():
+    cursors = {}
+    bare = {1: 30621, 2: 30602, 3: 30692, 4: 30614, 11: 30648, 12: 30652, 13: 30664, 14: 30668, 15: 30619,
+            16: 30643, 17: 30660, 18: 30656, 19: 30672, 20: 30604, 30: 30605, 31: 30606, 32: 30612, 33: 30698,
+            34: 30699, 35: 30618, 36: 30710, 37: 30616, 38: 30609, 39: 30608, 40: 30607, 41: 30617, 42: 30641,
+            43: 30642, 45: 30682, 46: 30683, 47: 30684, 48: 30685, 49: 30707, 50: 30708, 51: 30709, 61: 30603,
+            62: 30627, 63: 30628, 64: 30626, 66: 30625, 70: 30610, 71: 30647, 72: 30690, 73: 30693, 80: 30638,
+            81: 30635, 82: 30704, 83: 30705, 84: 30706}
+    shapes = {1: "glass", 2: "hand", 20: "arrow", 61: "arrow", 4: "drop"}
+    for code, ident in bare.items():
+        cursors[ident] = (str(code), "", shapes.get(code, "cross"))
+    cursors[30623] = ("", "", "cross")       # the small crosshair (no tool, the line tool)
+    cursors[30622] = ("1", MARK_ALT, "glass")
+    for code, first in ((11, 30649), (12, 30653), (13, 30665), (14, 30669), (15, 30676), (16, 30679),
+                        (17, 30661), (18, 30657), (19, 30673)):
+        for k, mark in enumerate((MARK_SHIFT, MARK_ALT, MARK_BOTH)):
+            cursors[first + k] = (str(code), mark, "cross")
+    for k, code in enumerate((45, 46, 47, 48)):
+        cursors[30694 + k] = (str(code), MARK_ALT, "cross")
+    cursors[30689] = ("71", MARK_SHIFT, "cross")
+    return cursors
 
 
 DIGITS = {
-    2: ["11110", "00001", "00001", "01110", "10000", "10000", "11111"],
-    3: ["11110", "00001", "00001", "01110", "00001", "00001", "11110"],
+    "0": ["111", "101", "101", "101", "111"], "1": ["010", "110", "010", "010", "111"],
+    "2": ["111", "001", "111", "100", "111"], "3": ["111", "001", "111", "001", "111"],
+    "4": ["101", "101", "111", "001", "001"], "5": ["111", "100", "111", "001", "111"],
+    "6": ["111", "100", "111", "101", "111"], "7": ["111", "001", "010", "010", "010"],
+    "8": ["111", "101", "111", "101", "111"], "9": ["111", "101", "111", "001", "111"],
+    "+": ["000", "010", "111", "010", "000"], "-": ["000", "000", "111", "000", "000"],
+    "x": ["000", "101", "010", "101", "000"],
 }
 
-
-def marker(k):
-    return bytes(1 if c == "1" else 0 for row in DIGITS[k] for c in row)
+HOT = {"cross": (8, 8), "glass": (6, 6), "hand": (8, 8), "arrow": (1, 1), "drop": (1, 14)}
 
 
-def write_bytes(path, data):
-    tmp = path + ".tmp"
-    with open(tmp, "wb") as f:
+def glyph(shape, x, y):
+    """1 black, 0 white, None clear."""
+    if shape == "cross":
+        if (y == 8 and 1 <= x <= 15 and abs(x - 8) > 1) or (x == 8 and 1 <= y <= 15 and abs(y - 8) > 1):
+            return 1
+        if (y in (7, 9) and 1 <= x <= 15 and abs(x - 8) > 1) or (x in (7, 9) and 1 <= y <= 15 and abs(y - 8) > 1):
+            return 0
+    elif shape == "glass":
+        d = (x - 6) ** 2 + (y - 6) ** 2
+        if 16 <= d <= 30:
+            return 1
+        if d < 16:
+            return 0
+        if 9 <= x <= 13 and abs((x - 10) - (y - 10)) <= 1:
+            return 1
+    elif shape == "hand":
+        if 3 <= x <= 13 and 6 <= y <= 14:
+            return 1 if x in (3, 13) or y in (6, 14) else 0
+        if 5 <= x <= 11 and 1 <= y <= 6 and x % 2 == 1:
+            return 1
+    elif shape == "arrow":
+        if y <= 12 and x <= y and x <= 8:
+            return 1 if x == 1 or x == y or y == 12 else 0
+    elif shape == "drop":
+        if x + y == 14 and 1 <= x <= 10:
+            return 1
+        if x + y == 13 and 2 <= x <= 10 or x + y == 15 and 1 <= x <= 9:
+            return 0
+    return None
+
+
+def text_pixel(label, x, y):
+    """The label in 3 x 5 digits from (14, 18), two pixels apart; a white halo around them."""
+    left, top = 14, 18
+    for i, ch in enumerate(label):
+        cx = left + 4 * i
+        rows = DIGITS[ch]
+        if cx <= x < cx + 3 and top <= y < top + 5 and rows[y - top][x - cx] == "1":
+            return 1
+    for i, ch in enumerate(label):
+        cx = left + 4 * i
+        if cx - 1 <= x <= cx + 3 and top - 1 <= y <= top + 5:
+            return 0
+    return None
+
+
+def shape_of(label, mark, shape):
+    text = label + mark
+
+    def pixel(x, y):
+        v = glyph(shape, x, y)
+        if v is not None:
+            return v
+        return text_pixel(text, x, y) if text else None
+    return pixel
+
+
+def cursor(pixel, hot):
+    xor = bytearray()
+    masks = bytearray()
+    for y in range(SIZE - 1, -1, -1):
+        bits = clear = 0
+        for x in range(SIZE):
+            v = pixel(x, y)
+            if v is None:
+                clear |= 1 << (31 - x)
+            elif v == 0:
+                bits |= 1 << (31 - x)   # white
+        xor += struct.pack(">I", bits)
+        masks += struct.pack(">I", clear)
+    header = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE * 2, 1, 1, 0, len(xor) + len(masks), 0, 0, 2, 0)
+    palette = struct.pack("<BBBB", 0, 0, 0, 0) + struct.pack("<BBBB", 255, 255, 255, 0)
+    data = header + palette + bytes(xor) + bytes(masks)
+    entry = struct.pack("<BBBBHHII", SIZE, SIZE, 2, 0, hot[0], hot[1], len(data), 22)
+    return struct.pack("<HHH", 0, 2, 1) + entry + data
+
+
+def write(path, data, mode="wb"):
+    with open(path + ".tmp", mode) as f:
         f.write(data)
-    os.replace(tmp, path)
+    os.replace(path + ".tmp", path)
 
 
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
-    lines = ["// Generated by tools/emblemkit_art.py: the Brush page's cursors and pictures."]
-    for ident, name, shape, hot in [(30686, "brush_size.cur", size_arrow, (16, 16)),
-                                    (30687, "brush_aspect.cur", aspect_mark, (16, 16)),
-                                    (30688, "brush_rotate.cur", rotate_mark, (16, 16))]:
-        path = os.path.join(out, name)
-        write_cursor(path, shape, hot)
-        lines.append('%d CURSOR "%s"' % (ident, path))
-    for ident, name, data in [(30720, "one_pixel.bin", magnifier(False)),
-                              (30721, "one_pixel_selected.bin", magnifier(True)),
-                              (30722, "marker2.bin", marker(2)), (30723, "marker3.bin", marker(3))]:
-        path = os.path.join(out, name)
-        write_bytes(path, data)
-        lines.append('%d RCDATA "%s"' % (ident, path))
-    rc = os.path.join(out, "emblemkit_art.rc")
-    with open(rc + ".tmp", "w") as f:
-        f.write("\n".join(lines) + "\n")
-    os.replace(rc + ".tmp", rc)
+    lines = ["// Generated by tools/emblemkit_art.py: the paint tools' cursors."]
+    for ident, (label, mark, shape) in sorted(table().items()):
+        path = os.path.join(out, "tool%d.cur" % ident)
+        write(path, cursor(shape_of(label, mark, shape), HOT[shape]))
+        lines.append('%d CURSOR "%s"' % (ident, path.replace("\\", "/")))
+    write(os.path.join(out, "emblemkit_art.rc"), "\n".join(lines) + "\n", "w")
 
 
 if __name__ == "__main__":

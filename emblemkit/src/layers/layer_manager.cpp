@@ -141,11 +141,14 @@ void PrivateLayerManager::prepareEngine() {
     }
 }
 
-// What the engine shows in the work image is composed again there.
+// What the engine shows in the work image is composed into the background at
+// once, so a stroke in progress reaches the view rectangle by rectangle.
 void PrivateLayerManager::workChanged(WrenImage* view, WrenChangeHook* hook) {
     auto* m = static_cast<PrivateLayerManager*>(hook->user);
     int32_t r[4];
-    if (m->compositor_ && WrenViewGetRect(view, r)) CorvaneCompositorMark(m->compositor_, r);
+    if (!m->compositor_ || !WrenViewGetRect(view, r)) return;
+    CorvaneCompositorMark(m->compositor_, r);
+    m->Compose();
 }
 
 void PrivateLayerManager::DetachEngine(int32_t index) {

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "paint_selection.h"
+
 namespace {
 constexpr int32_t kLinearLassoTool = 14;
 }
@@ -89,6 +91,25 @@ void PaintDriver::EndEdit(PaintEngine* engine, bool commit) {
         modified_ = 1;
         RefreshSelectionOutline();
     }
+}
+
+bool PaintDriver::PassEditGuard() {
+    if (transformActive_) {
+        CommitTransform();
+        if (transformActive_) return false;
+    }
+    return strokeContext_ == nullptr;
+}
+
+// A selection that covers everything has nowhere to move; the step is kept
+// only when the selection moved.
+void PaintDriver::OffsetSelection(int32_t dx, int32_t dy) {
+    if (!PassEditGuard()) return;
+    PaintEngine* engine = BeginEdit();
+    if (!engine) return;
+    const bool moves = !PaintEngineSelectionIsAll(engine);
+    if (moves) PaintEngineOffsetSelection(engine, dx, dy);
+    EndEdit(engine, moves);
 }
 
 int32_t PaintDriver::GetSelectionMode() { return PaintContextGetSelectionMode(context_); }
@@ -233,7 +254,11 @@ void PaintDriver::OnTransformEnd() {
     transformEndedListeners_.Notify(this);
 }
 
-void PaintDriver::OnTransformChanged() { transformChangedListeners_.Notify(this); }
+void PaintDriver::OnTransformChanged() {
+    modified_ = 1;
+    transformChangedListeners_.Notify(this);
+    transformDirty_ = 1;
+}
 
 void PaintDriver::BeginTransform(bool cut) {
     if (transformActive_ || !layers_) return;

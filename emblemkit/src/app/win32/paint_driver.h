@@ -18,6 +18,7 @@
 #include "free_transform.h"
 #include "layer_manager.h"
 #include "paint_status.h"
+#include "paint_tools.h"  // the keyboard bits of GetModifiers
 #include "paint_context.h"
 #include "selection_outline.h"
 #include "stroke_curve.h"
@@ -28,14 +29,6 @@ struct FilterHeader;
 // The marker of a crosshair or clone origin that is not set.
 constexpr int32_t kPaintNoPoint = -1000000;
 
-// Keyboard state bits of GetModifiers.
-enum : uint32_t {
-    kPaintShift = 0x10000000u,
-    kPaintCtrl = 0x20000000u,
-    kPaintAlt = 0x40000000u,
-    kPaintSpace = 0x80000000u,
-    kPaintCapsLock = 0x00100000u,
-};
 
 // Timers of the paint window.
 enum : uint32_t { kPaintOutlineTimer = 100042, kPaintStrokeTimer = 100043, kPaintTransformTimer = 100044 };
@@ -203,6 +196,12 @@ public:
     virtual void MergeLayerUp();                                                   // 149
     virtual void MergeLayerDown();                                                 // 150
 
+    // The edit guard at the start of the document edits (selection and mask
+    // edits, offset, crop, filter run): a shown transformation is committed
+    // first. False, and the edit stops, when the transformation stays shown or
+    // while a stroke context is open.
+    bool PassEditGuard();
+
     // Fields read by the tests and the C functions.
     bool Modified() const { return modified_ != 0; }
     bool IsDocument() const { return isDocument_ != 0; }
@@ -235,6 +234,14 @@ protected:
     static void onFloatingChanged(void* manager, void* driver);
     static void onFloatingEnded(void* manager, void* driver);
 
+    // A one-shot paint in a committed engine context of its own; the selection
+    // tools' edit with the combine mode; the alpha of the alpha fills.
+    template <class Paint>
+    void paintOnce(Paint paint);
+    template <class Select>
+    void selectOnce(Select select);
+    int32_t alphaFillValue();
+
     // Fields in their order.
     PaintContext* context_ = nullptr;
     LayerManager* layers_ = nullptr;
@@ -260,7 +267,7 @@ protected:
     CallbackList transformChangedListeners_;
     CallbackList displayListeners_;
     double lastX_ = 0, lastY_ = 0;
-    int32_t cloneOriginX_ = 0, cloneOriginY_ = 0;
+    int32_t cloneOriginX_ = kPaintNoPoint, cloneOriginY_ = kPaintNoPoint;  // the clone destination
     ComponentInstance* hostCallbacks_ = nullptr;
     ComponentInstance* appRecord_ = nullptr;
     HWND hostWindow_ = nullptr;
@@ -326,6 +333,10 @@ public:
     void HideSelectionOutline(bool hide) override;
     bool ApplyFilterHere(const FilterHeader* filter, int32_t opacity) override;
     void FinishToolAction() override;
+    void OnTransformBegin() override;
+    void OnTransformEnd() override;
+    void OnTransformChanged() override;
+    void RenderTransformPreview() override;
 
     virtual void BeginStrokeAt(double x, double y, int32_t pressure);           // 151
     virtual void DrawCrosshair(int32_t x, int32_t y);                           // 152
@@ -354,6 +365,21 @@ private:
     void sendSelection(WrenImage* image);
     void registerListeners();
     void unregisterListeners();
+    // Tool input: the point list, the brush preview, the clone set-up and the
+    // source crosshair, the colour picker, the line band and the transformation tools.
+    void setPoints(double x, double y, int32_t count);
+    void appendPoint(double x, double y);
+    void showBrushPreview(double x, double y);
+    void cloneSetup(PaintEngine* engine, double x, double y, bool atPress);
+    void setCloneSource(double x, double y);
+    void setCloneDestination(double x, double y);
+    void pickColour(double x, double y, bool final);
+    void lineBand(bool draw);
+    void startStrokeTimer();
+    void pressTransform(int32_t tool, double x, double y);
+    void dragTransform(int32_t tool, double x, double y);
+    void releaseTransform();
+    HINSTANCE resourceModule() const;
     static void onSizeChanged(void* manager, void* driver);
 
     CorvaneView* view_ = nullptr;
@@ -368,6 +394,7 @@ private:
     uint32_t modifiers_ = 0;
     PaintStatusState status_;  // countdown and the values of the last line sent
     bool outlineTimer_ = false;
+    bool keyJustSet_ = false;  // the key handlers' word is newer than the key state
 };
 
 // The clone source, shared by every driver because it can lie in another
@@ -391,6 +418,7 @@ PaintDriverTessel* PaintDriverOfWindow(HWND window);
 // it has no component record (set by the plug-in at load; the host window's
 // module otherwise).
 void SetPaintPluginModule(HINSTANCE module);
+HINSTANCE PaintPluginModule();
 
 extern "C" {
 // A document driver (the plug-in entry's, isDocument 1) and an auxiliary one

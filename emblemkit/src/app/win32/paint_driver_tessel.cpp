@@ -13,6 +13,11 @@
 
 const char kPaintDriverProperty[] = "a pointer to the current paint driver";
 
+// The tools' command listeners and tables (paint_tool_input.cpp).
+void RegisterToolCommands(HWND window, PaintDriverTessel* driver, bool add);
+void LoadToolTables(HINSTANCE module);
+void ReleaseTransformHandles(HWND window, TransformHandles** handles, void** painter);  // paint_transform_view.cpp
+
 namespace {
 
 HINSTANCE gPluginModule = nullptr;
@@ -65,6 +70,7 @@ void addStyle(HWND w, LONG_PTR style) {
 
 PaintCloneState& PaintClone() { return gClone; }
 void SetPaintPluginModule(HINSTANCE module) { gPluginModule = module; }
+HINSTANCE PaintPluginModule() { return gPluginModule; }
 
 PaintDriverTessel* PaintDriverOfWindow(HWND window) {
     return window ? static_cast<PaintDriverTessel*>(GetPropA(window, kPaintDriverProperty)) : nullptr;
@@ -83,6 +89,7 @@ PaintDriverTessel::PaintDriverTessel(PaintContext* context, int32_t width, int32
                        : hostWindow       ? reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hostWindow, GWLP_HINSTANCE))
                                           : GetModuleHandleA(nullptr);
     RegisterPaintWindowClass(module);
+    LoadToolTables(module);
     addStyle(hostWindow, WS_CLIPCHILDREN);
     addStyle(hostWindow ? GetParent(hostWindow) : nullptr, WS_CLIPCHILDREN);
     RECT client{};
@@ -116,7 +123,8 @@ PaintDriverTessel::~PaintDriverTessel() {
         gClone.window = nullptr;
     }
     if (window_) {
-        KillTimer(window_, kPaintOutlineTimer);
+        for (UINT timer : {kPaintOutlineTimer, kPaintStrokeTimer, kPaintTransformTimer}) KillTimer(window_, timer);
+        ReleaseTransformHandles(window_, &handles_, handlePainter_);
         unregisterListeners();
         SetPaintWindowView(window_, nullptr);
     }
@@ -143,6 +151,7 @@ void PaintDriverTessel::registerListeners() {
     for (const auto& t : kTimers) AddTimerListener(window_, t.id, t.listener, this);
     AddKeyDownListener(window_, keyDown, this);
     AddKeyUpListener(window_, keyUp, this);
+    RegisterToolCommands(window_, this, true);
     SetCursorProc(window_, cursorAt, this);
 }
 
@@ -151,6 +160,7 @@ void PaintDriverTessel::unregisterListeners() {
     for (const auto& t : kTimers) RemoveTimerListener(window_, t.id, t.listener, this);
     RemoveKeyDownListener(window_, keyDown, this);
     RemoveKeyUpListener(window_, keyUp, this);
+    RegisterToolCommands(window_, this, false);
     ClearCursorProc(window_);
 }
 
@@ -302,7 +312,9 @@ void PaintDriverTessel::OnKeyDown(int32_t key) {
         modifiers_ = (modifiers_ & ~kPaintCapsLock) | ((GetKeyState(VK_CAPITAL) & 1) ? kPaintCapsLock : 0);
     else
         return;
+    keyJustSet_ = true;
     RefreshPaintCursor(window_);
+    keyJustSet_ = false;
 }
 
 void PaintDriverTessel::OnKeyUp(int32_t key) {
@@ -310,7 +322,9 @@ void PaintDriverTessel::OnKeyUp(int32_t key) {
         modifiers_ &= ~bit;
     else if (key == VK_CAPITAL)
         modifiers_ = (modifiers_ & ~kPaintCapsLock) | ((GetKeyState(VK_CAPITAL) & 1) ? kPaintCapsLock : 0);
+    keyJustSet_ = true;
     RefreshPaintCursor(window_);
+    keyJustSet_ = false;
 }
 
 // ---------------------------------------------------------------- factories and C functions

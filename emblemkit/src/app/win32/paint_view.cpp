@@ -183,10 +183,6 @@ void PaintDriverTessel::UpdateStatus(int32_t x, int32_t y, int32_t tool) {
 }
 
 // Every pointer move tells the host where the pointer is.
-void PaintDriverTessel::OnMouseMove(double x, double y) {
-    UpdateStatus(int32_t(std::floor(x + 0.5)), int32_t(std::floor(y + 0.5)), GetEffectiveTool());
-}
-
 // Inverted drawing of image points in the window: kind 0 rectangle, 1 ellipse,
 // 2 line, 3 polyline.
 void PaintDriverTessel::rubber(int32_t kind, const int32_t* xy, int32_t count, bool closed) {
