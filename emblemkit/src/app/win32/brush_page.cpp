@@ -29,8 +29,6 @@ const char kBusyProperty[] = "brush page: showing values";
 enum : int { kOnePixelPicture = 30720, kOnePixelPictureSelected = 30721, kMarkerScale2 = 30722, kMarkerScale3 = 30723 };
 enum : int { kPictureSide = 65 };
 enum : WPARAM { kButtonBitmap = 20850 };
-enum : UINT { kPositionerGet = 1312, kPositionerSet = 1313 };
-enum : WPARAM { kWholeByValue = 0x1000, kDouble = 0x900, kWholeDefault = 0x1003, kDoubleDefault = 0x903 };
 
 struct ToolOptionRecord {
     const ToolOptionsEntry* entry;
@@ -50,22 +48,6 @@ double pixelAspect(HWND page) { return PaintContextGetPixelAspect(contextOf(page
 int32_t currentSlot(HWND page) { return int32_t(reinterpret_cast<intptr_t>(GetPropA(page, kCurrentSlotProperty))); }
 HWND slotButton(HWND page, int32_t slot) { return GetDlgItem(page, kBrushFirstSlot + slot); }
 BrushSpec* currentSpec(HWND page) { return BrushSlotSpec(slotButton(page, currentSlot(page))); }
-
-void setWhole(HWND page, int id, int32_t value, WPARAM selector = kWholeByValue) {
-    if (HWND w = GetDlgItem(page, id)) SendMessageA(w, kPositionerSet, selector, value);
-}
-void setDouble(HWND page, int id, double value, WPARAM selector = kDouble) {
-    if (HWND w = GetDlgItem(page, id)) SendMessageA(w, kPositionerSet, selector, reinterpret_cast<LPARAM>(&value));
-}
-int32_t getWhole(HWND page, int id) {
-    HWND w = GetDlgItem(page, id);
-    return w ? int32_t(SendMessageA(w, kPositionerGet, kWholeByValue, 0)) : 0;
-}
-double getDouble(HWND page, int id) {
-    double v = 0;
-    if (HWND w = GetDlgItem(page, id)) SendMessageA(w, kPositionerGet, kDouble, reinterpret_cast<LPARAM>(&v));
-    return v;
-}
 
 const uint8_t* artwork(HINSTANCE module, int id, size_t size) {
     HRSRC r = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(10));
@@ -150,12 +132,12 @@ void commonTail(HWND page) {
     WrenWindowView* view = ensureTipView(page);
     const int32_t slot = currentSlot(page);
     SetPropA(page, kBusyProperty, reinterpret_cast<HANDLE>(1));
-    setDouble(page, kBrushSize, spec->size);
-    setDouble(page, kBrushSoftness, spec->softness);
-    setDouble(page, kBrushAngle, spec->angle);
-    setDouble(page, kBrushAspect, spec->aspect);
-    setWhole(page, kBrushSpacing, spec->spacing);
-    setWhole(page, kBrushSpeed, spec->speed);
+    SetPositionerDouble(page, kBrushSize, spec->size);
+    SetPositionerDouble(page, kBrushSoftness, spec->softness);
+    SetPositionerDouble(page, kBrushAngle, spec->angle);
+    SetPositionerDouble(page, kBrushAspect, spec->aspect);
+    SetPositionerWhole(page, kBrushSpacing, spec->spacing);
+    SetPositionerWhole(page, kBrushSpeed, spec->speed);
     RemovePropA(page, kBusyProperty);
     const int32_t previous = int32_t(reinterpret_cast<intptr_t>(GetPropA(page, kPreviousSlotProperty))) - 1;
     if (previous >= 0 && previous != slot) drawSlot(page, previous, false);
@@ -188,14 +170,14 @@ void optionsUpdate(HWND page) {
     showControl(page, kBrushEdgeLabel, !(e.flags & kToolHideEdge));
     for (int id : {int(kBrushTexture), int(kBrushFingerPaint), int(kBrushAllLayers)}) showControl(page, id, false);
     SetPropA(page, kBusyProperty, reinterpret_cast<HANDLE>(1));
-    setWhole(page, kBrushOpacity, r->opacity);
-    setWhole(page, kBrushTexture, r->texture);
-    setWhole(page, kBrushTolerance, r->tolerance);
-    setWhole(page, kBrushWidth, r->width);
-    setWhole(page, kBrushOpacity, e.opacity, kWholeDefault);
-    setWhole(page, kBrushTexture, e.texture, kWholeDefault);
-    setWhole(page, kBrushTolerance, e.tolerance, kWholeDefault);
-    setWhole(page, kBrushWidth, e.width, kWholeDefault);
+    SetPositionerWhole(page, kBrushOpacity, r->opacity);
+    SetPositionerWhole(page, kBrushTexture, r->texture);
+    SetPositionerWhole(page, kBrushTolerance, r->tolerance);
+    SetPositionerWhole(page, kBrushWidth, r->width);
+    SetPositionerWhole(page, kBrushOpacity, e.opacity, kPositionerDefault);
+    SetPositionerWhole(page, kBrushTexture, e.texture, kPositionerDefault);
+    SetPositionerWhole(page, kBrushTolerance, e.tolerance, kPositionerDefault);
+    SetPositionerWhole(page, kBrushWidth, e.width, kPositionerDefault);
     RemovePropA(page, kBusyProperty);
     SendMessageA(page, kBrushRedraw, 0, 0);
 }
@@ -237,12 +219,12 @@ void initPage(HWND page, PaintContext* context) {
         }
     SetPropA(page, kPreviousSlotProperty, reinterpret_cast<HANDLE>(intptr_t(1)));
     if (BrushSpec* spec = currentSpec(page)) {
-        setDouble(page, kBrushSize, spec->size);
-        setDouble(page, kBrushAspect, spec->aspect);
+        SetPositionerDouble(page, kBrushSize, spec->size);
+        SetPositionerDouble(page, kBrushAspect, spec->aspect);
     }
-    setDouble(page, kBrushAspect, pixelAspect(page), kDoubleDefault);
-    setWhole(page, kBrushOpacity, 100);
-    setWhole(page, kBrushTexture, 100);
+    SetPositionerDouble(page, kBrushAspect, pixelAspect(page), kPositionerDefault);
+    SetPositionerWhole(page, kBrushOpacity, 100);
+    SetPositionerWhole(page, kBrushTexture, 100);
 }
 
 void destroyPage(HWND page) {
@@ -290,12 +272,12 @@ void command(HWND page, int id, int code) {
     switch (id) {
     case kBrushSize: case kBrushSoftness: case kBrushAngle: case kBrushAspect: case kBrushSpacing: case kBrushSpeed:
         if ((code != 4 && code != 5) || showing || !spec) return;
-        if (id == kBrushSize) spec->size = getDouble(page, id);
-        if (id == kBrushSoftness) spec->softness = getDouble(page, id);
-        if (id == kBrushAngle) spec->angle = getDouble(page, id);
-        if (id == kBrushAspect) spec->aspect = getDouble(page, id);
-        if (id == kBrushSpacing) spec->spacing = getWhole(page, id);
-        if (id == kBrushSpeed) spec->speed = getWhole(page, id);
+        if (id == kBrushSize) spec->size = PositionerDouble(page, id);
+        if (id == kBrushSoftness) spec->softness = PositionerDouble(page, id);
+        if (id == kBrushAngle) spec->angle = PositionerDouble(page, id);
+        if (id == kBrushAspect) spec->aspect = PositionerDouble(page, id);
+        if (id == kBrushSpacing) spec->spacing = PositionerWhole(page, id);
+        if (id == kBrushSpeed) spec->speed = PositionerWhole(page, id);
         commonTail(page);
         return;
     case kBrushOptionsCombo:
@@ -310,10 +292,10 @@ void command(HWND page, int id, int code) {
     case kBrushWidth: case kBrushOpacity: case kBrushTexture: case kBrushTolerance:
         if (showing) return;
         if (ToolOptionRecord* r = selectedRecord(page)) {
-            r->width = getWhole(page, kBrushWidth);
-            r->opacity = getWhole(page, kBrushOpacity);
-            r->texture = getWhole(page, kBrushTexture);
-            r->tolerance = getWhole(page, kBrushTolerance);
+            r->width = PositionerWhole(page, kBrushWidth);
+            r->opacity = PositionerWhole(page, kBrushOpacity);
+            r->texture = PositionerWhole(page, kBrushTexture);
+            r->tolerance = PositionerWhole(page, kBrushTolerance);
         }
         return;
     case kBrushElliptical: case kBrushRectangular: case kBrushPixel:
@@ -440,6 +422,27 @@ LRESULT CALLBACK brushWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 }  // namespace
+
+int32_t PositionerWhole(HWND dialog, int id) {
+    HWND w = dialog ? GetDlgItem(dialog, id) : nullptr;
+    return w ? int32_t(SendMessageA(w, kPositionerGet, kPositionerWhole, 0)) : 0;
+}
+
+double PositionerDouble(HWND dialog, int id) {
+    double v = 0;
+    if (HWND w = dialog ? GetDlgItem(dialog, id) : nullptr)
+        SendMessageA(w, kPositionerGet, kPositionerDouble, reinterpret_cast<LPARAM>(&v));
+    return v;
+}
+
+void SetPositionerWhole(HWND dialog, int id, int32_t value, WPARAM which) {
+    if (HWND w = dialog ? GetDlgItem(dialog, id) : nullptr) SendMessageA(w, kPositionerSet, kPositionerWhole | which, value);
+}
+
+void SetPositionerDouble(HWND dialog, int id, double value, WPARAM which) {
+    if (HWND w = dialog ? GetDlgItem(dialog, id) : nullptr)
+        SendMessageA(w, kPositionerSet, kPositionerDouble | which, reinterpret_cast<LPARAM>(&value));
+}
 
 bool RegisterBrushWindowClass(HINSTANCE module) {
     WNDCLASSA existing{};

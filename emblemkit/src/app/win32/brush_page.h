@@ -26,6 +26,17 @@ enum : UINT {
     kBrushOptionsAlphaAdd = 1140, kBrushOptionsAlphaSubtract = 1141, kBrushOptionsUpdate = 1142,
 };
 
+// A positioner control's value: read and set as a whole number or a double
+// (its get and set messages with the selector's by-value and double forms);
+// 0 for a control that is not there.
+enum : UINT { kPositionerGet = 1312, kPositionerSet = 1313 };
+enum : WPARAM { kPositionerWhole = 0x1000, kPositionerDouble = 0x900, kPositionerDefault = 3 };
+int32_t PositionerWhole(HWND dialog, int id);
+double PositionerDouble(HWND dialog, int id);
+// which: 0 the current value, kPositionerDefault its default.
+void SetPositionerWhole(HWND dialog, int id, int32_t value, WPARAM which = 0);
+void SetPositionerDouble(HWND dialog, int id, double value, WPARAM which = 0);
+
 INT_PTR CALLBACK BrushPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 // Registers "PNTBrushWindow" for the module; true when it is registered.
 bool RegisterBrushWindowClass(HINSTANCE module);

@@ -12,21 +12,6 @@
 
 namespace {
 
-// The positioner's get and set messages with their selectors.
-enum : UINT { kPositionerGet = 1312, kPositionerSet = 1313 };
-enum : WPARAM { kWholeByValue = 0x1000, kDouble = 0x900 };
-
-int32_t positionerInt(HWND page, int id) {
-    HWND w = page ? GetDlgItem(page, id) : nullptr;
-    return w ? int32_t(SendMessageA(w, kPositionerGet, kWholeByValue, 0)) : 0;
-}
-
-double positionerDouble(HWND page, int id) {
-    double v = 0;
-    if (HWND w = page ? GetDlgItem(page, id) : nullptr) SendMessageA(w, kPositionerGet, kDouble, reinterpret_cast<LPARAM>(&v));
-    return v;
-}
-
 bool checked(HWND page, int id) { return page && IsDlgButtonChecked(page, id) == BST_CHECKED; }
 
 struct PanelPage {
@@ -132,8 +117,8 @@ void PaintContextTessel::GetBrushStroke(BrushStrokeParams* out) {
     out->opacity = GetBrushOpacity();
     const LRESULT edge = page ? SendDlgItemMessageA(page, kBrushEdgeCombo, CB_GETCURSEL, 0, 0) : 0;
     out->edgeMode = edge == 2 ? 2 : 1;
-    out->spacing = positionerDouble(page, kBrushSpacing);
-    out->speed = positionerInt(page, kBrushSpeed);
+    out->spacing = PositionerDouble(page, kBrushSpacing);
+    out->speed = PositionerWhole(page, kBrushSpeed);
     out->softFlag = edge != 0;
 }
 
@@ -182,12 +167,12 @@ int32_t PaintContextTessel::GetWandTolerance() {
     return selection_.wandTolerance;
 }
 
-int32_t PaintContextTessel::GetBrushTolerance() { return positionerInt(brushPage_, kBrushTolerance); }
-int32_t PaintContextTessel::GetBrushOpacity() { return positionerInt(brushPage_, kBrushOpacity) * 255 / 100; }
-int32_t PaintContextTessel::GetTextureOpacity() { return positionerInt(brushPage_, kBrushTexture) * 255 / 100; }
+int32_t PaintContextTessel::GetBrushTolerance() { return PositionerWhole(brushPage_, kBrushTolerance); }
+int32_t PaintContextTessel::GetBrushOpacity() { return PositionerWhole(brushPage_, kBrushOpacity) * 255 / 100; }
+int32_t PaintContextTessel::GetTextureOpacity() { return PositionerWhole(brushPage_, kBrushTexture) * 255 / 100; }
 
 int32_t PaintContextTessel::GetLineWidth() {
-    const int32_t w = positionerInt(brushPage_, kBrushWidth);
+    const int32_t w = PositionerWhole(brushPage_, kBrushWidth);
     return w < 1 ? 1 : w;
 }
 

@@ -17,8 +17,6 @@ using paint_driver_test::TestPaintContext;
 
 namespace {
 
-enum : UINT { kPositionerSet = 1313 };
-
 struct PanelFixture : PaletteFixture {
     HWND panelParent = nullptr;
     PaintContext* context = nullptr;
@@ -47,7 +45,7 @@ struct PanelFixture : PaletteFixture {
         SendDlgItemMessageA(page, combo, CB_SETCURSEL, WPARAM(index), 0);
         SendMessageA(page, WM_COMMAND, MAKEWPARAM(combo, CBN_SELCHANGE), LPARAM(GetDlgItem(page, combo)));
     }
-    void setField(int id, int32_t value) { SendDlgItemMessageA(page, id, kPositionerSet, 0x1000, value); }
+    void setField(int id, int32_t value) { SetPositionerWhole(page, id, value); }
     std::string option() {
         char text[128] = {};
         HWND combo = GetDlgItem(page, kBrushOptionsCombo);

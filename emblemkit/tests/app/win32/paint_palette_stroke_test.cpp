@@ -11,8 +11,6 @@ using namespace paint_panel_test;
 
 namespace {
 
-enum : UINT { kPositionerSet = 1313 };
-
 struct StrokeRig {
     paint_driver_test::DriverFixture base{400, 300};
     ControlLibraries controls;
@@ -78,7 +76,7 @@ TEST(PaintPaletteStroke, TheBrushButtonAndTheBrushPagesOpacityPaintHalfWhite) {
     SendMessageA(page, WM_COMMAND, MAKEWPARAM(kBrushEdgeCombo, CBN_SELCHANGE), LPARAM(GetDlgItem(page, kBrushEdgeCombo)));
     double size = 9;
     SendMessageA(page, kBrushSetSize, 0, LPARAM(&size));
-    SendDlgItemMessageA(page, kBrushOpacity, kPositionerSet, 0x1000, 50);
+    SetPositionerWhole(page, kBrushOpacity, 50);
     ASSERT_EQ(PaintContextGetBrushOpacity(rig.context), 127);
 
     rig.send(WM_LBUTTONDOWN, MK_LBUTTON, 30, 70);
