@@ -101,8 +101,6 @@ intptr_t viewData(ComponentInstance* app, void* data) {
     HWND palette = static_cast<HWND>(data);
     if (it == gViews.end() || !it->second.context || !palette || !IsWindow(palette)) return 1;
     ToolPaletteSubclass(palette);
-    // The host's palette sends its commands to the host: the tool buttons' go on to the paint window.
-    SetPaletteCommandTarget(palette, static_cast<HWND>(app->mainWindow));
     AttachToolPalette(it->second.context, palette);
     return 1;
 }

@@ -14,7 +14,6 @@ const char kReplacedValid[] = " a flag saying that the old tool is valid";
 const char kForwardTo[] = "The window that i forward wm_commands to";
 const char kOriginalProc[] = "this is a pointer to the windows' original window proc";
 const char kArmedButton[] = "this is the id of the button that may be about to popup";
-const char kCommandTarget[] = "tool palette: the paint window its commands go to";
 
 intptr_t prop(HWND w, const char* name) { return reinterpret_cast<intptr_t>(GetPropA(w, name)); }
 void setProp(HWND w, const char* name, intptr_t value) { SetPropA(w, name, reinterpret_cast<HANDLE>(value)); }
@@ -308,13 +307,6 @@ INT_PTR CALLBACK ForwardingPaletteDlgProc(HWND dialog, UINT message, WPARAM wPar
     }
 }
 
-void SetPaletteCommandTarget(HWND palette, HWND target) {
-    if (target)
-        setProp(palette, kCommandTarget, reinterpret_cast<intptr_t>(target));
-    else
-        RemovePropA(palette, kCommandTarget);
-}
-
 void ToolPaletteSubclass(HWND palette) {
     if (!palette || GetPropA(palette, kOriginalProc)) return;
     const LONG_PTR old = SetWindowLongPtrA(palette, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ToolPaletteWndProc));
@@ -346,12 +338,8 @@ LRESULT CALLBACK ToolPaletteWndProc(HWND palette, UINT message, WPARAM wParam, L
         return 0;
     }
     const auto original = reinterpret_cast<WNDPROC>(GetPropA(palette, kOriginalProc));
-    if (message == WM_COMMAND && lParam)
-        if (HWND target = static_cast<HWND>(GetPropA(palette, kCommandTarget)); target && IsWindow(target))
-            SendMessageA(target, WM_COMMAND, wParam, lParam);
     if (message == WM_NCDESTROY) {
-        for (const char* name : {kOriginalProc, kArmedButton, kLastTool, kCacheValid, kReplacedTool, kReplacedValid,
-                                 kCommandTarget})
+        for (const char* name : {kOriginalProc, kArmedButton, kLastTool, kCacheValid, kReplacedTool, kReplacedValid})
             RemovePropA(palette, name);
         if (original) SetWindowLongPtrA(palette, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
     }

@@ -46,9 +46,6 @@ intptr_t ShowButtonPopup(HWND owner, ButtonEnumerator next, void* user, WNDPROC 
 // The dialog procedure a host makes the palette with: WM_COMMAND goes to the
 // window given as the creation value.
 INT_PTR CALLBACK ForwardingPaletteDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-// A host's own palette window: its buttons' commands also go to target (the
-// paint window, where the tool commands are handled); null stops that.
-void SetPaletteCommandTarget(HWND palette, HWND target);
 // Installs ToolPaletteWndProc over the palette's procedure.
 void ToolPaletteSubclass(HWND palette);
 LRESULT CALLBACK ToolPaletteWndProc(HWND palette, UINT message, WPARAM wParam, LPARAM lParam);

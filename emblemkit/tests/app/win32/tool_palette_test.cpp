@@ -160,13 +160,6 @@ TEST(ToolPalette, ForwardingProcedureSendsCommandsToItsWindow) {
     paint_test::pump();
     EXPECT_EQ(f.log.count(30926), 1);
     EXPECT_TRUE(buttonPressed(f.button(30926)));
-    // A host's own palette: the commands also go to the paint window.
-    CommandLog paint;
-    SetPaletteCommandTarget(f.palette, paint.window);
-    SendMessageA(f.button(30902), BM_CLICK, 0, 0);
-    paint_test::pump();
-    EXPECT_EQ(paint.count(30902), 1);
-    SetPaletteCommandTarget(f.palette, nullptr);
 }
 
 TEST(ToolPalette, PopupEndingsAndLayouts) {

@@ -1,8 +1,9 @@
 // The paint plug-in's tool palette and tool-options panel in the program
 // (titledesk.exe in a process of its own): the paint tools bar is the plug-in's
 // palette with its tool attached, the logo bar holds the panel with the Brush
-// page, a group's pop-up brings another member into view, the options list picks
-// the tool on the palette and the tip window's drag sizes the brush.
+// page, a group's pop-up brings another member into view, a tool button's choice
+// reaches the panel, the options list picks the tool on the palette and the tip
+// window's drag sizes the brush.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -126,6 +127,11 @@ TEST(ProgramPaintPanel, ThePaletteAndTheBrushPageDriveTheTools) {
         return EqualRect(&now, &shownAt) != 0;
     }, 5000)) << "the chosen member did not take the visible place";
     EXPECT_TRUE(pressed(scan));
+
+    // A tool button's command goes on to the paint window, whose tool choice the
+    // panel follows: the Clone tool's options entry.
+    PostMessageA(GetDlgItem(palette, 30910), BM_CLICK, 0, 0);
+    EXPECT_TRUE(waitFor([&] { return ask(options, CB_GETCURSEL, 0, 0) == 8; }, 10000)) << ask(options, CB_GETCURSEL, 0, 0);
 
     // The options list's "Offset" picks the Offset tool on the palette.
     HWND page = GetParent(options);
