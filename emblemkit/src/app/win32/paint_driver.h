@@ -333,6 +333,7 @@ public:
     void HideSelectionOutline(bool hide) override;
     bool ApplyFilterHere(const FilterHeader* filter, int32_t opacity) override;
     void FinishToolAction() override;
+    void StrokeTo(double x, double y, int32_t pressure) override;
     void OnTransformBegin() override;
     void OnTransformEnd() override;
     void OnTransformChanged() override;
@@ -375,6 +376,7 @@ private:
     void setCloneDestination(double x, double y);
     void pickColour(double x, double y, bool final);
     void lineBand(bool draw);
+    void dragShape(bool draw);
     void startStrokeTimer();
     void pressTransform(int32_t tool, double x, double y);
     void dragTransform(int32_t tool, double x, double y);
@@ -395,6 +397,9 @@ private:
     PaintStatusState status_;  // countdown and the values of the last line sent
     bool outlineTimer_ = false;
     bool keyJustSet_ = false;  // the key handlers' word is newer than the key state
+    bool gatherRedraws_ = false;  // a stroke sample is painting: redraws wait for its end
+    RECT pendingRedraw_ = {};
+    static void imageChanged(WrenImage* view, WrenChangeHook* hook);
 };
 
 // The clone source, shared by every driver because it can lie in another

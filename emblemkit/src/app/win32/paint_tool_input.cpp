@@ -204,6 +204,15 @@ void PaintDriverTessel::pickColour(double x, double y, bool final) {
         PaintContextSetCurrentColourQuiet(context_, pixel);
 }
 
+// The rectangle or ellipse band of dragRect, drawn or erased.
+void PaintDriverTessel::dragShape(bool draw) {
+    const int32_t* r = dragRect_;
+    if (strokeTool_ == kToolRectangle)
+        draw ? DrawRubberRect(r[0], r[1], r[2], r[3]) : EraseRubberRect(r[0], r[1], r[2], r[3]);
+    else
+        draw ? DrawRubberEllipse(r[0], r[1], r[2], r[3]) : EraseRubberEllipse(r[0], r[1], r[2], r[3]);
+}
+
 void PaintDriverTessel::startStrokeTimer() {
     BrushStrokeParams brush{};
     PaintContextGetBrushStroke(context_, &brush);
@@ -364,20 +373,12 @@ void PaintDriverTessel::OnMouseDrag(double x, double y, int32_t) {
         break;
     case kToolPicker: pickColour(x, y, false); break;
     case kToolRectangle:
-    case kToolEllipse: {
-        const bool rect = strokeTool_ == kToolRectangle;
-        if (rect)
-            EraseRubberRect(dragRect_[0], dragRect_[1], dragRect_[2], dragRect_[3]);
-        else
-            EraseRubberEllipse(dragRect_[0], dragRect_[1], dragRect_[2], dragRect_[3]);
+    case kToolEllipse:
+        dragShape(false);
         dragRect_[2] = ix;
         dragRect_[3] = iy;
-        if (rect)
-            DrawRubberRect(dragRect_[0], dragRect_[1], dragRect_[2], dragRect_[3]);
-        else
-            DrawRubberEllipse(dragRect_[0], dragRect_[1], dragRect_[2], dragRect_[3]);
+        dragShape(true);
         break;
-    }
     case kToolLasso:
         EraseRubberPolyline(points_, pointCount_, false);
         appendPoint(x, y);
@@ -467,15 +468,11 @@ void PaintDriverTessel::OnMouseUp(double x, double y, int32_t pressure) {
     case kToolPicker: pickColour(x, y, true); break;
     case kToolRectangle:
     case kToolEllipse: {
-        const bool rect = tool == kToolRectangle;
-        if (rect)
-            EraseRubberRect(dragRect_[0], dragRect_[1], dragRect_[2], dragRect_[3]);
-        else
-            EraseRubberEllipse(dragRect_[0], dragRect_[1], dragRect_[2], dragRect_[3]);
+        dragShape(false);
         dragRect_[2] = ix;
         dragRect_[3] = iy;
         if (ix != dragRect_[0] && iy != dragRect_[1]) {
-            if (rect)
+            if (tool == kToolRectangle)
                 SelectRectangle(dragRect_[0], dragRect_[1], ix, iy);
             else
                 SelectEllipse(dragRect_[0], dragRect_[1], ix, iy);

@@ -22,6 +22,34 @@ void viewDrawn(CorvaneView* view, const int32_t* rect, void* user) {
 
 int32_t rounded(double v) { return int32_t(v + 0.5); }
 
+}  // namespace
+
+// What the layer manager composes into the view's image is redrawn in the
+// window as it arrives; during a stroke sample the rectangles are gathered and
+// redrawn once at its end.
+void PaintDriverTessel::imageChanged(WrenImage* view, WrenChangeHook* hook) {
+    auto* d = static_cast<PaintDriverTessel*>(hook->user);
+    int32_t r[4];
+    if (!d || !d->window_ || !WrenViewGetRect(view, r)) return;
+    RECT rect{r[0], r[1], r[2], r[3]};
+    ImageRectToWindow(d->window_, &rect);
+    InflateRect(&rect, 1, 1);  // the edge pixels of a scaled view
+    if (d->gatherRedraws_)
+        UnionRect(&d->pendingRedraw_, &d->pendingRedraw_, &rect);
+    else
+        RedrawViewImage(d->window_, &rect);
+}
+
+void PaintDriverTessel::StrokeTo(double x, double y, int32_t pressure) {
+    gatherRedraws_ = true;
+    pendingRedraw_ = RECT{};
+    PaintDriver::StrokeTo(x, y, pressure);
+    gatherRedraws_ = false;
+    if (!IsRectEmpty(&pendingRedraw_)) RedrawViewImage(window_, &pendingRedraw_);
+}
+
+namespace {
+
 // Window pixels per image pixel across and down: the zoom times the display
 // scale of pixels that are not square, so a scroll keeps a point where it was.
 float zoomAcross(const CorvaneView* v) { return float(CorvaneViewZoomInEffect(v) * v->scaleX); }
@@ -50,6 +78,11 @@ void PaintDriverTessel::RebuildView() {
         CorvaneViewSetScrollBars(view_, 1);
         CorvaneViewAttach(view_, window_);
         CorvaneViewSetDrawCallback(view_, viewDrawn, window_);
+        if (auto* hook = static_cast<WrenChangeHook*>(WrenAlloc(sizeof(WrenChangeHook)))) {
+            hook->callback = imageChanged;
+            hook->user = this;
+            WrenImageSetChangeHook(CorvaneViewImage(view_), hook);
+        }
         SetZoom(1.0f, true);
     }
     if (window_) SetPaintWindowView(window_, view_);

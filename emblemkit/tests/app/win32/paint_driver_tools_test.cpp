@@ -265,6 +265,16 @@ TEST(PaintToolStrokes, TicksPaintAlongThePathAndStopBeforeItsEnd) {
     rig.drag(60, 60);
     rig.tick();
     EXPECT_TRUE(isWhite(WrenImagePixel(CorvaneViewImage(rig.d->View()), 30, 60))) << "the view shows the stroke";
+    {
+        // ... and the window too, without waiting for a paint message.
+        int32_t wx = 30, wy = 60;
+        ImagePointToWindow(rig.window(), &wx, &wy);
+        RECT client{};
+        GetClientRect(rig.window(), &client);
+        const std::vector<uint32_t> shown = windowPixels(rig.window());
+        EXPECT_EQ(shown[size_t(wy) * size_t(client.right) + size_t(wx)], 0xFFFFFFu);
+        EXPECT_EQ(shown[size_t(wy) * size_t(client.right) + size_t(wx) + 60], 0u) << "ahead of the stroke";
+    }
     rig.drag(100, 60);
     rig.tick();
     rig.drag(140, 60);

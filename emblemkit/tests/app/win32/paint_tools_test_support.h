@@ -7,13 +7,14 @@
 
 #include <cmath>
 
+#include "paint_context_stub.h"
 #include "paint_selection.h"
 
 namespace paint_tools_test {
 
 using namespace paint_driver_test;
 
-class ToolContext final : public PaintContext {
+class ToolContext final : public PaintContextStub {
 public:
     int32_t tool = 30, previousTool = -1;
     uint32_t foreground = 0xFFFFFFFF, background = 0xFF000000;
@@ -38,12 +39,10 @@ public:
     ~ToolContext() { CorvanePlaneFree(tip); }
 
     void GetBrushStroke(BrushStrokeParams* out) override { *out = brush; }
-    uint32_t GetCurrentColour() override { return foreground; }
     uint32_t GetForegroundColour() override { return foreground; }
     uint32_t GetBackgroundColour() override { return background; }
     void SetCurrentColour(uint32_t c) override { colours.push_back(c); }
     void SetCurrentColourQuiet(uint32_t c) override { quietColours.push_back(c); }
-    void ResetChannelFlags() override {}
     int32_t GetTool() override { return tool; }
     void SetTool(int32_t t) override { tool = t; }
     bool SetToolTemporarily(int32_t t) override {
@@ -57,55 +56,15 @@ public:
         previousTool = -1;
         return true;
     }
-    int32_t GetToolClass() override { return 0; }
-    void ReservedNotice(int32_t) override {}
     int32_t GetSelectionMode() override { return selectionMode; }
     int32_t GetWandTolerance() override { return tolerance; }
     int32_t GetBrushTolerance() override { return tolerance; }
     int32_t GetBrushOpacity() override { return opacity; }
-    int32_t GetTextureOpacity() override { return 0; }
     int32_t GetLineWidth() override { return lineWidth; }
-    bool IsTileOn() override { return false; }
     bool IsCloneAligned() override { return aligned; }
-    bool UseEdgePixels() override { return false; }
-    bool IsFingerPaint() override { return false; }
-    PaintChipList* GetColourChips() override { return nullptr; }
-    void SetColourChips(const PaintChipList*) override {}
-    bool QueryReservedFlag() override { return false; }
     bool IsLargeCrosshair() override { return largeCrosshair; }
     bool IsSmallCrosshair() override { return smallCrosshair; }
     bool IsBrushPreviewCursor() override { return brushPreview; }
-    void ApplyGrid() override {}
-    void ApplySafeTitleArea() override {}
-    void SetAlphaView(bool) override {}
-    void ApplyAlphaView() override {}
-    void SetSelectionHidden(bool) override {}
-    double GetZoom() override { return zoom; }
-    void ShowZoom(float z) override { zoom = z; }
-    void ZoomIn() override { SetZoom(PaintZoomStep(float(zoom), 1)); }
-    void ZoomOut() override { SetZoom(PaintZoomStep(float(zoom), -1)); }
-    void UpdateToolPages() override {}
-    void ShowSelectionPreview(CorvanePlane*) override {}
-    void ContractSelection() override {}
-    void ExpandSelection() override {}
-    void FeatherSelection() override {}
-    void SelectSimilar() override {}
-    void GrowSelection() override {}
-    void SmoothSelection() override {}
-    void BorderSelection() override {}
-    int32_t ApplyFilter() override { return 0; }
-    void RefreshAbsoluteCorners() override {}
-    void RefreshCornerOffsets() override {}
-    void RefreshTransform2D() override {}
-    void ApplyTransformPage() override {}
-    void CommitTransformPage() override {}
-    void Destroy(uint32_t flags) override {
-        if (flags & 1)
-            delete this;
-        else
-            this->~ToolContext();
-    }
-    double zoom = 1.0;
 };
 
 // The keys held for GetKeyState (and the driver's RefreshModifiers).
