@@ -127,6 +127,7 @@ enum {
     CN_SET_DIALOG = 2224,
     CN_MAIN_WINDOW = 2225,
     CN_HOST_MODULE = 2226,
+    CN_TOOL_PALETTE = 2227,  // a component asks for a palette window (not answered here)
     CN_SIZE_FRAME = 2229,
     CN_FRAME_TITLE = 2230,
     CN_HOST_PATH = 2231,

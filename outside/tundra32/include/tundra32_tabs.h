@@ -63,6 +63,8 @@ void TundraTabDestroy(void* container);
 // The pages' count and the page of an index (not ordinals).
 int32_t TundraTabPageCount(void* container);
 void* TundraTabPage(void* container, int32_t index);
+// The index of the current page, -1 when there is none (not an ordinal).
+int32_t TundraTabCurrentPage(void* container);
 
 // Ordinal 11: a data-bound dialog. Modal (modeless 0): runs it and returns its end
 // code (-1 when it cannot be made). Modeless: returns its window (NULL when it

@@ -6,7 +6,17 @@ PaintContext::PaintContext() = default;
 
 PaintContext::~PaintContext() {
     unlink();
-    WrenImageFree(tipCache_);
+    CorvanePlaneFree(tipCache_);
+}
+
+CorvanePlane* PaintContext::tipCopy(int32_t width, int32_t height) {
+    if (!tipCache_ || tipWidth_ != width || tipHeight_ != height) {
+        CorvanePlaneFree(tipCache_);
+        tipCache_ = CorvanePlaneCreate(width, height);
+        tipWidth_ = tipCache_ ? width : 0;
+        tipHeight_ = tipCache_ ? height : 0;
+    }
+    return tipCache_;
 }
 
 // The three transformation notices and the display listener ride on the
@@ -28,6 +38,12 @@ void PaintContext::SetDriver(PaintDriverTessel* driver) {
     driver_->AddTransformBeganListener(onTransformBegan, this);
     driver_->AddTransformEndedListener(onTransformEnded, this);
     driver_->AddTransformChangedListener(onTransformChanged, this);
+    driver_->AddDisplayListener(onDisplay, this);
+}
+
+void PaintContext::relinkDisplayListener() {
+    if (!driver_) return;
+    driver_->RemoveDisplayListener(onDisplay, this);
     driver_->AddDisplayListener(onDisplay, this);
 }
 

@@ -118,6 +118,11 @@ public:
 protected:
     PaintContext();
     ~PaintContext();  // unlinks the driver; reached through Destroy only
+    PaintChannelFlags& channelFlags() { return channels_; }
+    // The brush tip copy, kept for the next stroke: replaced when the tip's size changes.
+    CorvanePlane* tipCopy(int32_t width, int32_t height);
+    // Takes the display listener off the driver and adds it again.
+    void relinkDisplayListener();
 
 private:
     static void onTransformBegan(void* driver, void* context);
@@ -130,7 +135,7 @@ private:
     PaintChannelFlags channels_{1, 1, 1, 1};
     int32_t transformMode_ = 2;      // 0 relative 2-D, 1 corner offsets, 2 absolute corners
     int32_t transformOpacity_ = 255;
-    WrenImage* tipCache_ = nullptr;  // the brush tip copy, owned
+    CorvanePlane* tipCache_ = nullptr;  // the brush tip copy (8-bit), owned
     int32_t tipWidth_ = 0, tipHeight_ = 0;
 };
 

@@ -213,6 +213,12 @@ public:
     bool TransformShown() const { return transformActive_ != 0; }
     bool StrokeOpen() const { return strokeContext_ != nullptr; }
     SelectionOutlineHolder* Outline() const { return selectionOutline_; }
+    // Listeners of transformation began, ended, changed and of the display.
+    int32_t ListenerCount(int32_t list) {
+        CallbackList* lists[4] = {&transformBeganListeners_, &transformEndedListeners_, &transformChangedListeners_,
+                                  &displayListeners_};
+        return list >= 0 && list < 4 ? lists[list]->Count() : 0;
+    }
 
 protected:
     // Construction steps 2 of the driver: the listener lists, the layer manager

@@ -393,4 +393,9 @@ void* TundraTabPage(void* container, int32_t index) {
     return c && index >= 0 && index < int32_t(c->pages.size()) ? c->pages[size_t(index)] : nullptr;
 }
 
+int32_t TundraTabCurrentPage(void* container) {
+    Container* c = valid(container);
+    return c && c->current >= 0 && c->current < int32_t(c->pages.size()) ? c->current : -1;
+}
+
 }  // extern "C"

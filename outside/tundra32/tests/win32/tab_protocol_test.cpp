@@ -208,3 +208,16 @@ TEST_F(TabProtocol, EnterIsAskedForBeforeItCountsAsOk) {
         parent = nullptr;
     }
 }
+
+TEST_F(TabProtocol, CurrentPageFollowsSelectionAndTabClicks) {
+    make(0);
+    EXPECT_EQ(TundraTabCurrentPage(tabs), 0) << "the first page added is current";
+    EXPECT_EQ(TundraTabSelect(tabs, 1), 1);
+    EXPECT_EQ(TundraTabCurrentPage(tabs), 1);
+    HWND tabControl = FindWindowExA(window, nullptr, WC_TABCONTROLA, nullptr);
+    TabCtrl_SetCurSel(tabControl, 0);
+    NMHDR n{tabControl, UINT_PTR(GetDlgCtrlID(tabControl)), UINT(TCN_SELCHANGE)};
+    SendMessageA(window, WM_NOTIFY, n.idFrom, LPARAM(&n));
+    EXPECT_EQ(TundraTabCurrentPage(tabs), 0);
+    EXPECT_EQ(TundraTabCurrentPage(nullptr), -1);
+}

@@ -98,8 +98,9 @@ RECT rectOf(HWND w) {
 }
 }  // namespace
 
-// The store tools palette (the program's template) is made with the frame, the FX
-// component's and the paint tools' are not (no module here has their templates), and
+// The store tools palette (the program's template) and the paint tools' (the paint
+// plug-in's template) are made with the frame, the FX component's is not (no module
+// here has its template), and
 // the store tools dragged low in the right dock in the store mode are docked there
 // and the store mode's bars arranged again: the shot box at the right dock's top,
 // the store tools right below it.
@@ -111,7 +112,7 @@ TEST(ProgramFrame, TheStoreToolsPaletteIsMadeAndADropOnItArrangesTheStoreModesBa
     HWND tools = descendant(frame, 11059);
     ASSERT_NE(tools, nullptr) << "no store tools palette";
     EXPECT_EQ(descendant(frame, 11066), nullptr);
-    EXPECT_EQ(descendant(frame, 11041), nullptr);
+    EXPECT_NE(descendant(frame, 11041), nullptr);
     ASSERT_TRUE(command(frame, 131));  // the digital store
     HWND box = descendant(frame, kShotBoxBar);
     ASSERT_NE(box, nullptr);
