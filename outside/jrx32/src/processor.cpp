@@ -826,7 +826,15 @@ void Processor::writeInput(uint32_t* dst, int32_t pitch, int32_t rows, int32_t c
 }
 
 std::string Processor::stateLine() {
+    // A frame tick or a take holds the lock only briefly: wait for it a while, so
+    // a reader right after a command sees that command's state. A run that keeps
+    // it longer is reported as such instead of blocking the reader.
     std::unique_lock<std::recursive_mutex> g(mutex_, std::try_to_lock);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!g.owns_lock() && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::yield();
+        g.try_lock();
+    }
     if (!g.owns_lock()) return running_ ? "running" : "busy";
     char buf[512];
     std::snprintf(buf, sizeof buf, "JRX %d  %dx%d  mode %d  ch1: %s%s%s  logo %s", version_, width_, height_, outputMode_,
