@@ -111,9 +111,11 @@ int32_t CorvanePlaneConvolve(CorvanePlane* plane, const CorvanePlane* kernel) {
             const int32_t kx0 = std::max(0, cx - x), kx1 = std::min(kw, w - x + cx);
             int64_t sum = 0;
             for (int32_t ky = ky0; ky < ky1; ++ky) {
-                const uint8_t* s = &src[size_t(y + ky - cy) * w + (x - cx)];
+                // The source row's pixel under kernel column kx is x - cx + kx (in
+                // the row for every kx in kx0 .. kx1).
+                const uint8_t* s = &src[size_t(y + ky - cy) * w];
                 const int32_t* kr = &k[size_t(ky) * kw];
-                for (int32_t kx = kx0; kx < kx1; ++kx) sum += int64_t(kr[kx]) * s[kx];
+                for (int32_t kx = kx0; kx < kx1; ++kx) sum += int64_t(kr[kx]) * s[x - cx + kx];
             }
             out[x] = uint8_t((sum + half) / total);
         }
