@@ -3,6 +3,9 @@
 #include <commctrl.h>
 
 #include "brush_page.h"
+#include "filters_panel.h"
+#include "paint_filter_run.h"
+#include "plugin_container.h"
 #include "paint_driver.h"
 #include "paint_settings_file.h"
 #include "paint_tool_tables.h"
@@ -24,6 +27,7 @@ struct PanelPage {
 // The pages in the panel's order; each page comes with the change that brings it.
 const PanelPage kPanelPageTable[] = {
     {kBrushPage, 8510, 30103, BrushPageProc, 4096},
+    {kFilterPage, 8560, 30104, FiltersPanelProc, 2048},
 };
 
 }  // namespace
@@ -237,7 +241,12 @@ void PaintContextTessel::SelectSimilar() {}
 void PaintContextTessel::GrowSelection() {}
 void PaintContextTessel::SmoothSelection() {}
 void PaintContextTessel::BorderSelection() {}
-int32_t PaintContextTessel::ApplyFilter() { return 0; }
+// The filter selected on the Filter page, over the current layer.
+int32_t PaintContextTessel::ApplyFilter() {
+    HWND page = Page(kFilterPage);
+    auto* c = page ? static_cast<PluginContainer*>(GetPropA(page, kFilterPageContainerProperty)) : nullptr;
+    return c ? PaintContextApplyPageFilter(this, page, PluginContainerGetSelected(c)) : 0;
+}
 void PaintContextTessel::RefreshAbsoluteCorners() {}
 void PaintContextTessel::RefreshCornerOffsets() {}
 void PaintContextTessel::RefreshTransform2D() {}
