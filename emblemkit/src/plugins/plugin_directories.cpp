@@ -49,6 +49,13 @@ PluginDirectoryEntry MakePluginDirectoryEntry(const char* path, bool recursive) 
 int PluginDirectoryQueues::Add(const char* path, bool recursive) {
     const PluginDirectoryEntry e = MakePluginDirectoryEntry(path, recursive);
     adds_.push_back(e);
+    // Listed once: a second listing would be scanned again, with its old flag,
+    // after a removal of the first.
+    for (PluginDirectoryEntry& d : directories_)
+        if (std::strcmp(d.path, e.path) == 0) {
+            d.recursive = e.recursive;
+            return 1;
+        }
     directories_.push_back(e);
     return 1;
 }

@@ -40,7 +40,8 @@ PluginDirectoryEntry MakePluginDirectoryEntry(const char* path, bool recursive);
 // The search's queues (the caller locks them).
 class PluginDirectoryQueues {
 public:
-    // Queues the folder for scanning and lists it; answers the scans queued (1).
+    // Queues the folder for scanning and lists it (a folder listed already keeps
+    // one listing, with the new flag); answers the scans queued (1).
     int Add(const char* path, bool recursive);
     // When the folder is listed (exact comparison): queues its first entry for
     // removal, unlists it and queues every other listed folder for scanning again

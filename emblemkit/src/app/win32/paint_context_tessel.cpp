@@ -36,6 +36,8 @@ PaintContextTessel::PaintContextTessel(ComponentInstance* host, ComponentInstanc
     : host_(host), app_(app), panelParent_(panelParent) {
     module_ = app ? static_cast<HINSTANCE>(app->module) : nullptr;
     RegisterBrushWindowClass(module_);
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_TREEVIEW_CLASSES};  // the Filter page's tree
+    InitCommonControlsEx(&icc);
     // The panel is embedded in the host's window: a container without OK and Cancel.
     panel_ = panelParent ? TundraTabCreate(panelParent, module_, nullptr, 0, 0, 0, 0, 0) : nullptr;
     if (!panel_) return;
