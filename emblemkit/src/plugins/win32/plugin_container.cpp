@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plugin/plugin_entries.h"
+#include "plugin_resources.h"
 #include "sievelab.h"
 #include "tundra32.h"
 
@@ -31,36 +32,6 @@ std::string FullPath(const char* path) {
     char full[MAX_PATH * 2] = {};
     const DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
     return n > 0 && n < sizeof full ? std::string(full) : std::string(path);
-}
-
-struct ResourceName {
-    std::string text;  // empty for an integer id
-    WORD id = 0;
-    LPCSTR get() const { return text.empty() ? MAKEINTRESOURCEA(id) : text.c_str(); }
-};
-
-BOOL CALLBACK CollectName(HMODULE, LPCSTR, LPSTR name, LONG_PTR list) {
-    auto* names = reinterpret_cast<std::vector<ResourceName>*>(list);
-    ResourceName n;
-    if (IS_INTRESOURCE(name)) n.id = WORD(reinterpret_cast<ULONG_PTR>(name));
-    else n.text = name;
-    names->push_back(n);
-    return names->size() < 4 * kPluginEntriesMax;
-}
-
-std::vector<ResourceName> NamesOf(HMODULE module, const char* type) {
-    std::vector<ResourceName> names;
-    EnumResourceNamesA(module, type, CollectName, reinterpret_cast<LONG_PTR>(&names));
-    return names;
-}
-
-bool ResourceBytes(HMODULE module, LPCSTR name, const char* type, const uint8_t*& data, size_t& size) {
-    HRSRC r = FindResourceA(module, name, type);
-    if (!r) return false;
-    HGLOBAL g = LoadResource(module, r);
-    data = g ? static_cast<const uint8_t*>(LockResource(g)) : nullptr;
-    size = SizeofResource(module, r);
-    return data != nullptr;
 }
 
 void FillEntry(PluginMetadata& m, const PluginEntry& e, const char* path) {
@@ -333,35 +304,8 @@ void FreePluginContainer(PluginContainer* c) {
 }
 
 PluginMetadata* ReadPluginFile(const char* path) {
-    std::vector<PluginEntry> found;
     // Data only: the file's start-up code never runs here.
-    HMODULE data = path ? LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)
-                        : nullptr;
-    if (!data && path) data = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (data) {
-        for (const ResourceName& n : NamesOf(data, "PiPL")) {
-            if (found.size() >= kPluginEntriesMax) break;
-            const uint8_t* bytes;
-            size_t size;
-            PluginEntry e;  // each resource fills a clean entry
-            if (ResourceBytes(data, n.get(), "PiPL", bytes, size)) {
-                ParsePiplResource(bytes, size, e);
-                if (e.filter) found.push_back(std::move(e));
-            }
-        }
-        if (found.empty())
-            for (const ResourceName& n : NamesOf(data, "PiMI")) {
-                if (found.size() >= kPluginEntriesMax) break;
-                const uint8_t *pimi, *names;
-                size_t pimiSize, namesSize;
-                PluginEntry e;
-                if (ResourceBytes(data, n.get(), "PiMI", pimi, pimiSize) &&
-                    ResourceBytes(data, n.get(), "_8BFM", names, namesSize) &&
-                    ParsePimiResources(pimi, pimiSize, names, namesSize, int(found.size()) + 1, e) && e.filter)
-                    found.push_back(std::move(e));
-            }
-        FreeLibrary(data);
-    }
+    const std::vector<PluginEntry> found = ReadPluginDescriptions(path, true);
     auto* entries = static_cast<PluginMetadata*>(std::calloc(found.size() + 1, sizeof(PluginMetadata)));
     if (!entries) return nullptr;
     for (size_t i = 0; i < found.size(); ++i) FillEntry(entries[i], found[i], path);

@@ -18,7 +18,7 @@ struct FilterHeader;
 // Posted to the tree's parent after each added filter.
 constexpr UINT kFilterTreeChanged = 2024;
 
-class PluginContainer {
+class PluginContainer final {
 public:
     // Strings and images come from resources (null: the module of the tree's parent).
     PluginContainer(HWND tree, HINSTANCE resources);

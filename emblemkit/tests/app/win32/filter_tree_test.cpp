@@ -206,9 +206,13 @@ TEST(PluginFiles, DescriptionsOfBothKindsAndFilesWithout) {
             EXPECT_EQ(entries[i].kind, 0);
             EXPECT_EQ(entries[i].isFilter, 1);
             EXPECT_EQ(std::string(entries[i].filePath), path);
-            if (i > 0) EXPECT_NE(entries[i].filePath, entries[0].filePath) << "each entry owns its path";
+            if (i > 0) {
+                EXPECT_NE(entries[i].filePath, entries[0].filePath) << "each entry owns its path";
+            }
         }
-        if (std::string(c.file) == "emblem_mixed.8bf") EXPECT_EQ(entries[0].version, 0);
+        if (std::string(c.file) == "emblem_mixed.8bf") {
+            EXPECT_EQ(entries[0].version, 0);
+        }
         if (std::string(c.file) == "emblem_pairs.8bf") {
             EXPECT_EQ(entries[0].version, 3);
             EXPECT_EQ(entries[0].modeFlagA, 1);
