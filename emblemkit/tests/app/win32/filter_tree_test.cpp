@@ -192,6 +192,17 @@ TEST(PluginFiles, DescriptionsOfBothKindsAndFilesWithout) {
         {"emblem_pairs.8bf", {"First", "Second"}, {"ENTRYPOINT1", "ENTRYPOINT2"}, {"Pairs", "Pairs"}},
         {"no such file.8bf", {}, {}, {}},
     };
+    // A hundred descriptions: the first 64 are kept, each whole.
+    {
+        PluginMetadata* many = ReadPluginFile(TestPlugin("emblem_many.8bf").c_str());
+        ASSERT_TRUE(many);
+        EXPECT_EQ(many[0].entryCount, 64);
+        std::set<std::string> names;
+        for (int32_t i = 0; i < many[0].entryCount; ++i) names.insert(many[i].name);
+        EXPECT_EQ(names.size(), 64u);
+        EXPECT_EQ(names.count("F100"), 1u);
+        FreePluginFile(many);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = TestPlugin(c.file);
