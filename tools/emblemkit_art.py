@@ -131,6 +131,25 @@ def cursor(pixel, hot):
     return struct.pack("<HHH", 0, 2, 1) + entry + data
 
 
+# The filter tree's images, 16 x 16 in 24 bits, the background pure red (the mask
+# colour): a folder for a category, a page for a filter.
+def tree_bitmap(kind):
+    rows = bytearray()
+    for y in range(15, -1, -1):
+        for x in range(16):
+            colour = (0, 0, 255)  # blue, green, red
+            if kind == "branch":
+                if (3 <= y <= 13 and 1 <= x <= 14) or (y == 2 and 1 <= x <= 6):
+                    edge = y in (2, 3, 13) or x in (1, 14)
+                    colour = (0, 0, 0) if edge else (64, 200, 240)
+            elif 2 <= x <= 13 and 1 <= y <= 14:
+                edge = x in (2, 13) or y in (1, 14)
+                colour = (0, 0, 0) if edge else ((128, 128, 128) if y % 3 == 0 and 4 <= x <= 11 else (255, 255, 255))
+            rows += bytes(colour)
+    header = struct.pack("<IiiHHIIiiII", 40, 16, 16, 1, 24, 0, len(rows), 0, 0, 0, 0)
+    return struct.pack("<2sIHHI", b"BM", 14 + len(header) + len(rows), 0, 0, 14 + len(header)) + header + bytes(rows)
+
+
 def write(path, data, mode="wb"):
     with open(path + ".tmp", mode) as f:
         f.write(data)
@@ -145,6 +164,10 @@ def main():
         path = os.path.join(out, "tool%d.cur" % ident)
         write(path, cursor(shape_of(label, mark, shape), HOT[shape]))
         lines.append('%d CURSOR "%s"' % (ident, path.replace("\\", "/")))
+    for ident, kind in ((30262, "branch"), (30263, "leaf")):
+        path = os.path.join(out, "tree%d.bmp" % ident)
+        write(path, tree_bitmap(kind))
+        lines.append('%d BITMAP "%s"' % (ident, path.replace("\\", "/")))
     write(os.path.join(out, "emblemkit_art.rc"), "\n".join(lines) + "\n", "w")
 
 

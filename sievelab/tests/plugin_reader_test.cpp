@@ -140,4 +140,80 @@ TEST(PluginDescription, CategoryPairsNameTheirEntryFunction) {
     EXPECT_FALSE(e.complete);
 }
 
+constexpr uint32_t kFilter = 0x3842464D, kMode = 0x6D6F6465, kVers = 0x76657273, kFici = 0x66696369;
+
+TEST(FilterDescription, FilterGivesItsFields) {
+    Bytes fici;
+    for (uint32_t w = 1; w <= 7; ++w) Put32(fici, w);
+    PluginEntry e;
+    EXPECT_FALSE(Parse(Pipl({Prop(kCatg, Counted("Tests")), Prop(kName, Counted("Invert")), Prop(kKind, Word(kFilter)),
+                             Prop(kMode, Word(0x88)), Prop(kVers, Word(3)), Prop(kEntry, Text("FilterMain")),
+                             Prop(kFici, fici)}),
+                       e));  // no effect
+    EXPECT_TRUE(e.filter);
+    EXPECT_STREQ(e.name, "Invert");
+    EXPECT_STREQ(e.category, "Tests");
+    EXPECT_EQ(e.function, "FilterMain");
+    EXPECT_EQ(e.version, 3);
+    EXPECT_EQ(e.mode, 0x88u);
+    EXPECT_EQ(e.caseInfo[0], 1);
+    EXPECT_EQ(e.caseInfo[6], 7);
+    // The effect kind is no filter.
+    Parse(Pipl({Prop(kName, Counted("Twirl")), Prop(kKind, Word(kEffect))}), e);
+    EXPECT_FALSE(e.filter);
+}
+
+// Malformed filter descriptions: the entry is whole or no filter, and an entry
+// reused for the next block starts clean.
+TEST(FilterDescription, MalformedPropertiesEndTheEntryAsNoFilter) {
+    const Bytes kind = Prop(kKind, Word(kFilter)), name = Prop(kName, Counted("Sharpen"));
+    struct Case {
+        const char* what;
+        Bytes block;
+        bool filter;
+    } cases[] = {
+        {"count 0x7FFFFFFF", Pipl({kind, name}, 0x7FFFFFFF), true},
+        {"length past the end", Pipl({kind, Prop(kName, Counted("ab"), 4000)}), true},
+        {"length -4", Pipl({Prop(kName, Counted("ab"), -4), kind}), false},
+        {"length byte 255 in a 10-byte property", Pipl({kind, Prop(kName, Bytes{255, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'})}), true},
+        {"a 2-byte kind", Pipl({Prop(kKind, Bytes{'8', 'B'}), name}), false},
+        {"a 2-byte mode", Pipl({kind, Prop(kMode, Bytes{8, 0}), name}), false},
+        {"a 3-byte version", Pipl({kind, Prop(kVers, Bytes{1, 0, 0}), name}), false},
+        {"an 8-byte fici", Pipl({kind, Prop(kFici, Bytes(8, 1)), name}), false},
+        {"wx86 without zero", Pipl({kind, Prop(kEntry, Bytes{'M', 'a', 'i', 'n'})}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PluginEntry e;
+        std::strcpy(e.name, "left over");
+        e.version = 99;
+        Parse(c.block, e);
+        EXPECT_EQ(e.filter, c.filter);
+        EXPECT_TRUE(WellFormed(e));
+        EXPECT_TRUE(e.function.empty());
+        EXPECT_NE(std::string(e.name), "left over");
+        if (!c.filter) continue;
+        EXPECT_NE(e.version, 99);
+    }
+}
+
+TEST(FilterDescription, CategoryPairsGiveVersionAndMode) {
+    Bytes pimi = {1, 0, 'B', 'l', 'u', 'r', 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x88};
+    Bytes names = {1, 0, 'S', 'o', 'f', 't', 0};
+    PluginEntry e;
+    ASSERT_TRUE(ParsePimiResources(pimi.data(), pimi.size(), names.data(), names.size(), 2, e));
+    EXPECT_TRUE(e.filter);
+    EXPECT_EQ(e.version, 5);
+    EXPECT_EQ(e.mode, 0x88u);
+    EXPECT_EQ(e.function, "ENTRYPOINT2");
+    // A category without the bytes after it keeps 0 for both.
+    Bytes shortPimi = {1, 0, 'B', 0, 7, 0};
+    ASSERT_TRUE(ParsePimiResources(shortPimi.data(), shortPimi.size(), names.data(), names.size(), 1, e));
+    EXPECT_EQ(e.version, 0);
+    EXPECT_EQ(e.mode, 0u);
+    Bytes open = {1, 0, 'B', 'l', 'u', 'r'};
+    EXPECT_FALSE(ParsePimiResources(open.data(), open.size(), names.data(), names.size(), 1, e));
+    EXPECT_FALSE(e.filter);
+}
+
 }  // namespace

@@ -56,7 +56,7 @@ void* TundraCreatePage(void* instance, const char* templateName, void* parent, v
 int TundraCheckedRadio(void* window, int32_t firstId, int32_t count);
 
 // Ordinals 158, 151, 156, 157: a section of a settings file (a name in the program's
-// folder or TD_WORK_DIR, or a full path). A NULL section in a read or write means
+// folder or TD_WORK_DIR, or a full path; NULL for the toolkit's own tundra32.ini). A NULL section in a read or write means
 // the one opened. 151 gives the default for a missing key; 156 writes "%d".
 intptr_t TundraSettingsOpen(const char* fileName, const char* section);
 int32_t TundraSettingsGetInt(intptr_t handle, const char* section, const char* key, int32_t defaultValue);
@@ -67,6 +67,8 @@ void TundraSettingsClose(intptr_t handle);
 // the handle unknown (NULL default: empty). Returns the length copied.
 int32_t TundraSettingsGetString(intptr_t handle, const char* section, const char* key, const char* defaultValue,
                                 char* buffer, int32_t size);
+// Writes the text under the key; nonzero when it was written.
+int32_t TundraSettingsPutString(intptr_t handle, const char* section, const char* key, const char* text);
 // The busy indication, counted: 1 adds a level (the first shows the wait cursor),
 // 0 removes one (the last restores the arrow). Returns the levels left.
 int32_t TundraBusy(int32_t on);

@@ -39,7 +39,8 @@ void TundraScriptFileDialogFailure(uint32_t error);
 // (so that its file-type label 0x441, its file-type list 0x470 and
 // CDM_SETCONTROLTEXT are there for the caller's hook). path: 260 bytes, the folder
 // to start in, and the chosen folder on a choice. settingsFile and section (either
-// may be NULL) keep the folder last chosen. hook: an LPOFNHOOKPROC or NULL; it gets
+// may be NULL) keep the folder last chosen, under "LastFolder" of the section, or
+// under the key of a section given as "section\\key". hook: an LPOFNHOOKPROC or NULL; it gets
 // the dialog's messages (the dialog is its window's parent) and WM_COMMAND IDOK
 // when the operator confirms. Above 0 when a folder was chosen, 0 when cancelled.
 // Scripted like the file dialogs (TundraScriptImageDialog: a folder, or NULL for

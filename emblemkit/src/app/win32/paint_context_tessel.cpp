@@ -3,6 +3,9 @@
 #include <commctrl.h>
 
 #include "brush_page.h"
+#include "filters_panel.h"
+#include "paint_filter_run.h"
+#include "plugin_container.h"
 #include "paint_driver.h"
 #include "paint_settings_file.h"
 #include "paint_tool_tables.h"
@@ -24,6 +27,7 @@ struct PanelPage {
 // The pages in the panel's order; each page comes with the change that brings it.
 const PanelPage kPanelPageTable[] = {
     {kBrushPage, 8510, 30103, BrushPageProc, 4096},
+    {kFilterPage, 8560, 30104, FiltersPanelProc, 2048},
 };
 
 }  // namespace
@@ -32,6 +36,8 @@ PaintContextTessel::PaintContextTessel(ComponentInstance* host, ComponentInstanc
     : host_(host), app_(app), panelParent_(panelParent) {
     module_ = app ? static_cast<HINSTANCE>(app->module) : nullptr;
     RegisterBrushWindowClass(module_);
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_TREEVIEW_CLASSES};  // the Filter page's tree
+    InitCommonControlsEx(&icc);
     // The panel is embedded in the host's window: a container without OK and Cancel.
     panel_ = panelParent ? TundraTabCreate(panelParent, module_, nullptr, 0, 0, 0, 0, 0) : nullptr;
     if (!panel_) return;
@@ -237,7 +243,12 @@ void PaintContextTessel::SelectSimilar() {}
 void PaintContextTessel::GrowSelection() {}
 void PaintContextTessel::SmoothSelection() {}
 void PaintContextTessel::BorderSelection() {}
-int32_t PaintContextTessel::ApplyFilter() { return 0; }
+// The filter selected on the Filter page, over the current layer.
+int32_t PaintContextTessel::ApplyFilter() {
+    HWND page = Page(kFilterPage);
+    auto* c = page ? static_cast<PluginContainer*>(GetPropA(page, kFilterPageContainerProperty)) : nullptr;
+    return c ? PaintContextApplyPageFilter(this, page, PluginContainerGetSelected(c)) : 0;
+}
 void PaintContextTessel::RefreshAbsoluteCorners() {}
 void PaintContextTessel::RefreshCornerOffsets() {}
 void PaintContextTessel::RefreshTransform2D() {}

@@ -78,7 +78,8 @@ TEST(PaintContextPanel, PanelPagesAndTheRecordsDialogWord) {
     EXPECT_EQ(f.base.record.dialogWindow, panel) << "the host's dialog hook moves this window into its dialog";
     EXPECT_EQ(GetParent(panel), f.panelParent);
     EXPECT_EQ(f.tessel->PageIndex(kBrushPage), 0);
-    for (PaintPanelPage p : {kViewPage, kSelectPage, kTransformPage, kReservedPage, kFilterPage})
+    EXPECT_EQ(f.tessel->PageIndex(kFilterPage), 1);
+    for (PaintPanelPage p : {kViewPage, kSelectPage, kTransformPage, kReservedPage})
         EXPECT_EQ(f.tessel->PageIndex(p), -1) << p;
     EXPECT_EQ(TundraTabPage(f.tessel->Panel(), 0), f.page);
     // A tab click: the context's index and the container's agree.

@@ -189,6 +189,22 @@ void Record(FilterParameterRecord* r) {
 
 }  // namespace
 
+// With TD_TEST_FILTER_LOG set (a program under test), each finished run appends
+// "<height> x <width> first <bytes of the first pixel>" to that file.
+static void AppendRunLog() {
+    char path[MAX_PATH] = {};
+    const DWORD n = GetEnvironmentVariableA("TD_TEST_FILTER_LOG", path, sizeof path);
+    if (n == 0 || n >= sizeof path) return;
+    std::string line = std::to_string(gSeen.imageHeight) + " x " + std::to_string(gSeen.imageWidth) + " first";
+    for (size_t i = 0; i < 4 && i < gSeen.firstInput.size(); ++i) line += " " + std::to_string(gSeen.firstInput[i]);
+    line += "\r\n";
+    HANDLE f = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(f, line.data(), DWORD(line.size()), &written, nullptr);
+    CloseHandle(f);
+}
+
 extern "C" __declspec(dllexport) void TestFilterSetup(const TestFilterConfig* config) {
     gConfig = *config;
     gSeen = TestFilterSeen{};
@@ -243,6 +259,9 @@ extern "C" __declspec(dllexport) void FilterMain(int16_t selector, FilterParamet
         SetTile(r, gNextRow);
         break;
     }
+    case FILTER_SELECTOR_FINISH:
+        AppendRunLog();
+        break;
     default:
         break;
     }

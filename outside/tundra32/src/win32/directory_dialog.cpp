@@ -59,6 +59,15 @@ extern "C" int TundraDirectoryDialog(void* owner, const char* title, char* path,
     tundra::LogBox(caption, std::string(path, strnlen(path, kPathSize)));
     const std::string ini = settingsFile && *settingsFile ? tundra::SettingsPath(settingsFile) : std::string();
     const bool keeps = !ini.empty() && section && *section;
+    // "section\key" names the key too; a plain section keeps the folder under "LastFolder".
+    std::string sectionName = keeps ? section : "", keyName = kFolderKey;
+    if (keeps) {
+        const size_t slash = sectionName.find('\\');
+        if (slash != std::string::npos && slash > 0 && slash + 1 < sectionName.size()) {
+            keyName = sectionName.substr(slash + 1);
+            sectionName.resize(slash);
+        }
+    }
 
     std::string chosen;
     std::optional<std::string> scripted;
@@ -71,7 +80,7 @@ extern "C" int TundraDirectoryDialog(void* owner, const char* title, char* path,
         if (path[0])
             std::memcpy(initial, path, strnlen(path, kPathSize - 1));
         else if (keeps)
-            GetPrivateProfileStringA(section, kFolderKey, "", initial, MAX_PATH, ini.c_str());
+            GetPrivateProfileStringA(sectionName.c_str(), keyName.c_str(), "", initial, MAX_PATH, ini.c_str());
         ChooserContext context{reinterpret_cast<LPOFNHOOKPROC>(hook), {}};
         char file[MAX_PATH] = "(this folder)";
         OPENFILENAMEA ofn{};
@@ -98,6 +107,6 @@ extern "C" int TundraDirectoryDialog(void* owner, const char* title, char* path,
     if (!Keep(path, chosen))
         return 0;
     if (keeps)
-        WritePrivateProfileStringA(section, kFolderKey, chosen.c_str(), ini.c_str());
+        WritePrivateProfileStringA(sectionName.c_str(), keyName.c_str(), chosen.c_str(), ini.c_str());
     return 1;
 }

@@ -176,10 +176,12 @@ int TundraCheckedRadio(void* window, int32_t firstId, int32_t count) {
 }
 
 intptr_t TundraSettingsOpen(const char* fileName, const char* section) {
-    if (!fileName || !*fileName || !section) return 0;
+    if ((fileName && !*fileName) || !section) return 0;
+    // No file name: the toolkit's own settings file.
+    const char* file = fileName ? fileName : "tundra32.ini";
     std::lock_guard<std::mutex> g(g_mutex);
     intptr_t h = g_nextSection++;
-    g_sections[h] = Section{tundra::SettingsPath(fileName), section};
+    g_sections[h] = Section{tundra::SettingsPath(file), section};
     return h;
 }
 
@@ -224,6 +226,12 @@ int32_t TundraSettingsGetString(intptr_t h, const char* section, const char* key
         return int32_t(n);
     }
     return int32_t(GetPrivateProfileStringA(s.section.c_str(), key, fallback, buffer, DWORD(size), s.path.c_str()));
+}
+
+int32_t TundraSettingsPutString(intptr_t h, const char* section, const char* key, const char* text) {
+    Section s;
+    if (!key || !text || !sectionOf(h, section, s)) return 0;
+    return WritePrivateProfileStringA(s.section.c_str(), key, text, s.path.c_str()) ? 1 : 0;
 }
 
 int32_t TundraBusy(int32_t on) {

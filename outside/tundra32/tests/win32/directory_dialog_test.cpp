@@ -38,4 +38,15 @@ TEST(TundraDirectoryDialog, ScriptedChoicesCancelsAndTheKeptFolder)
     const std::string ini = (dir.path() / "velmor.ini").string();
     GetPrivateProfileStringA("Export All Images Preferences", "LastFolder", "", kept, sizeof kept, ini.c_str());
     EXPECT_STREQ(kept, "C:\\EXPORT\\STILLS");
+
+    // A section given as "section\key" names the key; "LastFolder" stays untouched.
+    char path[260] = {};
+    TundraScriptImageDialog("C:\\PLUG");
+    EXPECT_EQ(TundraDirectoryDialog(nullptr, "Select a Plugin Directory", path, "velmor.ini", "Paint\\LastPluginPath",
+                                    nullptr, 0),
+              1);
+    GetPrivateProfileStringA("Paint", "LastPluginPath", "", kept, sizeof kept, ini.c_str());
+    EXPECT_STREQ(kept, "C:\\PLUG");
+    GetPrivateProfileStringA("Paint", "LastFolder", "", kept, sizeof kept, ini.c_str());
+    EXPECT_STREQ(kept, "");
 }

@@ -125,6 +125,27 @@ TEST(TundraSettings, SectionRoundTripAndDefaults) {
     setWorkDir("");
 }
 
+// No file name: the toolkit's own tundra32.ini in the work folder; strings are written.
+TEST(TundraSettings, TheToolkitsOwnFileTakesStrings) {
+    td_test::TempDir dir;
+    setWorkDir(dir.path().string());
+    intptr_t h = TundraSettingsOpen(nullptr, "Paint");
+    ASSERT_NE(h, 0);
+    EXPECT_NE(TundraSettingsPutString(h, nullptr, "PluginPath1", "*C:\\plug"), 0);
+    char text[64] = {};
+    EXPECT_EQ(TundraSettingsGetString(h, "Paint", "PluginPath1", "***", text, sizeof text), 8);
+    EXPECT_STREQ(text, "*C:\\plug");
+    EXPECT_EQ(TundraSettingsPutString(h, nullptr, nullptr, "x"), 0);
+    EXPECT_EQ(TundraSettingsPutString(h, nullptr, "Key", nullptr), 0);
+    TundraSettingsClose(h);
+    EXPECT_EQ(TundraSettingsPutString(h, nullptr, "PluginPath2", "C:\\late"), 0) << "closed";
+    EXPECT_EQ(TundraSettingsOpen("", "Paint"), 0);
+    char kept[64] = {};
+    GetPrivateProfileStringA("Paint", "PluginPath1", "", kept, sizeof kept, dir.file("tundra32.ini").c_str());
+    EXPECT_STREQ(kept, "*C:\\plug");
+    setWorkDir("");
+}
+
 TEST(TundraSettings, StringsWithDefaultsAndTheirBound) {
     td_test::TempDir dir;
     setWorkDir(dir.path().string());

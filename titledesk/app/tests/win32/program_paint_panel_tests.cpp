@@ -6,7 +6,11 @@
 // window's drag sizes the brush.
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "probe_runner.h"
 #include "program_driver.h"
@@ -153,6 +157,123 @@ TEST(ProgramPaintPanel, ThePaletteAndTheBrushPageDriveTheTools) {
     PostMessageA(tip, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(400, 5));
     EXPECT_TRUE(sizeIs(64)) << ask(size, 1312, 0x1000, 0);
     PostMessageA(tip, WM_LBUTTONUP, 0, MAKELPARAM(400, 5));
+
+    endProgram(run, frame);
+}
+
+namespace {
+
+// The text of a tree item of another process, through a block in that process.
+std::string remoteItemText(HWND tree, HANDLE process, HTREEITEM item) {
+    struct Block {
+        TVITEMA item;
+        char text[256];
+    };
+    auto* remote = static_cast<Block*>(VirtualAllocEx(process, nullptr, sizeof(Block), MEM_COMMIT, PAGE_READWRITE));
+    if (!remote) return {};
+    Block local{};
+    local.item.mask = TVIF_TEXT;
+    local.item.hItem = item;
+    local.item.pszText = remote->text;
+    local.item.cchTextMax = sizeof local.text;
+    WriteProcessMemory(process, remote, &local, sizeof local, nullptr);
+    ask(tree, TVM_GETITEMA, 0, LPARAM(remote));
+    ReadProcessMemory(process, remote, &local, sizeof local, nullptr);
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    local.text[sizeof local.text - 1] = 0;
+    return local.text;
+}
+
+HTREEITEM remoteChild(HWND tree, HANDLE process, HTREEITEM parent, const std::string& text) {
+    for (auto i = HTREEITEM(ask(tree, TVM_GETNEXTITEM, parent ? TVGN_CHILD : TVGN_ROOT, LPARAM(parent))); i;
+         i = HTREEITEM(ask(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(i))))
+        if (remoteItemText(tree, process, i) == text) return i;
+    return nullptr;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    for (size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) out.push_back(text.substr(at, end - at));
+    return out;
+}
+
+}  // namespace
+
+// The Filter page in the logo bar's panel: the built-in filters and the filter
+// plug-in found in the folder of the settings; the chosen leaf and "Select..."
+// run it over the current layer. The tests' plug-in logs each run's layer size
+// and first pixel: its own run inverts the layer (its next run sees the inverse),
+// and the built-in Invert Color inverts it again.
+TEST(ProgramPaintPanel, TheFilterPageRunsTheChosenFilterOverTheLayer) {
+    ProbeRun run;
+    run.program = ProbeRun::besideTests("titledesk.exe");
+    const std::string log = run.dir.file("filter_runs.txt");
+    const std::string plugins = ProbeRun::besideTests("testplugins");
+    run.env = {{"TD_TUNDRA_ANSWER", "6"}, {"TD_TEST_FILTER_LOG", log}};
+    run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
+    run.put("tundra32.ini", "[Paint]\nPluginPath1=" + plugins + "\n");
+    ASSERT_TRUE(run.start());
+    HWND frame = waitForFrame(run, 60000);
+    ASSERT_NE(frame, nullptr) << "the program did not finish its start";
+    PostMessageA(frame, WM_COMMAND, kEmblemkitCommand, 0);
+    ASSERT_NE(waitForId(frame, 31038, 30000), nullptr) << "no Brush page";
+    HWND logoBar = descendant(frame, 11040);
+    ASSERT_NE(logoBar, nullptr);
+    HWND tree = waitForId(logoBar, 31433, 30000);  // once the panel moved into the bar
+    ASSERT_NE(tree, nullptr) << "no Filter page in the panel";
+    HWND page = GetParent(tree);
+    HWND folders = descendant(page, 31640);
+    ASSERT_NE(folders, nullptr);
+    EXPECT_EQ(ask(folders, LB_GETCOUNT, 0, 0), 1) << "the folder of the settings";
+
+    DWORD pid = 0;
+    GetWindowThreadProcessId(frame, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    ASSERT_NE(process, nullptr);
+    HTREEITEM root = remoteChild(tree, process, nullptr, "Velmora");
+    ASSERT_NE(root, nullptr);
+    HTREEITEM invert = remoteChild(tree, process, remoteChild(tree, process, root, "Color Adjustment"), "Invert Color");
+    ASSERT_NE(invert, nullptr) << "the built-in filters";
+    HTREEITEM plugin = nullptr;
+    EXPECT_TRUE(waitFor([&] {
+        plugin = remoteChild(tree, process, remoteChild(tree, process, nullptr, "Tests"), "Emblem Invert");
+        return plugin != nullptr;
+    }, 30000)) << "the plug-in of the folder did not reach the tree";
+    ASSERT_NE(plugin, nullptr);
+    // Listing the folder ran none of its plug-ins' code.
+    EXPECT_EQ(GetFileAttributesA((plugins + "\\emblem_marker.8bf.ran").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    HWND select = descendant(page, 31430);
+    // Posted in order: the choice, then the click (a sent choice would overtake a posted click).
+    auto choose = [&](HTREEITEM item) {
+        PostMessageA(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(item));
+        PostMessageA(page, WM_COMMAND, MAKEWPARAM(31430, BN_CLICKED), LPARAM(select));
+    };
+    auto runSelected = [&](HTREEITEM item, size_t runs) {
+        choose(item);
+        return waitFor([&] { return lines(run.file("filter_runs.txt")).size() >= runs; }, 20000);
+    };
+    ASSERT_TRUE(runSelected(plugin, 1)) << "the plug-in did not run";
+    ASSERT_TRUE(runSelected(plugin, 2));
+    choose(invert);
+    // A mark posted after the click tells when the click was handled.
+    PostMessageA(folders, LB_SETCURSEL, 0, 0);
+    EXPECT_TRUE(waitFor([&] { return ask(folders, LB_GETCURSEL, 0, 0) == 0; }, 20000));
+    ASSERT_TRUE(runSelected(plugin, 3));
+    CloseHandle(process);
+
+    const std::vector<std::string> runs = lines(run.file("filter_runs.txt"));
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].rfind("240 x 320 first ", 0), 0u) << runs[0];
+    int r0 = -1, g0, b0, r1 = -1, g1, b1, r2 = -1, g2, b2;
+    std::sscanf(runs[0].c_str(), "%*d x %*d first %d %d %d", &r0, &g0, &b0);
+    std::sscanf(runs[1].c_str(), "%*d x %*d first %d %d %d", &r1, &g1, &b1);
+    std::sscanf(runs[2].c_str(), "%*d x %*d first %d %d %d", &r2, &g2, &b2);
+    EXPECT_EQ(r1, 255 - r0) << "the plug-in's run did not change the layer: " << runs[0] << " / " << runs[1];
+    EXPECT_EQ(b1, 255 - b0);
+    EXPECT_EQ(r2, 255 - r0) << "Invert Color did not change the layer: " << runs[1] << " / " << runs[2];
+    EXPECT_EQ(g2, 255 - g0);
 
     endProgram(run, frame);
 }
