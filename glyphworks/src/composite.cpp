@@ -912,6 +912,7 @@ bool CompositeKey(const CharacterAssembly& a, const CharacterRecord& last, Sampl
 bool FinishedKey(const CharacterRecord& r, SampleMemoKey& k) {
     const PainterTable* t = r.painters;
     if (!t || r.drawingId == 0 || t->slots[kSoftShadowSlot]) return false;
+    k.reserve(64 + kPainterSlots * 64);  // grown once, not painter by painter
     const int32_t box[2] = {t->width, t->height};
     k.put(box);
     k.put(r.drawingId);
