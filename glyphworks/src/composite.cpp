@@ -1150,6 +1150,7 @@ void CompositeAssembly(GlyphSurface* s) {
         }
     if (last == 0) return;
     a.passMode = a.records[last].painters->mode;
+    a.pieces.reserve(a.records.size());
     for (size_t i = 1; i < a.records.size(); ++i) {
         CharacterRecord& r = a.records[i];
         if (!r.samples) continue;

@@ -244,6 +244,7 @@ extern "C" void SetFragment(GlyphSurface* s, int8_t colourIndex, int32_t type, d
     const double ex = std::fabs(f.offsetX) + f.widthUnits, ey = std::fabs(f.offsetY) + f.widthUnits;
     if (ex > g.extraX) g.extraX = ex;
     if (ey > g.extraY) g.extraY = ey;
+    if (d->fragments.empty()) d->fragments.reserve(4);  // a character's few fragments, in one allocation
     d->fragments.push_back(f);
     d->curFragment = nullptr;  // the list may have moved
     char name[32];
