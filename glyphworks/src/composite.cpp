@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -385,13 +386,25 @@ FinishedKind OverOpaqueOf(float R, float G, float B, float W, OverOpaque& o, uin
     return FinishedGlyph::kBlend;
 }
 
+// Blend `index` of a finished character over opaque layer pixel p. A blend
+// mostly meets one layer pixel (the backdrop, or it with a shadow over it):
+// the last pixel and its result are kept with the blend and reused.
+inline uint32_t BlendOverOpaque(const FinishedGlyph& f, uint32_t index, uint32_t p) {
+    std::atomic<uint64_t>& last = f.lastOver[index];
+    const uint64_t seen = last.load(std::memory_order_relaxed);
+    if (static_cast<uint32_t>(seen >> 32) == p) return static_cast<uint32_t>(seen);
+    const uint32_t out = OverOpaquePixel(f.blends[index], p);
+    last.store(uint64_t(p) << 32 | out, std::memory_order_relaxed);
+    return out;
+}
+
 // Paint of finished pixel `at` in the over mode; false when the layer pixel is not opaque.
 inline bool PaintOverOpaque(uint32_t* px, const FinishedGlyph& f, size_t at) {
     const uint32_t p = *px;
     if ((p >> 24) != 255) return false;
     const uint8_t k = f.kinds[at];
     if (k == FinishedGlyph::kSolid) *px = f.words[at];
-    else if (k == FinishedGlyph::kBlend) *px = OverOpaquePixel(f.blends[f.words[at]], p);
+    else if (k == FinishedGlyph::kBlend) *px = BlendOverOpaque(f, f.words[at], p);
     return true;
 }
 
@@ -515,6 +528,7 @@ std::shared_ptr<const FinishedGlyph> MakeFinished(PainterTable& t) {
                 f->blends.push_back(o);
             }
         }
+    f->lastOver = std::make_unique<std::atomic<uint64_t>[]>(f->blends.size());  // zero: no opaque pixel yet
     return f;
 }
 
@@ -555,7 +569,7 @@ void FinishedRow(const Layer& L, size_t at, uint32_t* px, int32_t n, int32_t mod
         if (k == FinishedGlyph::kLeave) continue;
         const uint32_t p = px[i];
         if ((p >> 24) == 255) {
-            px[i] = k == FinishedGlyph::kSolid ? words[i] : OverOpaquePixel(f.blends[words[i]], p);
+            px[i] = k == FinishedGlyph::kSolid ? words[i] : BlendOverOpaque(f, words[i], p);
             continue;
         }
         const float* s = L.Sums(at + static_cast<size_t>(i));
@@ -912,6 +926,7 @@ bool CompositeKey(const CharacterAssembly& a, const CharacterRecord& last, Sampl
 bool FinishedKey(const CharacterRecord& r, SampleMemoKey& k) {
     const PainterTable* t = r.painters;
     if (!t || r.drawingId == 0 || t->slots[kSoftShadowSlot]) return false;
+    k.reserve(64 + kPainterSlots * 64);  // grown once, not painter by painter
     const int32_t box[2] = {t->width, t->height};
     k.put(box);
     k.put(r.drawingId);
@@ -1149,6 +1164,7 @@ void CompositeAssembly(GlyphSurface* s) {
         }
     if (last == 0) return;
     a.passMode = a.records[last].painters->mode;
+    a.pieces.reserve(a.records.size());
     for (size_t i = 1; i < a.records.size(); ++i) {
         CharacterRecord& r = a.records[i];
         if (!r.samples) continue;

@@ -8,6 +8,7 @@
 // merges of equal lists in neighbouring rows, empty cells dropped.
 #include <algorithm>
 #include <cstdint>
+#include <span>
 
 #include "model.h"
 
@@ -83,17 +84,26 @@ void CutList(std::vector<Piece>& list, const int32_t clip[4]) {
                p.records.empty() ? 0 : p.records.front()};
         spans.push_back(s);
     }
-    // Pieces covering each column, in piece order.
-    std::vector<std::vector<int32_t>> byColumn(columns);
-    for (size_t i = 0; i < spans.size(); ++i) {
-        const Span& s = spans[i];
-        if (s.c0 >= s.c1 || s.r0 >= s.r1) continue;
-        for (int32_t c = s.c0; c < s.c1; ++c) byColumn[static_cast<size_t>(c)].push_back(static_cast<int32_t>(i));
+    // Pieces covering each column, in piece order: column c's are
+    // byColumn[columnStart[c] .. columnStart[c + 1]) (counted, then placed).
+    std::vector<size_t> columnStart(columns + 1, 0);
+    const auto covers = [](const Span& s) { return s.c0 < s.c1 && s.r0 < s.r1; };
+    for (const Span& s : spans)
+        if (covers(s))
+            for (int32_t c = s.c0; c < s.c1; ++c) ++columnStart[static_cast<size_t>(c) + 1];
+    for (size_t c = 0; c < columns; ++c) columnStart[c + 1] += columnStart[c];
+    std::vector<int32_t> byColumn(columnStart[columns]);
+    {
+        std::vector<size_t> next(columnStart.begin(), columnStart.end() - 1);
+        for (size_t i = 0; i < spans.size(); ++i)
+            if (covers(spans[i]))
+                for (int32_t c = spans[i].c0; c < spans[i].c1; ++c)
+                    byColumn[next[static_cast<size_t>(c)]++] = static_cast<int32_t>(i);
     }
     std::vector<Piece> out;
     std::vector<int32_t> bounds, records;
     for (size_t c = 0; c < columns; ++c) {
-        const std::vector<int32_t>& active = byColumn[c];
+        const std::span<const int32_t> active(byColumn.data() + columnStart[c], byColumn.data() + columnStart[c + 1]);
         if (active.empty()) continue;
         bounds.clear();
         for (int32_t i : active) {

@@ -8,6 +8,7 @@
 // are the samples read again. The entries used longest ago go when the cache
 // passes its size.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -50,10 +51,15 @@ struct FinishedGlyph {
     std::vector<uint8_t> kinds;
     std::vector<uint32_t> words;
     std::vector<OverOpaque> blends;
+    // Per blend, the opaque layer pixel it was last laid over and the result
+    // (pixel << 32 | result; 0, whose pixel is not opaque, before the first).
+    // Compositing reuses the result for the same pixel; only these change
+    // once the character is made.
+    mutable std::unique_ptr<std::atomic<uint64_t>[]> lastOver;
     size_t Bytes() const {
         return pixelState.size() + windowState.size() + (rowFirst.size() + rowLast.size()) * sizeof(int32_t) +
                totals.size() * 4 * sizeof(float) + totals.size() + kinds.size() + words.size() * sizeof(uint32_t) +
-               blends.size() * sizeof(OverOpaque);
+               blends.size() * (sizeof(OverOpaque) + sizeof(uint64_t));
     }
     size_t At(int32_t bx, int32_t by) const { return static_cast<size_t>(by) * static_cast<size_t>(width) + static_cast<size_t>(bx); }
     // The samples held in the window of box pixel (bx, by); 0 outside the box.

@@ -7,6 +7,7 @@
 #include <list>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <xmmintrin.h>
 
@@ -150,9 +151,12 @@ class RampColours {
 public:
     using Colours = RampPainter::Colours;
     std::shared_ptr<const Colours> Get(const RampFields& f, int32_t w, int32_t h) {
-        std::string key(reinterpret_cast<const char*>(&f), sizeof f);
-        key.append(reinterpret_cast<const char*>(&w), sizeof w);
-        key.append(reinterpret_cast<const char*>(&h), sizeof h);
+        // The key's bytes on the stack: a lookup that finds its table allocates nothing.
+        char bytes[sizeof f + sizeof w + sizeof h];
+        std::memcpy(bytes, &f, sizeof f);
+        std::memcpy(bytes + sizeof f, &w, sizeof w);
+        std::memcpy(bytes + sizeof f + sizeof w, &h, sizeof h);
+        const std::string_view key(bytes, sizeof bytes);
         {
             std::lock_guard<std::mutex> guard(lock_);
             auto it = index_.find(key);
@@ -168,10 +172,10 @@ public:
         for (int32_t y = 0; y < h; ++y, out += 4 * static_cast<size_t>(w)) f.Row(y, w, out);
         MakePalette(*table);
         std::lock_guard<std::mutex> guard(lock_);
-        if (index_.count(key)) return table;
+        if (index_.find(key) != index_.end()) return table;
         bytes_ += SizeOf(*table);
-        order_.emplace_front(key, table);
-        index_[key] = order_.begin();
+        order_.emplace_front(std::string(key), table);
+        index_.emplace(order_.front().first, order_.begin());
         while (bytes_ > kBudget && order_.size() > 1) {
             bytes_ -= SizeOf(*order_.back().second);
             index_.erase(order_.back().first);
@@ -224,7 +228,12 @@ private:
     static constexpr size_t kBudget = size_t(32) << 20;
     std::mutex lock_;
     std::list<std::pair<std::string, std::shared_ptr<const Colours>>> order_;
-    std::unordered_map<std::string, decltype(order_)::iterator> index_;
+    // Looked up by the key's bytes as they stand (no string made for a lookup).
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view k) const { return std::hash<std::string_view>()(k); }
+    };
+    std::unordered_map<std::string, decltype(order_)::iterator, KeyHash, std::equal_to<>> index_;
     size_t bytes_ = 0;
 };
 

@@ -108,21 +108,21 @@ double Frac(double v) { return v - std::floor(v); }
 // each fragment's colour, type, width and offset.
 SampleMemoKey DrawingKey(const CharacterGeometry& g, const std::vector<Fragment>& fragments, int32_t mode) {
     SampleMemoKey k;
+    ContourOutline* o = g.outline;
+    const int32_t parts = o->partCount();
+    // The whole key's size first: an outline's vertices and indices run to kilobytes.
+    size_t size = 256 + sizeof(OutlineMetrics) + fragments.size() * (sizeof(int8_t) + sizeof(int32_t) + 3 * sizeof(double));
+    for (int32_t i = 0; i < parts; ++i)
+        if (const OutlinePart* part = o->part(i))
+            size += 28 + 8 * size_t(std::max(part->holeCount, 0)) + sizeof(OutlineVertex) * size_t(std::max(part->vertexCount, 0)) +
+                    sizeof(uint32_t) * size_t(std::max(o->indexCount(i), 0));
+    k.reserve(size);
     k.put(mode);
     const int32_t box[4] = {g.sampleWidth, g.sampleHeight, g.bufferSampleWidth, g.bufferSampleHeight};
     k.put(box);
     const double shape[12] = {Frac(g.posX), Frac(g.posY), g.halfWidth,  g.halfHeight,  g.centreX,     g.centreY,
                               g.widthScale, g.heightScale, g.slantX,    g.slantY,      g.styleValueA, g.styleValueB};
     k.put(shape);
-    ContourOutline* o = g.outline;
-    const int32_t parts = o->partCount();
-    // The whole key's size first: an outline's vertices and indices run to kilobytes.
-    size_t size = 128 + sizeof(OutlineMetrics) + fragments.size() * (sizeof(int8_t) + sizeof(int32_t) + 3 * sizeof(double));
-    for (int32_t i = 0; i < parts; ++i)
-        if (const OutlinePart* part = o->part(i))
-            size += 28 + 8 * size_t(std::max(part->holeCount, 0)) + sizeof(OutlineVertex) * size_t(std::max(part->vertexCount, 0)) +
-                    sizeof(uint32_t) * size_t(std::max(o->indexCount(i), 0));
-    k.reserve(size);
     k.add(o->metrics(), sizeof(OutlineMetrics));
     k.put(parts);
     for (int32_t i = 0; i < parts; ++i) {
@@ -244,6 +244,7 @@ extern "C" void SetFragment(GlyphSurface* s, int8_t colourIndex, int32_t type, d
     const double ex = std::fabs(f.offsetX) + f.widthUnits, ey = std::fabs(f.offsetY) + f.widthUnits;
     if (ex > g.extraX) g.extraX = ex;
     if (ey > g.extraY) g.extraY = ey;
+    if (d->fragments.empty()) d->fragments.reserve(4);  // a character's few fragments, in one allocation
     d->fragments.push_back(f);
     d->curFragment = nullptr;  // the list may have moved
     char name[32];

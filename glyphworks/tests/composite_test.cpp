@@ -379,11 +379,12 @@ TEST_F(CompositeFixture, FinishedCharactersLayWhatTheirSamplesLayOverAnyLayer) {
         {"over random opaque pixels", 2, 0}, {"over a transparent layer", 3, 0},
         {"replacing, any alpha", 1, 1},
     };
-    auto draw = [&](const Case& c) {
-        std::mt19937 rng(11);
+    // Seeds 11 and 12 give two layers of the case's kind (two colours for a flat one).
+    auto draw = [&](const Case& c, unsigned seed) {
+        std::mt19937 rng(seed);
         for (int i = 0; i < W * H; ++i) {
             const uint32_t v = uint32_t(rng());
-            layer->pixels[i] = c.background == 0   ? 0xFF102040u
+            layer->pixels[i] = c.background == 0   ? 0xFF102040u + (seed << 8)
                                : c.background == 1 ? v
                                : c.background == 2 ? v | 0xFF000000u
                                                    : 0u;
@@ -404,13 +405,16 @@ TEST_F(CompositeFixture, FinishedCharactersLayWhatTheirSamplesLayOverAnyLayer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FinishedGlyphReset(0);
-        const std::vector<uint32_t> fromSamples = draw(c);
+        const std::vector<uint32_t> fromSamples = draw(c, 11), otherFromSamples = draw(c, 12);
         FinishedGlyphReset(size_t(64) << 20);
-        const std::vector<uint32_t> made = draw(c), cached = draw(c);
+        // The cached characters laid again over the same layer, then over another.
+        const std::vector<uint32_t> made = draw(c, 11), cached = draw(c, 11), cachedOverOther = draw(c, 12);
         EXPECT_GT(FinishedGlyphStats().hits, 0u);
         for (int i = 0; i < W * H; ++i) {
             ASSERT_EQ(made[size_t(i)], fromSamples[size_t(i)]) << "made, pixel " << i % W << "," << i / W;
             ASSERT_EQ(cached[size_t(i)], fromSamples[size_t(i)]) << "cached, pixel " << i % W << "," << i / W;
+            ASSERT_EQ(cachedOverOther[size_t(i)], otherFromSamples[size_t(i)])
+                << "cached over another layer, pixel " << i % W << "," << i / W;
         }
     }
     CompositeMemoReset(size_t(64) << 20);

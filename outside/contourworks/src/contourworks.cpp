@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 #if defined(__SSE__)
@@ -59,18 +61,18 @@ public:
 
     void Unused() override {}
     const OutlineMetrics* metrics() override { return &metrics_; }
-    int32_t partCount() override { return static_cast<int32_t>(parts_.size()); }
+    int32_t partCount() override { return static_cast<int32_t>(Parts().size()); }
     const OutlinePart* part(int32_t i) override {
-        return Valid(i) ? reinterpret_cast<const OutlinePart*>(parts_[i].header.data()) : nullptr;
+        return Valid(i) ? reinterpret_cast<const OutlinePart*>(Parts()[i].header.data()) : nullptr;
     }
-    const OutlineVertex* vertices(int32_t i) override { return Valid(i) ? parts_[i].vertices.data() : nullptr; }
+    const OutlineVertex* vertices(int32_t i) override { return Valid(i) ? Parts()[i].vertices.data() : nullptr; }
     const OutlineVertex* holePoints(int32_t i, int32_t j) override {
-        if (!Valid(i) || j < 0 || j >= static_cast<int32_t>(parts_[i].holeFirst.size())) return nullptr;
-        return parts_[i].vertices.data() + parts_[i].holeFirst[j];
+        if (!Valid(i) || j < 0 || j >= static_cast<int32_t>(Parts()[i].holeFirst.size())) return nullptr;
+        return Parts()[i].vertices.data() + Parts()[i].holeFirst[j];
     }
-    const uint32_t* indices(int32_t i) override { return Valid(i) ? parts_[i].indices.data() : nullptr; }
+    const uint32_t* indices(int32_t i) override { return Valid(i) ? Parts()[i].indices.data() : nullptr; }
     int32_t indexCount(int32_t i) override {
-        return Valid(i) ? static_cast<int32_t>(parts_[i].indices.size()) : 0;
+        return Valid(i) ? static_cast<int32_t>(Parts()[i].indices.size()) : 0;
     }
     double unitsPerEm() override { return unitsPerEm_; }
     int32_t status() override { return status_; }
@@ -83,10 +85,13 @@ private:
         std::vector<uint32_t> indices;
     };
 
-    bool Valid(int32_t i) const { return i >= 0 && i < static_cast<int32_t>(parts_.size()); }
+    bool Valid(int32_t i) const { return i >= 0 && i < static_cast<int32_t>(Parts().size()); }
+    // The parts as made: shared with the memo when they came from it.
+    const std::vector<StoredPart>& Parts() const { return made_ ? made_->parts : parts_; }
 
     void Clear() {
         parts_.clear();
+        made_.reset();
         metrics_ = OutlineMetrics{};
         advanceX_ = advanceY_ = 0;
         status_ = CONTOUR_OK;
@@ -99,18 +104,20 @@ private:
 #if defined(__SSE__)
         mode = _mm_getcsr() & ~0x3Fu;  // not the exception flags
 #endif
-        std::string key(reinterpret_cast<const char*>(&steps), sizeof steps);
-        key.append(reinterpret_cast<const char*>(&mode), sizeof mode);
-        key.append(reinterpret_cast<const char*>(data), bytes);
+        const MadeKey key{steps, mode, std::string_view(reinterpret_cast<const char*>(data), bytes)};
         if (std::shared_ptr<const Made> made = Memo().Find(key)) {
-            parts_ = made->parts;
-            metrics_ = made->metrics;
+            made_ = std::move(made);  // its parts are read from there, not copied
+            metrics_ = made_->metrics;
             metrics_.advanceX = advanceX_;
             metrics_.advanceY = advanceY_;
             return status_ = CONTOUR_OK;
         }
         const int32_t status = MakeFresh(data, bytes, steps);
-        if (status == CONTOUR_OK) Memo().Store(std::move(key), Made{parts_, metrics_});
+        if (status == CONTOUR_OK) {
+            made_ = std::make_shared<const Made>(Made{std::move(parts_), metrics_});
+            parts_.clear();
+            Memo().Store(key, made_);
+        }
         return status;
     }
 
@@ -181,21 +188,61 @@ private:
         std::vector<StoredPart> parts;
         OutlineMetrics metrics;
     };
+    // A memo key: the steps, the floating-point mode and the outline's bytes.
+    // Kept as one string (the steps and the mode first), looked up as it stands.
+    struct MadeKey {
+        int32_t steps;
+        uint32_t mode;
+        std::string_view bytes;
+    };
+    static constexpr std::size_t kKeyHead = sizeof(int32_t) + sizeof(uint32_t);
+    struct KeyHash {
+        using is_transparent = void;
+        static std::size_t Of(std::string_view bytes, uint64_t head) {
+            return std::hash<std::string_view>()(bytes) ^ static_cast<std::size_t>(head * 0x9E3779B97F4A7C15ull);
+        }
+        static uint64_t Head(int32_t steps, uint32_t mode) {
+            return uint64_t(static_cast<uint32_t>(steps)) << 32 | mode;
+        }
+        std::size_t operator()(const MadeKey& k) const { return Of(k.bytes, Head(k.steps, k.mode)); }
+        std::size_t operator()(const std::string& k) const {
+            const MadeKey v = Split(k);
+            return Of(v.bytes, Head(v.steps, v.mode));
+        }
+    };
+    static MadeKey Split(const std::string& k) {
+        MadeKey v{0, 0, std::string_view(k).substr(kKeyHead)};
+        std::memcpy(&v.steps, k.data(), sizeof v.steps);
+        std::memcpy(&v.mode, k.data() + sizeof v.steps, sizeof v.mode);
+        return v;
+    }
+    struct KeyEqual {
+        using is_transparent = void;
+        static bool Same(const MadeKey& a, const MadeKey& b) {
+            return a.steps == b.steps && a.mode == b.mode && a.bytes == b.bytes;
+        }
+        bool operator()(const std::string& a, const std::string& b) const { return a == b; }
+        bool operator()(const MadeKey& a, const std::string& b) const { return Same(a, Split(b)); }
+        bool operator()(const std::string& a, const MadeKey& b) const { return Same(Split(a), b); }
+    };
     class MadeOutlines {
     public:
-        std::shared_ptr<const Made> Find(const std::string& key) {
+        std::shared_ptr<const Made> Find(const MadeKey& key) {
             std::lock_guard<std::mutex> guard(lock_);
             auto it = index_.find(key);
             if (it == index_.end()) return nullptr;
             order_.splice(order_.begin(), order_, it->second);
             return it->second->second;
         }
-        void Store(std::string key, Made made) {
-            auto kept = std::make_shared<const Made>(std::move(made));
-            const std::size_t size = key.size() + SizeOf(*kept);
+        void Store(const MadeKey& key, std::shared_ptr<const Made> kept) {
+            const std::size_t size = kKeyHead + key.bytes.size() + SizeOf(*kept);
             std::lock_guard<std::mutex> guard(lock_);
-            if (size > kBudget / 4 || index_.count(key)) return;
-            order_.emplace_front(std::move(key), std::move(kept));
+            if (size > kBudget / 4 || index_.find(key) != index_.end()) return;
+            std::string whole(kKeyHead + key.bytes.size(), '\0');
+            std::memcpy(whole.data(), &key.steps, sizeof key.steps);
+            std::memcpy(whole.data() + sizeof key.steps, &key.mode, sizeof key.mode);
+            std::memcpy(whole.data() + kKeyHead, key.bytes.data(), key.bytes.size());
+            order_.emplace_front(std::move(whole), std::move(kept));
             index_[order_.front().first] = order_.begin();
             bytes_ += size;
             while (bytes_ > kBudget && order_.size() > 1) {
@@ -216,7 +263,7 @@ private:
         static constexpr std::size_t kBudget = std::size_t(16) << 20;
         std::mutex lock_;
         std::list<std::pair<std::string, std::shared_ptr<const Made>>> order_;
-        std::unordered_map<std::string, decltype(order_)::iterator> index_;
+        std::unordered_map<std::string, decltype(order_)::iterator, KeyHash, KeyEqual> index_;
         std::size_t bytes_ = 0;
     };
     static MadeOutlines& Memo() {
@@ -225,6 +272,7 @@ private:
     }
 
     std::vector<StoredPart> parts_;
+    std::shared_ptr<const Made> made_;
     OutlineMetrics metrics_{};
     double advanceX_ = 0, advanceY_ = 0;
     double unitsPerEm_ = 0;

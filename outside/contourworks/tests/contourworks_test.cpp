@@ -249,14 +249,17 @@ TEST(ContourOutline, AnOutlineBuiltAgainIsTheSameAndAChangedOneItsOwn) {
         {"a ring of fewer steps", 150, 2, 0},
         {"a ring of more steps", 150, 16, 0},
     };
-    auto build = [](const Case& c) {
+    const auto buildInto = [](ContourOutline* o, const Case& c) {
         NativeOutline n;
         n.polygon(0, 0).line({0, 200, 200, 200, 200, 0});
         n.polygon(50, 50).line({50, 150, c.holeX, 150, c.holeX, 50});
         n.polygon(300, 0).line({300, 40}).spline({340, 60, 380, 40}).line({380, 0});  // a curve: steps count
         ContourOutlineSource src{n.bytes().data(), int32_t(n.bytes().size())};
-        ContourOutline* o = ContourCreate();
         o->Build(&src, 'A', 2048, c.steps);
+    };
+    auto build = [&](const Case& c) {
+        ContourOutline* o = ContourCreate();
+        buildInto(o, c);
         Snapshot s = Take(o);
         EXPECT_EQ(o->partCount(), 2) << c.what;
         for (int i = 0; i < o->partCount() && c.area > 0; ++i)
@@ -272,6 +275,19 @@ TEST(ContourOutline, AnOutlineBuiltAgainIsTheSameAndAChangedOneItsOwn) {
     for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_TRUE(build(cases[i]) == first[i]) << cases[i].what;
     for (std::size_t i = 1; i < std::size(cases); ++i) EXPECT_FALSE(first[i] == first[0]) << cases[i].what;
     EXPECT_FALSE(first[2] == first[3]);
+    // One object built again and again: what it holds is its last build's
+    // alone, whether that came from the kept outlines, failed, or was new.
+    ContourOutline* o = ContourCreate();
+    buildInto(o, cases[0]);
+    EXPECT_TRUE(Take(o) == first[0]);
+    const uint8_t junk[3] = {1, 2, 3};
+    ContourOutlineSource bad{junk, int32_t(sizeof junk)};
+    o->Build(&bad, 'A', 2048, 8);
+    EXPECT_NE(o->status(), CONTOUR_OK);
+    EXPECT_EQ(o->partCount(), 0);
+    buildInto(o, cases[1]);
+    EXPECT_TRUE(Take(o) == first[1]);
+    ContourRelease(o);
 }
 
 TEST(ContourOutline, CallbackResultsAreCheckedBeforeUse) {
