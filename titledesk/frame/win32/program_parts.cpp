@@ -28,6 +28,7 @@
 #include "shotbox/win32/shot_box_bar.h"
 #include "playout/win32/playout_win32.h"
 #include "views/win32/frame/engine_services.h"
+#include "views/win32/frame/page_image_import.h"
 #include "playout/run_panel.h"
 #include "playout/win32/run_panel_dlg.h"
 #include "views/win32/frame/cg_editor_bar.h"
@@ -239,5 +240,6 @@ void InstallProgramParts() {
     InstallTitleExport();
     InstallExportCommands();
     InstallTextExports();
+    InstallPageImageImport();
     InstallFrameDialogs();
 }

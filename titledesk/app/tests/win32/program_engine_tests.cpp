@@ -334,3 +334,119 @@ TEST(ProgramEngine, ATaggedLineBoundToAFileShowsTheFilesValueAsItChanges) {
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_TRUE(program_pages::holdsText(pages.begin()->second, "RAINING HARD"));
 }
+
+namespace {
+
+// A 2 x 2 picture in 32-bit BMP form.
+std::string tinyBmp() {
+    std::string b(54 + 16, '\0');
+    auto put = [&](size_t at, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) b[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, uint32_t(b.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, 2, 4);
+    put(22, 2, 4);
+    put(26, 1, 2);
+    put(28, 32, 2);
+    put(34, 16, 4);
+    for (size_t i = 54; i < b.size(); ++i) b[i] = char(0x80);
+    return b;
+}
+
+// The shown tip window of the program's thread (a pop-up of the button class).
+BOOL CALLBACK findPopup(HWND w, LPARAM p) {
+    char name[16] = {};
+    GetClassNameA(w, name, sizeof name);
+    if (std::string(name) != "CCBtn" || !IsWindowVisible(w) || !(GetWindowLongPtrA(w, GWL_STYLE) & WS_POPUP))
+        return TRUE;
+    *reinterpret_cast<HWND*>(p) = w;
+    return FALSE;
+}
+HWND shownTip(HWND frame) {
+    HWND popup = nullptr;
+    EnumThreadWindows(GetWindowThreadProcessId(frame, nullptr), findPopup, reinterpret_cast<LPARAM>(&popup));
+    return popup;
+}
+
+// The pointer leaves a button of the program: its tip, if one is shown, goes.
+void leave(HWND frame, HWND button) {
+    SetCursorPos(0, 0);
+    PostMessageA(button, WM_MOUSEMOVE, 0, MAKELPARAM(-1000, -1000));
+    for (DWORD waited = 0; waited < 5000 && shownTip(frame); waited += 50) Sleep(50);
+}
+
+// The tip a button of the program shows while the pointer rests on it ("" when
+// none comes); the pointer then leaves.
+std::string tipOf(HWND frame, HWND button) {
+    leave(frame, button);
+    RECT r{};
+    GetWindowRect(button, &r);
+    HWND popup = nullptr;
+    for (DWORD waited = 0; waited < 10000 && !popup; waited += 50) {
+        if (waited % 1500 == 0) {  // the pointer comes again until the program is ready for it
+            SetForegroundWindow(frame);
+            SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            PostMessageA(button, WM_MOUSEMOVE, 0, MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2));
+        }
+        Sleep(50);
+        popup = shownTip(frame);
+    }
+    const std::string tip = popup ? textOf(popup) : "";
+    leave(frame, button);
+    return tip;
+}
+
+}  // namespace
+
+// The logo map's buttons show the logo library's names as their tips: a slot
+// defined through the host's library dialog (a right click on its button) is
+// named after the picture chosen, the others keep the empty slot's hint.
+TEST(ProgramEngine, ALogoSlotDefinedThroughTheLibraryDialogShowsItsNameAsTheButtonsTip) {
+    constexpr int kFirstLogo = 1051, kLastLogo = 1086;
+    ProgramOperator op;
+    op.run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
+    op.run.put("bird.bmp", tinyBmp());
+    ASSERT_TRUE(op.start());
+    ASSERT_TRUE(op.command(100));  // New
+    HWND map = parentOf(op.frame, kLastLogo);
+    ASSERT_NE(map, nullptr) << "the program has no logo map";
+    ASSERT_NE(GetDlgItem(map, kFirstLogo), nullptr);
+    HWND slot4 = GetDlgItem(map, kFirstLogo + 4), slot5 = GetDlgItem(map, kFirstLogo + 5);
+    // The map's page of the specs tabs brought forward, as its tab does.
+    constexpr UINT kSelectTab = 0x464;
+    DWORD_PTR shownPage = 0;
+    for (int tab = 0; tab < 8 && !IsWindowVisible(slot4); ++tab)
+        SendMessageTimeoutA(GetParent(map), kSelectTab, tab, 0, SMTO_NORMAL, 30000, &shownPage);
+    ASSERT_TRUE(IsWindowVisible(slot4)) << "the logo map's tab did not come forward";
+    const std::string emptyHint = tipOf(op.frame, slot5);
+    EXPECT_NE(emptyHint, "") << "an empty slot shows no hint";
+    EXPECT_EQ(tipOf(op.frame, slot4), emptyHint);
+
+    // A right click on slot 4's button: the library dialog, answered with the picture.
+    op.choose(op.file("bird.bmp"));
+    RECT r{};
+    GetClientRect(slot4, &r);
+    const LPARAM middle = MAKELPARAM(r.right / 2, r.bottom / 2);
+    GetWindowRect(slot4, &r);
+    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    PostMessageA(slot4, WM_MOUSEMOVE, 0, middle);
+    PostMessageA(slot4, WM_RBUTTONDOWN, MK_RBUTTON, middle);
+    PostMessageA(slot4, WM_RBUTTONUP, 0, middle);
+    const DWORD thread = GetWindowThreadProcessId(op.frame, nullptr);
+    HWND dialog = nullptr;
+    for (DWORD waited = 0; waited < 30000 && !dialog; waited += 50) {
+        EnumThreadWindows(thread, findFileDialog, reinterpret_cast<LPARAM>(&dialog));
+        if (!dialog) Sleep(50);
+    }
+    ASSERT_NE(dialog, nullptr) << "the right click opened no library dialog";
+    for (DWORD waited = 0; waited < 30000 && IsWindow(dialog); waited += 50) Sleep(50);
+    ASSERT_TRUE(op.command(0));  // the definition has ended
+    const std::string named = tipOf(op.frame, slot4);
+    EXPECT_NE(named.find("bird.bmp"), std::string::npos) << named;
+    EXPECT_EQ(tipOf(op.frame, slot5), emptyHint) << "a slot not defined took a name";
+    EXPECT_TRUE(op.exit());
+}

@@ -374,8 +374,24 @@ TEST_F(PageImageImport, StoreImagesAreReadByTheirLowerCaseNameAtPreviewSizeOnLin
 
 // ---------------------------------------------------------------- the command
 
+// The engine's library requests carry their request flags in the source's option
+// word, among them the bit the converter reads as "bytes in memory": a request
+// that names a file is still read from that file.
+TEST_F(PageImageImport, ALibraryRequestsFlagsDoNotTurnItsFileIntoAMemorySource) {
+    ASSERT_TRUE(sbtest::WriteBmp(prog + "x.bmp", kRed));
+    constexpr uint32_t kLogoDefinitionFlags = 0x20900040u;  // every request, logo, slot definition
+    Source s("x.bmp", kLogoDefinitionFlags);
+    Target t;
+    void* request[3] = {&s.record, &t.record, nullptr};
+    ImportPageImageRequest(nullptr, request);
+    EXPECT_EQ(t.colour(), kRed);
+    EXPECT_EQ(s.record.delivered, 0u);
+    EXPECT_EQ(s.record.options, kLogoDefinitionFlags) << "the request's flags are its own";
+}
+
 TEST_F(PageImageImport, TheCommandServesThePendingRequestOfTheCallbackOnly) {
     ASSERT_TRUE(sbtest::WriteBmp(prog + "x.bmp", kRed));
+    InstallPageImageImport();
     ASSERT_TRUE(g_switchEntries.importPageImage);
     Source s("x.bmp");
     Target t;

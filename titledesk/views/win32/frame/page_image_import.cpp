@@ -52,8 +52,14 @@ struct Pins {
 };
 
 // A conversion; the engine reads a cleared source flag as a delivered picture.
+// The engine's request flags share the source's option word: its library requests
+// carry the bit the converter reads as "encoded bytes in memory". A source that
+// names a file and holds no memory is read from the file.
 int convert(ImageSourceRecord* s, const ImageTargetRecord* d) {
+    const uint32_t options = s->options;
+    if (s->path[0] && !s->pixels) s->options &= ~KV_SOURCE_MEMORY;
     const int r = kvConvert(s, d);
+    s->options = options;
     if (r == KV_OK) s->delivered = 0;
     return r;
 }
@@ -348,15 +354,6 @@ void* const* currentRequest() {
     return reinterpret_cast<void* const*>(m->lParam);
 }
 
-struct Installer {
-    Installer() {
-        g_switchEntries.importPageImage = [](CMainFrame* frame) {
-            if (CPageEngineHostDlg* dlg = PageEngineHostDialog()) dlg->ImportPageImage();
-            else ImportPageImageRequest(frame ? frame->m_hWnd : nullptr, currentRequest());
-        };
-    }
-} s_installer;
-
 }  // namespace
 
 void ImportPageImageRequest(HWND owner, void* const* request) {
@@ -386,6 +383,15 @@ void ImportPageImageRequest(HWND owner, void* const* request) {
         return;
     }
     fromDisk(s, d);  // 7
+}
+
+// Called by the program's start: an installer object of its own would be left out
+// of the link, nothing else of this file being reached from outside.
+void InstallPageImageImport() {
+    g_switchEntries.importPageImage = [](CMainFrame* frame) {
+        if (CPageEngineHostDlg* dlg = PageEngineHostDialog()) dlg->ImportPageImage();
+        else ImportPageImageRequest(frame ? frame->m_hWnd : nullptr, currentRequest());
+    };
 }
 
 void CPageEngineHostDlg::ImportPageImage() { ImportPageImageRequest(m_hWnd, currentRequest()); }

@@ -9,3 +9,6 @@
 // owner is the window the store's reads are made for. The outcome stays in the
 // descriptors: a picture that cannot be found leaves the destination as it came.
 void ImportPageImageRequest(HWND owner, void* const* request);
+
+// Sets the frame's entry for command 995 (the engine's picture and library requests).
+void InstallPageImageImport();
