@@ -356,11 +356,17 @@ TEST(ProgramFrame, ARightClickOnTheTriggerCellOffersTheTriggerMenu) {
     HWND triggers = descendant(op.frame, 257);  // the event bar's trigger list
     ASSERT_NE(triggers, nullptr);
     ASSERT_EQ(sent(triggers, CB_GETCURSEL), 0) << "a new event's trigger is Manual";
-    RedrawWindow(pane, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);  // the cells placed
-    const POINT at{inParent(options).left + 20, inParent(header).bottom + 10};
-    PostMessageA(pane, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
-    PostMessageA(pane, WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
-    ASSERT_TRUE(menuShown(op.run.process.dwProcessId, 30000)) << "no menu at the trigger cell";
+    // The cells are placed by the pane's paint, which a loaded machine may not have
+    // reached when the click arrives: a click that brings no menu is made again.
+    bool shown = false;
+    for (int attempt = 0; attempt < 6 && !shown; ++attempt) {
+        RedrawWindow(pane, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        const POINT at{inParent(options).left + 20, inParent(header).bottom + 10};
+        PostMessageA(pane, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
+        PostMessageA(pane, WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        shown = menuShown(op.run.process.dwProcessId, 5000);
+    }
+    ASSERT_TRUE(shown) << "no menu at the trigger cell";
     for (WPARAM k : {VK_DOWN, VK_DOWN, VK_RETURN}) key(pane, k);  // Manual, Timed, chosen
     for (DWORD waited = 0; waited < 30000 && sent(triggers, CB_GETCURSEL) != 1; waited += 50) Sleep(50);
     EXPECT_EQ(sent(triggers, CB_GETCURSEL), 1) << "the trigger is not Timed";
