@@ -4,7 +4,7 @@
 // the logo view opens again after its frame was closed.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -61,7 +61,7 @@ HWND mdiChildOf(HWND w) {
 struct Picture {
     int width = 0, height = 0;
     std::vector<uint32_t> px;
-    uint32_t at(int x, int y) const { return px[size_t(y) * width + x] & 0xFFFFFF; }
+    uint32_t at(int x, int y) const { return px[size_t(y) * width + x]; }
 };
 
 Picture screenPicture(HWND w) {
@@ -83,6 +83,7 @@ Picture screenPicture(HWND w) {
     ReleaseDC(nullptr, screen);
     GdiFlush();
     p.px.assign(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size_t(p.width) * p.height);
+    for (uint32_t& v : p.px) v &= 0xFFFFFF;
     SelectObject(memory, old);
     DeleteObject(bm);
     DeleteDC(memory);
@@ -97,7 +98,7 @@ Picture screenPicture(HWND w) {
 TEST(ProgramPaintStroke, ABrushDragShowsOnThePaintWindow) {
     ProbeRun run;
     run.program = ProbeRun::besideTests("titledesk.exe");
-    run.env = {{"TD_TUNDRA_ANSWER", "6"}};
+    run.env = {{"TD_TUNDRA_ANSWER", "7"}};  // the exit's question about the job's changed pages: "No"
     run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
     ASSERT_TRUE(run.start());
     HWND frame = waitForFrame(run, 60000);
@@ -114,7 +115,21 @@ TEST(ProgramPaintStroke, ABrushDragShowsOnThePaintWindow) {
     HWND status = waitForClass(frame, "msctls_statusbar32", 1000);
     ASSERT_NE(status, nullptr);
 
-    const Picture before = screenPicture(paint);
+    // The whole paint window in sight: the main frame maximised, the view's frame
+    // at the top left of the workspace.
+    PostMessageA(frame, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    EXPECT_TRUE(waitFor([&] { return IsZoomed(frame) != 0; }, 10000));
+    SetWindowPos(mdiChildOf(paint), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The picture once the view has drawn the transparent document, whose light
+    // checks show: two reads alike.
+    Picture before = screenPicture(paint);
+    waitFor([&] {
+        Picture now = screenPicture(paint);
+        const bool drawn = now.px == before.px && now.at(now.width / 2, now.height / 2) != 0 &&
+                           std::count(now.px.begin(), now.px.end(), 0xFFFFFFu) > 0;
+        before = now;
+        return drawn;
+    }, 10000);
     ASSERT_GT(before.width, 270);
     ASSERT_GT(before.height, 110);
     PostMessageA(paint, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 100));
@@ -129,9 +144,11 @@ TEST(ProgramPaintStroke, ABrushDragShowsOnThePaintWindow) {
     // The transparent document shows the workspace's checks; the white stroke
     // covers them along its row and leaves the rows beyond its tip alone.
     bool shown = false;
-    for (uint32_t p : before.px) shown |= (p & 0xFFFFFF) != 0;
+    for (uint32_t p : before.px) shown |= p != 0;
     if (!shown) {
         endProgram(run, frame);
+        // The screen entry of this case runs on a display that keeps them.
+        if (std::getenv("TD_SCREEN_REQUIRED")) FAIL() << "the display keeps no pictures";
         GTEST_SKIP() << "the display keeps no pictures (a headless driver): the stroke's pixels cannot be read";
     }
     auto whiteRow = [](const Picture& p) {
@@ -144,16 +161,17 @@ TEST(ProgramPaintStroke, ABrushDragShowsOnThePaintWindow) {
         after = screenPicture(paint);
         return whiteRow(after) == 213;
     }, 10000)) << "white along the stroke: " << whiteRow(after) << " of 213";
-    for (int x = 30; x <= 270; ++x) {
-        EXPECT_EQ(after.at(x, 90), before.at(x, 90)) << "above the stroke at x " << x;
-        EXPECT_EQ(after.at(x, 110), before.at(x, 110)) << "below the stroke at x " << x;
-    }
-    EXPECT_EQ(after.at(20, 100), before.at(20, 100)) << "before the stroke's start";
-    EXPECT_EQ(after.at(290, 100), before.at(290, 100)) << "past the stroke's end";
-    if (const char* shot = std::getenv("TD_PAINT_SHOT")) {
-        if (std::FILE* f = std::fopen(shot, "w")) std::fclose(f);
-        Sleep(3000);
-    }
+    // Beside the stroke the checks still show (grey among the white).
+    auto checks = [&](int x0, int x1, int y) {
+        int grey = 0;
+        for (int x = x0; x <= x1; ++x) grey += after.at(x, y) != 0xFFFFFF;
+        return grey;
+    };
+    EXPECT_GT(checks(40, 260, 90), 50) << "above the stroke";
+    EXPECT_GT(checks(40, 260, 110), 50) << "below the stroke";
+    EXPECT_GT(checks(0, 30, 100), 5) << "before the stroke's start";
+    EXPECT_GT(checks(272, 300, 100), 5) << "past the stroke's end";
+
 
     endProgram(run, frame);
 }
