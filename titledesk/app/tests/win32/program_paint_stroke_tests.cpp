@@ -90,6 +90,20 @@ Picture screenPicture(HWND w) {
     return p;
 }
 
+// The program started over a 320 x 240 video size, and Tools > Emblemkit's paint
+// window. The exit asks whether to keep the job's changed pages: "No".
+void openPaintView(ProbeRun& run, HWND* frame, HWND* paint) {
+    run.program = ProbeRun::besideTests("titledesk.exe");
+    run.env = {{"TD_TUNDRA_ANSWER", "7"}};
+    run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
+    ASSERT_TRUE(run.start());
+    *frame = waitForFrame(run, 60000);
+    ASSERT_NE(*frame, nullptr) << "the program did not finish its start";
+    PostMessageA(*frame, WM_COMMAND, kEmblemkitCommand, 0);
+    *paint = waitForClass(*frame, "PNTWindow", 30000);
+    ASSERT_NE(*paint, nullptr) << "the logo view shows no paint window";
+}
+
 }  // namespace
 
 // The stroke runs along window row 100 from x 40 to 260 (the 320 x 240 document
@@ -97,15 +111,8 @@ Picture screenPicture(HWND w) {
 // stroke tick every 20 pixels, a release.
 TEST(ProgramPaintStroke, ABrushDragShowsOnThePaintWindow) {
     ProbeRun run;
-    run.program = ProbeRun::besideTests("titledesk.exe");
-    run.env = {{"TD_TUNDRA_ANSWER", "7"}};  // the exit's question about the job's changed pages: "No"
-    run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
-    ASSERT_TRUE(run.start());
-    HWND frame = waitForFrame(run, 60000);
-    ASSERT_NE(frame, nullptr) << "the program did not finish its start";
-    PostMessageA(frame, WM_COMMAND, kEmblemkitCommand, 0);
-    HWND paint = waitForClass(frame, "PNTWindow", 30000);
-    ASSERT_NE(paint, nullptr);
+    HWND frame = nullptr, paint = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPaintView(run, &frame, &paint));
     HWND palette = descendant(frame, 11041);
     ASSERT_NE(palette, nullptr);
     HWND brush = GetDlgItem(palette, 30903);
@@ -121,14 +128,15 @@ TEST(ProgramPaintStroke, ABrushDragShowsOnThePaintWindow) {
     EXPECT_TRUE(waitFor([&] { return IsZoomed(frame) != 0; }, 10000));
     SetWindowPos(mdiChildOf(paint), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     // The picture once the view has drawn the transparent document, whose light
-    // checks show: two reads alike.
+    // checks show: two reads alike (a display that keeps no pictures reads black).
+    auto blank = [](const Picture& p) { return std::count(p.px.begin(), p.px.end(), 0u) == ptrdiff_t(p.px.size()); };
     Picture before = screenPicture(paint);
     waitFor([&] {
         Picture now = screenPicture(paint);
         const bool drawn = now.px == before.px && now.at(now.width / 2, now.height / 2) != 0 &&
                            std::count(now.px.begin(), now.px.end(), 0xFFFFFFu) > 0;
         before = now;
-        return drawn;
+        return drawn || blank(now);
     }, 10000);
     ASSERT_GT(before.width, 270);
     ASSERT_GT(before.height, 110);
@@ -143,9 +151,7 @@ TEST(ProgramPaintStroke, ABrushDragShowsOnThePaintWindow) {
 
     // The transparent document shows the workspace's checks; the white stroke
     // covers them along its row and leaves the rows beyond its tip alone.
-    bool shown = false;
-    for (uint32_t p : before.px) shown |= p != 0;
-    if (!shown) {
+    if (blank(before)) {
         endProgram(run, frame);
         // The screen entry of this case runs on a display that keeps them.
         if (std::getenv("TD_SCREEN_REQUIRED")) FAIL() << "the display keeps no pictures";
@@ -172,7 +178,6 @@ TEST(ProgramPaintStroke, ABrushDragShowsOnThePaintWindow) {
     EXPECT_GT(checks(0, 30, 100), 5) << "before the stroke's start";
     EXPECT_GT(checks(272, 300, 100), 5) << "past the stroke's end";
 
-
     endProgram(run, frame);
 }
 
@@ -180,16 +185,8 @@ TEST(ProgramPaintStroke, ABrushDragShowsOnThePaintWindow) {
 // new one, whose paint window follows the pointer.
 TEST(ProgramPaintStroke, F8OpensTheLogoViewAgainAfterItsFrameWasClosed) {
     ProbeRun run;
-    run.program = ProbeRun::besideTests("titledesk.exe");
-    // The exit asks whether to keep the job's changed pages: "No".
-    run.env = {{"TD_TUNDRA_ANSWER", "7"}};
-    run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
-    ASSERT_TRUE(run.start());
-    HWND frame = waitForFrame(run, 60000);
-    ASSERT_NE(frame, nullptr) << "the program did not finish its start";
-    PostMessageA(frame, WM_COMMAND, kEmblemkitCommand, 0);
-    HWND paint = waitForClass(frame, "PNTWindow", 30000);
-    ASSERT_NE(paint, nullptr);
+    HWND frame = nullptr, paint = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPaintView(run, &frame, &paint));
     HWND child = mdiChildOf(paint);
     ASSERT_NE(child, nullptr);
     PostMessageA(child, WM_CLOSE, 0, 0);
