@@ -25,26 +25,10 @@ LRESULT ask(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     return LRESULT(answer);
 }
 
-template <class F>
-bool waitFor(F done, DWORD limitMs) {
-    for (DWORD waited = 0; waited < limitMs; waited += 50) {
-        if (done()) return true;
-        Sleep(50);
-    }
-    return done();
-}
-
 HWND waitForClass(HWND root, const char* name, DWORD limitMs) {
     HWND found = nullptr;
     waitFor([&] { return (found = descendantOfClass(root, name)) != nullptr; }, limitMs);
     return found;
-}
-
-std::string textOf(HWND w) {
-    char t[512] = {};
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutA(w, WM_GETTEXT, sizeof t, LPARAM(t), SMTO_NORMAL, 30000, &answer);
-    return t;
 }
 
 // The MDI child frame that holds a window.
