@@ -244,7 +244,10 @@ void switchMode(CTitlerApp& app, int mode, int open) {
         ::MessageBeep(MB_OK);
         return;
     }
-    if (mode == app.m_nPreviousSwitchMode) {  // 3
+    // 3: the mode in force changes nothing, unless its view's frame was closed
+    // (destroyed) meanwhile and an open is asked: then the view opens again.
+    const bool reopen = open && f && ModeTemplate(mode) && !ModeView(mode);
+    if (mode == app.m_nPreviousSwitchMode && !reopen) {
         if (f) f->SetHostButtonState(modeButtonIndex(f, mode), true, true);
         return;
     }

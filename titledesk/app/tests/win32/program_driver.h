@@ -151,6 +151,24 @@ inline HWND sequencerHost(HWND frame) {
     return host;
 }
 
+// Polls a condition every 50 ms until it holds or the time is up; its last answer.
+template <class F>
+bool waitFor(F done, DWORD limitMs) {
+    for (DWORD waited = 0; waited < limitMs; waited += 50) {
+        if (done()) return true;
+        Sleep(50);
+    }
+    return done();
+}
+
+// A window's text, asked of its process.
+inline std::string textOf(HWND w) {
+    char t[512] = {};
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(w, WM_GETTEXT, sizeof t, LPARAM(t), SMTO_NORMAL, 30000, &answer);
+    return t;
+}
+
 // Exit, and the program's end awaited.
 inline void endProgram(ProbeRun& run, HWND frame) {
     PostMessageA(frame, WM_COMMAND, 57665, 0);  // Exit

@@ -266,13 +266,6 @@ HWND parentOf(HWND frame, int id) {
     return f.found;
 }
 
-std::string textOf(HWND w) {
-    char t[512] = {};
-    DWORD_PTR r = 0;
-    SendMessageTimeoutA(w, WM_GETTEXT, sizeof t, LPARAM(t), SMTO_NORMAL, 30000, &r);
-    return t;
-}
-
 // The current element's text as the news-edit form shows it.
 std::string currentText(HWND form) {
     constexpr UINT kShowText = WM_USER + 123;

@@ -26,13 +26,6 @@ enum : int {
     kPresetStoreNotice = 18,  // the preset button's secondary notice
 };
 
-std::string textOf(HWND w) {
-    char t[128] = {};
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutA(w, WM_GETTEXT, sizeof t, LPARAM(t), SMTO_NORMAL, 30000, &answer);
-    return t;
-}
-
 bool send(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     DWORD_PTR answer = 0;
     return SendMessageTimeoutA(w, message, wParam, lParam, SMTO_NORMAL, 30000, &answer) != 0;

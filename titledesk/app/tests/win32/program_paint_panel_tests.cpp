@@ -72,15 +72,6 @@ HWND waitForPopup(HWND frame, DWORD limitMs) {
     return s.found;
 }
 
-template <class F>
-bool waitFor(F done, DWORD limitMs) {
-    for (DWORD waited = 0; waited < limitMs; waited += 50) {
-        if (done()) return true;
-        Sleep(50);
-    }
-    return done();
-}
-
 }  // namespace
 
 TEST(ProgramPaintPanel, ThePaletteAndTheBrushPageDriveTheTools) {

@@ -24,13 +24,6 @@ HWND waitForDescendant(HWND root, const char* className, DWORD limitMs) {
     return nullptr;
 }
 
-std::string textOf(HWND w) {
-    char t[512] = {};
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutA(w, WM_GETTEXT, sizeof t, LPARAM(t), SMTO_NORMAL, 30000, &answer);
-    return t;
-}
-
 // The status line after a pointer move to the client point, once it changed.
 std::string statusAfterMove(HWND paint, HWND status, int x, int y, const std::string& before) {
     DWORD_PTR answer = 0;
