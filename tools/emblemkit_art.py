@@ -11,6 +11,8 @@ import os
 import struct
 import sys
 
+from cursor_art import cursor_file
+
 SIZE = 32
 
 # id: (label, mark, shape). shape: "cross" (hot spot at the centre of a small
@@ -112,23 +114,7 @@ def shape_of(label, mark, shape):
 
 
 def cursor(pixel, hot):
-    xor = bytearray()
-    masks = bytearray()
-    for y in range(SIZE - 1, -1, -1):
-        bits = clear = 0
-        for x in range(SIZE):
-            v = pixel(x, y)
-            if v is None:
-                clear |= 1 << (31 - x)
-            elif v == 0:
-                bits |= 1 << (31 - x)   # white
-        xor += struct.pack(">I", bits)
-        masks += struct.pack(">I", clear)
-    header = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE * 2, 1, 1, 0, len(xor) + len(masks), 0, 0, 2, 0)
-    palette = struct.pack("<BBBB", 0, 0, 0, 0) + struct.pack("<BBBB", 255, 255, 255, 0)
-    data = header + palette + bytes(xor) + bytes(masks)
-    entry = struct.pack("<BBBBHHII", SIZE, SIZE, 2, 0, hot[0], hot[1], len(data), 22)
-    return struct.pack("<HHH", 0, 2, 1) + entry + data
+    return cursor_file(pixel, hot)
 
 
 # The filter tree's images, 16 x 16 in 24 bits, the background pure red (the mask

@@ -14,6 +14,8 @@ import os
 import struct
 import sys
 
+from cursor_art import cursor_file
+
 SIZE = 32
 
 
@@ -39,25 +41,9 @@ def rotate_mark(x, y):
     return arc or head
 
 
-def cursor_planes(shape):
-    xor_rows, and_rows = [], []
-    for y in range(SIZE - 1, -1, -1):
-        ar = 0
-        for x in range(SIZE):
-            if not shape(x, y):
-                ar |= 1 << (31 - x)
-        xor_rows.append(struct.pack(">I", 0))
-        and_rows.append(struct.pack(">I", ar))
-    return b"".join(xor_rows), b"".join(and_rows)
-
-
 def write_cursor(path, shape, hot):
-    xor, mask = cursor_planes(shape)
-    header = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE * 2, 1, 1, 0, len(xor) + len(mask), 0, 0, 2, 0)
-    palette = struct.pack("<BBBBBBBB", 0, 0, 0, 0, 255, 255, 255, 0)
-    data = header + palette + xor + mask
-    entry = struct.pack("<BBBBHHII", SIZE, SIZE, 2, 0, hot[0], hot[1], len(data), 22)
-    write_bytes(path, struct.pack("<HHH", 0, 2, 1) + entry + data)
+    # black where the shape is, see-through elsewhere
+    write_bytes(path, cursor_file(lambda x, y: 1 if shape(x, y) else None, hot))
 
 
 def magnifier(selected):

@@ -11,6 +11,8 @@ import os
 import struct
 import sys
 
+from cursor_art import cursor_file
+
 SIZE = 32
 # The standard 16-colour palette (blue, green, red, 0).
 PALETTE = [(0, 0, 0), (0, 0, 128), (0, 128, 0), (0, 128, 128), (128, 0, 0), (128, 0, 128), (128, 128, 0),
@@ -80,23 +82,7 @@ def arrow_with_cards(count):
 
 
 def cursor(shape):
-    xor = bytearray()
-    masks = bytearray()
-    for y in range(SIZE - 1, -1, -1):
-        bits = clear = 0
-        for x in range(SIZE):
-            v = shape(x, y)
-            if v is None:
-                clear |= 1 << (31 - x)
-            elif v == 0:
-                bits |= 1 << (31 - x)   # white
-        xor += struct.pack(">I", bits)
-        masks += struct.pack(">I", clear)
-    header = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE * 2, 1, 1, 0, len(xor) + len(masks), 0, 0, 2, 0)
-    palette = struct.pack("<BBBB", 0, 0, 0, 0) + struct.pack("<BBBB", 255, 255, 255, 0)
-    data = header + palette + bytes(xor) + bytes(masks)
-    entry = struct.pack("<BBBBHHII", SIZE, SIZE, 2, 0, 0, 0, len(data), 22)   # hot spot 0, 0
-    return struct.pack("<HHH", 0, 2, 1) + entry + data
+    return cursor_file(shape)   # hot spot 0, 0
 
 
 def texture():
