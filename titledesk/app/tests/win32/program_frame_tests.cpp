@@ -321,6 +321,22 @@ LRESULT sent(HWND w, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     return LRESULT(answer);
 }
 // The program started, a new job with its page ("ONE") stored, and the sequencer.
+// The sequencer pane's caption 341: the one whose parent also holds the header row 309.
+HWND paneCaption(HWND frame) {
+    struct Find {
+        HWND found = nullptr;
+    } f;
+    EnumChildWindows(
+        frame,
+        [](HWND w, LPARAM p) -> BOOL {
+            if (GetDlgCtrlID(w) != 341 || !GetDlgItem(GetParent(w), 309)) return TRUE;
+            reinterpret_cast<Find*>(p)->found = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&f));
+    return f.found;
+}
+
 bool startInTheSequencer(ProgramOperator& op) {
     op.run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
     return op.start() && op.command(100) && op.type("ONE") && op.command(875) && op.command(130);
@@ -337,8 +353,10 @@ TEST(ProgramFrame, ARightClickOnTheTriggerCellOffersTheTriggerMenu) {
     // the host is exposed, as a screen does, until the pane is there.
     const HWND host = sequencerHost(op.frame);
     ASSERT_NE(host, nullptr) << "no sequencer view";
-    HWND options = nullptr;  // the pane's caption over the header row's cells after the label
-    for (DWORD waited = 0; waited < 30000 && !(options = descendant(op.frame, 341)); waited += 100) {
+    // The pane's caption over the header row's cells after the label (341), once the
+    // pane also holds its header row (309): the caption may come first.
+    HWND options = nullptr;
+    for (DWORD waited = 0; waited < 30000 && !(options = paneCaption(op.frame)); waited += 100) {
         InvalidateRect(host, nullptr, FALSE);
         Sleep(100);
     }
