@@ -427,11 +427,14 @@ int32_t CorvaneViewCoversOpaque(const CorvaneView* view, int32_t left, int32_t t
     right = std::min(right, r[2]);
     bottom = std::min(bottom, r[3]);
     if (left >= right || top >= bottom) return 1;
-    // Every image pixel a window pixel of the area can show (or average).
+    // Every image pixel a window pixel of the area shows: the one under its
+    // centre, or all it covers when averaging (as the drawing picks them).
     const double zx = zoomX(view), zy = zoomY(view);
+    const bool average = view->smoothing && (zx < 1 || zy < 1);
     auto column = [&](double wx) { return std::clamp(int(std::floor((wx - view->offsetX) / zx)), 0, im->width - 1); };
     auto row = [&](double wy) { return std::clamp(int(std::floor((wy - view->offsetY) / zy)), 0, im->height - 1); };
-    const int c0 = column(left), c1 = column(right), r0 = row(top), r1 = row(bottom);
+    const double first = average ? 0 : 0.5, last = average ? 1e-9 : 0.5;
+    const int c0 = column(left + first), c1 = column(right - last), r0 = row(top + first), r1 = row(bottom - last);
     for (int y = r0; y <= r1; ++y) {
         const uint32_t* p = imageRow(im, y);
         for (int x = c0; x <= c1; ++x)

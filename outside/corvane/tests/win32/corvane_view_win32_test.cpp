@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "corvane_view.h"
@@ -35,6 +36,48 @@ TEST(CorvaneViewWin32, DrawsBlendedOverTheContextWithinItsClip) {
     WrenImageFree(im);
     DeleteDC(dc);
     DeleteObject(bm);
+}
+
+// What covers the context whole is drawn without reading it: over the
+// checkerboard, or with opaque pixels, the result is the same whatever the
+// context held, and exactly what the view composes.
+TEST(CorvaneViewWin32, DrawsTheSameOverAnyContextWhenNothingShowsThrough) {
+    std::vector<uint32_t> src(16 * 16);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = i % 3 ? 0xFF2080C0u : 0x6040A000u;
+    WrenImage* im = WrenImageWrap(src.data(), 16, 16, 64);
+    CorvaneView* v = CorvaneViewCreate(im);  // the checkerboard on
+    CorvaneViewSetClientSize(v, 24, 24);
+    CorvaneViewSetZoom(v, 1.5);
+    std::vector<uint32_t> expected(24 * 24, 0);
+    CorvaneViewRender(v, expected.data(), 24, 24, 24 * 4, 0, 0);
+    int32_t r[4];
+    CorvaneViewImageRect(v, r);
+    for (uint32_t under : {0x00000000u, 0xFFFF00FFu}) {
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 24, -24, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(bm, nullptr);
+        HGDIOBJ old = SelectObject(dc, bm);
+        auto* px = static_cast<uint32_t*>(bits);
+        std::fill_n(px, 24 * 24, under);
+        const int32_t area[4] = {3, 2, 20, 21};
+        EXPECT_EQ(CorvaneViewDrawRect(v, dc, area), 1);
+        GdiFlush();
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x) {
+                const bool drawn = x >= std::max(3, r[0]) && x < std::min(20, r[2]) && y >= std::max(2, r[1]) &&
+                                   y < std::min(21, r[3]);
+                ASSERT_EQ(px[y * 24 + x] & 0xFFFFFF, (drawn ? expected[y * 24 + x] : under) & 0xFFFFFF)
+                    << x << "," << y << " over " << std::hex << under;
+            }
+        SelectObject(dc, old);
+        DeleteObject(bm);
+        DeleteDC(dc);
+    }
+    CorvaneViewDestroy(v);
+    WrenImageFree(im);
 }
 
 TEST(CorvaneViewWin32, AttachTakesTheClientSizeAndRefreshInvalidates) {
