@@ -204,26 +204,33 @@ private:
         int16_t slot[kSlots];
         std::fill(slot, slot + kSlots, int16_t(-1));
         size_t seen = 0;
-        float last[4];
+        uint64_t last[2] = {};
         size_t i = 0;
         for (int32_t y = 0; y < h; ++y) {
             f.Row(y, w, row.data());
             const float* p = row.data();
             for (int32_t x = 0; x < w; ++x, ++i, p += 4) {
+                // Colours compare by their bits, as two words (no library call a pixel).
+                uint64_t both[2];
+                std::memcpy(both, p, sizeof both);
                 // Runs of one colour are common: the last entry is tried first.
-                if (i > 0 && std::memcmp(p, last, sizeof last) == 0) {
+                if (i > 0 && both[0] == last[0] && both[1] == last[1]) {
                     entries[i] = entries[i - 1];
                     continue;
                 }
-                std::memcpy(last, p, sizeof last);
+                last[0] = both[0];
+                last[1] = both[1];
                 uint32_t bits[4];
                 std::memcpy(bits, p, sizeof bits);
                 uint64_t hv = (uint64_t(bits[0]) << 32 | bits[1]) * 0x9E3779B97F4A7C15ull ^
                               (uint64_t(bits[2]) << 32 | bits[3]) * 0xC2B2AE3D27D4EB4Full;
                 size_t at = static_cast<size_t>(hv >> 55);  // 9 bits
-                while (slot[at] >= 0 &&
-                       std::memcmp(&palette[4 * static_cast<size_t>(slot[at])], p, 4 * sizeof(float)) != 0)
-                    at = (at + 1) % kSlots;
+                const auto differs = [&](int16_t entry) {
+                    uint64_t seen[2];
+                    std::memcpy(seen, &palette[4 * static_cast<size_t>(entry)], sizeof seen);
+                    return seen[0] != both[0] || seen[1] != both[1];
+                };
+                while (slot[at] >= 0 && differs(slot[at])) at = (at + 1) % kSlots;
                 if (slot[at] < 0) {
                     if (seen == 256) return false;  // too many: the channels alone
                     slot[at] = static_cast<int16_t>(seen++);
