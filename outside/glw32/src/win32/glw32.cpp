@@ -50,6 +50,10 @@ struct Font {
     bool kerningRead = false;
     std::unordered_map<uint32_t, int> kerning;
     std::map<uint32_t, std::shared_ptr<CachedGlyph>> glyphs;
+    // What GlwGetFontInfo gives, once it has been worked out (the font's
+    // request, and so its system font, never changes).
+    bool infoKept = false;
+    GlwFontInfo info{};
     int users = 1;             // the opener, and one for each registration (54)
 };
 
@@ -69,6 +73,17 @@ struct CachedOutline {
 };
 constexpr size_t kOutlineCacheBytes = size_t(16) << 20;
 
+// Glyph metrics as the system gave them (or that it gave none), and whether a
+// character has a case mapping the font holds, by family, size code, style and
+// code: the engine asks for them for every character each time it lays out or
+// draws a line, and each answer costs the system an outline. Emptied whole
+// when either grows past its limit.
+struct MeasuredGlyph {
+    GlwGlyph rec{};
+    bool ok = false;
+};
+constexpr size_t kMeasuredEntries = 1 << 16;
+
 struct Library {
     uint32_t handle = 0;
     int opens = 0;
@@ -81,6 +96,8 @@ struct Library {
     size_t sharedBytes = 0;
     std::map<OutlineKey, CachedOutline> outlines;
     size_t outlineBytes = 0;
+    std::map<GlyphKey, MeasuredGlyph> measured;
+    std::map<GlyphKey, bool> caseMapped;
 };
 
 std::recursive_mutex g_lock;
@@ -479,6 +496,10 @@ int32_t GlwGetFontInfo(uint32_t handle, GlwFontInfo* out) {
     std::lock_guard<std::recursive_mutex> g(g_lock);
     Font* f = font(handle);
     if (!f || !out) return 0;
+    if (f->infoKept) {
+        *out = f->info;
+        return 1;
+    }
     std::memset(out, 0, sizeof *out);
     const Family& fam = g_lib->families[f->family];
     Select s(f->hfont);
@@ -508,6 +529,8 @@ int32_t GlwGetFontInfo(uint32_t handle, GlwFontInfo* out) {
     out->descent = int16_t(tm.tmDescent);
     out->outlineCell = CellDesignUnits(s.dc(), tm, otm);
     out->fontCode = fam.kind == GLW_KIND_LIBRARY ? fam.code : 0;
+    f->info = *out;
+    f->infoKept = true;
     return 1;
 }
 
@@ -529,13 +552,19 @@ int32_t GlwGetGlyphMetrics(uint32_t handle, uint32_t code, GlwGlyph* glyph) {
         glyph->runCount = 0;
         return 1;
     }
-    GLYPHMETRICS gm;
-    bool ink = false;
-    if (!measure(*f, code, *glyph, gm, ink)) {
-        std::memset(glyph, 0, sizeof *glyph);
-        return 0;
+    const GlyphKey key{f->family, f->sizeCode, f->style, code};
+    auto kept = g_lib->measured.find(key);
+    if (kept == g_lib->measured.end()) {
+        MeasuredGlyph m;
+        GLYPHMETRICS gm;
+        bool ink = false;
+        m.ok = measure(*f, code, m.rec, gm, ink);
+        if (!m.ok) std::memset(&m.rec, 0, sizeof m.rec);
+        if (g_lib->measured.size() >= kMeasuredEntries) g_lib->measured.clear();
+        kept = g_lib->measured.emplace(key, m).first;
     }
-    return 1;
+    *glyph = kept->second.rec;
+    return kept->second.ok ? 1 : 0;
 }
 
 const GlwGlyph* GlwGetGlyph(uint32_t handle, uint32_t code, const GlwGlyph** out) {
@@ -619,10 +648,16 @@ int32_t GlwHasCaseMapping(uint32_t handle, uint32_t code) {
     std::lock_guard<std::recursive_mutex> g(g_lock);
     Font* f = font(handle);
     if (!f) return 0;
-    wchar_t c = toUnicode(*f, code);
-    wchar_t up[2] = {c, 0};
-    CharUpperBuffW(up, 1);
-    return up[0] != c && hasGlyph(*f, up[0]) ? 1 : 0;
+    const GlyphKey key{f->family, f->sizeCode, f->style, code};
+    auto kept = g_lib->caseMapped.find(key);
+    if (kept == g_lib->caseMapped.end()) {
+        wchar_t c = toUnicode(*f, code);
+        wchar_t up[2] = {c, 0};
+        CharUpperBuffW(up, 1);
+        if (g_lib->caseMapped.size() >= kMeasuredEntries) g_lib->caseMapped.clear();
+        kept = g_lib->caseMapped.emplace(key, up[0] != c && hasGlyph(*f, up[0])).first;
+    }
+    return kept->second ? 1 : 0;
 }
 
 int32_t GlwIsBreakAnywhere(uint32_t handle, uint32_t code) {
