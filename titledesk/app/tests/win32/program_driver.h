@@ -215,6 +215,16 @@ inline HWND startWithPictures(ProbeRun& run, const std::string& configuration,
     return frame && wakeWindows(frame, 60000) ? frame : nullptr;
 }
 
+// Exit, the program's end awaited and its exit code checked to be 0.
+inline void exitProgramCleanly(ProbeRun& run, HWND frame) {
+    PostMessageA(frame, WM_COMMAND, 57665, 0);  // Exit
+    ASSERT_EQ(WaitForSingleObject(run.process.hProcess, 60000), WAIT_OBJECT_0) << "the program did not end";
+    DWORD exitCode = 1;
+    GetExitCodeProcess(run.process.hProcess, &exitCode);
+    EXPECT_EQ(exitCode, 0u);
+    run.wait(1);
+}
+
 // Exit, and the program's end awaited.
 inline void endProgram(ProbeRun& run, HWND frame) {
     PostMessageA(frame, WM_COMMAND, 57665, 0);  // Exit

@@ -161,11 +161,6 @@ TEST(Program, PaintsAStrokeSavesAndReloadsIt) {
     EXPECT_EQ(again.height, saved.height);
     EXPECT_TRUE(again.pixels == saved.pixels) << "the reloaded document differs";
 
-    PostMessageA(frame, WM_COMMAND, 57665, 0);  // Exit
-    ASSERT_EQ(WaitForSingleObject(run.process.hProcess, 60000), WAIT_OBJECT_0) << "the program did not end";
-    DWORD exitCode = 1;
-    GetExitCodeProcess(run.process.hProcess, &exitCode);
-    EXPECT_EQ(exitCode, 0u);
-    run.wait(1);
+    ASSERT_NO_FATAL_FAILURE(exitProgramCleanly(run, frame));
 }
 
