@@ -44,6 +44,7 @@ intptr_t attach(ComponentInstance* app, ComponentInstance* host) {
     const auto* dir = reinterpret_cast<const char*>(askHost(host, app, 3));
     gHasProgramDir = dir != nullptr;
     gProgramDir = dir ? dir : "";
+    SetPaintProgramDirectory(dir);
     SetPaintSettingsPath(reinterpret_cast<const char*>(askHost(host, app, 0)));
     return 1;
 }
