@@ -21,6 +21,7 @@ const char kSelectCursor[] = "cursor for selecting a colour";
 const char kOldProcProperty[] = "a pointer to the old window proc for this window";
 const char kRecentProperty[] = "colour page: the recent colours";
 const char kDriverProperty[] = "this is my driver";
+const char kPickerWordProperty[] = "colour page: the picker's colour word";
 
 enum : int { kFillCursorId = 30617, kDeleteCursorId = 30691, kSelectCursorId = 30614 };
 // The button's colour attributes: the face of all three states, and the second
@@ -126,13 +127,15 @@ void initPage(HWND page, PaintContext* context) {
     PaintContextSetColorPage(context, page);
     SetPropA(page, kContextProperty, context);
     SendDlgItemMessageA(page, kColourMixer, kMixerSetContext, 0, reinterpret_cast<LPARAM>(context));
-    COLORREF buffer = 0;
+    // The picker keeps the word it is given for as long as it lives.
+    auto* word = new COLORREF(0);
+    SetPropA(page, kPickerWordProperty, word);
     PickColorOptions options{};
     options.version = 304;
     options.options = 78;
     options.x = int16_t(kColourPicker);
     const uint32_t flags = PaintContextIsPalVideo(context) ? 0x83830 : 0x818B0;
-    HWND picker = reinterpret_cast<HWND>(PickColor(page, kColourPicker, &buffer, &options, flags));
+    HWND picker = reinterpret_cast<HWND>(PickColor(page, kColourPicker, word, &options, flags));
     if (picker) SetPropA(page, kPickerProperty, picker);
     SetPropA(page, kRecentProperty, new uint32_t[kRecentColours]{});
     showRecent(page);
@@ -156,6 +159,9 @@ void destroyPage(HWND page) {
         t->SetColorPage(nullptr);
     ChipListFree(static_cast<uint32_t*>(RemovePropA(page, kChipsProperty)));
     delete[] static_cast<uint32_t*>(RemovePropA(page, kRecentProperty));
+    // The picker goes before its colour word.
+    if (HWND picker = static_cast<HWND>(GetPropA(page, kPickerProperty)); picker && IsWindow(picker)) DestroyWindow(picker);
+    delete static_cast<COLORREF*>(RemovePropA(page, kPickerWordProperty));
     for (const char* name : {kContextProperty, kPickerProperty, kFillCursor, kDeleteCursor, kSelectCursor})
         RemovePropA(page, name);
 }
@@ -203,7 +209,8 @@ void command(HWND page, int id, int code, HWND from) {
         return;
     case kColourPicker:
         if (code == kPickerChanged && from) {
-            const uint32_t picked = uint32_t(SendMessageA(from, kPickerColour, 0, 0)) & 0xFFFFFF;
+            SendMessageA(from, kPickerColour, 0, 0);
+            const uint32_t picked = uint32_t(GetWindowLongPtrA(from, DWLP_MSGRESULT)) & 0xFFFFFF;
             SetSelectedSwatchColour(page, ExchangeRedBlue(picked), true);
         }
         return;
