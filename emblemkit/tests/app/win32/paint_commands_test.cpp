@@ -501,3 +501,36 @@ TEST(PaintCommands, CreateNewImageMakesTheChosenDocument) {
     EXPECT_EQ(rig.pixel(25, 20), 0xFFFFFFFFu);
     EXPECT_FALSE(rig.d->Modified());
 }
+
+// Ctrl+Z's command after a brush stroke: the layer and what the view shows
+// are as before the stroke.
+TEST(PaintCommands, UndoAndRedoOfAStrokeShowInTheView) {
+    ToolRig rig(160, 120, 0xFF000000, 9);
+    rig.command(30903);  // Brush
+    rig.press(20, 60);
+    for (int x = 40; x <= 140; x += 20) {
+        rig.drag(x, 60);
+        rig.tick();
+    }
+    rig.release(140, 60);
+    rig.context.brushPreview = true;
+    rig.move(2, 2);  // the brush preview shown away from the stroke
+    auto shown = [&](int x, int y) { return WrenImagePixel(CorvaneViewImage(rig.d->View()), x, y) & 0xFFFFFF; };
+    ASSERT_EQ(shown(80, 60), 0xFFFFFFu);
+    // The window's own pixels at the stroke's middle.
+    auto onWindow = [&] {
+        int32_t x = 80, y = 60;
+        ImagePointToWindow(rig.window(), &x, &y);
+        RECT client{};
+        GetClientRect(rig.window(), &client);
+        return windowPixels(rig.window())[size_t(y) * client.right + x];
+    };
+    ASSERT_EQ(onWindow(), 0xFFFFFFu);
+    rig.command(30470);
+    EXPECT_EQ(rig.pixel(80, 60), 0xFF000000u);
+    EXPECT_EQ(shown(80, 60), 0u) << "the view shows the undo";
+    EXPECT_EQ(onWindow(), 0u) << "the window is drawn again";
+    rig.command(30471);
+    EXPECT_EQ(shown(80, 60), 0xFFFFFFu) << "and the redo";
+    EXPECT_EQ(onWindow(), 0xFFFFFFu);
+}
