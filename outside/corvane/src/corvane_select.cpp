@@ -1,5 +1,5 @@
 // corvane: selection masks reshaped in place (one-dimensional passes along the
-// rows, then the columns) and images turned into masks.
+// rows, then the columns).
 #include "corvane_select.h"
 
 #include <algorithm>
@@ -133,37 +133,6 @@ int32_t CorvaneMaskBorder(CorvanePlane* mask, int32_t width) {
         for (int x = 0; x < mask->width; ++x) row[x] = uint8_t(std::max(0, int(row[x]) - int(keep[x])));
     }
     CorvanePlaneFree(inner);
-    return 1;
-}
-
-int32_t CorvaneImageToMask(CorvanePlane* mask, WrenImage* image, void*, int32_t mode, int32_t, int32_t flag) {
-    if (!usable(mask) || !image || mode < 0 || mode > 4) return 0;
-    WrenLockInfo li{};
-    if (!WrenImageLock(&li, image, nullptr)) return 0;
-    if (li.width < 1 || li.height < 1) {
-        WrenImageUnlock(&li);
-        return 0;
-    }
-    auto value = [mode](uint32_t px) -> uint8_t {
-        if (mode < 4) return uint8_t(px >> (8 * mode));
-        const uint32_t b = px & 0xFF, g = (px >> 8) & 0xFF, r = (px >> 16) & 0xFF, a = px >> 24;
-        const uint32_t luma = (299 * r + 587 * g + 114 * b + 500) / 1000;
-        return uint8_t((luma * a + 127) / 255);
-    };
-    auto pixel = [&](int x, int y) {
-        return reinterpret_cast<const uint32_t*>(li.base + ptrdiff_t(y) * li.stride)[x];
-    };
-    const int w = flag ? std::min(mask->width, li.width) : mask->width;
-    const int h = flag ? std::min(mask->height, li.height) : mask->height;
-    for (int y = 0; y < h; ++y) {
-        const int sy = flag ? y : int((int64_t(y) * li.height) / mask->height);
-        uint8_t* row = at(mask, 0, y);
-        for (int x = 0; x < w; ++x) {
-            const int sx = flag ? x : int((int64_t(x) * li.width) / mask->width);
-            row[x] = value(pixel(sx, sy));
-        }
-    }
-    WrenImageUnlock(&li);
     return 1;
 }
 

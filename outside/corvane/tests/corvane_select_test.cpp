@@ -1,4 +1,4 @@
-// Selection masks reshaped in place, and images turned into masks.
+// Selection masks reshaped in place.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -83,37 +83,4 @@ TEST(CorvaneSelect, FeatherSoftensOnlyTheOutlineAndSelectFullyHardensIt) {
     ASSERT_EQ(CorvaneMaskSelectFully(p.get()), 1);
     EXPECT_EQ(row(p.get()), "..################..");
     EXPECT_EQ(CorvaneMaskSelectFully(nullptr), 0);
-}
-
-TEST(CorvaneSelect, ImagesBecomeMasksByModeScaledOrLaidOver) {
-    // 2 x 1: an opaque grey pixel (red 200, green 100, blue 50) and a half
-    // transparent white one.
-    WrenImage* image = WrenImageCreate(2, 1, 1);
-    WrenLockInfo li{};
-    ASSERT_TRUE(WrenImageLock(&li, image, nullptr));
-    auto* px = reinterpret_cast<uint32_t*>(li.base);
-    px[0] = 0xFFC86432u;
-    px[1] = 0x80FFFFFFu;
-    WrenImageUnlock(&li);
-
-    Plane mask(CorvanePlaneCreate(4, 2));
-    CorvanePlaneFill(mask.get(), 7);
-    ASSERT_EQ(CorvaneImageToMask(mask.get(), image, nullptr, 4, 0, 0), 1);
-    // Brightness 0.299 x 200 + 0.587 x 100 + 0.114 x 50 = 124, scaled to 4 x 2.
-    const uint8_t brightness[2] = {124, 128};
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(at(mask.get(), x, y), brightness[x / 2]) << x << "," << y;
-
-    CorvanePlaneFill(mask.get(), 7);
-    ASSERT_EQ(CorvaneImageToMask(mask.get(), image, nullptr, 2, 0, 1), 1);  // red, laid over
-    EXPECT_EQ(at(mask.get(), 0, 0), 200);
-    EXPECT_EQ(at(mask.get(), 1, 0), 255);
-    EXPECT_EQ(at(mask.get(), 2, 0), 7) << "beyond the image: kept";
-    EXPECT_EQ(at(mask.get(), 0, 1), 7);
-
-    EXPECT_EQ(CorvaneImageToMask(mask.get(), image, nullptr, 5, 0, 0), 0);
-    EXPECT_EQ(CorvaneImageToMask(mask.get(), nullptr, nullptr, 4, 0, 0), 0);
-    EXPECT_EQ(CorvaneImageToMask(nullptr, image, nullptr, 4, 0, 0), 0);
-    EXPECT_EQ(at(mask.get(), 0, 0), 200);
-    WrenImageFree(image);
 }
