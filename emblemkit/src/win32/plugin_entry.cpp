@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "component.h"
@@ -35,8 +36,13 @@ struct PaintDocumentPair {
     PaintDriverTessel* driver;
 };
 
+// The pairs this plug-in made: the bridge hands in records whose private field
+// already points at a value of its own, which is no pair.
+std::set<PaintDocumentPair*> gPairs;
+
 PaintDocumentPair* pairOf(ComponentInstance* app) {
-    return app ? reinterpret_cast<PaintDocumentPair*>(app->privateData) : nullptr;
+    auto* pair = app ? reinterpret_cast<PaintDocumentPair*>(app->privateData) : nullptr;
+    return gPairs.count(pair) ? pair : nullptr;
 }
 
 PaintDriver* driverOf(ComponentInstance* app) {
@@ -60,8 +66,11 @@ intptr_t attach(ComponentInstance* app, ComponentInstance* host) {
     app->reserved1 = 0;
     std::memset(app->name, 0, sizeof app->name);
     std::strncpy(app->name, PluginDisplayName(), sizeof app->name - 1);
-    if (!pairOf(app))
-        app->privateData = reinterpret_cast<ComponentPrivateData*>(std::calloc(1, sizeof(PaintDocumentPair)));
+    if (!pairOf(app)) {
+        auto* pair = static_cast<PaintDocumentPair*>(std::calloc(1, sizeof(PaintDocumentPair)));
+        if (pair) gPairs.insert(pair);
+        app->privateData = reinterpret_cast<ComponentPrivateData*>(pair);
+    }
     app->menu = LoadMenuA(module, "IDR_PAINT_MAINMENU");
     app->accelerators = LoadAcceleratorsA(module, MAKEINTRESOURCEA(IDR_PAINT_ACCELERATORS));
     app->icon = LoadIconA(module, MAKEINTRESOURCEA(IDI_PAINT));
@@ -83,6 +92,7 @@ void closeView(ComponentInstance* app) {
     PaintDocumentPair* pair = pairOf(app);
     if (!pair) return;
     app->privateData = nullptr;
+    gPairs.erase(pair);
     PaintDriver* driver = pair->driver;
     PaintDriverSetContext(driver, nullptr);
     DeletePaintContext(&pair->context);

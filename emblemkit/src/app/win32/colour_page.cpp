@@ -24,9 +24,8 @@ const char kDriverProperty[] = "this is my driver";
 const char kPickerWordProperty[] = "colour page: the picker's colour word";
 
 enum : int { kFillCursorId = 30617, kDeleteCursorId = 30691, kSelectCursorId = 30614 };
-// The button's colour attributes: the face of all three states, and the second
-// colour filling the face (an amount of 127 covers it).
-enum : WPARAM { kFaceColour = 117, kFillColour = 0x7F };
+// The button's colour attribute: the face of all three states.
+enum : WPARAM { kFaceColour = 117 };
 enum : UINT { kButtonGetAttributeMessage = 1040, kButtonStyleMessage = 1036 };
 enum : WPARAM { kStyleClear = 6, kStyleSet = 21 };
 enum : LPARAM { kFlatLook = 0x9000, kSemiFlatLook = 0xB000 };
@@ -51,12 +50,9 @@ uint32_t buttonColour(HWND button) {
     return uint32_t(v);
 }
 
-// A swatch or recent button holds its colour with red and blue exchanged as
-// its face colour; the second colour shows it as the paint colour it stands for.
+// A swatch or recent button holds its colour as its face colour.
 void setSwatchButton(HWND button, uint32_t swatch) {
-    if (!button) return;
-    SendMessageA(button, kButtonSetAttributeMessage, kFaceColour, LPARAM(swatch & 0xFFFFFF));
-    SendMessageA(button, kButtonSetAttributeMessage, kFillColour, LPARAM(0x7F000000u | ExchangeRedBlue(swatch) & 0xFFFFFF));
+    if (button) SendMessageA(button, kButtonSetAttributeMessage, kFaceColour, LPARAM(swatch & 0xFFFFFF));
 }
 
 HWND selectedSwatch(HWND page) {
@@ -66,7 +62,7 @@ HWND selectedSwatch(HWND page) {
 
 void showInPicker(HWND page, uint32_t swatch) {
     if (HWND picker = static_cast<HWND>(GetPropA(page, kPickerProperty)))
-        SendMessageA(picker, kPickerShowColour, 0, LPARAM(ExchangeRedBlue(swatch) & 0xFFFFFF));
+        SendMessageA(picker, kPickerShowColour, 0, LPARAM(swatch & 0xFFFFFF));
 }
 
 void showRecent(HWND page) {
@@ -174,7 +170,7 @@ void chipCommand(HWND page, int id, int code) {
     const uint64_t chip = ChipOfButton(PositionerWhole(page, kChipScroll), id - kChipFirstButton);
     const bool exists = chip < ChipCount(list);
     if (code == kChipSecondClick || (code == BN_CLICKED && GetKeyState(VK_SHIFT) < 0)) {
-        const uint32_t colour = ExchangeRedBlue(GetSelectedSwatchColour(page)) & 0xFFFFFF;
+        const uint32_t colour = GetSelectedSwatchColour(page) & 0xFFFFFF;
         uint32_t* now = ChipListStore(list, exists ? uint32_t(chip) : ChipCount(list), colour);
         SetPropA(page, kChipsProperty, now);
         writeFile(page);
@@ -182,7 +178,7 @@ void chipCommand(HWND page, int id, int code) {
         if (!exists || !ChipListDelete(list, uint32_t(chip))) return;
         writeFile(page);
     } else if (code == BN_CLICKED) {
-        if (exists) SetSelectedSwatchColour(page, ExchangeRedBlue(list[1 + chip]), true);
+        if (exists) SetSelectedSwatchColour(page, list[1 + chip], true);
         return;
     } else {
         return;
@@ -211,7 +207,7 @@ void command(HWND page, int id, int code, HWND from) {
         if (code == kPickerChanged && from) {
             SendMessageA(from, kPickerColour, 0, 0);
             const uint32_t picked = uint32_t(GetWindowLongPtrA(from, DWLP_MSGRESULT)) & 0xFFFFFF;
-            SetSelectedSwatchColour(page, ExchangeRedBlue(picked), true);
+            SetSelectedSwatchColour(page, picked, true);
         }
         return;
     case kColourResetChips:

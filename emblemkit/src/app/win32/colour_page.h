@@ -3,9 +3,9 @@
 // picker, the mixing canvas and the scrolling grid of colour chips kept in the
 // chips file.
 //
-// The swatches (and the recent row, which holds swatch colours) keep red and
-// blue exchanged against the paint colours 0x00BBGGRR of the context, the
-// picker and the chips; every colour crossing between them is exchanged.
+// The swatches, the recent row, the picker and the chips hold colours as the
+// buttons show them; the context's paint colours have red and blue in the
+// opposite byte places, so the context exchanges them (ExchangeRedBlue).
 #pragma once
 #include <windows.h>
 
@@ -31,7 +31,7 @@ INT_PTR CALLBACK ColourPageProc(HWND page, UINT message, WPARAM wParam, LPARAM l
 // Registers "COLORMixerWindow" for the module; true when it is registered.
 bool RegisterColourMixerClass(HINSTANCE module);
 
-// Swatch colours (red and blue exchanged). The selected one: the background's
+// Swatch colours. The selected one: the background's
 // when that swatch is pressed, else the foreground's; 0 without a page.
 uint32_t GetSelectedSwatchColour(HWND page);
 uint32_t GetForegroundSwatch(HWND page);  // all bits set without a page

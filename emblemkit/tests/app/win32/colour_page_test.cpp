@@ -1,6 +1,6 @@
 // The Color page in the tool-options panel of a paint context over a hosted
-// driver: the swatches with red and blue exchanged against the context's
-// colours, the recent row, the embedded picker, the chip grid's clicks and
+// driver: the swatches (as the picker and the chips, red and blue exchanged
+// against the context's paint colours), the recent row, the embedded picker, the chip grid's clicks and
 // scroll range, the chips file (read at the page's start, written after every
 // change, kept when a write fails), the mixing canvas and the chips exchange.
 #include "paint_panel_test_support.h"
@@ -123,7 +123,7 @@ TEST(ColourPage, SwatchesKeepRedAndBlueExchangedAgainstTheContext) {
     EXPECT_EQ(PaintContextGetForegroundColour(f.context), 0x000000FFu);
     ASSERT_TRUE(f.pickerWindow());
     SendMessageA(f.pickerWindow(), kPickerColour, 0, 0);
-    EXPECT_EQ(GetWindowLongPtrA(f.pickerWindow(), DWLP_MSGRESULT) & 0xFFFFFF, 0x0000FF) << "the picker shows it";
+    EXPECT_EQ(GetWindowLongPtrA(f.pickerWindow(), DWLP_MSGRESULT) & 0xFFFFFF, 0xFF0000) << "the picker shows the swatch";
     uint32_t recent[kRecentColours];
     GetRecentColours(f.page, recent);
     EXPECT_EQ(recent[0], 0x00FF0000u);
@@ -158,10 +158,11 @@ TEST(ColourPage, ThePickersColourBecomesTheCurrentColour) {
     EXPECT_EQ(GetParent(picker), f.page) << "embedded in the page";
     SendMessageA(picker, kPickerShowColour, 0, 0x0000FF);
     SendMessageA(f.page, WM_COMMAND, MAKEWPARAM(kColourPicker, 4), LPARAM(picker));
-    EXPECT_EQ(PaintContextGetCurrentColour(f.context), 0x000000FFu);
+    EXPECT_EQ(f.face(kColourForeground), 0x000000FFu);
+    EXPECT_EQ(PaintContextGetCurrentColour(f.context), 0x00FF0000u);
     uint32_t recent[kRecentColours];
     GetRecentColours(f.page, recent);
-    EXPECT_EQ(recent[0], 0x00FF0000u);
+    EXPECT_EQ(recent[0], 0x000000FFu);
 }
 
 TEST(ColourPage, ChipGridClicksAndScrollRange) {
@@ -174,27 +175,28 @@ TEST(ColourPage, ChipGridClicksAndScrollRange) {
     // Plain click: the chip's colour becomes the current colour; nothing is saved.
     std::filesystem::remove(f.chipsFile);
     f.click(kChipFirstButton + 6);
-    EXPECT_EQ(PaintContextGetCurrentColour(f.context), kDefaultChips[6]);
+    EXPECT_EQ(f.face(kColourForeground), kDefaultChips[6]);
+    EXPECT_EQ(PaintContextGetCurrentColour(f.context), ExchangeRedBlue(kDefaultChips[6]));
     EXPECT_FALSE(std::filesystem::exists(f.chipsFile));
 
     // The last row is empty at the bottom: Shift on its first button appends.
     f.scrollTo(11);
     EXPECT_EQ(f.face(kChipFirstButton), kDefaultChips[55]);
     EXPECT_EQ(f.face(kChipFirstButton + 20), 0xC0C0C0u) << "past the end";
-    PaintContextSetCurrentColour(f.context, 0x000000FF);
+    PaintContextSetCurrentColour(f.context, 0x000000FF);  // the swatch's 0x00FF0000
     f.clickWith(VK_SHIFT, kChipFirstButton + 20);
     ASSERT_EQ(f.chips().size(), 76u);
-    EXPECT_EQ(f.chips().back(), 0x000000FFu);
-    EXPECT_EQ(f.face(kChipFirstButton + 20), 0x000000FFu);
+    EXPECT_EQ(f.chips().back(), 0x00FF0000u);
+    EXPECT_EQ(f.face(kChipFirstButton + 20), 0x00FF0000u);
     EXPECT_EQ(fileBytes(f.chipsFile).size(), 4u + 76 * 4) << "written after the change";
     // Further past the end: appended at the end, not at that place.
     PaintContextSetCurrentColour(f.context, 0x00FF0000);
     f.clickWith(VK_SHIFT, kChipFirstButton + 24);
     ASSERT_EQ(f.chips().size(), 77u);
-    EXPECT_EQ(f.chips()[76], 0x00FF0000u);
+    EXPECT_EQ(f.chips()[76], 0x000000FFu);
     // The second kind of click stores into an existing chip.
     f.click(kChipFirstButton, 18);
-    EXPECT_EQ(f.chips()[55], 0x00FF0000u);
+    EXPECT_EQ(f.chips()[55], 0x000000FFu);
     // Ctrl past the end: nothing; on a chip: deleted, the rest move up.
     f.clickWith(VK_CONTROL, kChipFirstButton + 23);
     EXPECT_EQ(f.chips().size(), 77u);
@@ -231,7 +233,7 @@ TEST(ColourPage, AFailedChipsWriteLeavesThePreviousFile) {
     ColourFixture f(&two);
     FailingDisk full(8);
     SetColourPageChipsStore(&full);
-    PaintContextSetCurrentColour(f.context, 0x00FF0000);
+    PaintContextSetCurrentColour(f.context, 0x000000FF);
     f.clickWith(VK_SHIFT, kChipFirstButton + 2);
     EXPECT_EQ(f.chips(), (std::vector<uint32_t>{0x0000FF, 0x00FF00, 0xFF0000}));
     EXPECT_EQ(fileBytes(f.chipsFile), two);

@@ -52,7 +52,7 @@ struct Program {
         frame = waitForFrame(run, 60000);
         ASSERT_NE(frame, nullptr) << "the program did not finish its start";
         PostMessageA(frame, WM_COMMAND, kEmblemkitCommand, 0);
-        ASSERT_TRUE(waitFor([&] { return (paint = descendantOfClass(frame, "PNTWindow")) != nullptr; }, 30000))
+        ASSERT_TRUE(waitFor([&] { return (paint = paintDocumentWindow(frame)) != nullptr; }, 30000))
             << "the logo view shows no paint window";
         ASSERT_TRUE(waitFor([&] { return (status = descendantOfClass(frame, "msctls_statusbar32")) != nullptr; }, 5000));
         // The whole paint window in sight, the document at its top left.
@@ -141,6 +141,7 @@ TEST(ProgramPaintCommands, UndoTakesABrushStrokeBack) {
     Program p;
     ASSERT_NO_FATAL_FAILURE(p.open());
     p.command(kBrushTool);
+    ASSERT_TRUE(pickColour(p.frame, RGB(255, 255, 255))) << "white on the Color page";
     // The transparent document drawn: its white and grey checks show, unless the
     // display keeps no pictures (a headless driver reads one colour everywhere).
     auto checksShow = [&] {
