@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "colour_chips.h"
+#include "colour_chips_test_support.h"
+
+using chips_test::FailingDisk;
+using chips_test::le;
 
 namespace {
 
@@ -201,22 +205,6 @@ struct ChipsFolder {
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
 };
-
-// The disk, whose writes fail after a number of bytes.
-struct FailingDisk : ChipsDiskStore {
-    size_t limit;
-    explicit FailingDisk(size_t n) : limit(n) {}
-    bool WriteWhole(const std::string& path, const void* data, size_t n) override {
-        ChipsDiskStore::WriteWhole(path, data, n < limit ? n : limit);
-        return n <= limit;
-    }
-};
-
-std::vector<uint8_t> le(std::vector<uint32_t> words) {
-    std::vector<uint8_t> b;
-    for (uint32_t w : words) b.insert(b.end(), {uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24)});
-    return b;
-}
 
 }  // namespace
 

@@ -318,15 +318,7 @@ void SetChipList(HWND page, const uint32_t* list) {
 void SetColourPageChipsStore(ChipsFileStore* s) { gStore = s; }
 
 bool RegisterColourMixerClass(HINSTANCE module) {
-    WNDCLASSA existing{};
-    if (GetClassInfoA(module, "COLORMixerWindow", &existing)) return true;
-    WNDCLASSA wc{};
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = mixerProc;
-    wc.hInstance = module;
-    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
-    wc.lpszClassName = "COLORMixerWindow";
-    return RegisterClassA(&wc) != 0;
+    return RegisterPageWindowClass(module, "COLORMixerWindow", mixerProc, nullptr);
 }
 
 INT_PTR CALLBACK ColourPageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {

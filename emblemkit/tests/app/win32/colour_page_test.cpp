@@ -11,12 +11,16 @@
 
 #include "brush_page.h"
 #include "colour_chips_exchange.h"
+#include "../colour_chips_test_support.h"
 #include "colour_page.h"
 #include "paint_context_tessel.h"
 #include "paint_settings_file.h"
 #include "stolid.h"
 
 using namespace paint_panel_test;
+
+using chips_test::FailingDisk;
+using chips_test::le;
 
 namespace {
 
@@ -25,23 +29,7 @@ std::vector<uint8_t> fileBytes(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<uint8_t> le(std::vector<uint32_t> words) {
-    std::vector<uint8_t> b;
-    for (uint32_t w : words) b.insert(b.end(), {uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24)});
-    return b;
-}
-
 std::vector<uint32_t> chipsOf(const uint32_t* l) { return l ? std::vector<uint32_t>(l + 1, l + 1 + l[0]) : std::vector<uint32_t>{}; }
-
-// The disk, whose writes fail after a number of bytes.
-struct FailingDisk : ChipsDiskStore {
-    size_t limit;
-    explicit FailingDisk(size_t n) : limit(n) {}
-    bool WriteWhole(const std::string& path, const void* data, size_t n) override {
-        ChipsDiskStore::WriteWhole(path, data, n < limit ? n : limit);
-        return n <= limit;
-    }
-};
 
 // The panel with its Color page; the chips file in the test's program folder,
 // optionally written before the page opens.
@@ -168,6 +156,23 @@ TEST(ColourPage, ThePickersColourBecomesTheCurrentColour) {
 TEST(ColourPage, ChipGridClicksAndScrollRange) {
     ColourFixture f;
     EXPECT_EQ(f.chips(), kDefaults) << "no file: the defaults";
+    for (const char* cursor : {"cursor for filling a colour chip", "cursor for deleting colour chips",
+                               "cursor for selecting a colour"})
+        EXPECT_NE(GetPropA(f.page, cursor), nullptr) << cursor;
+    for (int id = kChipFirstButton; id <= kChipLastButton; ++id)
+        EXPECT_NE(GetPropA(GetDlgItem(f.page, id), "a pointer to the old window proc for this window"), nullptr) << id;
+    // The chip's cursor follows the keys held: Shift fills, Ctrl deletes, none selects.
+    for (auto [key, cursor] : {std::pair<int, const char*>{VK_SHIFT, "cursor for filling a colour chip"},
+                               {VK_CONTROL, "cursor for deleting colour chips"}, {0, "cursor for selecting a colour"}}) {
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        if (key) keys[key] = 0x80;
+        SetKeyboardState(keys);
+        SendDlgItemMessageA(f.page, kChipFirstButton + 3, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+        if (key) keys[key] = 0;
+        SetKeyboardState(keys);
+        EXPECT_EQ(GetCursor(), static_cast<HCURSOR>(GetPropA(f.page, cursor))) << cursor;
+    }
     EXPECT_EQ(f.scrollMaximum(), 11);
     EXPECT_EQ(f.face(kChipFirstButton), kDefaultChips[0]);
 
