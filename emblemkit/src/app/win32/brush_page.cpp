@@ -444,17 +444,22 @@ void SetPositionerDouble(HWND dialog, int id, double value, WPARAM which) {
         SendMessageA(w, kPositionerSet, kPositionerDouble | which, reinterpret_cast<LPARAM>(&value));
 }
 
-bool RegisterBrushWindowClass(HINSTANCE module) {
+bool RegisterPageWindowClass(HINSTANCE module, const char* name, WNDPROC procedure, HBRUSH background) {
     WNDCLASSA existing{};
-    if (GetClassInfoA(module, "PNTBrushWindow", &existing)) return true;
+    if (GetClassInfoA(module, name, &existing)) return true;
     WNDCLASSA wc{};
     wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = brushWindowProc;
+    wc.lpfnWndProc = procedure;
     wc.hInstance = module;
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.hbrBackground = background;
     wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
-    wc.lpszClassName = "PNTBrushWindow";
+    wc.lpszClassName = name;
     return RegisterClassA(&wc) != 0;
+}
+
+bool RegisterBrushWindowClass(HINSTANCE module) {
+    return RegisterPageWindowClass(module, "PNTBrushWindow", brushWindowProc,
+                                   static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
 }
 
 BrushSpec* BrushSlotSpec(HWND button) { return button ? static_cast<BrushSpec*>(GetPropA(button, kSpecProperty)) : nullptr; }

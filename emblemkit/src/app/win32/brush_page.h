@@ -40,6 +40,9 @@ void SetPositionerDouble(HWND dialog, int id, double value, WPARAM which = 0);
 INT_PTR CALLBACK BrushPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 // Registers "PNTBrushWindow" for the module; true when it is registered.
 bool RegisterBrushWindowClass(HINSTANCE module);
+// Registers a window class of the panel's pages (double clicks, the arrow
+// cursor) unless the module has it; true when it is registered.
+bool RegisterPageWindowClass(HINSTANCE module, const char* name, WNDPROC procedure, HBRUSH background);
 // Selects the options entry of the tool (when there is one) and updates the page.
 void BrushPageToolUpdate(HWND page, int32_t tool);
 // The image the tip window shows, null when none.

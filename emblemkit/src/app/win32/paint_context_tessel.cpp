@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "brush_page.h"
+#include "colour_page.h"
 #include "filters_panel.h"
 #include "paint_filter_run.h"
 #include "plugin_container.h"
@@ -28,6 +29,7 @@ struct PanelPage {
 const PanelPage kPanelPageTable[] = {
     {kBrushPage, 8510, 30103, BrushPageProc, 4096},
     {kFilterPage, 8560, 30104, FiltersPanelProc, 2048},
+    {kColourPage, 8520, 30105, ColourPageProc, 2048},  // after the five pages
 };
 
 }  // namespace
@@ -36,6 +38,7 @@ PaintContextTessel::PaintContextTessel(ComponentInstance* host, ComponentInstanc
     : host_(host), app_(app), panelParent_(panelParent) {
     module_ = app ? static_cast<HINSTANCE>(app->module) : nullptr;
     RegisterBrushWindowClass(module_);
+    RegisterColourMixerClass(module_);
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_TREEVIEW_CLASSES};  // the Filter page's tree
     InitCommonControlsEx(&icc);
     // The panel is embedded in the host's window: a container without OK and Cancel.
@@ -128,15 +131,25 @@ void PaintContextTessel::GetBrushStroke(BrushStrokeParams* out) {
     out->softFlag = edge != 0;
 }
 
-// The Color page (with the layer list) comes with a later change: without it
-// the colours are its no-page values.
-uint32_t PaintContextTessel::GetCurrentColour() { return 0; }
-uint32_t PaintContextTessel::GetForegroundColour() { return 0x00FFFFFF; }
-uint32_t PaintContextTessel::GetBackgroundColour() { return 0; }
-void PaintContextTessel::SetCurrentColour(uint32_t) {}
-void PaintContextTessel::SetCurrentColourQuiet(uint32_t) {}
-PaintChipList* PaintContextTessel::GetColourChips() { return nullptr; }
-void PaintContextTessel::SetColourChips(const PaintChipList*) {}
+// The colours and chips are the Color page's; its swatches keep red and blue
+// exchanged. Without the page: the no-page values.
+uint32_t PaintContextTessel::GetCurrentColour() {
+    return colorPage_ ? ExchangeRedBlue(GetSelectedSwatchColour(colorPage_)) : 0;
+}
+uint32_t PaintContextTessel::GetForegroundColour() {
+    return colorPage_ ? ExchangeRedBlue(GetForegroundSwatch(colorPage_)) : 0x00FFFFFF;
+}
+uint32_t PaintContextTessel::GetBackgroundColour() {
+    return colorPage_ ? ExchangeRedBlue(GetBackgroundSwatch(colorPage_)) : 0;
+}
+void PaintContextTessel::SetCurrentColour(uint32_t colour) {
+    SetSelectedSwatchColour(colorPage_, ExchangeRedBlue(colour), true);
+}
+void PaintContextTessel::SetCurrentColourQuiet(uint32_t colour) {
+    SetSelectedSwatchColour(colorPage_, ExchangeRedBlue(colour), false);
+}
+PaintChipList* PaintContextTessel::GetColourChips() { return GetChipList(colorPage_); }
+void PaintContextTessel::SetColourChips(const PaintChipList* chips) { SetChipList(colorPage_, chips); }
 
 void PaintContextTessel::ResetChannelFlags() { SetDefaultChannelFlags(nullptr, &channelFlags()); }
 

@@ -37,7 +37,7 @@ struct PaintSelectionOptions {
 static_assert(sizeof(PaintSelectionOptions) == 44, "the selection options are 44 bytes");
 
 // The panel's pages, in the order they are added; -1 for a page not there.
-enum PaintPanelPage { kViewPage, kSelectPage, kTransformPage, kBrushPage, kReservedPage, kFilterPage, kPanelPages };
+enum PaintPanelPage { kViewPage, kSelectPage, kTransformPage, kBrushPage, kReservedPage, kFilterPage, kColourPage, kPanelPages };
 
 class PaintContextTessel final : public PaintContext {
 public:
@@ -123,6 +123,7 @@ public:
     HWND BrushPage() const { return brushPage_; }
     void SetBrushPage(HWND page) { brushPage_ = page; }
     void SetColorPage(HWND page) { colorPage_ = page; }
+    HWND ColourPage() const { return colorPage_; }
     void SetLayerList(HWND list);
     PaintViewState* ViewState() { return &view_; }
     PaintSelectionOptions* SelectionOptions() { return &selection_; }
@@ -144,7 +145,7 @@ private:
     void* panel_ = nullptr;
     HINSTANCE module_ = nullptr;
     HWND brushPage_ = nullptr, colorPage_ = nullptr, layerList_ = nullptr;
-    int32_t pages_[kPanelPages] = {-1, -1, -1, -1, -1, -1};
+    int32_t pages_[kPanelPages] = {-1, -1, -1, -1, -1, -1, -1};
     PaintViewState view_{1.0, 0, 0, 1, 0, 0, 0, {0, 0}, 0, 1, 50, 0};
     PaintSelectionOptions selection_{11, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0};
 };

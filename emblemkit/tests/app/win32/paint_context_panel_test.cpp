@@ -79,6 +79,7 @@ TEST(PaintContextPanel, PanelPagesAndTheRecordsDialogWord) {
     EXPECT_EQ(GetParent(panel), f.panelParent);
     EXPECT_EQ(f.tessel->PageIndex(kBrushPage), 0);
     EXPECT_EQ(f.tessel->PageIndex(kFilterPage), 1);
+    EXPECT_EQ(f.tessel->PageIndex(kColourPage), 2) << "after the five pages";
     for (PaintPanelPage p : {kViewPage, kSelectPage, kTransformPage, kReservedPage})
         EXPECT_EQ(f.tessel->PageIndex(p), -1) << p;
     EXPECT_EQ(TundraTabPage(f.tessel->Panel(), 0), f.page);
@@ -96,7 +97,7 @@ TEST(PaintContextPanel, PanelPagesAndTheRecordsDialogWord) {
     EXPECT_EQ(PaintContextGetSelectionMode(f.context), 0);
     EXPECT_EQ(PaintContextGetWandTolerance(f.context), 0);
     EXPECT_EQ(PaintContextApplyFilter(f.context), 0);
-    EXPECT_EQ(PaintContextGetForegroundColour(f.context), 0x00FFFFFFu);
+    EXPECT_EQ(PaintContextGetForegroundColour(f.context), 0x000000u) << "the Color page's foreground";
     ASSERT_NE(PaintContextViewState(f.context), nullptr);
     EXPECT_EQ(PaintContextViewState(f.context)->gridSpacing, 50);
     EXPECT_EQ(PaintContextSelectionOptions(f.context)->tool, 11);

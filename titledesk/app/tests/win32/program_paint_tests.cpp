@@ -69,7 +69,8 @@ TEST(ProgramPaint, TheLogoViewOpensAPaintDocumentAtTheVideoSize) {
     ASSERT_NE(frame, nullptr) << "the program did not finish its start";
 
     ASSERT_TRUE(command(frame, kEmblemkitCommand));
-    HWND paint = waitForDescendant(frame, "PNTWindow", 30000);
+    HWND paint = nullptr;
+    waitFor([&] { return (paint = paintDocumentWindow(frame)) != nullptr; }, 30000);
     ASSERT_NE(paint, nullptr) << "the logo view shows no paint window";
     HWND view = GetParent(paint);
     RECT paintClient{}, viewClient{};
