@@ -13,6 +13,9 @@ std::mutex g_scriptMutex;
 bool g_scripted = false;
 std::vector<POINT> g_points;
 int g_endsWithClick = 1;
+bool g_dragScripted = false;
+std::vector<POINT> g_dragPoints;
+int g_dragEndsWithRelease = 1;
 
 void Visit(TundraTrackingRecord* r, POINT p) {
     r->x = p.x;
@@ -122,4 +125,101 @@ extern "C" void TundraScriptTracking(const int32_t* points, int count, int endsW
     for (int i = 0; i < count; ++i) g_points.push_back(POINT{points[2 * i], points[2 * i + 1]});
     g_endsWithClick = endsWithClick;
     g_scripted = true;
+}
+
+namespace {
+
+struct DragState {
+    TundraDragCallback callback;
+    void* user;
+    HWND over = nullptr;   // the window under the pointer at the last move
+    bool allowed = false;  // whether it took the drag there
+};
+
+void DragVisit(DragState& d, POINT p) {
+    d.over = WindowFromPoint(p);
+    d.allowed = d.callback && d.callback(TUNDRA_DRAG_MOVE, d.over, d.user) != TUNDRA_DRAG_REFUSE;
+}
+
+void* DragRelease(DragState& d) {
+    if (!d.over || !d.allowed || !d.callback) return nullptr;
+    return d.callback(TUNDRA_DRAG_RELEASE, d.over, d.user) ? d.over : nullptr;
+}
+
+void PumpWaiting() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+}  // namespace
+
+extern "C" void* TundraDragLoop(void* source, void* cursor, uint32_t, TundraDragCallback callback, void* user) {
+    DragState d{callback, user};
+    {
+        std::unique_lock<std::mutex> lock(g_scriptMutex);
+        if (g_dragScripted) {
+            std::vector<POINT> points = g_dragPoints;
+            const int ends = g_dragEndsWithRelease;
+            g_dragScripted = false;
+            g_dragPoints.clear();
+            lock.unlock();
+            for (POINT p : points) {
+                DragVisit(d, p);
+                PumpWaiting();
+            }
+            return ends ? DragRelease(d) : nullptr;
+        }
+    }
+    HWND owner = static_cast<HWND>(source);
+    if (!owner || !IsWindow(owner)) return nullptr;
+    SetCapture(owner);
+    HCURSOR no = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_NO));
+    HCURSOR before = SetCursor(static_cast<HCURSOR>(cursor));
+    void* result = nullptr;
+    MSG msg;
+    bool running = true;
+    while (running && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        switch (msg.message) {
+        case WM_MOUSEMOVE: {
+            POINT p;
+            GetCursorPos(&p);
+            DragVisit(d, p);
+            SetCursor(d.allowed ? static_cast<HCURSOR>(cursor) : no);
+            break;
+        }
+        case WM_LBUTTONUP: {
+            POINT p;
+            GetCursorPos(&p);
+            DragVisit(d, p);
+            result = DragRelease(d);
+            running = false;
+            break;
+        }
+        case WM_KEYDOWN:
+            if (msg.wParam == VK_ESCAPE) running = false;
+            break;
+        default:
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        if (GetCapture() != owner) running = false;
+    }
+    if (GetCapture() == owner) ReleaseCapture();
+    SetCursor(before);
+    return result;
+}
+
+extern "C" void TundraScriptDrag(const int32_t* points, int count, int endsWithRelease) {
+    std::lock_guard<std::mutex> lock(g_scriptMutex);
+    g_dragPoints.clear();
+    if (count < 0) {
+        g_dragScripted = false;
+        return;
+    }
+    for (int i = 0; i < count; ++i) g_dragPoints.push_back(POINT{points[2 * i], points[2 * i + 1]});
+    g_dragEndsWithRelease = endsWithRelease;
+    g_dragScripted = true;
 }
