@@ -62,6 +62,10 @@ typedef intptr_t (*TundraDragCallback)(int32_t kind, void* window, void* user);
 // dispatched while the drag runs.
 void* TundraDragLoop(void* source, void* cursor, uint32_t flags, TundraDragCallback callback, void* user);
 
+// While a drag loop runs: the pointer's screen position it last asked the
+// callback about; 0 when no drag runs (x and y then unchanged).
+int TundraDragPosition(int32_t* x, int32_t* y);
+
 // Test support: the next drag loops visit the given screen points (count pairs
 // of x, y), dispatching the thread's waiting messages after each, then end as by
 // a release at the last point (endsWithRelease non-zero) or by Escape, without

@@ -136,7 +136,12 @@ struct DragState {
     bool allowed = false;  // whether it took the drag there
 };
 
+// The drag running on this thread and the point it is at.
+thread_local DragState* t_drag = nullptr;
+thread_local POINT t_dragPoint{};
+
 void DragVisit(DragState& d, POINT p) {
+    t_dragPoint = p;
     d.over = WindowFromPoint(p);
     d.allowed = d.callback && d.callback(TUNDRA_DRAG_MOVE, d.over, d.user) != TUNDRA_DRAG_REFUSE;
 }
@@ -156,8 +161,16 @@ void PumpWaiting() {
 
 }  // namespace
 
+// Marks the drag as running on this thread for its lifetime.
+struct DragScope {
+    DragState* outer;
+    explicit DragScope(DragState* d) : outer(t_drag) { t_drag = d; }
+    ~DragScope() { t_drag = outer; }
+};
+
 extern "C" void* TundraDragLoop(void* source, void* cursor, uint32_t, TundraDragCallback callback, void* user) {
     DragState d{callback, user};
+    DragScope scope(&d);
     {
         std::unique_lock<std::mutex> lock(g_scriptMutex);
         if (g_dragScripted) {
@@ -210,6 +223,13 @@ extern "C" void* TundraDragLoop(void* source, void* cursor, uint32_t, TundraDrag
     if (GetCapture() == owner) ReleaseCapture();
     SetCursor(before);
     return result;
+}
+
+extern "C" int TundraDragPosition(int32_t* x, int32_t* y) {
+    if (!t_drag) return 0;
+    if (x) *x = t_dragPoint.x;
+    if (y) *y = t_dragPoint.y;
+    return 1;
 }
 
 extern "C" void TundraScriptDrag(const int32_t* points, int count, int endsWithRelease) {
