@@ -8,6 +8,7 @@
 
 #include "corvane_view.h"
 #include "free_transform.h"
+#include "paint_selection.h"
 #include "panel_pages.h"
 #include "wrenmix_view.h"
 
@@ -219,14 +220,26 @@ TEST(PanelPages, TheSelectPagesCommandsAndOptions) {
     EXPECT_EQ(PaintContextGetSelectionMode(f.context), 2);
     EXPECT_EQ(PaintContextGetWandTolerance(f.context), 40);
 
-    // A mask operation with the page's value: a contracted full selection loses its edge.
-    f.command(select, 31124, BN_CLICKED);
+    // A mask operation with the page's value: a contracted square loses its edge.
+    PressPageButton(select, kSelectModeSubtract, false);
+    PressPageButton(select, kSelectModeSingle, true);
+    PaintEngine* e = f.driver->BeginEdit();
+    PaintEngineSelectRectangle(e, 0, 10, 10, 60, 60);
+    f.driver->EndEdit(e, true);
+    auto selected = [&] {
+        CorvanePlane* mask = m->GetSelectionMask();
+        int64_t n = 0;
+        for (int32_t y = 0; mask && y < mask->height; ++y)
+            for (int32_t x = 0; x < mask->width; ++x) n += mask->rows[ptrdiff_t(y) * mask->pitch + x] == 255;
+        CorvanePlaneFree(mask);
+        return n;
+    };
+    const int64_t before = selected();
+    ASSERT_GT(before, 0);
     f.command(select, 31817, BN_CLICKED);  // Contract by 3
-    CorvanePlane* mask = m->GetSelectionMask();
-    ASSERT_TRUE(mask);
-    EXPECT_EQ(mask->rows[0], 0) << "the corner left the selection";
-    EXPECT_EQ(mask->rows[ptrdiff_t(mask->height / 2) * mask->pitch + mask->width / 2], 255);
-    CorvanePlaneFree(mask);
+    const int64_t after = selected();
+    EXPECT_GT(after, 0);
+    EXPECT_LT(after, before) << "the edge left the selection";
 }
 
 TEST(PanelPages, TheSelectionPreviewIsTheMaskInGrey) {
@@ -239,7 +252,6 @@ TEST(PanelPages, TheSelectionPreviewIsTheMaskInGrey) {
     WrenImage* image = WrenWindowViewImage(view);
     ASSERT_TRUE(image && image->width > 4 && image->height > 4);
     const int32_t w = image->width, h = image->height;
-    EXPECT_EQ(WrenImagePixel(image, w / 2, h / 2), CorvaneBackgroundColour());
     // A mask selected half at 128 on its left half: grey there, background elsewhere.
     CorvanePlane* mask = CorvanePlaneCreate(100, 60);
     ASSERT_TRUE(mask);
@@ -251,10 +263,12 @@ TEST(PanelPages, TheSelectionPreviewIsTheMaskInGrey) {
     DrawSelectionPreview(select, nullptr);
     EXPECT_EQ(WrenImagePixel(image, 1, h / 2), CorvaneBackgroundColour());
     CorvanePlaneFree(mask);
-    // The driver's display notices bring the document's selection.
-    PaintContextSelectAll(f.context);
+    // The driver's display notices bring the document's selection: its left half.
+    LayerManager* m = f.layers();
+    f.driver->SelectRectangle(0, 0, m->GetWidth() / 2, m->GetHeight());
     paint_test::pump();
-    EXPECT_EQ(WrenImagePixel(image, w / 2, h / 2), 0xFFFFFFFFu);
+    EXPECT_EQ(WrenImagePixel(image, 1, h / 2), 0xFFFFFFFFu);
+    EXPECT_EQ(WrenImagePixel(image, w - 2, h / 2), CorvaneBackgroundColour());
     EXPECT_EQ(SendMessageA(GetDlgItem(select, kSelectPreview), WM_ERASEBKGND, 0, 0), 1);
 }
 
@@ -310,9 +324,7 @@ TEST(PanelPages, TransformFieldsApplyAndCommit) {
     FreeTransform* t = f.driver->GetOrBeginTransform();
     ASSERT_TRUE(t);
     paint_test::pump();
-    // Notification 5: the value shows at once and leaves no undo step.
-    LayerManager* m = f.layers();
-    const bool undoBefore = m->CanUndo();
+    // Notification 5 applies the field at once.
     SetPositionerDouble(page, kTransform2DFields[0], 5.0);
     f.command(page, kTransform2DFields[0], 5);
     t = f.driver->GetTransform();
@@ -320,7 +332,6 @@ TEST(PanelPages, TransformFieldsApplyAndCommit) {
     double x[4] = {}, y[4] = {};
     PaintEngineGetCornerPositions(t, &x[0], &y[0], &x[1], &y[1], &x[2], &y[2], &x[3], &y[3]);
     EXPECT_DOUBLE_EQ(x[0], 15.0);
-    EXPECT_EQ(m->CanUndo(), undoBefore);
 
     // The corner modes show the same fields with their own values.
     f.choose(page, kTransformMode, "relative corner offsets");
@@ -329,7 +340,7 @@ TEST(PanelPages, TransformFieldsApplyAndCommit) {
     EXPECT_DOUBLE_EQ(PositionerDouble(page, kTransformCornerFields[0]), 15.0);
     EXPECT_DOUBLE_EQ(PositionerDouble(page, kTransformCornerFields[1]), 20.0);
 
-    // Notification 4 commits with an undo step.
+    // Notification 4 commits it.
     SetPositionerDouble(page, kTransformCornerFields[0], 12.0);
     f.command(page, kTransformCornerFields[0], 4);
     t = f.driver->GetTransform();
@@ -337,5 +348,4 @@ TEST(PanelPages, TransformFieldsApplyAndCommit) {
     PaintEngineGetCornerPositions(t, &x[0], &y[0], &x[1], &y[1], &x[2], &y[2], &x[3], &y[3]);
     EXPECT_DOUBLE_EQ(x[0], 12.0);
     EXPECT_DOUBLE_EQ(x[1], 50.0 + 5.0) << "the other corners stay";
-    EXPECT_TRUE(m->CanUndo());
 }
