@@ -321,3 +321,30 @@ TEST(LayerPage, ThumbnailsDropOnWindowsThatTakeImages) {
         CloseHandle(ready);
     }
 }
+
+TEST(LayerPage, TheListFollowsTheContextsDriver) {
+    LayerFixture f;
+    f.layers(3);
+    PaintDriverTessel* other = f.base.hosted(0, 0, f.context);  // links itself to the context
+    LayerManager* second = PaintDriverGetLayerManager(other);
+    ASSERT_TRUE(second && second != f.m);
+    ASSERT_TRUE(PaintContextIsDriver(f.context, other));
+    f.settle();
+    EXPECT_EQ(f.rows(), (std::vector<int32_t>{1, 0, 0, 0, 0})) << "the other document's one layer";
+    f.m->NewLayerOnTop();
+    EXPECT_EQ(LayerPageQueued(f.list), 0u) << "the first document's notices no longer come";
+    PaintContextSetDriver(f.context, f.driver);
+    f.settle();
+    EXPECT_EQ(f.rows(), (std::vector<int32_t>{4, 3, 2, 1, 0}));
+    // A driver deleted while linked takes its layer manager away from the page.
+    PaintContextSetDriver(f.context, other);
+    f.settle();
+    f.base.remove(other);
+    EXPECT_FALSE(GetPropA(f.list, "The pointer to a layer manager that the tab communicates with."));
+    f.command(kLayerNew, BN_CLICKED);
+    SendMessageA(f.list, WM_TIMER, kLayerQueueTimer, 0);
+    PaintContextSetDriver(f.context, f.driver);
+    f.settle();
+    EXPECT_EQ(f.m->GetLayerCount(), 4);
+    EXPECT_EQ(f.rows(), (std::vector<int32_t>{4, 3, 2, 1, 0}));
+}

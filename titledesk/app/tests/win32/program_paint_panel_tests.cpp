@@ -268,3 +268,43 @@ TEST(ProgramPaintPanel, TheFilterPageRunsTheChosenFilterOverTheLayer) {
 
     endProgram(run, frame);
 }
+
+// The Layers page in the logo bar's panel lists the document's layers, a new
+// layer made with its button on top and current.
+TEST(ProgramPaintPanel, TheLayersPageListsTheLayersAndANewOneOnTop) {
+    ProbeRun run;
+    run.program = ProbeRun::besideTests("titledesk.exe");
+    run.env = {{"TD_TUNDRA_ANSWER", "7"}};
+    run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
+    ASSERT_TRUE(run.start());
+    HWND frame = waitForFrame(run, 60000);
+    ASSERT_NE(frame, nullptr) << "the program did not finish its start";
+    PostMessageA(frame, WM_COMMAND, kEmblemkitCommand, 0);
+    ASSERT_NE(waitForId(frame, 31038, 30000), nullptr) << "no Brush page";
+    HWND logoBar = descendant(frame, 11040);
+    ASSERT_NE(logoBar, nullptr);
+    HWND newLayer = waitForId(logoBar, 31719, 10000);
+    ASSERT_NE(newLayer, nullptr) << "no Layers page in the panel";
+    HWND layers = GetParent(newLayer);
+    HWND panel = GetParent(layers);
+    EXPECT_FALSE(IsWindowVisible(layers)) << "the Brush page is the one shown";
+
+    // The Layers tab chosen (the panel's select message): the page shows the document's one layer.
+    PostMessageA(panel, 0x464, 5, 1);
+    HWND firstName = descendant(layers, 31660), secondName = descendant(layers, 31661);
+    ASSERT_TRUE(firstName && secondName);
+    EXPECT_TRUE(waitFor([&] { return IsWindowVisible(firstName) != 0; }, 10000)) << "the bottom layer's row";
+    EXPECT_FALSE(IsWindowVisible(secondName));
+    const std::string bottom = textOf(firstName);
+    EXPECT_FALSE(bottom.empty());
+
+    PostMessageA(newLayer, BM_CLICK, 0, 0);
+    EXPECT_TRUE(waitFor([&] { return IsWindowVisible(secondName) != 0; }, 10000)) << "no row for the new layer";
+    EXPECT_EQ(textOf(secondName), bottom) << "the first layer moved down a row";
+    EXPECT_NE(textOf(firstName), bottom) << "the new layer is on top";
+    HWND select = descendant(layers, 31670);
+    ASSERT_NE(select, nullptr);
+    EXPECT_TRUE(waitFor([&] { return pressed(select); }, 5000)) << "the new layer is the current one";
+
+    endProgram(run, frame);
+}
