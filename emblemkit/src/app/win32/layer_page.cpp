@@ -128,16 +128,9 @@ int32_t rowLayer(HWND page, int32_t row) { return LayerRowLayer(layerCount(page)
 LRESULT CALLBACK thumbnailProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     const WPARAM id = WPARAM(GetDlgCtrlID(w));
     switch (msg) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(w, &ps);
-        if (auto* view = static_cast<WrenWindowView*>(GetPropA(w, kViewProperty))) {
-            const int32_t r[4] = {ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - 1, ps.rcPaint.bottom - 1};
-            WrenWindowViewRestore(view, r);
-        }
-        EndPaint(w, &ps);
+    case WM_PAINT:
+        PaintAssociatedView(w);
         return 0;
-    }
     case WM_ERASEBKGND: return 1;
     case WM_LBUTTONDOWN: SendMessageA(GetParent(w), kThumbLeftDown, id, lp); return 0;
     case WM_LBUTTONUP: SendMessageA(GetParent(w), kThumbLeftUp, id, lp); return 0;

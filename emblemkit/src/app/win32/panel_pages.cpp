@@ -196,16 +196,9 @@ int32_t comboTool(HWND page) {
 
 // The preview's subclass: the view paints the control; nothing is erased.
 LRESULT CALLBACK previewProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* view = static_cast<WrenWindowView*>(GetPropA(w, kViewProperty));
     if (msg == WM_ERASEBKGND) return 1;
     if (msg == WM_PAINT) {
-        PAINTSTRUCT ps;
-        BeginPaint(w, &ps);
-        if (view) {
-            const int32_t r[4] = {ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - 1, ps.rcPaint.bottom - 1};
-            WrenWindowViewRestore(view, r);
-        }
-        EndPaint(w, &ps);
+        PaintAssociatedView(w);
         return 0;
     }
     auto own = reinterpret_cast<WNDPROC>(GetPropA(w, kPreviewProcProperty));

@@ -115,16 +115,17 @@ extern "C" int TundraTrackPointer(TundraTrackingRecord* r) {
     return result;
 }
 
-extern "C" void TundraScriptTracking(const int32_t* points, int count, int endsWithClick) {
+// A script of points and its ending; count < 0 clears it.
+static void SetScript(std::vector<POINT>& to, bool& scripted, int& ending, const int32_t* points, int count, int ends) {
     std::lock_guard<std::mutex> lock(g_scriptMutex);
-    g_points.clear();
-    if (count < 0) {
-        g_scripted = false;
-        return;
-    }
-    for (int i = 0; i < count; ++i) g_points.push_back(POINT{points[2 * i], points[2 * i + 1]});
-    g_endsWithClick = endsWithClick;
-    g_scripted = true;
+    to.clear();
+    scripted = count >= 0;
+    for (int i = 0; i < count; ++i) to.push_back(POINT{points[2 * i], points[2 * i + 1]});
+    ending = ends;
+}
+
+extern "C" void TundraScriptTracking(const int32_t* points, int count, int endsWithClick) {
+    SetScript(g_points, g_scripted, g_endsWithClick, points, count, endsWithClick);
 }
 
 namespace {
@@ -233,13 +234,5 @@ extern "C" int TundraDragPosition(int32_t* x, int32_t* y) {
 }
 
 extern "C" void TundraScriptDrag(const int32_t* points, int count, int endsWithRelease) {
-    std::lock_guard<std::mutex> lock(g_scriptMutex);
-    g_dragPoints.clear();
-    if (count < 0) {
-        g_dragScripted = false;
-        return;
-    }
-    for (int i = 0; i < count; ++i) g_dragPoints.push_back(POINT{points[2 * i], points[2 * i + 1]});
-    g_dragEndsWithRelease = endsWithRelease;
-    g_dragScripted = true;
+    SetScript(g_dragPoints, g_dragScripted, g_dragEndsWithRelease, points, count, endsWithRelease);
 }
