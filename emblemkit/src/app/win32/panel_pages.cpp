@@ -33,12 +33,13 @@ std::string loadText(HINSTANCE module, uint32_t id) {
     return text;
 }
 
-// The zoom labels (the ten offered and the seven larger ones kept) and the
-// grid's colour and type names, loaded once for the process.
+// The zoom labels (the ten offered and the seven larger ones kept), the
+// grid's colour and type names and the transformation's display modes, loaded
+// once for the process.
 struct PageTexts {
     bool loaded = false;
     std::string zoom[17];
-    std::string colours[5], types[3];
+    std::string colours[5], types[3], modes[3];
 };
 PageTexts gTexts;
 
@@ -48,6 +49,7 @@ const PageTexts& texts(HINSTANCE module) {
         for (int i = 0; i < 5; ++i) gTexts.colours[i] = loadText(module, 6500 + 10 * i);
         const uint32_t typeIds[3] = {6600, 6620, 6610};
         for (int i = 0; i < 3; ++i) gTexts.types[i] = loadText(module, typeIds[i]);
+        for (int i = 0; i < 3; ++i) gTexts.modes[i] = loadText(module, 5000 + 10 * i);
         gTexts.loaded = true;
     }
     return gTexts;
@@ -312,8 +314,8 @@ void initTransformPage(HWND page, PaintContext* context) {
     SetPropA(page, kContextProperty, context);
     for (int id : kTransformHidden) show(page, id, false);
     HWND combo = GetDlgItem(page, kTransformMode);
-    const HINSTANCE module = moduleOf(page);
-    for (int32_t mode = 0; mode < 3; ++mode) addItem(combo, loadText(module, 5000 + 10 * mode), LPARAM(mode));
+    const PageTexts& t = texts(moduleOf(page));
+    for (int32_t mode = 0; mode < 3; ++mode) addItem(combo, t.modes[mode], LPARAM(mode));
     SendMessageA(combo, CB_SETCURSEL, 0, 0);
     applyTransformMode(page, 0);
 }
