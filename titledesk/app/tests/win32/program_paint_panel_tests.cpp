@@ -72,20 +72,27 @@ HWND waitForPopup(HWND frame, DWORD limitMs) {
     return s.found;
 }
 
+// Starts the program at 320 x 240 and opens the paint view (F8's command,
+// posted as the menu's command comes: the panel's fields take their values
+// through pointers, which a control refuses inside a call from another
+// process); the frame once the Brush page is there, null otherwise.
+HWND openPaintView(ProbeRun& run, const char* answer) {
+    run.program = ProbeRun::besideTests("titledesk.exe");
+    run.env = {{"TD_TUNDRA_ANSWER", answer}};
+    run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
+    if (!run.start()) return nullptr;
+    HWND frame = waitForFrame(run, 60000);
+    if (!frame) return nullptr;
+    PostMessageA(frame, WM_COMMAND, kEmblemkitCommand, 0);
+    return waitForId(frame, 31038, 30000) ? frame : nullptr;
+}
+
 }  // namespace
 
 TEST(ProgramPaintPanel, ThePaletteAndTheBrushPageDriveTheTools) {
     ProbeRun run;
-    run.program = ProbeRun::besideTests("titledesk.exe");
-    run.env = {{"TD_TUNDRA_ANSWER", "6"}};
-    run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
-    ASSERT_TRUE(run.start());
-    HWND frame = waitForFrame(run, 60000);
-    ASSERT_NE(frame, nullptr) << "the program did not finish its start";
-    // Posted as the menu's command comes: the panel's fields take their values
-    // through pointers, which a control refuses inside a call from another process.
-    PostMessageA(frame, WM_COMMAND, kEmblemkitCommand, 0);
-    ASSERT_NE(waitForId(frame, 31038, 30000), nullptr) << "no Brush page";
+    HWND frame = openPaintView(run, "6");
+    ASSERT_NE(frame, nullptr) << "the program did not start or showed no Brush page";
 
     // The paint tools bar is the plug-in's palette; opening the view attached it (tool 39).
     HWND palette = descendant(frame, 11041);
@@ -273,14 +280,8 @@ TEST(ProgramPaintPanel, TheFilterPageRunsTheChosenFilterOverTheLayer) {
 // layer made with its button on top and current.
 TEST(ProgramPaintPanel, TheLayersPageListsTheLayersAndANewOneOnTop) {
     ProbeRun run;
-    run.program = ProbeRun::besideTests("titledesk.exe");
-    run.env = {{"TD_TUNDRA_ANSWER", "7"}};
-    run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
-    ASSERT_TRUE(run.start());
-    HWND frame = waitForFrame(run, 60000);
-    ASSERT_NE(frame, nullptr) << "the program did not finish its start";
-    PostMessageA(frame, WM_COMMAND, kEmblemkitCommand, 0);
-    ASSERT_NE(waitForId(frame, 31038, 30000), nullptr) << "no Brush page";
+    HWND frame = openPaintView(run, "7");
+    ASSERT_NE(frame, nullptr) << "the program did not start or showed no Brush page";
     HWND logoBar = descendant(frame, 11040);
     ASSERT_NE(logoBar, nullptr);
     HWND newLayer = waitForId(logoBar, 31719, 10000);
