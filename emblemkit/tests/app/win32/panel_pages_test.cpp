@@ -319,15 +319,20 @@ TEST(PanelPages, TransformFieldsApplyAndCommit) {
     PagesFixture f;
     HWND page = f.pageOf(kTransformPage);
     ASSERT_TRUE(page);
+    // A document with an undo file, linked to the context.
+    const std::string undoBase = f.base.work.dir.file("document");
+    PaintDriverTessel* d = NewHostedPaintDriver(0, 0, f.context, &f.base.host, &f.base.record, f.base.hostWindow,
+                                                undoBase.c_str());
+    ASSERT_TRUE(d && PaintContextIsDriver(f.context, d));
     paint_test::pump();
-    f.driver->SelectRectangle(10, 20, 50, 60);
-    FreeTransform* t = f.driver->GetOrBeginTransform();
+    d->SelectRectangle(10, 20, 50, 60);
+    FreeTransform* t = d->GetOrBeginTransform();
     ASSERT_TRUE(t);
     paint_test::pump();
     // Notification 5 applies the field at once.
     SetPositionerDouble(page, kTransform2DFields[0], 5.0);
     f.command(page, kTransform2DFields[0], 5);
-    t = f.driver->GetTransform();
+    t = d->GetTransform();
     ASSERT_TRUE(t);
     double x[4] = {}, y[4] = {};
     PaintEngineGetCornerPositions(t, &x[0], &y[0], &x[1], &y[1], &x[2], &y[2], &x[3], &y[3]);
@@ -343,9 +348,21 @@ TEST(PanelPages, TransformFieldsApplyAndCommit) {
     // Notification 4 commits it.
     SetPositionerDouble(page, kTransformCornerFields[0], 12.0);
     f.command(page, kTransformCornerFields[0], 4);
-    t = f.driver->GetTransform();
+    t = d->GetTransform();
     ASSERT_TRUE(t);
     PaintEngineGetCornerPositions(t, &x[0], &y[0], &x[1], &y[1], &x[2], &y[2], &x[3], &y[3]);
     EXPECT_DOUBLE_EQ(x[0], 12.0);
     EXPECT_DOUBLE_EQ(x[1], 50.0 + 5.0) << "the other corners stay";
+    // One step back undoes the commit and the applied value with it: the
+    // notification 5 before it recorded no step of its own.
+    ASSERT_TRUE(d->CanUndo());
+    d->Undo();
+    paint_test::pump();
+    t = d->GetTransform();
+    ASSERT_TRUE(t);
+    PaintEngineGetCornerPositions(t, &x[0], &y[0], &x[1], &y[1], &x[2], &y[2], &x[3], &y[3]);
+    EXPECT_DOUBLE_EQ(x[0], 10.0);
+    PaintDriverSetContext(d, nullptr);
+    PaintContextSetDriver(f.context, f.driver);
+    f.base.remove(d);
 }
