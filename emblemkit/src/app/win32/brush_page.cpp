@@ -400,16 +400,9 @@ LRESULT CALLBACK brushWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         ReleaseCapture();
         delete static_cast<DragState*>(RemovePropA(w, kDragProperty));
         return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(w, &ps);
-        if (auto* view = static_cast<WrenWindowView*>(GetPropA(w, kViewProperty))) {
-            const int32_t r[4] = {ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - 1, ps.rcPaint.bottom - 1};
-            WrenWindowViewRestore(view, r);
-        }
-        EndPaint(w, &ps);
+    case WM_PAINT:
+        PaintAssociatedView(w);
         return 0;
-    }
     case WM_ERASEBKGND:
         return 1;
     case WM_DESTROY:
@@ -422,6 +415,16 @@ LRESULT CALLBACK brushWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 }  // namespace
+
+void PaintAssociatedView(HWND w) {
+    PAINTSTRUCT ps;
+    BeginPaint(w, &ps);
+    if (auto* view = static_cast<WrenWindowView*>(GetPropA(w, kViewProperty))) {
+        const int32_t r[4] = {ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - 1, ps.rcPaint.bottom - 1};
+        WrenWindowViewRestore(view, r);
+    }
+    EndPaint(w, &ps);
+}
 
 int32_t PositionerWhole(HWND dialog, int id) {
     HWND w = dialog ? GetDlgItem(dialog, id) : nullptr;

@@ -37,6 +37,10 @@ double PositionerDouble(HWND dialog, int id);
 void SetPositionerWhole(HWND dialog, int id, int32_t value, WPARAM which = 0);
 void SetPositionerDouble(HWND dialog, int id, double value, WPARAM which = 0);
 
+// WM_PAINT of a window that shows the view in its "Associated Vaneview"
+// property: the view paints the update rectangle.
+void PaintAssociatedView(HWND window);
+
 INT_PTR CALLBACK BrushPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 // Registers "PNTBrushWindow" for the module; true when it is registered.
 bool RegisterBrushWindowClass(HINSTANCE module);

@@ -37,7 +37,10 @@ struct PaintSelectionOptions {
 static_assert(sizeof(PaintSelectionOptions) == 44, "the selection options are 44 bytes");
 
 // The panel's pages, in the order they are added; -1 for a page not there.
-enum PaintPanelPage { kViewPage, kSelectPage, kTransformPage, kBrushPage, kReservedPage, kFilterPage, kColourPage, kPanelPages };
+enum PaintPanelPage {
+    kViewPage, kSelectPage, kTransformPage, kBrushPage, kReservedPage, kFilterPage, kColourPage, kLayersPage,
+    kPanelPages
+};
 
 class PaintContextTessel final : public PaintContext {
 public:
@@ -125,6 +128,7 @@ public:
     void SetColorPage(HWND page) { colorPage_ = page; }
     HWND ColourPage() const { return colorPage_; }
     void SetLayerList(HWND list);
+    HWND LayerList() const { return layerList_; }
     PaintViewState* ViewState() { return &view_; }
     PaintSelectionOptions* SelectionOptions() { return &selection_; }
     HINSTANCE Module() const { return module_; }
@@ -136,6 +140,13 @@ private:
     void pageEntered();
     static LRESULT CALLBACK panelWatch(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
     const char* settingsPath();
+    // The layer list's change listener moves with the driver's layer manager.
+    void linkLayerList(PaintDriverTessel* driver);
+    void unlinkLayerList(PaintDriverTessel* driver);
+    // The transformation fields of the Transform page: read into (or written
+    // from) values, answering whether any differed.
+    bool readFields(const int* ids, double* values, int count);
+    void writeFields(const int* ids, const double* values, int count);
 
     ComponentInstance* host_;
     ComponentInstance* app_;
