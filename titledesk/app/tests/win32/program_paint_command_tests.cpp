@@ -23,21 +23,6 @@ constexpr WPARAM kStrokeTimer = 100043;
 constexpr WPARAM kUndo = 30470, kCrop = 30482, kImageAndCanvasSize = 30475;
 constexpr WPARAM kBrushTool = 30903, kRectangleTool = 30921;
 
-LRESULT ask(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutA(w, msg, wp, lp, SMTO_NORMAL, 30000, &answer);
-    return LRESULT(answer);
-}
-
-HWND mdiChildOf(HWND w) {
-    for (HWND up = GetParent(w); up; w = up, up = GetParent(up)) {
-        char name[32] = {};
-        GetClassNameA(up, name, sizeof name);
-        if (std::string(name) == "MDIClient") return w;
-    }
-    return nullptr;
-}
-
 struct Program {
     ProbeRun run;
     HWND frame = nullptr, paint = nullptr, status = nullptr;
