@@ -10,7 +10,7 @@
 #include "layout_ops.h"
 #include "tundra32.h"
 #include "vlmhive.h"
-#include "window/commands.h"
+#include "window/commands/commands.h"
 #include "window/engine_state.h"
 #include "window/strings.h"
 

@@ -16,9 +16,9 @@
 #include "page_render.h"
 #include "text_model.h"
 #include "edit/win32/editor_host_win32.h"
-#include "window/edit_utilities.h"
+#include "window/commands/edit_utilities.h"
 #include "window/engine_state.h"
-#include "window/view_update.h"
+#include "window/view/view_update.h"
 #include "wrenmix.h"
 
 namespace {

@@ -12,13 +12,13 @@
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "text_model.h"
-#include "window/commands.h"
-#include "window/effect_tabs.h"
+#include "window/commands/commands.h"
+#include "window/playout/effect_tabs.h"
 #include "window/engine_state.h"
-#include "window/host_commands.h"
-#include "window/event_type.h"
+#include "window/host/host_commands.h"
+#include "window/playout/event_type.h"
 #include "window/strings.h"
-#include "window/view_update.h"
+#include "window/view/view_update.h"
 
 namespace {
 

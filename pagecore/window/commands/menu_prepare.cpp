@@ -19,11 +19,11 @@
 #include "samples/font_menu_groups.h"
 #include "tundra32_progress.h"
 #include "window/engine_state.h"
-#include "window/registry_lists.h"
+#include "window/host/registry_lists.h"
 #include "window/strings.h"
-#include "window/style_samples.h"
-#include "window/view_input.h"
-#include "window/view_update.h"
+#include "window/specs/style_samples.h"
+#include "window/view/view_input.h"
+#include "window/view/view_update.h"
 
 namespace {
 

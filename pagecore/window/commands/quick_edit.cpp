@@ -1,7 +1,7 @@
 // The quick edit dialog (templates listed from the registry, one loaded into
 // the current page, the page's text replaced from an edit box) and the
 // procedure of the engine's page in the host's settings dialog.
-#include "window/quick_edit.h"
+#include "window/commands/quick_edit.h"
 
 #include <windows.h>
 
@@ -17,10 +17,10 @@
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "vlmhive.h"
-#include "window/commands.h"
+#include "window/commands/commands.h"
 #include "window/engine_state.h"
-#include "window/file_commands.h"
-#include "window/playout.h"
+#include "window/files/file_commands.h"
+#include "window/playout/playout.h"
 #include "window/strings.h"
 #include "wrenmix_view.h"
 

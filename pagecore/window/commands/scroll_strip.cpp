@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "edit/specs_rules.h"
-#include "window/edit_utilities.h"
+#include "window/commands/edit_utilities.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "layout_runtime.h"
 #include "page_render.h"
 #include "record_files.h"
-#include "window/commands.h"
+#include "window/commands/commands.h"
 #include "window/engine_state.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // installed keyboard layouts.
 #include <windows.h>
 
-#include "window/charsets.h"
+#include "window/engine/charsets.h"
 
 namespace {
 

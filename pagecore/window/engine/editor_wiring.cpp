@@ -5,8 +5,8 @@
 #include "edit/win32/editor_host_win32.h"
 #include "page_render.h"
 #include "text_model.h"
-#include "window/effect_tabs.h"
-#include "window/playout.h"
+#include "window/playout/effect_tabs.h"
+#include "window/playout/playout.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "window/engine_wiring.h"
+#include "window/engine/engine_wiring.h"
 
 #include <windows.h>
 
@@ -10,10 +10,10 @@
 #include "stylepages/win32/style_pages.h"
 #include "text_model.h"
 #include "sources/win32/data_sources_win32.h"
-#include "window/commands.h"
-#include "window/neighbour_hooks.h"
-#include "window/settings_path.h"
-#include "window/view_input.h"
+#include "window/commands/commands.h"
+#include "window/engine/neighbour_hooks.h"
+#include "window/engine/settings_path.h"
+#include "window/view/view_input.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The control libraries that come with the host's table: loaded when the host
 // hands it over, released at the host's exit.
 #include "window/engine_state.h"
-#include "window/engine_util_controls.h"
+#include "window/engine/engine_util_controls.h"
 
 namespace {
 const bool g_installed = (CgSetHostControlLoader(ControlLibrariesAcquire), true);

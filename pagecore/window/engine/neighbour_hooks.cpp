@@ -1,4 +1,4 @@
-#include "window/neighbour_hooks.h"
+#include "window/engine/neighbour_hooks.h"
 
 #include "edit/attribute_copy.h"
 

@@ -1,4 +1,4 @@
-#include "window/report.h"
+#include "window/engine/report.h"
 
 #include "window/engine_state.h"
 #include "engine_util.h"

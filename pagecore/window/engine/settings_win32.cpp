@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine_settings.h"
-#include "window/settings_path.h"
+#include "window/engine/settings_path.h"
 
 namespace {
 

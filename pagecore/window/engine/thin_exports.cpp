@@ -17,9 +17,9 @@
 #include "layout_convert.h"
 #include "layout_ops.h"
 #include "outside/font_library.h"
-#include "window/clock_playout.h"
+#include "window/playout/clock_playout.h"
 #include "window/engine_state.h"
-#include "window/event_type.h"
+#include "window/playout/event_type.h"
 
 namespace {
 

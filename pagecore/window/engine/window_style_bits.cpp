@@ -1,5 +1,5 @@
 // A window's style word changed by bits.
-#include "window/window_style_bits.h"
+#include "window/engine/window_style_bits.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // The engine's file dialogs: the request for the toolkit's open and save
 // dialogs, the failure message, the two hooks and the page-script options.
-#include "window/file_dialogs.h"
+#include "window/files/file_dialogs.h"
 
 #include <windows.h>
 #include <commdlg.h>
@@ -14,9 +14,9 @@
 #include "tundra32_dialogs.h"
 #include "tundra32_files.h"
 #include "window/engine_state.h"
-#include "window/settings_path.h"
+#include "window/engine/settings_path.h"
 #include "window/strings.h"
-#include "window/window_style_bits.h"
+#include "window/engine/window_style_bits.h"
 
 namespace {
 

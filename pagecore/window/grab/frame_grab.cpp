@@ -1,6 +1,6 @@
 // The frame grab: preview window, dialog, panel, filtered copies, the clipboard
 // and the video processor's channels.
-#include "window/frame_grab.h"
+#include "window/grab/frame_grab.h"
 
 #include <windows.h>
 
@@ -20,9 +20,9 @@
 #include "tundra32_dialogs.h"
 #include "tundra32_tabs.h"
 #include "window/engine_state.h"
-#include "window/grab_maps_ids.h"
-#include "window/image_filter_dialog.h"
-#include "window/settings_path.h"
+#include "window/grab/grab_maps_ids.h"
+#include "window/grab/image_filter_dialog.h"
+#include "window/engine/settings_path.h"
 #include "window/strings.h"
 #include "wrenmix.h"
 #include "wrenmix_draw.h"

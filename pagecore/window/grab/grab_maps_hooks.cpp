@@ -1,18 +1,18 @@
 // Hook and command wiring of the maps, layers dialog, NewsEdit pages and frame grab.
-#include "window/grab_maps_hooks.h"
+#include "window/grab/grab_maps_hooks.h"
 
 #include <windows.h>
 
 #include "edit_mode_switch.h"
 #include "window/engine_state.h"
-#include "window/file_commands.h"
-#include "window/frame_grab.h"
-#include "window/grab_maps_ids.h"
-#include "window/layers_dialog.h"
-#include "window/library_items.h"
-#include "window/maps.h"
-#include "window/neighbour_hooks.h"
-#include "window/newsedit_pages.h"
+#include "window/files/file_commands.h"
+#include "window/grab/frame_grab.h"
+#include "window/grab/grab_maps_ids.h"
+#include "window/grab/layers_dialog.h"
+#include "window/host/library_items.h"
+#include "window/grab/maps.h"
+#include "window/engine/neighbour_hooks.h"
+#include "window/grab/newsedit_pages.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The filter and clean-up options dialog.
-#include "window/image_filter_dialog.h"
+#include "window/grab/image_filter_dialog.h"
 
 #include <windows.h>
 
-#include "window/grab_maps_ids.h"
+#include "window/grab/grab_maps_ids.h"
 #include "window/strings.h"
 
 namespace {

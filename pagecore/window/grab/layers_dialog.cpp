@@ -1,5 +1,5 @@
 // The layers dialog and its thumbnails.
-#include "window/layers_dialog.h"
+#include "window/grab/layers_dialog.h"
 
 #include <windows.h>
 
@@ -16,10 +16,10 @@
 #include "text_model.h"
 #include "tundra32_window.h"
 #include "window/engine_state.h"
-#include "window/grab_maps_ids.h"
-#include "window/library_items.h"
+#include "window/grab/grab_maps_ids.h"
+#include "window/host/library_items.h"
 #include "window/strings.h"
-#include "window/view_update.h"
+#include "window/view/view_update.h"
 #include "wrenmix.h"
 #include "wrenmix_view.h"
 

@@ -1,6 +1,6 @@
 // The logo map page, the texture map dialog and the character map dialog.
-#include "window/maps.h"
-#include "window/style_samples.h"
+#include "window/grab/maps.h"
+#include "window/specs/style_samples.h"
 
 #include <windows.h>
 #include <windowsx.h>
@@ -20,12 +20,12 @@
 #include "text_model.h"
 #include "text_render.h"
 #include "tundra32.h"
-#include "window/commands.h"
+#include "window/commands/commands.h"
 #include "window/engine_state.h"
-#include "window/grab_maps_ids.h"
-#include "window/library_items.h"
-#include "window/neighbour_hooks.h"
-#include "window/size_page.h"
+#include "window/grab/grab_maps_ids.h"
+#include "window/host/library_items.h"
+#include "window/engine/neighbour_hooks.h"
+#include "window/specs/size_page.h"
 #include "window/strings.h"
 #include "wrenmix.h"
 #include "wrenmix_view.h"

@@ -1,5 +1,5 @@
 // The NewsEdit pages.
-#include "window/newsedit_pages.h"
+#include "window/grab/newsedit_pages.h"
 
 #include <windows.h>
 
@@ -20,11 +20,11 @@
 #include "tundra32.h"
 #include "tundra32_dialogs.h"
 #include "vlmhive.h"
-#include "window/commands.h"
+#include "window/commands/commands.h"
 #include "window/engine_state.h"
-#include "window/grab_maps_ids.h"
-#include "window/maps.h"
-#include "window/registry_lists.h"
+#include "window/grab/grab_maps_ids.h"
+#include "window/grab/maps.h"
+#include "window/host/registry_lists.h"
 #include "window/strings.h"
 
 namespace {

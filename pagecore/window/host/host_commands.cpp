@@ -1,7 +1,7 @@
 // The host commands that reach the engine panel as WM_COMMAND: library pages,
 // tag requests, backgrounds, thumbnails and frames for the host, the settings
 // reload, and the cue and take of pages.
-#include "window/host_commands.h"
+#include "window/host/host_commands.h"
 
 #include <windows.h>
 
@@ -31,14 +31,14 @@
 #include "layout_runtime.h"
 #include "vlmhive.h"
 #include "window/engine_state.h"
-#include "window/grab_maps_hooks.h"
-#include "window/host_exchange.h"
-#include "window/library_requests.h"
-#include "window/playout.h"
-#include "window/quick_edit.h"
+#include "window/grab/grab_maps_hooks.h"
+#include "window/host/host_exchange.h"
+#include "window/host/library_requests.h"
+#include "window/playout/playout.h"
+#include "window/commands/quick_edit.h"
 #include "tundra32_tabs.h"
 #include "window/strings.h"
-#include "window/view_update.h"
+#include "window/view/view_update.h"
 #include "wrenmix.h"
 #include "wrenmix_backdrop.h"
 #include "wrenmix_view.h"

@@ -2,7 +2,7 @@
 // template) into the engine's page, command 999 hands the page, its frame, text
 // and tag names back. The page's run-time fields survive every load; the
 // exchange checksum decides whether a flush has anything to send.
-#include "window/host_exchange.h"
+#include "window/host/host_exchange.h"
 
 #include <windows.h>
 
@@ -31,12 +31,12 @@
 #include "text_model.h"
 #include "tundra32.h"
 #include "vlmhive.h"
-#include "window/commands.h"
+#include "window/commands/commands.h"
 #include "window/engine_state.h"
-#include "window/neighbour_hooks.h"
-#include "window/playout.h"
+#include "window/engine/neighbour_hooks.h"
+#include "window/playout/playout.h"
 #include "window/strings.h"
-#include "window/view_update.h"
+#include "window/view/view_update.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Library slots: records, button pictures and tooltips, definitions through
 // the host's library callback or the toolkit's library browser.
-#include "window/library_items.h"
+#include "window/host/library_items.h"
 
 #include <windows.h>
 
@@ -15,8 +15,8 @@
 #include "layout_ops.h"
 #include "tundra32_dialogs.h"
 #include "window/engine_state.h"
-#include "window/grab_maps_ids.h"
-#include "window/library_requests.h"
+#include "window/grab/grab_maps_ids.h"
+#include "window/host/library_requests.h"
 #include "window/strings.h"
 #include "wrenmix.h"
 #include "wrenmix_view.h"

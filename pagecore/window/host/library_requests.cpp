@@ -1,5 +1,5 @@
 // Requests to the host's image libraries through its library callback.
-#include "window/library_requests.h"
+#include "window/host/library_requests.h"
 
 #include <cstdio>
 #include <cstring>

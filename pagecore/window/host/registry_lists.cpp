@@ -1,5 +1,5 @@
 // Registry name lists in menus and in the NewsEdit page's lists.
-#include "window/registry_lists.h"
+#include "window/host/registry_lists.h"
 
 #include <windows.h>
 

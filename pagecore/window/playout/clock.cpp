@@ -1,6 +1,6 @@
 // The running clock: context, clock thread, duration thread and the cell
 // composition of its text onto the video processor's clock surface.
-#include "window/clock.h"
+#include "window/playout/clock.h"
 
 #include <windows.h>
 
@@ -13,9 +13,9 @@
 #include "line_layout.h"
 #include "wrenmix.h"
 #include "wrenmix_surface.h"
-#include "window/clock_element_edit.h"
+#include "window/playout/clock_element_edit.h"
 #include "window/engine_state.h"
-#include "window/view_update.h"
+#include "window/view/view_update.h"
 
 namespace {
 

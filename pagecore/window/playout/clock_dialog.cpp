@@ -1,5 +1,5 @@
 // The clock settings: the controls edit the current page's clock format record.
-#include "window/clock_dialog.h"
+#include "window/playout/clock_dialog.h"
 
 #include <windows.h>
 
@@ -8,8 +8,8 @@
 #include "clock_format.h"
 #include "layout_ops.h"
 #include "tundra32_tabs.h"
-#include "window/clock.h"
-#include "window/clock_element_edit.h"
+#include "window/playout/clock.h"
+#include "window/playout/clock_element_edit.h"
 #include "window/engine_state.h"
 #include "window/strings.h"
 

@@ -1,6 +1,6 @@
 // The clock element of a page: found or made, its text typed, removed, and
 // emptied in the clock's copy of the page.
-#include "window/clock_element_edit.h"
+#include "window/playout/clock_element_edit.h"
 
 #include <cstring>
 

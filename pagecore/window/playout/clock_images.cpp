@@ -9,7 +9,7 @@
 #include "line_layout.h"
 #include "text_model.h"
 #include "text_render.h"
-#include "window/clock.h"
+#include "window/playout/clock.h"
 #include "wrenmix.h"
 #include "wrenmix_surface.h"
 

@@ -1,11 +1,11 @@
 // The clock's rows of the playout and of the stop and done exports.
-#include "window/clock_playout.h"
+#include "window/playout/clock_playout.h"
 
 #include <windows.h>
 
 #include <cstring>
 
-#include "window/clock.h"
+#include "window/playout/clock.h"
 #include "window/engine_state.h"
 
 int ClockPlayoutSetup(LAYOUT_REC* page, const CgTakeRequest* request) {

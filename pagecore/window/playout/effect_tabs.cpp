@@ -1,7 +1,7 @@
 // The event settings dialogs and tabs: the still window and roll/crawl border,
 // duration and speed, direction and processing options, reveal options and
 // the animation export options of the current page.
-#include "window/effect_tabs.h"
+#include "window/playout/effect_tabs.h"
 
 #include <windows.h>
 
@@ -20,10 +20,10 @@
 #include "text_model.h"
 #include "timed_steps.h"
 #include "tundra32_dialogs.h"
-#include "window/clock.h"
-#include "window/clock_dialog.h"
+#include "window/playout/clock.h"
+#include "window/playout/clock_dialog.h"
 #include "window/engine_state.h"
-#include "window/event_speed_dialog.h"
+#include "window/playout/event_speed_dialog.h"
 #include "window/strings.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include "edit_mode_switch.h"
 #include "layout_rec.h"
-#include "window/effect_tabs.h"
+#include "window/playout/effect_tabs.h"
 #include "window/engine_state.h"
-#include "window/event_type.h"
+#include "window/playout/event_type.h"
 
 namespace {
 

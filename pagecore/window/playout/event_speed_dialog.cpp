@@ -1,6 +1,6 @@
 // The speed dialog: the speed of a duration over the page's content, from
 // 1.0 to 9999.0 in steps of 0.1.
-#include "window/event_speed_dialog.h"
+#include "window/playout/event_speed_dialog.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // Playout of page events on the video processor: the engine's own page and the
 // pages of the host's job, cued and taken by type; the reveal run; the abort
 // poll the processor calls while an event runs; the speed of a page.
-#include "window/playout.h"
+#include "window/playout/playout.h"
 
 #include <windows.h>
 
@@ -21,12 +21,12 @@
 #include "layout_runtime.h"
 #include "page_render.h"
 #include "timed_steps.h"
-#include "window/clock.h"
-#include "window/clock_playout.h"
-#include "window/effect_tabs.h"
+#include "window/playout/clock.h"
+#include "window/playout/clock_playout.h"
+#include "window/playout/effect_tabs.h"
 #include "window/engine_state.h"
 #include "window/strings.h"
-#include "window/view_update.h"
+#include "window/view/view_update.h"
 #include "wrenmix.h"
 
 namespace {

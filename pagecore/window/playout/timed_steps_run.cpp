@@ -9,8 +9,8 @@
 #include "timed_steps.h"
 #include "vlmhive.h"
 #include "window/engine_state.h"
-#include "window/playout.h"
-#include "window/view_update.h"
+#include "window/playout/playout.h"
+#include "window/view/view_update.h"
 #include "wrenmix.h"
 #include "wrenmix_view.h"
 

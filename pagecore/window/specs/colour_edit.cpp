@@ -19,11 +19,11 @@
 #include "stylepages/style_page_writes.h"
 #include "stylepages/win32/style_pages.h"
 #include "window/engine_state.h"
-#include "window/general_specs.h"
-#include "window/registry_lists.h"
-#include "window/specs_tab.h"
+#include "window/specs/general_specs.h"
+#include "window/host/registry_lists.h"
+#include "window/specs/specs_tab.h"
 #include "window/strings.h"
-#include "window/style_samples.h"
+#include "window/specs/style_samples.h"
 
 namespace {
 

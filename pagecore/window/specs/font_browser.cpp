@@ -17,10 +17,10 @@
 #include "edit/edit_redraw_text_style_users.h"
 #include "edit/specs_rules.h"
 #include "resources/specs_page_ids.h"
-#include "window/commands.h"
-#include "window/edit_utilities.h"
+#include "window/commands/commands.h"
+#include "window/commands/edit_utilities.h"
 #include "window/engine_state.h"
-#include "window/tab_stops.h"
+#include "window/specs/tab_stops.h"
 
 namespace {
 

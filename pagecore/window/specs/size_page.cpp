@@ -23,15 +23,15 @@
 #include "edit/edit_fit_text_to_box.h"
 #include "edit/edit_redraw_text_style_users.h"
 #include "edit/specs_rules.h"
-#include "window/commands.h"
+#include "window/commands/commands.h"
 #include "window/engine_state.h"
-#include "window/general_specs.h"
-#include "window/size_page.h"
-#include "window/style_samples.h"
+#include "window/specs/general_specs.h"
+#include "window/specs/size_page.h"
+#include "window/specs/style_samples.h"
 #include "window/strings.h"
-#include "window/tab_stops.h"
-#include "window/view_input.h"
-#include "window/view_update.h"
+#include "window/specs/tab_stops.h"
+#include "window/view/view_input.h"
+#include "window/view/view_update.h"
 
 namespace {
 

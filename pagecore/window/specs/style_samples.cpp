@@ -21,7 +21,7 @@
 #include "text_model.h"
 #include "text_render.h"
 #include "window/engine_state.h"
-#include "window/style_samples.h"
+#include "window/specs/style_samples.h"
 #include "wrenmix.h"
 #include "wrenmix_view.h"
 

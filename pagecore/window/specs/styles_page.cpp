@@ -9,10 +9,10 @@
 #include "editor_state.h"
 #include "hwb32.h"
 #include "layout_runtime.h"
-#include "window/commands.h"
+#include "window/commands/commands.h"
 #include "window/engine_state.h"
-#include "window/style_samples.h"
-#include "window/view_markers.h"
+#include "window/specs/style_samples.h"
+#include "window/view/view_markers.h"
 
 namespace {
 

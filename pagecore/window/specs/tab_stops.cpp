@@ -9,10 +9,10 @@
 #include "text_model.h"
 #include "edit/specs_rules.h"
 #include "resources/specs_page_ids.h"
-#include "window/commands.h"
+#include "window/commands/commands.h"
 #include "window/engine_state.h"
-#include "window/overlays.h"
-#include "window/tab_stops.h"
+#include "window/view/overlays.h"
+#include "window/specs/tab_stops.h"
 
 namespace {
 

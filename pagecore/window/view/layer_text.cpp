@@ -9,7 +9,7 @@
 #include "engine_settings.h"
 #include "layout_ops.h"
 #include "window/engine_state.h"
-#include "window/fonttable.h"
+#include "window/view/fonttable.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "row_store.h"
 #include "text_model.h"
 #include "edit/win32/editor_host_win32.h"
-#include "window/commands.h"
+#include "window/commands/commands.h"
 #include "window/engine_state.h"
-#include "window/overlays.h"
-#include "window/view_update.h"
+#include "window/view/overlays.h"
+#include "window/view/view_update.h"
 #include "wrenmix_overlay.h"
 
 namespace {

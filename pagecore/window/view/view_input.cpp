@@ -1,6 +1,6 @@
 // The page view's input: mouse routing to the editing engine, the popup, the
 // cursor choice, the caret timer, keys, scrolling and far-east input.
-#include "window/view_input.h"
+#include "window/view/view_input.h"
 
 #include <windows.h>
 
@@ -19,11 +19,11 @@
 #include "page_render.h"
 #include "redraw_queue.h"
 #include "api/page_elements.h"
-#include "window/charsets.h"
-#include "window/edit_utilities.h"
+#include "window/engine/charsets.h"
+#include "window/commands/edit_utilities.h"
 #include "window/engine_state.h"
 #include "window/strings.h"
-#include "window/view_update.h"
+#include "window/view/view_update.h"
 #include "wrenmix_draw.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Marker shapes over the page view and the slot buttons' popup menu.
-#include "window/view_markers.h"
+#include "window/view/view_markers.h"
 
 #include <windows.h>
 

@@ -6,9 +6,9 @@
 #include "engine_settings.h"
 #include "layout_runtime.h"
 #include "window/engine_state.h"
-#include "window/view_input.h"
-#include "window/view_markers.h"
-#include "window/view_resizing.h"
+#include "window/view/view_input.h"
+#include "window/view/view_markers.h"
+#include "window/view/view_resizing.h"
 #include "wrenmix_draw.h"
 #include "wrenmix_view.h"
 
