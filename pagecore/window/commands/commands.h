@@ -1,3 +1,8 @@
+// Room commands/: the engine's command handler, its support routines and the
+// keyboard commands, the undo snapshots, the menus prepared for the input
+// mode, the editor utilities with the shared scroll-bar tracking, and the
+// quick edit dialog.
+//
 // The engine's command handler and what it shares with the undo store, the
 // keyboard commands and the support routines around it.
 #pragma once

@@ -1,3 +1,8 @@
+// Room engine/: the engine's start-up and shutdown (CgInitialize, the control
+// panel, the thin exported entries), the host table, the frame hand-over,
+// the settings paths and the registry settings file, the message box owners,
+// the character sets, the hooks between parts and the checks of their wiring.
+//
 // The engine's check of its own wiring: every entry of the tables that the
 // engine's parts fill for one another, and the windows they register, set once
 // the engine has started.

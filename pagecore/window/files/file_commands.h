@@ -1,3 +1,6 @@
+// Room files/: the file dialogs, the File menu's import and export commands,
+// and the layout list of the control window with its cache files.
+//
 // The File menu's import and export commands (reached through the command
 // handler's file-command seam) and the state they keep between dialog and work.
 #pragma once

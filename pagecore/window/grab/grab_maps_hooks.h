@@ -1,3 +1,7 @@
+// Room grab/: the frame grab and its image filter dialog, the maps, the layers
+// dialog and the NewsEdit pages, with the ids and hooks that tie them to the
+// command handler and the host commands.
+//
 // The maps, the layers dialog, the NewsEdit pages and the frame grab tied into
 // the command handler, the host commands and the editor's hooks.
 #pragma once

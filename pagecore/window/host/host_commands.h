@@ -1,3 +1,7 @@
+// Room host/: the host's commands and the page exchange with the host, the
+// library requests and the logo and texture items filled from the host's
+// libraries, and the menus and lists filled from the template registry.
+//
 // The host commands of the engine panel (ids 855 to 999) and the engine
 // command handler's dispatch frame in front of them.
 #pragma once

@@ -1,3 +1,7 @@
+// Room playout/: the playout of page events, the clocks with their element
+// edit, images and dialogs, the event type and speed, the effects tabs of the
+// panel, and the timed steps of a running page.
+//
 // Playout of page events: the cue and take of the engine's own page and of a
 // page of the host's job on the video processor, the reveal run, the abort-key
 // poll and the event speed of a page.

@@ -1,3 +1,7 @@
+// Room specs/: the specs window and its pages (general, size, colour edit,
+// background, tab stops, font browser), the colour and texture swatches, the
+// style samples, the style buttons and the styles page.
+//
 // The specs window: its tab container and pages, the colour edit
 // page and the background page.
 #pragma once

@@ -1,3 +1,7 @@
+// Room view/: the page view window with its input, markers and overlays, the
+// update bracket and resizing of the view, the preview window, and the text
+// of the current layer.
+//
 // The engine window's side of the update bracket: the status window, the
 // refresh of page rectangles into the view and onto the video output, the
 // page images after a size change, the preview window of the layout list, the
