@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "jrx32_files.h"
+#include "page_image_reader.h"
 
 namespace jrx {
 namespace {
