@@ -19,6 +19,7 @@
 #include "window/engine_state.h"
 #include "window/playout/event_type.h"
 #include "window/specs/general_specs.h"
+#include "window/specs/percent_positioners.h"
 #include "window/host/host_commands.h"
 #include "window/host/library_requests.h"
 #include "window/playout/playout.h"
@@ -50,36 +51,11 @@ const int kPatternBitmaps[PATTERN_GROUPS] = {1164, 1159, 1160, 1146, 1147, 1142,
 ScrollStrip g_strip{};
 bool g_refreshing = false;
 
-// The four percent positioners (transparency top, bottom, gradient start,
-// end): what each showed and the byte it showed.
-struct Kept {
-    int id, shown, stored;
-};
-Kept g_kept[4] = {{1260, -1, 0}, {1270, -1, 0}, {1280, -1, 0}, {1290, -1, 0}};
-
-Kept* keptOf(int id) {
-    for (Kept& k : g_kept)
-        if (k.id == id) return &k;
-    return nullptr;
-}
-
-// Shows a stored byte on a percent positioner.
-void showByte(HWND w, int id, int stored) {
-    Kept* k = keptOf(id);
-    const int shown = ColourByteToPercent(stored);
-    if (k) *k = {id, shown, stored};
-    StylePosSet(w, id, shown);
-}
-
-// The byte of a percent positioner: the shown byte while it is unmoved.
-int byteOf(HWND w, int id) {
-    const Kept* k = keptOf(id);
-    const int shown = StylePosGet(w, id);
-    return k ? ColourPercentKeep(shown, k->shown, k->stored) : ColourPercentToByte(shown);
-}
-
-// Puts a percent on a positioner as the page's own choice.
-void showPercent(HWND w, int id, int percent) { showByte(w, id, ColourPercentToByte(percent)); }
+// The four percent positioners (transparency top, bottom, gradient start, end).
+PercentPositioners g_percents;
+void showByte(HWND w, int id, int stored) { g_percents.showByte(w, id, stored); }
+int byteOf(HWND w, int id) { return g_percents.byteOf(w, id); }
+void showPercent(HWND w, int id, int percent) { g_percents.showPercent(w, id, percent); }
 int g_shownPattern = -1;  // the stored byte the refresh showed
 
 struct RefreshScope {

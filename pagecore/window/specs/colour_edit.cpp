@@ -20,6 +20,7 @@
 #include "stylepages/win32/style_pages.h"
 #include "window/engine_state.h"
 #include "window/specs/general_specs.h"
+#include "window/specs/percent_positioners.h"
 #include "window/host/registry_lists.h"
 #include "window/specs/specs_tab.h"
 #include "window/strings.h"
@@ -43,36 +44,11 @@ enum : uint32_t { OPTIONS_VERSION = 304, OPTIONS_WORD = 0x4E, PICK_FLAGS = 0x818
 
 bool g_refreshing = false;
 
-// The four percent positioners (transparency top, bottom, gradient start,
-// end): what each showed and the byte it showed.
-struct Kept {
-    int id, shown, stored;
-};
-Kept g_kept[4] = {{1260, -1, 0}, {1270, -1, 0}, {1280, -1, 0}, {1290, -1, 0}};
-
-Kept* keptOf(int id) {
-    for (Kept& k : g_kept)
-        if (k.id == id) return &k;
-    return nullptr;
-}
-
-// Shows a stored byte on a percent positioner.
-void showByte(HWND w, int id, int stored) {
-    Kept* k = keptOf(id);
-    const int shown = ColourByteToPercent(stored);
-    if (k) *k = {id, shown, stored};
-    StylePosSet(w, id, shown);
-}
-
-// The byte of a percent positioner: the shown byte while it is unmoved.
-int byteOf(HWND w, int id) {
-    const Kept* k = keptOf(id);
-    const int shown = StylePosGet(w, id);
-    return k ? ColourPercentKeep(shown, k->shown, k->stored) : ColourPercentToByte(shown);
-}
-
-// Puts a percent on a positioner as the page's own choice.
-void showPercent(HWND w, int id, int percent) { showByte(w, id, ColourPercentToByte(percent)); }
+// The four percent positioners (transparency top, bottom, gradient start, end).
+PercentPositioners g_percents;
+void showByte(HWND w, int id, int stored) { g_percents.showByte(w, id, stored); }
+int byteOf(HWND w, int id) { return g_percents.byteOf(w, id); }
+void showPercent(HWND w, int id, int percent) { g_percents.showPercent(w, id, percent); }
 
 struct RefreshScope {
     bool previous = g_refreshing;
