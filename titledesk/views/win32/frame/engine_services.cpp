@@ -11,6 +11,7 @@
 #include "job/job_host.h"
 #include "views/host_view_rules.h"
 #include "views/win32/frame/cg_editor_bar.h"
+#include "views/win32/frame/ordinal_entries.h"
 
 int32_t g_bFirstRefreshPending = 1;
 int32_t g_bPageSavedToFile = 0;
@@ -18,17 +19,28 @@ int32_t g_nEditorLimitType = -1;
 
 namespace {
 
-HMODULE Module(const char* name)
+void FillEngineEntries(PageEngineEntries& entries)
 {
-    HMODULE module = ::GetModuleHandleA(name);
-    return module ? module : ::LoadLibraryA(name);
+    HMODULE engine = OrdinalLibrary("pagecore.dll");
+    ResolveOrdinal(engine, 1, &entries.messageProc);
+    ResolveOrdinal(engine, 2, &entries.initialize);
+    ResolveOrdinal(engine, 4, &entries.createQuickEdit);
+    ResolveOrdinal(engine, 10, &entries.setHostCallbacks);
+    ResolveOrdinal(engine, 11, &entries.releaseCustomControls);
+    ResolveOrdinal(engine, 12, &entries.specsTab);
+    ResolveOrdinal(engine, 30, &entries.setEventType);
+    ResolveOrdinal(engine, 31, &entries.getEventType);
 }
 
-template <class Fn>
-void Resolve(HMODULE module, int ordinal, Fn* slot)
+void FillBridgeEntries(BridgeEntries& entries)
 {
-    *slot = module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, MAKEINTRESOURCEA(ordinal))))
-                   : nullptr;
+    HMODULE bridge = OrdinalLibrary("tesselbridge.dll");
+    ResolveOrdinal(bridge, 10, &entries.initFx);
+    ResolveOrdinal(bridge, 11, &entries.closeFx);
+    ResolveOrdinal(bridge, 14, &entries.fxDlg);
+    ResolveOrdinal(bridge, 31, &entries.initDve);
+    ResolveOrdinal(bridge, 32, &entries.closeDve);
+    ResolveOrdinal(bridge, 35, &entries.dveDlg);
 }
 
 bool MainFrameClosing() { return g_pMainFrame && g_pMainFrame->m_bClosed; }
@@ -70,38 +82,14 @@ HWND EffectsWindow() { return EditorBarWindow(2); }
 
 PageEngineEntries& EngineEntries()
 {
-    static PageEngineEntries entries{};
-    static bool resolved = false;
-    if (!resolved) {
-        resolved = true;
-        HMODULE engine = Module("pagecore.dll");
-        Resolve(engine, 1, &entries.messageProc);
-        Resolve(engine, 2, &entries.initialize);
-        Resolve(engine, 4, &entries.createQuickEdit);
-        Resolve(engine, 10, &entries.setHostCallbacks);
-        Resolve(engine, 11, &entries.releaseCustomControls);
-        Resolve(engine, 12, &entries.specsTab);
-        Resolve(engine, 30, &entries.setEventType);
-        Resolve(engine, 31, &entries.getEventType);
-    }
-    return entries;
+    static OrdinalTable<PageEngineEntries> table(FillEngineEntries);
+    return table.get();
 }
 
 BridgeEntries& BridgeEntryTable()
 {
-    static BridgeEntries entries{};
-    static bool resolved = false;
-    if (!resolved) {
-        resolved = true;
-        HMODULE bridge = Module("tesselbridge.dll");
-        Resolve(bridge, 10, &entries.initFx);
-        Resolve(bridge, 11, &entries.closeFx);
-        Resolve(bridge, 14, &entries.fxDlg);
-        Resolve(bridge, 31, &entries.initDve);
-        Resolve(bridge, 32, &entries.closeDve);
-        Resolve(bridge, 35, &entries.dveDlg);
-    }
-    return entries;
+    static OrdinalTable<BridgeEntries> table(FillBridgeEntries);
+    return table.get();
 }
 
 LRESULT SendPageEngineCommand(HWND, UINT message, WPARAM wParam, LPARAM lParam)
