@@ -76,10 +76,7 @@ struct EngineTwo {
 
 void FillFromEngine(EngineTwo& table)
 {
-    HMODULE engine = OrdinalLibrary("pagecore.dll");
-    ResolveOrdinal(engine, 1, &table.messageProc);
-    ResolveOrdinal(engine, 2, &table.initialize);
-    ResolveOrdinal(engine, 9999, &table.missing);
+    ResolveOrdinals("pagecore.dll", {{1, &table.messageProc}, {2, &table.initialize}, {9999, &table.missing}});
 }
 
 TEST(OrdinalTable, TwoThreadsFirstCallingTogetherSeeTheEngineEntriesResolved)
@@ -99,7 +96,8 @@ TEST(OrdinalTable, TwoThreadsFirstCallingTogetherSeeTheEngineEntriesResolved)
     HMODULE engine = GetModuleHandleA("pagecore.dll");
     ASSERT_NE(engine, nullptr);
     for (const EngineTwo& s : seen) {
-        EXPECT_EQ(reinterpret_cast<void*>(s.messageProc), reinterpret_cast<void*>(GetProcAddress(engine, MAKEINTRESOURCEA(1))));
+        EXPECT_EQ(reinterpret_cast<void*>(s.messageProc),
+                  reinterpret_cast<void*>(GetProcAddress(engine, MAKEINTRESOURCEA(1))));
         EXPECT_NE(s.messageProc, nullptr);
         EXPECT_NE(s.initialize, nullptr);
         EXPECT_EQ(s.missing, nullptr);
@@ -108,11 +106,9 @@ TEST(OrdinalTable, TwoThreadsFirstCallingTogetherSeeTheEngineEntriesResolved)
 
 void FillFromMissingLibrary(EngineTwo& table)
 {
-    HMODULE none = OrdinalLibrary("no_such_library_here.dll");
-    EXPECT_EQ(none, nullptr);
-    table.messageProc = Marker1;  // overwritten with null by the missing library
-    ResolveOrdinal(none, 1, &table.messageProc);
-    ResolveOrdinal(none, 2, &table.initialize);
+    EXPECT_EQ(OrdinalLibrary("no_such_library_here.dll"), nullptr);
+    table.messageProc = Marker1;  // overwritten with null: the library is missing
+    ResolveOrdinals("no_such_library_here.dll", {{1, &table.messageProc}, {2, &table.initialize}});
 }
 
 TEST(OrdinalTable, AMissingLibraryLeavesEverySlotNull)

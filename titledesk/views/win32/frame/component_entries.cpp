@@ -4,22 +4,13 @@
 
 namespace {
 
-void FillComponentEntries(ComponentEntries& entries)
+void FillComponentEntries(ComponentEntries& e)
 {
-    HMODULE bridge = OrdinalLibrary("tesselbridge.dll");
-    ResolveOrdinal(bridge, 12, &entries.fxInit);
-    ResolveOrdinal(bridge, 13, &entries.fxExit);
-    ResolveOrdinal(bridge, 15, &entries.fxQuery);
-    ResolveOrdinal(bridge, 23, &entries.embInit);
-    ResolveOrdinal(bridge, 24, &entries.embExit);
-    ResolveOrdinal(bridge, 25, &entries.embDlg);
-    ResolveOrdinal(bridge, 26, &entries.embQuery);
-    HMODULE engine = OrdinalLibrary("pagecore.dll");
-    ResolveOrdinal(engine, 13, &entries.cgGetAccelerators);
-    ResolveOrdinal(engine, 20, &entries.frameGrabCreate);
-    ResolveOrdinal(engine, 21, &entries.frameGrabDialogProc);
-    ResolveOrdinal(engine, 22, &entries.frameGrabClose);
-    ResolveOrdinal(engine, 23, &entries.frameGrabPanelProc);
+    ResolveOrdinals("tesselbridge.dll", {{12, &e.fxInit}, {13, &e.fxExit}, {15, &e.fxQuery}, {23, &e.embInit},
+                                         {24, &e.embExit}, {25, &e.embDlg}, {26, &e.embQuery}});
+    ResolveOrdinals("pagecore.dll", {{13, &e.cgGetAccelerators}, {20, &e.frameGrabCreate},
+                                     {21, &e.frameGrabDialogProc}, {22, &e.frameGrabClose},
+                                     {23, &e.frameGrabPanelProc}});
 }
 
 }  // namespace

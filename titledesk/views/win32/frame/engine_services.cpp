@@ -19,28 +19,17 @@ int32_t g_nEditorLimitType = -1;
 
 namespace {
 
-void FillEngineEntries(PageEngineEntries& entries)
+void FillEngineEntries(PageEngineEntries& e)
 {
-    HMODULE engine = OrdinalLibrary("pagecore.dll");
-    ResolveOrdinal(engine, 1, &entries.messageProc);
-    ResolveOrdinal(engine, 2, &entries.initialize);
-    ResolveOrdinal(engine, 4, &entries.createQuickEdit);
-    ResolveOrdinal(engine, 10, &entries.setHostCallbacks);
-    ResolveOrdinal(engine, 11, &entries.releaseCustomControls);
-    ResolveOrdinal(engine, 12, &entries.specsTab);
-    ResolveOrdinal(engine, 30, &entries.setEventType);
-    ResolveOrdinal(engine, 31, &entries.getEventType);
+    ResolveOrdinals("pagecore.dll", {{1, &e.messageProc}, {2, &e.initialize}, {4, &e.createQuickEdit},
+                                     {10, &e.setHostCallbacks}, {11, &e.releaseCustomControls}, {12, &e.specsTab},
+                                     {30, &e.setEventType}, {31, &e.getEventType}});
 }
 
-void FillBridgeEntries(BridgeEntries& entries)
+void FillBridgeEntries(BridgeEntries& e)
 {
-    HMODULE bridge = OrdinalLibrary("tesselbridge.dll");
-    ResolveOrdinal(bridge, 10, &entries.initFx);
-    ResolveOrdinal(bridge, 11, &entries.closeFx);
-    ResolveOrdinal(bridge, 14, &entries.fxDlg);
-    ResolveOrdinal(bridge, 31, &entries.initDve);
-    ResolveOrdinal(bridge, 32, &entries.closeDve);
-    ResolveOrdinal(bridge, 35, &entries.dveDlg);
+    ResolveOrdinals("tesselbridge.dll", {{10, &e.initFx}, {11, &e.closeFx}, {14, &e.fxDlg}, {31, &e.initDve},
+                                         {32, &e.closeDve}, {35, &e.dveDlg}});
 }
 
 bool MainFrameClosing() { return g_pMainFrame && g_pMainFrame->m_bClosed; }

@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 
+#include <initializer_list>
 #include <mutex>
 
 // The library by name: the loaded one, else loaded now; null when it cannot be.
@@ -14,12 +15,27 @@ inline HMODULE OrdinalLibrary(const char* name)
     return module ? module : ::LoadLibraryA(name);
 }
 
-// Sets slot to the entry of that ordinal of module, or to null.
-template <class Fn>
-void ResolveOrdinal(HMODULE module, int ordinal, Fn* slot)
+// One slot of a table and the ordinal of its entry.
+struct OrdinalSlot {
+    template <class Fn>
+    OrdinalSlot(int ordinal, Fn* slot)
+        : ordinal(ordinal), slot(slot), set([](void* s, FARPROC entry) {
+              *static_cast<Fn*>(s) = reinterpret_cast<Fn>(reinterpret_cast<void*>(entry));
+          })
+    {
+    }
+    int ordinal;
+    void* slot;
+    void (*set)(void* slot, FARPROC entry);
+};
+
+// Sets each slot to the library's entry of its ordinal; to null where the
+// library or the entry is missing.
+inline void ResolveOrdinals(const char* library, std::initializer_list<OrdinalSlot> slots)
 {
-    *slot = module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, MAKEINTRESOURCEA(ordinal))))
-                   : nullptr;
+    HMODULE module = OrdinalLibrary(library);
+    for (const OrdinalSlot& s : slots)
+        s.set(s.slot, module ? ::GetProcAddress(module, MAKEINTRESOURCEA(s.ordinal)) : nullptr);
 }
 
 // A table filled by fill on the first get(). The table stays writable, so that
