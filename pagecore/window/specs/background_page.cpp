@@ -19,7 +19,7 @@
 #include "window/engine_state.h"
 #include "window/playout/event_type.h"
 #include "window/specs/general_specs.h"
-#include "window/specs/percent_positioners.h"
+#include "window/specs/colour_page_controls.h"
 #include "window/host/host_commands.h"
 #include "window/host/library_requests.h"
 #include "window/playout/playout.h"
@@ -40,8 +40,7 @@ enum : int {
 };
 enum : UINT { PICKER_SET_COLOUR = 0x464, BUTTON_PROPERTY = 0x40E };
 enum : WPARAM { PROPERTY_TIP = 464, PROPERTY_BITMAP = 20850 };
-enum : uint32_t { BACKDROP = COLOUR_KIND_BACKDROP, START_NO_CLIP_TYPE = 0x4000, OPTIONS_VERSION = 304,
-                  OPTIONS_WORD = 0x4E, PICK_FLAGS = 0x81830, PICK_PAL = 0x2000, PICK_NTSC = 0x80 };
+enum : uint32_t { BACKDROP = COLOUR_KIND_BACKDROP, START_NO_CLIP_TYPE = 0x4000 };
 enum : int { CLIP_EVENT_TYPE = 10 };
 
 // The bitmap of each pattern group.
@@ -269,23 +268,7 @@ void positioner(HWND w, int id, int code) {
     if (final(code)) apply(w, true);
 }
 
-HWND makePicker(HWND w, uint32_t* colour) {
-    typedef INT_PTR(WINAPI * PickColorFn)(HWND, int, COLORREF*, const PickColorOptions*, uint32_t);
-    static PickColorFn pick = [] {
-        HMODULE library = LoadLibraryA("huechooser.dll");
-        return library ? reinterpret_cast<PickColorFn>(reinterpret_cast<void*>(GetProcAddress(library, "PickColor")))
-                       : nullptr;
-    }();
-    if (!pick) return nullptr;
-    PickColorOptions options{};
-    options.version = OPTIONS_VERSION;
-    options.options = OPTIONS_WORD;
-    options.x = int16_t(C_PICKER);
-    options.transferTables = &GammaTable[0][0];
-    const uint32_t flags = uint32_t(CgSettings().colorModel) | PICK_FLAGS |
-                           (CgSettings().scanMode == 1 ? PICK_PAL : PICK_NTSC);
-    return reinterpret_cast<HWND>(pick(w, C_PICKER, reinterpret_cast<COLORREF*>(colour), &options, flags));
-}
+HWND makePicker(HWND w, uint32_t* colour) { return ColourPageMakePicker(w, C_PICKER, colour); }
 
 void open(HWND w) {
     LAYOUT_REC* p = CgCurrentLayout();

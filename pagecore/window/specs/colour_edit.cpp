@@ -20,7 +20,7 @@
 #include "stylepages/win32/style_pages.h"
 #include "window/engine_state.h"
 #include "window/specs/general_specs.h"
-#include "window/specs/percent_positioners.h"
+#include "window/specs/colour_page_controls.h"
 #include "window/host/registry_lists.h"
 #include "window/specs/specs_tab.h"
 #include "window/strings.h"
@@ -39,8 +39,6 @@ enum : int {
 };
 enum : UINT { PICKER_SET_COLOUR = 0x464, BUTTON_PROPERTY = 0x40E, CHECK = 241 };
 enum : WPARAM { PROPERTY_TIP = 464 };
-enum : uint32_t { OPTIONS_VERSION = 304, OPTIONS_WORD = 0x4E, PICK_FLAGS = 0x81830, PICK_PAL = 0x2000,
-                  PICK_NTSC = 0x80 };
 
 bool g_refreshing = false;
 
@@ -426,23 +424,7 @@ void toPanel(WPARAM wp, LPARAM lp) {
     if (HWND panel = hwnd(CgEngine().controlWindow)) SendMessageA(panel, WM_COMMAND, wp, lp);
 }
 
-HWND makePicker(HWND w, uint32_t* colour) {
-    typedef INT_PTR(WINAPI * PickColorFn)(HWND, int, COLORREF*, const PickColorOptions*, uint32_t);
-    static PickColorFn pick = [] {
-        HMODULE library = LoadLibraryA("huechooser.dll");
-        return library ? reinterpret_cast<PickColorFn>(reinterpret_cast<void*>(GetProcAddress(library, "PickColor")))
-                       : nullptr;
-    }();
-    if (!pick) return nullptr;
-    PickColorOptions options{};
-    options.version = OPTIONS_VERSION;
-    options.options = OPTIONS_WORD;
-    options.x = int16_t(C_PICKER);
-    options.transferTables = &GammaTable[0][0];
-    const uint32_t flags = uint32_t(CgSettings().colorModel) | PICK_FLAGS |
-                           (CgSettings().scanMode == 1 ? PICK_PAL : PICK_NTSC);
-    return reinterpret_cast<HWND>(pick(w, C_PICKER, reinterpret_cast<COLORREF*>(colour), &options, flags));
-}
+HWND makePicker(HWND w, uint32_t* colour) { return ColourPageMakePicker(w, C_PICKER, colour); }
 
 void open(HWND w) {
     LAYOUT_REC* p = CgCurrentLayout();
