@@ -268,8 +268,6 @@ void positioner(HWND w, int id, int code) {
     if (final(code)) apply(w, true);
 }
 
-HWND makePicker(HWND w, uint32_t* colour) { return ColourPageMakePicker(w, C_PICKER, colour); }
-
 void open(HWND w) {
     LAYOUT_REC* p = CgCurrentLayout();
     BackgroundPageState& s = BackgroundKept();
@@ -280,7 +278,7 @@ void open(HWND w) {
     if (const char* name = p ? CgGetBackgroundClipName(p) : nullptr) setImageTip(w, name);
     if (p) s.part = ColourPartSettle(s.part, colourOf(p, 0) == colourOf(p, 1));
     refresh(w);
-    s.picker = makePicker(w, &s.colour);
+    s.picker = ColourPageMakePicker(w, C_PICKER, &s.colour);
     toPicker(p);
 }
 

@@ -424,8 +424,6 @@ void toPanel(WPARAM wp, LPARAM lp) {
     if (HWND panel = hwnd(CgEngine().controlWindow)) SendMessageA(panel, WM_COMMAND, wp, lp);
 }
 
-HWND makePicker(HWND w, uint32_t* colour) { return ColourPageMakePicker(w, C_PICKER, colour); }
-
 void open(HWND w) {
     LAYOUT_REC* p = CgCurrentLayout();
     ColourEditState& s = ColourEditKept();
@@ -434,7 +432,7 @@ void open(HWND w) {
     for (int id = 1320; id <= 1323; ++id) StyleHideControl(w, id);
     StyleListFill(w, C_SPAN, STR_SPAN, 2);
     StyleListSet(w, C_SPAN, 0);
-    s.picker = makePicker(w, &s.colour);
+    s.picker = ColourPageMakePicker(w, C_PICKER, &s.colour);
     if (textMode(p) || objectMode(p)) StyleListFill(w, C_COMPOSITE, STR_COMPOSITES, 5);
     char text[CG_STRING_BYTES];
     for (int i = 0; i < 4; ++i)
