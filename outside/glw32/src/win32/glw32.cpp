@@ -2,6 +2,7 @@
 // process privately, each family becomes one font of the list, and opened fonts
 // are GDI fonts selected into the library's memory device context.
 #include "glw32.h"
+#include "font_families.h"
 #include "glw_core.h"
 #include "win32/font_file.h"
 
@@ -23,15 +24,7 @@ constexpr int kMaxSize = 2048;
 constexpr uint32_t kLibraryTag = 0x474C0000u;  // library handles: tag | serial
 constexpr size_t kSharedCacheBytes = 32u << 20;  // rasters kept across font handles
 
-struct Family {
-    std::string name;
-    uint16_t styles = 0;
-    uint16_t kind = GLW_KIND_LIBRARY;
-    uint16_t code = 0;
-    uint16_t fileIndex = 0xFFFF;
-    int16_t ascent = 0, descent = 0;
-    bool plainSans = false;
-};
+using Family = glw::FontFamily;
 
 struct CachedGlyph {
     GlwGlyph rec{};
@@ -122,13 +115,7 @@ Font* font(uint32_t handle) {
     return f->hfont ? f : nullptr;
 }
 
-int findFamily(const Library& l, const char* name) {
-    if (!name) return -1;
-    std::string n(name);
-    for (size_t i = 0; i < l.families.size(); ++i)
-        if (glw::NameEqualsNoCase(l.families[i].name, n)) return int(i);
-    return -1;
-}
+int findFamily(const Library& l, const char* name) { return glw::FindFamily(l.families, name); }
 
 bool endsWithNoCase(const std::string& s, const char* ext) {
     size_t n = std::strlen(ext);
@@ -392,39 +379,18 @@ int32_t GlwGetVersion(int32_t, int32_t, int32_t which, void* out) {
 
 int32_t GlwGetFontList(GlwFontDescriptor* out) {
     std::lock_guard<std::recursive_mutex> g(g_lock);
-    if (!g_lib) return 0;
-    int32_t n = int32_t(g_lib->families.size());
-    if (!out) return n;
-    for (int32_t i = 0; i < n; ++i) {
-        const Family& f = g_lib->families[size_t(i)];
-        GlwFontDescriptor& d = out[i];
-        std::memset(&d, 0, sizeof d);
-        std::strncpy(d.name, f.name.c_str(), 113);
-        d.fileIndex = f.fileIndex;
-        d.code = f.kind == GLW_KIND_LIBRARY ? f.code : 0;
-        d.styles = f.styles;
-        d.ascent = f.ascent;
-        d.descent = f.descent;
-        d.kind = f.kind;
-    }
-    return n;
+    return g_lib ? glw::FillFontList(g_lib->families, out) : 0;
 }
 
 int32_t GlwGetFontStyles(const char* name) {
     std::lock_guard<std::recursive_mutex> g(g_lock);
-    if (!g_lib) return 0;
-    int i = findFamily(*g_lib, name);
-    return i < 0 ? 0 : g_lib->families[size_t(i)].styles;
+    return g_lib ? glw::FamilyStyles(g_lib->families, name) : 0;
 }
 
 char* GlwGetDisplayName(const char* name, int32_t, char* buffer) {
-    if (!buffer) return buffer;
     std::lock_guard<std::recursive_mutex> g(g_lock);
-    int i = g_lib ? findFamily(*g_lib, name) : -1;
-    const char* s = i >= 0 ? g_lib->families[size_t(i)].name.c_str() : (name ? name : "");
-    std::strncpy(buffer, s, 127);
-    buffer[127] = 0;
-    return buffer;
+    static const std::vector<Family> kNone;
+    return glw::FamilyDisplayName(g_lib ? g_lib->families : kNone, name, buffer);
 }
 
 uint32_t GlwOpenFont(uint32_t library, const char* name, int32_t sizeCode, int32_t style) {
