@@ -291,7 +291,43 @@ int32_t CorvanePainterSetup(void* block, WrenImage* image, const uint32_t* colou
         p->ky *= scale;
         p->base *= scale;
     }
-    for (int i = 0; i < entries; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    // The plain two-stop ramp without repeats, two entries at a time with the
+    // same double and float steps as the loop below (the table comes out the same).
+    if (!mid && cycle <= 0 && start != end) {
+        const __m128d last = _mm_set1_pd(double(entries - 1)), k256 = _mm_set1_pd(256.0);
+        const __m128d vstart = _mm_set1_pd(double(start)), span = _mm_set1_pd(double(end - start));
+        const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0), two = _mm_set1_pd(2.0);
+        const __m128 lo = _mm_setzero_ps(), hi = _mm_set1_ps(255.0f), k128 = _mm_set1_ps(128.0f), half = _mm_set1_ps(0.5f);
+        const __m128d a0 = _mm_set1_pd(double(a.c[0])), a1 = _mm_set1_pd(double(a.c[1]));
+        const __m128d a2 = _mm_set1_pd(double(a.c[2])), a3 = _mm_set1_pd(double(a.c[3]));
+        const __m128d d0 = _mm_set1_pd(double(b.c[0]) - double(a.c[0])), d1 = _mm_set1_pd(double(b.c[1]) - double(a.c[1]));
+        const __m128d d2 = _mm_set1_pd(double(b.c[2]) - double(a.c[2])), d3 = _mm_set1_pd(double(b.c[3]) - double(a.c[3]));
+        // One channel of the two entries: {e0, e1, 0, 0}, times 128 and rounded up by a half.
+        auto channel = [&](__m128d from, __m128d delta, __m128d t) {
+            const __m128 v = _mm_cvtpd_ps(_mm_add_pd(from, _mm_mul_pd(delta, t)));
+            return _mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_max_ps(v, lo), hi), k128), half);
+        };
+        const __m128i round = _mm_set1_epi32(64);
+        __m128d vi = _mm_setr_pd(0.0, 1.0);
+        for (; i + 2 <= entries; i += 2) {
+            __m128d t = _mm_div_pd(_mm_sub_pd(_mm_div_pd(_mm_mul_pd(vi, k256), last), vstart), span);
+            t = _mm_min_pd(_mm_max_pd(t, zero), one);
+            // Gathered to the four channels of each entry.
+            const __m128 bg = _mm_unpacklo_ps(channel(a0, d0, t), channel(a1, d1, t));
+            const __m128 ra = _mm_unpacklo_ps(channel(a2, d2, t), channel(a3, d3, t));
+            const __m128i w0 = _mm_cvttps_epi32(_mm_movelh_ps(bg, ra)), w1 = _mm_cvttps_epi32(_mm_movehl_ps(ra, bg));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p->wide[i]), _mm_packs_epi32(w0, w0));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p->wide[i + 1]), _mm_packs_epi32(w1, w1));
+            const __m128i n0 = _mm_srli_epi32(_mm_add_epi32(w0, round), 7), n1 = _mm_srli_epi32(_mm_add_epi32(w1, round), 7);
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(n0, n1), _mm_setzero_si128());
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p->packed + i), bytes);
+            vi = _mm_add_pd(vi, two);
+        }
+    }
+#endif
+    for (; i < entries; ++i) {
         const double s = double(i) * 256.0 / double(entries - 1);
         const double t = rampAt(s, start, end, cycle);
         Rgba c;

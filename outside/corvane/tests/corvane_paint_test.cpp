@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -218,6 +219,49 @@ TEST(CorvanePainter, RowsAlongXRepeatedMatchFreshOnes) {
             CorvanePainterSetup(fresh.p(), nullptr, &dark, &light, nullptr, 0, 256, angle, 100, 9, 0, 0, 2);
             EXPECT_EQ(row(kept, c.row, c.width, c.column), row(fresh, c.row, c.width, c.column))
                 << angle << ": " << c.column << "," << c.row << "," << c.width;
+        }
+    }
+}
+
+TEST(CorvanePainter, TwoStopRampEqualsThePlainRampAtEveryColumn) {
+    // A ramp along x over W columns has 2 (W - 1) + 1 table entries; column x
+    // takes entry 2x. Each colour is worked out here the plain way, entry by
+    // entry, in the painter's own steps: position, ramp value, channel, 7
+    // fraction bits, then rounded (plain rows) or offset by the ordered dither.
+    constexpr uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    struct Case {
+        uint32_t c0, c1;
+        int start, end, width, dither;
+    };
+    const Case cases[] = {
+        {kRed, kBlue, 0, 256, 2, 0},          {kRed, kBlue, 0, 256, 3, 0},
+        {0x80102030u, 0xFFF0E0D0u, 40, 200, 4, 0}, {0x80102030u, 0xFFF0E0D0u, 200, 40, 5, 1},
+        {0xFF000000u, 0xFFFFFFFFu, 256, 0, 17, 3},  {0x00FF7F01u, 0xFF00FE80u, -30, 300, 720, 0},
+        {0xFF1428E6u, 0xFFC81E0Au, 0, 256, 1920, 0}, {0xFF1428E6u, 0xFFC81E0Au, 128, 64, 1921, 2},
+        {0x40404040u, 0x40404141u, 10, 250, 2049, 4},
+    };
+    for (const Case& c : cases) {
+        Painter pt;
+        ASSERT_EQ(CorvanePainterSetup(pt.p(), nullptr, &c.c0, &c.c1, nullptr, c.start, c.end, 0, c.width, 4, 0, 0,
+                                      c.dither),
+                  1);
+        const double last = 2.0 * (c.width - 1);
+        for (int y = 0; y < 4; ++y) {
+            const auto got = row(pt, y, c.width);
+            for (int x = 0; x < c.width; ++x) {
+                const double s = double(2 * x) * 256.0 / last;
+                const double t = std::min(std::max((s - c.start) / double(c.end - c.start), 0.0), 1.0);
+                uint32_t want = 0;
+                for (int k = 0; k < 4; ++k) {
+                    const double a = ch(c.c0, k), b = ch(c.c1, k);
+                    const float v = float(a + (b - a) * t);
+                    const int wide = int(std::min(std::max(v, 0.0f), 255.0f) * 128.0f + 0.5f);
+                    const int offset = c.dither && a != b ? ((2 * kBayer[y][x & 3] + 1) * 4 - 64) * c.dither : 0;
+                    want |= uint32_t(std::min(std::max((wide + offset + 64) >> 7, 0), 255)) << (8 * k);
+                }
+                ASSERT_EQ(got[size_t(x)], want) << "width " << c.width << " start " << c.start << " end " << c.end
+                                                << " dither " << c.dither << " at " << x << "," << y;
+            }
         }
     }
 }
