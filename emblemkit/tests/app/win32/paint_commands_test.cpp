@@ -500,6 +500,29 @@ TEST(PaintCommands, CreateNewImageMakesTheChosenDocument) {
     EXPECT_EQ(rig.height(), 40);
     EXPECT_EQ(rig.pixel(25, 20), 0xFFFFFFFFu);
     EXPECT_FALSE(rig.d->Modified());
+
+    // A colour picked for the swatch is the new document's colour. The driver's
+    // record starts at colour 0, so the opacity starts at 0.
+    ModalScript picked({[](HWND d) {
+                            EXPECT_EQ(PositionerWhole(d, IDC_NEW_OPACITY), 0);
+                            setField(d, IDC_NEW_OPACITY, 100);
+                        },
+                        [](HWND d) { click(d, IDC_NEW_SWATCH); },
+                        [](HWND picker) {
+                            SendMessageA(picker, PICKM_SETCOLOUR, 0, RGB(0x10, 0x20, 0x30));
+                            SendMessageA(picker, WM_COMMAND, IDOK, 0);
+                        },
+                        [](HWND d) { ok(d); }});
+    rig.command(30476);
+    EXPECT_EQ(rig.pixel(25, 20), 0xFF102030u) << "red 0x10, green 0x20, blue 0x30";
+
+    // Cancel keeps the document.
+    ModalScript cancelled({[](HWND d) {
+        setField(d, IDC_NEW_WIDTH, 10);
+        cancel(d);
+    }});
+    rig.command(30476);
+    EXPECT_EQ(rig.width(), 50);
 }
 
 // Ctrl+Z's command after a brush stroke: the layer and what the view shows
