@@ -29,15 +29,6 @@ LRESULT ask(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     return LRESULT(answer);
 }
 
-HWND mdiChildOf(HWND w) {
-    for (HWND up = GetParent(w); up; w = up, up = GetParent(up)) {
-        char name[32] = {};
-        GetClassNameA(up, name, sizeof name);
-        if (std::string(name) == "MDIClient") return w;
-    }
-    return nullptr;
-}
-
 struct Program {
     ProbeRun run;
     HWND frame = nullptr, paint = nullptr, status = nullptr;

@@ -31,16 +31,6 @@ HWND waitForClass(HWND root, const char* name, DWORD limitMs) {
     return found;
 }
 
-// The MDI child frame that holds a window.
-HWND mdiChildOf(HWND w) {
-    for (HWND up = GetParent(w); up; w = up, up = GetParent(up)) {
-        char name[32] = {};
-        GetClassNameA(up, name, sizeof name);
-        if (std::string(name) == "MDIClient") return w;
-    }
-    return nullptr;
-}
-
 // The paint window's client area as the screen shows it (0x00RRGGBB).
 struct Picture {
     int width = 0, height = 0;
