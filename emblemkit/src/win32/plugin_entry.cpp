@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "component.h"
@@ -34,8 +35,13 @@ struct PaintDocumentPair {
     PaintDriverTessel* driver;
 };
 
+// The pairs this plug-in made: until its attach the private field holds what
+// the bridge put there.
+std::set<PaintDocumentPair*> gPairs;
+
 PaintDocumentPair* pairOf(ComponentInstance* app) {
-    return app ? reinterpret_cast<PaintDocumentPair*>(app->privateData) : nullptr;
+    auto* pair = app ? reinterpret_cast<PaintDocumentPair*>(app->privateData) : nullptr;
+    return gPairs.count(pair) ? pair : nullptr;
 }
 
 PaintDriver* driverOf(ComponentInstance* app) {
@@ -59,8 +65,11 @@ intptr_t attach(ComponentInstance* app, ComponentInstance* host) {
     app->reserved1 = 0;
     std::memset(app->name, 0, sizeof app->name);
     std::strncpy(app->name, PluginDisplayName(), sizeof app->name - 1);
-    if (!pairOf(app))
-        app->privateData = reinterpret_cast<ComponentPrivateData*>(std::calloc(1, sizeof(PaintDocumentPair)));
+    if (!pairOf(app)) {
+        auto* pair = static_cast<PaintDocumentPair*>(std::calloc(1, sizeof(PaintDocumentPair)));
+        if (pair) gPairs.insert(pair);
+        app->privateData = reinterpret_cast<ComponentPrivateData*>(pair);
+    }
     app->menu = LoadMenuA(module, "IDR_PAINT_MAINMENU");
     app->accelerators = LoadAcceleratorsA(module, MAKEINTRESOURCEA(IDR_PAINT_ACCELERATORS));
     app->icon = LoadIconA(module, MAKEINTRESOURCEA(IDI_PAINT));
@@ -81,6 +90,7 @@ void closeView(ComponentInstance* app) {
     PaintDocumentPair* pair = pairOf(app);
     if (!pair) return;
     app->privateData = nullptr;
+    gPairs.erase(pair);
     PaintDriver* driver = pair->driver;
     PaintDriverSetContext(driver, nullptr);
     DeletePaintContext(&pair->context);
@@ -155,6 +165,16 @@ intptr_t activate(ComponentInstance* app, bool on) {
 
 int32_t databaseOf(const ComponentExchangeRecord& r) { return int32_t(reinterpret_cast<intptr_t>(r.data)); }
 
+WrenImage* copyOf(const WrenImage* image) {
+    if (!image) return nullptr;
+    WrenImage* copy = WrenImageCreate(image->width, image->height, 1);
+    if (copy && !WrenImageCopy(copy, image)) {
+        WrenImageFree(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
 // An opaque image of the selection mask: the mask's bytes as grey.
 WrenImage* selectionImage(PaintDriver* driver) {
     CorvanePlane* mask = PaintDriverGetSelectionMask(driver);
@@ -193,7 +213,10 @@ intptr_t runStep(ComponentInstance* app, PaintDriver* driver, PaintExchangeStep 
     case S::SelectionContents: r.data = PaintDriverCopySelection(driver); break;
     case S::CurrentLayer: r.data = PaintDriverGetCurrentLayerImage(driver); break;
     case S::DocumentOut: return PaintDriverSaveDocument(driver, databaseOf(r)) ? 1 : 0;
-    case S::Transformation: PaintDriverPasteImage(driver, image); break;
+    case S::Transformation:
+        // The floating image is the driver's: it gets a copy of the giver's.
+        if (WrenImage* copy = copyOf(image)) PaintDriverPasteImage(driver, copy);
+        break;
     case S::LoadImage:
         if (image) PaintDriverLoadImage(driver, image);
         break;
@@ -209,12 +232,12 @@ intptr_t runStep(ComponentInstance* app, PaintDriver* driver, PaintExchangeStep 
     case S::GrabAsTransformation:
         if (WrenImage* grabbed = GrabFrameImage()) {
             if (step == S::GrabAsTransformation) {
-                PaintDriverPasteImage(driver, grabbed);
+                PaintDriverPasteImage(driver, grabbed);  // kept by the driver
             } else {
                 if (step == S::GrabAsDocument) PaintDriverLoadImage(driver, grabbed);
                 else PaintDriverReplaceCurrentLayerImage(driver, grabbed);
+                WrenImageFree(grabbed);
             }
-            WrenImageFree(grabbed);
         }
         break;
     }

@@ -134,12 +134,17 @@ protected:
 }  // namespace
 
 TEST_F(PluginEntry, AttachFillsTheRecordAndAsksForTheTwoPaths) {
+    // What the bridge leaves in the private field is not the plug-in's.
+    ComponentPrivateData bridgeData{4, 0};
+    app.privateData = &bridgeData;
     app.reserved0 = app.reserved1 = 77;
     ASSERT_EQ(send(CN_ATTACH), 1);
     EXPECT_STREQ(app.name, "Velmora Emblemkit");
     EXPECT_EQ(app.reserved0, 0u);
     EXPECT_EQ(app.reserved1, 0u);
     EXPECT_NE(app.privateData, nullptr) << "the document pair";
+    EXPECT_NE(app.privateData, &bridgeData);
+    EXPECT_EQ(bridgeData.type, 4u);
     ASSERT_NE(app.menu, nullptr);
     EXPECT_EQ(GetMenuItemCount(static_cast<HMENU>(app.menu)), 3);
     ASSERT_NE(app.accelerators, nullptr);
