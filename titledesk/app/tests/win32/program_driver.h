@@ -162,16 +162,6 @@ bool waitFor(F done, DWORD limitMs) {
     return done();
 }
 
-// The MDI child frame that holds a window, or null.
-inline HWND mdiChildOf(HWND w) {
-    for (HWND up = GetParent(w); up; w = up, up = GetParent(up)) {
-        char name[32] = {};
-        GetClassNameA(up, name, sizeof name);
-        if (std::string(name) == "MDIClient") return w;
-    }
-    return nullptr;
-}
-
 // A window's text, asked of its process.
 inline std::string textOf(HWND w) {
     char t[512] = {};
