@@ -1,6 +1,7 @@
 // Helpers shared by the project's tests: temporary folders and, on Windows,
 // loading a DLL by name and resolving its exports by ordinal.
 #pragma once
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -56,24 +57,45 @@ private:
     HMODULE h_;
 };
 
-// A visible top-level window of this thread with the class name given, or null.
-inline HWND VisibleThreadWindow(const char* className) {
+// A visible top-level window of this thread with the class name given, or null;
+// with enabledOnly, one that is also enabled (a modal dialog on top, not one
+// disabled under a dialog it opened).
+inline HWND VisibleThreadWindow(const char* className, bool enabledOnly = false) {
     struct Search {
         const char* name;
+        bool enabledOnly;
         HWND found;
-    } search{className, nullptr};
+    } search{className, enabledOnly, nullptr};
     EnumThreadWindows(
         GetCurrentThreadId(),
         [](HWND w, LPARAM p) -> BOOL {
             auto* s = reinterpret_cast<Search*>(p);
             char cls[64] = {};
             GetClassNameA(w, cls, sizeof cls);
-            if (std::string(cls) != s->name || !IsWindowVisible(w)) return TRUE;
+            if (std::string(cls) != s->name || !IsWindowVisible(w) || (s->enabledOnly && !IsWindowEnabled(w)))
+                return TRUE;
             s->found = w;
             return FALSE;
         },
         reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+// Puts a copy of the bytes on the clipboard as the only format; false on failure.
+inline bool PutOnClipboard(UINT format, const void* bytes, size_t size) {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!memory) return false;
+    std::memcpy(GlobalLock(memory), bytes, size);
+    GlobalUnlock(memory);
+    if (!OpenClipboard(nullptr)) {
+        GlobalFree(memory);
+        return false;
+    }
+    EmptyClipboard();
+    const bool placed = SetClipboardData(format, memory) != nullptr;
+    CloseClipboard();
+    if (!placed) GlobalFree(memory);
+    return placed;
 }
 #endif
 

@@ -30,6 +30,16 @@ INT_PTR askOwner(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
     return owner ? INT_PTR(SendMessageA(owner, msg, wp, lp)) : 0;
 }
 
+// OK ends the dialog accepted; Cancel reads the controls first and ends it
+// refused. False for any other command.
+template <class Read>
+bool endCommand(HWND dialog, int id, Read read) {
+    if (id != IDOK && id != IDCANCEL) return false;
+    if (id == IDCANCEL) read();
+    EndDialog(dialog, id == IDOK ? 1 : 0);
+    return true;
+}
+
 bool checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 void check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
 
@@ -83,11 +93,7 @@ INT_PTR CALLBACK resizeProc(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
         if (!s) return FALSE;
         const int id = LOWORD(wp);
         const UINT code = HIWORD(wp);
-        if (id == IDOK) {
-            EndDialog(d, 1);
-        } else if (id == IDCANCEL) {
-            readResize(d, *s);
-            EndDialog(d, 0);
+        if (endCommand(d, id, [&] { readResize(d, *s); })) {
         } else if (((id == IDC_SIZE_HEIGHT || id == IDC_SIZE_WIDTH) && valueChange(code)) ||
                    (id >= IDC_SIZE_RESIZE_IMAGE && id <= IDC_SIZE_ANCHOR_TOP_LEFT && code == BN_CLICKED)) {
             if (readResize(d, *s)) showResize(d, *s->request);
@@ -208,11 +214,7 @@ INT_PTR CALLBACK newImageProc(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
         if (!s) return FALSE;
         const int id = LOWORD(wp);
         const UINT code = HIWORD(wp);
-        if (id == IDOK) {
-            EndDialog(d, 1);
-        } else if (id == IDCANCEL) {
-            readNewImage(d, *s);
-            EndDialog(d, 0);
+        if (endCommand(d, id, [&] { readNewImage(d, *s); })) {
         } else if (id == IDC_NEW_SWATCH && code == BN_CLICKED) {
             pickSwatchColour(d, *s);
         } else if (((id == IDC_NEW_TRANSPARENT || id == IDC_NEW_COLOR || id == IDC_NEW_WHITE || id == IDC_NEW_BLACK) &&

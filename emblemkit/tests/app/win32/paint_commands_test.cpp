@@ -54,24 +54,8 @@ struct CommandRig : ToolRig {
 struct ModalScript {
     static inline std::vector<std::function<void(HWND)>> steps;
     static inline UINT_PTR timer = 0;
-    static HWND topDialog() {
-        HWND found = nullptr;
-        EnumThreadWindows(
-            GetCurrentThreadId(),
-            [](HWND w, LPARAM p) -> BOOL {
-                char cls[16] = {};
-                GetClassNameA(w, cls, sizeof cls);
-                if (std::string(cls) == "#32770" && IsWindowVisible(w) && IsWindowEnabled(w)) {
-                    *reinterpret_cast<HWND*>(p) = w;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&found));
-        return found;
-    }
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-        HWND dialog = topDialog();
+        HWND dialog = td_test::VisibleThreadWindow("#32770", true);
         if (!dialog || steps.empty()) return;
         auto step = steps.front();  // taken first: a step may open a dialog of its own
         steps.erase(steps.begin());
@@ -97,16 +81,6 @@ void setField(HWND dialog, int id, int32_t value) {
 }
 void ok(HWND dialog) { SendMessageA(dialog, WM_COMMAND, IDOK, 0); }
 void cancel(HWND dialog) { SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0); }
-
-void placeDib(const std::vector<uint8_t>& block) {
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, block.size());
-    std::memcpy(GlobalLock(memory), block.data(), block.size());
-    GlobalUnlock(memory);
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    SetClipboardData(CF_DIB, memory);
-    CloseClipboard();
-}
 
 // A 40-byte bitmap header and the bytes after it.
 std::vector<uint8_t> dib(uint32_t header, int32_t width, int32_t height, uint16_t bits, uint32_t compression,
@@ -290,7 +264,7 @@ TEST(PaintCommands, PasteRefusesBitmapsThatDoNotFitTheirBlock) {
     };
     for (const auto& c : cases) {
         CommandRig rig;
-        placeDib(c.block);
+        ASSERT_TRUE(td_test::PutOnClipboard(CF_DIB, c.block.data(), c.block.size()));
         rig.command(30474);
         EXPECT_FALSE(rig.d->TransformShown()) << c.what;
         EXPECT_FALSE(rig.d->Modified()) << c.what;
@@ -500,6 +474,29 @@ TEST(PaintCommands, CreateNewImageMakesTheChosenDocument) {
     EXPECT_EQ(rig.height(), 40);
     EXPECT_EQ(rig.pixel(25, 20), 0xFFFFFFFFu);
     EXPECT_FALSE(rig.d->Modified());
+
+    // A colour picked for the swatch is the new document's colour. The driver's
+    // record starts at colour 0, so the opacity starts at 0.
+    ModalScript picked({[](HWND d) {
+                            EXPECT_EQ(PositionerWhole(d, IDC_NEW_OPACITY), 0);
+                            setField(d, IDC_NEW_OPACITY, 100);
+                        },
+                        [](HWND d) { click(d, IDC_NEW_SWATCH); },
+                        [](HWND picker) {
+                            SendMessageA(picker, PICKM_SETCOLOUR, 0, RGB(0x10, 0x20, 0x30));
+                            SendMessageA(picker, WM_COMMAND, IDOK, 0);
+                        },
+                        [](HWND d) { ok(d); }});
+    rig.command(30476);
+    EXPECT_EQ(rig.pixel(25, 20), 0xFF102030u) << "red 0x10, green 0x20, blue 0x30";
+
+    // Cancel keeps the document.
+    ModalScript cancelled({[](HWND d) {
+        setField(d, IDC_NEW_WIDTH, 10);
+        cancel(d);
+    }});
+    rig.command(30476);
+    EXPECT_EQ(rig.width(), 50);
 }
 
 // Ctrl+Z's command after a brush stroke: the layer and what the view shows

@@ -8,20 +8,8 @@
 #include <vector>
 
 #include "corvane_clipboard.h"
+#include "td_testsupport.h"
 
-namespace {
-
-void placeBlock(const std::vector<uint8_t>& block) {
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, block.size());
-    std::memcpy(GlobalLock(memory), block.data(), block.size());
-    GlobalUnlock(memory);
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    ASSERT_NE(SetClipboardData(CF_DIB, memory), nullptr);
-    CloseClipboard();
-}
-
-}  // namespace
 
 TEST(CorvaneClipboard, AnImagePutThereReadsBackAndARefusedBlockGivesNothing) {
     WrenImage* image = WrenImageCreate(4, 3, 1);
@@ -38,7 +26,7 @@ TEST(CorvaneClipboard, AnImagePutThereReadsBackAndARefusedBlockGivesNothing) {
 
     // A header of size 0 in a block of 100 bytes.
     std::vector<uint8_t> block(100);
-    placeBlock(block);
+    ASSERT_TRUE(td_test::PutOnClipboard(CF_DIB, block.data(), block.size()));
     EXPECT_EQ(CorvaneImageFromClipboard(nullptr), nullptr);
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();

@@ -19,7 +19,6 @@ using namespace program_driver;
 namespace {
 
 constexpr UINT kEmblemkitCommand = 135;  // Tools > Emblemkit (F8)
-constexpr WPARAM kStrokeTimer = 100043;
 constexpr WPARAM kUndo = 30470, kCrop = 30482, kImageAndCanvasSize = 30475;
 constexpr WPARAM kBrushTool = 30903, kRectangleTool = 30921;
 
@@ -55,12 +54,10 @@ struct Program {
     bool sizeBecomes(const std::string& expected) {
         return waitFor([&] { return size() == expected; }, 15000);
     }
-    void drag(int x0, int y0, int x1, int y1, bool ticks) {
+    void drag(int x0, int y0, int x1, int y1) {
         PostMessageA(paint, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x0, y0));
-        for (int i = 1; i <= 10; ++i) {
+        for (int i = 1; i <= 10; ++i)
             PostMessageA(paint, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x0 + (x1 - x0) * i / 10, y0 + (y1 - y0) * i / 10));
-            if (ticks) PostMessageA(paint, WM_TIMER, kStrokeTimer, 0);
-        }
         PostMessageA(paint, WM_LBUTTONUP, 0, MAKELPARAM(x1, y1));
     }
 };
@@ -92,7 +89,7 @@ TEST(ProgramPaintCommands, ACropToARectangleAndItsUndo) {
     ASSERT_NO_FATAL_FAILURE(p.open());
     EXPECT_TRUE(p.sizeBecomes("320 x 240")) << p.size();
     p.command(kRectangleTool);
-    p.drag(20, 30, 120, 90, false);
+    p.drag(20, 30, 120, 90);
     p.command(kCrop);
     EXPECT_TRUE(p.sizeBecomes("101 x 61")) << p.size();
     p.command(kUndo);
@@ -134,7 +131,7 @@ TEST(ProgramPaintCommands, UndoTakesABrushStrokeBack) {
         return white > 20 && white < 160;
     };
     const bool keepsPictures = waitFor(checksShow, 10000);
-    p.drag(40, 100, 260, 100, true);
+    postStroke(p.paint, 40, 260, 100);
     EXPECT_TRUE(p.sizeBecomes("320 x 240"));
     if (!keepsPictures) {
         endProgram(p.run, p.frame);
