@@ -284,8 +284,8 @@ TEST(ProgramPaintPanel, TheLayersPageListsTheLayersAndANewOneOnTop) {
     HWND panel = GetParent(layers);
     EXPECT_FALSE(IsWindowVisible(layers)) << "the Brush page is the one shown";
 
-    // The Layers tab chosen (the panel's select message): the page shows the document's one layer.
-    PostMessageA(panel, 0x464, 5, 1);
+    // The Layers tab (the seventh) chosen by the panel's select message: the page shows the document's one layer.
+    PostMessageA(panel, 0x464, 6, 1);
     HWND firstName = descendant(layers, 31660), secondName = descendant(layers, 31661);
     ASSERT_TRUE(firstName && secondName);
     EXPECT_TRUE(waitFor([&] { return IsWindowVisible(firstName) != 0; }, 10000)) << "the bottom layer's row";

@@ -106,7 +106,8 @@ TEST(Program, PaintsAStrokeSavesAndReloadsIt) {
     ASSERT_NE(frame, nullptr) << "the program did not start";
 
     PostMessageA(frame, WM_COMMAND, kEmblemkitCommand, 0);
-    HWND paint = waitForDescendant(frame, "PNTWindow", 30000);
+    HWND paint = nullptr;
+    waitFor([&] { return (paint = paintDocumentWindow(frame)) != nullptr; }, 30000);
     ASSERT_NE(paint, nullptr) << "the logo view shows no paint window";
     // The document fills the window from its top-left corner at zoom 1: the main
     // frame maximised and the view's frame at the workspace's top left show it whole.
