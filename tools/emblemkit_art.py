@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the paint plug-in's tool cursors and writes an .rc that names them.
+"""Draws the paint plug-in's tool cursors and its icon and writes an .rc that
+names them.
 
 Every cursor is 32 x 32, two colours with a clear background: a small
 crosshair whose centre is the hot spot, or for the view tools a glyph of their
@@ -11,7 +12,7 @@ import os
 import struct
 import sys
 
-from cursor_art import cursor_file
+from cursor_art import cursor_file, icon_file
 
 SIZE = 32
 
@@ -136,6 +137,14 @@ def tree_bitmap(kind):
     return struct.pack("<2sIHHI", b"BM", 14 + len(header) + len(rows), 0, 0, 14 + len(header)) + header + bytes(rows)
 
 
+def plugin_icon(x, y):
+    if 3 <= x <= 28 and 3 <= y <= 28:
+        frame = x in (3, 28) or y in (3, 28)
+        tip = (x - 16) ** 2 + (y - 16) ** 2 <= 36 or (x - y == 0 and 16 <= x <= 25)
+        return 1 if frame or tip else 0
+    return None
+
+
 def write(path, data, mode="wb"):
     with open(path + ".tmp", mode) as f:
         f.write(data)
@@ -154,6 +163,10 @@ def main():
         path = os.path.join(out, "tree%d.bmp" % ident)
         write(path, tree_bitmap(kind))
         lines.append('%d BITMAP "%s"' % (ident, path.replace("\\", "/")))
+    # The plug-in's icon: a brush tip over a square canvas.
+    path = os.path.join(out, "paint30711.ico")
+    write(path, icon_file(plugin_icon))
+    lines.append('30711 ICON "%s"' % path.replace("\\", "/"))
     write(os.path.join(out, "emblemkit_art.rc"), "\n".join(lines) + "\n", "w")
 
 

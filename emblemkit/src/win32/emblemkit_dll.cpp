@@ -1,5 +1,6 @@
 // The paint plug-in's DLL entry: the module's start-up hook records the
-// instance, from whose string table the layer manager takes its texts.
+// instance, from whose string table the layer manager takes its texts, and
+// loads the plug-in's display name.
 #include <windows.h>
 
 #include <map>
@@ -7,6 +8,7 @@
 
 #include "layer_manager.h"
 #include "paint_module.h"
+#include "plugin_entry_state.h"
 
 namespace {
 
@@ -26,6 +28,10 @@ const char* moduleText(int32_t id) {
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     const int32_t attached = PaintModuleAttach(instance, reason, reserved);
-    if (reason == DLL_PROCESS_ATTACH && attached) SetLayerTextSource(moduleText);
+    if (reason == DLL_PROCESS_ATTACH && attached) {
+        SetLayerTextSource(moduleText);
+        LoadPluginStrings(instance);
+    }
+    if (reason == DLL_PROCESS_DETACH) FreePluginStrings();
     return reason == DLL_PROCESS_ATTACH ? attached != 0 : TRUE;
 }

@@ -43,7 +43,9 @@ int TundraImageSaveDialog(void* owner, void* source, void* target, void* reserve
                           int32_t reserved2);
 // Ordinal 903: the next answer of the image open or save dialog or the file open or
 // save dialog (36, 37): a path, or NULL for cancel.
-// Answers queue up; while one is queued the dialog is not shown.
+// Answers queue up; while one is queued the dialog is not shown. The first dialog
+// of a process also queues the answers of the environment variable
+// TD_TUNDRA_FILES (paths apart by "|", an empty one a cancel), read only then.
 void TundraScriptImageDialog(const char* pathOrCancel);
 
 // Ordinal 45: font by number: 8 is an 8-point sans serif made once; others NULL.

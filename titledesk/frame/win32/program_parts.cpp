@@ -176,10 +176,11 @@ void RegisterProgramBarMakers() {
     RegisterFrameBarMaker(502, makeJobListStrip);
     RegisterFrameBarMaker(kShotBoxBar, makeShotBox);
     RegisterFrameBarMaker(kStoreToolsBar, makePaletteStrip);
-    // The FX component's and the paint tools' palettes only where their module has
-    // the template: without them the frame goes on without those bars.
+    // The FX component's palette only where its module has the template: without
+    // it the frame goes on without that bar. The paint tools' bar is made from the
+    // paint plug-in's template; when it cannot be made the frame's start fails.
     RegisterFrameBarMaker(11066, makePaletteStrip, true);
-    RegisterFrameBarMaker(11041, makePaletteStrip, true);
+    RegisterFrameBarMaker(11041, makePaletteStrip);
     RegisterSequencerTabBarMaker();
     RegisterStoreTabBarMaker();
 }

@@ -1,14 +1,21 @@
 #include "plugin_lifetime.h"
 
+#include <windows.h>
+
 #include "paint_window.h"
 #include "tablet_input.h"
 
 namespace {
 int gStarts = 0;
+// The custom buttons and positioners the panel's pages are made of.
+HMODULE gButtons = nullptr;
+HMODULE gPositioners = nullptr;
 }
 
 int PaintApplicationStart() {
     if (gStarts++ == 0) {
+        gButtons = LoadLibraryA("pushkit.dll");
+        gPositioners = LoadLibraryA("ctlplacer.dll");
         TabletLoad();
         CreatePaintWindowKeys();
     }
@@ -23,6 +30,9 @@ int PaintApplicationEnd() {
         UnregisterPaintClasses();
         DeletePaintWindowKeys();
         TabletUnload();
+        if (gPositioners) FreeLibrary(gPositioners);
+        if (gButtons) FreeLibrary(gButtons);
+        gButtons = gPositioners = nullptr;
     }
     return gStarts;
 }

@@ -75,10 +75,34 @@ void rememberFolder(const std::string& chosen, const char* settingsFile) {
                                    iniOf(settingsFile).c_str());
 }
 
+// The answers of TD_TUNDRA_FILES (paths apart by "|", an empty one a cancel),
+// queued at the first file or image dialog of the process: another process
+// starting this one scripts its dialogs.
+void queueEnvironmentAnswers() {
+    static bool read = false;
+    if (read) return;
+    read = true;
+    const DWORD n = GetEnvironmentVariableA("TD_TUNDRA_FILES", nullptr, 0);
+    if (n == 0) return;
+    std::string text(n, '\0');
+    const DWORD got = GetEnvironmentVariableA("TD_TUNDRA_FILES", text.data(), n);
+    if (got == 0 || got >= n) return;
+    text.resize(got);
+    for (size_t start = 0;;) {
+        const size_t bar = text.find('|', start);
+        const std::string path = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        if (path.empty()) g_imageAnswers.emplace_back(std::nullopt);
+        else g_imageAnswers.emplace_back(path);
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+}
+
 }  // namespace
 
 bool tundra::TakeScriptedPath(std::optional<std::string>& answer) {
     std::lock_guard<std::mutex> g(g_mutex);
+    queueEnvironmentAnswers();
     if (g_imageAnswers.empty()) return false;
     answer = g_imageAnswers.front();
     g_imageAnswers.pop_front();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -107,4 +108,52 @@ TEST(TundraFileSize, SizeOfAnOpenFile) {
     CloseHandle(f);
     EXPECT_EQ(TundraFileSize(nullptr), 0u);
     EXPECT_EQ(TundraFileSize(INVALID_HANDLE_VALUE), 0u);
+}
+
+// TD_TUNDRA_FILES answers the dialogs of a process started with it, in order, an
+// empty entry a cancel; read once, at the first dialog (so the case runs in a
+// child process of its own).
+TEST(TundraFileDialogs, TheEnvironmentsAnswersQueueAtTheFirstDialog) {
+    if (GetEnvironmentVariableA("TD_TUNDRA_FILES_CHILD", nullptr, 0)) {
+        struct Case {
+            bool save;
+            int result;
+            const char* file;
+        } cases[] = {
+            {true, 1, "C:\\one\\a.png"}, {false, 0, "proposed.txt"}, {false, 1, "C:\\two\\b.png"},
+            {true, 1, "C:\\three.png"},
+        };
+        int failures = 0;
+        for (const auto& c : cases) {
+            Request q(nullptr, nullptr);
+            const int got = c.save ? TundraSaveFileDialog(&q.r) : TundraOpenFileDialog(&q.r);
+            failures += got != c.result || std::strcmp(q.file, c.file) != 0;
+            // Read once: a change after the first dialog is not seen.
+            SetEnvironmentVariableA("TD_TUNDRA_FILES", "C:\\later.png");
+        }
+        // The queue is used up; a scripted answer comes after it as always.
+        TundraScriptImageDialog(nullptr);
+        Request last(nullptr, nullptr);
+        failures += TundraOpenFileDialog(&last.r) != 0;
+        std::exit(failures == 0 ? 0 : 10 + failures);
+    }
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string line = std::string("\"") + self + "\" --gtest_filter=" +
+                       "TundraFileDialogs.TheEnvironmentsAnswersQueueAtTheFirstDialog";
+    SetEnvironmentVariableA("TD_TUNDRA_FILES_CHILD", "1");
+    SetEnvironmentVariableA("TD_TUNDRA_FILES", "C:\\one\\a.png||C:\\two\\b.png|C:\\three.png");
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    SetEnvironmentVariableA("TD_TUNDRA_FILES_CHILD", nullptr);
+    SetEnvironmentVariableA("TD_TUNDRA_FILES", nullptr);
+    ASSERT_TRUE(started);
+    WaitForSingleObject(pi.hProcess, 120000);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(code, 0u) << "10 + the number of wrong answers";
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -167,6 +168,51 @@ inline std::string textOf(HWND w) {
     DWORD_PTR answer = 0;
     SendMessageTimeoutA(w, WM_GETTEXT, sizeof t, LPARAM(t), SMTO_NORMAL, 30000, &answer);
     return t;
+}
+
+// A message sent to a window of the program, its answer (0 after 30 s without one).
+inline LRESULT ask(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(w, msg, wp, lp, SMTO_NORMAL, 30000, &answer);
+    return LRESULT(answer);
+}
+
+// The MDI child frame that holds a window.
+inline HWND mdiChildOf(HWND w) {
+    for (HWND up = GetParent(w); up; w = up, up = GetParent(up)) {
+        char name[32] = {};
+        GetClassNameA(up, name, sizeof name);
+        if (std::string(name) == "MDIClient") return w;
+    }
+    return nullptr;
+}
+
+// A drag over the paint window along row y, all posted: a press, a move and a
+// stroke tick (the window's timer 100043) every 20 pixels, a release.
+inline void postStroke(HWND paint, int fromX, int toX, int y) {
+    PostMessageA(paint, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(fromX, y));
+    for (int x = fromX + 20; x <= toX; x += 20) {
+        PostMessageA(paint, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+        PostMessageA(paint, WM_TIMER, 100043, 0);
+    }
+    PostMessageA(paint, WM_LBUTTONUP, 0, MAKELPARAM(toX, y));
+}
+
+// The program started in a fresh work folder whose settings add the given
+// configuration lines to the picture folder "frames", every question answered No
+// (and the environment given added); its frame once the page engine runs (none
+// when it did not start).
+inline HWND startWithPictures(ProbeRun& run, const std::string& configuration,
+                              const std::map<std::string, std::string>& env = {}) {
+    run.program = ProbeRun::besideTests("titledesk.exe");
+    run.env = {{"TD_TUNDRA_ANSWER", "7"}};
+    for (const auto& [name, value] : env) run.env[name] = value;
+    const std::string frames = run.dir.file("frames");
+    std::filesystem::create_directory(frames);
+    run.put("velmor.ini", "[Configuration]\n" + configuration + "JrxFrameFolder=" + frames + "\n");
+    if (!run.start()) return nullptr;
+    HWND frame = waitForFrame(run, 60000);
+    return frame && wakeWindows(frame, 60000) ? frame : nullptr;
 }
 
 // Exit, and the program's end awaited.

@@ -21,12 +21,6 @@ namespace {
 
 constexpr UINT kEmblemkitCommand = 135;  // Tools > Emblemkit (F8)
 
-LRESULT ask(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutA(w, msg, wp, lp, SMTO_NORMAL, 30000, &answer);
-    return LRESULT(answer);
-}
-
 bool pressed(HWND button) { return (ask(button, 1035, 0, 0) & 1) != 0; }
 
 HWND waitForId(HWND root, int id, DWORD limitMs) {

@@ -17,28 +17,11 @@ using namespace program_driver;
 namespace {
 
 constexpr UINT kEmblemkitCommand = 135;  // Tools > Emblemkit (F8)
-constexpr WPARAM kStrokeTimer = 100043;   // the paint window's stroke tick
-
-LRESULT ask(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutA(w, msg, wp, lp, SMTO_NORMAL, 30000, &answer);
-    return LRESULT(answer);
-}
 
 HWND waitForClass(HWND root, const char* name, DWORD limitMs) {
     HWND found = nullptr;
     waitFor([&] { return (found = descendantOfClass(root, name)) != nullptr; }, limitMs);
     return found;
-}
-
-// The MDI child frame that holds a window.
-HWND mdiChildOf(HWND w) {
-    for (HWND up = GetParent(w); up; w = up, up = GetParent(up)) {
-        char name[32] = {};
-        GetClassNameA(up, name, sizeof name);
-        if (std::string(name) == "MDIClient") return w;
-    }
-    return nullptr;
 }
 
 // The paint window's client area as the screen shows it (0x00RRGGBB).
@@ -124,12 +107,7 @@ TEST(ProgramPaintStroke, ABrushDragShowsOnThePaintWindow) {
     }, 10000);
     ASSERT_GT(before.width, 270);
     ASSERT_GT(before.height, 110);
-    PostMessageA(paint, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 100));
-    for (int x = 60; x <= 260; x += 20) {
-        PostMessageA(paint, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, 100));
-        PostMessageA(paint, WM_TIMER, kStrokeTimer, 0);
-    }
-    PostMessageA(paint, WM_LBUTTONUP, 0, MAKELPARAM(260, 100));
+    postStroke(paint, 40, 260, 100);
     // The press showed the Brush tool's hint on the status line.
     EXPECT_TRUE(waitFor([&] { return textOf(status).find("Brush tool") != std::string::npos; }, 10000)) << textOf(status);
 

@@ -17,6 +17,7 @@
 #include "koval32.h"
 #include "probe_runner.h"
 #include "program_driver.h"
+#include "program_pictures.h"
 #include "program_operator.h"
 
 using namespace program_driver;
@@ -31,38 +32,6 @@ bool imageSize(const std::string& path, int* width, int* height) {
     *width = source.width;
     *height = source.height;
     return true;
-}
-
-// An output picture as 32-bit pixels (blue, green, red, alpha).
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-    static uint32_t rgb(uint32_t p) { return p & 0xFFFFFF; }
-    static int alpha(uint32_t p) { return int(p >> 24); }
-};
-
-bool readPicture(const std::string& path, Picture* out) {
-    ImageSourceRecord source{};
-    source.form = KV_FORM_TAG;
-    std::snprintf(source.path, sizeof source.path, "%s", path.c_str());
-    if (kvConvert(&source, nullptr) != KV_OK || !source.width || !source.height) return false;
-    out->width = source.width;
-    out->height = source.height;
-    out->pixels.assign(size_t(out->width) * size_t(out->height), 0);
-    struct { int32_t stride, rows; } span{out->width * 4, out->height};
-    ImageTargetRecord target{};
-    target.form = KV_FORM_TAG;
-    target.pixelFormat = 0x0600;
-    target.width = uint16_t(out->width);
-    target.rows = uint16_t(out->height);
-    target.bitsPerPixel = 32;
-    target.rowAddress = kvPinPointer(out->pixels.data());
-    target.rowSpan = kvPinPointer(&span);
-    const int r = kvConvert(&source, &target);
-    kvUnpinPointer(target.rowAddress);
-    kvUnpinPointer(target.rowSpan);
-    return r == KV_OK;
 }
 
 // What a take put on air: the rows that hold any text pixel, the rows of the solid
@@ -121,19 +90,6 @@ bool outputAboveFrame(const ProbeRun& run, HWND frame, DWORD limitMs) {
     return false;
 }
 
-// The program started in a fresh work folder whose settings add the given
-// configuration lines to the picture folder "frames"; its frame once the page
-// engine runs (none when it did not start).
-HWND startWithPictures(ProbeRun& run, const std::string& configuration) {
-    run.program = ProbeRun::besideTests("titledesk.exe");
-    run.env = {{"TD_TUNDRA_ANSWER", "7"}};  // every question answered No
-    const std::string frames = run.dir.file("frames");
-    std::filesystem::create_directory(frames);
-    run.put("velmor.ini", "[Configuration]\n" + configuration + "JrxFrameFolder=" + frames + "\n");
-    if (!run.start()) return nullptr;
-    HWND frame = waitForFrame(run, 60000);
-    return frame && wakeWindows(frame, 60000) ? frame : nullptr;
-}
 
 }  // namespace
 
