@@ -8,21 +8,25 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "bridge_families.h"
 #include "td_testsupport.h"
+#include "tundra32_dialogs.h"
 
 namespace {
 
 ComponentNotify g_plugin = nullptr;
 std::vector<uint32_t> g_codes;
 std::vector<void*> g_data;
+std::vector<uint32_t> g_flags;
 
 // Between the bridge and the plug-in: every code it is sent, then its answer.
 intptr_t logged(ComponentInstance* self, ComponentInstance* partner, uint32_t code, uint32_t flags, void* data) {
     g_codes.push_back(code);
     g_data.push_back(data);
+    g_flags.push_back(flags);
     return g_plugin(self, partner, code, flags, data);
 }
 
@@ -107,6 +111,18 @@ TEST(BridgePaintPlugin, OpensItsViewWithThePaletteAndPanelAndDetachesCleanly) {
     char title[64] = {};
     GetWindowTextA(child, title, sizeof title);
     EXPECT_STREQ(title, "Velmora Emblemkit");
+
+    // Export of "Paint Document as Image" (entry 2 of 15: item 3017) into a file
+    // chosen in the image endpoint's dialog.
+    const std::string picture = work.file("document.png");
+    TundraScriptImageDialog(picture.c_str());
+    g_codes.clear();
+    g_flags.clear();
+    EMB_Dlg(hostDialog, WM_COMMAND, 3017, 0);
+    EXPECT_EQ(g_codes, std::vector<uint32_t>({CN_EXCHANGE}));
+    EXPECT_EQ(g_flags, std::vector<uint32_t>({EXCHANGE_STEP_PREPARE | EXCHANGE_STEP_CREATE | EXCHANGE_STEP_END}))
+        << "the plug-in gives its composite";
+    EXPECT_NE(GetFileAttributesA(picture.c_str()), INVALID_FILE_ATTRIBUTES) << "the export wrote nothing";
 
     g_codes.clear();
     HINSTANCE module = static_cast<HINSTANCE>(inst->module);

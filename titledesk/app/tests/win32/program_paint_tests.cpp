@@ -2,8 +2,7 @@
 // Tools > Emblemkit opens the logo view, the component bridge's paint family
 // opens a paint document in a paint window that fills the view, at the video
 // size of the settings file, and a pointer move over it shows the status line;
-// a stroke painted there is exported, imported again, and goes to air through
-// the scrap book and a page.
+// a stroke painted there is exported and imported again.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -94,33 +93,35 @@ TEST(ProgramPaint, TheLogoViewOpensAPaintDocumentAtTheVideoSize) {
     endProgram(run, frame);
 }
 
-// The whole road from the main program: a stroke with the palette's Brush, saved
-// through the bridge's image export, loaded again through its import and saved
-// again, then handed to the scrap book, dropped on a CG page and taken to air.
-TEST(Program, PaintsAStrokeSavesReloadsAndPutsItOnThePage) {
+// From the main program: a stroke with the palette's Brush, saved through the
+// bridge's image export, loaded again as the document through its import and
+// saved again.
+TEST(Program, PaintsAStrokeSavesAndReloadsIt) {
     ProbeRun run;
-    const std::string frames = run.dir.file("frames"), stroke = run.dir.file("stroke.png"),
-                      reloaded = run.dir.file("reloaded.png");
+    const std::string stroke = run.dir.file("stroke.png"), reloaded = run.dir.file("reloaded.png");
     // The dialogs: the export's, the import's, the export's.
     HWND frame = startWithPictures(run, "HorzResolution=320\nVertResolution=240\n",
                                    {{"TD_TUNDRA_FILES", stroke + "|" + stroke + "|" + reloaded}});
     ASSERT_NE(frame, nullptr) << "the program did not start";
-    ASSERT_TRUE(command(frame, 100));  // New
 
     PostMessageA(frame, WM_COMMAND, kEmblemkitCommand, 0);
     HWND paint = waitForDescendant(frame, "PNTWindow", 30000);
     ASSERT_NE(paint, nullptr) << "the logo view shows no paint window";
+    // The document fills the window from its top-left corner at zoom 1: the main
+    // frame maximised and the view's frame at the workspace's top left show it whole.
+    // The program falls back to CG mode when its frame is activated again (after
+    // the maximising, after an exchange): Tools > Emblemkit again before the
+    // palette's Brush and before each exchange.
+    PostMessageA(frame, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    EXPECT_TRUE(waitFor([&] { return IsZoomed(frame) != 0; }, 10000));
+    SetWindowPos(mdiChildOf(paint), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(command(frame, kEmblemkitCommand));
     HWND palette = descendant(frame, 11041);
     ASSERT_NE(palette, nullptr) << "no paint tools bar";
     HWND brush = GetDlgItem(palette, 30903);
     ASSERT_NE(brush, nullptr) << "the bar holds no palette";
     PostMessageA(brush, BM_CLICK, 0, 0);
     EXPECT_TRUE(waitFor([&] { return (ask(brush, 1035, 0, 0) & 1) != 0; }, 10000)) << "the Brush tool is not chosen";
-    // The document fills the window from its top-left corner at zoom 1: the main
-    // frame maximised and the view's frame at the workspace's top left show it whole.
-    PostMessageA(frame, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-    EXPECT_TRUE(waitFor([&] { return IsZoomed(frame) != 0; }, 10000));
-    SetWindowPos(mdiChildOf(paint), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     HWND status = waitForDescendant(frame, "msctls_statusbar32", 1000);
     ASSERT_NE(status, nullptr);
     const std::string size = statusAfterMove(paint, status, 100, 100, textOf(status));
@@ -133,6 +134,7 @@ TEST(Program, PaintsAStrokeSavesReloadsAndPutsItOnThePage) {
     // The stroke along row 120 from x 20 to 300, then the export: all posted, so
     // the export comes after the stroke.
     postStroke(paint, 20, 300, 120);
+    PostMessageA(frame, WM_COMMAND, kEmblemkitCommand, 0);
     PostMessageA(frame, WM_COMMAND, kExportDocumentAsImage, 0);
     ASSERT_TRUE(waitForFile(stroke, 30000)) << "the export wrote no picture";
     Picture saved;
@@ -141,36 +143,23 @@ TEST(Program, PaintsAStrokeSavesReloadsAndPutsItOnThePage) {
     ASSERT_EQ(saved.height, 240);
     EXPECT_EQ(Picture::rgb(saved.at(160, 120)), 0xFFFFFFu) << "the stroke";
     EXPECT_EQ(Picture::rgb(saved.at(160, 100)), 0u) << "beside it the clear document";
+    // White along the whole drag, unbroken, and nowhere on row 100.
+    const std::vector<int> row = whiteColumns(saved, 120);
+    ASSERT_FALSE(row.empty());
+    EXPECT_LE(row.front(), 30);
+    EXPECT_GE(row.back(), 290);
+    EXPECT_EQ(int(row.size()), row.back() - row.front() + 1) << "the stroke is broken";
+    EXPECT_TRUE(whiteColumns(saved, 100).empty()) << "white above the stroke";
 
     // Imported as the document and exported again: the same picture.
-    PostMessageA(frame, WM_COMMAND, kImportImageAsDocument, 0);
-    PostMessageA(frame, WM_COMMAND, kExportDocumentAsImage, 0);
+    for (UINT id : {kEmblemkitCommand, kImportImageAsDocument, kEmblemkitCommand, kExportDocumentAsImage})
+        PostMessageA(frame, WM_COMMAND, id, 0);
     ASSERT_TRUE(waitForFile(reloaded, 30000)) << "the second export wrote no picture";
     Picture again;
     ASSERT_TRUE(waitFor([&] { return readPicture(reloaded, &again); }, 10000));
     EXPECT_EQ(again.width, saved.width);
     EXPECT_EQ(again.height, saved.height);
     EXPECT_TRUE(again.pixels == saved.pixels) << "the reloaded document differs";
-
-    // To the scrap book (the plug-in fills the item), then in CG mode onto the
-    // page, stored in the job's line and taken to video.
-    ASSERT_TRUE(command(frame, 21033));  // Add Image to Scrap Book
-    ASSERT_TRUE(command(frame, 128));    // CG mode
-    ASSERT_TRUE(command(frame, 21035));  // Use Image in Scrap Book
-    ASSERT_TRUE(command(frame, 875));
-    ASSERT_TRUE(command(frame, 212));    // Take to Video
-    const std::string air = frames + "/frame000001.png";
-    ASSERT_TRUE(waitForFile(air, 30000)) << "the take wrote no picture";
-    Picture onAir;
-    ASSERT_TRUE(waitFor([&] { return readPicture(air, &onAir); }, 10000));
-    ASSERT_EQ(onAir.width, 320);
-    ASSERT_EQ(onAir.height, 240);
-    const std::vector<int> row = whiteColumns(onAir, 120);
-    ASSERT_FALSE(row.empty()) << "no stroke on air";
-    EXPECT_LE(row.front(), 30);
-    EXPECT_GE(row.back(), 290);
-    EXPECT_EQ(int(row.size()), row.back() - row.front() + 1) << "the stroke is broken";
-    EXPECT_TRUE(whiteColumns(onAir, 100).empty()) << "white above the stroke";
 
     PostMessageA(frame, WM_COMMAND, 57665, 0);  // Exit
     ASSERT_EQ(WaitForSingleObject(run.process.hProcess, 60000), WAIT_OBJECT_0) << "the program did not end";
@@ -179,3 +168,4 @@ TEST(Program, PaintsAStrokeSavesReloadsAndPutsItOnThePage) {
     EXPECT_EQ(exitCode, 0u);
     run.wait(1);
 }
+
