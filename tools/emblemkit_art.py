@@ -41,6 +41,7 @@ def table():
     for k, code in enumerate((45, 46, 47, 48)):
         cursors[30694 + k] = (str(code), MARK_ALT, "cross")
     cursors[30689] = ("71", MARK_SHIFT, "cross")
+    cursors[30691] = ("", MARK_ALT, "drop")   # the Color page: deleting a chip
     return cursors
 
 

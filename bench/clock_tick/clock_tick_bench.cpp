@@ -16,7 +16,7 @@
 #include "layout_runtime.h"
 #include "page_pool.h"
 #include "row_store.h"
-#include "window/clock.h"
+#include "window/playout/clock.h"
 #include "wrenmix.h"
 #include "wrenmix_surface.h"
 

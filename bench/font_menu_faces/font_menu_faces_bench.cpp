@@ -18,7 +18,7 @@
 #include "layout_runtime.h"
 #include "window/engine_state.h"
 #include "window/strings.h"
-#include "window/style_samples.h"
+#include "window/specs/style_samples.h"
 #include "wrenmix.h"
 
 namespace {

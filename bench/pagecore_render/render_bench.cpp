@@ -63,10 +63,31 @@ template <class Change, class Draw> void measure(Mode m, Change&& change, Draw&&
     median = (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
 }
 
+// TD_BENCH_CHECKSUM set: a hash of the last frame's pixels (FNV-1a over each
+// row), so that two builds' pictures are compared where no PNG is written.
+void PrintChecksum(const char* build, const char* style, const Size& z, Mode m, const WrenImage* frame) {
+    uint64_t h = 14695981039346656037ull;
+    for (int y = 0; y < frame->height; ++y) {
+        const auto* row = reinterpret_cast<const unsigned char*>(frame->pixels) + static_cast<ptrdiff_t>(y) * frame->stride;
+        for (int i = 0; i < 4 * frame->width; ++i) h = (h ^ row[i]) * 1099511628211ull;
+    }
+    std::printf("CHECKSUM %s %s %dx%d %s %016llx\n", build, style, z.width, z.height, ModeName(m),
+                static_cast<unsigned long long>(h));
+    std::fflush(stdout);
+}
+
 // The engine's side: one style.
 void runOurs(const Size& z, Mode m, int font, bool extended, const char* pngFolder,
              const std::function<void(const WrenImage*, const std::string&)>& writePng) {
     const char* style = extended ? "extended" : "classic";
+    // TD_BENCH_FIRSTS=n first draws n pages of other heights (16 pixels apart,
+    // so that their characters are drawn anew) once each: a profile of the
+    // process is then mostly first frames.
+    if (const char* firsts = std::getenv("TD_BENCH_FIRSTS"))
+        for (int i = 1; i <= std::atoi(firsts); ++i) {
+            EnginePage other(Size{z.width, z.height - 16 * i}, font, extended);
+            other.render();
+        }
     {
         EnginePage warm(Size{z.width, z.height * 3 / 4}, font, extended);
         warm.render();
@@ -86,6 +107,7 @@ void runOurs(const Size& z, Mode m, int font, bool extended, const char* pngFold
         },
         [&] { page.render(); }, first, median);
     PrintResult(kBuild, "ours", style, z, m, first, median);
+    if (std::getenv("TD_BENCH_CHECKSUM")) PrintChecksum(kBuild, style, z, m, page.frame());
     if (pngFolder && writePng) writePng(page.frame(), std::string(pngFolder) + "/" + style);
 }
 

@@ -501,10 +501,6 @@ std::shared_ptr<const FinishedGlyph> MakeFinished(PainterTable& t) {
     auto f = std::make_shared<FinishedGlyph>();
     f->width = t.width;
     f->height = t.height;
-    f->pixelState = t.pixelState;
-    f->windowState = t.windowState;
-    f->rowFirst = t.rowFirst;
-    f->rowLast = t.rowLast;
     f->masks = t.masks;
     const size_t area = static_cast<size_t>(std::max(t.width, 0)) * static_cast<size_t>(std::max(t.height, 0));
     f->totals.assign(area, 0);
@@ -529,6 +525,12 @@ std::shared_ptr<const FinishedGlyph> MakeFinished(PainterTable& t) {
             }
         }
     f->lastOver = std::make_unique<std::atomic<uint64_t>[]>(f->blends.size());  // zero: no opaque pixel yet
+    // The table's states go to the finished character, which stands in for
+    // them from here on (moved: the buffers the layer read stay as they are).
+    f->pixelState = std::move(t.pixelState);
+    f->windowState = std::move(t.windowState);
+    f->rowFirst = std::move(t.rowFirst);
+    f->rowLast = std::move(t.rowLast);
     return f;
 }
 

@@ -167,10 +167,11 @@ public:
         }
         auto table = std::make_shared<Colours>();
         const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-        table->channels.resize(n * 4);
-        float* out = table->channels.data();
-        for (int32_t y = 0; y < h; ++y, out += 4 * static_cast<size_t>(w)) f.Row(y, w, out);
-        MakePalette(*table);
+        if (!MakePalette(f, w, h, *table)) {
+            table->channels.resize(n * 4);
+            float* out = table->channels.data();
+            for (int32_t y = 0; y < h; ++y, out += 4 * static_cast<size_t>(w)) f.Row(y, w, out);
+        }
         std::lock_guard<std::mutex> guard(lock_);
         if (index_.find(key) != index_.end()) return table;
         bytes_ += SizeOf(*table);
@@ -189,40 +190,58 @@ private:
         return (c.channels.size() + c.palette.size()) * sizeof(float) + c.entries.size();
     }
     // The palette form, when the colours (compared bit for bit) are few: a
-    // pixel's colour then takes one byte to read instead of sixteen.
-    static void MakePalette(Colours& c) {
-        const size_t n = c.channels.size() / 4;
+    // pixel's colour then takes one byte to read instead of sixteen, and the
+    // table one byte a pixel instead of sixteen. Made row by row; false when
+    // there are more than 256 colours (the caller keeps the channels instead).
+    static bool MakePalette(const RampFields& f, int32_t w, int32_t h, Colours& c) {
+        const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
         std::vector<uint8_t> entries(n);
         std::vector<float> palette;
+        std::vector<float> row(4 * static_cast<size_t>(w));
         // The colours seen, by their bits, in a table of twice the palette's
         // size (open addressing; -1: a free slot).
         constexpr size_t kSlots = 512;
         int16_t slot[kSlots];
         std::fill(slot, slot + kSlots, int16_t(-1));
         size_t seen = 0;
-        const float* p = c.channels.data();
-        for (size_t i = 0; i < n; ++i, p += 4) {
-            // Runs of one colour are common: the last entry is tried first.
-            if (i > 0 && std::memcmp(p, p - 4, 4 * sizeof(float)) == 0) {
-                entries[i] = entries[i - 1];
-                continue;
+        uint64_t last[2] = {};
+        size_t i = 0;
+        for (int32_t y = 0; y < h; ++y) {
+            f.Row(y, w, row.data());
+            const float* p = row.data();
+            for (int32_t x = 0; x < w; ++x, ++i, p += 4) {
+                // Colours compare by their bits, as two words (no library call a pixel).
+                uint64_t both[2];
+                std::memcpy(both, p, sizeof both);
+                // Runs of one colour are common: the last entry is tried first.
+                if (i > 0 && both[0] == last[0] && both[1] == last[1]) {
+                    entries[i] = entries[i - 1];
+                    continue;
+                }
+                last[0] = both[0];
+                last[1] = both[1];
+                uint32_t bits[4];
+                std::memcpy(bits, p, sizeof bits);
+                uint64_t hv = (uint64_t(bits[0]) << 32 | bits[1]) * 0x9E3779B97F4A7C15ull ^
+                              (uint64_t(bits[2]) << 32 | bits[3]) * 0xC2B2AE3D27D4EB4Full;
+                size_t at = static_cast<size_t>(hv >> 55);  // 9 bits
+                const auto differs = [&](int16_t entry) {
+                    uint64_t seen[2];
+                    std::memcpy(seen, &palette[4 * static_cast<size_t>(entry)], sizeof seen);
+                    return seen[0] != both[0] || seen[1] != both[1];
+                };
+                while (slot[at] >= 0 && differs(slot[at])) at = (at + 1) % kSlots;
+                if (slot[at] < 0) {
+                    if (seen == 256) return false;  // too many: the channels alone
+                    slot[at] = static_cast<int16_t>(seen++);
+                    palette.insert(palette.end(), p, p + 4);
+                }
+                entries[i] = static_cast<uint8_t>(slot[at]);
             }
-            uint32_t bits[4];
-            std::memcpy(bits, p, sizeof bits);
-            uint64_t h = (uint64_t(bits[0]) << 32 | bits[1]) * 0x9E3779B97F4A7C15ull ^
-                         (uint64_t(bits[2]) << 32 | bits[3]) * 0xC2B2AE3D27D4EB4Full;
-            size_t at = static_cast<size_t>(h >> 55);  // 9 bits
-            while (slot[at] >= 0 && std::memcmp(&palette[4 * static_cast<size_t>(slot[at])], p, 4 * sizeof(float)) != 0)
-                at = (at + 1) % kSlots;
-            if (slot[at] < 0) {
-                if (seen == 256) return;  // too many: the channels alone
-                slot[at] = static_cast<int16_t>(seen++);
-                palette.insert(palette.end(), p, p + 4);
-            }
-            entries[i] = static_cast<uint8_t>(slot[at]);
         }
         c.entries = std::move(entries);
         c.palette = std::move(palette);
+        return true;
     }
 
     static constexpr size_t kBudget = size_t(32) << 20;
@@ -269,7 +288,9 @@ void RampPainter::Prepare(int32_t w, int32_t h, double, double) {
 double RampPainter::ColorAt(uint32_t x, uint32_t y) {
     float ch[4];
     if (colours && x < static_cast<uint32_t>(coloursWidth) && y < static_cast<uint32_t>(coloursHeight)) {
-        const float* c = colours->channels.data() + (static_cast<size_t>(y) * static_cast<size_t>(coloursWidth) + x) * 4;
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(coloursWidth) + x;
+        const float* c = colours->entries.empty() ? colours->channels.data() + at * 4
+                                                  : colours->palette.data() + size_t(colours->entries[at]) * 4;
         red = c[0];
         green = c[1];
         blue = c[2];

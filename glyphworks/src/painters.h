@@ -46,10 +46,11 @@ public:
     double ColorAt(uint32_t x, uint32_t y) override;
     void Prepare(int32_t width, int32_t height, double fracX, double fracY) override;
     RampFields ramp;
-    // The four channels of every box pixel, shared by the painters of one
-    // ramp and box size (a ramp depends on nothing else); empty before Prepare.
-    // Where the box holds at most 256 different colours, also as a palette of
-    // them (four channels each) and a palette entry per pixel.
+    // The colours of every box pixel, shared by the painters of one ramp and
+    // box size (a ramp depends on nothing else); empty before Prepare. Where
+    // the box holds at most 256 different colours, a palette of them (four
+    // channels each) and a palette entry per pixel; otherwise the four
+    // channels of every pixel.
     struct Colours {
         std::vector<float> channels, palette;
         std::vector<uint8_t> entries;

@@ -14,6 +14,7 @@ struct Entry {
     uint64_t hash;
     std::vector<uint8_t> key;
     std::shared_ptr<const std::vector<uint8_t>> samples;  // the samples, then the extra bytes
+    uint64_t id;  // the key's DrawingKeyId number when kept with it, else 0
     size_t Bytes() const { return key.size() + samples->size(); }
 };
 using Memo = KeptEntries<Entry>;
@@ -94,13 +95,15 @@ bool SampleMemoFind(const SampleMemoKey& key, void* samples, size_t size, void* 
 }
 
 std::shared_ptr<const std::vector<uint8_t>> SampleMemoShare(const SampleMemoKey& key, size_t size, void* extra,
-                                                            size_t extraSize) {
+                                                            size_t extraSize, uint64_t* id) {
     Memo& m = memo();
     std::lock_guard<std::mutex> guard(m.lock);
+    if (id) *id = 0;
     if (extraSize && !extra) return nullptr;
     const Entry* e = findSized(m, key, size + extraSize);
     if (!e) return nullptr;
     if (extraSize) std::memcpy(extra, e->samples->data() + size, extraSize);
+    if (id) *id = e->id;
     return e->samples;
 }
 
@@ -117,10 +120,11 @@ void SampleMemoStore(const SampleMemoKey& key, const void* samples, size_t size,
     const auto* e = static_cast<const uint8_t*>(extra);
     std::vector<uint8_t> kept(b, b + size);
     if (extraSize) kept.insert(kept.end(), e, e + extraSize);
-    m.add(Entry{hash, key.bytes(), std::make_shared<const std::vector<uint8_t>>(std::move(kept))});
+    m.add(Entry{hash, key.bytes(), std::make_shared<const std::vector<uint8_t>>(std::move(kept)), 0});
 }
 
-void SampleMemoKeep(const SampleMemoKey& key, std::shared_ptr<const std::vector<uint8_t>> samplesAndExtra) {
+void SampleMemoKeep(const SampleMemoKey& key, std::shared_ptr<const std::vector<uint8_t>> samplesAndExtra,
+                    uint64_t id) {
     if (!samplesAndExtra) return;
     Memo& m = memo();
     const uint64_t hash = key.hash();
@@ -128,7 +132,7 @@ void SampleMemoKeep(const SampleMemoKey& key, std::shared_ptr<const std::vector<
     if (key.bytes().size() + samplesAndExtra->size() > m.budget / 4) return;  // no single entry takes the memo over
     auto old = findKey(m, hash, key.bytes());
     if (old != m.entries.end()) m.drop(old);
-    m.add(Entry{hash, key.bytes(), std::move(samplesAndExtra)});
+    m.add(Entry{hash, key.bytes(), std::move(samplesAndExtra), id});
 }
 
 void SampleMemoReset(size_t budgetBytes) { memo().lockedReset(budgetBytes); }

@@ -44,14 +44,19 @@ private:
 // `extraSize`) out; false when none are kept.
 bool SampleMemoFind(const SampleMemoKey& key, void* samples, size_t size, void* extra, size_t extraSize);
 // The kept samples themselves, shared (their first `size` bytes; the extra
-// bytes are copied out); null when none are kept. The buffer must not be written.
+// bytes are copied out); null when none are kept. The buffer must not be
+// written. When id is given, it gets the key's DrawingKeyId number kept with
+// the samples (0: none was).
 std::shared_ptr<const std::vector<uint8_t>> SampleMemoShare(const SampleMemoKey& key, size_t size, void* extra,
-                                                            size_t extraSize);
+                                                            size_t extraSize, uint64_t* id = nullptr);
 void SampleMemoStore(const SampleMemoKey& key, const void* samples, size_t size, const void* extra,
                      size_t extraSize);
 // Keeps a buffer of the samples followed by their extra bytes as it is, shared
-// (it must not be written after).
-void SampleMemoKeep(const SampleMemoKey& key, std::shared_ptr<const std::vector<uint8_t>> samplesAndExtra);
+// (it must not be written after), with the key's DrawingKeyId number (0: none),
+// which SampleMemoShare gives back so that a drawing found again needs no
+// second look-up of its key.
+void SampleMemoKeep(const SampleMemoKey& key, std::shared_ptr<const std::vector<uint8_t>> samplesAndExtra,
+                    uint64_t id = 0);
 // Drops every entry and sets the size the memo may reach (0: nothing is kept).
 void SampleMemoReset(size_t budgetBytes);
 

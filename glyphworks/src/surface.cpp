@@ -321,7 +321,8 @@ extern "C" int32_t FinishCharacter(GlyphSurface* s, int32_t mode, int32_t flags)
     bool maps = false;
     for (const Painter* p : table.slots) maps = maps || (p && p->needsMap);
     std::shared_ptr<const std::vector<uint8_t>> shared;
-    if (!maps) shared = SampleMemoShare(key, bytes, origin, sizeof origin);
+    uint64_t drawingId = 0;  // the key's number, when the memo kept it with the samples
+    if (!maps) shared = SampleMemoShare(key, bytes, origin, sizeof origin, &drawingId);
     // Samples drawn anew where no painter makes maps go into the memo as they
     // are (the buffer then holds the origin after them) and are shared from there.
     std::shared_ptr<std::vector<uint8_t>> drawn;
@@ -358,7 +359,8 @@ extern "C" int32_t FinishCharacter(GlyphSurface* s, int32_t mode, int32_t flags)
         origin[1] = g.originY;
         std::memcpy(drawn->data() + bytes, origin, sizeof origin);
         r.sharedSamples = drawn;
-        SampleMemoKeep(key, std::move(drawn));
+        drawingId = DrawingKeyId(key);
+        SampleMemoKeep(key, std::move(drawn), drawingId);
     } else if (SampleMemoFind(key, samples, bytes, origin, sizeof origin)) {
         g.originX = origin[0];
         g.originY = origin[1];
@@ -384,7 +386,7 @@ extern "C" int32_t FinishCharacter(GlyphSurface* s, int32_t mode, int32_t flags)
     table.mode = drawMode;
     BuildPainterMaps(g);
     // A soft shadow's map making may clear samples: the drawing no longer tells them.
-    if (!table.slots[kSoftShadowSlot]) r.drawingId = DrawingKeyId(key);
+    if (!table.slots[kSoftShadowSlot]) r.drawingId = drawingId ? drawingId : DrawingKeyId(key);
     g.painters = nullptr;  // the record owns the table now
     g.outline = nullptr;
     d->finished = true;

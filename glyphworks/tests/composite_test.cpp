@@ -455,6 +455,38 @@ TEST(DrawingKeyIds, OneNumberPerKeyNeverGivenTwice) {
     DrawingKeyIdsReset(size_t(32) << 20);
 }
 
+// Samples kept with their key's number give it back when shared again; samples
+// stored without one, another key's samples and a miss give none.
+TEST(DrawingKeyIds, KeptWithTheSamplesTheyNumber) {
+    auto key = [](int v) {
+        SampleMemoKey k;
+        std::vector<uint8_t> b(3000, uint8_t(v));
+        k.add(b.data(), b.size());
+        return k;
+    };
+    SampleMemoReset(size_t(1) << 20);
+    const uint64_t id = DrawingKeyId(key(1));
+    auto samples = std::make_shared<std::vector<uint8_t>>(64 + 8, uint8_t(9));
+    SampleMemoKeep(key(1), samples, id);
+    const uint8_t stored[64] = {};
+    const int32_t origin[2] = {3, 4};
+    SampleMemoStore(key(2), stored, sizeof stored, origin, sizeof origin);
+    struct Case {
+        int key;
+        bool found;
+        uint64_t id;
+    } cases[] = {{1, true, id}, {2, true, 0}, {3, false, 0}};
+    for (const Case& c : cases) {
+        int32_t extra[2] = {};
+        uint64_t got = 99;
+        const auto shared = SampleMemoShare(key(c.key), 64, extra, sizeof extra, &got);
+        EXPECT_EQ(shared != nullptr, c.found) << c.key;
+        EXPECT_EQ(got, c.id) << c.key;
+    }
+    EXPECT_EQ(DrawingKeyId(key(1)), id);
+    SampleMemoReset(size_t(64) << 20);
+}
+
 // The window states against their rule: a pixel's window surely holds mask v
 // when the pixel and its four neighbours (nothing beyond the box) each hold v
 // in all 16 samples; the row spans cover every window that may hold samples.

@@ -7,6 +7,7 @@
 // by its nearest face, not synthesised.
 #include "td_fonts.h"
 
+#include "font_families.h"
 #include "glw_core.h"
 
 #include <ft2build.h>
@@ -30,6 +31,13 @@
 namespace td_test {
 namespace {
 
+// The engine's list entry and the library's are one record.
+static_assert(sizeof(FontDescriptor) == sizeof(GlwFontDescriptor) &&
+              offsetof(FontDescriptor, library) == offsetof(GlwFontDescriptor, fileIndex) &&
+              offsetof(FontDescriptor, code) == offsetof(GlwFontDescriptor, code) &&
+              offsetof(FontDescriptor, metric1) == offsetof(GlwFontDescriptor, ascent) &&
+              offsetof(FontDescriptor, kind) == offsetof(GlwFontDescriptor, kind));
+
 constexpr int kMaxSize = 2048;
 constexpr uint32_t kLibraryTag = 0x46540000u;
 constexpr uint32_t kPolygonType = 24;
@@ -41,12 +49,8 @@ struct Face {
     bool bold = false, italic = false;
 };
 
-struct Family {
-    std::string name;
-    uint16_t styles = 0;
-    uint16_t code = 0;
-    uint16_t fileIndex = 0;
-    int16_t ascent = 0, descent = 0;
+// The product's family record, with the faces that serve its styles.
+struct Family : glw::FontFamily {
     std::vector<Face> faces;
 };
 
@@ -86,12 +90,7 @@ Font* font(uint32_t handle) {
     return it == g_lib->fonts.end() ? nullptr : it->second.get();
 }
 
-int findFamily(const Library& l, const char* name) {
-    if (!name) return -1;
-    for (size_t i = 0; i < l.families.size(); ++i)
-        if (glw::NameEqualsNoCase(l.families[i].name, name)) return int(i);
-    return -1;
-}
+int findFamily(const Library& l, const char* name) { return glw::FindFamily(l.families, name); }
 
 // Byte codes are characters of the Western code page, as the library takes them.
 uint32_t toUnicode(uint32_t code) {
@@ -417,38 +416,18 @@ int32_t getVersion(int32_t, int32_t, int32_t which, void* out) {
 
 int32_t getFontList(FontDescriptor* out) {
     std::lock_guard<std::recursive_mutex> g(g_lock);
-    if (!g_lib) return 0;
-    int32_t n = int32_t(g_lib->families.size());
-    if (!out) return n;
-    for (int32_t i = 0; i < n; ++i) {
-        const Family& f = g_lib->families[size_t(i)];
-        FontDescriptor& d = out[i];
-        std::memset(&d, 0, sizeof d);
-        std::strncpy(d.name, f.name.c_str(), 113);
-        std::memcpy(d.library, &f.fileIndex, 2);
-        d.code = f.code;
-        d.styles = f.styles;
-        d.metric1 = f.ascent;
-        d.metric2 = f.descent;
-        d.kind = 1;
-    }
-    return n;
+    return g_lib ? glw::FillFontList(g_lib->families, reinterpret_cast<GlwFontDescriptor*>(out)) : 0;
 }
 
 int32_t getFontStyles(const char* name) {
     std::lock_guard<std::recursive_mutex> g(g_lock);
-    int i = g_lib ? findFamily(*g_lib, name) : -1;
-    return i < 0 ? 0 : g_lib->families[size_t(i)].styles;
+    return g_lib ? glw::FamilyStyles(g_lib->families, name) : 0;
 }
 
 char* getDisplayName(const char* name, int32_t, char* buffer) {
-    if (!buffer) return buffer;
     std::lock_guard<std::recursive_mutex> g(g_lock);
-    int i = g_lib ? findFamily(*g_lib, name) : -1;
-    const char* s = i >= 0 ? g_lib->families[size_t(i)].name.c_str() : (name ? name : "");
-    std::strncpy(buffer, s, 127);
-    buffer[127] = 0;
-    return buffer;
+    static const std::vector<Family> kNone;
+    return glw::FamilyDisplayName(g_lib ? g_lib->families : kNone, name, buffer);
 }
 
 uint32_t openFont(uint32_t library, const char* name, int32_t sizeCode, int32_t style) {

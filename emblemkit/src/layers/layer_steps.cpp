@@ -163,18 +163,28 @@ void PrivateLayerManager::recordDelete(int32_t index) {
 void PrivateLayerManager::recordReplace(int32_t index, const WrenImage* image) {
     const int32_t remembered = active_;
     DetachEngine(active_);
-    std::vector<uint8_t> step;
-    appendWord(step, layer_steps::kReplaceImage);
-    appendWord(step, index);
-    appendWord(step, int32_t(LayerSnapshotSize(index)));
+    // The step is written once, straight into the buffer the undo history takes
+    // over: a layer's pixels are megabytes, so no growing and no second copy.
+    const int64_t snapshot = LayerSnapshotSize(index);
     const int64_t pixels = int64_t(image->width) * image->height * 4;
-    if (appendSnapshot(step, index) && int64_t(step.size()) + 8 + pixels <= INT32_MAX) {
-        appendWord(step, image->width);
-        appendWord(step, image->height);
-        const size_t at = step.size();
-        step.resize(at + size_t(pixels));
-        ImageToRaw(step.data() + at, image);
-        push(step, true);
+    const int64_t size = 12 + snapshot + 8 + pixels;
+    auto* step = snapshot > 0 && size <= INT32_MAX ? static_cast<uint8_t*>(std::malloc(size_t(size))) : nullptr;
+    if (step) {
+        putWord(step, layer_steps::kReplaceImage);
+        putWord(step + 4, index);
+        putWord(step + 8, int32_t(snapshot));
+        uint8_t* at = step + 12 + snapshot;
+        putWord(at, image->width);
+        putWord(at + 4, image->height);
+        if (WriteLayerSnapshot(index, step + 12, snapshot) == snapshot) {
+            if (image->pixels)
+                ImageToRaw(at + 8, image);
+            else
+                std::memset(at + 8, 0, size_t(pixels));
+            undo_.PushStepOwned(step, int32_t(size));
+        } else {
+            std::free(step);
+        }
     }
     active_ = remembered;
 }

@@ -14,6 +14,7 @@
 #include "component.h"
 #include "corvane_mask.h"
 #include "emblemkit_resources.h"
+#include "colour_chips_exchange.h"
 #include "exchange.h"
 #include "paint_context_tessel.h"
 #include "paint_driver.h"
@@ -82,6 +83,7 @@ intptr_t attach(ComponentInstance* app, ComponentInstance* host) {
     const auto* dir = reinterpret_cast<const char*>(askHost(host, app, 3));
     gHasProgramDir = dir != nullptr;
     gProgramDir = dir ? dir : "";
+    SetPaintProgramDirectory(dir);
     SetPaintSettingsPath(reinterpret_cast<const char*>(askHost(host, app, 0)));
     return 1;
 }
@@ -257,6 +259,10 @@ intptr_t exchange(ComponentInstance* app, uint32_t flags, void* data) {
         if (!runStep(app, driver, plan.image, local)) result = 0;
         if (!runStep(app, driver, plan.stream, local)) result = 0;
     }
+    // The colour chips travel as a byte stream, from and into the Color page's list.
+    if (PaintDocumentPair* pair = pairOf(app); pair && pair->context && (flags & EXCHANGE_STEP_TRANSFER))
+        PaintChipsExchange(pair->context, local.format.format, (flags & EXCHANGE_STEP_RECEIVER) != 0,
+                           static_cast<StolidStream*>(local.data));
     if (plan.answersZero) result = 0;
     NormaliseExchangeRecord(data, &local);
     return result;

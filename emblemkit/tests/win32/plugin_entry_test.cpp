@@ -17,6 +17,7 @@
 #include "component.h"
 #include "datakeep.h"
 #include "exchange.h"
+#include "stolid.h"
 #include "td_testsupport.h"
 #include "tundra32.h"
 #include "tundra32_dialogs.h"
@@ -388,4 +389,35 @@ TEST_F(PluginEntry, ThePaintDocumentGoesIntoADatabaseAndBack) {
     EXPECT_EQ(loaded->width, 40);
     EXPECT_EQ(loaded->height, 30);
     EXPECT_EQ(WrenImagePixel(loaded.get(), 20, 15), 0xFFFF0000u);
+}
+
+// The colour chips as a byte stream: out of the Color page's list (4 + 10 bytes a
+// chip) and back in, replacing it (saved to the chips file in the program
+// folder) or appended to it.
+TEST_F(PluginEntry, ColourChipsGoOutAndComeBackAsAStream) {
+    constexpr uint32_t kChips = 0x2FE00002u, kChipsAppend = 0x2FE00004u;
+    ASSERT_NO_FATAL_FAILURE(openView());
+    const std::string stream = work.file("chips.stream");
+    auto out = [&] {
+        StolidStream* s = bfOpenFile(stream.c_str(), BF_MODE_WRITE);
+        EXPECT_EQ(exchange(EXCHANGE_STEP_TRANSFER, kChips, s), 1);
+        bfDestroy(s);
+        return slurp(stream);
+    };
+    auto in = [&](uint32_t format) {
+        StolidStream* s = bfOpenFile(stream.c_str(), BF_MODE_READ);
+        EXPECT_EQ(exchange(EXCHANGE_STEP_RECEIVER | EXCHANGE_STEP_TRANSFER, format, s), 1);
+        bfDestroy(s);
+    };
+    EXPECT_EQ(out().size(), 4u + 10 * 75) << "the 75 default chips";
+
+    // Two chips, red and blue, in: they replace the list and are saved.
+    const std::string two("\0\1\0\2" "\0\0\xFF\0\0\0\0\0\0\0" "\0\0\0\0\0\0\xFF\0\0\0", 24);
+    std::ofstream(stream, std::ios::binary) << two;
+    in(kChips);
+    EXPECT_EQ(slurp(work.file("velpaint.colors")), std::string("\2\0\0\0" "\xFF\0\0\0" "\0\0\xFF\0", 12));
+    EXPECT_EQ(out(), two) << "what went in comes out again";
+    in(kChipsAppend);
+    EXPECT_EQ(out().size(), 4u + 10 * 4);
+    EXPECT_EQ(slurp(work.file("velpaint.colors")).size(), 4u + 4 * 4);
 }

@@ -28,6 +28,14 @@ void CorvanePlaneFree(struct CorvanePlane* plane);
 // NULL object, a channel outside 0-3 or an image that cannot be locked.
 int32_t CorvaneChannelToPlane(struct CorvanePlane* plane, struct WrenImage* image, int32_t channel);
 int32_t CorvanePlaneToChannel(struct WrenImage* image, const struct CorvanePlane* plane, int32_t channel);
+// 326, 327, 328: writes the plane into the red, green or blue channel of the image
+// (the same as 325 with channel 2, 1 or 0).
+int32_t CorvanePlaneToRed(struct WrenImage* image, const struct CorvanePlane* plane);
+int32_t CorvanePlaneToGreen(struct WrenImage* image, const struct CorvanePlane* plane);
+int32_t CorvanePlaneToBlue(struct WrenImage* image, const struct CorvanePlane* plane);
+// 20: the library's background colour, the pixel an empty picture is cleared to
+// (opaque black).
+uint32_t CorvaneBackgroundColour(void);
 // Planes over one another: every operation on two planes works over their
 // common area from the top-left corner. Rectangles are left, top, right,
 // bottom with right and bottom exclusive.

@@ -29,6 +29,8 @@ struct CorvaneView {
     struct CorvaneOverlay* overlays;  // grid and rectangle overlays, drawn over the image
     int32_t overlayCount;
     int32_t nextOverlayId;
+    uint32_t* drawPixels;      // the view's own drawing buffer, kept from one draw to the next
+    int64_t drawCapacity;      // its size in pixels
 };
 
 // An overlay: kind 1 a grid every `spacing` image pixels, kind 2 the outline of
@@ -128,6 +130,11 @@ int32_t CorvaneViewWindowToImageF(const struct CorvaneView* view, double* x, dou
 // window area from (left, top), width x height, rows `stride` bytes apart.
 void CorvaneViewRender(const struct CorvaneView* view, uint32_t* pixels, int32_t width, int32_t height,
                        int32_t stride, int32_t left, int32_t top);
+// 1 when what the view draws in the window area [left, right) x [top, bottom)
+// does not depend on what lies under it: the checkerboard or the alpha view is
+// on, or every image pixel shown there is opaque.
+int32_t CorvaneViewCoversOpaque(const struct CorvaneView* view, int32_t left, int32_t top, int32_t right,
+                                int32_t bottom);
 // Sets the window size that zooming centres on (what attaching does).
 void CorvaneViewSetClientSize(struct CorvaneView* view, int32_t width, int32_t height);
 

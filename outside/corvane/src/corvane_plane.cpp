@@ -72,6 +72,12 @@ int32_t CorvanePlaneToChannel(WrenImage* image, const CorvanePlane* plane, int32
     });
 }
 
+int32_t CorvanePlaneToRed(WrenImage* image, const CorvanePlane* plane) { return CorvanePlaneToChannel(image, plane, 2); }
+int32_t CorvanePlaneToGreen(WrenImage* image, const CorvanePlane* plane) { return CorvanePlaneToChannel(image, plane, 1); }
+int32_t CorvanePlaneToBlue(WrenImage* image, const CorvanePlane* plane) { return CorvanePlaneToChannel(image, plane, 0); }
+
+uint32_t CorvaneBackgroundColour(void) { return 0xFF000000u; }
+
 uint32_t CorvaneMixPixels(uint32_t from, uint32_t to, double fraction) { return mix(from, to, fixedFraction(fraction)); }
 
 int32_t CorvaneMixImages(WrenImage* target, WrenImage* from, double fraction) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "corvane_view_list.h"
 
@@ -102,6 +103,7 @@ void CorvaneViewDestroy(CorvaneView* view) {
     CorvaneViewListed(view, false);
     WrenImageFree(view->image);
     std::free(view->overlays);
+    std::free(view->drawPixels);
     std::free(view);
 }
 
@@ -358,31 +360,87 @@ void CorvaneViewRender(const CorvaneView* view, uint32_t* pixels, int32_t width,
     CorvaneViewImageRect(view, r);
     const int x0 = std::max(r[0], left), x1 = std::min(r[2], left + width);
     const int y0 = std::max(r[1], top), y1 = std::min(r[3], top + height);
+    if (x0 >= x1 || y0 >= y1) return;
     const double zx = zoomX(view), zy = zoomY(view);
     const bool average = view->smoothing && (zx < 1 || zy < 1);
     // Image column of a window position, limited to the image.
     auto column = [&](double wx) { return std::clamp(int(std::floor((wx - view->offsetX) / zx)), 0, im->width - 1); };
     auto row = [&](double wy) { return std::clamp(int(std::floor((wy - view->offsetY) / zy)), 0, im->height - 1); };
-    for (int wy = y0; wy < y1; ++wy) {
-        auto* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + ptrdiff_t(wy - top) * stride);
-        const int iy = row(wy + 0.5);
-        const int iy0 = row(wy), iy1 = row(wy + 1 - 1e-9) + 1;
-        for (int wx = x0; wx < x1; ++wx) {
-            uint32_t p;
-            if (average)
-                p = boxMean(im, column(wx), iy0, column(wx + 1 - 1e-9) + 1, iy1);
-            else
-                p = imageRow(im, iy)[column(wx + 0.5)];
-            if (view->showAlpha) p = alphaAsGrey(p);
-            uint32_t& d = out[wx - left];
-            const uint32_t under = view->checkerboard
-                                       ? (((wx >> kCheckerShift) + (wy >> kCheckerShift)) & 1 ? kCheckerDark : kCheckerLight)
-                                       : d;
-            d = over(p, under);
-            for (int32_t o = 0; o < view->overlayCount; ++o)
-                if (onOverlay(view, view->overlays[o], wx, wy)) d = over(view->overlays[o].colour, d);
+    // The image columns of each window column, worked out once for all rows:
+    // the column under its centre, or the span it covers when averaging.
+    const int n = x1 - x0;
+    std::vector<int32_t> columns(size_t(average ? 2 * n : n));
+    for (int i = 0; i < n; ++i) {
+        const int wx = x0 + i;
+        if (average) {
+            columns[2 * i] = column(wx);
+            columns[2 * i + 1] = column(wx + 1 - 1e-9) + 1;
+        } else {
+            columns[i] = column(wx + 0.5);
         }
     }
+    // Options read once: the stores into the pixels could alias them.
+    const bool overlays = view->overlayCount > 0, checkerboard = view->checkerboard, showAlpha = view->showAlpha;
+    for (int wy = y0; wy < y1; ++wy) {
+        auto* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + ptrdiff_t(wy - top) * stride) +
+                    (x0 - left);
+        const uint32_t* source = imageRow(im, row(wy + 0.5));
+        const int iy0 = row(wy), iy1 = row(wy + 1 - 1e-9) + 1;
+        const int checkerRow = wy >> kCheckerShift;
+        if (!average && !overlays && !showAlpha) {
+            // The common case on its own: one image pixel per window pixel.
+            // Opaque and clear pixels, the most of a picture, need no blend.
+            for (int i = 0; i < n; ++i) {
+                const uint32_t p = source[columns[i]], alpha = p >> 24;
+                if (alpha == 255) {
+                    out[i] = p;
+                } else if (checkerboard) {
+                    const uint32_t under = (((x0 + i) >> kCheckerShift) + checkerRow) & 1 ? kCheckerDark : kCheckerLight;
+                    out[i] = alpha ? over(p, under) : under;
+                } else if (alpha) {
+                    out[i] = over(p, out[i]);
+                }
+            }
+            continue;
+        }
+        for (int i = 0; i < n; ++i) {
+            const int wx = x0 + i;
+            uint32_t p = average ? boxMean(im, columns[2 * i], iy0, columns[2 * i + 1], iy1) : source[columns[i]];
+            if (showAlpha) p = alphaAsGrey(p);
+            uint32_t& d = out[i];
+            d = over(p, !checkerboard ? d : ((wx >> kCheckerShift) + checkerRow) & 1 ? kCheckerDark : kCheckerLight);
+            if (overlays)
+                for (int32_t o = 0; o < view->overlayCount; ++o)
+                    if (onOverlay(view, view->overlays[o], wx, wy)) d = over(view->overlays[o].colour, d);
+        }
+    }
+}
+
+int32_t CorvaneViewCoversOpaque(const CorvaneView* view, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    if (!view || view->checkerboard || view->showAlpha) return 1;
+    const WrenImage* im = view->image;
+    if (!im->pixels || im->width <= 0 || im->height <= 0) return 1;
+    int32_t r[4];
+    CorvaneViewImageRect(view, r);
+    left = std::max(left, r[0]);
+    top = std::max(top, r[1]);
+    right = std::min(right, r[2]);
+    bottom = std::min(bottom, r[3]);
+    if (left >= right || top >= bottom) return 1;
+    // Every image pixel a window pixel of the area shows: the one under its
+    // centre, or all it covers when averaging (as the drawing picks them).
+    const double zx = zoomX(view), zy = zoomY(view);
+    const bool average = view->smoothing && (zx < 1 || zy < 1);
+    auto column = [&](double wx) { return std::clamp(int(std::floor((wx - view->offsetX) / zx)), 0, im->width - 1); };
+    auto row = [&](double wy) { return std::clamp(int(std::floor((wy - view->offsetY) / zy)), 0, im->height - 1); };
+    const double first = average ? 0 : 0.5, last = average ? 1e-9 : 0.5;
+    const int c0 = column(left + first), c1 = column(right - last), r0 = row(top + first), r1 = row(bottom - last);
+    for (int y = r0; y <= r1; ++y) {
+        const uint32_t* p = imageRow(im, y);
+        for (int x = c0; x <= c1; ++x)
+            if ((p[x] >> 24) != 255) return 0;
+    }
+    return 1;
 }
 
 }  // extern "C"

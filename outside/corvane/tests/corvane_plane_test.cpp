@@ -78,6 +78,14 @@ TEST(CorvanePlane, ChannelsThroughAPlane) {
     ASSERT_EQ(CorvanePlaneToChannel(one.im, p, 2), 1);
     EXPECT_EQ(one.at(0, 0), 0x11993344u);
     EXPECT_EQ(one.at(1, 0), 0x11983344u);
+    // Red, green and blue by name: a grey picture of the plane, alpha kept.
+    ASSERT_EQ(CorvanePlaneToRed(one.im, p), 1);
+    ASSERT_EQ(CorvanePlaneToGreen(one.im, p), 1);
+    ASSERT_EQ(CorvanePlaneToBlue(one.im, p), 1);
+    EXPECT_EQ(one.at(0, 0), 0x11999999u);
+    EXPECT_EQ(one.at(1, 0), 0x11989898u);
+    EXPECT_EQ(CorvanePlaneToRed(nullptr, p), 0);
+    EXPECT_EQ(CorvaneBackgroundColour(), 0xFF000000u);
 
     EXPECT_EQ(CorvaneChannelToPlane(p, src.im, 4), 0);
     EXPECT_EQ(CorvanePlaneToChannel(dst.im, p, -1), 0);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "corvane_still_seam.h"
-#include "jrx32_files.h"
+#include "page_image_reader.h"
 #include "td_testsupport.h"
 
 namespace {

@@ -104,6 +104,43 @@ TEST(CorvaneView, RenderBlendsTheZoomedImageOverTheCanvasOnly) {
     CorvaneViewDestroy(v);
 }
 
+// Whether a draw can do without what lies under it: the checkerboard and the
+// alpha view cover it whole, otherwise every image pixel shown must be opaque.
+TEST(CorvaneView, CoversOpaqueOnlyWhereNothingShowsThrough) {
+    Img img(4, 4, 0xFF102030u);
+    img.at(3, 3) = 0x80102030u;  // one translucent pixel in the corner
+    CorvaneView* v = CorvaneViewCreate(img.im);
+    CorvaneViewSetClientSize(v, 8, 8);
+    CorvaneViewSetZoom(v, 2);  // the image covers the whole window
+    struct Case {
+        int32_t checkerboard, showAlpha, area[4], covers;
+    };
+    const Case cases[] = {
+        {1, 0, {0, 0, 8, 8}, 1},   // the checkerboard under everything
+        {0, 1, {0, 0, 8, 8}, 1},   // the alpha as opaque grey
+        {0, 0, {0, 0, 6, 6}, 1},   // the opaque part only
+        {0, 0, {0, 0, 8, 8}, 0},   // the translucent pixel shows there
+        {0, 0, {6, 6, 7, 7}, 0},   // and there alone
+        {0, 0, {20, 20, 30, 30}, 1},  // beside the image: nothing drawn
+    };
+    for (const Case& c : cases) {
+        CorvaneViewSetCheckerboard(v, c.checkerboard);
+        CorvaneViewShowAlpha(v, c.showAlpha);
+        EXPECT_EQ(CorvaneViewCoversOpaque(v, c.area[0], c.area[1], c.area[2], c.area[3]), c.covers)
+            << c.checkerboard << c.showAlpha << " " << c.area[0] << "," << c.area[1];
+    }
+    CorvaneViewSetSmoothing(v, 1);
+    CorvaneViewSetZoom(v, 0.5);  // zoomed out a window pixel averages 2 x 2 image pixels
+    CorvaneViewShowAlpha(v, 0);
+    CorvaneViewSetCheckerboard(v, 0);
+    int32_t r[4];
+    CorvaneViewImageRect(v, r);
+    EXPECT_EQ(CorvaneViewCoversOpaque(v, r[0], r[1], r[0] + 1, r[1] + 1), 1);
+    EXPECT_EQ(CorvaneViewCoversOpaque(v, r[0] + 1, r[1] + 1, r[0] + 2, r[1] + 2), 0);
+    EXPECT_EQ(CorvaneViewCoversOpaque(nullptr, 0, 0, 1, 1), 1);
+    CorvaneViewDestroy(v);
+}
+
 TEST(CorvaneView, SmoothingAveragesWhenZoomedOut) {
     Img img(2, 2);
     img.at(0, 0) = 0xFFFF0000u;

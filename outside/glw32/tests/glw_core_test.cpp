@@ -1,3 +1,4 @@
+#include "font_families.h"
 #include "glw_core.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,78 @@ TEST(GlwChars, VerticalFormsBreaksAndAdvances) {
     EXPECT_EQ(glw::AdvanceForRecord(100000), 32767);
     EXPECT_TRUE(glw::NameEqualsNoCase("DejaVu Sans", "dejavu SANS"));
     EXPECT_FALSE(glw::NameEqualsNoCase("DejaVu Sans", "DejaVu Sans Mono"));
+}
+
+}  // namespace
+
+namespace {
+
+// The family table as the library and the host tests' stand-in both look it up.
+struct ServedFamily : glw::FontFamily {
+    int faces = 0;
+};
+
+std::vector<ServedFamily> twoFamilies() {
+    std::vector<ServedFamily> t(2);
+    t[0].name = "DejaVu Sans";
+    t[0].styles = GLW_STYLE_BOLD;
+    t[0].code = 1;
+    t[0].fileIndex = 3;
+    t[0].ascent = 1900;
+    t[0].descent = 480;
+    t[1].name = "Wide Latin";
+    t[1].kind = GLW_KIND_SYSTEM;
+    t[1].code = 7;  // a system family's code is not the library's to hand out
+    t[1].styles = GLW_STYLE_ITALIC | GLW_STYLE_BOLD;
+    return t;
+}
+
+TEST(GlwFamilies, NamesAreFoundWhateverTheirCase) {
+    const auto t = twoFamilies();
+    const struct {
+        const char* name;
+        int index;
+        int32_t styles;
+        const char* shown;
+    } cases[] = {
+        {"DejaVu Sans", 0, GLW_STYLE_BOLD, "DejaVu Sans"},
+        {"dejavu SANS", 0, GLW_STYLE_BOLD, "DejaVu Sans"},
+        {"WIDE LATIN", 1, GLW_STYLE_ITALIC | GLW_STYLE_BOLD, "Wide Latin"},
+        {"DejaVu", -1, 0, "DejaVu"},
+        {"", -1, 0, ""},
+        {nullptr, -1, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string label = c.name ? c.name : "(null)";
+        EXPECT_EQ(glw::FindFamily(t, c.name), c.index) << label;
+        EXPECT_EQ(glw::FamilyStyles(t, c.name), c.styles) << label;
+        char buffer[128];
+        std::memset(buffer, 'x', sizeof buffer);
+        EXPECT_EQ(glw::FamilyDisplayName(t, c.name, buffer), buffer);
+        EXPECT_STREQ(buffer, c.shown) << label;
+    }
+    EXPECT_EQ(glw::FamilyDisplayName(t, "DejaVu Sans", nullptr), nullptr);
+}
+
+TEST(GlwFamilies, TheListDescribesEachFamilyAndCutsLongNames) {
+    auto t = twoFamilies();
+    t[1].name = std::string(120, 'n');  // longer than a descriptor holds
+    EXPECT_EQ(glw::FillFontList(t, nullptr), 2);
+    GlwFontDescriptor d[2];
+    std::memset(d, 0xAB, sizeof d);
+    ASSERT_EQ(glw::FillFontList(t, d), 2);
+    EXPECT_STREQ(d[0].name, "DejaVu Sans");
+    EXPECT_EQ(d[0].fileIndex, 3);
+    EXPECT_EQ(d[0].code, 1);
+    EXPECT_EQ(d[0].styles, GLW_STYLE_BOLD);
+    EXPECT_EQ(d[0].ascent, 1900);
+    EXPECT_EQ(d[0].descent, 480);
+    EXPECT_EQ(d[0].kind, GLW_KIND_LIBRARY);
+    EXPECT_EQ(std::strlen(d[1].name), 113u);
+    EXPECT_EQ(d[1].fileIndex, 0xFFFF);
+    EXPECT_EQ(d[1].code, 0);
+    EXPECT_EQ(d[1].kind, GLW_KIND_SYSTEM);
+    for (uint8_t b : d[1].reserved) EXPECT_EQ(b, 0);
 }
 
 }  // namespace

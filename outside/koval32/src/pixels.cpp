@@ -6,7 +6,7 @@
 #include <map>
 
 #include "codec.h"
-#include "jrx32_files.h"
+#include "page_image_reader.h"
 #include "koval32.h"
 
 namespace kv {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "jrx32_files.h"
+#include "page_image_reader.h"
 #include "koval32.h"
 #include "td_testsupport.h"
 

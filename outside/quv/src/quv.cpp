@@ -40,6 +40,16 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
 }
 std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
 
+// Rounded to the nearest integer, halves away from zero, as std::llround gives
+// it, without the library call (made for every vertex and value-map pixel): the
+// fraction a value of less than 2^52 has beyond its integer part is exact.
+std::int64_t RoundHalfAway(double v) {
+    if (!(std::fabs(v) < 4503599627370496.0)) return std::llround(v);
+    const auto whole = static_cast<std::int64_t>(v);  // toward zero
+    const double part = v - static_cast<double>(whole);
+    return whole + (part >= 0.5 ? 1 : 0) - (part <= -0.5 ? 1 : 0);
+}
+
 constexpr double kSub = 256.0;       // fixed-point steps per sample
 constexpr double kLimit = 1048576.0;  // beyond this many samples a triangle is clipped first
 
@@ -263,8 +273,8 @@ private:
         if (width_ <= 0 || height_ <= 0) return;
         if (target == Target::Mask && !samples_) return;
         if (target == Target::Value && !valueMap_) return;
-        std::int64_t x[3] = {std::llround(a.x * kSub), std::llround(b.x * kSub), std::llround(c.x * kSub)};
-        std::int64_t y[3] = {std::llround(a.y * kSub), std::llround(b.y * kSub), std::llround(c.y * kSub)};
+        std::int64_t x[3] = {RoundHalfAway(a.x * kSub), RoundHalfAway(b.x * kSub), RoundHalfAway(c.x * kSub)};
+        std::int64_t y[3] = {RoundHalfAway(a.y * kSub), RoundHalfAway(b.y * kSub), RoundHalfAway(c.y * kSub)};
         double v[3] = {a.value, b.value, c.value};
         std::int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
         if (area == 0) return;
@@ -343,7 +353,7 @@ private:
                         w[k] = static_cast<double>(e0[k] + bias[k] - ey[k] * step * col);
                     // Edge k is opposite vertex (k + 2) % 3.
                     const double val = (w[1] * v[0] + w[2] * v[1] + w[0] * v[2]) / static_cast<double>(area);
-                    const int iv = std::clamp(static_cast<int>(std::lround(val)), 0, 255);
+                    const int iv = static_cast<int>(std::clamp<std::int64_t>(RoundHalfAway(val), 0, 255));
                     std::uint8_t& dst = line[col];
                     if (combine == Combine::Max) dst = static_cast<std::uint8_t>(std::max<int>(dst, iv));
                     else if (combine == Combine::Min) dst = static_cast<std::uint8_t>(std::min<int>(dst, iv));

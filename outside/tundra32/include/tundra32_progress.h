@@ -12,7 +12,8 @@ extern "C" {
 void* TundraProgressOpen(void* parent, int32_t shown, int32_t flags);
 void TundraProgressSetTitle(void* window, const char* title);  // 250
 void TundraProgressSetText(void* window, const char* text);    // 251: the line above the bar
-// 252: 1 once the user pressed Cancel (pending messages are handled first), else 0.
+// 252: 1 once the user pressed Cancel, else 0. The waiting messages are handled
+// first, at most every 20 ms (a run may ask thousands of times).
 int32_t TundraProgressCancelled(void* window);
 void TundraProgressSetRange(void* window, int32_t maximum);    // 253: from 0 to maximum
 void TundraProgressSetPosition(void* window, int32_t position);  // 255

@@ -45,6 +45,33 @@ int TundraTrackPointer(TundraTrackingRecord* record);
 // Escape, without capturing the mouse. count < 0 clears the script.
 void TundraScriptTracking(const int32_t* points, int count, int endsWithClick);
 
+// The drag loop. The callback is asked with an event kind and the window under
+// the pointer: kind 1 for each window the pointer moves over (answer
+// TUNDRA_DRAG_REFUSE to show that it takes nothing there, anything else to
+// allow it), kind 3 when the button is released over a window it allowed
+// (non-zero answer: the drop ends there, 0: cancelled).
+enum { TUNDRA_DRAG_MOVE = 1, TUNDRA_DRAG_RELEASE = 3, TUNDRA_DRAG_REFUSE = 0x4000 };
+typedef intptr_t (*TundraDragCallback)(int32_t kind, void* window, void* user);
+
+// Captures the mouse for the source window, shows the cursor (the system's "no"
+// cursor over refusing windows) and asks the callback about each window under
+// the pointer until the left button is released: the window released over, or
+// NULL when it refused, the callback cancelled, or Escape or a lost capture
+// ended the drag. flags are the caller's options word (kept for the caller;
+// the loop reads none of its bits). Other messages, timers among them, are
+// dispatched while the drag runs.
+void* TundraDragLoop(void* source, void* cursor, uint32_t flags, TundraDragCallback callback, void* user);
+
+// While a drag loop runs: the pointer's screen position it last asked the
+// callback about; 0 when no drag runs (x and y then unchanged).
+int TundraDragPosition(int32_t* x, int32_t* y);
+
+// Test support: the next drag loops visit the given screen points (count pairs
+// of x, y), dispatching the thread's waiting messages after each, then end as by
+// a release at the last point (endsWithRelease non-zero) or by Escape, without
+// capturing the mouse. count < 0 clears the script.
+void TundraScriptDrag(const int32_t* points, int count, int endsWithRelease);
+
 #ifdef __cplusplus
 }
 #endif

@@ -14,7 +14,7 @@
 #include "outside/font_library.h"
 #include "page_pool.h"
 #include "row_store.h"
-#include "window/report.h"
+#include "window/engine/report.h"
 #include "window/strings.h"
 #include "wrenmix.h"
 

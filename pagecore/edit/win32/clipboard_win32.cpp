@@ -10,7 +10,7 @@
 #include "editor_state.h"
 #include "font_table.h"
 #include "layout_runtime.h"
-#include "window/charsets.h"
+#include "window/engine/charsets.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "edit/attribute_commands.h"
 #include "edit/spell_check.h"
-#include "window/commands.h"
-#include "window/edit_utilities.h"
+#include "window/commands/commands.h"
+#include "window/commands/edit_utilities.h"
 #include "window/engine_state.h"
-#include "window/neighbour_hooks.h"
-#include "window/view_markers.h"
+#include "window/engine/neighbour_hooks.h"
+#include "window/view/view_markers.h"
 
 static_assert(offsetof(PanelKeyMessage, window) == offsetof(MSG, hwnd) &&
               offsetof(PanelKeyMessage, message) == offsetof(MSG, message) &&

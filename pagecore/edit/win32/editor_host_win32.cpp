@@ -10,7 +10,7 @@
 #include "editor_markers.h"
 #include "editor_state.h"
 #include "layout_runtime.h"
-#include "window/charsets.h"
+#include "window/engine/charsets.h"
 #include "window/engine_state.h"
 #include "window/strings.h"
 

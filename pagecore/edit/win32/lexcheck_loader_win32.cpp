@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "edit/spell_check.h"
-#include "window/quick_edit.h"
+#include "window/commands/quick_edit.h"
 
 namespace {
 

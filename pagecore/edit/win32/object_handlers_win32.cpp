@@ -1,9 +1,9 @@
 // The object-mode handlers handed to the page view, the key dispatch and the
 // window layer's undo store.
 #include "edit_object.h"
-#include "window/commands.h"
-#include "window/edit_utilities.h"
-#include "window/view_input.h"
+#include "window/commands/commands.h"
+#include "window/commands/edit_utilities.h"
+#include "window/view/view_input.h"
 
 namespace {
 const bool g_installed = [] {

@@ -4,9 +4,9 @@
 #include "edit/command_support.h"
 #include "edit_mode_switch.h"
 #include "edit_text.h"
-#include "window/commands.h"
-#include "window/edit_utilities.h"
-#include "window/view_input.h"
+#include "window/commands/commands.h"
+#include "window/commands/edit_utilities.h"
+#include "window/view/view_input.h"
 
 namespace {
 const bool g_installed = [] {

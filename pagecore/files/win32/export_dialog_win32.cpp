@@ -2,7 +2,7 @@
 // installed when the engine DLL loads.
 #include "page_export.h"
 #include "tundra32_dialogs.h"
-#include "window/report.h"
+#include "window/engine/report.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine_settings.h"
 #include "file_seam.h"
 #include "layout_file.h"
-#include "window/report.h"
+#include "window/engine/report.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "edit/animation_export.h"
 #include "files/host_import.h"
 #include "tundra32.h"
-#include "window/report.h"
+#include "window/engine/report.h"
 
 // Posts WM_COMMAND 1215 with the value as the second parameter to the window.
 void CgPostApplyCommand(void* window, intptr_t value) {

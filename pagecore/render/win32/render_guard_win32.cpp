@@ -8,8 +8,8 @@
 
 #include "page_render.h"
 #include "window/engine_state.h"
-#include "window/report.h"
-#include "window/view_update.h"
+#include "window/engine/report.h"
+#include "window/view/view_update.h"
 
 namespace {
 

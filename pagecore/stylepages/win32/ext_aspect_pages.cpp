@@ -16,7 +16,7 @@
 #include "stylepages/win32/ext_pages.h"
 #include "stylepages/win32/style_pages.h"
 #include "text_model.h"
-#include "window/commands.h"
+#include "window/commands/commands.h"
 #include "window/engine_state.h"
 #include "window/strings.h"
 #include "edit/edit_apply_text_style_change.h"

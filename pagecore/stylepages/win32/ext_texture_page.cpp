@@ -14,7 +14,7 @@
 #include "stylepages/win32/ext_pages.h"
 #include "stylepages/win32/style_pages.h"
 #include "window/engine_state.h"
-#include "window/registry_lists.h"
+#include "window/host/registry_lists.h"
 
 namespace {
 

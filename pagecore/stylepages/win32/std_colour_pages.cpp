@@ -14,7 +14,7 @@
 #include "stylepages/style_values.h"
 #include "stylepages/win32/style_pages.h"
 #include "window/engine_state.h"
-#include "window/registry_lists.h"
+#include "window/host/registry_lists.h"
 #include "edit/draw_style_users.h"
 #include "edit/style_drag.h"
 

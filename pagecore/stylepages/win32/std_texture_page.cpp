@@ -16,7 +16,7 @@
 #include "stylepages/win32/style_pages.h"
 #include "tundra32_dialogs.h"
 #include "window/engine_state.h"
-#include "window/registry_lists.h"
+#include "window/host/registry_lists.h"
 #include "window/strings.h"
 #include "edit/draw_style_users.h"
 

@@ -11,7 +11,7 @@
 #include "tundra32_dialogs.h"
 #include "edit_mode_switch.h"
 #include "window/engine_state.h"
-#include "window/style_samples.h"
+#include "window/specs/style_samples.h"
 #include "window/strings.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 // The loader lives only inside the DLL: built here too.
-#include "window/engine_util_controls.cpp"
+#include "window/engine/engine_util_controls.cpp"
 
 TEST(ControlLibraries, UseCountLoadsOnceAndFreesAtTheLast) {
     ControlLibrary lib{"hostkit.dll", "NoSuchRegister", "NoSuchUnregister", nullptr, 0};

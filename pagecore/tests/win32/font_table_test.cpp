@@ -4,8 +4,8 @@
 // builds their sources in beside the core (which holds the table); the strings
 // come from the built pagecore.dll.
 #include "../../outside/win32/font_glw32.cpp"
-#include "../../window/report.cpp"
-#include "../../window/strings.cpp"
+#include "../../window/engine/report.cpp"
+#include "../../window/engine/strings.cpp"
 
 #include "engine_settings.h"
 #include "font_table.h"

@@ -12,6 +12,7 @@
 
 #include "datakeep.h"
 #include "record_files.h"
+#include "td_kill_child.h"
 #include "td_testsupport.h"
 
 namespace {
@@ -27,56 +28,26 @@ std::vector<uint8_t> snapshot(int i) {
 }
 
 TEST(RecordFileKill, ChildPusher) {
-    const char* path = std::getenv("RF_CHILD_PATH");
-    const char* shm = std::getenv("RF_CHILD_SHM");
-    const char* ev = std::getenv("RF_CHILD_EVENT");
-    if (!path || !shm || !ev) GTEST_SKIP() << "only as the helper of PushesSurviveAKill";
-    HANDLE map = OpenFileMappingA(FILE_MAP_WRITE, FALSE, shm);
-    HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, ev);
-    ASSERT_TRUE(map && event);
-    auto* done = static_cast<volatile LONG*>(MapViewOfFile(map, FILE_MAP_WRITE, 0, 0, sizeof(LONG)));
-    int h = RecordFileOpen(nullptr, path, kCapacity);
+    td_test::KilledWriter child("RF");
+    if (!child.path()) GTEST_SKIP() << "only as the helper of PushesSurviveAKill";
+    ASSERT_TRUE(child.ready());
+    int h = RecordFileOpen(nullptr, child.path(), kCapacity);
     ASSERT_GE(h, 0);
     for (int i = 0;; ++i) {
         auto v = snapshot(i);
         int32_t n = static_cast<int32_t>(v.size());
         if (!RecordFilePush(h, v.data(), &n)) std::abort();
-        InterlockedExchange(const_cast<LONG*>(done), i + 1);
-        if (i + 1 == kSignalAt) SetEvent(event);
+        child.wrote(i + 1, kSignalAt);
     }
 }
 
 TEST(RecordFileKill, PushesSurviveAKill) {
     td_test::TempDir dir;
     std::string p = dir.file("qcgundo.dat");
-    std::string tag = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64());
-    std::string shmName = "rf-test-shm-" + tag, evName = "rf-test-ev-" + tag;
-    HANDLE map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG), shmName.c_str());
-    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, evName.c_str());
-    ASSERT_TRUE(map && event);
-    auto* done = static_cast<volatile LONG*>(MapViewOfFile(map, FILE_MAP_READ, 0, 0, sizeof(LONG)));
-    SetEnvironmentVariableA("RF_CHILD_PATH", p.c_str());
-    SetEnvironmentVariableA("RF_CHILD_SHM", shmName.c_str());
-    SetEnvironmentVariableA("RF_CHILD_EVENT", evName.c_str());
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string cmd = std::string("\"") + exe + "\" --gtest_filter=RecordFileKill.ChildPusher";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    BOOL started = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
-    SetEnvironmentVariableA("RF_CHILD_PATH", nullptr);
-    SetEnvironmentVariableA("RF_CHILD_SHM", nullptr);
-    SetEnvironmentVariableA("RF_CHILD_EVENT", nullptr);
-    ASSERT_TRUE(started);
-    HANDLE both[2] = {event, pi.hProcess};
-    ASSERT_EQ(WaitForMultipleObjects(2, both, FALSE, 60000), WAIT_OBJECT_0) << "the child ended or hung";
-    TerminateProcess(pi.hProcess, 9);
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    int n = static_cast<int>(*done);  // pushes that returned; push n may have been under way
-    ASSERT_GE(n, kSignalAt);
+    std::string why;
+    // Writes that returned; the next one may have been under way.
+    const int n = td_test::KillWriterAfterSignal("RF", p, "RecordFileKill.ChildPusher", &why);
+    ASSERT_GE(n, kSignalAt) << why;
 
     int h = DkOpen(nullptr, p.c_str(), DK_KEY_NUMBER);  // reopened as it stands, not made afresh
     ASSERT_GE(h, 0);
@@ -103,9 +74,6 @@ TEST(RecordFileKill, PushesSurviveAKill) {
               snapshot(hd.current - 2));
     DkFree(b);
     DkClose(h);
-    UnmapViewOfFile(const_cast<LONG*>(done));
-    CloseHandle(map);
-    CloseHandle(event);
 }
 
 }  // namespace

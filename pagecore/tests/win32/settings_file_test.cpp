@@ -5,7 +5,7 @@
 
 #include "td_testsupport.h"
 // The platform part of the settings lives only inside the DLL: built here too.
-#include "window/settings_win32.cpp"
+#include "window/engine/settings_win32.cpp"
 
 namespace {
 std::vector<int>& shown() {

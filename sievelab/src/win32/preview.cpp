@@ -50,7 +50,8 @@ DWORD WINAPI PreviewWorker(void* data) {
     for (;;) {
         if (WaitForMultipleObjects(2, waitFor, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return 0;
         s->restart = 0;
-        Sleep(kSettleMs);
+        // The pause ends early when the preview goes: its window waits for this thread.
+        if (WaitForSingleObject(s->quit, kSettleMs) == WAIT_OBJECT_0) return 0;
         if (s->restart.load()) continue;  // new parameters in the pause: wait for them to settle
         KUV* clone = nullptr;
         uint32_t generation;

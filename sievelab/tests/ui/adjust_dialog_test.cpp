@@ -18,39 +18,7 @@ uint32_t PreviewGeneration(HWND d) { return PreviewState(GetDlgItem(d, kPreviewI
 KUV_Struct* StructOf(KUV* k) { return dynamic_cast<KUV_Struct*>(k); }
 KUV_Array* ArrayOf(KUV* k, const char* name) { return dynamic_cast<KUV_Array*>(StructOf(k)->getVar(name)); }
 
-class AdjustDialog : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        LoadControls();
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = OwnerProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "SieveAdjustOwner";
-        RegisterClassA(&wc);
-        SetFilterDialogTestHook(OnDialog, nullptr);
-    }
-    static void TearDownTestSuite() { SetFilterDialogTestHook(nullptr, nullptr); }
-    void SetUp() override {
-        owner_ = CreateWindowA("SieveAdjustOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
-                               nullptr, nullptr);
-        source_.pattern();
-        run_.ownerWindow = owner_;
-        gDialog = nullptr;
-    }
-    void TearDown() override {
-        DestroyWindow(owner_);
-        Pump();
-    }
-    void script(std::vector<Step> steps) {
-        gSteps = std::move(steps);
-        gNext = 0;
-        SetTimer(owner_, 1, 20, nullptr);
-    }
-    bool scriptDone() const { return gNext == gSteps.size(); }
-    HWND owner_ = nullptr;
-    Image source_{40, 24}, target_{40, 24};
-    FilterImage run_ = RunOf(source_.im, target_.im);
-};
+class AdjustDialog : public DialogTest {};
 
 }  // namespace
 

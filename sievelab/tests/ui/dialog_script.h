@@ -49,4 +49,42 @@ inline Step WaitForPreview() {
     return [](HWND d) { return SendDlgItemMessageA(d, kPreviewId, PREVIEW_ISCOMPLETE, 0, 0) == 1; };
 }
 
+// A filter dialog test: the owner window whose timer runs the script, source and
+// target images of the given size with the run over them. SetUp fills the
+// source with the test pattern.
+class DialogTest : public ::testing::Test {
+protected:
+    explicit DialogTest(int width = 40, int height = 24) : source_(width, height), target_(width, height) {}
+    static void SetUpTestSuite() {
+        LoadControls();
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = OwnerProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "SieveDialogOwner";
+        RegisterClassA(&wc);  // once a program; later suites find it registered
+        SetFilterDialogTestHook(OnDialog, nullptr);
+    }
+    static void TearDownTestSuite() { SetFilterDialogTestHook(nullptr, nullptr); }
+    void SetUp() override {
+        owner_ = CreateWindowA("SieveDialogOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+        source_.pattern();
+        run_.ownerWindow = owner_;
+        gDialog = nullptr;
+    }
+    void TearDown() override {
+        DestroyWindow(owner_);
+        Pump();
+    }
+    void script(std::vector<Step> steps) {
+        gSteps = std::move(steps);
+        gNext = 0;
+        SetTimer(owner_, 1, 20, nullptr);
+    }
+    bool scriptDone() const { return gNext == gSteps.size(); }
+    HWND owner_ = nullptr;
+    Image source_, target_;
+    FilterImage run_ = RunOf(source_.im, target_.im);
+};
+
 }  // namespace ui_test

@@ -27,45 +27,19 @@ int32_t CountedApply(FilterImage* image, KUV* params, FilterProgress* progress, 
 
 KUV_Struct* StructOf(KUV* k) { return dynamic_cast<KUV_Struct*>(k); }
 
-class FilterDialog : public ::testing::Test {
+class FilterDialog : public DialogTest {
 protected:
-    static void SetUpTestSuite() {
-        LoadControls();
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = OwnerProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "SieveDialogOwner";
-        RegisterClassA(&wc);
-        SetFilterDialogTestHook(OnDialog, nullptr);
-    }
-    static void TearDownTestSuite() { SetFilterDialogTestHook(nullptr, nullptr); }
+    FilterDialog() : DialogTest(48, 32) {}
     void SetUp() override {
-        owner_ = CreateWindowA("SieveDialogOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
-                               nullptr, nullptr);
-        source_.pattern();
-        run_.ownerWindow = owner_;
-        gDialog = nullptr;
+        DialogTest::SetUp();
         gApplies = 0;
     }
-    void TearDown() override {
-        DestroyWindow(owner_);
-        Pump();
-    }
-    void script(std::vector<Step> steps) {
-        gSteps = std::move(steps);
-        gNext = 0;
-        SetTimer(owner_, 1, 20, nullptr);
-    }
-    bool scriptDone() const { return gNext == gSteps.size(); }
     FilterHeader* header(int index) {
         FilterHeader* h = EnumFilters(index);
         gRealApply = h->apply;
         h->apply = CountedApply;
         return h;
     }
-    HWND owner_ = nullptr;
-    Image source_{48, 32}, target_{48, 32};
-    FilterImage run_ = RunOf(source_.im, target_.im);
 };
 
 }  // namespace

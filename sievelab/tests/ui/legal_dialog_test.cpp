@@ -13,40 +13,15 @@ enum : WPARAM { kCurrent = 0x1000, kMinimum = 0x1001, kMaximum = 0x1002, kReset 
 
 KUV_Struct* StructOf(KUV* k) { return dynamic_cast<KUV_Struct*>(k); }
 
-class LegalDialog : public ::testing::Test {
+class LegalDialog : public DialogTest {
 protected:
-    static void SetUpTestSuite() {
-        LoadControls();
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = OwnerProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "SieveLegalDialogOwner";
-        RegisterClassA(&wc);
-        SetFilterDialogTestHook(OnDialog, nullptr);
-    }
-    static void TearDownTestSuite() { SetFilterDialogTestHook(nullptr, nullptr); }
+    LegalDialog() : DialogTest(48, 32) {}
     void SetUp() override {
-        owner_ = CreateWindowA("SieveLegalDialogOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
-                               nullptr, nullptr);
+        DialogTest::SetUp();
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 48; ++x)
                 source_.at(x, y) = x < 16 ? 0xFFFFFF00u : x < 32 ? 0xFF808080u : 0xFF0000FFu;  // yellow, grey, blue
-        run_.ownerWindow = owner_;
-        gDialog = nullptr;
     }
-    void TearDown() override {
-        DestroyWindow(owner_);
-        Pump();
-    }
-    void script(std::vector<Step> steps) {
-        gSteps = std::move(steps);
-        gNext = 0;
-        SetTimer(owner_, 1, 20, nullptr);
-    }
-    bool scriptDone() const { return gNext == gSteps.size(); }
-    HWND owner_ = nullptr;
-    Image source_{48, 32}, target_{48, 32};
-    FilterImage run_ = RunOf(source_.im, target_.im);
 };
 
 struct ComplexIds {

@@ -186,39 +186,7 @@ std::vector<int32_t> Histogram(HWND d) {
     return s ? std::vector<int32_t>(s->counts, s->counts + s->bins) : std::vector<int32_t>{};
 }
 
-class LevelsCurvesDialog : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        LoadControls();
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = OwnerProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "SieveLevelsOwner";
-        RegisterClassA(&wc);
-        SetFilterDialogTestHook(OnDialog, nullptr);
-    }
-    static void TearDownTestSuite() { SetFilterDialogTestHook(nullptr, nullptr); }
-    void SetUp() override {
-        owner_ = CreateWindowA("SieveLevelsOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
-                               nullptr, nullptr);
-        source_.pattern();
-        run_.ownerWindow = owner_;
-        gDialog = nullptr;
-    }
-    void TearDown() override {
-        DestroyWindow(owner_);
-        Pump();
-    }
-    void script(std::vector<Step> steps) {
-        gSteps = std::move(steps);
-        gNext = 0;
-        SetTimer(owner_, 1, 20, nullptr);
-    }
-    bool scriptDone() const { return gNext == gSteps.size(); }
-    HWND owner_ = nullptr;
-    Image source_{40, 24}, target_{40, 24};
-    FilterImage run_ = RunOf(source_.im, target_.im);
-};
+class LevelsCurvesDialog : public DialogTest {};
 
 }  // namespace
 

@@ -276,6 +276,20 @@ TEST_F(Preview, DestroyingTheWindowMidRunJoinsTheWorker) {
     Pump();  // messages posted to the destroyed window are lost
 }
 
+// Destroyed in the settling pause (a dialog accepted at once), the preview does
+// not wait the pause out, and the run it would have started never starts.
+TEST_F(Preview, DestroyingTheWindowInTheSettlingPauseEndsItAtOnce) {
+    ASSERT_EQ(AttachKuvPreview(window_, &run_, KuvApply, nullptr, OnResult, &gResults), 0);
+    setValue(1);
+    Sleep(20);  // the worker is in its pause of 128 ms
+    const auto before = Clock::now();
+    DestroyWindow(window_);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before).count(), 100);
+    EXPECT_FALSE(gRec.running.load());
+    EXPECT_EQ(gResults, 0);
+    Pump();
+}
+
 TEST_F(Preview, AThrowInsideARunCountsAsARunWithoutAResult) {
     ASSERT_EQ(AttachKuvPreview(window_, &run_, KuvApply, nullptr, OnResult, &gResults), 0);
     FilterPreviewState* s = PreviewState(window_);

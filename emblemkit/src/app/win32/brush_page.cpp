@@ -400,16 +400,9 @@ LRESULT CALLBACK brushWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         ReleaseCapture();
         delete static_cast<DragState*>(RemovePropA(w, kDragProperty));
         return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(w, &ps);
-        if (auto* view = static_cast<WrenWindowView*>(GetPropA(w, kViewProperty))) {
-            const int32_t r[4] = {ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - 1, ps.rcPaint.bottom - 1};
-            WrenWindowViewRestore(view, r);
-        }
-        EndPaint(w, &ps);
+    case WM_PAINT:
+        PaintAssociatedView(w);
         return 0;
-    }
     case WM_ERASEBKGND:
         return 1;
     case WM_DESTROY:
@@ -422,6 +415,16 @@ LRESULT CALLBACK brushWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 }  // namespace
+
+void PaintAssociatedView(HWND w) {
+    PAINTSTRUCT ps;
+    BeginPaint(w, &ps);
+    if (auto* view = static_cast<WrenWindowView*>(GetPropA(w, kViewProperty))) {
+        const int32_t r[4] = {ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - 1, ps.rcPaint.bottom - 1};
+        WrenWindowViewRestore(view, r);
+    }
+    EndPaint(w, &ps);
+}
 
 int32_t PositionerWhole(HWND dialog, int id) {
     HWND w = dialog ? GetDlgItem(dialog, id) : nullptr;
@@ -444,17 +447,22 @@ void SetPositionerDouble(HWND dialog, int id, double value, WPARAM which) {
         SendMessageA(w, kPositionerSet, kPositionerDouble | which, reinterpret_cast<LPARAM>(&value));
 }
 
-bool RegisterBrushWindowClass(HINSTANCE module) {
+bool RegisterPageWindowClass(HINSTANCE module, const char* name, WNDPROC procedure, HBRUSH background) {
     WNDCLASSA existing{};
-    if (GetClassInfoA(module, "PNTBrushWindow", &existing)) return true;
+    if (GetClassInfoA(module, name, &existing)) return true;
     WNDCLASSA wc{};
     wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = brushWindowProc;
+    wc.lpfnWndProc = procedure;
     wc.hInstance = module;
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.hbrBackground = background;
     wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
-    wc.lpszClassName = "PNTBrushWindow";
+    wc.lpszClassName = name;
     return RegisterClassA(&wc) != 0;
+}
+
+bool RegisterBrushWindowClass(HINSTANCE module) {
+    return RegisterPageWindowClass(module, "PNTBrushWindow", brushWindowProc,
+                                   static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
 }
 
 BrushSpec* BrushSlotSpec(HWND button) { return button ? static_cast<BrushSpec*>(GetPropA(button, kSpecProperty)) : nullptr; }

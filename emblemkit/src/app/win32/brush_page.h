@@ -37,9 +37,16 @@ double PositionerDouble(HWND dialog, int id);
 void SetPositionerWhole(HWND dialog, int id, int32_t value, WPARAM which = 0);
 void SetPositionerDouble(HWND dialog, int id, double value, WPARAM which = 0);
 
+// WM_PAINT of a window that shows the view in its "Associated Vaneview"
+// property: the view paints the update rectangle.
+void PaintAssociatedView(HWND window);
+
 INT_PTR CALLBACK BrushPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 // Registers "PNTBrushWindow" for the module; true when it is registered.
 bool RegisterBrushWindowClass(HINSTANCE module);
+// Registers a window class of the panel's pages (double clicks, the arrow
+// cursor) unless the module has it; true when it is registered.
+bool RegisterPageWindowClass(HINSTANCE module, const char* name, WNDPROC procedure, HBRUSH background);
 // Selects the options entry of the tool (when there is one) and updates the page.
 void BrushPageToolUpdate(HWND page, int32_t tool);
 // The image the tip window shows, null when none.

@@ -37,7 +37,10 @@ struct PaintSelectionOptions {
 static_assert(sizeof(PaintSelectionOptions) == 44, "the selection options are 44 bytes");
 
 // The panel's pages, in the order they are added; -1 for a page not there.
-enum PaintPanelPage { kViewPage, kSelectPage, kTransformPage, kBrushPage, kReservedPage, kFilterPage, kPanelPages };
+enum PaintPanelPage {
+    kViewPage, kSelectPage, kTransformPage, kBrushPage, kReservedPage, kFilterPage, kColourPage, kLayersPage,
+    kPanelPages
+};
 
 class PaintContextTessel final : public PaintContext {
 public:
@@ -123,7 +126,9 @@ public:
     HWND BrushPage() const { return brushPage_; }
     void SetBrushPage(HWND page) { brushPage_ = page; }
     void SetColorPage(HWND page) { colorPage_ = page; }
+    HWND ColourPage() const { return colorPage_; }
     void SetLayerList(HWND list);
+    HWND LayerList() const { return layerList_; }
     PaintViewState* ViewState() { return &view_; }
     PaintSelectionOptions* SelectionOptions() { return &selection_; }
     HINSTANCE Module() const { return module_; }
@@ -135,6 +140,13 @@ private:
     void pageEntered();
     static LRESULT CALLBACK panelWatch(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
     const char* settingsPath();
+    // The layer list's change listener moves with the driver's layer manager.
+    void linkLayerList(PaintDriverTessel* driver);
+    void unlinkLayerList(PaintDriverTessel* driver);
+    // The transformation fields of the Transform page: read into (or written
+    // from) values, answering whether any differed.
+    bool readFields(const int* ids, double* values, int count);
+    void writeFields(const int* ids, const double* values, int count);
 
     ComponentInstance* host_;
     ComponentInstance* app_;
@@ -144,7 +156,7 @@ private:
     void* panel_ = nullptr;
     HINSTANCE module_ = nullptr;
     HWND brushPage_ = nullptr, colorPage_ = nullptr, layerList_ = nullptr;
-    int32_t pages_[kPanelPages] = {-1, -1, -1, -1, -1, -1};
+    int32_t pages_[kPanelPages] = {-1, -1, -1, -1, -1, -1, -1};
     PaintViewState view_{1.0, 0, 0, 1, 0, 0, 0, {0, 0}, 0, 1, 50, 0};
     PaintSelectionOptions selection_{11, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0};
 };

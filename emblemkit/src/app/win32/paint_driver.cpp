@@ -388,8 +388,13 @@ WrenImage* PaintDriver::CopySelection() {
     return layers_ ? layers_->CopySelectionImage() : nullptr;
 }
 
+// The image is handed over: the floating selection keeps it or releases it.
 void PaintDriver::PasteImage(WrenImage* image) {
-    if (!image || !layers_) return;
+    if (!image) return;
+    if (!layers_) {
+        WrenImageFree(image);
+        return;
+    }
     const PaintChannelFlags c = PaintContextGetChannelFlags(context_);
     layers_->PasteAsFloating(image, c.red, c.green, c.blue, c.alpha, GetTransformOpacity());
 }

@@ -188,13 +188,13 @@ public:
     virtual WrenImage* CopySelection();                                            // 141
     virtual void PasteImage(WrenImage* image);                                     // 142
     virtual LayerManager* GetLayerManager();                                       // 143
-    virtual void NewLayer();                                                       // 144
-    virtual void DuplicateLayer();                                                 // 145
-    virtual void DeleteLayer();                                                    // 146
-    virtual void MergeAllLayers();                                                 // 147
-    virtual void MergeVisibleLayers();                                             // 148
-    virtual void MergeLayerUp();                                                   // 149
-    virtual void MergeLayerDown();                                                 // 150
+    virtual bool NewLayer();                                                       // 144
+    virtual bool DuplicateLayer();                                                 // 145
+    virtual bool DeleteLayer();                                                    // 146
+    virtual bool MergeAllLayers();                                                 // 147
+    virtual bool MergeVisibleLayers();                                             // 148
+    virtual bool MergeLayerUp();                                                   // 149
+    virtual bool MergeLayerDown();                                                 // 150
 
     // The edit guard at the start of the document edits (selection and mask
     // edits, offset, crop, filter run): a shown transformation is committed
@@ -240,6 +240,12 @@ protected:
     void paintOnce(Paint paint);
     template <class Select>
     void selectOnce(Select select);
+    // The selection menu edits and the mask adjustments: behind the edit guard,
+    // in an engine context committed at the end.
+    template <class Edit>
+    void guardedEdit(Edit edit);
+    template <class Reshape>
+    void reshapeMask(Reshape reshape);
     int32_t alphaFillValue();
 
     // Fields in their order.
@@ -415,6 +421,12 @@ struct PaintCloneState {
     void (*eraseCrosshair)(int32_t x, int32_t y);
 };
 PaintCloneState& PaintClone();
+
+// The paint window's 83 command listeners (the 48 tool commands and the 35 view
+// commands), added or removed with the driver as their user value.
+void RegisterPaintCommands(HWND window, PaintDriverTessel* driver, bool add);
+int32_t PaintViewCommandCount();
+int32_t PaintViewCommandAt(int32_t index);
 
 // The window property that holds the driver of a paint window.
 extern const char kPaintDriverProperty[];  // "a pointer to the current paint driver"

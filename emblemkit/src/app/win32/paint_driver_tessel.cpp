@@ -13,8 +13,7 @@
 
 const char kPaintDriverProperty[] = "a pointer to the current paint driver";
 
-// The tools' command listeners and tables (paint_tool_input.cpp).
-void RegisterToolCommands(HWND window, PaintDriverTessel* driver, bool add);
+// The tools' tables (paint_tool_input.cpp).
 void LoadToolTables(HINSTANCE module);
 void ReleaseTransformHandles(HWND window, TransformHandles** handles, void** painter);  // paint_transform_view.cpp
 
@@ -154,7 +153,7 @@ void PaintDriverTessel::registerListeners() {
     for (const auto& t : kTimers) AddTimerListener(window_, t.id, t.listener, this);
     AddKeyDownListener(window_, keyDown, this);
     AddKeyUpListener(window_, keyUp, this);
-    RegisterToolCommands(window_, this, true);
+    RegisterPaintCommands(window_, this, true);
     SetCursorProc(window_, cursorAt, this);
 }
 
@@ -163,7 +162,7 @@ void PaintDriverTessel::unregisterListeners() {
     for (const auto& t : kTimers) RemoveTimerListener(window_, t.id, t.listener, this);
     RemoveKeyDownListener(window_, keyDown, this);
     RemoveKeyUpListener(window_, keyUp, this);
-    RegisterToolCommands(window_, this, false);
+    RegisterPaintCommands(window_, this, false);
     ClearCursorProc(window_);
 }
 

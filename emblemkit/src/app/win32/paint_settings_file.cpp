@@ -54,3 +54,15 @@ void SetPaintSettingsPath(const char* path) {
 const char* GetPaintSettingsPath() { return gHasSettingsPath ? gSettingsPath.c_str() : nullptr; }
 
 bool IsNtscScanMode() { return !IsPalScanMode(GetPaintSettingsPath()); }
+
+namespace {
+std::string gProgramDirectory;
+bool gHasProgramDirectory = false;
+}  // namespace
+
+void SetPaintProgramDirectory(const char* dir) {
+    gHasProgramDirectory = dir != nullptr;
+    gProgramDirectory = dir ? dir : "";
+}
+
+const char* GetPaintProgramDirectory() { return gHasProgramDirectory ? gProgramDirectory.c_str() : nullptr; }

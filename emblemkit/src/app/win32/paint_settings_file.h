@@ -12,3 +12,7 @@ bool IsPalScanMode(const char* path);
 void SetPaintSettingsPath(const char* path);
 const char* GetPaintSettingsPath();
 bool IsNtscScanMode();
+
+// The program directory the host gave at attach (NULL: none); the chips file lives there.
+void SetPaintProgramDirectory(const char* dir);
+const char* GetPaintProgramDirectory();

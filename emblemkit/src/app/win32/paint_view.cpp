@@ -30,9 +30,12 @@ int32_t rounded(double v) { return int32_t(v + 0.5); }
 void PaintDriverTessel::imageChanged(WrenImage* view, WrenChangeHook* hook) {
     auto* d = static_cast<PaintDriverTessel*>(hook->user);
     int32_t r[4];
-    if (!d || !d->window_ || !WrenViewGetRect(view, r)) return;
+    if (!d || !d->window_ || !d->view_ || !WrenViewGetRect(view, r)) return;
+    // Mapped through the driver's own view (the one the window shows) rather
+    // than the window's property: this runs for every rectangle composed.
+    CorvaneViewImageToWindow(d->view_, &r[0], &r[1]);
+    CorvaneViewImageToWindow(d->view_, &r[2], &r[3]);
     RECT rect{r[0], r[1], r[2], r[3]};
-    ImageRectToWindow(d->window_, &rect);
     InflateRect(&rect, 1, 1);  // the edge pixels of a scaled view
     if (d->gatherRedraws_)
         UnionRect(&d->pendingRedraw_, &d->pendingRedraw_, &rect);

@@ -410,9 +410,13 @@ void PaintWorkspaceBackground(void* window, HDC dc, RECT* rect, void*) {
     GetClientRect(w, &client);
     const LONG W = client.right, H = client.bottom;
     std::vector<RECT> bands;
-    RECT image{};
-    if (GetPaintWindowView(w)) GetViewImageRect(w, &image);
-    if (GetPaintWindowView(w) && image.left < image.right && image.top < image.bottom) {
+    // The view is read once: a window property costs a trip to the window
+    // system, and this runs after every draw of the view.
+    int32_t r[4] = {};
+    CorvaneView* view = GetPaintWindowView(w);
+    if (view) CorvaneViewImageRect(view, r);
+    const RECT image{r[0], r[1], r[2], r[3]};
+    if (view && image.left < image.right && image.top < image.bottom) {
         bands.push_back({0, 0, W + 1, image.top});                      // above
         bands.push_back({0, 0, image.left, H + 1});                     // left
         bands.push_back({image.right, 0, W + 1, H + 1});                // right

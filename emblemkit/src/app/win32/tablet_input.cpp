@@ -287,7 +287,9 @@ double TabletGetY(HWND window) {
 double TabletGetPressure(HWND window) {
     const TabletWindowRecord* r = recordOf(window);
     const bool mouse = !r || !r->context || !r->tabletActive;
-    return TabletPressureOf(mouse, TabletButtonsDown(), gTab.lastPressure, gTab.pressureMaximum);
+    // The buttons only matter to a pen; asking the key state each time costs
+    // every pointer and timer event of the window a trip to the window system.
+    return TabletPressureOf(mouse, mouse ? 0 : TabletButtonsDown(), gTab.lastPressure, gTab.pressureMaximum);
 }
 
 int32_t TabletIsEraser(HWND window) {

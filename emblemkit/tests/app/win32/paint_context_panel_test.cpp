@@ -17,44 +17,6 @@ using paint_driver_test::TestPaintContext;
 
 namespace {
 
-struct PanelFixture : PaletteFixture {
-    HWND panelParent = nullptr;
-    PaintContext* context = nullptr;
-    PaintContextTessel* tessel = nullptr;
-    PaintDriverTessel* driver = nullptr;
-    HWND page = nullptr;
-
-    PanelFixture() {
-        panelParent = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 80, 0, 380, 320, base.frame, nullptr,
-                                      GetModuleHandleA(nullptr), nullptr);
-        context = NewPaintContext(&base.host, &base.record, panelParent);
-        tessel = dynamic_cast<PaintContextTessel*>(context);
-        driver = base.hosted(0, 0, context);
-        PaintContextSetDriver(context, driver);
-        page = tessel ? tessel->BrushPage() : nullptr;
-        paint_test::pump();
-    }
-    ~PanelFixture() {
-        PaintDriverSetContext(driver, nullptr);
-        DeletePaintContext(&context);
-        base.remove(driver);
-    }
-    BrushSpec* spec() { return BrushSlotSpec(GetDlgItem(page, kBrushFirstSlot + BrushPageCurrentSlot(page))); }
-    void click(int id) { SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(page, id))); }
-    void choose(int combo, int index) {
-        SendDlgItemMessageA(page, combo, CB_SETCURSEL, WPARAM(index), 0);
-        SendMessageA(page, WM_COMMAND, MAKEWPARAM(combo, CBN_SELCHANGE), LPARAM(GetDlgItem(page, combo)));
-    }
-    void setField(int id, int32_t value) { SetPositionerWhole(page, id, value); }
-    std::string option() {
-        char text[128] = {};
-        HWND combo = GetDlgItem(page, kBrushOptionsCombo);
-        SendMessageA(combo, CB_GETLBTEXT, SendMessageA(combo, CB_GETCURSEL, 0, 0), LPARAM(text));
-        return text;
-    }
-    bool shown(int id) { return (GetWindowLongA(GetDlgItem(page, id), GWL_STYLE) & WS_VISIBLE) != 0; }
-};
-
 // With Shift held for the thread while f runs.
 template <class F>
 void withShift(F f) {
@@ -77,11 +39,18 @@ TEST(PaintContextPanel, PanelPagesAndTheRecordsDialogWord) {
     ASSERT_TRUE(panel);
     EXPECT_EQ(f.base.record.dialogWindow, panel) << "the host's dialog hook moves this window into its dialog";
     EXPECT_EQ(GetParent(panel), f.panelParent);
-    EXPECT_EQ(f.tessel->PageIndex(kBrushPage), 0);
-    EXPECT_EQ(f.tessel->PageIndex(kFilterPage), 1);
-    for (PaintPanelPage p : {kViewPage, kSelectPage, kTransformPage, kReservedPage})
-        EXPECT_EQ(f.tessel->PageIndex(p), -1) << p;
-    EXPECT_EQ(TundraTabPage(f.tessel->Panel(), 0), f.page);
+    // The five in their order, then the Color and Layers pages.
+    EXPECT_EQ(f.tessel->PageIndex(kViewPage), 0);
+    EXPECT_EQ(f.tessel->PageIndex(kBrushPage), 1);
+    EXPECT_EQ(f.tessel->PageIndex(kSelectPage), 2);
+    EXPECT_EQ(f.tessel->PageIndex(kTransformPage), 3);
+    EXPECT_EQ(f.tessel->PageIndex(kFilterPage), 4);
+    EXPECT_EQ(f.tessel->PageIndex(kColourPage), 5) << "after the five pages";
+    EXPECT_EQ(f.tessel->PageIndex(kLayersPage), 6);
+    EXPECT_EQ(f.tessel->PageIndex(kReservedPage), -1);
+    EXPECT_EQ(TundraTabPage(f.tessel->Panel(), 1), f.page);
+    EXPECT_EQ(TundraTabCurrentPage(f.tessel->Panel()), 1) << "the Brush page is selected";
+    EXPECT_EQ(f.tessel->LayerList(), TundraTabPage(f.tessel->Panel(), 6)) << "the Layers page registered itself";
     // A tab click: the context's index and the container's agree.
     HWND tabs = FindWindowExA(panel, nullptr, "SysTabControl32", nullptr);
     ASSERT_TRUE(tabs);
@@ -90,13 +59,14 @@ TEST(PaintContextPanel, PanelPagesAndTheRecordsDialogWord) {
     SendMessageA(panel, WM_NOTIFY, n.idFrom, LPARAM(&n));
     EXPECT_EQ(f.tessel->CurrentPage(), TundraTabCurrentPage(f.tessel->Panel()));
     EXPECT_EQ(f.tessel->CurrentPage(), 0);
-    // Until their pages come, the other pages' operations answer their null values.
+    // The pages' values as they open.
     EXPECT_FALSE(PaintContextIsLargeCrosshair(f.context));
     EXPECT_FALSE(PaintContextIsSmallCrosshair(f.context));
+    EXPECT_TRUE(PaintContextIsBrushPreviewCursor(f.context));
     EXPECT_EQ(PaintContextGetSelectionMode(f.context), 0);
     EXPECT_EQ(PaintContextGetWandTolerance(f.context), 0);
     EXPECT_EQ(PaintContextApplyFilter(f.context), 0);
-    EXPECT_EQ(PaintContextGetForegroundColour(f.context), 0x00FFFFFFu);
+    EXPECT_EQ(PaintContextGetForegroundColour(f.context), 0x000000u) << "the Color page's foreground";
     ASSERT_NE(PaintContextViewState(f.context), nullptr);
     EXPECT_EQ(PaintContextViewState(f.context)->gridSpacing, 50);
     EXPECT_EQ(PaintContextSelectionOptions(f.context)->tool, 11);

@@ -12,6 +12,7 @@
 #include "paint_selection.h"
 #include "paint_tools_test_support.h"
 #include "sievelab.h"
+#include "sievelab_preview.h"
 #include "test_filter_plugin.h"
 #include "tundra32_progress.h"
 
@@ -370,6 +371,37 @@ TEST(FilterRun, GuardsAndBuiltInFilter) {
     EXPECT_EQ(p & 0x00FFFFFFu, ~s & 0x00FFFFFFu);
     EXPECT_TRUE(t.d->Modified());
     FreeFilterHeader(&invert);
+}
+
+// A built-in filter with a parameter dialog runs through the filter library's
+// own dialog: accepted, the layer is filtered; cancelled, it stays as it was.
+TEST(FilterRun, BuiltInFilterWithItsDialog) {
+    FilterFixture t;
+    FilterHeader* blur = GetVelmoraFilterByName("Distortion", "Gaussian Blur");
+    ASSERT_NE(blur, nullptr);
+    struct Answer {
+        WPARAM button;
+        int dialogs = 0;
+    };
+    auto answer = [](HWND dialog, void* data) {
+        auto* a = static_cast<Answer*>(data);
+        ++a->dialogs;
+        PostMessageA(dialog, WM_COMMAND, a->button, 0);
+    };
+    Answer cancel{IDCANCEL};
+    SetFilterDialogTestHook(answer, &cancel);
+    EXPECT_FALSE(t.d->ApplyFilterHere(blur, 255));
+    EXPECT_EQ(cancel.dialogs, 1);
+    EXPECT_TRUE(t.layerIsSource());
+    EXPECT_FALSE(t.d->Modified());
+    Answer accept{IDOK};
+    SetFilterDialogTestHook(answer, &accept);
+    EXPECT_TRUE(t.d->ApplyFilterHere(blur, 255));
+    SetFilterDialogTestHook(nullptr, nullptr);
+    EXPECT_EQ(accept.dialogs, 1);
+    EXPECT_FALSE(t.layerIsSource());
+    EXPECT_TRUE(t.d->Modified());
+    FreeFilterHeader(&blur);
 }
 
 // The built-in run's progress: the window at the first report with its text,

@@ -1,7 +1,7 @@
 // End to end through the palette and the panel: a paint context with its Brush
 // page and the plug-in's palette over a hosted driver on a black document; the
-// palette's Brush button chosen, a stroke at the page's opacity 50 lays white
-// at half strength along its path.
+// palette's Brush button and the Color page's white chosen, a stroke at the
+// page's opacity 50 lays white at half strength along its path.
 #include "paint_panel_test_support.h"
 
 #include "brush_page.h"
@@ -78,6 +78,8 @@ TEST(PaintPaletteStroke, TheBrushButtonAndTheBrushPagesOpacityPaintHalfWhite) {
     SendMessageA(page, kBrushSetSize, 0, LPARAM(&size));
     SetPositionerWhole(page, kBrushOpacity, 50);
     ASSERT_EQ(PaintContextGetBrushOpacity(rig.context), 127);
+    // A white foreground on the Color page (it starts black).
+    PaintContextSetCurrentColour(rig.context, 0x00FFFFFF);
 
     rig.send(WM_LBUTTONDOWN, MK_LBUTTON, 30, 70);
     rig.send(WM_MOUSEMOVE, MK_LBUTTON, 80, 70);

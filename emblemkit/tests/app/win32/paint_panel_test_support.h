@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "brush_page.h"
+#include "paint_context_tessel.h"
 #include "paint_driver_test_support.h"
 #include "tool_palette.h"
 
@@ -155,6 +157,46 @@ struct PaletteFixture {
         if (palette) DestroyWindow(palette);
     }
     HWND button(int id) const { return GetDlgItem(palette, id); }
+};
+
+// A paint context with its panel under a window of the frame, on a hosted
+// driver, with the Brush page as `page`.
+struct PanelFixture : PaletteFixture {
+    HWND panelParent = nullptr;
+    PaintContext* context = nullptr;
+    PaintContextTessel* tessel = nullptr;
+    PaintDriverTessel* driver = nullptr;
+    HWND page = nullptr;
+
+    PanelFixture() {
+        panelParent = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 80, 0, 380, 320, base.frame, nullptr,
+                                      GetModuleHandleA(nullptr), nullptr);
+        context = NewPaintContext(&base.host, &base.record, panelParent);
+        tessel = dynamic_cast<PaintContextTessel*>(context);
+        driver = base.hosted(0, 0, context);
+        PaintContextSetDriver(context, driver);
+        page = tessel ? tessel->BrushPage() : nullptr;
+        paint_test::pump();
+    }
+    ~PanelFixture() {
+        PaintDriverSetContext(driver, nullptr);
+        DeletePaintContext(&context);
+        base.remove(driver);
+    }
+    BrushSpec* spec() { return BrushSlotSpec(GetDlgItem(page, kBrushFirstSlot + BrushPageCurrentSlot(page))); }
+    void click(int id) { SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(page, id))); }
+    void choose(int combo, int index) {
+        SendDlgItemMessageA(page, combo, CB_SETCURSEL, WPARAM(index), 0);
+        SendMessageA(page, WM_COMMAND, MAKEWPARAM(combo, CBN_SELCHANGE), LPARAM(GetDlgItem(page, combo)));
+    }
+    void setField(int id, int32_t value) { SetPositionerWhole(page, id, value); }
+    std::string option() {
+        char text[128] = {};
+        HWND combo = GetDlgItem(page, kBrushOptionsCombo);
+        SendMessageA(combo, CB_GETLBTEXT, SendMessageA(combo, CB_GETCURSEL, 0, 0), LPARAM(text));
+        return text;
+    }
+    bool shown(int id) { return (GetWindowLongA(GetDlgItem(page, id), GWL_STYLE) & WS_VISIBLE) != 0; }
 };
 
 }  // namespace paint_panel_test

@@ -37,3 +37,20 @@ extern "C" int32_t CorvaneItemSetImage(ScrapbookItem* item, const WrenImage* ima
     }
     return 1;
 }
+
+extern "C" intptr_t CorvaneDropImage(void* window, const WrenImage* image, const char* name) {
+    HWND target = static_cast<HWND>(window);
+    if (!target || !IsWindow(target) || GetWindowThreadProcessId(target, nullptr) != GetCurrentThreadId()) return 0;
+    static const UINT notify = RegisterWindowMessageA("SCRAPBOOK_NOTIFY");
+    ScrapbookItem item{};
+    item.kind = SB_KIND_IMAGE;
+    item.window = uint32_t(reinterpret_cast<uintptr_t>(target));
+    if (name) {
+        std::strncpy(item.name, name, sizeof item.name - 1);
+        item.name[sizeof item.name - 1] = 0;
+    }
+    if (!notify || !CorvaneItemSetImage(&item, image)) return 0;
+    const LRESULT answer = SendMessageA(target, notify, 1, reinterpret_cast<LPARAM>(&item));
+    SB_Free(&item);
+    return answer;
+}

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "corvane_view.h"
 #include "corvane_view_list.h"
@@ -20,6 +21,52 @@ void CorvaneViewAttach(CorvaneView* view, void* window) {
 
 int32_t CorvaneViewDraw(CorvaneView* view, void* dc) { return CorvaneViewDrawRect(view, dc, nullptr); }
 
+namespace {
+
+BITMAPINFO topDown(int w, int h) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    return bi;
+}
+
+// The view's drawing buffer, grown to hold at least `pixels`; NULL when it cannot be.
+uint32_t* drawBuffer(CorvaneView* view, int64_t pixels) {
+    if (pixels > view->drawCapacity) {
+        std::free(view->drawPixels);
+        view->drawPixels = static_cast<uint32_t*>(std::malloc(size_t(pixels) * 4));
+        view->drawCapacity = view->drawPixels ? pixels : 0;
+    }
+    return view->drawPixels;
+}
+
+// The image composed over what the context shows there: the context's pixels
+// are read into a bitmap, composed over and written back.
+bool drawOverContext(CorvaneView* view, HDC target, int left, int top, int w, int h) {
+    const BITMAPINFO bi = topDown(w, h);
+    void* bits = nullptr;
+    HBITMAP bm = CreateDIBSection(target, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC mem = bm ? CreateCompatibleDC(target) : nullptr;
+    bool drawn = false;
+    if (mem) {
+        HGDIOBJ old = SelectObject(mem, bm);
+        BitBlt(mem, 0, 0, w, h, target, left, top, SRCCOPY);
+        GdiFlush();
+        CorvaneViewRender(view, static_cast<uint32_t*>(bits), w, h, w * 4, left, top);
+        drawn = BitBlt(target, left, top, w, h, mem, 0, 0, SRCCOPY) != 0;
+        SelectObject(mem, old);
+        DeleteDC(mem);
+    }
+    if (bm) DeleteObject(bm);
+    return drawn;
+}
+
+}  // namespace
+
 int32_t CorvaneViewDrawRect(CorvaneView* view, void* dc, const int32_t* area) {
     if (!view || !dc) return 0;
     HDC target = static_cast<HDC>(dc);
@@ -36,28 +83,19 @@ int32_t CorvaneViewDrawRect(CorvaneView* view, void* dc, const int32_t* area) {
     int32_t drawn = 0;
     if (left < right && top < bottom) {
         const int w = right - left, h = bottom - top;
-        // What the context shows is read into a 32-bit buffer, the image composed
-        // over it, and the buffer written back.
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;  // top-down
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        HBITMAP bm = CreateDIBSection(target, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HDC mem = bm ? CreateCompatibleDC(target) : nullptr;
-        if (mem) {
-            HGDIOBJ old = SelectObject(mem, bm);
-            BitBlt(mem, 0, 0, w, h, target, left, top, SRCCOPY);
-            GdiFlush();
-            CorvaneViewRender(view, static_cast<uint32_t*>(bits), w, h, w * 4, left, top);
-            drawn = BitBlt(target, left, top, w, h, mem, 0, 0, SRCCOPY) ? 1 : 0;
-            SelectObject(mem, old);
-            DeleteDC(mem);
+        // What covers the context whole (the checkerboard, opaque pixels) is
+        // composed in the view's own buffer and copied out once; only pixels
+        // that let the context show through need what it holds.
+        uint32_t* pixels = CorvaneViewCoversOpaque(view, left, top, right, bottom) ? drawBuffer(view, int64_t(w) * h)
+                                                                                      : nullptr;
+        if (pixels) {
+            CorvaneViewRender(view, pixels, w, h, w * 4, left, top);
+            const BITMAPINFO bi = topDown(w, h);
+            drawn = SetDIBitsToDevice(target, left, top, DWORD(w), DWORD(h), 0, 0, 0, UINT(h), pixels, &bi,
+                                      DIB_RGB_COLORS) != 0;
+        } else {
+            drawn = drawOverContext(view, target, left, top, w, h) ? 1 : 0;
         }
-        if (bm) DeleteObject(bm);
     }
     // Whatever lies over the drawn area (outside the image too) is drawn again.
     if (view->drawCallback) {

@@ -3,20 +3,43 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "corvane_view.h"
 
-TEST(CorvaneViewWin32, DrawsBlendedOverTheContextWithinItsClip) {
-    BITMAPINFO bi{};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 8, -8, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
+namespace {
+
+// A memory context over a top-down 32-bit bitmap of size x size pixels, filled.
+struct Context {
     HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ASSERT_NE(bm, nullptr);
-    SelectObject(dc, bm);
-    auto* px = static_cast<uint32_t*>(bits);
-    for (int i = 0; i < 64; ++i) px[i] = 0x00404040u;
+    HBITMAP bm = nullptr;
+    HGDIOBJ old = nullptr;
+    uint32_t* px = nullptr;
+    Context(int size, uint32_t fill) {
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!bm) return;
+        old = SelectObject(dc, bm);
+        px = static_cast<uint32_t*>(bits);
+        std::fill_n(px, size * size, fill);
+    }
+    ~Context() {
+        if (old) SelectObject(dc, old);
+        if (bm) DeleteObject(bm);
+        DeleteDC(dc);
+    }
+};
+
+}  // namespace
+
+TEST(CorvaneViewWin32, DrawsBlendedOverTheContextWithinItsClip) {
+    Context c(8, 0x00404040u);
+    ASSERT_NE(c.px, nullptr);
+    HDC dc = c.dc;
+    uint32_t* px = c.px;
     std::vector<uint32_t> src(4, 0x80FF0000u);  // half red, 2 x 2
     WrenImage* im = WrenImageWrap(src.data(), 2, 2, 8);
     CorvaneView* v = CorvaneViewCreate(im);
@@ -33,8 +56,39 @@ TEST(CorvaneViewWin32, DrawsBlendedOverTheContextWithinItsClip) {
     EXPECT_EQ(CorvaneViewDraw(v, nullptr), 0);
     CorvaneViewDestroy(v);
     WrenImageFree(im);
-    DeleteDC(dc);
-    DeleteObject(bm);
+}
+
+// What covers the context whole is drawn without reading it: over the
+// checkerboard, or with opaque pixels, the result is the same whatever the
+// context held, and exactly what the view composes.
+TEST(CorvaneViewWin32, DrawsTheSameOverAnyContextWhenNothingShowsThrough) {
+    std::vector<uint32_t> src(16 * 16);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = i % 3 ? 0xFF2080C0u : 0x6040A000u;
+    WrenImage* im = WrenImageWrap(src.data(), 16, 16, 64);
+    CorvaneView* v = CorvaneViewCreate(im);  // the checkerboard on
+    CorvaneViewSetClientSize(v, 24, 24);
+    CorvaneViewSetZoom(v, 1.5);
+    std::vector<uint32_t> expected(24 * 24, 0);
+    CorvaneViewRender(v, expected.data(), 24, 24, 24 * 4, 0, 0);
+    int32_t r[4];
+    CorvaneViewImageRect(v, r);
+    for (uint32_t under : {0x00000000u, 0xFFFF00FFu}) {
+        Context c(24, under);
+        ASSERT_NE(c.px, nullptr);
+        const uint32_t* px = c.px;
+        const int32_t area[4] = {3, 2, 20, 21};
+        EXPECT_EQ(CorvaneViewDrawRect(v, c.dc, area), 1);
+        GdiFlush();
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x) {
+                const bool drawn = x >= std::max(3, r[0]) && x < std::min(20, r[2]) && y >= std::max(2, r[1]) &&
+                                   y < std::min(21, r[3]);
+                ASSERT_EQ(px[y * 24 + x] & 0xFFFFFF, (drawn ? expected[y * 24 + x] : under) & 0xFFFFFF)
+                    << x << "," << y << " over " << std::hex << under;
+            }
+    }
+    CorvaneViewDestroy(v);
+    WrenImageFree(im);
 }
 
 TEST(CorvaneViewWin32, AttachTakesTheClientSizeAndRefreshInvalidates) {
@@ -71,15 +125,10 @@ void afterDraw(CorvaneView*, const int32_t* r, void* user) {
 // After drawing a region the view reports it, also the part beside the image,
 // so what lies over the view can be drawn again there.
 TEST(CorvaneViewWin32, DrawingARectangleReportsItToTheDrawCallback) {
-    BITMAPINFO bi{};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 16, -16, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ASSERT_NE(bm, nullptr);
-    HGDIOBJ old = SelectObject(dc, bm);
-    auto* px = static_cast<uint32_t*>(bits);
-    std::fill_n(px, 256, 0x00101010u);
+    Context c(16, 0x00101010u);
+    ASSERT_NE(c.px, nullptr);
+    HDC dc = c.dc;
+    uint32_t* px = c.px;
     CorvaneView* v = CorvaneViewNew(4, 4);
     WrenImageFillPixel(CorvaneViewImage(v), 0xFF00FF00u);
     CorvaneViewSetCheckerboard(v, 0);
@@ -99,7 +148,4 @@ TEST(CorvaneViewWin32, DrawingARectangleReportsItToTheDrawCallback) {
     CorvaneViewDraw(v, dc);
     EXPECT_EQ(drawn.rects.size(), 2u);
     CorvaneViewDestroy(v);
-    SelectObject(dc, old);
-    DeleteObject(bm);
-    DeleteDC(dc);
 }

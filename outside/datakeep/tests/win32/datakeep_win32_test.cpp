@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datakeep.h"
+#include "td_kill_child.h"
 #include "td_testsupport.h"
 
 namespace {
@@ -93,58 +94,26 @@ std::vector<uint8_t> recordBytes(int key, int version) {
 }
 
 TEST(DatakeepKill, ChildWriter) {
-    const char* path = std::getenv("DK_CHILD_PATH");
-    const char* shm = std::getenv("DK_CHILD_SHM");
-    const char* ev = std::getenv("DK_CHILD_EVENT");
-    if (!path || !shm || !ev) GTEST_SKIP() << "only as the helper of WriterKilledMidWrite";
-    HANDLE map = OpenFileMappingA(FILE_MAP_WRITE, FALSE, shm);
-    HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, ev);
-    ASSERT_TRUE(map && event);
-    auto* done = static_cast<volatile LONG*>(MapViewOfFile(map, FILE_MAP_WRITE, 0, 0, sizeof(LONG)));
-    int h = DkOpen(nullptr, path, DK_KEY_NUMBER);
+    td_test::KilledWriter child("DK");
+    if (!child.path()) GTEST_SKIP() << "only as the helper of WriterKilledMidWrite";
+    ASSERT_TRUE(child.ready());
+    int h = DkOpen(nullptr, child.path(), DK_KEY_NUMBER);
     ASSERT_GE(h, 0);
     for (int i = 0;; ++i) {
         int32_t key = i % kKeys;
         auto v = recordBytes(key, i / kKeys);
         if (!DkWrite(h, &key, nullptr, v.data(), static_cast<int32_t>(v.size()))) std::abort();
-        InterlockedExchange(const_cast<LONG*>(done), i + 1);
-        if (i + 1 == kSignalAt) SetEvent(event);
+        child.wrote(i + 1, kSignalAt);
     }
 }
 
 TEST(DatakeepKill, WriterKilledMidWriteReopensWithoutAPartialRecord) {
     td_test::TempDir dir;
     std::string p = dir.file("killed.dk");
-    std::string tag = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64());
-    std::string shmName = "dk-test-shm-" + tag, evName = "dk-test-ev-" + tag;
-    HANDLE map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG), shmName.c_str());
-    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, evName.c_str());
-    ASSERT_TRUE(map && event);
-    auto* done = static_cast<volatile LONG*>(MapViewOfFile(map, FILE_MAP_READ, 0, 0, sizeof(LONG)));
-
-    SetEnvironmentVariableA("DK_CHILD_PATH", p.c_str());
-    SetEnvironmentVariableA("DK_CHILD_SHM", shmName.c_str());
-    SetEnvironmentVariableA("DK_CHILD_EVENT", evName.c_str());
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string cmd = std::string("\"") + exe + "\" --gtest_filter=DatakeepKill.ChildWriter";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    BOOL started = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
-    SetEnvironmentVariableA("DK_CHILD_PATH", nullptr);
-    SetEnvironmentVariableA("DK_CHILD_SHM", nullptr);
-    SetEnvironmentVariableA("DK_CHILD_EVENT", nullptr);
-    ASSERT_TRUE(started);
-    HANDLE both[2] = {event, pi.hProcess};
-    DWORD w = WaitForMultipleObjects(2, both, FALSE, 60000);
-    ASSERT_EQ(w, WAIT_OBJECT_0) << "the writer ended or hung before its writes";
-    TerminateProcess(pi.hProcess, 9);
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    int n = static_cast<int>(*done);  // writes that returned; write n may have been under way
-    ASSERT_GE(n, kSignalAt);
+    std::string why;
+    // Writes that returned; the next one may have been under way.
+    const int n = td_test::KillWriterAfterSignal("DK", p, "DatakeepKill.ChildWriter", &why);
+    ASSERT_GE(n, kSignalAt) << why;
 
     int h = DkOpen(nullptr, p.c_str(), DK_KEY_NUMBER);
     ASSERT_GE(h, 0);
@@ -164,9 +133,6 @@ TEST(DatakeepKill, WriterKilledMidWriteReopensWithoutAPartialRecord) {
     h = DkOpen(nullptr, p.c_str(), DK_KEY_NUMBER);
     EXPECT_NE(DkCheck(h, 0), 0);  // the close cut whatever was torn
     DkClose(h);
-    UnmapViewOfFile(const_cast<LONG*>(done));
-    CloseHandle(map);
-    CloseHandle(event);
 }
 
 }  // namespace

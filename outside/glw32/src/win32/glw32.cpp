@@ -2,6 +2,7 @@
 // process privately, each family becomes one font of the list, and opened fonts
 // are GDI fonts selected into the library's memory device context.
 #include "glw32.h"
+#include "font_families.h"
 #include "glw_core.h"
 #include "win32/font_file.h"
 
@@ -23,15 +24,7 @@ constexpr int kMaxSize = 2048;
 constexpr uint32_t kLibraryTag = 0x474C0000u;  // library handles: tag | serial
 constexpr size_t kSharedCacheBytes = 32u << 20;  // rasters kept across font handles
 
-struct Family {
-    std::string name;
-    uint16_t styles = 0;
-    uint16_t kind = GLW_KIND_LIBRARY;
-    uint16_t code = 0;
-    uint16_t fileIndex = 0xFFFF;
-    int16_t ascent = 0, descent = 0;
-    bool plainSans = false;
-};
+using Family = glw::FontFamily;
 
 struct CachedGlyph {
     GlwGlyph rec{};
@@ -50,6 +43,10 @@ struct Font {
     bool kerningRead = false;
     std::unordered_map<uint32_t, int> kerning;
     std::map<uint32_t, std::shared_ptr<CachedGlyph>> glyphs;
+    // What GlwGetFontInfo gives, once it has been worked out (the font's
+    // request, and so its system font, never changes).
+    bool infoKept = false;
+    GlwFontInfo info{};
     int users = 1;             // the opener, and one for each registration (54)
 };
 
@@ -69,6 +66,17 @@ struct CachedOutline {
 };
 constexpr size_t kOutlineCacheBytes = size_t(16) << 20;
 
+// Glyph metrics as the system gave them (or that it gave none), and whether a
+// character has a case mapping the font holds, by family, size code, style and
+// code: the engine asks for them for every character each time it lays out or
+// draws a line, and each answer costs the system an outline. Emptied whole
+// when either grows past its limit.
+struct MeasuredGlyph {
+    GlwGlyph rec{};
+    bool ok = false;
+};
+constexpr size_t kMeasuredEntries = 1 << 16;
+
 struct Library {
     uint32_t handle = 0;
     int opens = 0;
@@ -81,6 +89,8 @@ struct Library {
     size_t sharedBytes = 0;
     std::map<OutlineKey, CachedOutline> outlines;
     size_t outlineBytes = 0;
+    std::map<GlyphKey, MeasuredGlyph> measured;
+    std::map<GlyphKey, bool> caseMapped;
 };
 
 std::recursive_mutex g_lock;
@@ -105,13 +115,7 @@ Font* font(uint32_t handle) {
     return f->hfont ? f : nullptr;
 }
 
-int findFamily(const Library& l, const char* name) {
-    if (!name) return -1;
-    std::string n(name);
-    for (size_t i = 0; i < l.families.size(); ++i)
-        if (glw::NameEqualsNoCase(l.families[i].name, n)) return int(i);
-    return -1;
-}
+int findFamily(const Library& l, const char* name) { return glw::FindFamily(l.families, name); }
 
 bool endsWithNoCase(const std::string& s, const char* ext) {
     size_t n = std::strlen(ext);
@@ -375,39 +379,18 @@ int32_t GlwGetVersion(int32_t, int32_t, int32_t which, void* out) {
 
 int32_t GlwGetFontList(GlwFontDescriptor* out) {
     std::lock_guard<std::recursive_mutex> g(g_lock);
-    if (!g_lib) return 0;
-    int32_t n = int32_t(g_lib->families.size());
-    if (!out) return n;
-    for (int32_t i = 0; i < n; ++i) {
-        const Family& f = g_lib->families[size_t(i)];
-        GlwFontDescriptor& d = out[i];
-        std::memset(&d, 0, sizeof d);
-        std::strncpy(d.name, f.name.c_str(), 113);
-        d.fileIndex = f.fileIndex;
-        d.code = f.kind == GLW_KIND_LIBRARY ? f.code : 0;
-        d.styles = f.styles;
-        d.ascent = f.ascent;
-        d.descent = f.descent;
-        d.kind = f.kind;
-    }
-    return n;
+    return g_lib ? glw::FillFontList(g_lib->families, out) : 0;
 }
 
 int32_t GlwGetFontStyles(const char* name) {
     std::lock_guard<std::recursive_mutex> g(g_lock);
-    if (!g_lib) return 0;
-    int i = findFamily(*g_lib, name);
-    return i < 0 ? 0 : g_lib->families[size_t(i)].styles;
+    return g_lib ? glw::FamilyStyles(g_lib->families, name) : 0;
 }
 
 char* GlwGetDisplayName(const char* name, int32_t, char* buffer) {
-    if (!buffer) return buffer;
     std::lock_guard<std::recursive_mutex> g(g_lock);
-    int i = g_lib ? findFamily(*g_lib, name) : -1;
-    const char* s = i >= 0 ? g_lib->families[size_t(i)].name.c_str() : (name ? name : "");
-    std::strncpy(buffer, s, 127);
-    buffer[127] = 0;
-    return buffer;
+    static const std::vector<Family> kNone;
+    return glw::FamilyDisplayName(g_lib ? g_lib->families : kNone, name, buffer);
 }
 
 uint32_t GlwOpenFont(uint32_t library, const char* name, int32_t sizeCode, int32_t style) {
@@ -479,6 +462,10 @@ int32_t GlwGetFontInfo(uint32_t handle, GlwFontInfo* out) {
     std::lock_guard<std::recursive_mutex> g(g_lock);
     Font* f = font(handle);
     if (!f || !out) return 0;
+    if (f->infoKept) {
+        *out = f->info;
+        return 1;
+    }
     std::memset(out, 0, sizeof *out);
     const Family& fam = g_lib->families[f->family];
     Select s(f->hfont);
@@ -508,6 +495,8 @@ int32_t GlwGetFontInfo(uint32_t handle, GlwFontInfo* out) {
     out->descent = int16_t(tm.tmDescent);
     out->outlineCell = CellDesignUnits(s.dc(), tm, otm);
     out->fontCode = fam.kind == GLW_KIND_LIBRARY ? fam.code : 0;
+    f->info = *out;
+    f->infoKept = true;
     return 1;
 }
 
@@ -529,13 +518,19 @@ int32_t GlwGetGlyphMetrics(uint32_t handle, uint32_t code, GlwGlyph* glyph) {
         glyph->runCount = 0;
         return 1;
     }
-    GLYPHMETRICS gm;
-    bool ink = false;
-    if (!measure(*f, code, *glyph, gm, ink)) {
-        std::memset(glyph, 0, sizeof *glyph);
-        return 0;
+    const GlyphKey key{f->family, f->sizeCode, f->style, code};
+    auto kept = g_lib->measured.find(key);
+    if (kept == g_lib->measured.end()) {
+        MeasuredGlyph m;
+        GLYPHMETRICS gm;
+        bool ink = false;
+        m.ok = measure(*f, code, m.rec, gm, ink);
+        if (!m.ok) std::memset(&m.rec, 0, sizeof m.rec);
+        if (g_lib->measured.size() >= kMeasuredEntries) g_lib->measured.clear();
+        kept = g_lib->measured.emplace(key, m).first;
     }
-    return 1;
+    *glyph = kept->second.rec;
+    return kept->second.ok ? 1 : 0;
 }
 
 const GlwGlyph* GlwGetGlyph(uint32_t handle, uint32_t code, const GlwGlyph** out) {
@@ -619,10 +614,16 @@ int32_t GlwHasCaseMapping(uint32_t handle, uint32_t code) {
     std::lock_guard<std::recursive_mutex> g(g_lock);
     Font* f = font(handle);
     if (!f) return 0;
-    wchar_t c = toUnicode(*f, code);
-    wchar_t up[2] = {c, 0};
-    CharUpperBuffW(up, 1);
-    return up[0] != c && hasGlyph(*f, up[0]) ? 1 : 0;
+    const GlyphKey key{f->family, f->sizeCode, f->style, code};
+    auto kept = g_lib->caseMapped.find(key);
+    if (kept == g_lib->caseMapped.end()) {
+        wchar_t c = toUnicode(*f, code);
+        wchar_t up[2] = {c, 0};
+        CharUpperBuffW(up, 1);
+        if (g_lib->caseMapped.size() >= kMeasuredEntries) g_lib->caseMapped.clear();
+        kept = g_lib->caseMapped.emplace(key, up[0] != c && hasGlyph(*f, up[0])).first;
+    }
+    return kept->second ? 1 : 0;
 }
 
 int32_t GlwIsBreakAnywhere(uint32_t handle, uint32_t code) {

@@ -314,6 +314,66 @@ TEST_F(GlwLibrary, OutlinesAskedForAgainAreTheSystemsOwn) {
     }
 }
 
+// Metrics, font information and case mappings asked for again, through this
+// font or another of the same request, are what the system gave the first
+// time; asks that differ in family, size, style or code get their own.
+TEST_F(GlwLibrary, MetricsAskedForAgainAreTheSystemsOwn) {
+    struct Ask {
+        const char* family;
+        int size;
+        int32_t style;
+        uint32_t code;
+    } asks[] = {{"DejaVu Sans", 512, 0, 'W'}, {"DejaVu Sans", 512, 0, 'i'},           {"DejaVu Sans", 256, 0, 'W'},
+                {"DejaVu Sans", 512, GLW_STYLE_BOLD, 'W'}, {"Liberation Sans", 512, 0, 'W'}, {"DejaVu Sans", 512, 0, 0xE9}};
+    struct Got {
+        int32_t ok = 0, cased = 0, infoOk = 0;
+        GlwGlyph metrics{};
+        GlwFontInfo info{};
+    };
+    auto ask = [&](const Ask& a) {
+        Got g;
+        const uint32_t f = GlwOpenFont(lib_, a.family, a.size, a.style);
+        if (!f) return g;
+        g.ok = GlwGetGlyphMetrics(f, a.code, &g.metrics);
+        g.cased = GlwHasCaseMapping(f, a.code);
+        g.infoOk = GlwGetFontInfo(f, &g.info);
+        // The same font asked again, and after its system objects were closed.
+        GlwGlyph again{};
+        GlwFontInfo infoAgain{};
+        GlwCloseFontObjects(f, 0);
+        if (GlwGetGlyphMetrics(f, a.code, &again) != g.ok || std::memcmp(&again, &g.metrics, sizeof again) != 0 ||
+            GlwGetFontInfo(f, &infoAgain) != g.infoOk || std::memcmp(&infoAgain, &g.info, sizeof infoAgain) != 0 ||
+            GlwHasCaseMapping(f, a.code) != g.cased)
+            g.ok = -1;
+        GlwCloseFont(lib_, f);
+        return g;
+    };
+    auto same = [](const Got& a, const Got& b) {
+        return a.ok == b.ok && a.cased == b.cased && std::memcmp(&a.metrics, &b.metrics, sizeof a.metrics) == 0;
+    };
+    std::vector<Got> first;
+    for (const Ask& a : asks) {
+        first.push_back(ask(a));
+        ASSERT_EQ(first.back().ok, 1) << a.family << " " << a.size << " " << char(a.code);
+        ASSERT_EQ(first.back().infoOk, 1) << a.family << " " << a.size;
+    }
+    EXPECT_EQ(first[0].cased, 0);  // 'W'
+    EXPECT_EQ(first[1].cased, 1);  // 'i'
+    EXPECT_EQ(first[5].cased, 1);  // e acute, byte of the code page
+    EXPECT_GT(first[0].metrics.advance, first[2].metrics.advance);  // twice the size
+    EXPECT_NE(first[0].info.sizeCode, first[2].info.sizeCode);
+    EXPECT_NE(first[0].info.weight, first[3].info.weight);
+    for (size_t i = 0; i < std::size(asks); ++i) {
+        for (size_t j = 0; j < i; ++j) EXPECT_FALSE(same(first[i], first[j])) << i << " and " << j;
+        const Got again = ask(asks[i]);
+        EXPECT_TRUE(same(again, first[i])) << i;
+        EXPECT_EQ(std::memcmp(&again.info, &first[i].info, sizeof again.info), 0) << i;
+    }
+    GlwGlyph none{};
+    EXPECT_EQ(GlwGetGlyphMetrics(0, 'W', &none), 0);
+    EXPECT_EQ(GlwHasCaseMapping(0, 'a'), 0);
+}
+
 TEST_F(GlwLibrary, KerningCaseMappingVerticalFormsAndShaping) {
     uint32_t f = GlwOpenFont(lib_, "Liberation Sans", 512, 0);
     ASSERT_NE(f, 0u);

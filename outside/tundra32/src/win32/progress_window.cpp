@@ -13,12 +13,31 @@
 namespace {
 
 enum { kTextId = 101, kBarId = 102 };
+enum : UINT_PTR { kBarTimer = 1 };
+// The bar is drawn anew at once with each move; moves closer together than this
+// are gathered and shown when it has passed (a run may report thousands).
+constexpr DWORD kBarInterval = 50;
+// The Cancel query handles the waiting messages at most this often: a run may
+// ask thousands of times, and a press is seen soon enough at this rate.
+constexpr DWORD kPumpInterval = 20;
 
 struct Progress {
     HWND window, text, bar, cancel;
     bool cancelled = false;
     int32_t position = 0;
+    int32_t shown = 0;       // the position the bar shows
+    DWORD shownAt = 0;       // when it was set
+    bool pending = false;    // a later position waits for the timer
+    DWORD pumpedAt = 0;      // when the Cancel query last handled the messages
+    bool pumped = false;
 };
+
+void ShowPosition(Progress* p) {
+    p->pending = false;
+    p->shown = p->position;
+    p->shownAt = GetTickCount();
+    SendMessageA(p->bar, PBM_SETPOS, WPARAM(p->position), 0);
+}
 
 std::vector<HWND> gOpen;  // progress windows of this process, on their threads
 
@@ -36,6 +55,13 @@ LRESULT CALLBACK ProgressProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
                 EnableWindow(p->cancel, FALSE);
             }
             return 0;
+        case WM_TIMER:
+            if (wp == kBarTimer) {
+                KillTimer(w, kBarTimer);
+                if (p && p->pending) ShowPosition(p);
+                return 0;
+            }
+            break;
         case WM_CLOSE:  // the close box counts as Cancel; the caller closes
             if (p) p->cancelled = true;
             return 0;
@@ -117,8 +143,13 @@ void TundraProgressSetText(void* window, const char* text) {
 int32_t TundraProgressCancelled(void* window) {
     Progress* p = Of(window);
     if (!p) return 0;
-    Pump(p->window);
-    p = Of(window);
+    const DWORD now = GetTickCount();
+    if (!p->cancelled && (!p->pumped || now - p->pumpedAt >= kPumpInterval)) {
+        p->pumped = true;
+        p->pumpedAt = now;
+        Pump(p->window);
+        p = Of(window);
+    }
     return p && p->cancelled ? 1 : 0;
 }
 
@@ -127,9 +158,16 @@ void TundraProgressSetRange(void* window, int32_t maximum) {
 }
 
 void TundraProgressSetPosition(void* window, int32_t position) {
-    if (Progress* p = Of(window)) {
-        p->position = position;
-        SendMessageA(p->bar, PBM_SETPOS, WPARAM(position), 0);
+    Progress* p = Of(window);
+    if (!p) return;
+    p->position = position;
+    if (position == p->shown) {
+        p->pending = false;
+    } else if (GetTickCount() - p->shownAt >= kBarInterval) {
+        ShowPosition(p);
+    } else if (!p->pending) {
+        p->pending = true;
+        SetTimer(p->window, kBarTimer, kBarInterval, nullptr);
     }
 }
 

@@ -6,10 +6,10 @@
 
 #include "clock_format.h"
 #include "tests/page_fixture.h"
-#include "window/clock_dialog.h"
-#include "window/clock_element_edit.h"
+#include "window/playout/clock_dialog.h"
+#include "window/playout/clock_element_edit.h"
 #include "window/engine_state.h"
-#include "window/engine_util_controls.h"
+#include "window/engine/engine_util_controls.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "engine_harness.h"
 #include "jrx32.h"
 #include "layout_ops.h"
-#include "window/clock.h"
-#include "window/effect_tabs.h"
+#include "window/playout/clock.h"
+#include "window/playout/effect_tabs.h"
 #include "window/engine_state.h"
-#include "window/playout.h"
+#include "window/playout/playout.h"
 
 using namespace harness;
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "tests/page_fixture.h"
-#include "window/clock.h"
-#include "window/clock_playout.h"
+#include "window/playout/clock.h"
+#include "window/playout/clock_playout.h"
 #include "wrenmix_surface.h"
 
 namespace {

@@ -22,9 +22,9 @@
 #include "text_model.h"
 #include "tundra32.h"
 #include "vlmhive.h"
-#include "window/commands.h"
+#include "window/commands/commands.h"
 #include "window/engine_state.h"
-#include "window/host_commands.h"
+#include "window/host/host_commands.h"
 #include "window/strings.h"
 
 using namespace harness;

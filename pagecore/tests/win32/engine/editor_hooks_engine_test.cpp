@@ -20,12 +20,12 @@
 #include "text_model.h"
 #include "stylepages/style_page_ids.h"
 #include "stylepages/win32/style_pages.h"
-#include "window/effect_tabs.h"
+#include "window/playout/effect_tabs.h"
 #include "window/engine_state.h"
-#include "window/event_type.h"
+#include "window/playout/event_type.h"
 #include "window/strings.h"
-#include "window/style_samples.h"
-#include "window/view_input.h"
+#include "window/specs/style_samples.h"
+#include "window/view/view_input.h"
 
 using namespace harness;
 

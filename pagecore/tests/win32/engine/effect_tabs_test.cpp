@@ -11,8 +11,8 @@
 #include "engine_settings.h"
 #include "tests/page_fixture.h"
 #include "window/engine_state.h"
-#include "window/engine_util_controls.h"
-#include "window/effect_tabs.h"
+#include "window/engine/engine_util_controls.h"
+#include "window/playout/effect_tabs.h"
 #include "window/strings.h"
 
 namespace {

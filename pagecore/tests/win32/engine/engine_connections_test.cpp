@@ -34,12 +34,12 @@
 #include "td_testsupport.h"
 #include "tundra32.h"
 #include "vlmhive.h"
-#include "window/commands.h"
+#include "window/commands/commands.h"
 #include "window/engine_state.h"
-#include "window/engine_wiring.h"
-#include "window/general_specs.h"
-#include "window/host_commands.h"
-#include "window/host_exchange.h"
+#include "window/engine/engine_wiring.h"
+#include "window/specs/general_specs.h"
+#include "window/host/host_commands.h"
+#include "window/host/host_exchange.h"
 #include "window/strings.h"
 
 using namespace harness;

@@ -10,8 +10,8 @@
 #include "engine_harness.h"
 #include "tests/page_fixture.h"
 #include "window/engine_state.h"
-#include "window/engine_util_controls.h"
-#include "window/event_speed_dialog.h"
+#include "window/engine/engine_util_controls.h"
+#include "window/playout/event_speed_dialog.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "corvane_transfer.h"
 #include "engine_harness.h"
 #include "koval32.h"
-#include "window/library_requests.h"
+#include "window/host/library_requests.h"
 
 namespace grabtest {
 

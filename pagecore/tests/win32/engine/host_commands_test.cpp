@@ -28,7 +28,7 @@
 #include "tundra32.h"
 #include "vlmhive.h"
 #include "window/engine_state.h"
-#include "window/host_commands.h"
+#include "window/host/host_commands.h"
 
 using namespace harness;
 

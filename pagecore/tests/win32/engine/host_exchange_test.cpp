@@ -24,13 +24,13 @@
 #include "td_testsupport.h"
 #include "tundra32.h"
 #include "vlmhive.h"
-#include "window/clock_element_edit.h"
+#include "window/playout/clock_element_edit.h"
 #include "window/engine_state.h"
-#include "window/event_type.h"
-#include "window/host_commands.h"
-#include "window/host_exchange.h"
-#include "window/neighbour_hooks.h"
-#include "window/registry_lists.h"
+#include "window/playout/event_type.h"
+#include "window/host/host_commands.h"
+#include "window/host/host_exchange.h"
+#include "window/engine/neighbour_hooks.h"
+#include "window/host/registry_lists.h"
 
 using namespace harness;
 

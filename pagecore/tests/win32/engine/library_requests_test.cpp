@@ -15,9 +15,9 @@
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "window/engine_state.h"
-#include "window/host_commands.h"
-#include "window/host_exchange.h"
-#include "window/library_requests.h"
+#include "window/host/host_commands.h"
+#include "window/host/host_exchange.h"
+#include "window/host/library_requests.h"
 #include "wrenmix.h"
 
 using namespace harness;

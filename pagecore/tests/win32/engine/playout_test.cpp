@@ -21,8 +21,8 @@
 #include "timed_steps.h"
 #include "tundra32.h"
 #include "window/engine_state.h"
-#include "window/host_commands.h"
-#include "window/playout.h"
+#include "window/host/host_commands.h"
+#include "window/playout/playout.h"
 #include "wrenmix.h"
 
 using namespace harness;

@@ -17,7 +17,7 @@
 #include "page_render.h"
 #include "tundra32.h"
 #include "window/engine_state.h"
-#include "window/report.h"
+#include "window/engine/report.h"
 #include "wrenmix.h"
 
 using namespace harness;

@@ -18,12 +18,12 @@
 #include "engine_settings.h"
 #include "layout_ops.h"
 #include "layout_runtime.h"
-#include "window/commands.h"
+#include "window/commands/commands.h"
 #include "window/engine_state.h"
-#include "window/engine_util_controls.h"
-#include "window/size_page.h"
+#include "window/engine/engine_util_controls.h"
+#include "window/specs/size_page.h"
 #include "window/strings.h"
-#include "window/view_update.h"
+#include "window/view/view_update.h"
 
 using namespace harness;
 

@@ -20,10 +20,10 @@
 #include "stylepages/win32/style_pages.h"
 #include "tundra32_tabs.h"
 #include "tundra32_tracking.h"
-#include "window/effect_tabs.h"
+#include "window/playout/effect_tabs.h"
 #include "window/engine_state.h"
-#include "window/host_commands.h"
-#include "window/specs_tab.h"
+#include "window/host/host_commands.h"
+#include "window/specs/specs_tab.h"
 #include "window/strings.h"
 
 using namespace harness;

@@ -22,7 +22,7 @@
 #include "tundra32.h"
 #include "tundra32_tracking.h"
 #include "window/engine_state.h"
-#include "window/report.h"
+#include "window/engine/report.h"
 
 using namespace harness;
 

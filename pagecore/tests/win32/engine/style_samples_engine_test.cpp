@@ -31,13 +31,13 @@
 #include "td_testsupport.h"
 #include "tundra32.h"
 #include "vlmhive.h"
-#include "window/commands.h"
+#include "window/commands/commands.h"
 #include "window/engine_state.h"
-#include "window/host_commands.h"
-#include "window/host_exchange.h"
+#include "window/host/host_commands.h"
+#include "window/host/host_exchange.h"
 #include "window/strings.h"
-#include "window/style_samples.h"
-#include "window/view_update.h"
+#include "window/specs/style_samples.h"
+#include "window/view/view_update.h"
 #include "wrenmix.h"
 
 using namespace harness;

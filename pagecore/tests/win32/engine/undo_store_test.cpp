@@ -16,7 +16,7 @@
 #include "layout_ops.h"
 #include "layout_runtime.h"
 #include "record_files.h"
-#include "window/commands.h"
+#include "window/commands/commands.h"
 #include "window/engine_state.h"
 
 using namespace harness;

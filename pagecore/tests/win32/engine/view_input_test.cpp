@@ -22,11 +22,11 @@
 #include "line_layout.h"
 #include "td_testsupport.h"
 #include "vlmhive.h"
-#include "window/edit_utilities.h"
+#include "window/commands/edit_utilities.h"
 #include "window/engine_state.h"
-#include "window/view_input.h"
-#include "window/view_markers.h"
-#include "window/view_update.h"
+#include "window/view/view_input.h"
+#include "window/view/view_markers.h"
+#include "window/view/view_update.h"
 
 using namespace harness;
 

@@ -21,8 +21,8 @@
 #include "timed_steps.h"
 #include "vlmhive.h"
 #include "window/engine_state.h"
-#include "window/report.h"
-#include "window/view_update.h"
+#include "window/engine/report.h"
+#include "window/view/view_update.h"
 #include "wrenmix.h"
 #include "wrenmix_view.h"
 

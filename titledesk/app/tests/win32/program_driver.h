@@ -136,6 +136,27 @@ inline HWND descendantOfClass(HWND root, const char* name) {
     return f.window;
 }
 
+// The paint document's window: the "PNTWindow" inside an MDI child frame (the
+// Color page's mixing canvas in the tool-options panel is one too).
+inline BOOL CALLBACK findPaintDocument(HWND w, LPARAM p) {
+    char name[64] = {};
+    GetClassNameA(w, name, sizeof name);
+    if (std::string(name) != "PNTWindow") return TRUE;
+    for (HWND up = GetParent(w); up; up = GetParent(up)) {
+        GetClassNameA(up, name, sizeof name);
+        if (std::string(name) == "MDIClient") {
+            *reinterpret_cast<HWND*>(p) = w;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+inline HWND paintDocumentWindow(HWND frame) {
+    HWND found = nullptr;
+    EnumChildWindows(frame, findPaintDocument, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 // The sequencer view's host window (the dialog in the "Sequencer" child frame's
 // view), null while there is none.
 inline BOOL CALLBACK findSequencerHost(HWND w, LPARAM found) {
@@ -215,7 +236,40 @@ inline HWND startWithPictures(ProbeRun& run, const std::string& configuration,
     return frame && wakeWindows(frame, 60000) ? frame : nullptr;
 }
 
+// Exit, the program's end awaited and its exit code checked to be 0.
+inline void exitProgramCleanly(ProbeRun& run, HWND frame) {
+    PostMessageA(frame, WM_COMMAND, 57665, 0);  // Exit
+    ASSERT_EQ(WaitForSingleObject(run.process.hProcess, 60000), WAIT_OBJECT_0) << "the program did not end";
+    DWORD exitCode = 1;
+    GetExitCodeProcess(run.process.hProcess, &exitCode);
+    EXPECT_EQ(exitCode, 0u);
+    run.wait(1);
+}
+
 // Exit, and the program's end awaited.
+// The paint view's Color page (the parent of its chip scroll field 31741) and
+// its embedded colour picker.
+inline HWND colourPage(HWND frame) {
+    HWND scroll = nullptr;
+    waitFor([&] { return (scroll = descendant(frame, 31741)) != nullptr; }, 10000);
+    return scroll ? GetParent(scroll) : nullptr;
+}
+inline HWND colourPicker(HWND page) {
+    return static_cast<HWND>(GetPropA(page, "Handle to the actual colourpicker, not the bounding box"));
+}
+// The picker shows the colour (0x00BBGGRR) and tells the page it changed, as an
+// operator's choice in it does: the colour becomes the current colour. The
+// notice is posted, as the picker posts it (the page reads its buttons, which
+// answer only their own process's senders); what is posted after it comes after it.
+inline bool pickColour(HWND frame, COLORREF colour) {
+    HWND page = colourPage(frame);
+    HWND picker = page ? colourPicker(page) : nullptr;
+    if (!picker) return false;
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(picker, 1124, 0, LPARAM(colour), SMTO_NORMAL, 30000, &answer);
+    return PostMessageA(page, WM_COMMAND, MAKEWPARAM(31482, 4), LPARAM(picker)) != 0;
+}
+
 inline void endProgram(ProbeRun& run, HWND frame) {
     PostMessageA(frame, WM_COMMAND, 57665, 0);  // Exit
     EXPECT_EQ(WaitForSingleObject(run.process.hProcess, 60000), WAIT_OBJECT_0) << "the program did not end";

@@ -66,20 +66,27 @@ HWND waitForPopup(HWND frame, DWORD limitMs) {
     return s.found;
 }
 
+// Starts the program at 320 x 240 and opens the paint view (F8's command,
+// posted as the menu's command comes: the panel's fields take their values
+// through pointers, which a control refuses inside a call from another
+// process); the frame once the Brush page is there, null otherwise.
+HWND openPaintView(ProbeRun& run, const char* answer) {
+    run.program = ProbeRun::besideTests("titledesk.exe");
+    run.env = {{"TD_TUNDRA_ANSWER", answer}};
+    run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
+    if (!run.start()) return nullptr;
+    HWND frame = waitForFrame(run, 60000);
+    if (!frame) return nullptr;
+    PostMessageA(frame, WM_COMMAND, kEmblemkitCommand, 0);
+    return waitForId(frame, 31038, 30000) ? frame : nullptr;
+}
+
 }  // namespace
 
 TEST(ProgramPaintPanel, ThePaletteAndTheBrushPageDriveTheTools) {
     ProbeRun run;
-    run.program = ProbeRun::besideTests("titledesk.exe");
-    run.env = {{"TD_TUNDRA_ANSWER", "6"}};
-    run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
-    ASSERT_TRUE(run.start());
-    HWND frame = waitForFrame(run, 60000);
-    ASSERT_NE(frame, nullptr) << "the program did not finish its start";
-    // Posted as the menu's command comes: the panel's fields take their values
-    // through pointers, which a control refuses inside a call from another process.
-    PostMessageA(frame, WM_COMMAND, kEmblemkitCommand, 0);
-    ASSERT_NE(waitForId(frame, 31038, 30000), nullptr) << "no Brush page";
+    HWND frame = openPaintView(run, "6");
+    ASSERT_NE(frame, nullptr) << "the program did not start or showed no Brush page";
 
     // The paint tools bar is the plug-in's palette; opening the view attached it (tool 39).
     HWND palette = descendant(frame, 11041);
@@ -259,6 +266,40 @@ TEST(ProgramPaintPanel, TheFilterPageRunsTheChosenFilterOverTheLayer) {
     EXPECT_EQ(b1, 255 - b0);
     EXPECT_EQ(r2, 255 - r0) << "Invert Color did not change the layer: " << runs[1] << " / " << runs[2];
     EXPECT_EQ(g2, 255 - g0);
+
+    endProgram(run, frame);
+}
+
+// The Layers page in the logo bar's panel lists the document's layers, a new
+// layer made with its button on top and current.
+TEST(ProgramPaintPanel, TheLayersPageListsTheLayersAndANewOneOnTop) {
+    ProbeRun run;
+    HWND frame = openPaintView(run, "7");
+    ASSERT_NE(frame, nullptr) << "the program did not start or showed no Brush page";
+    HWND logoBar = descendant(frame, 11040);
+    ASSERT_NE(logoBar, nullptr);
+    HWND newLayer = waitForId(logoBar, 31719, 10000);
+    ASSERT_NE(newLayer, nullptr) << "no Layers page in the panel";
+    HWND layers = GetParent(newLayer);
+    HWND panel = GetParent(layers);
+    EXPECT_FALSE(IsWindowVisible(layers)) << "the Brush page is the one shown";
+
+    // The Layers tab chosen (the panel's select message): the page shows the document's one layer.
+    PostMessageA(panel, 0x464, 5, 1);
+    HWND firstName = descendant(layers, 31660), secondName = descendant(layers, 31661);
+    ASSERT_TRUE(firstName && secondName);
+    EXPECT_TRUE(waitFor([&] { return IsWindowVisible(firstName) != 0; }, 10000)) << "the bottom layer's row";
+    EXPECT_FALSE(IsWindowVisible(secondName));
+    const std::string bottom = textOf(firstName);
+    EXPECT_FALSE(bottom.empty());
+
+    PostMessageA(newLayer, BM_CLICK, 0, 0);
+    EXPECT_TRUE(waitFor([&] { return IsWindowVisible(secondName) != 0; }, 10000)) << "no row for the new layer";
+    EXPECT_EQ(textOf(secondName), bottom) << "the first layer moved down a row";
+    EXPECT_NE(textOf(firstName), bottom) << "the new layer is on top";
+    HWND select = descendant(layers, 31670);
+    ASSERT_NE(select, nullptr);
+    EXPECT_TRUE(waitFor([&] { return pressed(select); }, 5000)) << "the new layer is the current one";
 
     endProgram(run, frame);
 }

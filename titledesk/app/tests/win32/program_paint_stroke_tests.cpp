@@ -1,7 +1,9 @@
 // Painting in the program (titledesk.exe in a process of its own): Tools >
-// Emblemkit opens the paint view, the palette's Brush tool drags a stroke over the
-// paint window with posted pointer messages and the stroke shows on the screen;
-// the logo view opens again after its frame was closed.
+// Emblemkit opens the paint view, the Color page's picker chooses red, the
+// palette's Brush tool drags a stroke over the paint window with posted pointer
+// messages and the red stroke shows on the screen; the logo view opens again
+// after its frame was closed; the colour chips changed in one session show in
+// the next.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,9 +69,11 @@ void openPaintView(ProbeRun& run, HWND* frame, HWND* paint) {
     *frame = waitForFrame(run, 60000);
     ASSERT_NE(*frame, nullptr) << "the program did not finish its start";
     PostMessageA(*frame, WM_COMMAND, kEmblemkitCommand, 0);
-    *paint = waitForClass(*frame, "PNTWindow", 30000);
+    waitFor([&] { return (*paint = paintDocumentWindow(*frame)) != nullptr; }, 30000);
     ASSERT_NE(*paint, nullptr) << "the logo view shows no paint window";
 }
+
+constexpr int kChipScroll = 31741, kFirstChip = 31236;
 
 }  // namespace
 
@@ -88,6 +92,7 @@ TEST(ProgramPaintStroke, ABrushDragShowsOnThePaintWindow) {
     EXPECT_TRUE(waitFor([&] { return (ask(brush, 1035, 0, 0) & 1) != 0; }, 10000)) << "the Brush tool is not chosen";
     HWND status = waitForClass(frame, "msctls_statusbar32", 1000);
     ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(pickColour(frame, RGB(255, 0, 0))) << "no picker on the Color page";
 
     // The whole paint window in sight: the main frame maximised, the view's frame
     // at the top left of the workspace.
@@ -111,7 +116,7 @@ TEST(ProgramPaintStroke, ABrushDragShowsOnThePaintWindow) {
     // The press showed the Brush tool's hint on the status line.
     EXPECT_TRUE(waitFor([&] { return textOf(status).find("Brush tool") != std::string::npos; }, 10000)) << textOf(status);
 
-    // The transparent document shows the workspace's checks; the white stroke
+    // The transparent document shows the workspace's checks; the red stroke
     // covers them along its row and leaves the rows beyond its tip alone.
     if (blank(before)) {
         endProgram(run, frame);
@@ -119,20 +124,21 @@ TEST(ProgramPaintStroke, ABrushDragShowsOnThePaintWindow) {
         if (std::getenv("TD_SCREEN_REQUIRED")) FAIL() << "the display keeps no pictures";
         GTEST_SKIP() << "the display keeps no pictures (a headless driver): the stroke's pixels cannot be read";
     }
-    auto whiteRow = [](const Picture& p) {
-        int white = 0;
-        for (int x = 44; x <= 256; ++x) white += p.at(x, 100) == 0xFFFFFF;
-        return white;
+    auto redRow = [](const Picture& p) {
+        int red = 0;
+        for (int x = 44; x <= 256; ++x) red += p.at(x, 100) == 0xFF0000;
+        return red;
     };
     Picture after;
     EXPECT_TRUE(waitFor([&] {
         after = screenPicture(paint);
-        return whiteRow(after) == 213;
-    }, 10000)) << "white along the stroke: " << whiteRow(after) << " of 213";
-    // Beside the stroke the checks still show (grey among the white).
+        return redRow(after) == 213;
+    }, 10000)) << "red along the stroke: " << redRow(after) << " of 213 (at x 150: " << std::hex << after.at(150, 100)
+                << ")";
+    // Beside the stroke the checks still show (grey and white, no red).
     auto checks = [&](int x0, int x1, int y) {
         int grey = 0;
-        for (int x = x0; x <= x1; ++x) grey += after.at(x, y) != 0xFFFFFF;
+        for (int x = x0; x <= x1; ++x) grey += after.at(x, y) != 0xFF0000;
         return grey;
     };
     EXPECT_GT(checks(40, 260, 90), 50) << "above the stroke";
@@ -157,7 +163,7 @@ TEST(ProgramPaintStroke, F8OpensTheLogoViewAgainAfterItsFrameWasClosed) {
     PostMessageA(frame, WM_COMMAND, kEmblemkitCommand, 0);
     HWND again = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        again = descendantOfClass(frame, "PNTWindow");
+        again = paintDocumentWindow(frame);
         return again && IsWindowVisible(again);
     }, 15000)) << "F8 did not open the logo view again";
     EXPECT_NE(mdiChildOf(again), child);
@@ -167,4 +173,43 @@ TEST(ProgramPaintStroke, F8OpensTheLogoViewAgainAfterItsFrameWasClosed) {
     EXPECT_TRUE(waitFor([&] { return textOf(status).rfind("320 x 240  (x: ", 0) == 0; }, 10000)) << textOf(status);
 
     endProgram(run, frame);
+}
+
+// The chip grid's last row is empty with the 75 default chips: the picker's red
+// appended there (the chip's second kind of click) is saved to the chips file in
+// the program's folder, and the next start of the program shows the chip.
+TEST(ProgramPaintStroke, ChipsSavedInOneSessionShowInTheNext) {
+    ProbeRun run;
+    HWND frame = nullptr, paint = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPaintView(run, &frame, &paint));
+    HWND page = colourPage(frame);
+    ASSERT_NE(page, nullptr);
+    HWND scroll = GetDlgItem(page, kChipScroll);
+    EXPECT_EQ(ask(scroll, 1312, 0x1002, 0), 11) << "75 chips: 16 rows, 11 to scroll";
+    auto showLastRow = [&] {
+        ask(scroll, 1313, 0x1000, 11);
+        ask(page, WM_COMMAND, MAKEWPARAM(kChipScroll, 8), LPARAM(scroll));
+    };
+    showLastRow();
+    HWND empty = GetDlgItem(page, kFirstChip + 20);
+    const LRESULT structure = 0xF000;  // the button's look: flat past the end, semi-flat on a chip
+    EXPECT_EQ(ask(empty, 1036, 0, 0) & structure, 0x9000);
+    ASSERT_TRUE(pickColour(frame, RGB(255, 0, 0)));
+    PostMessageA(page, WM_COMMAND, MAKEWPARAM(kFirstChip + 20, 18), LPARAM(empty));
+    EXPECT_TRUE(waitFor([&] { return (ask(empty, 1036, 0, 0) & structure) == 0xB000; }, 10000)) << "no chip appended";
+    endProgram(run, frame);
+    const std::string chips = run.file("velpaint.colors");
+    ASSERT_EQ(chips.size(), 4u + 76 * 4);
+    EXPECT_EQ(chips.substr(0, 4), std::string("\x4C\0\0\0", 4));
+    EXPECT_EQ(chips.substr(4 + 75 * 4), std::string("\xFF\0\0\0", 4)) << "red, 0x00BBGGRR";
+
+    ASSERT_NO_FATAL_FAILURE(openPaintView(run, &frame, &paint));
+    page = colourPage(frame);
+    ASSERT_NE(page, nullptr);
+    scroll = GetDlgItem(page, kChipScroll);
+    showLastRow();
+    EXPECT_EQ(ask(GetDlgItem(page, kFirstChip + 20), 1036, 0, 0) & structure, 0xB000) << "the chip of the first session";
+    EXPECT_EQ(ask(GetDlgItem(page, kFirstChip + 21), 1036, 0, 0) & structure, 0x9000);
+    endProgram(run, frame);
+    EXPECT_EQ(run.file("velpaint.colors"), chips);
 }

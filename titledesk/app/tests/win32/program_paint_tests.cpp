@@ -69,7 +69,8 @@ TEST(ProgramPaint, TheLogoViewOpensAPaintDocumentAtTheVideoSize) {
     ASSERT_NE(frame, nullptr) << "the program did not finish its start";
 
     ASSERT_TRUE(command(frame, kEmblemkitCommand));
-    HWND paint = waitForDescendant(frame, "PNTWindow", 30000);
+    HWND paint = nullptr;
+    waitFor([&] { return (paint = paintDocumentWindow(frame)) != nullptr; }, 30000);
     ASSERT_NE(paint, nullptr) << "the logo view shows no paint window";
     HWND view = GetParent(paint);
     RECT paintClient{}, viewClient{};
@@ -161,11 +162,6 @@ TEST(Program, PaintsAStrokeSavesAndReloadsIt) {
     EXPECT_EQ(again.height, saved.height);
     EXPECT_TRUE(again.pixels == saved.pixels) << "the reloaded document differs";
 
-    PostMessageA(frame, WM_COMMAND, 57665, 0);  // Exit
-    ASSERT_EQ(WaitForSingleObject(run.process.hProcess, 60000), WAIT_OBJECT_0) << "the program did not end";
-    DWORD exitCode = 1;
-    GetExitCodeProcess(run.process.hProcess, &exitCode);
-    EXPECT_EQ(exitCode, 0u);
-    run.wait(1);
+    ASSERT_NO_FATAL_FAILURE(exitProgramCleanly(run, frame));
 }
 

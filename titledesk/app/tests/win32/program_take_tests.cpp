@@ -116,12 +116,7 @@ TEST(Program, TakeToVideoOfANewJobsLinesReachesTheProcessorsProgramOutput) {
     ASSERT_TRUE(command(frame, 875));
     ASSERT_TRUE(command(frame, 212));
     EXPECT_TRUE(waitForFile(frames + "/frame000002.png", 30000)) << "the second take wrote no picture";
-    PostMessageA(frame, WM_COMMAND, 57665, 0);  // Exit
-    ASSERT_EQ(WaitForSingleObject(run.process.hProcess, 60000), WAIT_OBJECT_0) << "the program did not end";
-    DWORD exitCode = 1;
-    GetExitCodeProcess(run.process.hProcess, &exitCode);
-    EXPECT_EQ(exitCode, 0u);
-    run.wait(1);
+    ASSERT_NO_FATAL_FAILURE(exitProgramCleanly(run, frame));
 
     // Two pictures of channel 1's program output, each at the configured size.
     for (const char* name : {"frame000001.png", "frame000002.png"}) {

@@ -11,6 +11,7 @@
 #include "job/job_host.h"
 #include "views/host_view_rules.h"
 #include "views/win32/frame/cg_editor_bar.h"
+#include "views/win32/frame/ordinal_entries.h"
 
 int32_t g_bFirstRefreshPending = 1;
 int32_t g_bPageSavedToFile = 0;
@@ -18,17 +19,17 @@ int32_t g_nEditorLimitType = -1;
 
 namespace {
 
-HMODULE Module(const char* name)
+void FillEngineEntries(PageEngineEntries& e)
 {
-    HMODULE module = ::GetModuleHandleA(name);
-    return module ? module : ::LoadLibraryA(name);
+    ResolveOrdinals("pagecore.dll", {{1, &e.messageProc}, {2, &e.initialize}, {4, &e.createQuickEdit},
+                                     {10, &e.setHostCallbacks}, {11, &e.releaseCustomControls}, {12, &e.specsTab},
+                                     {30, &e.setEventType}, {31, &e.getEventType}});
 }
 
-template <class Fn>
-void Resolve(HMODULE module, int ordinal, Fn* slot)
+void FillBridgeEntries(BridgeEntries& e)
 {
-    *slot = module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, MAKEINTRESOURCEA(ordinal))))
-                   : nullptr;
+    ResolveOrdinals("tesselbridge.dll", {{10, &e.initFx}, {11, &e.closeFx}, {14, &e.fxDlg}, {31, &e.initDve},
+                                         {32, &e.closeDve}, {35, &e.dveDlg}});
 }
 
 bool MainFrameClosing() { return g_pMainFrame && g_pMainFrame->m_bClosed; }
@@ -70,38 +71,14 @@ HWND EffectsWindow() { return EditorBarWindow(2); }
 
 PageEngineEntries& EngineEntries()
 {
-    static PageEngineEntries entries{};
-    static bool resolved = false;
-    if (!resolved) {
-        resolved = true;
-        HMODULE engine = Module("pagecore.dll");
-        Resolve(engine, 1, &entries.messageProc);
-        Resolve(engine, 2, &entries.initialize);
-        Resolve(engine, 4, &entries.createQuickEdit);
-        Resolve(engine, 10, &entries.setHostCallbacks);
-        Resolve(engine, 11, &entries.releaseCustomControls);
-        Resolve(engine, 12, &entries.specsTab);
-        Resolve(engine, 30, &entries.setEventType);
-        Resolve(engine, 31, &entries.getEventType);
-    }
-    return entries;
+    static OrdinalTable<PageEngineEntries> table(FillEngineEntries);
+    return table.get();
 }
 
 BridgeEntries& BridgeEntryTable()
 {
-    static BridgeEntries entries{};
-    static bool resolved = false;
-    if (!resolved) {
-        resolved = true;
-        HMODULE bridge = Module("tesselbridge.dll");
-        Resolve(bridge, 10, &entries.initFx);
-        Resolve(bridge, 11, &entries.closeFx);
-        Resolve(bridge, 14, &entries.fxDlg);
-        Resolve(bridge, 31, &entries.initDve);
-        Resolve(bridge, 32, &entries.closeDve);
-        Resolve(bridge, 35, &entries.dveDlg);
-    }
-    return entries;
+    static OrdinalTable<BridgeEntries> table(FillBridgeEntries);
+    return table.get();
 }
 
 LRESULT SendPageEngineCommand(HWND, UINT message, WPARAM wParam, LPARAM lParam)
