@@ -6,12 +6,14 @@
 #include <windows.h>
 #include <dlgs.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "hwb32.h"
 #include "probe_runner.h"
 #include "program_driver.h"
 #include "program_operator.h"
@@ -442,4 +444,136 @@ TEST(ProgramEngine, ALogoSlotDefinedThroughTheLibraryDialogShowsItsNameAsTheButt
     EXPECT_NE(named.find("bird.bmp"), std::string::npos) << named;
     EXPECT_EQ(tipOf(op.frame, slot5), emptyHint) << "a slot not defined took a name";
     EXPECT_TRUE(op.exit());
+}
+
+namespace {
+
+// The window of the program's thread that holds the pointer (null when none does).
+HWND captureOf(HWND frame) {
+    GUITHREADINFO info{sizeof info};
+    return GetGUIThreadInfo(GetWindowThreadProcessId(frame, nullptr), &info) ? info.hwndCapture : nullptr;
+}
+
+// Posted pointer messages are taken after any message sent to the program: each
+// step of a drag waits for the pointer's holder the step before it leaves, so
+// that no later command overtakes the drag.
+bool waitForCapture(HWND frame, HWND holder) {
+    return waitFor([&] { return captureOf(frame) == holder; }, 30000);
+}
+
+// The program's hidden window that holds the pointer while a style drag is tracked.
+BOOL CALLBACK findTracker(HWND w, LPARAM p) {
+    char name[32] = {};
+    GetClassNameA(w, name, sizeof name);
+    if (std::string(name) != "TundraTrackingSink") return TRUE;
+    *reinterpret_cast<HWND*>(p) = w;
+    return FALSE;
+}
+HWND tracker(HWND frame) {
+    HWND sink = nullptr;
+    EnumThreadWindows(GetWindowThreadProcessId(frame, nullptr), findTracker, reinterpret_cast<LPARAM>(&sink));
+    return sink;
+}
+
+POINT centreOf(HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+LPARAM clientPoint(HWND w, POINT screen) {
+    ScreenToClient(w, &screen);
+    return MAKELPARAM(screen.x, screen.y);
+}
+
+// The look of a text style slot the saved page keeps: its colour, position and
+// angle columns and, for slots 8-31, its record without the slot number.
+std::vector<int> slotLook(const LAYOUT_REC& page, int slot) {
+    std::vector<int> look;
+    for (int row = 0; row < 3; ++row)
+        for (int part = 0; part < 3; ++part) {
+            const RGBX& c = page.TEColor[row][part][slot];
+            look.insert(look.end(), {c.r, c.g, c.b, page.TEWhere[row][part][slot]});
+        }
+    for (int part = 0; part < 3; ++part) look.push_back(page.TECAngle[part][slot]);
+    TE_RECORD record = page.textStyle[slot - 8];
+    record.txGroupByte &= 0xE0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+    look.insert(look.end(), bytes, bytes + offsetof(TE_RECORD, txID));
+    return look;
+}
+
+// The saved job's one line page, its header.
+bool savedHeader(const std::string& job, std::string* room, const LAYOUT_REC** page) {
+    const auto pages = program_pages::linePages(job);
+    if (pages.size() != 1) return false;
+    *page = program_pages::header(pages.begin()->second, room);
+    return true;
+}
+
+}  // namespace
+
+// A style through the scrap book, as an operator drags it: style button 1012
+// (slot 11) dragged onto the scrap book adds a style entry, and the entry dragged
+// from the book onto style button 1009 gives slot 8 slot 11's look, which the
+// stored page keeps.
+TEST(ProgramEngine, AScrapBookStyleDroppedOnAStyleButtonTakesEffect) {
+    ProgramOperator op;
+    op.run.put("velmor.ini", "[Configuration]\nHorzResolution=320\nVertResolution=240\n");
+    const std::string before = op.file("before.vlm"), after = op.file("after.vlm");
+    ASSERT_TRUE(op.start());
+    ASSERT_TRUE(op.command(100));  // New
+    ASSERT_TRUE(op.type("HELLO"));
+    ASSERT_TRUE(op.command(875));
+    op.choose(before);
+    ASSERT_TRUE(op.command(32773));  // Save As
+    HWND book = descendantOfClass(op.frame, "HwbScrapBookWindow");
+    ASSERT_NE(book, nullptr) << "the program shows no scrap book";
+    HWND panel = parentOf(op.frame, 1136);
+    ASSERT_NE(panel, nullptr) << "the program has no engine panel";
+    HWND from = GetDlgItem(panel, 1012), to = GetDlgItem(panel, 1009);
+    ASSERT_TRUE(from && to && IsWindowVisible(from) && IsWindowVisible(to));
+    SetForegroundWindow(op.frame);
+
+    // Button 1012 pressed and left held down: the style drag starts; released over
+    // the scrap book (the tracker ends at the press that drops).
+    const POINT press = centreOf(from);
+    SetCursorPos(press.x, press.y);
+    PostMessageA(from, WM_MOUSEMOVE, 0, clientPoint(from, press));
+    PostMessageA(from, WM_LBUTTONDOWN, MK_LBUTTON, clientPoint(from, press));
+    ASSERT_TRUE(waitForCapture(op.frame, from)) << "the style button took no press";
+    RECT r{};
+    GetWindowRect(from, &r);
+    const POINT away{press.x, r.bottom + 20};
+    SetCursorPos(away.x, away.y);
+    PostMessageA(from, WM_MOUSEMOVE, MK_LBUTTON, clientPoint(from, away));
+    HWND sink = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (sink = tracker(op.frame)) && captureOf(op.frame) == sink; }, 30000))
+        << "the style drag did not start";
+    const POINT onBook = centreOf(book);
+    SetCursorPos(onBook.x, onBook.y);
+    PostMessageA(sink, WM_MOUSEMOVE, 0, 0);
+    PostMessageA(sink, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    ASSERT_TRUE(waitFor([&] { return !tracker(op.frame); }, 30000)) << "the style drag did not end";
+
+    // The book's new (first) tile dragged onto button 1009 and let go there.
+    const LPARAM tile = MAKELPARAM(4 + SB_PREVIEW_WIDTH / 2, 4 + SB_PREVIEW_HEIGHT / 2);
+    PostMessageA(book, WM_LBUTTONDOWN, MK_LBUTTON, tile);
+    ASSERT_TRUE(waitForCapture(op.frame, book)) << "the scrap book took no press";
+    const POINT target = centreOf(to);
+    SetCursorPos(target.x, target.y);
+    PostMessageA(book, WM_MOUSEMOVE, MK_LBUTTON, clientPoint(book, target));
+    PostMessageA(book, WM_LBUTTONUP, 0, clientPoint(book, target));
+    ASSERT_TRUE(waitForCapture(op.frame, nullptr)) << "the scrap book's drag did not end";
+
+    ASSERT_TRUE(op.command(875));
+    op.choose(after);
+    ASSERT_TRUE(op.command(32773));  // Save As
+    EXPECT_TRUE(op.exit());
+    std::string roomBefore, roomAfter;
+    const LAYOUT_REC *was = nullptr, *now = nullptr;
+    ASSERT_TRUE(savedHeader(before, &roomBefore, &was));
+    ASSERT_TRUE(savedHeader(after, &roomAfter, &now));
+    ASSERT_NE(slotLook(*was, 8), slotLook(*was, 11)) << "the two slots look alike from the start";
+    EXPECT_EQ(slotLook(*now, 8), slotLook(*was, 11)) << "slot 8 did not take the dropped style";
+    EXPECT_EQ(slotLook(*now, 11), slotLook(*was, 11)) << "the dragged slot changed";
 }
