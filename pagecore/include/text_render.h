@@ -42,6 +42,19 @@ struct FaceContext {
 
 // ---- element and character ----
 void LayoutRenderTE(LAYOUT_REC* page, const EngineRect* rect, int flags, EngineRect* outRect);
+// While one lives (the outermost on its thread), the text lines drawn share
+// one line buffer, allocated by the first and freed with the scope: a block of
+// that size is mapped and faulted in anew for every allocation on some heaps.
+class LineBufferScope {
+public:
+    LineBufferScope();
+    ~LineBufferScope();
+    LineBufferScope(const LineBufferScope&) = delete;
+    LineBufferScope& operator=(const LineBufferScope&) = delete;
+
+private:
+    bool outer_;
+};
 void TERenderGlyph(LAYOUT_REC* page, TE_RECORD* run, TX_CHAR* charCell, const EngineRect* clip, StorePosition pos,
                    EngineRect* outRect, int flags);
 

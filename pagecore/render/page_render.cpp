@@ -263,6 +263,7 @@ int LayoutRenderToImage(LAYOUT_REC* p, int firstLayer, int lastLayer, RenderElem
     RevealStepJob steps{p, callback, arg, frame, clearFirst, 0};
     // 4-5.
     RenderCursorGuard keep(p);
+    LineBufferScope sharedLines;  // the frame's lines share one buffer
     for (int L = firstLayer; L <= lastLayer; ++L) {
         p->xLayer = int16_t(L);
         const int16_t curGEIndex = p->GEIndex[L], curTEIndex = p->TEIndex[L];

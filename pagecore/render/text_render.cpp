@@ -58,17 +58,42 @@ void rectQuad(const EngineRect& r, int32_t* q) {
     std::memcpy(q, v, sizeof v);
 }
 
-// The glyph placements of one line (the line buffer) and its path tables.
+// The buffer the lines of a LineBufferScope share; lent to one line at a time.
+struct SharedLineBuffer {
+    GlyphPlacement* glyphs = nullptr;
+    bool scoped = false, lent = false;
+};
+thread_local SharedLineBuffer t_sharedLine;
+
+// The glyph placements of one line (the line buffer).
 struct LineBuffer {
     GlyphPlacement* glyphs = nullptr;
     int count = 0;
     explicit LineBuffer(LAYOUT_REC* page, const int32_t* offset, int vertical) {
-        glyphs = static_cast<GlyphPlacement*>(CgMemAlloc(sizeof(GlyphPlacement) * GLYPH_PLACEMENT_MAX));
-        if (glyphs) count = TEBuildLineLayout(page, glyphs, GLYPH_PLACEMENT_MAX, offset, vertical);
+        SharedLineBuffer& shared = t_sharedLine;
+        if (shared.scoped && !shared.lent) {
+            if (!shared.glyphs)
+                shared.glyphs = static_cast<GlyphPlacement*>(CgMemAlloc(sizeof(GlyphPlacement) * GLYPH_PLACEMENT_MAX));
+            glyphs = shared.glyphs;
+            borrowed_ = shared.lent = glyphs != nullptr;
+        } else {
+            glyphs = static_cast<GlyphPlacement*>(CgMemAlloc(sizeof(GlyphPlacement) * GLYPH_PLACEMENT_MAX));
+        }
+        if (!glyphs) return;
+        count = TEBuildLineLayout(page, glyphs, GLYPH_PLACEMENT_MAX, offset, vertical);
+        // A reused buffer holds an earlier line past the count: the entry after the
+        // last is left empty, as in a new buffer.
+        if (borrowed_ && count < GLYPH_PLACEMENT_MAX) std::memset(&glyphs[count], 0, sizeof(GlyphPlacement));
     }
-    ~LineBuffer() { CgMemFree(glyphs); }
+    ~LineBuffer() {
+        if (borrowed_) t_sharedLine.lent = false;
+        else CgMemFree(glyphs);
+    }
     LineBuffer(const LineBuffer&) = delete;
     LineBuffer& operator=(const LineBuffer&) = delete;
+
+private:
+    bool borrowed_ = false;
 };
 
 void growRect(EngineRect& into, const EngineRect& r, bool first) {
@@ -153,6 +178,14 @@ void renderLine(LAYOUT_REC* page, TE_RECORD* te, const int32_t* offset, const En
 }  // namespace
 
 // ---- the element ----
+
+LineBufferScope::LineBufferScope() : outer_(!t_sharedLine.scoped) { t_sharedLine.scoped = true; }
+
+LineBufferScope::~LineBufferScope() {
+    if (!outer_) return;
+    CgMemFree(t_sharedLine.glyphs);
+    t_sharedLine = SharedLineBuffer{};
+}
 
 void LayoutRenderTE(LAYOUT_REC* page, const EngineRect* rect, int flags, EngineRect* outRect) {
     if (outRect) *outRect = EngineRect{0, 0, 0, 0};

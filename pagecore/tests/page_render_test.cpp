@@ -237,6 +237,34 @@ TEST_F(PageRenderTest, OutputRenderDrawsOnlyItsLayers) {
     EXPECT_FALSE(drawnAt(105, 15));
 }
 
+// The text lines of a frame are laid out in one line buffer, given back with
+// the frame; when it cannot be had no line is drawn, and nothing is kept.
+TEST_F(PageRenderTest, TheLinesOfAFrameShareOneLineBuffer) {
+    type("AB");
+    TE_RECORD* second = LayoutNewTEAfter(p, te, 0);
+    ASSERT_NE(second, nullptr);
+    LayoutInitTEChars(p, second);
+    p->TEIndex[0] = 1;
+    te = LayoutGetCurrentTE(p);
+    LayoutSetCurTE(p, te);
+    type("CD");
+    const int64_t live = CgMemLiveBlocks();
+    const size_t lineBuffer = sizeof(GlyphPlacement) * GLYPH_PLACEMENT_MAX;
+    const uint32_t before = CgMemTotal();
+    EXPECT_EQ(LayoutRenderToImage(p, 0, 0, nullptr, nullptr, 1), 0);
+    EXPECT_LT(CgMemTotal() - before, 2 * lineBuffer);
+    EXPECT_EQ(fontLog().rasters, 4);  // both lines' characters, each line laid out in the buffer
+    EXPECT_NE(inked().left, INT32_MAX);
+    EXPECT_EQ(CgMemLiveBlocks(), live);
+    WrenImageClear(frame);
+    CgMemFailAtLeast(lineBuffer);
+    LayoutRenderToImage(p, 0, 0, nullptr, nullptr, 1);
+    CgMemFailAtLeast(0);
+    EXPECT_EQ(fontLog().rasters, 4);
+    EXPECT_GT(inked().left, inked().right);
+    EXPECT_EQ(CgMemLiveBlocks(), live);
+}
+
 TEST_F(PageRenderTest, OutputRenderLayerRangeIsKeptToTheTenLayers) {
     rect(0, 10, 10, 10, 10, 255, 0, 0);
     rect(9, 40, 10, 10, 10, 0, 255, 0);

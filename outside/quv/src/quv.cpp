@@ -323,6 +323,7 @@ private:
             dr[k] = ex[k] * step - dq[k] * den[k];
         }
         const std::int64_t rowStep[3] = {ex[0] * step, ex[1] * step, ex[2] * step};
+        if (target == Target::Mask && MaskRows(ey, base, rowStep, q, rem, dq, dr, den, r0, r1, c0, c1)) return;
         for (std::int64_t row = r0; row <= r1; ++row) {
             std::int64_t lo = c0, hi = c1;
             std::int64_t e0[3];
@@ -363,10 +364,74 @@ private:
         }
     }
 
+    // One non-horizontal edge's column limit, stepped a row at a time.
+    struct EdgeStep {
+        std::int64_t q, rem, dq, dr, den;
+        void Next() {
+            q += dq;
+            rem += dr;
+            const std::int64_t carry = rem >= den ? 1 : 0;
+            rem -= carry * den;
+            q += carry;
+        }
+    };
+
+    // The mask rows of a triangle: a horizontal edge only limits the rows (worked
+    // out once), the others are sorted into left and right limits, so a thin
+    // triangle's many rows step two or three limits and nothing else. False
+    // (nothing drawn) for a shape of edges this does not cover.
+    bool MaskRows(const std::int64_t* ey, const std::int64_t* base, const std::int64_t* rowStep,
+                  const std::int64_t* q, const std::int64_t* rem, const std::int64_t* dq, const std::int64_t* dr,
+                  const std::int64_t* den, std::int64_t r0, std::int64_t r1, std::int64_t c0, std::int64_t c1) {
+        EdgeStep left[3], right[3];
+        int nLeft = 0, nRight = 0;
+        std::int64_t first = r0, last = r1;
+        for (int k = 0; k < 3; ++k) {
+            if (ey[k] == 0) {
+                // Its value base + (row - r0) * rowStep must not be negative.
+                const std::int64_t s = rowStep[k];
+                if (s > 0) first = std::max(first, r0 + CeilDiv(-base[k], s));
+                else if (s < 0) last = std::min(last, r0 + FloorDiv(base[k], -s));
+                else return false;
+                continue;
+            }
+            (ey[k] < 0 ? left[nLeft++] : right[nRight++]) = EdgeStep{q[k], rem[k], dq[k], dr[k], den[k]};
+        }
+        if (nLeft == 1 && nRight == 1) MaskRowsOf<1, 1>(left, right, r0, first, last, c0, c1);
+        else if (nLeft == 1 && nRight == 2) MaskRowsOf<1, 2>(left, right, r0, first, last, c0, c1);
+        else if (nLeft == 2 && nRight == 1) MaskRowsOf<2, 1>(left, right, r0, first, last, c0, c1);
+        else return false;
+        return true;
+    }
+
+    // Written out edge by edge (not as loops over arrays) so that the limits
+    // stay in registers.
+    template <int NLeft, int NRight>
+    void MaskRowsOf(const EdgeStep* left, const EdgeStep* right, std::int64_t r0, std::int64_t first,
+                    std::int64_t last, std::int64_t c0, std::int64_t c1) {
+        EdgeStep l0 = left[0], l1 = NLeft > 1 ? left[1] : left[0];
+        EdgeStep h0 = right[0], h1 = NRight > 1 ? right[1] : right[0];
+        for (std::int64_t row = r0; row <= last; ++row) {
+            std::int64_t lo = std::max(c0, -l0.q), hi = std::min(c1, h0.q);
+            l0.Next();
+            h0.Next();
+            if constexpr (NLeft > 1) {
+                lo = std::max(lo, -l1.q);
+                l1.Next();
+            }
+            if constexpr (NRight > 1) {
+                hi = std::min(hi, h1.q);
+                h1.Next();
+            }
+            if (row >= first && lo <= hi)
+                MaskSpan(static_cast<int>(row), static_cast<int>(lo), static_cast<int>(hi));
+        }
+    }
+
     // Sets the samples lo..hi of sample row sy; a pixel's row of four samples is
     // one word, so the span is combined a word at a time under a nibble mask,
     // the words between its first and last pixel under the whole mask.
-    void MaskSpan(int sy, int lo, int hi) {
+    [[gnu::always_inline]] void MaskSpan(int sy, int lo, int hi) {
         const std::uint16_t m = static_cast<std::uint16_t>(((colour_ + 1) & 15) * 0x1111);
         std::uint16_t* rowWords = samples_ + static_cast<std::size_t>(sy >> 2) * static_cast<std::size_t>(width_ / 4) * 4 + (sy & 3);
         // Nibble of sample k at bit 12 - 4 k.
