@@ -2,7 +2,8 @@
 // Tools > Emblemkit opens the logo view, the component bridge's paint family
 // opens a paint document in a paint window that fills the view, at the video
 // size of the settings file, and a pointer move over it shows the status line;
-// a stroke painted there is exported and imported again.
+// a stroke painted there is exported and imported again, then goes through the
+// scrap book onto the CG page and to air; the logo mode chosen early stays.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -57,6 +58,21 @@ int pointerX(const std::string& status) {
     return x;
 }
 
+// The program started at 320 x 240 with the file dialogs' answers, a new job
+// opened (New, 100) and Tools > Emblemkit chosen at once: the paint document's
+// window of the logo view (null when the start or the view failed).
+struct LogoInANewJob {
+    HWND frame = nullptr, paint = nullptr;
+};
+LogoInANewJob openLogoViewInANewJob(ProbeRun& run, const std::string& files) {
+    LogoInANewJob p;
+    p.frame = startWithPictures(run, "HorzResolution=320\nVertResolution=240\n", {{"TD_TUNDRA_FILES", files}});
+    if (!p.frame || !command(p.frame, 100)) return p;
+    PostMessageA(p.frame, WM_COMMAND, kEmblemkitCommand, 0);
+    waitFor([&] { return (p.paint = paintDocumentWindow(p.frame)) != nullptr; }, 30000);
+    return p;
+}
+
 }  // namespace
 
 TEST(ProgramPaint, TheLogoViewOpensAPaintDocumentAtTheVideoSize) {
@@ -101,13 +117,10 @@ TEST(ProgramPaint, TheLogoViewOpensAPaintDocumentAtTheVideoSize) {
 TEST(Program, TheLogoModeStaysWhenChosenRightAfterANewJob) {
     ProbeRun run;
     const std::string picture = run.dir.file("picture.png");
-    HWND frame = startWithPictures(run, "HorzResolution=320\nVertResolution=240\n", {{"TD_TUNDRA_FILES", picture}});
+    const LogoInANewJob logo = openLogoViewInANewJob(run, picture);
+    HWND frame = logo.frame;
     ASSERT_NE(frame, nullptr) << "the program did not start";
-    ASSERT_TRUE(command(frame, 100));  // New job
-    PostMessageA(frame, WM_COMMAND, kEmblemkitCommand, 0);
-    HWND paint = nullptr;
-    waitFor([&] { return (paint = paintDocumentWindow(frame)) != nullptr; }, 30000);
-    ASSERT_NE(paint, nullptr) << "the logo view shows no paint window";
+    ASSERT_NE(logo.paint, nullptr) << "the logo view shows no paint window";
     PostMessageA(frame, WM_COMMAND, kExportDocumentAsImage, 0);
     EXPECT_TRUE(waitForFile(picture, 30000)) << "the export did not reach the plug-in";
     HWND palette = descendant(frame, 11041);
@@ -124,16 +137,11 @@ TEST(Program, PaintsAStrokeSavesReloadsAndPutsItOnThePage) {
     ProbeRun run;
     const std::string stroke = run.dir.file("stroke.png"), reloaded = run.dir.file("reloaded.png");
     // The dialogs: the export's, the import's, the export's.
-    HWND frame = startWithPictures(run, "HorzResolution=320\nVertResolution=240\n",
-                                   {{"TD_TUNDRA_FILES", stroke + "|" + stroke + "|" + reloaded}});
+    const LogoInANewJob logo = openLogoViewInANewJob(run, stroke + "|" + stroke + "|" + reloaded);
+    HWND frame = logo.frame, paint = logo.paint;
     ASSERT_NE(frame, nullptr) << "the program did not start";
-    const std::string onAir = run.dir.file("frames") + "/frame000001.png";
-
-    ASSERT_TRUE(command(frame, 100));  // New job
-    PostMessageA(frame, WM_COMMAND, kEmblemkitCommand, 0);
-    HWND paint = nullptr;
-    waitFor([&] { return (paint = paintDocumentWindow(frame)) != nullptr; }, 30000);
     ASSERT_NE(paint, nullptr) << "the logo view shows no paint window";
+    const std::string onAir = run.dir.file("frames") + "/frame000001.png";
     // The document fills the window from its top-left corner at zoom 1: the main
     // frame maximised and the view's frame at the workspace's top left show it whole.
     PostMessageA(frame, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
