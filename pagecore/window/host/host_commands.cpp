@@ -343,7 +343,12 @@ intptr_t command996(int16_t* code) {
         const int32_t answer =
             BackgroundSetFromLibrary(page, image, name, 0, page->pXPIXELS, page->pYLINES, 0, 0, c == 0 ? 1 : 0);
         if (c == 0) {
-            if (answer == 0) page->backDrop = ClipNameIsClip(name) ? 2 : 1;
+            if (answer == 0) {
+                page->backDrop = ClipNameIsClip(name) ? 2 : 1;
+                // The frame image is drawn over the background image: without a
+                // new render the page shows, stores and takes the old background.
+                EditRefreshPage(page, 0);
+            }
         } else if (answer != 0) {
             page->backDropPat = 0;
         } else {

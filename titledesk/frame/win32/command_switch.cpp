@@ -399,9 +399,29 @@ void CMainFrame::OnSettingsChanged() {
 
 namespace {
 
+// A mode key's switch goes by post, and the mode it was posted from. A mode chosen
+// before the post arrives wins: the page engine's start posts the CG key, and an
+// operator who opened another view (Tools > Emblemkit, the sequencer) meanwhile
+// would be sent back to CG mode with that view still in front.
+struct KeySwitch {
+    UINT command = 0;
+    int fromMode = -1;
+};
+KeySwitch g_keySwitch;
+
+// True when this command is a mode key's posted switch that a mode chosen
+// meanwhile overtook; the key's record is used up either way.
+bool overtakenKeySwitch(UINT id) {
+    if (!g_keySwitch.command || g_keySwitch.command != id || ::InSendMessage()) return false;
+    const bool overtaken = g_keySwitch.fromMode != mode();
+    g_keySwitch = KeySwitch{};
+    return overtaken;
+}
+
 SwitchStep modeCommand(CMainFrame* f, UINT id, WPARAM wParam, LPARAM lParam, BOOL* taken) {
     const int target = ModeOfCommand(id);
     if (target < 0) return unknown();
+    if (overtakenKeySwitch(id)) return skipMap();
     if (id == 130 && !sequencerHostExists(f)) {
         // The strip's drop ends inside its own loop on this thread: wait for it by
         // pumping messages, and at most ten seconds.
@@ -428,6 +448,7 @@ SwitchStep keyCommand(CMainFrame* f, UINT id) {
     if (!IsModeKey(id)) return unknown();
     if (UINT post = ModeKeyPost(id)) {
         f->PostMessage(WM_COMMAND, post, 0);
+        g_keySwitch = KeySwitch{post, mode()};
         if (id == 11205) f->FocusModeView();
     }
     return skipMap();

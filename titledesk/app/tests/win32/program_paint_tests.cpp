@@ -2,7 +2,8 @@
 // Tools > Emblemkit opens the logo view, the component bridge's paint family
 // opens a paint document in a paint window that fills the view, at the video
 // size of the settings file, and a pointer move over it shows the status line;
-// a stroke painted there is exported and imported again.
+// a stroke painted there is exported and imported again, then goes through the
+// scrap book onto the CG page and to air; the logo mode chosen early stays.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -57,6 +58,21 @@ int pointerX(const std::string& status) {
     return x;
 }
 
+// The program started at 320 x 240 with the file dialogs' answers, a new job
+// opened (New, 100) and Tools > Emblemkit chosen at once: the paint document's
+// window of the logo view (null when the start or the view failed).
+struct LogoInANewJob {
+    HWND frame = nullptr, paint = nullptr;
+};
+LogoInANewJob openLogoViewInANewJob(ProbeRun& run, const std::string& files) {
+    LogoInANewJob p;
+    p.frame = startWithPictures(run, "HorzResolution=320\nVertResolution=240\n", {{"TD_TUNDRA_FILES", files}});
+    if (!p.frame || !command(p.frame, 100)) return p;
+    PostMessageA(p.frame, WM_COMMAND, kEmblemkitCommand, 0);
+    waitFor([&] { return (p.paint = paintDocumentWindow(p.frame)) != nullptr; }, 30000);
+    return p;
+}
+
 }  // namespace
 
 TEST(ProgramPaint, TheLogoViewOpensAPaintDocumentAtTheVideoSize) {
@@ -94,30 +110,43 @@ TEST(ProgramPaint, TheLogoViewOpensAPaintDocumentAtTheVideoSize) {
     endProgram(run, frame);
 }
 
-// From the main program: a stroke with the palette's Brush, saved through the
-// bridge's image export, loaded again as the document through its import and
-// saved again.
-TEST(Program, PaintsAStrokeSavesAndReloadsIt) {
+// Tools > Emblemkit right after a new job, while the page engine's start is still
+// settling: the logo mode stays, so the paint tools bar stays shown and the
+// bridge's export reaches the plug-in (a CG mode coming back late would hide the
+// bar and hand the export to the CG engine).
+TEST(Program, TheLogoModeStaysWhenChosenRightAfterANewJob) {
+    ProbeRun run;
+    const std::string picture = run.dir.file("picture.png");
+    const LogoInANewJob logo = openLogoViewInANewJob(run, picture);
+    HWND frame = logo.frame;
+    ASSERT_NE(frame, nullptr) << "the program did not start";
+    ASSERT_NE(logo.paint, nullptr) << "the logo view shows no paint window";
+    PostMessageA(frame, WM_COMMAND, kExportDocumentAsImage, 0);
+    EXPECT_TRUE(waitForFile(picture, 30000)) << "the export did not reach the plug-in";
+    HWND palette = descendant(frame, 11041);
+    ASSERT_NE(palette, nullptr) << "no paint tools bar";
+    EXPECT_TRUE(IsWindowVisible(palette)) << "the paint tools bar was hidden: the program left the logo mode";
+    ASSERT_NO_FATAL_FAILURE(exitProgramCleanly(run, frame));
+}
+
+// From the main program, in a new job: a stroke with the palette's Brush, saved
+// through the bridge's image export, loaded again as the document through its
+// import and saved again, then added to the scrap book from the logo view, dropped
+// on the CG page and taken to video.
+TEST(Program, PaintsAStrokeSavesReloadsAndPutsItOnThePage) {
     ProbeRun run;
     const std::string stroke = run.dir.file("stroke.png"), reloaded = run.dir.file("reloaded.png");
     // The dialogs: the export's, the import's, the export's.
-    HWND frame = startWithPictures(run, "HorzResolution=320\nVertResolution=240\n",
-                                   {{"TD_TUNDRA_FILES", stroke + "|" + stroke + "|" + reloaded}});
+    const LogoInANewJob logo = openLogoViewInANewJob(run, stroke + "|" + stroke + "|" + reloaded);
+    HWND frame = logo.frame, paint = logo.paint;
     ASSERT_NE(frame, nullptr) << "the program did not start";
-
-    PostMessageA(frame, WM_COMMAND, kEmblemkitCommand, 0);
-    HWND paint = nullptr;
-    waitFor([&] { return (paint = paintDocumentWindow(frame)) != nullptr; }, 30000);
     ASSERT_NE(paint, nullptr) << "the logo view shows no paint window";
+    const std::string onAir = run.dir.file("frames") + "/frame000001.png";
     // The document fills the window from its top-left corner at zoom 1: the main
     // frame maximised and the view's frame at the workspace's top left show it whole.
-    // The program falls back to CG mode when its frame is activated again (after
-    // the maximising, after an exchange): Tools > Emblemkit again before the
-    // palette's Brush and before each exchange.
     PostMessageA(frame, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
     EXPECT_TRUE(waitFor([&] { return IsZoomed(frame) != 0; }, 10000));
     SetWindowPos(mdiChildOf(paint), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ASSERT_TRUE(command(frame, kEmblemkitCommand));
     HWND palette = descendant(frame, 11041);
     ASSERT_NE(palette, nullptr) << "no paint tools bar";
     HWND brush = GetDlgItem(palette, 30903);
@@ -133,10 +162,11 @@ TEST(Program, PaintsAStrokeSavesAndReloadsIt) {
     ASSERT_GT(client.right, 300);
     ASSERT_GT(client.bottom, 120);
 
-    // The stroke along row 120 from x 20 to 300, then the export: all posted, so
-    // the export comes after the stroke.
+    // White chosen on the Color page (its foreground starts black), the stroke
+    // along row 120 from x 20 to 300, then the export: all posted, so the export
+    // comes after the stroke.
+    ASSERT_TRUE(pickColour(frame, RGB(255, 255, 255))) << "no picker on the Color page";
     postStroke(paint, 20, 300, 120);
-    PostMessageA(frame, WM_COMMAND, kEmblemkitCommand, 0);
     PostMessageA(frame, WM_COMMAND, kExportDocumentAsImage, 0);
     ASSERT_TRUE(waitForFile(stroke, 30000)) << "the export wrote no picture";
     Picture saved;
@@ -154,8 +184,7 @@ TEST(Program, PaintsAStrokeSavesAndReloadsIt) {
     EXPECT_TRUE(whiteColumns(saved, 100).empty()) << "white above the stroke";
 
     // Imported as the document and exported again: the same picture.
-    for (UINT id : {kEmblemkitCommand, kImportImageAsDocument, kEmblemkitCommand, kExportDocumentAsImage})
-        PostMessageA(frame, WM_COMMAND, id, 0);
+    for (UINT id : {kImportImageAsDocument, kExportDocumentAsImage}) PostMessageA(frame, WM_COMMAND, id, 0);
     ASSERT_TRUE(waitForFile(reloaded, 30000)) << "the second export wrote no picture";
     Picture again;
     ASSERT_TRUE(waitFor([&] { return readPicture(reloaded, &again); }, 10000));
@@ -163,6 +192,19 @@ TEST(Program, PaintsAStrokeSavesAndReloadsIt) {
     EXPECT_EQ(again.height, saved.height);
     EXPECT_TRUE(again.pixels == saved.pixels) << "the reloaded document differs";
 
+    // To the page: the paint document into the scrap book, CG mode, the scrap
+    // book's item dropped on the page, the page stored as the line and taken.
+    for (UINT id : {21033u, 128u, 21035u, 875u, 212u}) PostMessageA(frame, WM_COMMAND, id, 0);
+    ASSERT_TRUE(waitForFile(onAir, 30000)) << "the take wrote no picture";
+    Picture taken;
+    ASSERT_TRUE(waitFor([&] { return readPicture(onAir, &taken); }, 10000));
+    ASSERT_EQ(taken.width, 320);
+    ASSERT_EQ(taken.height, 240);
+    const std::vector<int> aired = whiteColumns(taken, 120);
+    ASSERT_FALSE(aired.empty()) << "no stroke on air";
+    EXPECT_LE(aired.front(), 30);
+    EXPECT_GE(aired.back(), 290);
+    EXPECT_TRUE(whiteColumns(taken, 100).empty()) << "white above the stroke on air";
+
     ASSERT_NO_FATAL_FAILURE(exitProgramCleanly(run, frame));
 }
-
