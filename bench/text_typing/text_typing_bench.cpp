@@ -6,6 +6,16 @@
 // character for both and their ratio; the aim is a typed character at no more
 // than a third of the full line render at 1920 x 1080. Areas the editor queues
 // for later redraw (the deferred queue) are not part of either figure.
+// Beside both, what a program drawing its text with Cairo does per keystroke:
+// the line's rectangle cleared and the whole line drawn again with
+// cairo_show_text (DejaVu Sans at 72 pixels through cairo-ft), and the ratio
+// of a typed character to it.
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -72,6 +82,41 @@ struct TypingPage {
 
 double ms(Clock::time_point a) { return std::chrono::duration<double, std::milli>(Clock::now() - a).count(); }
 
+// Cairo typing the same line: per character the line's rectangle cleared and the
+// text so far drawn again; milliseconds per character (0 without the font).
+double cairoTyping(int width, int height, FT_Library lib) {
+    FT_Face ft = nullptr;
+    if (FT_New_Face(lib, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &ft) != 0) return 0;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ft, 0);
+    cairo_set_font_face(cr, face);
+    cairo_set_font_size(cr, 72);
+    cairo_font_extents_t fe;
+    cairo_font_extents(cr, &fe);
+    char line[kChars + 1] = {0};
+    double total = 0;
+    for (int i = 0; i < kChars; ++i) {
+        line[i] = kText[i];
+        const auto a = Clock::now();
+        cairo_text_extents_t te;
+        cairo_text_extents(cr, line, &te);
+        cairo_rectangle(cr, 0, 120 - fe.ascent, std::min(double(width), te.x_advance + 8), fe.ascent + fe.descent);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_move_to(cr, 0, 120);
+        cairo_show_text(cr, line);
+        cairo_surface_flush(surface);
+        total += ms(a);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    cairo_font_face_destroy(face);
+    FT_Done_Face(ft);
+    return total / kChars;
+}
+
 }  // namespace
 
 int main() {
@@ -79,6 +124,8 @@ int main() {
     const int sans = bench::StartPageEngine("text_typing", fonts);
     if (sans < 0) return 1;
     std::printf("text_typing: %d characters typed one at a time into one line, DejaVu Sans at 72 pixels\n", kChars);
+    FT_Library lib = nullptr;
+    FT_Init_FreeType(&lib);
     bool aimMet = true;
     const struct {
         int width, height;
@@ -112,14 +159,22 @@ int main() {
             }
             inkedFull = inked(t.frame, z.width, z.height);
         }
+        cairoTyping(z.width, z.height, lib);  // its glyph cache filled once
+        const double perCairo = cairoTyping(z.width, z.height, lib);
         const double perTyped = typed / kChars, perFull = full / kChars;
         std::printf("  %4d x %4d: typed %8.3f ms per character, full line render %8.3f ms per character, "
                     "ratio %.2f (inked pixels afterwards: %ld typed, %ld rendered)\n",
                     z.width, z.height, perTyped, perFull, perTyped / perFull, inkedTyped, inkedFull);
+        if (perCairo > 0)
+            std::printf("  %4d x %4d: Cairo line redrawn %8.3f ms per character, ratio typed / Cairo %.2f\n", z.width,
+                        z.height, perCairo, perTyped / perCairo);
+        else
+            std::printf("  %4d x %4d: Cairo reference: DejaVu Sans not found\n", z.width, z.height);
         if (z.width == 1920) aimMet = perTyped <= perFull / 3;
     }
     std::printf("  aim (a typed character at most a third of the full line render at 1920 x 1080): %s\n",
                 aimMet ? "met" : "NOT met");
+    FT_Done_FreeType(lib);
     FontLibraryClose();
     FontTableFree();
     return 0;
