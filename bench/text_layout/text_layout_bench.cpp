@@ -3,6 +3,19 @@
 //   cold   widths dirty: the character widths measured, then placements and bounds
 //   warm   widths measured: placements and bounds only
 //   raw    the font library's metrics call (ordinal 10) for the same characters
+// and beside them what a program laying out its own text uses for the same
+// lines: GetTextExtentExPoint of each line (its extent and every character's
+// position) under Windows, and elsewhere FreeType's layout loop over
+// DejaVuSans-Bold.ttf at 72 pixels (character index, kerning, glyph load,
+// advance and bounding box per character).
+#ifdef _WIN32
+#include <windows.h>
+#elif defined(HAVE_FREETYPE)
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#endif
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +39,98 @@ constexpr int kLines = 10, kChars = 40, kRounds = 200;
 const char kText[] = "The quick brown fox jumps over a lazy do";
 
 double since(Clock::time_point t) { return std::chrono::duration<double, std::micro>(Clock::now() - t).count(); }
+
+// The characters of line k.
+void lineText(int k, char* out) {
+    for (int i = 0; i < kChars; ++i) out[i] = kText[(i + k) % kChars];
+}
+
+// An outside library laying out the same lines; place() returns a checksum of
+// every line's extent, or -1 when it has no font.
+#ifdef _WIN32
+class Reference {
+public:
+    Reference() {
+        dc_ = CreateCompatibleDC(nullptr);
+        font_ = CreateFontA(-72, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS, CLIP_DEFAULT_PRECIS,
+                            ANTIALIASED_QUALITY, DEFAULT_PITCH, "DejaVu Sans");
+        old_ = SelectObject(dc_, font_);
+        GetTextFaceA(dc_, sizeof face_, face_);
+    }
+    ~Reference() {
+        SelectObject(dc_, old_);
+        DeleteObject(font_);
+        DeleteDC(dc_);
+    }
+    const char* name() const { return "GetTextExtentExPoint"; }
+    const char* face() const { return face_; }
+    long place() {
+        long sum = 0;
+        char text[kChars];
+        int dx[kChars];
+        for (int k = 0; k < kLines; ++k) {
+            lineText(k, text);
+            SIZE size{};
+            if (!GetTextExtentExPointA(dc_, text, kChars, 0, nullptr, dx, &size)) return -1;
+            sum += size.cx + dx[kChars / 2];
+        }
+        return sum;
+    }
+
+private:
+    HDC dc_;
+    HFONT font_;
+    HGDIOBJ old_;
+    char face_[LF_FACESIZE] = "";
+};
+#elif defined(HAVE_FREETYPE)
+class Reference {
+public:
+    Reference() {
+        if (FT_Init_FreeType(&lib_) == 0 &&
+            FT_New_Face(lib_, "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 0, &face_) == 0)
+            FT_Set_Pixel_Sizes(face_, 0, 72);
+    }
+    ~Reference() {
+        if (face_) FT_Done_Face(face_);
+        if (lib_) FT_Done_FreeType(lib_);
+    }
+    const char* name() const { return "FreeType layout loop"; }
+    const char* face() const { return face_ ? face_->family_name : "(none)"; }
+    long place() {
+        if (!face_) return -1;
+        long sum = 0;
+        char text[kChars];
+        FT_Pos pos[kChars];
+        for (int k = 0; k < kLines; ++k) {
+            lineText(k, text);
+            FT_Pos pen = 0, left = 0, right = 0;
+            FT_UInt previous = 0;
+            for (int i = 0; i < kChars; ++i) {
+                const FT_UInt glyph = FT_Get_Char_Index(face_, FT_ULong(uint8_t(text[i])));
+                if (FT_HAS_KERNING(face_) && previous && glyph) {
+                    FT_Vector d;
+                    FT_Get_Kerning(face_, previous, glyph, FT_KERNING_DEFAULT, &d);
+                    pen += d.x;
+                }
+                if (FT_Load_Glyph(face_, glyph, FT_LOAD_DEFAULT) != 0) return -1;
+                const FT_Glyph_Metrics& m = face_->glyph->metrics;
+                pos[i] = pen;
+                left = std::min(left, pen + m.horiBearingX);
+                right = std::max(right, pen + m.horiBearingX + m.width);
+                pen += face_->glyph->advance.x;
+                previous = glyph;
+            }
+            sum += long((right - left) >> 6) + long(pos[kChars / 2] >> 6);
+        }
+        return sum;
+    }
+
+private:
+    FT_Library lib_ = nullptr;
+    FT_Face face_ = nullptr;
+};
+#endif
 
 }  // namespace
 
@@ -93,9 +198,14 @@ int main() {
             }
         return sum;
     };
+#if defined(_WIN32) || defined(HAVE_FREETYPE)
+    Reference outside;
+    outside.place();
+#endif
     layOut(true);  // the font opened and its glyph cache filled once
     raw();
-    double cold = 0, warm = 0, metrics = 0;
+    double cold = 0, warm = 0, metrics = 0, reference = 0;
+    long referenceCheck = 0;
     int check = 0;
     for (int r = 0; r < kRounds; ++r) {
         auto t = Clock::now();
@@ -107,6 +217,11 @@ int main() {
         t = Clock::now();
         check += raw();
         metrics += since(t);
+#if defined(_WIN32) || defined(HAVE_FREETYPE)
+        t = Clock::now();
+        referenceCheck += outside.place();
+        reference += since(t);
+#endif
     }
     const double perLine = 1.0 / (kRounds * kLines);
     EngineRect r;
@@ -121,6 +236,18 @@ int main() {
     std::printf("  raw metrics calls (ordinal 10):             %8.2f us per line\n", metrics * perLine);
     std::printf("  cold / raw: %.2f (aim 1.5 or less); warm page under 1 ms: %s\n", cold / metrics,
                 warm * perLine * kLines < 1000 ? "yes" : "no");
+#if defined(_WIN32) || defined(HAVE_FREETYPE)
+    if (referenceCheck >= 0) {
+        std::printf("  %s (%s):%*s%8.2f us per line (checksum %ld)\n", outside.name(), outside.face(),
+                    std::max(1, 24 - int(std::strlen(outside.name()) + std::strlen(outside.face()))), "",
+                    reference * perLine, referenceCheck);
+        std::printf("  ratio to %s: cold %.2f, warm %.2f\n", outside.name(), cold / reference, warm / reference);
+    } else {
+        std::printf("  %s: no font, no reference\n", outside.name());
+    }
+#else
+    std::printf("  (no outside reference in this build: FreeType missing)\n");
+#endif
     FontReleaseSelection(work.get());
     LayoutSetWorkBlock(p, nullptr);
     FontLibraryClose();
