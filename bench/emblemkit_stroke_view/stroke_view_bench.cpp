@@ -3,7 +3,10 @@
 // then the stroke timer's message. Per tick: the milliseconds from the timer
 // message to the end of the view's redraw (the window updated), beside the
 // engine alone painting the same segment into an image of its own and
-// StretchDIBits of the tick's changed rectangle into the window.
+// StretchDIBits of the tick's changed rectangle into the window; and beside
+// what a Windows program painting with GDI does per tick: the tick's dabs of
+// the same tip (a premultiplied 32-bit bitmap) laid with AlphaBlend into a DIB
+// section of the document, then the changed rectangle BitBlt into the window.
 #include <windows.h>
 
 #include <algorithm>
@@ -130,7 +133,29 @@ int main() {
     bi.bmiHeader.biBitCount = 32;
     std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0xFF404040u);
 
-    std::vector<double> tick, alone, blit, redraw, area;
+    // GDI: the document as a DIB section, the tip as a premultiplied white bitmap.
+    HDC gdiDoc = CreateCompatibleDC(nullptr);
+    void* docBits = nullptr;
+    HBITMAP docBitmap = CreateDIBSection(gdiDoc, &bi, DIB_RGB_COLORS, &docBits, nullptr, 0);
+    HGDIOBJ docOld = SelectObject(gdiDoc, docBitmap);
+    PatBlt(gdiDoc, 0, 0, kWidth, kHeight, BLACKNESS);
+    BITMAPINFO tipInfo = bi;
+    tipInfo.bmiHeader.biWidth = kTip;
+    tipInfo.bmiHeader.biHeight = -kTip;
+    HDC gdiTip = CreateCompatibleDC(nullptr);
+    void* tipBits = nullptr;
+    HBITMAP tipBitmap = CreateDIBSection(gdiTip, &tipInfo, DIB_RGB_COLORS, &tipBits, nullptr, 0);
+    HGDIOBJ tipOld = SelectObject(gdiTip, tipBitmap);
+    for (int ty = 0; ty < kTip; ++ty)
+        for (int tx = 0; tx < kTip; ++tx) {
+            const uint32_t a = tip->rows[ty * tip->pitch + tx];
+            static_cast<uint32_t*>(tipBits)[ty * kTip + tx] = a << 24 | a << 16 | a << 8 | a;
+        }
+    const BLENDFUNCTION over{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    const int dabStep = std::max(1, int(kTip * context.brush.spacing / 100));
+    int nextDab = 0;
+
+    std::vector<double> tick, alone, blit, redraw, area, gdi;
     const int y = kHeight / 2;
     auto at = [&](int x) { return MAKELPARAM(image.left + x, image.top + y); };
     SendMessageA(paint, WM_LBUTTONDOWN, MK_LBUTTON, at(0));
@@ -166,6 +191,14 @@ int main() {
         GdiFlush();
         blit.push_back(nowMs() - t2);
 
+        const double t4 = nowMs();
+        for (; nextDab <= x; nextDab += dabStep)
+            AlphaBlend(gdiDoc, nextDab - kTip / 2, y - kTip / 2, kTip, kTip, gdiTip, 0, 0, kTip, kTip, over);
+        BitBlt(dc, image.left + r.left, image.top + r.top, r.right - r.left, r.bottom - r.top, gdiDoc, r.left, r.top,
+               SRCCOPY);
+        GdiFlush();
+        gdi.push_back(nowMs() - t4);
+
         RECT w = r;
         OffsetRect(&w, image.left, image.top);
         const double t3 = nowMs();
@@ -176,7 +209,15 @@ int main() {
     ReleaseDC(paint, dc);
     SendMessageA(paint, WM_LBUTTONUP, 0, at(kWidth - 1));
 
+    SelectObject(gdiTip, tipOld);
+    DeleteObject(tipBitmap);
+    DeleteDC(gdiTip);
+    SelectObject(gdiDoc, docOld);
+    DeleteObject(docBitmap);
+    DeleteDC(gdiDoc);
+
     const Stats s = statsOf(tick), e = statsOf(alone), g = statsOf(blit), v = statsOf(redraw), a = statsOf(area);
+    const Stats ab = statsOf(gdi);
     std::printf("Brush stroke in the paint view: %d x %d document at zoom 1 in a %d x %d window, %d-pixel soft tip,\n"
                 "a %d-pixel drag in %d ticks of %d pixels (the stroke timer's message sent per tick)\n\n",
                 kWidth, kHeight, kWidth, kHeight, kTip, kWidth, count, kStep);
@@ -185,11 +226,14 @@ int main() {
     std::printf("%-34s %9.3f %9.3f %9.3f %9.3f\n", "engine alone, same segment", e.median, e.p95, e.worst, e.mean);
     std::printf("%-34s %9.3f %9.3f %9.3f %9.3f\n", "StretchDIBits of the rectangle", g.median, g.p95, g.worst, g.mean);
     std::printf("%-34s %9.3f %9.3f %9.3f %9.3f\n", "(the view's redraw of it alone)", v.median, v.p95, v.worst, v.mean);
+    std::printf("%-34s %9.3f %9.3f %9.3f %9.3f\n", "GDI: AlphaBlend dabs + BitBlt", ab.median, ab.p95, ab.worst, ab.mean);
     std::printf("changed rectangle: median %.0f pixels (the window has %d)\n", a.median, kWidth * kHeight);
     const double budget = 1.5 * (e.median + g.median);
     std::printf("\nmedian tick / (engine + blit) = %.2f (aim <= 1.5: %s); median tick %s 16 ms\n",
                 s.median / (e.median + g.median), s.median <= budget ? "met" : "not met",
                 s.median < 16 ? "under" : "over");
+    std::printf("ratio of the median tick to GDI's (AlphaBlend of the dabs, BitBlt of the rectangle): %.2f\n",
+                s.median / ab.median);
 
     driver->MarkSaved();  // dropped without the save question
     PaintDriver* holder = driver;
