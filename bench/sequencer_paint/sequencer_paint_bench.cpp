@@ -1,7 +1,12 @@
 // The sequencer pane over a job of 2,000 events of five lines in a 1,280 x 600 pane:
 // one full paint, one line-down scroll and the partial repaint of a click, each the
-// median of 50 runs in milliseconds, beside one BitBlt of the pane's size.
+// median of 50 runs in milliseconds, beside one BitBlt of the pane's size and
+// beside what a Windows program shows a long list in: a virtual report-view
+// list view of the same 10,000 rows (five columns, the texts given on demand)
+// in a window of the same size, its full paint, a line-down scroll and a
+// selection moved to another row, with the ratio of ours to each.
 #include <windows.h>
+#include <commctrl.h>
 #include <stdio.h>
 #include <algorithm>
 #include <vector>
@@ -41,6 +46,26 @@ public:
             DeleteObject(static_cast<HGDIOBJ>(h));
     }
 };
+
+// The list view's host: gives each row's texts when the list asks.
+LRESULT CALLBACK ListHostProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_NOTIFY && reinterpret_cast<NMHDR*>(lp)->code == LVN_GETDISPINFOA) {
+        LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(lp)->item;
+        if (item.mask & LVIF_TEXT) {
+            const int event = item.iItem / 5 + 1, line = item.iItem % 5 + 1;
+            switch (item.iSubItem) {
+            case 0: _snprintf(item.pszText, size_t(item.cchTextMax), "%d", event); break;
+            case 1: _snprintf(item.pszText, size_t(item.cchTextMax), "%d", line); break;
+            case 2: _snprintf(item.pszText, size_t(item.cchTextMax), "Page"); break;
+            case 3: _snprintf(item.pszText, size_t(item.cchTextMax), "00:00:%02d.%02d", event % 60, line * 4); break;
+            default: _snprintf(item.pszText, size_t(item.cchTextMax), "Line %d of event %d", line, event); break;
+            }
+        }
+        return 0;
+    }
+    return DefWindowProcA(w, m, wp, lp);
+}
 
 }  // namespace
 
@@ -105,12 +130,67 @@ int main()
     DeleteDC(mem);
     ::ReleaseDC(pane->m_hWnd, screen);
 
+    // The list view of the same rows.
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&icc);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ListHostProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "SequencerBenchListHost";
+    RegisterClassA(&wc);
+    HWND listHost = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 600, nullptr, nullptr,
+                                    wc.hInstance, nullptr);
+    HWND list = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA, 0, 0, 1280,
+                                600, listHost, nullptr, wc.hInstance, nullptr);
+    SendMessageA(list, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
+    SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES,
+                 LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    const char* titles[] = {"Event", "Line", "Type", "Duration", "Text"};
+    const int widths[] = {80, 60, 120, 140, 860};
+    for (int c = 0; c < 5; ++c) {
+        LVCOLUMNA col{};
+        col.mask = LVCF_TEXT | LVCF_WIDTH;
+        col.cx = widths[c];
+        col.pszText = const_cast<char*>(titles[c]);
+        SendMessageA(list, LVM_INSERTCOLUMNA, WPARAM(c), reinterpret_cast<LPARAM>(&col));
+    }
+    SendMessageA(list, LVM_SETITEMCOUNT, events * lines, 0);
+    UpdateWindow(list);
+    const double listFull = Median(runs, [&](int) {
+        InvalidateRect(list, nullptr, TRUE);
+        UpdateWindow(list);
+        GdiFlush();
+    });
+    SendMessageA(list, LVM_ENSUREVISIBLE, 100, FALSE);
+    UpdateWindow(list);
+    const double listLineDown = Median(runs, [&](int) {
+        SendMessageA(list, WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+        UpdateWindow(list);
+        GdiFlush();
+    });
+    SendMessageA(list, LVM_ENSUREVISIBLE, 0, FALSE);
+    UpdateWindow(list);
+    const double listSelect = Median(runs, [&](int i) {
+        LVITEMA state{};
+        state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        state.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageA(list, LVM_SETITEMSTATE, WPARAM(1 + i % 2), reinterpret_cast<LPARAM>(&state));
+        UpdateWindow(list);
+        GdiFlush();
+    });
+    const int listRows = int(SendMessageA(list, LVM_GETCOUNTPERPAGE, 0, 0));
+    DestroyWindow(listHost);
+
     printf("sequencer pane, %d events x %d lines, 1280 x 600, %d visible rows, median of %d (ms)\n", events, lines,
            pane->VisibleRows(), runs);
     printf("  full paint          %8.3f\n", full);
     printf("  line-down scroll    %8.3f\n", lineDown);
     printf("  click + partial     %8.3f\n", click);
     printf("  BitBlt 1280 x 600   %8.3f\n", blit);
+    printf("  list view of the same rows (virtual report view, %d visible rows):\n", listRows);
+    printf("  full paint          %8.3f   ratio ours / list view %.2f\n", listFull, full / listFull);
+    printf("  line-down scroll    %8.3f   ratio ours / list view %.2f\n", listLineDown, lineDown / listLineDown);
+    printf("  selection moved     %8.3f   ratio ours (click) / list view %.2f\n", listSelect, click / listSelect);
     printf("  aim: full paint well under 16 ms: %s\n", full < 16.0 ? "met" : "NOT met");
     delete pane;
     DestroyWindow(parent);
