@@ -8,6 +8,15 @@
 // per second. Where MagickCore is present (host build), each file is also read
 // by it into the same 32-bit pixels, and the scaling done by its ResizeImage
 // (Triangle filter) of the decoded image, one thread, with the ratio ours / its.
+// Under Windows the same files are decoded by the Windows Imaging Component into
+// 32-bit BGRA pixels and its scaler (linear) makes the 720 x 405 picture, with
+// the ratio ours / its (a file type it has no decoder for is said so).
+#ifdef _WIN32
+#include <initguid.h>
+#include <windows.h>
+#include <wincodec.h>
+#endif
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -73,6 +82,57 @@ void MagickRead(const std::string& path, std::vector<uint32_t>& out) {
 }
 #endif
 
+#ifdef _WIN32
+// The Windows Imaging Component: files decoded and pictures scaled into BGRA.
+class Wic {
+public:
+    Wic() {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory_))))
+            factory_ = nullptr;
+    }
+    ~Wic() {
+        if (factory_) factory_->Release();
+        CoUninitialize();
+    }
+    bool ok() const { return factory_ != nullptr; }
+    bool read(const std::string& path, std::vector<uint32_t>& out) {
+        const std::wstring wide(path.begin(), path.end());
+        IWICBitmapDecoder* decoder = nullptr;
+        IWICBitmapFrameDecode* frame = nullptr;
+        IWICBitmapSource* bgra = nullptr;
+        bool done = SUCCEEDED(factory_->CreateDecoderFromFilename(wide.c_str(), nullptr, GENERIC_READ,
+                                                                 WICDecodeMetadataCacheOnDemand, &decoder)) &&
+                    SUCCEEDED(decoder->GetFrame(0, &frame)) &&
+                    SUCCEEDED(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame, &bgra)) &&
+                    SUCCEEDED(bgra->CopyPixels(nullptr, W * 4, UINT(out.size() * 4), reinterpret_cast<BYTE*>(out.data())));
+        if (bgra) bgra->Release();
+        if (frame) frame->Release();
+        if (decoder) decoder->Release();
+        return done;
+    }
+    IWICBitmap* bitmapOf(const std::vector<uint32_t>& px) {
+        IWICBitmap* b = nullptr;
+        if (FAILED(factory_->CreateBitmapFromMemory(W, H, GUID_WICPixelFormat32bppBGRA, W * 4, UINT(px.size() * 4),
+                                                    reinterpret_cast<BYTE*>(const_cast<uint32_t*>(px.data())), &b)))
+            return nullptr;
+        return b;
+    }
+    bool scale(IWICBitmap* source, int w, int h, std::vector<uint32_t>& out) {
+        IWICBitmapScaler* scaler = nullptr;
+        const bool done = SUCCEEDED(factory_->CreateBitmapScaler(&scaler)) &&
+                          SUCCEEDED(scaler->Initialize(source, UINT(w), UINT(h), WICBitmapInterpolationModeLinear)) &&
+                          SUCCEEDED(scaler->CopyPixels(nullptr, UINT(w * 4), UINT(out.size() * 4),
+                                                       reinterpret_cast<BYTE*>(out.data())));
+        if (scaler) scaler->Release();
+        return done;
+    }
+
+private:
+    IWICImagingFactory* factory_ = nullptr;
+};
+#endif
+
 }  // namespace
 
 int main() {
@@ -89,6 +149,10 @@ int main() {
 #ifdef HAVE_MAGICK
     MagickCoreGenesis("framevault_bench", MagickFalse);
     SetMagickResourceLimit(ThreadResource, 1);  // ours is one thread
+#endif
+#ifdef _WIN32
+    Wic wic;
+    if (!wic.ok()) std::printf("(no Windows Imaging Component: no reference)\n");
 #endif
     IMSetCacheSize(64 * 1024);  // keep everything this program makes
     std::printf("framevault: 1920 x 1080 source images (%.2f MP)\n", double(W) * H / 1e6);
@@ -112,6 +176,14 @@ int main() {
 #ifdef HAVE_MAGICK
         std::vector<uint32_t> theirs(size_t(W) * H);
         Report("  MagickCore ReadImage of the same file", 20, [&] { MagickRead(f.path, theirs); }, ours);
+#elif defined(_WIN32)
+        std::vector<uint32_t> theirs(size_t(W) * H);
+        if (!wic.ok()) {
+        } else if (!wic.read(f.path, theirs)) {
+            std::printf("  (the Imaging Component has no decoder for this file)\n");
+        } else {
+            Report("  Imaging Component decode of the same file", 20, [&] { wic.read(f.path, theirs); }, ours);
+        }
 #else
         (void)ours;
 #endif
@@ -135,6 +207,16 @@ int main() {
         }, scaled);
         DestroyImage(source);
         DestroyExceptionInfo(ex);
+    }
+#elif defined(_WIN32)
+    if (wic.ok()) {
+        IWICBitmap* source = wic.bitmapOf(px);
+        std::vector<uint32_t> out(size_t(720) * 405);
+        if (source && wic.scale(source, 720, 405, out))
+            Report("  Imaging Component scaler (linear) of it", 50, [&] { wic.scale(source, 720, 405, out); }, scaled);
+        else
+            std::printf("  (the Imaging Component could not scale the picture)\n");
+        if (source) source->Release();
     }
 #else
     (void)scaled;
