@@ -4,11 +4,21 @@
 // line's worth of those characters, each beside one full render of the same
 // page (LayoutRenderToImage): a preview should cost about one page render. DejaVu Sans at 32
 // pixels, the characters in a changing order each frame. Best of 5, ms (host).
+// Beside them, Cairo drawing the same line of characters into a picture of the
+// preview's size (cairo_show_text through cairo-ft), and the ratio to it.
 #include <algorithm>
+#ifdef HAVE_CAIRO
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#endif
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "api/page_files.h"
 #include "default_page.h"
@@ -94,6 +104,43 @@ template <class F> double best(F&& f) {
     return b;
 }
 
+#ifdef HAVE_CAIRO
+// Cairo drawing the element's characters as one line at its place; best of 5, ms
+// (negative without the font).
+double cairoLine(int chars) {
+    FT_Library lib = nullptr;
+    FT_Face ft = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) return -1;
+    if (FT_New_Face(lib, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &ft) != 0) {
+        FT_Done_FreeType(lib);
+        return -1;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 720, 486);
+    cairo_t* cr = cairo_create(surface);
+    cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ft, 0);
+    cairo_set_font_face(cr, face);
+    cairo_set_font_size(cr, 32);
+    std::string text(size_t(chars), 'A');
+    auto draw = [&](int f) {
+        for (int i = 0; i < chars; ++i) text[size_t(i)] = char('A' + (i + f) % 26);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_move_to(cr, 10, 60);
+        cairo_show_text(cr, text.c_str());
+        cairo_surface_flush(surface);
+    };
+    draw(0);  // its glyph cache filled
+    const double ms = best(draw);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    cairo_font_face_destroy(face);
+    FT_Done_Face(ft);
+    FT_Done_FreeType(lib);
+    return ms;
+}
+#endif
+
 }  // namespace
 
 int main() {
@@ -124,5 +171,18 @@ int main() {
     std::printf("  %5d characters: preview %9.3f, page render %9.3f, preview/render %.2f\n", line.chars, pLine, rLine,
                 pLine / rLine);
     std::printf("  aim: the preview about one page render (%s)\n", pBig <= 1.5 * rBig ? "met" : "not met");
+#ifdef HAVE_CAIRO
+    for (const PreviewPage* pg : {&big, &line}) {
+        const double c = cairoLine(pg->chars);
+        const double preview = pg == &big ? pBig : pLine;
+        if (c > 0)
+            std::printf("  %5d characters: Cairo line (cairo_show_text) %9.3f, ratio preview / Cairo %.2f\n", pg->chars,
+                        c, preview / c);
+        else
+            std::printf("  Cairo reference: DejaVu Sans not found\n");
+    }
+#else
+    std::printf("  (no Cairo reference in this build)\n");
+#endif
     return 0;
 }
