@@ -2,7 +2,9 @@
 // row) into the frame image with a flat colour and with a gradient texture, at
 // 1920 x 1080 and 720 x 486, and compares with memcpy of the same frame and
 // (host build) pixman's OVER of the same colour or texture through an a8 mask
-// of the same coverage. Prints megapixels per second of frame area.
+// of the same coverage, or (Windows) GDI's AlphaBlend of the same colour or
+// texture times that coverage as a premultiplied bitmap. Prints megapixels per
+// second of frame area.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +18,9 @@
 #include "row_store.h"
 #ifdef HAVE_PIXMAN
 #include <pixman.h>
+#endif
+#ifdef _WIN32
+#include <windows.h>
 #endif
 
 namespace {
@@ -169,6 +174,54 @@ void runSize(int width, int height) {
         pixman_image_unref(solid);
         pixman_image_unref(d);
         pixman_image_unref(m);
+    }
+#elif defined(_WIN32)
+    {
+        // GDI: the colour or the texture times the same coverage as a premultiplied
+        // DIB (made outside the timing), laid over the frame with AlphaBlend.
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = width;
+        bi.bmiHeader.biHeight = -height;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        auto dib = [&](HDC dc, void** bits) { return CreateDIBSection(dc, &bi, DIB_RGB_COLORS, bits, nullptr, 0); };
+        HDC frameDc = CreateCompatibleDC(nullptr), flatDc = CreateCompatibleDC(nullptr), texDc = CreateCompatibleDC(nullptr);
+        void *frameBits = nullptr, *flatBits = nullptr, *texBits = nullptr;
+        HBITMAP frameBitmap = dib(frameDc, &frameBits), flatBitmap = dib(flatDc, &flatBits), texBitmap = dib(texDc, &texBits);
+        HGDIOBJ oldFrame = SelectObject(frameDc, frameBitmap), oldFlat = SelectObject(flatDc, flatBitmap),
+                oldTex = SelectObject(texDc, texBitmap);
+        std::vector<uint8_t> row(static_cast<size_t>(width));
+        auto premultiplied = [](uint32_t c, uint32_t a) {
+            const uint32_t r = (c >> 16 & 0xFF) * a / 255, g = (c >> 8 & 0xFF) * a / 255, b = (c & 0xFF) * a / 255;
+            return a << 24 | r << 16 | g << 8 | b;
+        };
+        for (int y = 0; y < height; ++y) {
+            denseRow(width, y, row.data());
+            for (int x = 0; x < width; ++x) {
+                const size_t i = size_t(y) * size_t(width) + size_t(x);
+                static_cast<uint32_t*>(frameBits)[i] = backdrop;
+                static_cast<uint32_t*>(flatBits)[i] = premultiplied(colour, row[size_t(x)]);
+                static_cast<uint32_t*>(texBits)[i] =
+                    premultiplied(gradient->pixels[size_t(y % 256) * size_t(width) + size_t(x)], row[size_t(x)]);
+            }
+        }
+        const BLENDFUNCTION over{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        const double gf = mpixPerSecond(width, height, [&] {
+            AlphaBlend(frameDc, 0, 0, width, height, flatDc, 0, 0, width, height, over);
+            GdiFlush();
+        });
+        const double gt = mpixPerSecond(width, height, [&] {
+            AlphaBlend(frameDc, 0, 0, width, height, texDc, 0, 0, width, height, over);
+            GdiFlush();
+        });
+        std::printf("  GDI AlphaBlend  %8.1f Mpix/s   (flat: ours %.2fx of GDI)\n", gf, flat / gf);
+        std::printf("  GDI texture     %8.1f Mpix/s   (texture: ours %.2fx of GDI)\n", gt, tex / gt);
+        SelectObject(frameDc, oldFrame);
+        SelectObject(flatDc, oldFlat);
+        SelectObject(texDc, oldTex);
+        for (HBITMAP b : {frameBitmap, flatBitmap, texBitmap}) DeleteObject(b);
+        for (HDC dc : {frameDc, flatDc, texDc}) DeleteDC(dc);
     }
 #else
     std::printf("  pixman: not in this build\n");
