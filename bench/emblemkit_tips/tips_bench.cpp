@@ -4,12 +4,18 @@
 // 72 and scaled down), each tip new (the angle moves a little every frame so
 // the cache never answers). Beside it the same rasteriser with its corner
 // shortcut off (256 samples for every pixel), and a tip taken from the cache.
-// With Cairo present, the same tips as a Cairo program draws them beside ours:
-// the turned and stretched ellipse of the tip's size filled black over the
-// background, a soft tip's border a radial gradient of its width, and the
-// ratio of ours to it.
-#ifdef HAVE_CAIRO
+// Beside them, the same tips as a program drawing with an outside library draws
+// them (GDI+ under Windows, Cairo elsewhere when present): the turned and
+// stretched ellipse of the tip's size filled black over the background, a soft
+// tip's border a gradient of its width to transparent, and the ratio of ours
+// to it.
+#ifdef _WIN32
+#include <windows.h>
+#include <gdiplus.h>
+#define HAVE_REFERENCE 1
+#elif defined(HAVE_CAIRO)
 #include <cairo.h>
+#define HAVE_REFERENCE 1
 #endif
 
 #include <algorithm>
@@ -42,32 +48,94 @@ BrushSpec specOf(const TipCase& c, double angle) {
     return s;
 }
 
-#ifdef HAVE_CAIRO
-// The tip as a Cairo user draws it into a 64 x 64 picture of the background.
-void cairoTip(cairo_t* cr, const BrushSpec& s, bool soft) {
-    const double r = s.size / 2;
-    cairo_identity_matrix(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_translate(cr, 32, 32);
-    cairo_rotate(cr, -s.angle * 3.14159265358979 / 180);
-    cairo_scale(cr, 1, s.aspect);
-    cairo_arc(cr, 0, 0, r, 0, 2 * 3.14159265358979);
-    if (soft) {
-        // The border as wide as the tip's own (in the long axis' units).
-        const double border = BrushTipGeometryOf(s, true).b / s.aspect;
-        cairo_pattern_t* p = cairo_pattern_create_radial(0, 0, 0, 0, 0, r);
-        cairo_pattern_add_color_stop_rgba(p, 0, 0, 0, 0, 1);
-        cairo_pattern_add_color_stop_rgba(p, std::max(0.0, 1 - border / r), 0, 0, 0, 1);
-        cairo_pattern_add_color_stop_rgba(p, 1, 0, 0, 0, 0);
-        cairo_set_source(cr, p);
-        cairo_fill(cr);
-        cairo_pattern_destroy(p);
-    } else {
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_fill(cr);
+#ifdef _WIN32
+// The tip as a GDI+ user draws it into a 64 x 64 picture of the background.
+class OutsideTip {
+public:
+    OutsideTip() {
+        Gdiplus::GdiplusStartupInput in;
+        Gdiplus::GdiplusStartup(&token_, &in, nullptr);
+        bitmap_ = new Gdiplus::Bitmap(64, 64, PixelFormat32bppARGB);
+        g_ = new Gdiplus::Graphics(bitmap_);
+        g_->SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
     }
-}
+    ~OutsideTip() {
+        delete g_;
+        delete bitmap_;
+        Gdiplus::GdiplusShutdown(token_);
+    }
+    const char* name() const { return "GDI+"; }
+    void draw(const BrushSpec& s, bool soft) {
+        const float r = float(s.size / 2);
+        g_->ResetTransform();
+        g_->Clear(Gdiplus::Color(255, 255, 255, 255));
+        g_->TranslateTransform(32, 32);
+        g_->RotateTransform(float(-s.angle));
+        g_->ScaleTransform(1, float(s.aspect));
+        if (soft) {
+            Gdiplus::GraphicsPath path;
+            path.AddEllipse(-r, -r, 2 * r, 2 * r);
+            Gdiplus::PathGradientBrush brush(&path);
+            brush.SetCenterColor(Gdiplus::Color(255, 0, 0, 0));
+            Gdiplus::Color edge(0, 0, 0, 0);
+            INT count = 1;
+            brush.SetSurroundColors(&edge, &count);
+            const float inner = float(std::max(0.0, 1 - BrushTipGeometryOf(s, true).b / s.aspect / r));
+            brush.SetFocusScales(inner, inner);
+            g_->FillPath(&brush, &path);
+        } else {
+            Gdiplus::SolidBrush black(Gdiplus::Color(255, 0, 0, 0));
+            g_->FillEllipse(&black, -r, -r, 2 * r, 2 * r);
+        }
+        g_->Flush(Gdiplus::FlushIntentionSync);
+    }
+
+private:
+    ULONG_PTR token_ = 0;
+    Gdiplus::Bitmap* bitmap_ = nullptr;
+    Gdiplus::Graphics* g_ = nullptr;
+};
+#elif defined(HAVE_CAIRO)
+// The tip as a Cairo user draws it into a 64 x 64 picture of the background.
+class OutsideTip {
+public:
+    OutsideTip() : surface_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 64)), cr_(cairo_create(surface_)) {}
+    ~OutsideTip() {
+        cairo_destroy(cr_);
+        cairo_surface_destroy(surface_);
+    }
+    const char* name() const { return "Cairo"; }
+    void draw(const BrushSpec& s, bool soft) {
+        cairo_t* cr = cr_;
+        const double r = s.size / 2;
+        cairo_identity_matrix(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_translate(cr, 32, 32);
+        cairo_rotate(cr, -s.angle * 3.14159265358979 / 180);
+        cairo_scale(cr, 1, s.aspect);
+        cairo_arc(cr, 0, 0, r, 0, 2 * 3.14159265358979);
+        if (soft) {
+            // The border as wide as the tip's own (in the long axis' units).
+            const double border = BrushTipGeometryOf(s, true).b / s.aspect;
+            cairo_pattern_t* p = cairo_pattern_create_radial(0, 0, 0, 0, 0, r);
+            cairo_pattern_add_color_stop_rgba(p, 0, 0, 0, 0, 1);
+            cairo_pattern_add_color_stop_rgba(p, std::max(0.0, 1 - border / r), 0, 0, 0, 1);
+            cairo_pattern_add_color_stop_rgba(p, 1, 0, 0, 0, 0);
+            cairo_set_source(cr, p);
+            cairo_fill(cr);
+            cairo_pattern_destroy(p);
+        } else {
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_fill(cr);
+        }
+        cairo_surface_flush(surface_);
+    }
+
+private:
+    cairo_surface_t* surface_;
+    cairo_t* cr_;
+};
 #endif
 
 }  // namespace
@@ -79,14 +147,15 @@ int main() {
     WrenImage* target = WrenImageCreate(64, 64, 1);
     CorvanePlane* plane = CorvanePlaneCreate(64, 64);
     std::printf("Brush tips into 64 x 64, ms per tip (%d frames, the angle moving)\n", frames);
-#ifdef HAVE_CAIRO
-    cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 64);
-    cairo_t* cr = cairo_create(cs);
-    std::printf("%-28s %10s %12s %8s %10s %14s\n", "tip", "rasteriser", "plain 256", "ratio", "Cairo", "ratio to Cairo");
+#ifdef HAVE_REFERENCE
+    OutsideTip outside;
+    char ratioTitle[32];
+    std::snprintf(ratioTitle, sizeof ratioTitle, "ratio to %s", outside.name());
+    std::printf("%-28s %10s %12s %8s %10s %14s\n", "tip", "rasteriser", "plain 256", "ratio", outside.name(), ratioTitle);
 #else
-    std::printf("%-28s %10s %12s %8s   (no Cairo reference in this build)\n", "tip", "rasteriser", "plain 256", "ratio");
+    std::printf("%-28s %10s %12s %8s   (no outside reference in this build)\n", "tip", "rasteriser", "plain 256", "ratio");
 #endif
-    double sumFast = 0, sumPlain = 0, sumCairo = 0;
+    double sumFast = 0, sumPlain = 0, sumOutside = 0;
     for (const TipCase& c : cases) {
         auto t = Clock::now();
         for (int f = 0; f < frames; ++f) {
@@ -105,25 +174,20 @@ int main() {
         sumPlain += plain;
         char name[64];
         std::snprintf(name, sizeof name, "size %2.0f aspect %.0f %s", c.size, c.aspect, c.soft ? "Soft Edge" : "Hard Edge");
-#ifdef HAVE_CAIRO
+#ifdef HAVE_REFERENCE
         t = Clock::now();
-        for (int f = 0; f < frames; ++f) {
-            cairoTip(cr, specOf(c, 30 + f * 0.01), c.soft);
-            cairo_surface_flush(cs);
-        }
-        const double viaCairo = msSince(t) / frames;
-        sumCairo += viaCairo;
-        std::printf("%-28s %10.3f %12.3f %7.1fx %10.3f %14.2f\n", name, fast, plain, plain / fast, viaCairo,
-                    fast / viaCairo);
+        for (int f = 0; f < frames; ++f) outside.draw(specOf(c, 30 + f * 0.01), c.soft);
+        const double theirs = msSince(t) / frames;
+        sumOutside += theirs;
+        std::printf("%-28s %10.3f %12.3f %7.1fx %10.3f %14.2f\n", name, fast, plain, plain / fast, theirs,
+                    fast / theirs);
 #else
         std::printf("%-28s %10.3f %12.3f %7.1fx\n", name, fast, plain, plain / fast);
 #endif
     }
-#ifdef HAVE_CAIRO
+#ifdef HAVE_REFERENCE
     std::printf("%-28s %10.3f %12.3f %7.1fx %10.3f %14.2f\n", "all nine", sumFast, sumPlain, sumPlain / sumFast,
-                sumCairo, sumFast / sumCairo);
-    cairo_destroy(cr);
-    cairo_surface_destroy(cs);
+                sumOutside, sumFast / sumOutside);
 #else
     std::printf("%-28s %10.3f %12.3f %7.1fx\n", "all nine", sumFast, sumPlain, sumPlain / sumFast);
 #endif
