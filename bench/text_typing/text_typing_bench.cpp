@@ -10,10 +10,12 @@
 // the line's rectangle cleared and the whole line drawn again with
 // cairo_show_text (DejaVu Sans at 72 pixels through cairo-ft), and the ratio
 // of a typed character to it.
+#ifdef HAVE_CAIRO
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -82,6 +84,7 @@ struct TypingPage {
 
 double ms(Clock::time_point a) { return std::chrono::duration<double, std::milli>(Clock::now() - a).count(); }
 
+#ifdef HAVE_CAIRO
 // Cairo typing the same line: per character the line's rectangle cleared and the
 // text so far drawn again; milliseconds per character (0 without the font).
 double cairoTyping(int width, int height, FT_Library lib) {
@@ -116,6 +119,7 @@ double cairoTyping(int width, int height, FT_Library lib) {
     FT_Done_Face(ft);
     return total / kChars;
 }
+#endif
 
 }  // namespace
 
@@ -124,8 +128,10 @@ int main() {
     const int sans = bench::StartPageEngine("text_typing", fonts);
     if (sans < 0) return 1;
     std::printf("text_typing: %d characters typed one at a time into one line, DejaVu Sans at 72 pixels\n", kChars);
+#ifdef HAVE_CAIRO
     FT_Library lib = nullptr;
     FT_Init_FreeType(&lib);
+#endif
     bool aimMet = true;
     const struct {
         int width, height;
@@ -159,22 +165,28 @@ int main() {
             }
             inkedFull = inked(t.frame, z.width, z.height);
         }
-        cairoTyping(z.width, z.height, lib);  // its glyph cache filled once
-        const double perCairo = cairoTyping(z.width, z.height, lib);
         const double perTyped = typed / kChars, perFull = full / kChars;
         std::printf("  %4d x %4d: typed %8.3f ms per character, full line render %8.3f ms per character, "
                     "ratio %.2f (inked pixels afterwards: %ld typed, %ld rendered)\n",
                     z.width, z.height, perTyped, perFull, perTyped / perFull, inkedTyped, inkedFull);
+#ifdef HAVE_CAIRO
+        cairoTyping(z.width, z.height, lib);  // its glyph cache filled once
+        const double perCairo = cairoTyping(z.width, z.height, lib);
         if (perCairo > 0)
             std::printf("  %4d x %4d: Cairo line redrawn %8.3f ms per character, ratio typed / Cairo %.2f\n", z.width,
                         z.height, perCairo, perTyped / perCairo);
         else
             std::printf("  %4d x %4d: Cairo reference: DejaVu Sans not found\n", z.width, z.height);
+#else
+        std::printf("  (no Cairo reference in this build)\n");
+#endif
         if (z.width == 1920) aimMet = perTyped <= perFull / 3;
     }
     std::printf("  aim (a typed character at most a third of the full line render at 1920 x 1080): %s\n",
                 aimMet ? "met" : "NOT met");
+#ifdef HAVE_CAIRO
     FT_Done_FreeType(lib);
+#endif
     FontLibraryClose();
     FontTableFree();
     return 0;
