@@ -52,7 +52,9 @@ int main() {
                     double s = BestMicros([&] { BuildSliderImage(st); }, 500);
                     auto* hd = reinterpret_cast<PackedImageHeader*>(field.data());
                     size_t bytes = 40 + size_t(PackedStride(hd->width)) * hd->height;
-                    double m = BestMicros([&] { std::memcpy(copy.data(), field.data(), bytes); asm volatile("" ::: "memory"); }, 2000);
+                    // The destination handed to the barrier, so the copy is not dropped as unread.
+                    uint8_t* to = copy.data();
+                    double m = BestMicros([&] { std::memcpy(to, field.data(), bytes); asm volatile("" : : "r"(to) : "memory"); }, 2000);
                     char name[64];
                     std::snprintf(name, sizeof name, "%dx%d grid %d %s", hd->width, hd->height, grid,
                                   mapped ? "mapped" : "identity");
