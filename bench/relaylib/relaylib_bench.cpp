@@ -98,6 +98,9 @@ int main() {
     pixman_image_set_filter(src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
     double px = best([&] { pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, OW, OH); });
     report("pixman SRC scaled to 720 x 486, box filter (source)", frameMp, px);
+    const double resampling = rf - dec > 0 ? rf - dec : 1e-9;
+    std::printf("  ratio of the time to pixman's: resampling alone %.2f, decoded + resampled %.2f\n", resampling / px,
+                rf / px);
     free(params);
     pixman_image_unref(src);
     pixman_image_unref(dst);
