@@ -5,9 +5,16 @@
 // a colour picker's field: layered linear gradients (a ramp of the fixed
 // channel's colour or the hue wheel across, the second axis as a white, black or
 // added ramp down; with the grid, drawn one pixel a cell and scaled up), with the
-// ratio of ours to it.
+// ratio of ours to it. Under Windows the same beside GDI: the field as a mesh of
+// GradientFill triangles (one quad, or a strip per sixth of the hue, with a
+// band per half of the lightness), its corner colours worked out per draw;
+// with the grid, each cell a FillRect of its own brush.
 #ifdef HAVE_CAIRO
 #include <cairo.h>
+#endif
+#ifdef _WIN32
+#include <windows.h>
+#include <cmath>
 #endif
 
 #include "colour_models.h"
@@ -178,6 +185,114 @@ private:
 }  // namespace
 #endif
 
+#ifdef _WIN32
+namespace {
+
+// The standard conversions, hue in degrees, the rest 0..1.
+void fromHsv(double h, double s, double v, double* rgb) {
+    h = std::fmod(h, 360) / 60;
+    const int i = int(h) % 6;
+    const double f = h - std::floor(h), p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+    const double table[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
+    for (int k = 0; k < 3; ++k) rgb[k] = table[i][k];
+}
+void fromHls(double h, double l, double s, double* rgb) {
+    const double c = (1 - std::fabs(2 * l - 1)) * s;
+    fromHsv(h, 1, 1, rgb);
+    for (int k = 0; k < 3; ++k) rgb[k] = l - c / 2 + c * rgb[k];
+}
+
+// The colour of channel ch's field at (u, v), both 0..1 (the fixed colour orange).
+void fieldColour(int ch, double u, double v, double* rgb) {
+    switch (ch) {
+    case 0: fromHsv(30, u, v, rgb); break;
+    case 1: fromHsv(u * 360, 0.8, v, rgb); break;
+    case 2: fromHsv(u * 360, v, 0.78, rgb); break;
+    case 3: rgb[0] = 0.78, rgb[1] = u, rgb[2] = v; break;
+    case 4: rgb[0] = u, rgb[1] = 0.47, rgb[2] = v; break;
+    case 5: rgb[0] = u, rgb[1] = v, rgb[2] = 0.16; break;
+    case 6: fromHls(30, v, u, rgb); break;
+    case 7: fromHls(u * 360, 0.47, v, rgb); break;
+    default: fromHls(u * 360, v, 0.67, rgb); break;
+    }
+}
+
+// The field drawn with GDI into a DIB section of its size.
+class GdiField {
+public:
+    GdiField(int ch, int w, int h, int grid) : ch_(ch), w_(w), h_(h) {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        dc_ = CreateCompatibleDC(nullptr);
+        void* bits = nullptr;
+        bitmap_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        old_ = SelectObject(dc_, bitmap_);
+        if (grid > 1) {
+            cellsAcross_ = (kChannels[kChannels[ch].axis1].positions + grid - 1) / grid;
+            cellsDown_ = (kChannels[kChannels[ch].axis2].positions + grid - 1) / grid;
+        }
+    }
+    ~GdiField() {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    void draw() {
+        double rgb[3];
+        if (cellsAcross_) {
+            for (int j = 0; j < cellsDown_; ++j)
+                for (int i = 0; i < cellsAcross_; ++i) {
+                    fieldColour(ch_, (i + 0.5) / cellsAcross_, (j + 0.5) / cellsDown_, rgb);
+                    const RECT r{i * w_ / cellsAcross_, j * h_ / cellsDown_, (i + 1) * w_ / cellsAcross_,
+                                 (j + 1) * h_ / cellsDown_};
+                    HBRUSH b = CreateSolidBrush(RGB(int(rgb[0] * 255), int(rgb[1] * 255), int(rgb[2] * 255)));
+                    FillRect(dc_, &r, b);
+                    DeleteObject(b);
+                }
+            GdiFlush();
+            return;
+        }
+        const bool hueAcross = ch_ == 1 || ch_ == 2 || ch_ == 7 || ch_ == 8;
+        const bool lightnessDown = ch_ == 6 || ch_ == 8;
+        const int nx = hueAcross ? 7 : 2, ny = lightnessDown ? 3 : 2;
+        TRIVERTEX vertex[21];
+        GRADIENT_TRIANGLE triangle[24];
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) {
+                fieldColour(ch_, double(i) / (nx - 1), double(j) / (ny - 1), rgb);
+                TRIVERTEX& t = vertex[j * nx + i];
+                t.x = i * w_ / (nx - 1);
+                t.y = j * h_ / (ny - 1);
+                t.Red = COLOR16(rgb[0] * 0xFF00);
+                t.Green = COLOR16(rgb[1] * 0xFF00);
+                t.Blue = COLOR16(rgb[2] * 0xFF00);
+                t.Alpha = 0xFF00;
+            }
+        int n = 0;
+        for (int j = 0; j + 1 < ny; ++j)
+            for (int i = 0; i + 1 < nx; ++i) {
+                const ULONG a = ULONG(j * nx + i), b = a + 1, c = a + ULONG(nx), d = c + 1;
+                triangle[n++] = {a, b, d};
+                triangle[n++] = {a, d, c};
+            }
+        GradientFill(dc_, vertex, ULONG(nx * ny), triangle, ULONG(n), GRADIENT_FILL_TRIANGLE);
+        GdiFlush();
+    }
+
+private:
+    int ch_, w_, h_, cellsAcross_ = 0, cellsDown_ = 0;
+    HDC dc_;
+    HBITMAP bitmap_;
+    HGDIOBJ old_;
+};
+
+}  // namespace
+#endif
+
 int main() {
     std::vector<uint8_t> field(kFieldImageBytes), slider(kSliderImageBytes), copy(kFieldImageBytes);
     std::vector<uint8_t> steps(kStepBufferSize);
@@ -188,6 +303,9 @@ int main() {
 #ifdef HAVE_CAIRO
     std::printf("%-28s %6s %8s %8s %8s %8s %8s %9s\n", "case", "chan", "field", "slider", "memcpy", "ratio", "Cairo",
                 "/ Cairo");
+#elif defined(_WIN32)
+    std::printf("%-28s %6s %8s %8s %8s %8s %8s %9s\n", "case", "chan", "field", "slider", "memcpy", "ratio", "GDI",
+                "/ GDI");
 #else
     std::printf("%-28s %6s %8s %8s %8s %8s   (no Cairo reference in this build)\n", "case", "chan", "field", "slider",
                 "memcpy", "ratio");
@@ -222,6 +340,11 @@ int main() {
                     double c = BestMicros([&] { theirs.draw(); }, 200);
                     std::printf("%-28s %6c %8.1f %8.2f %8.2f %8.1f %8.1f %9.2f\n", name, kChannels[ch].name, f, s, m, f / m,
                                 c, f / c);
+#elif defined(_WIN32)
+                    GdiField theirs(ch, hd->width, hd->height, grid);
+                    double g = BestMicros([&] { theirs.draw(); }, 200);
+                    std::printf("%-28s %6c %8.1f %8.2f %8.2f %8.1f %8.1f %9.2f\n", name, kChannels[ch].name, f, s, m, f / m,
+                                g, f / g);
 #else
                     std::printf("%-28s %6c %8.1f %8.2f %8.2f %8.1f\n", name, kChannels[ch].name, f, s, m, f / m);
 #endif
