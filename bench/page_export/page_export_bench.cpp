@@ -3,12 +3,19 @@
 // 1920 x 1080 and 720 x 486 with CgExportPageImages: one roll file through the
 // plain road, one through the banded road, and one numbered image file per
 // band. Beside each, in the same run: (a) the same bands walked and rendered
-// with no writer, (b) fwrite of the same bytes into files of the same sizes.
+// with no writer, (b) fwrite of the same bytes into files of the same sizes,
+// (c) with MagickCore present, what a program writing its bands with an image
+// library does: as many bands written as numbered TGA files by MagickCore.
 // Prints the median of 5 rounds after a warm-up export, in ms per band and in
-// total, and whether each export is within 1.2 x of (a) + (b).
+// total, whether each export is within 1.2 x of (a) + (b), and its ratio to
+// (a) + (c).
 #include <unistd.h>
 
 #include <filesystem>
+
+#ifdef HAVE_MAGICK
+#include <magick/MagickCore.h>
+#endif
 
 #include "editor_host.h"
 #include "editor_state.h"
@@ -104,6 +111,27 @@ double writeSame(const fs::path& dir, const std::vector<uintmax_t>& sizes, const
     return msSince(a);
 }
 
+#ifdef HAVE_MAGICK
+// (c): as many bands written as numbered TGA files by MagickCore from the page
+// image's pixels, each made an image of its own first.
+double writeMagick(const fs::path& dir, int bands, const WrenImage* image) {
+    ExceptionInfo* ex = AcquireExceptionInfo();
+    ImageInfo* info = AcquireImageInfo();
+    const auto a = Clock::now();
+    for (int n = 1; n <= bands; ++n) {
+        Image* im = ConstituteImage(size_t(image->width), size_t(image->height), "BGRA", CharPixel, image->pixels, ex);
+        if (!im) break;
+        std::snprintf(im->filename, sizeof im->filename, "%s", (dir / ("M" + std::to_string(n) + ".tga")).string().c_str());
+        WriteImage(info, im);
+        DestroyImage(im);
+    }
+    const double ms = msSince(a);
+    DestroyImageInfo(info);
+    DestroyExceptionInfo(ex);
+    return ms;
+}
+#endif
+
 }  // namespace
 
 int main() {
@@ -119,6 +147,12 @@ int main() {
                           {"numbered TGA", false, EXPORT_FLAG_NUMBERED, "PAGE.TGA"}};
     std::printf("page_export: a Roll of %d page heights of styled text, median of %d rounds after a warm-up\n",
                 kPages, kRounds);
+#ifdef HAVE_MAGICK
+    MagickCoreGenesis("page_export_bench", MagickFalse);
+    std::printf("  (c) beside each: MagickCore writing as many bands as numbered TGA files from the page image\n");
+#else
+    std::printf("  (no MagickCore in this build: no outside writer beside the export)\n");
+#endif
     const Size sizes[] = {{1920, 1080, 72, 100}, {720, 486, 32, 45}};
     bool aimMet = true;
     for (const Size& z : sizes) {
@@ -131,7 +165,7 @@ int main() {
             s.oemFlags = road.banded ? (s.oemFlags | 0x1000) : (s.oemFlags & ~0x1000);
             const fs::path dir = root / "export";
             const fs::path same = root / "fwrite";
-            std::vector<double> exportMs, renderMs, writeMs;
+            std::vector<double> exportMs, renderMs, writeMs, magickMs;
             int bands = 0;
             uintmax_t total = 0;
             for (int round = 0; round <= kRounds; ++round) {
@@ -160,7 +194,13 @@ int main() {
                 const double r = msSince(a);
                 EditHost().setScrollOrigin(p, x0, y0);
                 const double w = writeSame(same, files, ours.frame);
+#ifdef HAVE_MAGICK
+                const double m = writeMagick(same, sink.bands, ours.frame);
+#else
+                const double m = 0;
+#endif
                 if (round == 0) continue;  // warm-up
+                magickMs.push_back(m);
                 exportMs.push_back(e);
                 renderMs.push_back(r);
                 writeMs.push_back(w);
@@ -168,17 +208,23 @@ int main() {
                 total = 0;
                 for (uintmax_t f : files) total += f;
             }
-            const double e = median(exportMs), r = median(renderMs), w = median(writeMs);
+            const double e = median(exportMs), r = median(renderMs), w = median(writeMs), m = median(magickMs);
             const bool met = e <= 1.2 * (r + w);
             aimMet = aimMet && met;
             std::printf("  %4d x %4d %-12s %2d bands, %6.1f MB: export %8.1f ms (%6.2f ms/band)   (a) render %8.1f ms "
                         "(%6.2f ms/band)   (b) fwrite %7.1f ms (%5.2f ms/band)   export / (a + b) %.2f %s\n",
                         z.width, z.height, road.name, bands, double(total) / 1e6, e, e / bands, r, r / bands, w,
                         w / bands, e / (r + w), met ? "" : "(over 1.2)");
+            if (m > 0)
+                std::printf("  %4d x %4d %-12s (c) MagickCore TGA files %8.1f ms (%6.2f ms/band)   export / (a + c) %.2f\n",
+                            z.width, z.height, road.name, m, m / bands, e / (r + m));
         }
     }
     fs::remove_all(root);
     std::printf("  aim (each export within 1.2 x of (a) + (b)): %s\n", aimMet ? "met" : "NOT met");
+#ifdef HAVE_MAGICK
+    MagickCoreTerminus();
+#endif
     FontLibraryClose();
     FontTableFree();
     return 0;
