@@ -2,9 +2,10 @@
 // one full paint, one line-down scroll and the partial repaint of a click, each the
 // median of 50 runs in milliseconds, beside one BitBlt of the pane's size and
 // beside what a Windows program shows a long list in: a virtual report-view
-// list view of the same 10,000 rows (five columns, the texts given on demand)
-// in a window of the same size, its full paint, a line-down scroll and a
-// selection moved to another row, with the ratio of ours to each.
+// list view of the same 10,000 rows (five columns, the texts given on demand,
+// rows of the pane's height) in a window of the same size, its full paint, a
+// line-down scroll and a selection moved to another row, with the ratio of ours
+// to each.
 #include <windows.h>
 #include <commctrl.h>
 #include <stdio.h>
@@ -143,6 +144,9 @@ int main()
     HWND list = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA, 0, 0, 1280,
                                 600, listHost, nullptr, wc.hInstance, nullptr);
     SendMessageA(list, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
+    // Rows of the pane's 20 pixels: a small-image list of that height.
+    HIMAGELIST rowHeight = ImageList_Create(1, 20, ILC_COLOR32, 1, 0);
+    SendMessageA(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(rowHeight));
     SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES,
                  LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     const char* titles[] = {"Event", "Line", "Type", "Duration", "Text"};
@@ -180,6 +184,7 @@ int main()
     });
     const int listRows = int(SendMessageA(list, LVM_GETCOUNTPERPAGE, 0, 0));
     DestroyWindow(listHost);
+    ImageList_Destroy(rowHeight);
 
     printf("sequencer pane, %d events x %d lines, 1280 x 600, %d visible rows, median of %d (ms)\n", events, lines,
            pane->VisibleRows(), runs);
