@@ -314,7 +314,13 @@ int32_t Processor::dispatch(int32_t op, intptr_t arg, intptr_t data) {
     case 12: return take(arg, data);
     case 14: return revealStep(arg, data);
     case 15: return 0;  // logged as plain values, never dereferenced further
-    case 24:
+    case 24: {
+        // The playout sends this before every take; the window repaints (and holds the
+        // display lock) only when what it shows of the logo changed.
+        const bool wasOn = logoOn_;
+        const uint32_t wasHandle = logoHandle_;
+        int32_t wasPlace[4];
+        std::memcpy(wasPlace, logoPlace_, sizeof wasPlace);
         if (arg) {
             std::memcpy(logoPlace_, reinterpret_cast<const void*>(arg), sizeof logoPlace_);
             logoHandle_ = uint32_t(data);
@@ -323,8 +329,11 @@ int32_t Processor::dispatch(int32_t op, intptr_t arg, intptr_t data) {
             logoOn_ = false;
             logoHandle_ = 0;
         }
-        g_platform.load()->refresh();
+        if (logoOn_ != wasOn || logoHandle_ != wasHandle ||
+            (logoOn_ && std::memcmp(wasPlace, logoPlace_, sizeof wasPlace) != 0))
+            g_platform.load()->refresh();
         return 1;
+    }
     case 29: {
         if (!data) return 0;
         int ch = (arg >= 1 && arg <= 3) ? int(arg) - 1 : 0;

@@ -8,6 +8,9 @@
 #include "jrx_fixtures.h"
 #include "jrx_session.h"
 #include "wrenmix_surface.h"
+#ifndef _WIN32
+#include "processor.h"
+#endif
 
 using namespace jrx_fixture;
 
@@ -490,3 +493,36 @@ TEST_F(JrxSession, RealTimePacesFramesAtTheFrameRate) {
     EXPECT_GE(ms, 4 * 40 - 5);
     EXPECT_LT(ms, 2000);
 }
+
+#ifndef _WIN32
+// Host build: the processor's platform is replaceable here (the DLL keeps its window's).
+namespace {
+class CountingPlatform : public jrx::Platform {
+public:
+    int refreshes = 0;
+    void refresh() override { ++refreshes; }
+};
+}  // namespace
+
+TEST_F(JrxSession, TheLogoCallRepaintsOnlyWhenTheLogoChanges) {
+    CountingPlatform counting;
+    jrx::SetPlatform(&counting);
+    int32_t place[4] = {10, 20, 110, 70};
+    int32_t moved[4] = {10, 20, 110, 71};
+    struct Case {
+        const int32_t* place;
+        intptr_t logo;
+        int refreshes;
+    } cases[] = {
+        {nullptr, 0, 0},  // off while off: the playout's call before every take
+        {place, 42, 1}, {place, 42, 0}, {moved, 42, 1}, {moved, 43, 1},
+        {nullptr, 0, 1}, {nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        counting.refreshes = 0;
+        EXPECT_EQ(JRX(24, ptr(c.place), c.logo), 1);
+        EXPECT_EQ(counting.refreshes, c.refreshes) << (c.place ? c.place[3] : -1) << " " << c.logo;
+    }
+    jrx::SetPlatform(nullptr);
+}
+#endif
