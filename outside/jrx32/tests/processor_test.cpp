@@ -346,6 +346,39 @@ TEST_F(JrxSession, HeldBuffersAndLoadedItems) {
     EXPECT_EQ(JRX(12, 0, 0), 0);   // nothing cued any more
 }
 
+// A take after take of new stills, as the playout sends them, never fills the
+// item table: each shows its own still, what is cued stays loaded until replaced,
+// and the handle of an item that went is not answered by the item that took its slot.
+TEST_F(JrxSession, StillAfterStillKeepsOnlyWhatCanStillBeShown) {
+    configure("HorzResolution=64\nVertResolution=48\n");
+    CgTakeRequest req = request();
+    int32_t previous = 0, before = 0;
+    for (uint32_t i = 0; i < 600; ++i) {
+        auto px = flat(0xFF000000u | i);
+        const int32_t item = loadStill(px);
+        ASSERT_NE(item, 0) << i;
+        if (previous) EXPECT_NE(JRX(1, 22, previous), 0) << i << ": still cued on the channel";
+        if (before) EXPECT_EQ(JRX(1, 22, before), 0) << i << ": neither loaded nor cued any more";
+        ASSERT_NE(JRX(10, 0, ptr(&req)), 0) << i;
+        ASSERT_EQ(JRX(12, 0, ptr(&req)), 1) << i;
+        ASSERT_EQ(program(), px) << i;
+        before = previous;
+        previous = item;
+    }
+    // A narrower picture into a reused frame: the columns it lacks are empty.
+    std::vector<uint32_t> narrow(size_t(w / 2) * size_t(h), 0xFF123456u);
+    ASSERT_NE(JRX(2, intptr_t(w / 2) * 4, ptr(narrow.data())), 0);
+    JRX(11, 0, 0);
+    const auto shown = preview();
+    EXPECT_EQ(shown[0], 0xFF123456u);
+    EXPECT_EQ(shown[size_t(w) - 1], 0u);
+    // A held buffer and the grab's frame outlive the loads after them.
+    const int32_t held = loadStill(flat(0xFF0000FFu));
+    EXPECT_EQ(JRX(10, -1, ptr(&req)), held);
+    for (int i = 0; i < 300; ++i) ASSERT_NE(loadStill(flat(0xFF00FF00u)), 0);
+    EXPECT_NE(JRX(1, 22, held), 0);
+}
+
 TEST_F(JrxSession, FailedLoadsLeaveThePreview) {
     auto a = flat(0xFF333333u);
     loadStill(a);
