@@ -569,10 +569,12 @@ uint32_t Processor::channelMask(const CgTakeRequest* request) const {
     return m ? m : 1;
 }
 
-// The still's frame as shown: its own pixels when they are a whole frame without an
-// output rectangle, else rendered into the scratch frame.
+// The still's frame as shown: its own pixels when they are a whole frame and its
+// output rectangle (if any) takes all of it, else rendered into the scratch frame.
 const uint32_t* Processor::shownFrame(const Item& it) {
-    if (it.kind == PictureKind::Still && it.width == width_ && it.height == height_ && !it.hasRect &&
+    const bool whole = !it.hasRect || (it.rect.left <= 0 && it.rect.top <= 0 && it.rect.right >= width_ - 1 &&
+                                       it.rect.bottom >= height_ - 1);
+    if (it.kind == PictureKind::Still && it.width == width_ && it.height == height_ && whole &&
         it.pixels.size() == size_t(width_) * size_t(height_))
         return it.pixels.data();
     renderItem(it, 0, scratch_.data());

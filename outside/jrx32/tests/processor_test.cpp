@@ -114,6 +114,30 @@ TEST_F(JrxSession, StillCuedThenTakenAndTheRectangleOfTheNextLoad) {
             bool inside = x >= 10 && x <= 99 && y >= 10 && y <= 49;
             ASSERT_EQ(p[size_t(y) * w + x], inside ? 0xFFFF0000u : 0u) << x << "," << y;
         }
+    // Rectangles of the whole frame, or beyond it, leave the still whole; one row
+    // or column short of it clears that row or column.
+    struct Case {
+        int16_t rect[4];
+        int clearedX, clearedY;  // -1: none
+    } cases[] = {
+        {{0, 0, int16_t(w - 1), int16_t(h - 1)}, -1, -1},
+        {{-5, -5, int16_t(w + 5), int16_t(h + 5)}, -1, -1},
+        {{0, 0, int16_t(w - 2), int16_t(h - 1)}, w - 1, -1},
+        {{0, 1, int16_t(w - 1), int16_t(h - 1)}, -1, 0},
+    };
+    for (const Case& c : cases) {
+        JRX(1, 12, ptr(c.rect));
+        loadStill(px);
+        JRX(11, 0, 0);
+        EXPECT_EQ(JRX(12, 1, 0), 1);
+        auto shown = program();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool cleared = x == c.clearedX || y == c.clearedY;
+                ASSERT_EQ(shown[size_t(y) * w + x], cleared ? 0u : px[size_t(y) * w + x])
+                    << c.rect[2] << "," << c.rect[3] << " at " << x << "," << y;
+            }
+    }
 }
 
 TEST_F(JrxSession, OutputModeKeysOverTheBackgroundClipOrReplaces) {
