@@ -381,8 +381,12 @@ TEST_F(JrxSession, StillAfterStillKeepsOnlyWhatCanStillBeShown) {
         auto px = flat(0xFF000000u | i);
         const int32_t item = loadStill(px);
         ASSERT_NE(item, 0) << i;
-        if (previous) EXPECT_NE(JRX(1, 22, previous), 0) << i << ": still cued on the channel";
-        if (before) EXPECT_EQ(JRX(1, 22, before), 0) << i << ": neither loaded nor cued any more";
+        if (previous) {
+            EXPECT_NE(JRX(1, 22, previous), 0) << i << ": still cued on the channel";
+        }
+        if (before) {
+            EXPECT_EQ(JRX(1, 22, before), 0) << i << ": neither loaded nor cued any more";
+        }
         ASSERT_NE(JRX(10, 0, ptr(&req)), 0) << i;
         ASSERT_EQ(JRX(12, 0, ptr(&req)), 1) << i;
         ASSERT_EQ(program(), px) << i;
