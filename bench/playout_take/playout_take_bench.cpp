@@ -1,9 +1,13 @@
 // Take latency from RunJob (line, 3) to the changed program frame of the simulated
 // video processor, for a still layout line at 720 x 486 and 1920 x 1080, live and
-// on-line (its on-line file, kind 5), beside the same request sent straight to the
-// engine's take in the same run. Prints the mean milliseconds of each and what the
-// playout engine adds.
+// on-line (its on-line file, kind 5). The reference, in the same run, is what a user
+// would do without the playout: hand the same frame (or file) to the processor with
+// a plain load, cue and take; beside it one plain copy of the frame, the least any
+// hand-over costs. Prints means and minimums, and what the playout adds.
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <vector>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -69,7 +73,9 @@ void Run(const td_test::TempDir& dir, int w, int h, const char* scan)
     const int rounds = 40;
     for (int online = 0; online < 2; ++online) {
         g_onlineMode = online;
-        double viaRun = 0, direct = 0, logoOff = 0, idle = 0;
+        double viaRun = 0, direct = 0, logoOff = 0, idle = 0, copy = 0;
+        std::vector<double> runs, directs, copies;
+        std::vector<uint32_t> from(size_t(fw) * size_t(fh), 0xFF203040u), to(from.size());
         int changed = 0;
         for (int i = 0; i < rounds; ++i) {
             // RunJob with the playout engine.
@@ -78,7 +84,8 @@ void Run(const td_test::TempDir& dir, int w, int h, const char* scan)
             uint32_t before = BenchProgramPixel();
             auto t0 = std::chrono::steady_clock::now();
             CJobRunPanel::RunJob(line, 3);
-            viaRun += Ms(std::chrono::steady_clock::now() - t0);
+            runs.push_back(Ms(std::chrono::steady_clock::now() - t0));
+            viaRun += runs.back();
             changed += BenchProgramPixel() != before;
             // The same request straight to the engine's take.
             s_which = 1;
@@ -93,7 +100,8 @@ void Run(const td_test::TempDir& dir, int w, int h, const char* scan)
             before = BenchProgramPixel();
             t0 = std::chrono::steady_clock::now();
             EngineHook(nullptr, 0x0111, 992, reinterpret_cast<intptr_t>(&r));
-            direct += Ms(std::chrono::steady_clock::now() - t0);
+            directs.push_back(Ms(std::chrono::steady_clock::now() - t0));
+            direct += directs.back();
             changed += BenchProgramPixel() != before;
             // RunJob over an engine that does nothing: the playout's own decisions.
             s_engineIdle = true;
@@ -105,11 +113,22 @@ void Run(const td_test::TempDir& dir, int w, int h, const char* scan)
             t0 = std::chrono::steady_clock::now();
             playout.Jrx(24, 0, 0);
             logoOff += Ms(std::chrono::steady_clock::now() - t0);
+            // One plain copy of a frame that changes from round to round.
+            from[size_t(i)] ^= 0x00FFFFFFu;
+            t0 = std::chrono::steady_clock::now();
+            std::memcpy(to.data(), from.data(), from.size() * 4);
+            copies.push_back(Ms(std::chrono::steady_clock::now() - t0));
+            copy += copies.back();
         }
-        std::printf("%4d x %4d %-8s: RunJob %.3f ms, engine take alone %.3f ms, playout adds %.3f ms, of which "
-                    "the processor's logo-off call %.3f ms; "
-                    "RunJob over an idle engine %.3f ms (%d takes, %d/%d frames changed)\n",
-                    fw, fh, online ? "on-line" : "live", viaRun / rounds, direct / rounds, (viaRun - direct) / rounds,
+        const double runMin = *std::min_element(runs.begin(), runs.end());
+        const double directMin = *std::min_element(directs.begin(), directs.end());
+        std::printf("%4d x %4d %-8s: RunJob %.3f ms (min %.3f); reference, the plain load, cue and take of the same "
+                    "%s %.3f ms (min %.3f): %.2fx (min %.2fx), the playout adds %.3f ms (min %.3f); one plain copy of "
+                    "the frame %.3f ms (min %.3f); the processor's logo-off call %.3f ms; RunJob over an idle engine "
+                    "%.3f ms (%d takes, %d/%d frames changed)\n",
+                    fw, fh, online ? "on-line" : "live", viaRun / rounds, runMin, online ? "file" : "frame",
+                    direct / rounds, directMin, viaRun / direct, runMin / directMin, (viaRun - direct) / rounds,
+                    runMin - directMin, copy / rounds, *std::min_element(copies.begin(), copies.end()),
                     logoOff / rounds, idle / rounds, rounds, changed, 2 * rounds);
     }
     g_onlineMode = 0;

@@ -1,7 +1,8 @@
-// The take the benchmark's engine performs for 992 (the page engine's own take
-// command is not built yet): a still into the processor, cued and taken with the
-// request it was given. Live requests (kind 0x8000) load the line's rendered frame
-// from memory, on-line ones (kind 5) the page image file the request names.
+// The stand-in engine behind the playout for 992: the plain hand-over of a frame
+// to the processor, loaded, cued and taken with the request it was given (the page
+// engine's own handling of the take is measured by engine_take_bench.cpp). Live
+// requests (kind 0x8000) load the line's frame from memory, on-line ones (kind 5)
+// the page image file the request names.
 #include <string>
 #include <vector>
 

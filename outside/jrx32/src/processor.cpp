@@ -21,6 +21,7 @@ Platform g_defaultPlatform;
 std::atomic<Platform*> g_platform{&g_defaultPlatform};
 
 constexpr int kMaxItems = 256;
+constexpr int32_t kMaxSerial = 0x7FFFFFFF / kMaxItems;
 constexpr int kMixFrames = 10;
 constexpr size_t kMaxFileBytes = size_t(512) << 20;
 
@@ -239,6 +240,7 @@ void Processor::close() {
         ch.cuedItem = 0;
     }
     items_.clear();
+    spare_ = {};
     loadedItem_ = 0;
     nextRect_ = false;
     motion_ = JrxMotion{};
@@ -314,7 +316,13 @@ int32_t Processor::dispatch(int32_t op, intptr_t arg, intptr_t data) {
     case 12: return take(arg, data);
     case 14: return revealStep(arg, data);
     case 15: return 0;  // logged as plain values, never dereferenced further
-    case 24:
+    case 24: {
+        // The playout sends this before every take; the window repaints (and holds the
+        // display lock) only when what it shows of the logo changed.
+        const bool wasOn = logoOn_;
+        const uint32_t wasHandle = logoHandle_;
+        int32_t wasPlace[4];
+        std::memcpy(wasPlace, logoPlace_, sizeof wasPlace);
         if (arg) {
             std::memcpy(logoPlace_, reinterpret_cast<const void*>(arg), sizeof logoPlace_);
             logoHandle_ = uint32_t(data);
@@ -323,8 +331,11 @@ int32_t Processor::dispatch(int32_t op, intptr_t arg, intptr_t data) {
             logoOn_ = false;
             logoHandle_ = 0;
         }
-        g_platform.load()->refresh();
+        if (logoOn_ != wasOn || logoHandle_ != wasHandle ||
+            (logoOn_ && std::memcmp(wasPlace, logoPlace_, sizeof wasPlace) != 0))
+            g_platform.load()->refresh();
         return 1;
+    }
     case 29: {
         if (!data) return 0;
         int ch = (arg >= 1 && arg <= 3) ? int(arg) - 1 : 0;
@@ -344,8 +355,8 @@ int32_t Processor::setParameter(int32_t n, intptr_t v) {
             freeItem(int(v));
             return 0;
         }
-        for (int h = 1; h <= int(items_.size()); ++h)
-            if (items_[size_t(h - 1)] && !items_[size_t(h - 1)]->held) freeItem(h);
+        for (const auto& it : items_)
+            if (it && !it->held) freeItem(it->handle);
         loadedItem_ = 0;
         nextRect_ = false;
         clipName_.clear();
@@ -399,23 +410,48 @@ int32_t Processor::addItem(std::unique_ptr<Item> it) {
         it->hasRect = true;
         it->rect = rect_;
     }
-    for (size_t i = 0; i < items_.size(); ++i)
-        if (!items_[i]) {
-            items_[i] = std::move(it);
-            return int32_t(i + 1);
-        }
-    if (items_.size() >= size_t(kMaxItems)) return 0;
-    items_.push_back(std::move(it));
-    return int32_t(items_.size());
+    size_t slot = 0;
+    while (slot < items_.size() && items_[slot]) ++slot;
+    if (slot == items_.size()) {
+        if (items_.size() >= size_t(kMaxItems)) return 0;
+        items_.emplace_back();
+    }
+    // A handle names its slot and the load that filled it: the handle of an item
+    // that is gone never names the item that took its slot later.
+    if (++serial_ >= kMaxSerial) serial_ = 1;
+    it->handle = serial_ * kMaxItems + int32_t(slot);
+    items_[slot] = std::move(it);
+    return items_[slot]->handle;
 }
 
 Item* Processor::item(int h) {
-    return h >= 1 && h <= int(items_.size()) ? items_[size_t(h - 1)].get() : nullptr;
+    if (h < kMaxItems) return nullptr;
+    const size_t slot = size_t(h % kMaxItems);
+    Item* it = slot < items_.size() ? items_[slot].get() : nullptr;
+    return it && it->handle == h ? it : nullptr;
 }
 
+// Items that nothing can reach any more go: not the loaded one (unless a load is
+// about to replace it), not cued on a channel, not held, not the grab's. Without
+// this every take of a still kept its frame until the item table was full, and
+// the loads after that failed.
+void Processor::dropUnreachable(bool replacingLoaded) {
+    for (auto& slot : items_) {
+        Item* it = slot.get();
+        if (!it || it->held || it->handle == grabItem_ || (!replacingLoaded && it->handle == loadedItem_)) continue;
+        bool cued = false;
+        for (const Channel& ch : channels_) cued = cued || ch.cuedItem == it->handle;
+        if (!cued) freeItem(it->handle);
+    }
+}
+
+// The pixels of one freed full-frame item are kept for the next still's load (no
+// new frame-sized block, faulted in and cleared, for every take).
 void Processor::freeItem(int h) {
-    if (!item(h)) return;
-    items_[size_t(h - 1)].reset();
+    Item* it = item(h);
+    if (!it) return;
+    if (spare_.empty() && it->pixels.size() == size_t(width_) * size_t(height_)) spare_ = std::move(it->pixels);
+    items_[size_t(h % kMaxItems)].reset();
     if (loadedItem_ == h) loadedItem_ = 0;
     for (Channel& ch : channels_)
         if (ch.cuedItem == h) ch.cuedItem = 0;
@@ -428,14 +464,21 @@ int32_t Processor::loadStill(intptr_t pitch, intptr_t data) {
     }
     if (!data || pitch < 0) return 0;
     if (pitch == 0) return loadFile(reinterpret_cast<const char*>(data), 2, false, false);
+    dropUnreachable(true);
     auto it = std::make_unique<Item>();
     it->width = width_;
     it->height = height_;
-    it->pixels.assign(size_t(width_) * size_t(height_), 0);
+    const size_t frame = size_t(width_) * size_t(height_);
+    it->pixels = std::move(spare_);
+    spare_.clear();
+    if (it->pixels.size() != frame) it->pixels.assign(frame, 0);
     int cols = int(std::min<intptr_t>(pitch / 4, width_));
     const auto* src = reinterpret_cast<const uint8_t*>(data);
-    for (int y = 0; y < height_; ++y)
-        std::memcpy(&it->pixels[size_t(y) * size_t(width_)], src + ptrdiff_t(y) * pitch, size_t(cols) * 4);
+    for (int y = 0; y < height_; ++y) {
+        uint32_t* row = &it->pixels[size_t(y) * size_t(width_)];
+        std::memcpy(row, src + ptrdiff_t(y) * pitch, size_t(cols) * 4);
+        std::fill(row + cols, row + width_, 0u);  // a narrower picture: the rest of the row is empty
+    }
     int32_t h = addItem(std::move(it));
     if (h) loadedItem_ = h;
     return h;
@@ -501,6 +544,7 @@ int32_t Processor::loadFile(const char* name, int op, bool background, bool loop
     if (!name || !*name) return 0;
     Picture pic;
     if (!readPicture(name, pic)) return 0;
+    dropUnreachable(!background);
     bool motion = pic.kind != PictureKind::Still;
     auto it = itemFromPicture(std::move(pic), name);
     if (background) {
@@ -523,6 +567,18 @@ int32_t Processor::loadFile(const char* name, int op, bool background, bool loop
 uint32_t Processor::channelMask(const CgTakeRequest* request) const {
     uint32_t m = request ? (request->channels & 0xF) : selectedMask_;
     return m ? m : 1;
+}
+
+// The still's frame as shown: its own pixels when they are a whole frame and its
+// output rectangle (if any) takes all of it, else rendered into the scratch frame.
+const uint32_t* Processor::shownFrame(const Item& it) {
+    const bool whole = !it.hasRect || (it.rect.left <= 0 && it.rect.top <= 0 && it.rect.right >= width_ - 1 &&
+                                       it.rect.bottom >= height_ - 1);
+    if (it.kind == PictureKind::Still && it.width == width_ && it.height == height_ && whole &&
+        it.pixels.size() == size_t(width_) * size_t(height_))
+        return it.pixels.data();
+    renderItem(it, 0, scratch_.data());
+    return scratch_.data();
 }
 
 void Processor::renderItem(const Item& it, int pos, uint32_t* out) const {
@@ -634,7 +690,7 @@ int32_t Processor::cue(int op, intptr_t arg, intptr_t data) {
         req->source = uint32_t(h);
     }
     uint32_t mask = channelMask(req);
-    renderItem(*it, 0, scratch_.data());
+    const uint32_t* frame = shownFrame(*it);
     for (int c = 0; c < kChannels; ++c) {
         if (!(mask & (1u << c))) continue;
         Channel& ch = channels_[c];
@@ -646,7 +702,7 @@ int32_t Processor::cue(int op, intptr_t arg, intptr_t data) {
         bool key = ch.cueWithBackground && !ch.background.empty();
         for (int y = 0; y < height_; ++y) {
             uint32_t* dst = rowOf(ch.preview, y);
-            const uint32_t* src = &scratch_[size_t(y) * size_t(width_)];
+            const uint32_t* src = frame + size_t(y) * size_t(width_);
             if (key) {
                 const uint32_t* bg = &ch.background[size_t(y) * size_t(width_)];
                 for (int x = 0; x < width_; ++x) dst[x] = over(src[x], bg[x]);
@@ -693,18 +749,18 @@ int32_t Processor::take(intptr_t arg, intptr_t data) {
         Channel& ch = channels_[c];
         if (!(mask & (1u << c)) || !item(ch.cuedItem)) continue;
         Item& it = *item(ch.cuedItem);
-        renderItem(it, 0, scratch_.data());
+        const uint32_t* frame = shownFrame(it);
         ch.onAir = it.name.empty() ? "still" : it.name;
         if (outputMode_ == 99) {
             DisplayHold d;
             mixFrom_.resize(scratch_.size());
             for (int y = 0; y < height_; ++y) std::memcpy(&mixFrom_[size_t(y) * size_t(width_)], rowOf(ch.program, y), size_t(width_) * 4);
             for (int k = 1; k <= kMixFrames; ++k) {
-                composeProgram(ch, scratch_.data(), k);
+                composeProgram(ch, frame, k);
                 takeFrames_.push_back(0);
             }
         } else {
-            composeProgram(ch, scratch_.data(), 0);
+            composeProgram(ch, frame, 0);
             takeFrames_.push_back(0);
         }
     }

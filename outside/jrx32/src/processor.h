@@ -52,6 +52,7 @@ struct Item {
     Rect16 rect;
     bool held = false;
     std::string name;
+    int32_t handle = 0;
 };
 
 struct Channel {
@@ -109,6 +110,8 @@ private:
     int32_t addItem(std::unique_ptr<Item> item);
     Item* item(int handle);
     void freeItem(int handle);
+    void dropUnreachable(bool replacingLoaded);
+    const uint32_t* shownFrame(const Item& it);
     int32_t loadStill(intptr_t pitch, intptr_t data);
     void keepGrab(intptr_t pitch, intptr_t data);
     int32_t loadFile(const char* name, int op, bool background, bool loop);
@@ -139,7 +142,9 @@ private:
     static uint32_t highestFrameNumber(const std::string& folder);
     std::string numberedFolder_;  // the folder frameNumber_ counts in
     Channel channels_[kChannels];
-    std::vector<std::unique_ptr<Item>> items_;
+    std::vector<std::unique_ptr<Item>> items_;  // by slot: handle % the slot count
+    int32_t serial_ = 0;
+    std::vector<uint32_t> spare_;  // pixels of a dropped still, for the next load
     int loadedItem_ = 0;
     int grabItem_ = 0;  // the item the last input grab fills
     uint32_t selectedMask_ = 1;

@@ -8,6 +8,9 @@
 #include "jrx_fixtures.h"
 #include "jrx_session.h"
 #include "wrenmix_surface.h"
+#ifndef _WIN32
+#include "processor.h"
+#endif
 
 using namespace jrx_fixture;
 
@@ -111,6 +114,30 @@ TEST_F(JrxSession, StillCuedThenTakenAndTheRectangleOfTheNextLoad) {
             bool inside = x >= 10 && x <= 99 && y >= 10 && y <= 49;
             ASSERT_EQ(p[size_t(y) * w + x], inside ? 0xFFFF0000u : 0u) << x << "," << y;
         }
+    // Rectangles of the whole frame, or beyond it, leave the still whole; one row
+    // or column short of it clears that row or column.
+    struct Case {
+        int16_t rect[4];
+        int clearedX, clearedY;  // -1: none
+    } cases[] = {
+        {{0, 0, int16_t(w - 1), int16_t(h - 1)}, -1, -1},
+        {{-5, -5, int16_t(w + 5), int16_t(h + 5)}, -1, -1},
+        {{0, 0, int16_t(w - 2), int16_t(h - 1)}, w - 1, -1},
+        {{0, 1, int16_t(w - 1), int16_t(h - 1)}, -1, 0},
+    };
+    for (const Case& c : cases) {
+        JRX(1, 12, ptr(c.rect));
+        loadStill(px);
+        JRX(11, 0, 0);
+        EXPECT_EQ(JRX(12, 1, 0), 1);
+        auto shown = program();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool cleared = x == c.clearedX || y == c.clearedY;
+                ASSERT_EQ(shown[size_t(y) * w + x], cleared ? 0u : px[size_t(y) * w + x])
+                    << c.rect[2] << "," << c.rect[3] << " at " << x << "," << y;
+            }
+    }
 }
 
 TEST_F(JrxSession, OutputModeKeysOverTheBackgroundClipOrReplaces) {
@@ -343,6 +370,43 @@ TEST_F(JrxSession, HeldBuffersAndLoadedItems) {
     EXPECT_EQ(JRX(12, 0, 0), 0);   // nothing cued any more
 }
 
+// A take after take of new stills, as the playout sends them, never fills the
+// item table: each shows its own still, what is cued stays loaded until replaced,
+// and the handle of an item that went is not answered by the item that took its slot.
+TEST_F(JrxSession, StillAfterStillKeepsOnlyWhatCanStillBeShown) {
+    configure("HorzResolution=64\nVertResolution=48\n");
+    CgTakeRequest req = request();
+    int32_t previous = 0, before = 0;
+    for (uint32_t i = 0; i < 600; ++i) {
+        auto px = flat(0xFF000000u | i);
+        const int32_t item = loadStill(px);
+        ASSERT_NE(item, 0) << i;
+        if (previous) {
+            EXPECT_NE(JRX(1, 22, previous), 0) << i << ": still cued on the channel";
+        }
+        if (before) {
+            EXPECT_EQ(JRX(1, 22, before), 0) << i << ": neither loaded nor cued any more";
+        }
+        ASSERT_NE(JRX(10, 0, ptr(&req)), 0) << i;
+        ASSERT_EQ(JRX(12, 0, ptr(&req)), 1) << i;
+        ASSERT_EQ(program(), px) << i;
+        before = previous;
+        previous = item;
+    }
+    // A narrower picture into a reused frame: the columns it lacks are empty.
+    std::vector<uint32_t> narrow(size_t(w / 2) * size_t(h), 0xFF123456u);
+    ASSERT_NE(JRX(2, intptr_t(w / 2) * 4, ptr(narrow.data())), 0);
+    JRX(11, 0, 0);
+    const auto shown = preview();
+    EXPECT_EQ(shown[0], 0xFF123456u);
+    EXPECT_EQ(shown[size_t(w) - 1], 0u);
+    // A held buffer and the grab's frame outlive the loads after them.
+    const int32_t held = loadStill(flat(0xFF0000FFu));
+    EXPECT_EQ(JRX(10, -1, ptr(&req)), held);
+    for (int i = 0; i < 300; ++i) ASSERT_NE(loadStill(flat(0xFF00FF00u)), 0);
+    EXPECT_NE(JRX(1, 22, held), 0);
+}
+
 TEST_F(JrxSession, FailedLoadsLeaveThePreview) {
     auto a = flat(0xFF333333u);
     loadStill(a);
@@ -490,3 +554,36 @@ TEST_F(JrxSession, RealTimePacesFramesAtTheFrameRate) {
     EXPECT_GE(ms, 4 * 40 - 5);
     EXPECT_LT(ms, 2000);
 }
+
+#ifndef _WIN32
+// Host build: the processor's platform is replaceable here (the DLL keeps its window's).
+namespace {
+class CountingPlatform : public jrx::Platform {
+public:
+    int refreshes = 0;
+    void refresh() override { ++refreshes; }
+};
+}  // namespace
+
+TEST_F(JrxSession, TheLogoCallRepaintsOnlyWhenTheLogoChanges) {
+    CountingPlatform counting;
+    jrx::SetPlatform(&counting);
+    int32_t place[4] = {10, 20, 110, 70};
+    int32_t moved[4] = {10, 20, 110, 71};
+    struct Case {
+        const int32_t* place;
+        intptr_t logo;
+        int refreshes;
+    } cases[] = {
+        {nullptr, 0, 0},  // off while off: the playout's call before every take
+        {place, 42, 1}, {place, 42, 0}, {moved, 42, 1}, {moved, 43, 1},
+        {nullptr, 0, 1}, {nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        counting.refreshes = 0;
+        EXPECT_EQ(JRX(24, ptr(c.place), c.logo), 1);
+        EXPECT_EQ(counting.refreshes, c.refreshes) << (c.place ? c.place[3] : -1) << " " << c.logo;
+    }
+    jrx::SetPlatform(nullptr);
+}
+#endif

@@ -1,6 +1,7 @@
 // Overlay rectangles and the zoom of window views, and the composition of what a
 // view's window shows: image (zoomed, by channel), backdrop, overlays.
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -217,6 +218,15 @@ int32_t WrenWindowViewCompose(WrenWindowView* v, int32_t x, int32_t y, int32_t w
                                    ? reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(backdrop->pixels) +
                                                                        ptrdiff_t(py) * backdrop->stride)
                                    : nullptr;
+        if (m.factor == 1 && !over && !alpha) {
+            // Unzoomed, nothing keyed over it: the row's part inside the image is a copy.
+            const int32_t first = std::clamp(-columns[0], 0, width);
+            const int32_t last = src ? std::clamp(im->width - columns[0], first, width) : first;
+            std::fill(o, o + first, 0u);
+            if (last > first) std::memcpy(o + first, src + columns[size_t(first)], size_t(last - first) * 4);
+            std::fill(o + last, o + width, 0u);
+            continue;
+        }
         for (int32_t c = 0; c < width; ++c) {
             const int32_t px = columns[size_t(c)];
             if (!src || px < 0 || px >= im->width) {

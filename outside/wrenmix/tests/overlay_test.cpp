@@ -103,3 +103,31 @@ TEST(WrenZoom, MagnifiesAroundTheCentreAndConvertsCoordinates) {
     EXPECT_EQ(view.shown(20, 10), 0xFF0000FFu);
     EXPECT_EQ(view.shown(21, 10), kGrey);
 }
+
+// Without zoom or a keyed backdrop the window shows the image's pixels at its scroll
+// origin, empty where the window reaches past the image: every part checked
+// against the pixel it must show.
+TEST(WrenOverlay, UnzoomedWindowPartsShowTheImageAtTheOrigin) {
+    View view(40, 30, 0);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) view.v->image->pixels[size_t(y) * 40 + size_t(x)] = 0xFF000000u | uint32_t(y << 8 | x);
+    struct Case {
+        int32_t originX, originY, x, y, w, h;
+    } cases[] = {
+        {0, 0, 0, 0, 40, 30},  {0, 0, 5, 3, 10, 4},    {7, 4, 0, 0, 40, 30},  {0, 0, -6, -2, 52, 35},
+        {35, 0, 0, 0, 12, 5},  {0, 28, 0, 0, 40, 6},   {50, 0, 0, 0, 8, 3},   {-4, -3, 0, 0, 9, 9},
+    };
+    for (const Case& c : cases) {
+        view.v->originX = c.originX;
+        view.v->originY = c.originY;
+        std::vector<uint32_t> out(size_t(c.w) * size_t(c.h), 0xDEADBEEFu);
+        ASSERT_EQ(WrenWindowViewCompose(view.v, c.x, c.y, c.w, c.h, out.data(), c.w * 4), 1);
+        for (int r = 0; r < c.h; ++r)
+            for (int k = 0; k < c.w; ++k) {
+                const int px = c.originX + c.x + k, py = c.originY + c.y + r;
+                const bool in = px >= 0 && px < 40 && py >= 0 && py < 30;
+                ASSERT_EQ(out[size_t(r) * size_t(c.w) + size_t(k)], in ? 0xFF000000u | uint32_t(py << 8 | px) : 0u)
+                    << c.originX << "," << c.originY << " " << c.x << "," << c.y << " at " << k << "," << r;
+            }
+    }
+}

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "processor.h"
 
@@ -101,16 +102,38 @@ private:
         }
     }
 
-    static void blit(HDC dc, const WrenImage* im, int x, int y, int w, int h) {
+    // A shown tile: the frame sampled down to the tile's size (nearest pixel), so
+    // that the display lock is held for the tile's pixels only, not a whole scaled blit.
+    struct Tile {
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        bool shown = false;
+    };
+
+    static void sample(const WrenImage* im, int w, int h, Tile& t) {
+        t.shown = im && im->pixels && im->width > 0 && im->height > 0 && w > 0 && h > 0;
+        if (!t.shown) return;
+        t.w = w;
+        t.h = h;
+        t.pixels.resize(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(im->pixels) +
+                                                                ptrdiff_t(int64_t(y) * im->height / h) * im->stride);
+            uint32_t* out = &t.pixels[size_t(y) * size_t(w)];
+            for (int x = 0; x < w; ++x) out[x] = row[int64_t(x) * im->width / w];
+        }
+    }
+
+    static void blit(HDC dc, const Tile& t, int x, int y) {
+        if (!t.shown) return;
         BITMAPINFO bi{};
         bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = im->stride / 4;
-        bi.bmiHeader.biHeight = -im->height;
+        bi.bmiHeader.biWidth = t.w;
+        bi.bmiHeader.biHeight = -t.h;
         bi.bmiHeader.biPlanes = 1;
         bi.bmiHeader.biBitCount = 32;
         bi.bmiHeader.biCompression = BI_RGB;
-        SetStretchBltMode(dc, COLORONCOLOR);
-        StretchDIBits(dc, x, y, w, h, 0, 0, im->width, im->height, im->pixels, &bi, DIB_RGB_COLORS, SRCCOPY);
+        SetDIBitsToDevice(dc, x, y, DWORD(t.w), DWORD(t.h), 0, 0, 0, UINT(t.h), t.pixels.data(), &bi, DIB_RGB_COLORS);
     }
 
     void paint(HDC dc) {
@@ -119,14 +142,20 @@ private:
         std::string state = processor_->stateLine();  // before the display lock
         RECT all{0, 0, cw, chh};
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
+        Tile* t = tiles_;
         WrenDisplayLock();
-        if (processor_->isOpen()) {
-            blit(dc, processor_->program(0), 0, 0, pw, ph);
-            blit(dc, processor_->preview(0), pw + 8, 0, pw, ph);
-            for (int c = 1; c < jrx::kChannels; ++c)
-                blit(dc, processor_->program(c), (c - 1) * (pw / 2 + 4), ph + 4, pw / 2, ph / 2);
+        const bool open = processor_->isOpen();
+        if (open) {
+            sample(processor_->program(0), pw, ph, t[0]);
+            sample(processor_->preview(0), pw, ph, t[1]);
+            for (int c = 1; c < jrx::kChannels; ++c) sample(processor_->program(c), pw / 2, ph / 2, t[1 + c]);
         }
         WrenDisplayUnlock();
+        if (open) {
+            blit(dc, t[0], 0, 0);
+            blit(dc, t[1], pw + 8, 0);
+            for (int c = 1; c < jrx::kChannels; ++c) blit(dc, t[1 + c], (c - 1) * (pw / 2 + 4), ph + 4);
+        }
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, RGB(255, 255, 255));
         TextOutA(dc, 4, chh - 18, state.c_str(), int(state.size()));
@@ -178,6 +207,7 @@ private:
     }
 
     jrx::Processor* processor_ = nullptr;
+    Tile tiles_[1 + jrx::kChannels];  // painted on the window's thread only
     HANDLE thread_ = nullptr;
     HANDLE ready_ = nullptr;
     std::atomic<HWND> window_{nullptr};

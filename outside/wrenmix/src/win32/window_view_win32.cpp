@@ -45,7 +45,9 @@ int WrenWindowViewRestore(WrenWindowView* v, const int32_t* windowRect) {
     if (!IntersectRect(&part, &r, &client) || !IntersectRect(&part, &part, &img)) return 0;
     const int cols = part.right - part.left, rows = part.bottom - part.top;
     // What the window shows there: the image with backdrop, zoom, channel and overlays.
-    std::vector<uint32_t> band(size_t(cols) * size_t(rows));
+    // Kept from paint to paint: a new block of the window's size was faulted in for every paint.
+    thread_local std::vector<uint32_t> band;
+    band.resize(size_t(cols) * size_t(rows));
     if (!WrenWindowViewCompose(v, part.left, part.top, cols, rows, band.data(), cols * 4)) return 0;
     // The display gamma: the band goes through the tables on its way out.
     if (const uint8_t* gamma = WrenDisplayGamma()) {
