@@ -139,6 +139,9 @@ private:
         std::vector<Entry> slots;  // a free slot has sequence 0
         std::vector<uint32_t> freeSlots;
         size_t live = 0;
+        // Slots from this one on were appended while gathering or opening and are
+        // not in the key index yet, in the order of their frames (see settle).
+        size_t indexed = 0;
         mutable size_t lastFound = SIZE_MAX;  // the slot findNumber last answered
         KeyIndex keys;
         mutable std::unique_ptr<NumberOrder> byNumber;
@@ -152,7 +155,7 @@ private:
     long primaryOf(const Table& t, const Entry& e) const {
         return findPrimary(t, tagOf(e), kind_ == kKeyName ? &e.name : nullptr);
     }
-    void growKeys(Table& t);  // twice the buckets
+    void growKeys(Table& t, size_t buckets = 0);  // twice the buckets, or at least this many (a power of two)
     void keysErase(Table& t, uint32_t slot);
     const NumberOrder& numberOrder(const Table& t) const;
     const NameOrder& nameOrder(const Table& t) const;
@@ -168,8 +171,13 @@ private:
     // The offset of the first whole frame at or after from with a sequence above
     // lastSeq, or -1.
     int64_t resync(int64_t from, uint64_t lastSeq);
-    // Indexes e, replacing the record of its primary key.
+    // Indexes e, replacing the record of its primary key. While a file is opened or
+    // written gathered, a table without ordered indexes only appends e to its slots:
+    // settle then puts them in the key index in one pass, a replaced record
+    // dropped as by a put of its own. Every lookup settles first.
     void indexPut(const Entry& e);
+    void settle() const;
+    void settleTable(Table& t);
     void unindex(const Entry& e);
     bool appendFrame(uint8_t op, uint16_t table, int32_t number, const std::string& name, const void* data,
                      uint32_t size, uint64_t* sequence);
@@ -205,9 +213,17 @@ private:
     int64_t lastReadEnd_ = -1;
     bool flushGathered();
     bool gathering_ = false;
-    std::vector<uint8_t> gathered_;  // frames counted in the file's size, not yet written
+    // Frames counted in the file's size, not yet written; made in place.
+    struct Gathered {
+        std::unique_ptr<uint8_t[]> data;
+        size_t size = 0, capacity = 0;
+        uint8_t* append(size_t n);  // n bytes more, not set; throws bad_alloc
+        void clear() { size = 0; }
+    } gathered_;
     std::vector<uint8_t> frame_;    // the frame being written
     std::vector<uint8_t> scratch_;  // reads
+    bool scanning_ = false;
+    bool unsettled_ = false;  // some table has slots not in its key index
     bool crashed_ = false;
     bool damaged_ = false;  // open passed over damaged frames
     int maxTable_ = 0;      // the highest table id any frame names
