@@ -5,7 +5,9 @@
 // cache first on the host), the honest ceiling of an open. Five rounds on a fresh
 // file each; prints the best time of each measure in milliseconds and the ratios
 // of the best; the aims are a load within 5x the cold read and a save within 2x
-// the raw write.
+// the raw write. The save ends with the file's close, which makes it durable (the
+// program then moves it over the old version): the same bytes are also written
+// durably as one plain file, and the close is timed on its own.
 #include <stdio.h>
 #include <algorithm>
 #include <chrono>
@@ -17,6 +19,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#ifdef _WIN32
+#include <io.h>
+#endif
 #include "fake_job_host.h"
 #include "td_testsupport.h"
 
@@ -25,6 +30,20 @@ using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<double, std::milli>(b - a).count();
+}
+// The thread's processor time in milliseconds (user and system).
+double CpuMs()
+{
+#ifdef _WIN32
+    FILETIME c, e, k, u;
+    GetThreadTimes(GetCurrentThread(), &c, &e, &k, &u);
+    auto ticks = [](FILETIME f) { return (uint64_t(f.dwHighDateTime) << 32 | f.dwLowDateTime) / 1e4; };
+    return ticks(k) + ticks(u);
+#else
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+#endif
 }
 
 class CountingHost : public DatakeepJobHost {
@@ -70,7 +89,7 @@ long long ColdRead(const std::string& path)
     return total;
 }
 struct Times {
-    double save = 1e30, load = 1e30, open = 1e30, rawWrite = 1e30, rawRead = 1e30, cold = 1e30, byKey = 1e30,
+    double save = 1e30, close = 1e30, written = 1e30, cpuWrites = 1e30, syncedWrite = 1e30, load = 1e30, open = 1e30, rawWrite = 1e30, rawRead = 1e30, cold = 1e30, byKey = 1e30,
            writeByKey = 1e30;
     size_t bytes = 0, records = 0;
     long long coldBytes = 0;
@@ -102,6 +121,7 @@ bool Round(const td_test::TempDir& dir, int round, int events, Times* best)
 
     // As the program saves a new version: its writes gathered into large blocks.
     auto t0 = Clock::now();
+    const double cpu0 = CpuMs();
     DkGatherWrites(h.db, 1);
     h.BeginSave(true);
     for (CJobEvent* e = first; e; e = e->m_next)
@@ -114,6 +134,8 @@ bool Round(const td_test::TempDir& dir, int round, int events, Times* best)
         fprintf(stderr, "the gathered writes failed\n");
         return false;
     }
+    auto tc = Clock::now();
+    const double cpuWrites = CpuMs() - cpu0;
     DkClose(h.db);
     h.db = -1;
     auto t1 = Clock::now();
@@ -174,6 +196,18 @@ bool Round(const td_test::TempDir& dir, int round, int events, Times* best)
     fread(bytes.data(), 1, bytes.size(), f);
     fclose(f);
     auto r2 = Clock::now();
+    // Once more, durably.
+    auto s0 = Clock::now();
+    f = fopen(raw.c_str(), "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fflush(f);
+#ifdef _WIN32
+    _commit(_fileno(f));
+#else
+    fsync(fileno(f));
+#endif
+    fclose(f);
+    auto s1 = Clock::now();
 
     // The job file itself, cold.
     DkClose(h.db);
@@ -183,6 +217,10 @@ bool Round(const td_test::TempDir& dir, int round, int events, Times* best)
     auto c1 = Clock::now();
 
     best->save = std::min(best->save, Ms(t0, t1));
+    best->close = std::min(best->close, Ms(tc, t1));
+    best->written = std::min(best->written, Ms(t0, tc));
+    best->cpuWrites = std::min(best->cpuWrites, cpuWrites);
+    best->syncedWrite = std::min(best->syncedWrite, Ms(s0, s1));
     best->load = std::min(best->load, Ms(t2, t3));
     best->open = std::min(best->open, Ms(t2, t2o));
     best->byKey = std::min(best->byKey, Ms(k0, k1));
@@ -208,6 +246,9 @@ int main()
            t.bytes, rounds);
     printf("  save through datakeep   %8.1f ms   raw file write %8.1f ms   ratio %6.1f (aim 2)\n", t.save,
            t.rawWrite, t.save / t.rawWrite);
+    printf("  of the save, the writes %8.1f ms (processor %5.1f ms), the close (to the disk) %8.1f ms\n", t.written,
+           t.cpuWrites, t.close);
+    printf("  raw file write made durable %8.1f ms   save ratio %6.1f\n", t.syncedWrite, t.save / t.syncedWrite);
     printf("  load through datakeep   %8.1f ms   raw file read  %8.1f ms (page cache)\n", t.load, t.rawRead);
     printf("  job file read cold      %8.1f ms (%lld bytes)   load ratio %6.1f (aim 5)\n", t.cold, t.coldBytes,
            t.load / t.cold);

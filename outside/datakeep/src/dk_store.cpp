@@ -511,8 +511,12 @@ void Store::unindex(const Entry& e) {
 }
 
 const Store::Table* Store::table(int id) const {
+    if (id == lastTableId_) return lastTable_;
     auto it = tables_.find(id);
-    return it == tables_.end() ? nullptr : &it->second;
+    if (it == tables_.end()) return nullptr;
+    lastTableId_ = id;
+    lastTable_ = const_cast<Table*>(&it->second);
+    return lastTable_;
 }
 
 int Store::findTable(const std::string& name) const {
@@ -642,6 +646,7 @@ bool Store::appendFrame(uint8_t op, uint16_t table, int32_t number, const std::s
         faultMode_ = 0;
     }
     if (fault == DK_FAULT_FAIL) return false;
+    written_ = true;
     dropReadAhead();
     if (size_ > validEnd_) {
         if (!file_->truncate(validEnd_)) return false;
@@ -824,7 +829,10 @@ const uint8_t* Store::readView(int64_t offset, size_t n, bool* windowed) {
 
 bool Store::flushGathered() {
     if (!gathered_.size) return true;
+    const int64_t at = file_->size();  // where the block goes
     const bool ok = !crashed_ && file_->append(gathered_.data.get(), gathered_.size) && (g_buffering || file_->flush());
+    // A gathered save is made durable at its close: the disk starts on each block now.
+    if (ok && g_buffering) file_->writeBehind(at, gathered_.size);
     gathered_.clear();
     if (gathered_.capacity > 2 * kGatherBlock) gathered_ = Gathered{};
     // The index holds records the file now lacks: nothing more may be served.
@@ -996,12 +1004,16 @@ void Store::close() {
         file_.reset();
         return;
     }
-    if (size_ > validEnd_ && file_->truncate(validEnd_)) size_ = validEnd_;
+    if (size_ > validEnd_ && file_->truncate(validEnd_)) {
+        size_ = validEnd_;
+        written_ = true;
+    }
     int64_t dead = deadBytes();
     // A file with damage inside keeps it: compaction would drop frames no one could read.
     if (!damaged_ && dead > size_ / 2 && dead > kCompactMinDead && compact()) return;
     if (file_) {
-        file_->flush();
+        // What was written goes to the disk now; a file only read is left as it is.
+        if (written_) file_->flush();
         file_.reset();
     }
 }

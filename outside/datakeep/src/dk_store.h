@@ -147,7 +147,13 @@ private:
         mutable std::unique_ptr<NumberOrder> byNumber;
         mutable std::unique_ptr<NameOrder> byName;
     };
-    Table& tableAt(int id) { return tables_.try_emplace(id, &pool_).first->second; }
+    Table& tableAt(int id) {
+        if (id != lastTableId_) {
+            lastTable_ = &tables_.try_emplace(id, &pool_).first->second;
+            lastTableId_ = id;
+        }
+        return *lastTable_;
+    }
     static uint32_t nameTag(const std::string& name);
     uint32_t tagOf(const Entry& e) const { return kind_ == kKeyName ? nameTag(e.name) : static_cast<uint32_t>(e.number); }
     // The slot of the live record with e's primary key, or -1.
@@ -195,7 +201,10 @@ private:
     uint64_t lastSequence_ = 0;
     // The ordered indexes' nodes come from one pool, freed all at once at close.
     std::pmr::unsynchronized_pool_resource pool_;
-    std::map<int, Table> tables_;
+    std::map<int, Table> tables_;  // never erased: a table's place stays
+    // The table last found (most writes and reads stay in one table).
+    mutable int lastTableId_ = -1;
+    mutable Table* lastTable_ = nullptr;
     void remember(uint64_t sequence, const uint8_t* frame, size_t n);
     // Small frames this handle wrote or verified, by sequence: the record files read
     // their header record before every push and step, and the file cannot change
@@ -222,6 +231,7 @@ private:
     } gathered_;
     std::vector<uint8_t> frame_;    // the frame being written
     std::vector<uint8_t> scratch_;  // reads
+    bool written_ = false;  // since the open (a new file's header is flushed when made)
     bool scanning_ = false;
     bool unsettled_ = false;  // some table has slots not in its key index
     bool crashed_ = false;
