@@ -9,6 +9,7 @@
 // program then moves it over the old version): the same bytes are also written
 // durably as one plain file, and the close is timed on its own.
 #include <stdio.h>
+#include <stdlib.h>
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -89,7 +90,7 @@ long long ColdRead(const std::string& path)
     return total;
 }
 struct Times {
-    double save = 1e30, close = 1e30, written = 1e30, cpuWrites = 1e30, syncedWrite = 1e30, load = 1e30, open = 1e30, rawWrite = 1e30, rawRead = 1e30, cold = 1e30, byKey = 1e30,
+    double save = 1e30, close = 1e30, written = 1e30, cpuWrites = 1e30, cpuLoad = 1e30, syncedWrite = 1e30, load = 1e30, open = 1e30, rawWrite = 1e30, rawRead = 1e30, cold = 1e30, byKey = 1e30,
            writeByKey = 1e30;
     size_t bytes = 0, records = 0;
     long long coldBytes = 0;
@@ -147,6 +148,7 @@ bool Round(const td_test::TempDir& dir, int round, int events, Times* best)
     h.head = nullptr;
 
     auto t2 = Clock::now();
+    const double cpu2 = CpuMs();
     h.Reopen();
     auto t2o = Clock::now();
     h.BeginLoad();
@@ -159,6 +161,7 @@ bool Round(const td_test::TempDir& dir, int round, int events, Times* best)
     }
     h.EndLoad();
     auto t3 = Clock::now();
+    const double cpuLoad = CpuMs() - cpu2;
     for (CJobEvent* e : loaded)
         delete e;
 
@@ -222,6 +225,7 @@ bool Round(const td_test::TempDir& dir, int round, int events, Times* best)
     best->cpuWrites = std::min(best->cpuWrites, cpuWrites);
     best->syncedWrite = std::min(best->syncedWrite, Ms(s0, s1));
     best->load = std::min(best->load, Ms(t2, t3));
+    best->cpuLoad = std::min(best->cpuLoad, cpuLoad);
     best->open = std::min(best->open, Ms(t2, t2o));
     best->byKey = std::min(best->byKey, Ms(k0, k1));
     best->rawWrite = std::min(best->rawWrite, Ms(r0, r1));
@@ -234,9 +238,10 @@ bool Round(const td_test::TempDir& dir, int round, int events, Times* best)
 }
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    const int events = 2000, rounds = 5;
+    // The rounds may be given (more for a busy machine).
+    const int events = 2000, rounds = argc > 1 && atoi(argv[1]) > 0 ? atoi(argv[1]) : 5;
     td_test::TempDir dir;
     Times t;
     for (int r = 0; r < rounds; ++r)
@@ -252,7 +257,7 @@ int main()
     printf("  load through datakeep   %8.1f ms   raw file read  %8.1f ms (page cache)\n", t.load, t.rawRead);
     printf("  job file read cold      %8.1f ms (%lld bytes)   load ratio %6.1f (aim 5)\n", t.cold, t.coldBytes,
            t.load / t.cold);
-    printf("  of the load, the file's open %8.1f ms\n", t.open);
+    printf("  of the load, the file's open %8.1f ms; the load's processor time %8.1f ms\n", t.open, t.cpuLoad);
     printf("  %zu records read by key alone %8.1f ms, written by key alone %8.1f ms\n", t.records, t.byKey,
            t.writeByKey);
     return 0;

@@ -291,7 +291,7 @@ uint32_t Store::nameTag(const std::string& name) {
 long Store::findPrimary(const Table& t, uint32_t tag, const std::string* name) const {
     settle();
     const KeyIndex& k = t.keys;
-    if (k.buckets.empty()) return -1;
+    if (k.buckets.empty() || !k.maySee(tag)) return -1;
     const size_t mask = k.buckets.size() - 1;
     for (size_t i = k.home(tag);; i = (i + 1) & mask) {
         const KeyIndex::Bucket& b = k.buckets[i];
@@ -306,12 +306,14 @@ void Store::growKeys(Table& t, size_t buckets) {
     KeyIndex& k = t.keys;
     std::vector<KeyIndex::Bucket> old(std::max<size_t>({16, 2 * k.buckets.size(), buckets}), KeyIndex::Bucket{0, 0});
     old.swap(k.buckets);
+    k.seen.assign(k.buckets.size() / 16, 0);
     const size_t mask = k.buckets.size() - 1;
     for (const KeyIndex::Bucket& b : old)
         if (b.slot1) {
             size_t i = k.home(b.tag);
             while (k.buckets[i].slot1) i = (i + 1) & mask;
             k.buckets[i] = b;
+            k.markSeen(b.tag);
         }
 }
 
@@ -404,6 +406,7 @@ void Store::indexPut(const Entry& e) {
             t.indexed = t.slots.size();
         }
         k.buckets[i] = KeyIndex::Bucket{tag, slot + 1};
+        k.markSeen(tag);
         ++k.used;
         ++t.live;
     }
@@ -469,6 +472,7 @@ void Store::settleTable(Table& t) {
             k.buckets[i].slot1 = static_cast<uint32_t>(s + 1);
         } else {
             k.buckets[i] = KeyIndex::Bucket{tag, static_cast<uint32_t>(s + 1)};
+            k.markSeen(tag);
             ++k.used;
         }
     }

@@ -120,13 +120,28 @@ private:
         };
         std::vector<Bucket> buckets;
         size_t used = 0;
-        // The first bucket a tag is looked for in: every bit of the tag mixed in, as
-        // a job's numbers differ in their low decimal digits.
-        size_t home(uint32_t tag) const {
+        // Four bits a bucket, one set for the hash of every tag put in: a look-up
+        // of a key never written (a job asks for many records it does not hold) is
+        // mostly answered here, without reading the far larger buckets. The bits of
+        // erased keys stay set until the buckets are made again.
+        std::vector<uint64_t> seen;
+        // Every bit of the tag mixed in, as a job's numbers differ in their low
+        // decimal digits; the first bucket a tag is looked for in comes from the top
+        // bits, its seen bit from lower ones.
+        static uint64_t mix(uint32_t tag) {
             uint64_t x = uint64_t{tag} * 0xFF51AFD7ED558CCDull;
             x ^= x >> 32;
-            x *= 0xC4CEB9FE1A85EC53ull;
-            return static_cast<size_t>(x >> 40) & (buckets.size() - 1);
+            return x * 0xC4CEB9FE1A85EC53ull;
+        }
+        size_t home(uint32_t tag) const { return static_cast<size_t>(mix(tag) >> 40) & (buckets.size() - 1); }
+        size_t seenBit(uint32_t tag) const { return static_cast<size_t>(mix(tag) >> 8) & (seen.size() * 64 - 1); }
+        void markSeen(uint32_t tag) {
+            const size_t b = seenBit(tag);
+            seen[b >> 6] |= uint64_t{1} << (b & 63);
+        }
+        bool maySee(uint32_t tag) const {
+            const size_t b = seenBit(tag);
+            return (seen[b >> 6] >> (b & 63)) & 1;
         }
     };
     using NumberOrder = std::pmr::map<std::pair<int32_t, uint64_t>, uint32_t>;
