@@ -946,8 +946,8 @@ bool Store::compact() {
         std::vector<const Entry*> frames;
         for (const auto& [id, t] : tables_) {
             if (id != 0) frames.push_back(&t.frame);
-            for (const Entry& e : t.slots)
-                if (e.sequence) frames.push_back(&e);
+            for (size_t i = 0; i < t.slots.size(); ++i)
+                if (t.slots[i].sequence) frames.push_back(&t.slots[i]);
         }
         std::sort(frames.begin(), frames.end(),
                   [](const Entry* a, const Entry* b) { return a->sequence < b->sequence; });

@@ -48,6 +48,24 @@ struct Cursor {
     std::string name;
 };
 
+// Entries by index in blocks of a fixed size: growing never moves an entry nor
+// copies the ones before it (a job file holds tens of thousands).
+class Slots {
+public:
+    size_t size() const { return size_; }
+    Entry& operator[](size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+    const Entry& operator[](size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+    void push_back(const Entry& e) {
+        if (size_ == blocks_.size() * kBlock) blocks_.emplace_back(new Entry[kBlock]);
+        (*this)[size_++] = e;
+    }
+
+private:
+    static constexpr size_t kBlock = 2048;
+    std::vector<std::unique_ptr<Entry[]>> blocks_;
+    size_t size_ = 0;
+};
+
 class Store {
 public:
     // Opens path, making it with kindIfNew when it is missing or empty. Returns 0 and
@@ -151,7 +169,7 @@ private:
         std::pmr::memory_resource* pool;
         std::string name;
         Entry frame;  // its defining frame (none for table 0)
-        std::vector<Entry> slots;  // a free slot has sequence 0
+        Slots slots;  // a free slot has sequence 0
         std::vector<uint32_t> freeSlots;
         size_t live = 0;
         // Slots from this one on were appended while gathering or opening and are
