@@ -91,7 +91,7 @@ long long ColdRead(const std::string& path)
 }
 struct Times {
     double save = 1e30, close = 1e30, written = 1e30, cpuWrites = 1e30, cpuLoad = 1e30, syncedWrite = 1e30, load = 1e30, open = 1e30, rawWrite = 1e30, rawRead = 1e30, cold = 1e30, byKey = 1e30,
-           writeByKey = 1e30;
+           writeByKey = 1e30, writeByKeyOpen = 1e30;
     size_t bytes = 0, records = 0;
     long long coldBytes = 0;
     int lines = 0;
@@ -183,8 +183,10 @@ bool Round(const td_test::TempDir& dir, int round, int events, Times* best)
         for (size_t i = 0; i < h.keys.size(); ++i)
             DkWrite(db, &h.keys[i], nullptr, record.data(), h.sizes[i]);
         DkGatherWrites(db, 0);
+        auto w1 = Clock::now();
         DkClose(db);
         best->writeByKey = std::min(best->writeByKey, Ms(w0, Clock::now()));
+        best->writeByKeyOpen = std::min(best->writeByKeyOpen, Ms(w0, w1));
     }
 
     // The same bytes as one plain file.
@@ -258,7 +260,7 @@ int main(int argc, char** argv)
     printf("  job file read cold      %8.1f ms (%lld bytes)   load ratio %6.1f (aim 5)\n", t.cold, t.coldBytes,
            t.load / t.cold);
     printf("  of the load, the file's open %8.1f ms; the load's processor time %8.1f ms\n", t.open, t.cpuLoad);
-    printf("  %zu records read by key alone %8.1f ms, written by key alone %8.1f ms\n", t.records, t.byKey,
-           t.writeByKey);
+    printf("  %zu records read by key alone %8.1f ms, written by key alone %8.1f ms (before the close %5.1f)\n",
+           t.records, t.byKey, t.writeByKey, t.writeByKeyOpen);
     return 0;
 }
