@@ -22,6 +22,9 @@
 #endif
 #ifdef _WIN32
 #include <io.h>
+#include <psapi.h>
+#else
+#include <sys/resource.h>
 #endif
 #include "fake_job_host.h"
 #include "td_testsupport.h"
@@ -31,6 +34,19 @@ using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<double, std::milli>(b - a).count();
+}
+// The process's page faults so far (under Wine each costs far more than natively).
+long long PageFaults()
+{
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS c{};
+    c.cb = sizeof c;
+    return K32GetProcessMemoryInfo(GetCurrentProcess(), &c, sizeof c) ? c.PageFaultCount : 0;
+#else
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt + u.ru_majflt;
+#endif
 }
 // The thread's processor time in milliseconds (user and system).
 double CpuMs()
@@ -93,7 +109,7 @@ struct Times {
     double save = 1e30, close = 1e30, written = 1e30, cpuWrites = 1e30, cpuLoad = 1e30, syncedWrite = 1e30, load = 1e30, open = 1e30, rawWrite = 1e30, rawRead = 1e30, cold = 1e30, byKey = 1e30,
            writeByKey = 1e30, writeByKeyOpen = 1e30;
     size_t bytes = 0, records = 0;
-    long long coldBytes = 0;
+    long long coldBytes = 0, saveFaults = 0, loadFaults = 0;  // of the last round
     int lines = 0;
 };
 
@@ -123,6 +139,7 @@ bool Round(const td_test::TempDir& dir, int round, int events, Times* best)
     // As the program saves a new version: its writes gathered into large blocks.
     auto t0 = Clock::now();
     const double cpu0 = CpuMs();
+    const long long faults0 = PageFaults();
     DkGatherWrites(h.db, 1);
     h.BeginSave(true);
     for (CJobEvent* e = first; e; e = e->m_next)
@@ -140,6 +157,7 @@ bool Round(const td_test::TempDir& dir, int round, int events, Times* best)
     DkClose(h.db);
     h.db = -1;
     auto t1 = Clock::now();
+    best->saveFaults = PageFaults() - faults0;
     while (first) {
         CJobEvent* next = first->m_next;
         delete first;
@@ -149,6 +167,7 @@ bool Round(const td_test::TempDir& dir, int round, int events, Times* best)
 
     auto t2 = Clock::now();
     const double cpu2 = CpuMs();
+    const long long faults2 = PageFaults();
     h.Reopen();
     auto t2o = Clock::now();
     h.BeginLoad();
@@ -162,6 +181,7 @@ bool Round(const td_test::TempDir& dir, int round, int events, Times* best)
     h.EndLoad();
     auto t3 = Clock::now();
     const double cpuLoad = CpuMs() - cpu2;
+    best->loadFaults = PageFaults() - faults2;
     for (CJobEvent* e : loaded)
         delete e;
 
@@ -260,6 +280,7 @@ int main(int argc, char** argv)
     printf("  job file read cold      %8.1f ms (%lld bytes)   load ratio %6.1f (aim 5)\n", t.cold, t.coldBytes,
            t.load / t.cold);
     printf("  of the load, the file's open %8.1f ms; the load's processor time %8.1f ms\n", t.open, t.cpuLoad);
+    printf("  page faults in the last round: save %lld, load %lld\n", t.saveFaults, t.loadFaults);
     printf("  %zu records read by key alone %8.1f ms, written by key alone %8.1f ms (before the close %5.1f)\n",
            t.records, t.byKey, t.writeByKey, t.writeByKeyOpen);
     return 0;
