@@ -280,7 +280,8 @@ int main(int argc, char** argv)
     printf("  job file read cold      %8.1f ms (%lld bytes)   load ratio %6.1f (aim 5)\n", t.cold, t.coldBytes,
            t.load / t.cold);
     printf("  of the load, the file's open %8.1f ms; the load's processor time %8.1f ms\n", t.open, t.cpuLoad);
-    printf("  page faults in the last round: save %lld, load %lld\n", t.saveFaults, t.loadFaults);
+    if (t.saveFaults || t.loadFaults)  // Wine counts none
+        printf("  page faults in the last round: save %lld, load %lld\n", t.saveFaults, t.loadFaults);
     printf("  %zu records read by key alone %8.1f ms, written by key alone %8.1f ms (before the close %5.1f)\n",
            t.records, t.byKey, t.writeByKey, t.writeByKeyOpen);
     return 0;
