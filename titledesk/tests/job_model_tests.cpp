@@ -880,6 +880,41 @@ TEST(JobFile, SavedAndReadBackThroughADatakeepFile)
     DeleteJob(back);
 }
 
+// A job saved as the program saves a new version (its writes gathered), then a
+// changed cell written again, leaves the job file's frames as they have always been:
+// stored job files rely on every byte after the file's header (which holds the time
+// it was made).
+TEST(JobFile, SavedJobFileKeepsItsBytes)
+{
+    td_test::TempDir dir;
+    DatakeepJobHost h(dir.file("job.vlq"));
+    ASSERT_GE(h.db, 0);
+    CJobEvent* job = BuildJob(h);
+    ASSERT_EQ(DkGatherWrites(h.db, 1), 1);
+    SaveJob(h, job);
+    ASSERT_EQ(DkGatherWrites(h.db, 0), 1);
+    static_cast<CValueCell*>(job->m_firstLine->m_next->FindCell(19))->SetChanged(1);
+    h.saving = h.rewrite = true;
+    for (CJobEvent* e = job; e; e = e->m_next)
+        EXPECT_TRUE(e->Save());
+    h.EndSave();
+    DeleteJob(job);
+    DkClose(h.db);
+    h.db = -1;
+    FILE* f = fopen(h.path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> bytes;
+    for (int c; (c = fgetc(f)) != EOF;)
+        bytes.push_back(uint8_t(c));
+    fclose(f);
+    ASSERT_GT(bytes.size(), 64u);
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (size_t i = 64; i < bytes.size(); ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    EXPECT_EQ(bytes.size(), 9001u);
+    EXPECT_EQ(hash, 0xfe280bb915e85f56ull) << std::hex << hash;
+}
+
 // Records are read into the reader's own buffer when they fit and into a block when
 // they do not: records grown past that buffer (by zero bytes after their fields)
 // read back as the same job, and every block is given back.

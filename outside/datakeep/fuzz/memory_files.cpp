@@ -32,6 +32,7 @@ struct MemoryFiles : dk::FileSystem {
             return true;
         }
         bool flush() override { return true; }
+        void writeBehind(int64_t, size_t) override {}
         bool truncate(int64_t s) override {
             if (s < 0) return false;
             d->resize(size_t(s));

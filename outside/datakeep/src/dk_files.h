@@ -19,6 +19,9 @@ public:
     // of them were written (the file may then hold some of them).
     virtual bool append(const void* data, size_t n) = 0;
     virtual bool flush() = 0;
+    // Starts moving n bytes written at offset towards the disk without waiting for
+    // them, so that a later flush finds less to do; the flush still waits for all.
+    virtual void writeBehind(int64_t offset, size_t n) = 0;
     virtual bool truncate(int64_t size) = 0;
 };
 

@@ -136,6 +136,11 @@ int Store::scan() {
     // Each frame is applied once the next whole one is found: only the last can be
     // torn inside its data, and it is verified whole before it counts. No list of
     // the frames is kept (an open of a job file would hold 60,000 of them).
+    struct Scanning {
+        Store& s;
+        explicit Scanning(Store& s) : s(s) { s.scanning_ = true; }
+        ~Scanning() { s.scanning_ = false; }
+    } scanning(*this);
     Scanned pending{};
     bool havePending = false;
     int64_t appliedEnd = sizeof(FileHeader);
@@ -195,6 +200,8 @@ int Store::scan() {
         if (verifyFrame(e, nullptr, 0)) apply(pending);
     }
     validEnd_ = appliedEnd;
+    scanning_ = false;
+    settle();
     return 0;
 }
 
@@ -282,8 +289,9 @@ uint32_t Store::nameTag(const std::string& name) {
 }
 
 long Store::findPrimary(const Table& t, uint32_t tag, const std::string* name) const {
+    settle();
     const KeyIndex& k = t.keys;
-    if (k.buckets.empty()) return -1;
+    if (k.buckets.empty() || !k.maySee(tag)) return -1;
     const size_t mask = k.buckets.size() - 1;
     for (size_t i = k.home(tag);; i = (i + 1) & mask) {
         const KeyIndex::Bucket& b = k.buckets[i];
@@ -294,16 +302,18 @@ long Store::findPrimary(const Table& t, uint32_t tag, const std::string* name) c
     }
 }
 
-void Store::growKeys(Table& t) {
+void Store::growKeys(Table& t, size_t buckets) {
     KeyIndex& k = t.keys;
-    std::vector<KeyIndex::Bucket> old(std::max<size_t>(16, 2 * k.buckets.size()), KeyIndex::Bucket{0, 0});
+    std::vector<KeyIndex::Bucket> old(std::max<size_t>({16, 2 * k.buckets.size(), buckets}), KeyIndex::Bucket{0, 0});
     old.swap(k.buckets);
+    k.seen.assign(k.buckets.size() / 16, 0);
     const size_t mask = k.buckets.size() - 1;
     for (const KeyIndex::Bucket& b : old)
         if (b.slot1) {
             size_t i = k.home(b.tag);
             while (k.buckets[i].slot1) i = (i + 1) & mask;
             k.buckets[i] = b;
+            k.markSeen(b.tag);
         }
 }
 
@@ -338,10 +348,12 @@ const Order& ordered(std::unique_ptr<Order>& order, std::pmr::memory_resource* p
 }  // namespace
 
 const Store::NumberOrder& Store::numberOrder(const Table& t) const {
+    settle();
     return ordered(t.byNumber, t.pool, t.slots, [](const Entry& e) { return e.number; });
 }
 
 const Store::NameOrder& Store::nameOrder(const Table& t) const {
+    settle();
     return ordered(t.byName, t.pool, t.slots, [](const Entry& e) { return e.name; });
 }
 
@@ -354,6 +366,14 @@ bool Store::isLive(const Entry& e) const {
 
 void Store::indexPut(const Entry& e) {
     Table& t = tableAt(e.table);
+    if ((gathering_ || scanning_) && !t.byNumber && !t.byName) {
+        t.slots.push_back(e);
+        ++t.live;
+        liveBytes_ += static_cast<int64_t>(e.frameBytes());
+        unsettled_ = true;
+        return;
+    }
+    settle();
     const uint32_t tag = tagOf(e);
     // One probe finds the record e replaces or the bucket for a new key.
     KeyIndex& k = t.keys;
@@ -383,14 +403,80 @@ void Store::indexPut(const Entry& e) {
         } else {
             slot = static_cast<uint32_t>(t.slots.size());
             t.slots.push_back(e);
+            t.indexed = t.slots.size();
         }
         k.buckets[i] = KeyIndex::Bucket{tag, slot + 1};
+        k.markSeen(tag);
         ++k.used;
         ++t.live;
     }
     if (t.byNumber) t.byNumber->emplace(std::make_pair(e.number, e.sequence), slot);
     if (t.byName) t.byName->emplace(std::make_pair(e.name, e.sequence), slot);
     liveBytes_ += static_cast<int64_t>(e.frameBytes());
+}
+
+uint8_t* Store::Gathered::append(size_t n) {
+    if (capacity - size < n) {
+        // Room for a whole block and the frame that ends it, so a block is
+        // made without moving.
+        size_t c = std::max({2 * capacity, size + n, kGatherBlock + kSmallFrame});
+        std::unique_ptr<uint8_t[]> more(new uint8_t[c]);
+        if (size) std::memcpy(more.get(), data.get(), size);
+        data = std::move(more);
+        capacity = c;
+    }
+    uint8_t* p = data.get() + size;
+    size += n;
+    return p;
+}
+
+void Store::settle() const {
+    if (!unsettled_) return;
+    // The store is never const itself: const lookups settle it before they look.
+    Store& self = const_cast<Store&>(*this);
+    self.unsettled_ = false;
+    for (auto& [id, t] : self.tables_) self.settleTable(t);
+}
+
+void Store::settleTable(Table& t) {
+    const size_t end = t.slots.size();
+    if (t.indexed >= end) return;
+    KeyIndex& k = t.keys;
+    // Room for every pending key at once (at most half the buckets used), then one
+    // insert each, the bucket of the slot a few ahead fetched meanwhile: a fresh
+    // file's keys land anywhere in the table.
+    size_t want = std::max<size_t>(16, k.buckets.size());
+    while (2 * (k.used + end - t.indexed) > want) want *= 2;
+    if (k.buckets.size() < want) growKeys(t, want);
+    const size_t mask = k.buckets.size() - 1;
+    constexpr size_t kAhead = 8;
+    for (size_t s = t.indexed; s < end; ++s) {
+        if (s + kAhead < end) __builtin_prefetch(&k.buckets[k.home(tagOf(t.slots[s + kAhead]))]);
+        const Entry& e = t.slots[s];
+        const uint32_t tag = tagOf(e);
+        size_t i = k.home(tag);
+        for (; k.buckets[i].slot1; i = (i + 1) & mask)
+            if (k.buckets[i].tag == tag && (kind_ != kKeyName || t.slots[k.buckets[i].slot1 - 1].name == e.name)) break;
+        if (k.buckets[i].slot1) {
+            // A later frame of the same key: the earlier record is dead.
+            const uint32_t old = k.buckets[i].slot1 - 1;
+            auto kept = small_.find(t.slots[old].sequence);
+            if (kept != small_.end()) {
+                smallBytes_ -= kept->second.size();
+                small_.erase(kept);
+            }
+            liveBytes_ -= static_cast<int64_t>(t.slots[old].frameBytes());
+            t.slots[old] = Entry{};
+            t.freeSlots.push_back(old);
+            --t.live;
+            k.buckets[i].slot1 = static_cast<uint32_t>(s + 1);
+        } else {
+            k.buckets[i] = KeyIndex::Bucket{tag, static_cast<uint32_t>(s + 1)};
+            k.markSeen(tag);
+            ++k.used;
+        }
+    }
+    t.indexed = end;
 }
 
 void Store::remember(uint64_t sequence, const uint8_t* frame, size_t n) {
@@ -429,8 +515,12 @@ void Store::unindex(const Entry& e) {
 }
 
 const Store::Table* Store::table(int id) const {
+    if (id == lastTableId_) return lastTable_;
     auto it = tables_.find(id);
-    return it == tables_.end() ? nullptr : &it->second;
+    if (it == tables_.end()) return nullptr;
+    lastTableId_ = id;
+    lastTable_ = const_cast<Table*>(&it->second);
+    return lastTable_;
 }
 
 int Store::findTable(const std::string& name) const {
@@ -460,6 +550,7 @@ int Store::createTable(const std::string& name) {
 }
 
 const Entry* Store::findNumber(int table, int32_t number) const {
+    settle();
     const Table* t = this->table(table);
     if (!t) return nullptr;
     if (kind_ != kKeyName) {
@@ -530,11 +621,13 @@ bool Store::nextNumber(int table, int32_t number, int32_t* out) const {
 }
 
 size_t Store::count(int table) const {
+    settle();
     const Table* t = this->table(table);
     return t ? t->live : 0;
 }
 
 int64_t Store::deadBytes() const {
+    settle();
     return size_ - static_cast<int64_t>(sizeof(FileHeader)) - liveBytes_;
 }
 
@@ -557,6 +650,7 @@ bool Store::appendFrame(uint8_t op, uint16_t table, int32_t number, const std::s
         faultMode_ = 0;
     }
     if (fault == DK_FAULT_FAIL) return false;
+    written_ = true;
     dropReadAhead();
     if (size_ > validEnd_) {
         if (!file_->truncate(validEnd_)) return false;
@@ -571,19 +665,26 @@ bool Store::appendFrame(uint8_t op, uint16_t table, int32_t number, const std::s
     h.dataLength = size;
     h.sequence = lastSequence_ + 1;
     size_t total = sizeof h + h.nameLength + size;
+    // Gathered, the frame is made where it waits to be written.
+    const bool gather = gathering_ && fault != DK_FAULT_CRASH;
+    uint8_t* p;
     try {
-        frame_.resize(total);
+        if (gather) {
+            p = gathered_.append(total);
+        } else {
+            frame_.resize(total);
+            p = frame_.data();
+        }
     } catch (const std::bad_alloc&) {
         return false;
     }
-    uint8_t* p = frame_.data();
     std::memcpy(p + sizeof h, name.c_str(), h.nameLength);
     if (size) std::memcpy(p + sizeof h + h.nameLength, data, size);
     std::memcpy(p, &h, sizeof h);
     uint32_t crc = crc32Update(0, p, kCrcHeadBytes);
     h.crc = crc32Update(crc, p + sizeof h, h.nameLength + size);
     h.headCrc = headCrcFrom(crc, h);
-    std::memcpy(p, &h, sizeof h);
+    std::memcpy(p + kCrcHeadBytes, &h.crc, sizeof h - kCrcHeadBytes);
 
     bool ok;
     if (fault == DK_FAULT_CRASH) {
@@ -592,10 +693,9 @@ bool Store::appendFrame(uint8_t op, uint16_t table, int32_t number, const std::s
         size_ = file_->size();
         crashed_ = true;
         ok = false;
-    } else if (gathering_) {
+    } else if (gather) {
         // Counted as written now; a block that then fails to go out ends the store.
-        gathered_.insert(gathered_.end(), p, p + total);
-        ok = gathered_.size() < kGatherBlock || flushGathered();
+        ok = gathered_.size < kGatherBlock || flushGathered();
         if (!ok) return false;
     } else {
         ok = file_->append(p, total) && (g_buffering || file_->flush());
@@ -732,10 +832,13 @@ const uint8_t* Store::readView(int64_t offset, size_t n, bool* windowed) {
 }
 
 bool Store::flushGathered() {
-    if (gathered_.empty()) return true;
-    const bool ok = !crashed_ && file_->append(gathered_.data(), gathered_.size()) && (g_buffering || file_->flush());
+    if (!gathered_.size) return true;
+    const int64_t at = file_->size();  // where the block goes
+    const bool ok = !crashed_ && file_->append(gathered_.data.get(), gathered_.size) && (g_buffering || file_->flush());
+    // A gathered save is made durable at its close: the disk starts on each block now.
+    if (ok && g_buffering) file_->writeBehind(at, gathered_.size);
     gathered_.clear();
-    if (gathered_.capacity() > 2 * kGatherBlock) std::vector<uint8_t>().swap(gathered_);
+    if (gathered_.capacity > 2 * kGatherBlock) gathered_ = Gathered{};
     // The index holds records the file now lacks: nothing more may be served.
     if (!ok) crashed_ = true;
     return ok;
@@ -745,6 +848,7 @@ bool Store::gather(bool on) {
     if (crashed_ || !file_) return false;
     const bool ok = flushGathered();
     gathering_ = on && ok;
+    settle();
     return ok;
 }
 
@@ -838,11 +942,12 @@ bool Store::compact() {
     bool ok = true;
     try {
         // Every live frame in its order, copied as it stands (a damaged one stays damaged).
+        settle();
         std::vector<const Entry*> frames;
         for (const auto& [id, t] : tables_) {
             if (id != 0) frames.push_back(&t.frame);
-            for (const Entry& e : t.slots)
-                if (e.sequence) frames.push_back(&e);
+            for (size_t i = 0; i < t.slots.size(); ++i)
+                if (t.slots[i].sequence) frames.push_back(&t.slots[i]);
         }
         std::sort(frames.begin(), frames.end(),
                   [](const Entry* a, const Entry* b) { return a->sequence < b->sequence; });
@@ -903,12 +1008,16 @@ void Store::close() {
         file_.reset();
         return;
     }
-    if (size_ > validEnd_ && file_->truncate(validEnd_)) size_ = validEnd_;
+    if (size_ > validEnd_ && file_->truncate(validEnd_)) {
+        size_ = validEnd_;
+        written_ = true;
+    }
     int64_t dead = deadBytes();
     // A file with damage inside keeps it: compaction would drop frames no one could read.
     if (!damaged_ && dead > size_ / 2 && dead > kCompactMinDead && compact()) return;
     if (file_) {
-        file_->flush();
+        // What was written goes to the disk now; a file only read is left as it is.
+        if (written_) file_->flush();
         file_.reset();
     }
 }

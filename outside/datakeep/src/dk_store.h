@@ -48,6 +48,24 @@ struct Cursor {
     std::string name;
 };
 
+// Entries by index in blocks of a fixed size: growing never moves an entry nor
+// copies the ones before it (a job file holds tens of thousands).
+class Slots {
+public:
+    size_t size() const { return size_; }
+    Entry& operator[](size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+    const Entry& operator[](size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+    void push_back(const Entry& e) {
+        if (size_ == blocks_.size() * kBlock) blocks_.emplace_back(new Entry[kBlock]);
+        (*this)[size_++] = e;
+    }
+
+private:
+    static constexpr size_t kBlock = 2048;
+    std::vector<std::unique_ptr<Entry[]>> blocks_;
+    size_t size_ = 0;
+};
+
 class Store {
 public:
     // Opens path, making it with kindIfNew when it is missing or empty. Returns 0 and
@@ -120,13 +138,28 @@ private:
         };
         std::vector<Bucket> buckets;
         size_t used = 0;
-        // The first bucket a tag is looked for in: every bit of the tag mixed in, as
-        // a job's numbers differ in their low decimal digits.
-        size_t home(uint32_t tag) const {
+        // Four bits a bucket, one set for the hash of every tag put in: a look-up
+        // of a key never written (a job asks for many records it does not hold) is
+        // mostly answered here, without reading the far larger buckets. The bits of
+        // erased keys stay set until the buckets are made again.
+        std::vector<uint64_t> seen;
+        // Every bit of the tag mixed in, as a job's numbers differ in their low
+        // decimal digits; the first bucket a tag is looked for in comes from the top
+        // bits, its seen bit from lower ones.
+        static uint64_t mix(uint32_t tag) {
             uint64_t x = uint64_t{tag} * 0xFF51AFD7ED558CCDull;
             x ^= x >> 32;
-            x *= 0xC4CEB9FE1A85EC53ull;
-            return static_cast<size_t>(x >> 40) & (buckets.size() - 1);
+            return x * 0xC4CEB9FE1A85EC53ull;
+        }
+        size_t home(uint32_t tag) const { return static_cast<size_t>(mix(tag) >> 40) & (buckets.size() - 1); }
+        size_t seenBit(uint32_t tag) const { return static_cast<size_t>(mix(tag) >> 8) & (seen.size() * 64 - 1); }
+        void markSeen(uint32_t tag) {
+            const size_t b = seenBit(tag);
+            seen[b >> 6] |= uint64_t{1} << (b & 63);
+        }
+        bool maySee(uint32_t tag) const {
+            const size_t b = seenBit(tag);
+            return (seen[b >> 6] >> (b & 63)) & 1;
         }
     };
     using NumberOrder = std::pmr::map<std::pair<int32_t, uint64_t>, uint32_t>;
@@ -136,15 +169,24 @@ private:
         std::pmr::memory_resource* pool;
         std::string name;
         Entry frame;  // its defining frame (none for table 0)
-        std::vector<Entry> slots;  // a free slot has sequence 0
+        Slots slots;  // a free slot has sequence 0
         std::vector<uint32_t> freeSlots;
         size_t live = 0;
+        // Slots from this one on were appended while gathering or opening and are
+        // not in the key index yet, in the order of their frames (see settle).
+        size_t indexed = 0;
         mutable size_t lastFound = SIZE_MAX;  // the slot findNumber last answered
         KeyIndex keys;
         mutable std::unique_ptr<NumberOrder> byNumber;
         mutable std::unique_ptr<NameOrder> byName;
     };
-    Table& tableAt(int id) { return tables_.try_emplace(id, &pool_).first->second; }
+    Table& tableAt(int id) {
+        if (id != lastTableId_) {
+            lastTable_ = &tables_.try_emplace(id, &pool_).first->second;
+            lastTableId_ = id;
+        }
+        return *lastTable_;
+    }
     static uint32_t nameTag(const std::string& name);
     uint32_t tagOf(const Entry& e) const { return kind_ == kKeyName ? nameTag(e.name) : static_cast<uint32_t>(e.number); }
     // The slot of the live record with e's primary key, or -1.
@@ -152,7 +194,7 @@ private:
     long primaryOf(const Table& t, const Entry& e) const {
         return findPrimary(t, tagOf(e), kind_ == kKeyName ? &e.name : nullptr);
     }
-    void growKeys(Table& t);  // twice the buckets
+    void growKeys(Table& t, size_t buckets = 0);  // twice the buckets, or at least this many (a power of two)
     void keysErase(Table& t, uint32_t slot);
     const NumberOrder& numberOrder(const Table& t) const;
     const NameOrder& nameOrder(const Table& t) const;
@@ -168,8 +210,13 @@ private:
     // The offset of the first whole frame at or after from with a sequence above
     // lastSeq, or -1.
     int64_t resync(int64_t from, uint64_t lastSeq);
-    // Indexes e, replacing the record of its primary key.
+    // Indexes e, replacing the record of its primary key. While a file is opened or
+    // written gathered, a table without ordered indexes only appends e to its slots:
+    // settle then puts them in the key index in one pass, a replaced record
+    // dropped as by a put of its own. Every lookup settles first.
     void indexPut(const Entry& e);
+    void settle() const;
+    void settleTable(Table& t);
     void unindex(const Entry& e);
     bool appendFrame(uint8_t op, uint16_t table, int32_t number, const std::string& name, const void* data,
                      uint32_t size, uint64_t* sequence);
@@ -187,7 +234,10 @@ private:
     uint64_t lastSequence_ = 0;
     // The ordered indexes' nodes come from one pool, freed all at once at close.
     std::pmr::unsynchronized_pool_resource pool_;
-    std::map<int, Table> tables_;
+    std::map<int, Table> tables_;  // never erased: a table's place stays
+    // The table last found (most writes and reads stay in one table).
+    mutable int lastTableId_ = -1;
+    mutable Table* lastTable_ = nullptr;
     void remember(uint64_t sequence, const uint8_t* frame, size_t n);
     // Small frames this handle wrote or verified, by sequence: the record files read
     // their header record before every push and step, and the file cannot change
@@ -205,9 +255,18 @@ private:
     int64_t lastReadEnd_ = -1;
     bool flushGathered();
     bool gathering_ = false;
-    std::vector<uint8_t> gathered_;  // frames counted in the file's size, not yet written
+    // Frames counted in the file's size, not yet written; made in place.
+    struct Gathered {
+        std::unique_ptr<uint8_t[]> data;
+        size_t size = 0, capacity = 0;
+        uint8_t* append(size_t n);  // n bytes more, not set; throws bad_alloc
+        void clear() { size = 0; }
+    } gathered_;
     std::vector<uint8_t> frame_;    // the frame being written
     std::vector<uint8_t> scratch_;  // reads
+    bool written_ = false;  // since the open (a new file's header is flushed when made)
+    bool scanning_ = false;
+    bool unsettled_ = false;  // some table has slots not in its key index
     bool crashed_ = false;
     bool damaged_ = false;  // open passed over damaged frames
     int maxTable_ = 0;      // the highest table id any frame names

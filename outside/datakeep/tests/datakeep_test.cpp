@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,94 @@ TEST_F(Datakeep, LookupsAndWalksMatchAPlainListOfRecords) {
             EXPECT_EQ(v, r.value);
         }
         EXPECT_NE(DkCheck(h, -1), 0);
+        DkClose(h);
+    }
+}
+
+// Long runs of gathered writes (keys written again within the run, writes by name
+// alone, deletes, a second table) leave the same frames as the same writes made one
+// by one, and the same records, before and after reopening; the frames are those
+// the format has always had (their hash is fixed: stored files rely on them).
+TEST_F(Datakeep, GatheredRunsLeaveTheFramesOfPlainWrites) {
+    struct Case {
+        int kind;
+        uint64_t frames;  // FNV-1a of every byte after the 64-byte file header
+    };
+    for (const Case& c : {Case{DK_KEY_NUMBER, 0xa69ac533a6d781f2ull}, Case{DK_KEY_NAME, 0xdaaa0e79b9c335f9ull},
+                        Case{DK_KEY_DUAL, 0x9ff1157e234d4adfull}}) {
+        SCOPED_TRACE(c.kind);
+        // The records each file must hold: by the primary key, its name and bytes.
+        std::map<std::string, std::vector<uint8_t>> expected;
+        std::vector<size_t> counts;  // after each pass
+        auto keyOf = [&](int32_t n, const std::string& name) {
+            return c.kind == DK_KEY_NAME ? name : std::to_string(n);
+        };
+        auto run = [&](const std::string& p, bool gathered, bool model) {
+            int h = openKind(p, c.kind);
+            ASSERT_GE(h, 0);
+            uint32_t x = 77;
+            auto rnd = [&](uint32_t n) {
+                x = x * 1103515245u + 12345u;
+                return (x >> 8) % n;
+            };
+            for (int pass = 0; pass < 2; ++pass) {
+                if (gathered) ASSERT_EQ(DkGatherWrites(h, 1), 1);
+                const int t = DkCreateTable(h, "Second");
+                ASSERT_GE(t, 0);
+                for (int op = 0; op < 4000; ++op) {
+                    // A job's keys: event, line and part; a part in five is written again.
+                    int32_t n = static_cast<int32_t>(rnd(300) * 1000000 + rnd(6) * 1000 + 200 + rnd(5));
+                    std::string name = c.kind == DK_KEY_NUMBER ? "" : "r" + std::to_string(n % 2000);
+                    std::vector<uint8_t> v = pattern(20 + rnd(400), x);
+                    switch (rnd(20)) {
+                    case 0:  // a delete settles the run so far
+                        if (c.kind == DK_KEY_NAME) DkDelete(h, nullptr, name.c_str());
+                        else DkDelete(h, &n, nullptr);
+                        if (model) expected.erase(keyOf(n, name));
+                        break;
+                    case 1:
+                        ASSERT_EQ(DkWrite(t, &n, name.c_str(), v.data(), int32_t(v.size())), 1);
+                        break;
+                    default:
+                        ASSERT_EQ(DkWrite(h, &n, name.c_str(), v.data(), int32_t(v.size())), 1);
+                        if (model) expected[keyOf(n, name)] = v;
+                    }
+                }
+                if (gathered) ASSERT_EQ(DkGatherWrites(h, 0), 1);
+                if (model) counts.push_back(expected.size());
+                EXPECT_EQ(DkRecordCount(h), static_cast<int>(counts[static_cast<size_t>(pass)]));
+                DkClose(t);
+                DkClose(h);
+                h = openKind(p, c.kind);  // the second pass follows an open
+                ASSERT_GE(h, 0);
+            }
+            EXPECT_EQ(DkRecordCount(h), static_cast<int>(expected.size()));
+            EXPECT_NE(DkCheck(h, -1), 0);
+            DkClose(h);
+        };
+        const std::string plain = dir.file("plain" + std::to_string(c.kind));
+        const std::string gathered = dir.file("gathered" + std::to_string(c.kind));
+        run(plain, false, true);
+        run(gathered, true, false);
+        const std::vector<uint8_t> a = fileBytes(plain), b = fileBytes(gathered);
+        ASSERT_GT(a.size(), 64u);
+        EXPECT_TRUE(std::equal(a.begin() + 64, a.end(), b.begin() + 64, b.end()));
+        uint64_t hash = 14695981039346656037ull;
+        for (size_t i = 64; i < b.size(); ++i) hash = (hash ^ b[i]) * 1099511628211ull;
+        EXPECT_EQ(hash, c.frames) << std::hex << hash;
+        // Every record reads back as written, by its primary key and in the walk.
+        int h = openKind(gathered, c.kind);
+        ASSERT_GE(h, 0);
+        size_t walked = 0;
+        int32_t n = 0, size = 0;
+        char name[DK_NAME_SIZE];
+        for (void* blk = DkFirstRecord(h, &n, name, &size); blk; blk = DkNextRecord(h, &n, name, &size), ++walked) {
+            auto it = expected.find(keyOf(n, name));
+            ASSERT_NE(it, expected.end()) << n << " " << name;
+            EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(blk), static_cast<uint8_t*>(blk) + size), it->second);
+            DkFree(blk);
+        }
+        EXPECT_EQ(walked, expected.size());
         DkClose(h);
     }
 }

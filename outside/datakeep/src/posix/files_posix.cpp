@@ -1,5 +1,8 @@
 // The file seam over POSIX files (host build). A file is locked with flock while
 // open, so that a second open, in this process or another, is refused.
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE 1  // sync_file_range
+#endif
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -40,6 +43,14 @@ public:
         return r == static_cast<ssize_t>(n);
     }
     bool flush() override { return fsync(fd_) == 0; }
+    void writeBehind(int64_t offset, size_t n) override {
+#ifdef __linux__
+        sync_file_range(fd_, offset, static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+#else
+        (void)offset;
+        (void)n;  // elsewhere the flush writes it all
+#endif
+    }
     bool truncate(int64_t size) override {
         if (ftruncate(fd_, size) != 0) return false;
         size_ = size;

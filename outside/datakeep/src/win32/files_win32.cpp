@@ -55,6 +55,8 @@ public:
         return ok && put == n;
     }
     bool flush() override { return FlushFileBuffers(h_) != 0; }
+    // The system's cache writes behind on its own; it has no call to start it for a range.
+    void writeBehind(int64_t, size_t) override {}
     bool truncate(int64_t size) override {
         FILE_END_OF_FILE_INFO info;
         info.EndOfFile.QuadPart = size;
