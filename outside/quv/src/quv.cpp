@@ -376,11 +376,14 @@ private:
     // One non-horizontal edge's column limit, stepped a row at a time.
     struct EdgeStep {
         std::int64_t q, rem, dq, dr, den;
+        // The carry taken by a select, not a multiplication: the remainder's
+        // chain from row to row is what a thin triangle's rows wait on.
         void Next() {
             q += dq;
             rem += dr;
-            const std::int64_t carry = rem >= den ? 1 : 0;
-            rem -= carry * den;
+            const std::int64_t over = rem - den;
+            const bool carry = over >= 0;
+            rem = carry ? over : rem;
             q += carry;
         }
     };
