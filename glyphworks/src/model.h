@@ -8,6 +8,7 @@
 #include "contourworks.h"
 #include "glyphworks.h"
 #include "quv.h"
+#include "sample_memo.h"
 #include "wrenmix.h"
 
 namespace glyphworks {
@@ -98,7 +99,7 @@ struct CharacterRecord {
     uint8_t* pixels = nullptr;
     uint8_t* samples = nullptr;  // pixelWidth x pixelHeight x 8 bytes, owned unless shared
     // When set, samples lies in this buffer of the drawn-character memo (never written).
-    std::shared_ptr<const std::vector<uint8_t>> sharedSamples;
+    std::shared_ptr<const SampleBytes> sharedSamples;
     // The number of the key of the drawing that gave the samples (see
     // DrawingKey and DrawingKeyId); 0 when the samples may have been changed since.
     uint64_t drawingId = 0;

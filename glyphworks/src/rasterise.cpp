@@ -197,7 +197,9 @@ void DrawFragments(CharacterDrawing* d, CharacterRecord* record, int32_t mode, b
     ContourOutline* o = g.outline;
     QuvRasterizer* r = d->rasterizer;
     d->curFragment = &d->fragments.front();
-    r->Begin(record->samples, record->pixels, g.bufferSampleWidth, g.bufferSampleHeight, 1);
+    // Only a drawing that rasterises targets (and so clears) the samples: the
+    // transform alone is set up without a pass over them.
+    r->Begin(rasterise ? record->samples : nullptr, record->pixels, g.bufferSampleWidth, g.bufferSampleHeight, 1);
     SetupCharacterTransform(d);
     if (mode == 2) {
         r->SetColour(1);

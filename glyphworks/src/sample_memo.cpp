@@ -13,7 +13,7 @@ namespace {
 struct Entry {
     uint64_t hash;
     std::vector<uint8_t> key;
-    std::shared_ptr<const std::vector<uint8_t>> samples;  // the samples, then the extra bytes
+    std::shared_ptr<const SampleBytes> samples;  // the samples, then the extra bytes
     uint64_t id;  // the key's DrawingKeyId number when kept with it, else 0
     size_t Bytes() const { return key.size() + samples->size(); }
 };
@@ -94,7 +94,7 @@ bool SampleMemoFind(const SampleMemoKey& key, void* samples, size_t size, void* 
     return true;
 }
 
-std::shared_ptr<const std::vector<uint8_t>> SampleMemoShare(const SampleMemoKey& key, size_t size, void* extra,
+std::shared_ptr<const SampleBytes> SampleMemoShare(const SampleMemoKey& key, size_t size, void* extra,
                                                             size_t extraSize, uint64_t* id) {
     Memo& m = memo();
     std::lock_guard<std::mutex> guard(m.lock);
@@ -118,12 +118,12 @@ void SampleMemoStore(const SampleMemoKey& key, const void* samples, size_t size,
     if (old != m.entries.end()) m.drop(old);
     const auto* b = static_cast<const uint8_t*>(samples);
     const auto* e = static_cast<const uint8_t*>(extra);
-    std::vector<uint8_t> kept(b, b + size);
+    SampleBytes kept(b, b + size);
     if (extraSize) kept.insert(kept.end(), e, e + extraSize);
-    m.add(Entry{hash, key.bytes(), std::make_shared<const std::vector<uint8_t>>(std::move(kept)), 0});
+    m.add(Entry{hash, key.bytes(), std::make_shared<const SampleBytes>(std::move(kept)), 0});
 }
 
-void SampleMemoKeep(const SampleMemoKey& key, std::shared_ptr<const std::vector<uint8_t>> samplesAndExtra,
+void SampleMemoKeep(const SampleMemoKey& key, std::shared_ptr<const SampleBytes> samplesAndExtra,
                     uint64_t id) {
     if (!samplesAndExtra) return;
     Memo& m = memo();

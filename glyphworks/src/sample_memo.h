@@ -7,9 +7,28 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace glyphworks {
+
+// Bytes a vector makes without setting them (resize and the size constructor
+// leave them as the allocation gave them): a character's samples are cleared
+// by the rasteriser, so clearing them first as well only costs a pass over
+// fresh memory.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+    template <class U> struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <class U> UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... A> void construct(U* p, A&&... a) { ::new (static_cast<void*>(p)) U(std::forward<A>(a)...); }
+};
+// Drawn samples as the memo keeps them.
+using SampleBytes = std::vector<uint8_t, UnsetAllocator<uint8_t>>;
 
 // The hash the memos file their keys under.
 uint64_t SampleMemoHash(const std::vector<uint8_t>& bytes);
@@ -47,7 +66,7 @@ bool SampleMemoFind(const SampleMemoKey& key, void* samples, size_t size, void* 
 // bytes are copied out); null when none are kept. The buffer must not be
 // written. When id is given, it gets the key's DrawingKeyId number kept with
 // the samples (0: none was).
-std::shared_ptr<const std::vector<uint8_t>> SampleMemoShare(const SampleMemoKey& key, size_t size, void* extra,
+std::shared_ptr<const SampleBytes> SampleMemoShare(const SampleMemoKey& key, size_t size, void* extra,
                                                             size_t extraSize, uint64_t* id = nullptr);
 void SampleMemoStore(const SampleMemoKey& key, const void* samples, size_t size, const void* extra,
                      size_t extraSize);
@@ -55,7 +74,7 @@ void SampleMemoStore(const SampleMemoKey& key, const void* samples, size_t size,
 // (it must not be written after), with the key's DrawingKeyId number (0: none),
 // which SampleMemoShare gives back so that a drawing found again needs no
 // second look-up of its key.
-void SampleMemoKeep(const SampleMemoKey& key, std::shared_ptr<const std::vector<uint8_t>> samplesAndExtra,
+void SampleMemoKeep(const SampleMemoKey& key, std::shared_ptr<const SampleBytes> samplesAndExtra,
                     uint64_t id = 0);
 // Drops every entry and sets the size the memo may reach (0: nothing is kept).
 void SampleMemoReset(size_t budgetBytes);

@@ -320,15 +320,15 @@ extern "C" int32_t FinishCharacter(GlyphSurface* s, int32_t mode, int32_t flags)
     int32_t origin[2];
     bool maps = false;
     for (const Painter* p : table.slots) maps = maps || (p && p->needsMap);
-    std::shared_ptr<const std::vector<uint8_t>> shared;
+    std::shared_ptr<const SampleBytes> shared;
     uint64_t drawingId = 0;  // the key's number, when the memo kept it with the samples
     if (!maps) shared = SampleMemoShare(key, bytes, origin, sizeof origin, &drawingId);
     // Samples drawn anew where no painter makes maps go into the memo as they
     // are (the buffer then holds the origin after them) and are shared from there.
-    std::shared_ptr<std::vector<uint8_t>> drawn;
+    std::shared_ptr<SampleBytes> drawn;
     if (!maps && !shared) {
         try {
-            drawn = std::make_shared<std::vector<uint8_t>>(bytes + sizeof origin);
+            drawn = std::make_shared<SampleBytes>(bytes + sizeof origin);
         } catch (const std::bad_alloc&) {
             return 0;
         }
@@ -345,8 +345,8 @@ extern "C" int32_t FinishCharacter(GlyphSurface* s, int32_t mode, int32_t flags)
     r.imageHeight = r.clipHeight = s->lockInfo.height;
     r.pixels = s->lockInfo.base;
     r.samples = samples;
-    // Drawn without rasterising first (that clears the samples of a buffer of
-    // the record's own), then filled from the memo.
+    // Drawn without rasterising first (the transform and origin), then the
+    // samples are taken from the memo or rasterised.
     DrawFragments(d, &r, drawMode, false);
     if (shared) {
         r.sharedSamples = shared;

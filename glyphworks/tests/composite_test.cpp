@@ -466,7 +466,7 @@ TEST(DrawingKeyIds, KeptWithTheSamplesTheyNumber) {
     };
     SampleMemoReset(size_t(1) << 20);
     const uint64_t id = DrawingKeyId(key(1));
-    auto samples = std::make_shared<std::vector<uint8_t>>(64 + 8, uint8_t(9));
+    auto samples = std::make_shared<SampleBytes>(64 + 8, uint8_t(9));
     SampleMemoKeep(key(1), samples, id);
     const uint8_t stored[64] = {};
     const int32_t origin[2] = {3, 4};

@@ -269,7 +269,15 @@ private:
         for (int i = 1; i + 1 < n; ++i) Fill(poly[0], poly[i], poly[i + 1], target, combine);
     }
 
-    void Fill(Win a, Win b, Win c, Target target, Combine combine) {
+    void Fill(const Win& a, const Win& b, const Win& c, Target target, Combine combine) {
+        if (target == Target::Mask) FillOf<Target::Mask>(a, b, c, combine);
+        else FillOf<Target::Value>(a, b, c, combine);
+    }
+
+    // Made for each target, so that its grid step is a constant (the divisions
+    // by it shifts).
+    template <Target target>
+    void FillOf(Win a, Win b, Win c, Combine combine) {
         if (width_ <= 0 || height_ <= 0) return;
         if (target == Target::Mask && !samples_) return;
         if (target == Target::Value && !valueMap_) return;
@@ -285,8 +293,8 @@ private:
             area = -area;
         }
         // Grid of sample centres (mask) or pixel centres (value map), fixed point.
-        const std::int64_t step = target == Target::Mask ? 256 : 1024;
-        const std::int64_t half = step / 2;
+        constexpr std::int64_t step = target == Target::Mask ? 256 : 1024;
+        constexpr std::int64_t half = step / 2;
         const int cols = target == Target::Mask ? width_ : width_ / 4;
         const int rows = target == Target::Mask ? height_ : height_ / 4;
         // Edge k runs from vertex k to k + 1; E_k(p) = dx * (py - y0) - dy * (px - x0) > 0 inside.
@@ -323,7 +331,8 @@ private:
             dr[k] = ex[k] * step - dq[k] * den[k];
         }
         const std::int64_t rowStep[3] = {ex[0] * step, ex[1] * step, ex[2] * step};
-        if (target == Target::Mask && MaskRows(ey, base, rowStep, q, rem, dq, dr, den, r0, r1, c0, c1)) return;
+        if constexpr (target == Target::Mask)
+            if (MaskRows(ey, base, rowStep, q, rem, dq, dr, den, r0, r1, c0, c1)) return;
         for (std::int64_t row = r0; row <= r1; ++row) {
             std::int64_t lo = c0, hi = c1;
             std::int64_t e0[3];
@@ -343,7 +352,7 @@ private:
             edge(1);
             edge(2);
             if (lo > hi) continue;
-            if (target == Target::Mask) {
+            if constexpr (target == Target::Mask) {
                 MaskSpan(static_cast<int>(row), static_cast<int>(lo), static_cast<int>(hi));
             } else {
                 std::uint8_t* line = valueMap_ + static_cast<std::size_t>(row) * static_cast<std::size_t>(cols);
@@ -367,11 +376,14 @@ private:
     // One non-horizontal edge's column limit, stepped a row at a time.
     struct EdgeStep {
         std::int64_t q, rem, dq, dr, den;
+        // The carry taken by a select, not a multiplication: the remainder's
+        // chain from row to row is what a thin triangle's rows wait on.
         void Next() {
             q += dq;
             rem += dr;
-            const std::int64_t carry = rem >= den ? 1 : 0;
-            rem -= carry * den;
+            const std::int64_t over = rem - den;
+            const bool carry = over >= 0;
+            rem = carry ? over : rem;
             q += carry;
         }
     };
@@ -397,20 +409,52 @@ private:
             }
             (ey[k] < 0 ? left[nLeft++] : right[nRight++]) = EdgeStep{q[k], rem[k], dq[k], dr[k], den[k]};
         }
-        if (nLeft == 1 && nRight == 1) MaskRowsOf<1, 1>(left, right, r0, first, last, c0, c1);
-        else if (nLeft == 1 && nRight == 2) MaskRowsOf<1, 2>(left, right, r0, first, last, c0, c1);
-        else if (nLeft == 2 && nRight == 1) MaskRowsOf<2, 1>(left, right, r0, first, last, c0, c1);
-        else return false;
+        if (!(nLeft == 1 && (nRight == 1 || nRight == 2)) && !(nLeft == 2 && nRight == 1)) return false;
+        const SpanTarget t = Spans();
+        switch (OpOf(colour_)) {
+            case Op::Clear: MaskRowsFor<Op::Clear>(nLeft, nRight, left, right, r0, first, last, c0, c1, t); break;
+            case Op::Or: MaskRowsFor<Op::Or>(nLeft, nRight, left, right, r0, first, last, c0, c1, t); break;
+            case Op::And: MaskRowsFor<Op::And>(nLeft, nRight, left, right, r0, first, last, c0, c1, t); break;
+            case Op::Replace: MaskRowsFor<Op::Replace>(nLeft, nRight, left, right, r0, first, last, c0, c1, t); break;
+        }
         return true;
+    }
+
+    // How the current colour combines with a sample: cleared (255), OR-ed in
+    // (bit 0x10), AND-ed in (bit 0x20) or replacing it.
+    enum class Op { Clear, Or, And, Replace };
+    static Op OpOf(std::uint8_t colour) {
+        return colour == 255 ? Op::Clear : (colour & 0x10) ? Op::Or : (colour & 0x20) ? Op::And : Op::Replace;
+    }
+    // What a span writes to, read out of the rasteriser once per triangle: the
+    // stores into the samples would otherwise make every row read the members
+    // again (they may alias as far as the compiler knows).
+    struct SpanTarget {
+        std::uint16_t* samples;
+        std::size_t pitch;  // words per pixel row
+        std::uint16_t m;    // the colour's mask in every nibble
+    };
+    SpanTarget Spans() const {
+        return SpanTarget{samples_, static_cast<std::size_t>(width_ / 4) * 4,
+                          static_cast<std::uint16_t>(((colour_ + 1) & 15) * 0x1111)};
+    }
+
+    template <Op op>
+    void MaskRowsFor(int nLeft, int nRight, const EdgeStep* left, const EdgeStep* right, std::int64_t r0,
+                     std::int64_t first, std::int64_t last, std::int64_t c0, std::int64_t c1, const SpanTarget& t) {
+        if (nLeft == 1 && nRight == 1) MaskRowsOf<1, 1, op>(left, right, r0, first, last, c0, c1, t);
+        else if (nLeft == 1) MaskRowsOf<1, 2, op>(left, right, r0, first, last, c0, c1, t);
+        else MaskRowsOf<2, 1, op>(left, right, r0, first, last, c0, c1, t);
     }
 
     // Written out edge by edge (not as loops over arrays) so that the limits
     // stay in registers.
-    template <int NLeft, int NRight>
-    void MaskRowsOf(const EdgeStep* left, const EdgeStep* right, std::int64_t r0, std::int64_t first,
-                    std::int64_t last, std::int64_t c0, std::int64_t c1) {
+    template <int NLeft, int NRight, Op op>
+    static void MaskRowsOf(const EdgeStep* left, const EdgeStep* right, std::int64_t r0, std::int64_t first,
+                           std::int64_t last, std::int64_t c0, std::int64_t c1, const SpanTarget& t) {
         EdgeStep l0 = left[0], l1 = NLeft > 1 ? left[1] : left[0];
         EdgeStep h0 = right[0], h1 = NRight > 1 ? right[1] : right[0];
+        const SpanTarget target = t;
         for (std::int64_t row = r0; row <= last; ++row) {
             std::int64_t lo = std::max(c0, -l0.q), hi = std::min(c1, h0.q);
             l0.Next();
@@ -424,43 +468,54 @@ private:
                 h1.Next();
             }
             if (row >= first && lo <= hi)
-                MaskSpan(static_cast<int>(row), static_cast<int>(lo), static_cast<int>(hi));
+                SpanOf<op>(target, static_cast<int>(row), static_cast<int>(lo), static_cast<int>(hi));
         }
+    }
+
+    template <Op op>
+    [[gnu::always_inline]] static void CombineWord(std::uint16_t& word, std::uint16_t sel, std::uint16_t m) {
+        if constexpr (op == Op::Clear) word = static_cast<std::uint16_t>(word & ~sel);
+        else if constexpr (op == Op::Or) word = static_cast<std::uint16_t>(word | (m & sel));
+        else if constexpr (op == Op::And) word = static_cast<std::uint16_t>(word & (~sel | m));
+        else word = static_cast<std::uint16_t>((word & ~sel) | (m & sel));
     }
 
     // Sets the samples lo..hi of sample row sy; a pixel's row of four samples is
     // one word, so the span is combined a word at a time under a nibble mask,
     // the words between its first and last pixel under the whole mask.
-    [[gnu::always_inline]] void MaskSpan(int sy, int lo, int hi) {
-        const std::uint16_t m = static_cast<std::uint16_t>(((colour_ + 1) & 15) * 0x1111);
-        std::uint16_t* rowWords = samples_ + static_cast<std::size_t>(sy >> 2) * static_cast<std::size_t>(width_ / 4) * 4 + (sy & 3);
+    template <Op op>
+    [[gnu::always_inline]] static void SpanOf(const SpanTarget& t, int sy, int lo, int hi) {
+        const std::uint16_t m = t.m;
+        std::uint16_t* rowWords = t.samples + static_cast<std::size_t>(sy >> 2) * t.pitch + (sy & 3);
         // Nibble of sample k at bit 12 - 4 k.
         const auto select = [](int first, int last) {
             return static_cast<std::uint16_t>((0xFFFFu >> (4 * first)) & (0xFFFFu << (4 * (3 - last))));
         };
-        const auto combine = [&](std::uint16_t& word, std::uint16_t sel) {
-            if (colour_ == 255) word = static_cast<std::uint16_t>(word & ~sel);
-            else if (colour_ & 0x10) word = static_cast<std::uint16_t>(word | (m & sel));
-            else if (colour_ & 0x20) word = static_cast<std::uint16_t>(word & (~sel | m));
-            else word = static_cast<std::uint16_t>((word & ~sel) | (m & sel));
-        };
         const int p0 = lo >> 2, p1 = hi >> 2;
         if (p0 == p1) {
-            combine(rowWords[static_cast<std::size_t>(p0) * 4], select(lo & 3, hi & 3));
+            CombineWord<op>(rowWords[static_cast<std::size_t>(p0) * 4], select(lo & 3, hi & 3), m);
             return;
         }
-        combine(rowWords[static_cast<std::size_t>(p0) * 4], select(lo & 3, 3));
-        combine(rowWords[static_cast<std::size_t>(p1) * 4], select(0, hi & 3));
+        CombineWord<op>(rowWords[static_cast<std::size_t>(p0) * 4], select(lo & 3, 3), m);
+        CombineWord<op>(rowWords[static_cast<std::size_t>(p1) * 4], select(0, hi & 3), m);
         std::uint16_t* w = rowWords + static_cast<std::size_t>(p0 + 1) * 4;
         std::uint16_t* const end = rowWords + static_cast<std::size_t>(p1) * 4;
-        if (colour_ == 255) {
-            for (; w < end; w += 4) *w = 0;
-        } else if (colour_ & 0x10) {
-            for (; w < end; w += 4) *w = static_cast<std::uint16_t>(*w | m);
-        } else if (colour_ & 0x20) {
-            for (; w < end; w += 4) *w = static_cast<std::uint16_t>(*w & m);
-        } else {
-            for (; w < end; w += 4) *w = m;
+        for (; w < end; w += 4) {
+            if constexpr (op == Op::Clear) *w = 0;
+            else if constexpr (op == Op::Or) *w = static_cast<std::uint16_t>(*w | m);
+            else if constexpr (op == Op::And) *w = static_cast<std::uint16_t>(*w & m);
+            else *w = m;
+        }
+    }
+
+    // One span in the current colour.
+    void MaskSpan(int sy, int lo, int hi) {
+        const SpanTarget t = Spans();
+        switch (OpOf(colour_)) {
+            case Op::Clear: SpanOf<Op::Clear>(t, sy, lo, hi); break;
+            case Op::Or: SpanOf<Op::Or>(t, sy, lo, hi); break;
+            case Op::And: SpanOf<Op::And>(t, sy, lo, hi); break;
+            case Op::Replace: SpanOf<Op::Replace>(t, sy, lo, hi); break;
         }
     }
 
