@@ -64,6 +64,8 @@ bool RunLines(const BlurLines& l, const RecursiveGaussian& g, bool extend, C* ca
         if (check && check(context, t, true)) return false;
         const int s0 = t & 3, s1 = (t - 1) & 3, s2 = (t - 2) & 3, s3 = (t - 3) & 3;
         uint8_t* const at = l.base + ptrdiff_t(t) * l.positionStep;
+        if (step == 4 && t + 2 < n)
+            for (int32_t b = 0; b < lines * 4; b += 64) __builtin_prefetch(at + 2 * l.positionStep + b);
         for (int32_t j = 0; j < lines; ++j) {
             const V p = V::Products(*PixelAt(at, step, j));
             V u = V::Mul(w.n0, p);
@@ -96,6 +98,8 @@ bool RunLines(const BlurLines& l, const RecursiveGaussian& g, bool extend, C* ca
         const int s0 = t & 3, s1 = (t + 1) & 3, s2 = (t + 2) & 3, s3 = (t + 3) & 3;
         uint8_t* const at = l.base + ptrdiff_t(t) * l.positionStep;
         const int32_t fromLast = n - 1 - t;
+        if (step == 4 && t >= 2)
+            for (int32_t b = 0; b < lines * 4; b += 64) __builtin_prefetch(at - 2 * l.positionStep + b);
         for (int32_t j = 0; j < lines; ++j) {
             const uint32_t old = olds[j] = *PixelAt(at, step, j);
             const V p = V::Products(old);
