@@ -29,7 +29,8 @@ constexpr int32_t kStripColumns = 32;  // columns walked down and up together
 
 // The working storage of one band: the causal results of the lines it runs at
 // once, in doubles for rows (w x kRowsAtOnce) or floats for a strip (h x
-// kStripColumns). One block a filter thread, taken in turn by the bands.
+// kStripColumns). One block a band (as many as the filter threads, fewer for
+// a small image), taken in turn by the bands.
 struct BandStore {
     uint8_t* memory = nullptr;
     size_t each = 0;
@@ -37,7 +38,7 @@ struct BandStore {
     std::atomic<int32_t> next{0};
     BandStore(int32_t w, int32_t h, int32_t threads) {
         each = std::max(size_t(w) * kRowsAtOnce * 4 * sizeof(double), size_t(h) * kStripColumns * 4 * sizeof(float));
-        blocks = std::max(threads, 1);
+        blocks = std::clamp(std::max(w, h) / kBandItems, 1, std::max(threads, 1));
         memory = static_cast<uint8_t*>(WrenAlloc(each * size_t(blocks)));
     }
     ~BandStore() { WrenFree(memory); }
