@@ -26,9 +26,7 @@ struct Entry4 {
     static Entry4 Mul(Entry4 a, Entry4 b) { return {_mm256_mul_pd(a.v, b.v)}; }
     static __m256d AlphaEverywhere(__m256d v) { return _mm256_permute_pd(_mm256_permute2f128_pd(v, v, 0x11), 0xF); }
     static Entry4 Products(uint32_t px) {
-        const __m128i z = _mm_setzero_si128();
-        const __m128i i = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(px)), z), z);
-        const __m256d v = _mm256_cvtepi32_pd(i);
+        const __m256d v = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(px))));
         return {_mm256_mul_pd(v, _mm256_blend_pd(AlphaEverywhere(v), _mm256_set1_pd(1.0), 0x8))};
     }
     static bool NoAlpha(Entry4 e) {
