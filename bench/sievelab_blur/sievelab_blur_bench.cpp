@@ -6,6 +6,7 @@
 // (conversion not timed), every side at one thread and then every side at all
 // the cores this process may use (each count set explicitly and printed as the
 // libraries report it), with the ratio ours / theirs (below 1: ours is faster).
+// With the argument "gaussian" only the Gaussian rows are run.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -63,7 +64,8 @@ void Ratio(const char* theirs, double ours, double ms, double oursMegapixels = k
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool gaussianOnly = argc > 1 && std::strcmp(argv[1], "gaussian") == 0;
     const std::vector<uint32_t> original = MakeImage();
     std::vector<uint32_t> work(original.size()), out(original.size());
     WrenImage* image = WrenImageWrap(work.data(), W, H, W * 4);
@@ -124,6 +126,10 @@ int main() {
                       crop ? cropMegapixels : kMegapixels);
             }
 #endif
+        }
+        if (gaussianOnly) {
+            if (cores == 1) break;
+            continue;
         }
         std::printf("\nMotion blur (angle 30 degrees)\n");
         for (double distance : {4.0, 32.0}) {

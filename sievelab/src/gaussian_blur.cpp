@@ -9,6 +9,7 @@
 #include "blur_filters.h"
 #include "corvane.h"
 #include "filter_dialog.h"
+#include "gaussian_lines.h"
 #include "kuv_pointer.h"
 #include "row_bands.h"
 #include "wrenmix.h"
@@ -17,155 +18,80 @@ namespace {
 
 constexpr int32_t kBandItems = 64;  // fewer rows or columns than this are not worth a thread
 
-// Nearest integer, ties to even, limited to 0..255.
-inline uint8_t R(double v) { return uint8_t(std::clamp(std::nearbyint(v), 0.0, 255.0)); }
-
-// A result pixel from the sums of colour x alpha and of alpha: alpha rounded;
-// colours the sums over the alpha sum itself, so faint pixels keep their
-// colour; at alpha 0 the pixel's colour bytes stay.
-inline uint32_t Output(uint32_t old, double b, double g, double r, double alpha) {
-    const uint8_t a = R(alpha);
-    if (!a) return old & 0x00FFFFFFu;
-    const double inv = 1 / alpha;
-    return uint32_t(R(b * inv)) | uint32_t(R(g * inv)) << 8 | uint32_t(R(r * inv)) << 16 | uint32_t(a) << 24;
-}
-
-// Blue, green, red, alpha: colours as colour x alpha, then alpha.
-struct Entry {
-    double c[4];
-};
-inline Entry Products(uint32_t p) {
-    const double a = double(p >> 24);
-    return {{double(p & 255) * a, double((p >> 8) & 255) * a, double((p >> 16) & 255) * a, a}};
-}
-
-// One step of the recurrence: out = sum in_i w_i - sum prev_i d_i (i = 1..4
-// for prev); inputs outside the row or image are zero entries.
-inline Entry Recur(const double* w, const double* d, const Entry& i0, const Entry& i1, const Entry& i2,
-                   const Entry& i3, const Entry& i4, const Entry& p1, const Entry& p2, const Entry& p3,
-                   const Entry& p4) {
-    Entry out;
-    for (int k = 0; k < 4; ++k)
-        out.c[k] = w[0] * i0.c[k] + w[1] * i1.c[k] + w[2] * i2.c[k] + w[3] * i3.c[k] + w[4] * i4.c[k] -
-                   d[1] * p1.c[k] - d[2] * p2.c[k] - d[3] * p3.c[k] - d[4] * p4.c[k];
-    return out;
-}
-
-// The edge term edge x (w_i - e_i) for i from `from` to 4, then the rule that
-// an alpha of 0 or less zeroes the colours.
-inline void Finish(Entry& out, const double* w, const double* e, const Entry* edge, int from) {
-    if (edge)
-        for (int i = from; i <= 4; ++i)
-            for (int k = 0; k < 4; ++k) out.c[k] += edge->c[k] * (w[i] - e[i]);
-    if (out.c[3] <= 0) out.c[0] = out.c[1] = out.c[2] = 0;
-}
-
-uint32_t* RowOf(uint8_t* base, int32_t stride, int32_t y) {
-    return reinterpret_cast<uint32_t*>(base + ptrdiff_t(y) * stride);
-}
-
 double Deviation(double sigma) {
     sigma = FiniteOr(sigma, 0);
     if (sigma <= 0) return 0;
     return std::max(sigma, 0.5);
 }
 
-// The horizontal pass over rows [first, last).
-void BlurRows(uint8_t* base, int32_t stride, int32_t w, int32_t first, int32_t last, const RecursiveGaussian& gh,
-              bool extend, const std::function<bool(int32_t)>& stop) {
-    std::vector<Entry> in(size_t(w) + 8), causal(size_t(w) + 8), anti(size_t(w) + 8);
-    const Entry zero{};
-    for (int32_t r = first; r < last; ++r) {
-        if (stop(r)) return;
-        uint32_t* row = RowOf(base, stride, r);
-        // Padded row: four zero entries on each side.
-        for (int32_t x = 0; x < w; ++x) in[size_t(x) + 4] = Products(row[x]);
-        std::fill(in.begin(), in.begin() + 4, zero);
-        std::fill(in.end() - 4, in.end(), zero);
-        std::fill(causal.begin(), causal.begin() + 4, zero);
-        std::fill(anti.end() - 4, anti.end(), zero);
-        for (int32_t x = 0; x < w; ++x) {
-            const size_t i = size_t(x) + 4;
-            Entry e = Recur(gh.n, gh.d, in[i], in[i - 1], in[i - 2], in[i - 3], zero, causal[i - 1], causal[i - 2],
-                            causal[i - 3], causal[i - 4]);
-            Finish(e, gh.n, gh.ec, extend && x < 4 ? &in[4] : nullptr, x + 1);
-            causal[i] = e;
-        }
-        for (int32_t x = w - 1; x >= 0; --x) {
-            const size_t i = size_t(x) + 4;
-            const int32_t fromLast = w - 1 - x;
-            Entry e = Recur(gh.m, gh.d, zero, in[i + 1], in[i + 2], in[i + 3], in[i + 4], anti[i + 1], anti[i + 2],
-                            anti[i + 3], anti[i + 4]);
-            Finish(e, gh.m, gh.ea, extend && fromLast < 4 ? &in[size_t(w) + 3] : nullptr, fromLast + 1);
-            anti[i] = e;
-        }
-        for (int32_t x = 0; x < w; ++x) {
-            const size_t i = size_t(x) + 4;
-            row[x] = Output(row[x], causal[i].c[0] + anti[i].c[0], causal[i].c[1] + anti[i].c[1],
-                            causal[i].c[2] + anti[i].c[2], causal[i].c[3] + anti[i].c[3]);
-        }
+constexpr int32_t kRowsAtOnce = 8;     // rows of a band run side by side
+constexpr int32_t kStripColumns = 32;  // columns walked down and up together
+
+// The working storage of one band: the causal results of the lines it runs at
+// once, in doubles for rows (w x kRowsAtOnce) or floats for a strip (h x
+// kStripColumns). One block a band (as many as the filter threads, fewer for
+// a small image), taken in turn by the bands.
+struct BandStore {
+    uint8_t* memory = nullptr;
+    size_t each = 0;
+    int32_t blocks = 0;
+    std::atomic<int32_t> next{0};
+    BandStore(int32_t w, int32_t h, int32_t threads) {
+        each = std::max(size_t(w) * kRowsAtOnce * 4 * sizeof(double), size_t(h) * kStripColumns * 4 * sizeof(float));
+        blocks = std::clamp(std::max(w, h) / kBandItems, 1, std::max(threads, 1));
+        memory = static_cast<uint8_t*>(WrenAlloc(each * size_t(blocks)));
+    }
+    ~BandStore() { WrenFree(memory); }
+    void* Take() {
+        const int32_t k = next++;
+        return k < blocks ? memory + each * size_t(k) : nullptr;
+    }
+};
+
+// The horizontal pass over rows [first, last), a few rows side by side. The
+// question comes before each row; a stop ends the band before that row.
+void BlurRows(const GaussianLineKernels& kernels, uint8_t* base, int32_t stride, int32_t w, int32_t first,
+              int32_t last, const RecursiveGaussian& gh, bool extend, double* causal,
+              const std::function<bool(int32_t)>& stop) {
+    for (int32_t r = first; r < last;) {
+        int32_t n = 0;
+        bool stopped = false;
+        while (n < kRowsAtOnce && r + n < last && !(stopped = stop(r + n))) ++n;
+        if (n) kernels.rows(BlurLines{base + ptrdiff_t(r) * stride, stride, 4, n, w}, gh, extend, causal);
+        if (stopped) return;
+        r += n;
     }
 }
 
-// The vertical passes down and up the columns [x0, x1) of the h rows; temp
-// holds the causal result of every pixel (w floats x 4 a row).
-void BlurColumns(uint8_t* base, int32_t stride, int32_t w, int32_t h, int32_t x0, int32_t x1, float* temp,
-                 const RecursiveGaussian& gv, bool extend, const std::function<bool(int32_t)>& stopDown,
-                 const std::function<bool(int32_t)>& stopUp) {
-    const int32_t n = x1 - x0;
-    std::vector<Entry> accRing(size_t(n) * 4), rowRing(size_t(n) * 4), edgeRow(static_cast<size_t>(n));
-    const std::vector<Entry> zeros(static_cast<size_t>(n));
-    const Entry zero{};
-    for (int32_t r = 0; r < h; ++r) {
-        if (stopDown(r)) return;
-        const uint32_t* row = RowOf(base, stride, r) + x0;
-        // Down the columns over this row and the three before it (in the
-        // ring), with the accumulators of the four rows before.
-        Entry* ringRow = &rowRing[size_t(r & 3) * n];
-        for (int32_t x = 0; x < n; ++x) ringRow[x] = Products(row[x]);
-        float* out = temp + (size_t(r) * w + size_t(x0)) * 4;
-        Entry* acc = &accRing[size_t(r & 3) * n];
-        // Rows above the area count as zero.
-        auto inRow = [&](int k) { return r - k >= 0 ? &rowRing[size_t((r - k) & 3) * n] : zeros.data(); };
-        auto accRow = [&](int k) { return r - k >= 0 ? &accRing[size_t((r - k) & 3) * n] : zeros.data(); };
-        const Entry *i1 = inRow(1), *i2 = inRow(2), *i3 = inRow(3);
-        const Entry *a1 = accRow(1), *a2 = accRow(2), *a3 = accRow(3), *a4 = accRow(4);
-        // Row 0 of the ring is overwritten after four rows: its edge copy is kept.
-        if (r == 0) std::copy(ringRow, ringRow + n, edgeRow.begin());
-        for (int32_t x = 0; x < n; ++x) {
-            Entry e = Recur(gv.n, gv.d, ringRow[x], i1[x], i2[x], i3[x], zero, a1[x], a2[x], a3[x], a4[x]);
-            Finish(e, gv.n, gv.ec, extend && r < 4 ? &edgeRow[size_t(x)] : nullptr, r + 1);
-            // The accumulator of row r - 4 is read above before this slot is reused.
-            acc[x] = e;
-            for (int k = 0; k < 4; ++k) out[size_t(x) * 4 + k] = float(e.c[k]);
-        }
+// The vertical passes down and up the columns [x0, x1) of the h rows, strip
+// by strip. The questions of the walk: step(k) for k = 0..2h-1 (down row k,
+// then up row 2h-1-k), the strips' walks scaled onto one walk.
+struct ColumnWalk {
+    int32_t h, strips, strip;
+    int32_t lastStep;
+    const std::function<bool(int32_t)>* step;
+    static bool Check(void* context, int32_t position, bool down) {
+        auto* c = static_cast<ColumnWalk*>(context);
+        const int32_t k = down ? position : 2 * c->h - 1 - position;
+        const int32_t s = int32_t((int64_t(c->strip) * 2 * c->h + k) / c->strips);
+        if (s == c->lastStep) return (*c->step)(-1);
+        c->lastStep = s;
+        return (*c->step)(s);
     }
-    std::fill(accRing.begin(), accRing.end(), zero);
-    std::fill(rowRing.begin(), rowRing.end(), zero);
-    const uint32_t* last = RowOf(base, stride, h - 1) + x0;
-    for (int32_t x = 0; x < n; ++x) edgeRow[size_t(x)] = Products(last[x]);
-    for (int32_t r = h - 1; r >= 0; --r) {
-        if (stopUp(r)) return;
-        uint32_t* row = RowOf(base, stride, r) + x0;
-        const float* causalRow = temp + (size_t(r) * w + size_t(x0)) * 4;
-        const int32_t fromLast = h - 1 - r;
-        Entry* acc = &accRing[size_t(r & 3) * n];
-        Entry* ringRow = &rowRing[size_t(r & 3) * n];
-        // Rows below the area count as zero.
-        auto inRow = [&](int k) { return r + k < h ? &rowRing[size_t((r + k) & 3) * n] : zeros.data(); };
-        auto accRow = [&](int k) { return r + k < h ? &accRing[size_t((r + k) & 3) * n] : zeros.data(); };
-        const Entry *i1 = inRow(1), *i2 = inRow(2), *i3 = inRow(3), *i4 = inRow(4);
-        const Entry *a1 = accRow(1), *a2 = accRow(2), *a3 = accRow(3), *a4 = accRow(4);
-        for (int32_t x = 0; x < n; ++x) {
-            Entry e = Recur(gv.m, gv.d, zero, i1[x], i2[x], i3[x], i4[x], a1[x], a2[x], a3[x], a4[x]);
-            Finish(e, gv.m, gv.ea, extend && fromLast < 4 ? &edgeRow[size_t(x)] : nullptr, fromLast + 1);
-            // Row r + 4's slot: read above, now row r's.
-            acc[x] = e;
-            ringRow[x] = Products(row[x]);
-            const float* t = causalRow + size_t(x) * 4;
-            row[x] = Output(row[x], t[0] + e.c[0], t[1] + e.c[1], t[2] + e.c[2], t[3] + e.c[3]);
-        }
+};
+
+bool BlurColumns(const GaussianLineKernels& kernels, uint8_t* base, int32_t stride, int32_t h, int32_t x0,
+                 int32_t x1, const RecursiveGaussian& gv, bool extend, float* causal,
+                 const std::function<bool(int32_t)>& step) {
+    const int32_t strips = (x1 - x0 + kStripColumns - 1) / kStripColumns;
+    ColumnWalk walk{h, strips, 0, -1, &step};
+    for (int32_t x = x0; x < x1; x += kStripColumns, ++walk.strip) {
+        const int32_t n = std::min(kStripColumns, x1 - x);
+        if (!kernels.columns(BlurLines{base + ptrdiff_t(x) * 4, 4, stride, n, h}, gv, extend, causal,
+                             ColumnWalk::Check, &walk))
+            return false;
     }
+    return true;
 }
 
 // The blur of the w x h pixels from `base` (rows `stride` bytes apart): the
@@ -175,14 +101,11 @@ int32_t BlurArea(uint8_t* base, int32_t stride, int32_t w, int32_t h, double sh,
                  FilterProgress* progress) {
     const RecursiveGaussian gh = RecursiveGaussianCoefficients(sh > 0 ? sh : 1);
     const RecursiveGaussian gv = RecursiveGaussianCoefficients(sv > 0 ? sv : 1);
+    const GaussianLineKernels* wide = WideGaussianLines();
+    const GaussianLineKernels& kernels = wide ? *wide : kGaussianLinesBaseline;
     const int32_t total = sv > 0 ? 2 * h : h;
-    // The vertical causal result of every pixel, kept at full precision until
-    // the anticausal pass adds its half (bytes would lose faint pixels' colours).
-    float* temp = nullptr;
-    if (sv > 0) {
-        temp = static_cast<float*>(WrenAlloc(size_t(w) * size_t(h) * 4 * sizeof(float)));
-        if (!temp) return 0;  // no storage: the image stays as it is
-    }
+    BandStore store(w, h, FilterThreads());
+    if (!store.memory) return 0;  // no storage: the image stays as it is
     std::atomic<bool> stopped{false};
     // The calling thread's questions: it asks every fifth item it walks and
     // reports every 50 steps of the run; the other threads only see the stop.
@@ -191,13 +114,21 @@ int32_t BlurArea(uint8_t* base, int32_t stride, int32_t w, int32_t h, double sh,
         if (onCaller && done % 5 == 0 && !FilterShouldContinue(progress)) stopped = true;
         return bool(stopped);
     };
-    const auto never = [](int32_t) { return false; };
+    // A band's own block, or (more bands than blocks) one of its own.
+    auto blockFor = [&](std::vector<uint8_t>& own) {
+        void* b = store.Take();
+        if (b) return b;
+        own.resize(store.each);
+        return static_cast<void*>(own.data());
+    };
     if (sh > 0)
         RunBands(h, kBandItems, [&](int32_t first, int32_t last, bool onCaller) {
+            std::vector<uint8_t> own;
+            double* causal = static_cast<double*>(blockFor(own));
             // The caller's band stands for the whole pass: its rows scaled onto the
             // first h steps (one band: row r is step r).
             int32_t shown = -1;
-            BlurRows(base, stride, w, first, last, gh, extend, [&](int32_t r) {
+            BlurRows(kernels, base, stride, w, first, last, gh, extend, causal, [&](int32_t r) {
                 if (onCaller) {
                     const int32_t step = int32_t(int64_t(r - first) * h / (last - first)) / 50 * 50;
                     if (step != shown) ReportFilterProgress(shown = step, total, progress);
@@ -205,22 +136,26 @@ int32_t BlurArea(uint8_t* base, int32_t stride, int32_t w, int32_t h, double sh,
                 return ask(onCaller, r - first);
             });
         });
+    store.next = 0;
     if (sv > 0 && !stopped)
         RunBands(w, kBandItems, [&](int32_t x0, int32_t x1, bool onCaller) {
-            // Every strip walks every row: the caller's walk is the run's. Down the
-            // columns it speaks only when no row pass came first.
-            auto down = [&](int32_t r) {
-                if (onCaller && r % 50 == 0) ReportFilterProgress(r, total, progress);
-                return ask(onCaller, r);
-            };
-            auto up = [&](int32_t r) {
-                if (onCaller && r % 50 == 0) ReportFilterProgress(h + h - r, total, progress);
-                return ask(onCaller, r);
-            };
-            if (sh > 0) BlurColumns(base, stride, w, h, x0, x1, temp, gv, extend, never, up);
-            else BlurColumns(base, stride, w, h, x0, x1, temp, gv, extend, down, up);
+            std::vector<uint8_t> own;
+            float* causal = static_cast<float*>(blockFor(own));
+            // Every strip walks every row: the caller's walk, scaled over its
+            // strips, is the run's. Down the columns it speaks only when no row
+            // pass came first; -1: a step already asked about.
+            BlurColumns(kernels, base, stride, h, x0, x1, gv, extend, causal, [&](int32_t k) {
+                if (k < 0 || !onCaller) return bool(stopped);
+                if (k < h) {
+                    if (sh > 0) return bool(stopped);
+                    if (k % 50 == 0) ReportFilterProgress(k, total, progress);
+                    return ask(true, k);
+                }
+                const int32_t r = 2 * h - 1 - k;
+                if (r % 50 == 0) ReportFilterProgress(h + h - r, total, progress);
+                return ask(true, r);
+            });
         });
-    WrenFree(temp);
     return stopped ? -1 : 0;
 }
 

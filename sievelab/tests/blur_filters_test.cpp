@@ -1,13 +1,18 @@
 // The Gaussian, motion and radial blurs: coefficients, pixels, edges, progress
 // and stops, rectangles, strides and failed locks.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "blur_filters.h"
 #include "fixture.h"
+#include "gaussian_lines.h"
 #include "kuv_pointer.h"
+#include "row_bands.h"
 
 using namespace sieve_test;
 
@@ -42,6 +47,81 @@ int32_t blur(Picture& p, double sh, double sv, int extend = 1, FilterProgress* p
     return BlurLayer(p.im, 0, 0, p.w, p.h, sh, sv, extend, progress);
 }
 
+// The blur written out plainly, one pixel and one channel at a time: each
+// line's causal sums y and anticausal sums z with every term of the
+// recurrence, the edge terms, the alpha rule, and the output; the vertical
+// causal sums kept in floats between the passes.
+using Sums = std::array<double, 4>;  // blue, green, red (times alpha), alpha
+Sums productsOf(uint32_t p) {
+    const double a = p >> 24;
+    return {channel(p, 0) * a, channel(p, 1) * a, channel(p, 2) * a, a};
+}
+uint8_t rounded(double v) { return uint8_t(std::clamp(std::nearbyint(v), 0.0, 255.0)); }
+uint32_t plainOutput(uint32_t old, const Sums& s) {
+    const uint8_t a = rounded(s[3]);
+    if (!a) return old & 0x00FFFFFFu;
+    const double inv = 1 / s[3];
+    return rounded(s[0] * inv) | uint32_t(rounded(s[1] * inv)) << 8 | uint32_t(rounded(s[2] * inv)) << 16 |
+           uint32_t(a) << 24;
+}
+void plainLine(std::vector<uint32_t>& px, const RecursiveGaussian& g, bool extend, bool floatCausal) {
+    const int n = int(px.size());
+    std::vector<Sums> x(size_t(n) + 8), y(size_t(n) + 8), z(size_t(n) + 8);
+    for (int i = 0; i < n; ++i) x[size_t(i) + 4] = productsOf(px[size_t(i)]);
+    auto alphaRule = [](Sums& e) {
+        if (e[3] <= 0) e[0] = e[1] = e[2] = 0;
+    };
+    for (int i = 4; i < n + 4; ++i) {
+        Sums& e = y[size_t(i)];
+        for (int k = 0; k < 4; ++k) {
+            e[k] = g.n[0] * x[i][k] + g.n[1] * x[i - 1][k] + g.n[2] * x[i - 2][k] + g.n[3] * x[i - 3][k] +
+                   g.n[4] * x[i - 4][k] - g.d[1] * y[i - 1][k] - g.d[2] * y[i - 2][k] - g.d[3] * y[i - 3][k] -
+                   g.d[4] * y[i - 4][k];
+            if (extend)
+                for (int j = i - 4 + 1; j <= 4; ++j) e[k] += x[4][k] * (g.n[j] - g.ec[j]);
+        }
+        alphaRule(e);
+    }
+    for (int i = n + 3; i >= 4; --i) {
+        Sums& e = z[size_t(i)];
+        for (int k = 0; k < 4; ++k) {
+            e[k] = g.m[0] * 0.0 + g.m[1] * x[i + 1][k] + g.m[2] * x[i + 2][k] + g.m[3] * x[i + 3][k] +
+                   g.m[4] * x[i + 4][k] - g.d[1] * z[i + 1][k] - g.d[2] * z[i + 2][k] - g.d[3] * z[i + 3][k] -
+                   g.d[4] * z[i + 4][k];
+            if (extend)
+                for (int j = n + 3 - i + 1; j <= 4; ++j) e[k] += x[size_t(n) + 3][k] * (g.m[j] - g.ea[j]);
+        }
+        alphaRule(e);
+    }
+    for (int i = 0; i < n; ++i) {
+        Sums s;
+        for (int k = 0; k < 4; ++k) {
+            const double c = y[size_t(i) + 4][k];
+            s[k] = (floatCausal ? double(float(c)) : c) + z[size_t(i) + 4][k];
+        }
+        px[size_t(i)] = plainOutput(px[size_t(i)], s);
+    }
+}
+void plainBlur(Picture& p, double sh, double sv, bool extend) {
+    auto deviation = [](double s) { return s <= 0 ? 0 : std::max(s, 0.5); };
+    sh = deviation(sh);
+    sv = deviation(sv);
+    std::vector<uint32_t> line;
+    if (sh > 0)
+        for (int r = 0; r < p.h; ++r) {
+            line.assign(&p.at(0, r), &p.at(0, r) + p.w);
+            plainLine(line, RecursiveGaussianCoefficients(sh), extend, false);
+            std::copy(line.begin(), line.end(), &p.at(0, r));
+        }
+    if (sv > 0)
+        for (int c = 0; c < p.w; ++c) {
+            line.resize(size_t(p.h));
+            for (int r = 0; r < p.h; ++r) line[size_t(r)] = p.at(c, r);
+            plainLine(line, RecursiveGaussianCoefficients(sv), extend, true);
+            for (int r = 0; r < p.h; ++r) p.at(c, r) = line[size_t(r)];
+        }
+}
+
 }  // namespace
 
 TEST(GaussianBlur, CoefficientsGiveAUnitImpulseResponseOfTheDeviation) {
@@ -71,6 +151,57 @@ TEST(GaussianBlur, CoefficientsGiveAUnitImpulseResponseOfTheDeviation) {
     // The constant is 1.6803: N0 = (1.6803 - 0.6803) k = k.
     const RecursiveGaussian g = RecursiveGaussianCoefficients(1);
     EXPECT_NEAR(g.n[0], 1 / std::sqrt(2 * 3.14159265358979323846), 1e-12);
+}
+
+// Every instruction set's form, on one thread and on several, gives the plain
+// recurrence's bytes: sizes from one pixel to several strips and bands,
+// both edge modes, transparent pixels and areas, small and large deviations.
+TEST(GaussianBlur, EqualsThePlainRecurrenceOnEveryPath) {
+    struct Case {
+        int w, h;
+        double sh, sv;
+    };
+    const Case cases[] = {{1, 1, 2, 2},    {1, 9, 1, 3},      {9, 1, 3, 1},   {2, 3, 0.5, 0.5}, {3, 2, 0.3, 7},
+                          {5, 5, 4, 0},    {6, 7, 0, 4},      {13, 9, 1.3, 2.2}, {37, 41, 4, 4}, {70, 33, 40, 0.8},
+                          {33, 70, 0.8, 40}, {140, 131, 2.5, 6}, {131, 140, 128, 128}};
+    std::mt19937 rng(133);
+    const GaussianLineKernels* wide = WideGaussianLines();
+    for (const Case& c : cases) {
+        Picture source(c.w, c.h);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const uint32_t r = uint32_t(rng()), kind = r % 10;
+                // Alpha 0 (also a transparent block), opaque or anything between.
+                const uint32_t a = kind < 3 || (x > c.w / 2 && y < c.h / 3) ? 0 : kind < 6 ? 255 : (r >> 24);
+                source.at(x, y) = (uint32_t(rng()) & 0x00FFFFFFu) | a << 24;
+            }
+        for (int extend : {1, 0}) {
+            Picture want(c.w, c.h);
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x) want.at(x, y) = source.at(x, y);
+            plainBlur(want, c.sh, c.sv, extend != 0);
+            for (bool allowWide : {true, false})
+                for (int threads : {1, 3}) {
+                    AllowWideGaussianLines(allowWide);
+                    SetFilterThreads(threads);
+                    Picture got(c.w, c.h);
+                    for (int y = 0; y < c.h; ++y)
+                        for (int x = 0; x < c.w; ++x) got.at(x, y) = source.at(x, y);
+                    EXPECT_EQ(blur(got, c.sh, c.sv, extend), 0);
+                    int wrong = 0;
+                    for (int y = 0; y < c.h; ++y)
+                        for (int x = 0; x < c.w; ++x)
+                            if (got.at(x, y) != want.at(x, y) && ++wrong <= 3)
+                                ADD_FAILURE() << c.w << "x" << c.h << " sigma " << c.sh << "/" << c.sv << " extend "
+                                              << extend << (allowWide && wide ? " wide" : " baseline") << " threads "
+                                              << threads << " at " << x << "," << y << ": " << std::hex << got.at(x, y)
+                                              << " != " << want.at(x, y) << std::dec;
+                    EXPECT_TRUE(got.padIntact());
+                }
+        }
+    }
+    AllowWideGaussianLines(true);
+    SetFilterThreads(0);
 }
 
 TEST(GaussianBlur, DeviationsAndDirections) {
