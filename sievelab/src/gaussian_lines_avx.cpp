@@ -6,8 +6,12 @@
 #include "gaussian_lines.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx")
+#endif
 
 namespace {
 
@@ -60,5 +64,9 @@ struct Entry4 {
 extern const GaussianLineKernels kGaussianLinesWide;
 const GaussianLineKernels kGaussianLinesWide{RunRows<Entry4>, RunColumns<Entry4>};
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif
