@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -82,7 +83,7 @@ void report(const char* what, double s, double bytes, int values) {
 }
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     const int records = 11111;
     int values = 0;
     KUV_Array* tree = makeTree(records, values);
@@ -90,6 +91,36 @@ int main() {
     std::filesystem::create_directories(dir);
     std::string bin = (dir / "tree.kuv").string(), txt = (dir / "tree.txt").string();
     std::printf("tree: %d values (%d structs of 2 ints, a double, a string and an array of 3 ints)\n", values, records);
+
+    // "--repeat binary-write|binary-read|text-read N": that step alone, N times
+    // (for a profiler).
+    if (argc == 4 && std::string(argv[1]) == "--repeat") {
+        const std::string what = argv[2];
+        const int n = std::atoi(argv[3]);
+        {
+            KUVBinaryOutputStream* bo = CreateKUVBinaryOutputStream(bin.c_str());
+            bo->writeKuv(tree);
+            DeleteKUVOutputStream(bo);
+            KUVTextOutputStream* to = CreateKUVTextOutputStream(txt.c_str(), false);
+            to->writeKuv(tree);
+            DeleteKUVOutputStream(to);
+        }
+        for (int i = 0; i < n; ++i) {
+            if (what == "binary-write") {
+                KUVBinaryOutputStream* bo = CreateKUVBinaryOutputStream(bin.c_str());
+                bo->writeKuv(tree);
+                DeleteKUVOutputStream(bo);
+            } else {
+                KUVInputStream* in = what == "binary-read" ? static_cast<KUVInputStream*>(CreateKUVBinaryInputStream(bin.c_str()))
+                                                           : static_cast<KUVInputStream*>(CreateKUVTextInputStream(txt.c_str()));
+                DeleteKUV(in->readKuv());
+                DeleteKUVInputStream(in);
+            }
+        }
+        DeleteKUV(tree);
+        std::filesystem::remove_all(dir);
+        return 0;
+    }
 
     KUV* binBack = nullptr;
     const double binWrite = best([&] {

@@ -430,3 +430,166 @@ TEST(BinaryForm, RandomTreesRoundTripAndLeaveTheStreamAfterThem) {
     for (KUV* t : back) DeleteKUV(t);
     for (KUV* t : trees) DeleteKUV(t);
 }
+
+namespace {
+// Values of every written kind with identities of their own choosing, so the
+// bytes of the tree are the same on every run: shared members, a container met
+// again, names that sort by unsigned byte, a block longer than the reader's
+// read-ahead and nesting well past one level.
+struct FixedTree {
+    uint32_t next = 1;
+    JInt128 id() {
+        uint32_t n = next++;
+        return JInt128(n * 2654435761u, n ^ 0x5A5A5A5Au, n * 40503u, ~n);
+    }
+    KUV* integer(int v) { return new KUV_Int_Impl(id(), v); }
+    KUV* boolean(bool v) { return new KUV_Boolean_Impl(id(), v); }
+    KUV* real(double v) { return new KUV_Double_Impl(id(), v); }
+    KUV* string(const char* v) { return new KUV_String_Impl(id(), v); }
+    KUV* block(const std::vector<unsigned char>& b) {
+        auto* m = new KUV_MemBlock_Impl(id(), int(b.size()));
+        if (!b.empty()) m->write(0, b.data(), int(b.size()));
+        return m;
+    }
+    KUV_Array* array() { return new KUV_Array_Impl(id()); }
+    KUV_Struct* record() { return new KUV_Struct_Impl(id()); }
+
+    static void put(KUV_Array* a, KUV* v) {
+        a->appendVar(v);
+        DeleteKUV(v);
+    }
+    static void put(KUV_Struct* s, const char* name, KUV* v) {
+        s->addVar(name, v);
+        DeleteKUV(v);
+    }
+
+    KUV_Array* make() {
+        KUV_Array* top = array();
+        KUV* shared = string("shared text");
+        KUV_Struct* sharedRecord = record();
+        put(sharedRecord, "x", integer(-7));
+        for (int i = 0; i < 200; ++i) {
+            KUV_Struct* s = record();
+            put(s, "id", integer(i * 7919 - 500000));
+            put(s, "on", boolean(i % 3 == 0));
+            put(s, "w", real(i % 5 == 0 ? -0.0 : i / 3.0 - 20.0));
+            put(s, "name", string(("element " + std::to_string(i)).c_str()));
+            put(s, "\xC3\xA9t\xC3\xA9", string(i % 4 ? "" : "\xE2\x82\xAC"));
+            put(s, "a", integer(INT32_MIN + i));
+            put(s, "ab", integer(INT32_MAX - i));
+            std::vector<unsigned char> bytes(size_t(i % 9));
+            for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = uint8_t(i * 31 + int(k));
+            put(s, "bytes", block(bytes));
+            KUV_Array* pos = array();
+            for (int k = 0; k < i % 6; ++k) put(pos, integer(i * k));
+            if (i % 10 == 0) pos->appendVar(shared);
+            put(s, "pos", pos);
+            if (i % 25 == 0) s->addVar("again", static_cast<KUV*>(sharedRecord));
+            put(s, "empty", record());
+            put(top, s);
+        }
+        std::vector<unsigned char> big(70000);
+        for (size_t k = 0; k < big.size(); ++k) big[k] = uint8_t(k * 7 + (k >> 9));
+        put(top, block(big));
+        KUV_Array* deep = array();
+        KUV_Array* at = deep;
+        for (int d = 0; d < 60; ++d) {
+            KUV_Array* in = array();
+            put(in, integer(d));
+            at->appendVar(in);
+            DeleteKUV(in);
+            at = in;
+        }
+        put(top, deep);
+        top->appendVar(shared);
+        DeleteKUV(shared);
+        DeleteKUV(sharedRecord);
+        return top;
+    }
+};
+
+// Same type, identity and value all the way down; memory blocks by their bytes.
+std::string differenceOf(KUV* a, KUV* b, const std::string& at = "top") {
+    if (!a || !b) return a == b ? "" : at + ": one is null";
+    if (a->getType() != b->getType()) return at + ": types differ";
+    if (idBytes(a) != idBytes(b)) return at + ": identities differ";
+    switch (a->getType()) {
+    case KUV_TYPE_MEMBLOCK: {
+        auto* x = dynamic_cast<KUV_MemBlock*>(a);
+        auto* y = dynamic_cast<KUV_MemBlock*>(b);
+        if (x->getSize() != y->getSize() || (x->getSize() && std::memcmp(x->getData(), y->getData(), size_t(x->getSize()))))
+            return at + ": blocks differ";
+        return "";
+    }
+    case KUV_TYPE_ARRAY: {
+        auto* x = dynamic_cast<KUV_Array*>(a);
+        auto* y = dynamic_cast<KUV_Array*>(b);
+        if (x->countVars() != y->countVars()) return at + ": lengths differ";
+        for (int i = 0; i < x->countVars(); ++i) {
+            std::string d = differenceOf(x->getVar(i), y->getVar(i), at + "[" + std::to_string(i) + "]");
+            if (!d.empty()) return d;
+        }
+        return "";
+    }
+    case KUV_TYPE_STRUCT: {
+        auto* x = dynamic_cast<KUV_Struct*>(a);
+        auto* y = dynamic_cast<KUV_Struct*>(b);
+        if (x->countVars() != y->countVars()) return at + ": member counts differ";
+        StringEnumeration* e = x->keys();
+        std::string d;
+        while (d.empty() && e->hasMoreElements()) {
+            const char* n = e->nextElement();
+            d = y->containsVar(n) ? differenceOf(x->getVar(n), y->getVar(n), at + "." + n) : at + ": no " + n;
+        }
+        DeleteStringEnumeration(e);
+        return d;
+    }
+    default: return a->isEqual(b) ? "" : at + ": values differ";
+    }
+}
+
+uint64_t fnv1a(const Bytes& b) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : b) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+}  // namespace
+
+// The bytes of a varied tree, written by one stream in two calls (the second a
+// value the first already wrote, then a new one), are those the field-by-field
+// writer has always written; they read back as the same values with the same
+// identities, shared members as one object.
+TEST(BinaryForm, VariedTreeWritesTheKnownBytesAndReadsBack) {
+    td_test::TempDir dir;
+    FixedTree fixed;
+    KUV_Array* tree = fixed.make();
+    Held<KUV> tail(fixed.integer(12345));
+    KUV* repeated = tree->getVar(3);
+    Bytes b = written(dir, [&](KUVBinaryOutputStream* o) {
+        o->writeKuv(tree);
+        o->writeKuv(repeated);
+        o->writeKuv(tail.get());
+    });
+    EXPECT_EQ(b.size(), 184180u);
+    EXPECT_EQ(fnv1a(b), 13358561660870608517ull);   // as written before the writer was made faster
+
+    KUVBinaryInputStream* in = readerOf(dir, b);
+    KUV* back = in->readKuv();
+    KUV* backRepeated = in->readKuv();
+    KUV* backTail = in->readKuv();
+    EXPECT_EQ(kuvThrown<KUVEOFException>([&] { DeleteKUV(in->readKuv()); }), "BinaryDataInput::JReadString(). EOF reached.");
+    DeleteKUVInputStream(in);
+    EXPECT_EQ(differenceOf(back, tree), "");
+    EXPECT_EQ(differenceOf(backTail, tail.get()), "");
+    auto* arr = dynamic_cast<KUV_Array*>(back);
+    ASSERT_NE(arr, nullptr);
+    EXPECT_TRUE(backRepeated == arr->getVar(3));
+    auto* first = dynamic_cast<KUV_Struct*>(arr->getVar(0));
+    auto* later = dynamic_cast<KUV_Struct*>(arr->getVar(25));
+    EXPECT_TRUE(first->getVar("again") == later->getVar("again"));
+    EXPECT_TRUE(dynamic_cast<KUV_Array*>(first->getVar("pos"))->getVar(0) == arr->getVar(arr->countVars() - 1));
+    DeleteKUV(backTail);
+    DeleteKUV(backRepeated);
+    DeleteKUV(back);
+    DeleteKUV(tree);
+}
