@@ -1,5 +1,6 @@
 #include "KUV_Scalars.h"
 #include "KUV_Streams.h"
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -27,15 +28,82 @@ std::vector<std::string> namesOf(KUV_Struct* s) {
 }
 }  // namespace
 
+// ---- identity registry ----
+
+JObject* KUVStreamRegistry::find(const JInt128& id) const {
+    if (slots_.empty()) return nullptr;
+    const uint64_t h = hashOf(id);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+        const uint64_t s = slots_[i];
+        if (!s) return nullptr;
+        if ((s ^ h) >> 32 == 0) {
+            const Entry& e = entries_[size_t(uint32_t(s)) - 1];
+            if (e.id == id) return e.object;
+        }
+    }
+}
+
+JObject* KUVStreamRegistry::findOrAdd(const JInt128& id, JObject* o) {
+    if ((entries_.size() + 1) * 2 > slots_.size()) reindex(slots_.empty() ? 64 : slots_.size() * 2);
+    const uint64_t h = hashOf(id);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+        const uint64_t s = slots_[i];
+        if (!s) {
+            entries_.push_back(Entry{id, o});
+            o->addRef();
+            slots_[i] = slotOf(h, entries_.size() - 1);
+            return nullptr;
+        }
+        if ((s ^ h) >> 32 == 0) {
+            const Entry& e = entries_[size_t(uint32_t(s)) - 1];
+            if (e.id == id) return e.object;
+        }
+    }
+}
+
+void KUVStreamRegistry::put(const JInt128& id, JObject* o) {
+    JObject* held = findOrAdd(id, o);
+    if (!held || held == o) return;
+    // Replaced in place: the new object's count comes first.
+    o->addRef();
+    for (Entry& e : entries_)
+        if (e.object == held && e.id == id) {
+            e.object = o;
+            break;
+        }
+    held->release();
+}
+
+void KUVStreamRegistry::truncate(size_t n) {
+    if (n >= entries_.size()) return;
+    std::vector<Entry> gone(entries_.begin() + std::ptrdiff_t(n), entries_.end());
+    entries_.resize(n);
+    reindex(slots_.size());
+    for (Entry& e : gone) e.object->release();
+}
+
+void KUVStreamRegistry::reindex(size_t slots) {
+    slots_.assign(slots, 0);
+    const size_t mask = slots - 1;
+    for (size_t k = 0; k < entries_.size(); ++k) {
+        const uint64_t h = hashOf(entries_[k].id);
+        size_t i = size_t(h) & mask;
+        while (slots_[i]) i = (i + 1) & mask;
+        slots_[i] = slotOf(h, k);
+    }
+}
+
 // ---- binary input ----
 
 KUVBinaryInputStream_Impl::KUVBinaryInputStream_Impl(JInputStream* file)
-    : in(new BinaryDataInput(file, 1)), source(file), registry(new KUV_Manager_Impl()) {
+    : in(new BinaryDataInput(file, 1)), source(file) {
     in->setByteOrder(1);
 }
 
 KUVBinaryInputStream_Impl::~KUVBinaryInputStream_Impl() {
-    registry.release();
+    registry.truncate(0);
     in.release();
 }
 
@@ -218,8 +286,11 @@ KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
     field(head, 4, "BinaryDataInput::JRead32(). EOF reached.");
     uint32_t type = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
     if (type == kBackReference) {
-        if (!registry->containsKuv(id)) kuvThrow<KUVIOException_Impl>("Error in KUV hash code.");
-        return registry->getKuv(id);
+        JObject* held = registry.find(id);
+        if (!held) kuvThrow<KUVIOException_Impl>("Error in KUV hash code.");
+        KUV* v = kuvFromObject(held);
+        v->addRef();
+        return v;
     }
     field(head, 2, "BinaryDataInput::JRead16(). EOF reached.");   // the version is not used
     unsigned char lengthBytes[8];
@@ -291,7 +362,7 @@ KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
                 s->addVar(name.c_str(), static_cast<KUV*>(v.get()));
             }
         }
-        registry->addKuv(made.get());
+        registry.put(id, kuvObject(made.get()));
         return made.detach();   // the creator's count goes to the caller
     }
     default: {   // memory blocks, and every code without a layout
@@ -301,19 +372,19 @@ KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
         break;
     }
     }
-    registry->addKuv(made.get());
+    registry.put(id, kuvObject(made.get()));
     return made.detach();
 }
 
 // ---- binary output ----
 
 KUVBinaryOutputStream_Impl::KUVBinaryOutputStream_Impl(JOutputStream* file)
-    : out(new BinaryDataOutput(file, 1)), registry(new KUV_Manager_Impl()) {
+    : out(new BinaryDataOutput(file, 1)) {
     out->setByteOrder(1);
 }
 
 KUVBinaryOutputStream_Impl::~KUVBinaryOutputStream_Impl() {
-    registry.release();
+    registry.truncate(0);
     out.release();
 }
 
@@ -344,132 +415,120 @@ void KUVBinaryOutputStream_Impl::writeInt128(JInt128 v) { kuvConvertIO([&] { dat
 void KUVBinaryOutputStream_Impl::writeString(const char* t) { kuvConvertIO([&] { data()->JWriteString(t); }); }
 void KUVBinaryOutputStream_Impl::writeDouble(double v) { kuvConvertIO([&] { data()->JWriteDouble(v); }); }
 
-// The whole tree is checked before a byte is written: every value must have a
-// layout and every struct member a value.
-void KUVBinaryOutputStream_Impl::check(KUV* value, std::unordered_set<JInt128, KUVIdHash>& seen) {
-    // Only values already written or seen are back-references, and those all
-    // have a layout: a value without one is refused whether or not it recurs.
-    int type = value->getType();
-    if (!writable(type)) kuvThrow<KUVIOException_Impl>("General KUV exception.");
-    if (type != KUV_TYPE_ARRAY && type != KUV_TYPE_STRUCT) return;
-    JInt128 id;
-    value->getHashCode(&id);
-    if (registry->containsKuv(id) || !seen.insert(id).second) return;   // a back-reference
-    if (type == KUV_TYPE_ARRAY) {
-        auto* a = kuvAs<KUV_Array_Impl, KUV_Array>(value);
-        for (int i = 0; i < a->countVars(); ++i) check(a->getVar(i), seen);
-    } else {
-        auto* s = kuvAs<KUV_Struct_Impl, KUV_Struct>(value);
-        if (auto* impl = kuvCachedCast<KUV_Struct_Impl>(value)) {   // the library's own: its table, no look-ups
-            impl->forEachVar([&](const std::string&, KUV* v) {
-                if (!v) kuvThrow<KUVIOException_Impl>("General KUV exception.");
-                check(v, seen);
-            });
-            return;
-        }
-        for (const std::string& n : namesOf(s)) {
-            KUV* v = s->getVar(n.c_str());
-            if (!v) kuvThrow<KUVIOException_Impl>("General KUV exception.");
-            check(v, seen);
-        }
-    }
-}
-
+// The record is made in memory, lengths filled in there, and handed on in one
+// block: the bytes are those of writing field by field and seeking back. A
+// value without a layout, or a struct member without a value, found anywhere in
+// the tree leaves the stream as it was: nothing written, nothing registered.
 void KUVBinaryOutputStream_Impl::writeKuv(KUV* value) {
     if (!value) return;
     data();
-    std::unordered_set<JInt128, KUVIdHash> seen;
-    check(value, seen);
-    // The record is made in memory, lengths filled in there, and handed on in
-    // one block: the bytes are those of writing field by field and seeking back.
-    buffer.clear();
-    writeRecord(value);
+    const size_t registered = registry.size();
+    used = 0;
+    try {
+        writeRecord(value);
+    } catch (...) {
+        used = 0;
+        registry.truncate(registered);
+        throw;
+    }
+    const size_t n = used;
+    used = 0;
     kuvConvertIO([&] {
-        if (!buffer.empty()) out->JWrite(buffer.data(), 0, int(buffer.size()));
+        if (n) out->JWrite(buffer.data(), 0, int(n));
     });
-    buffer.clear();
 }
 
-void KUVBinaryOutputStream_Impl::put(uint64_t v, int n) {
-    uint8_t b[8];
-    for (int i = 0; i < n && i < 8; ++i) b[i] = uint8_t(v >> (8 * i));
-    buffer.insert(buffer.end(), b, b + (n < 8 ? n : 8));
+uint8_t* KUVBinaryOutputStream_Impl::room(size_t n) {
+    if (buffer.size() - used < n) buffer.resize(std::max(buffer.size() * 2, used + n + 4096));
+    uint8_t* p = buffer.data() + used;
+    used += n;
+    return p;
 }
 
-void KUVBinaryOutputStream_Impl::putBytes(const void* p, size_t n) {
-    const uint8_t* b = static_cast<const uint8_t*>(p);
-    buffer.insert(buffer.end(), b, b + n);
+namespace {
+inline void putLE(uint8_t* p, uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) p[i] = uint8_t(v >> (8 * i));
 }
+[[noreturn]] void noLayout() { kuvThrow<KUVIOException_Impl>("General KUV exception."); }
+}  // namespace
 
 void KUVBinaryOutputStream_Impl::writeRecord(KUV* value) {
-    putBytes("KUV", 4);
+    if (!value) noLayout();   // a struct member without a value
     JInt128 id;
     value->getHashCode(&id);
-    uint8_t idb[16];
-    id.toBytes(idb);
-    putBytes(idb, 16);
-    if (registry->containsKuv(id)) {
-        put(kBackReference, 4);
+    // magic 4, identity 16, type 4; version 2 and length 8 for a full record
+    uint8_t* head = room(34);
+    std::memcpy(head, "KUV", 4);
+    id.toBytes(head + 4);
+    // Values of the library are registered; another implementation's value is
+    // only looked up, so it is written in full each time unless its identity
+    // is one written before.
+    JObject* self = kuvObject(value);
+    if (self ? registry.findOrAdd(id, self) != nullptr : registry.find(id) != nullptr) {   // a back-reference
+        putLE(head + 20, kBackReference, 4);
+        used -= 10;
         return;
     }
-    registry->addKuv(value);
-    int type = value->getType();
-    put(uint32_t(type), 4);
-    put(uint16_t(value->getVersion()), 2);
+    const int type = value->getType();
+    if (!writable(type)) noLayout();
+    putLE(head + 20, uint32_t(type), 4);
+    putLE(head + 24, uint16_t(value->getVersion()), 2);
+    const size_t lengthAt = size_t(head + 26 - buffer.data());
+    uint64_t length = 0;
     switch (type) {
     case KUV_TYPE_INT:
-        put(4, 8);
-        put(uint32_t(valueAsInt(value)), 4);
+        length = 4;
+        putLE(room(4), uint32_t(valueAsInt(value)), 4);
         break;
     case KUV_TYPE_BOOLEAN:
-        put(1, 8);
-        put(valueAsBoolean(value) ? 1 : 0, 1);
+        length = 1;
+        *room(1) = valueAsBoolean(value) ? 1 : 0;
         break;
     case KUV_TYPE_DOUBLE: {
         double d = valueAsDouble(value);
         uint64_t u;
         std::memcpy(&u, &d, 8);
-        put(8, 8);
-        put(u, 8);
+        length = 8;
+        putLE(room(8), u, 8);
         break;
     }
     case KUV_TYPE_MEMBLOCK: {
         auto* m = kuvAs<KUV_MemBlock_Impl, KUV_MemBlock>(value);
         int n = m->getSize();
-        put(uint32_t(n), 8);
+        length = uint32_t(n);
         if (n > 0) putBytes(m->getData(), size_t(n));
         break;
     }
     case KUV_TYPE_STRING: {
         auto* s = kuvAs<KUV_String_Impl, KUV_String>(value);
         int n = s->getLength();   // 0 for a string without text
-        put(uint32_t(n), 8);
+        length = uint32_t(n);
         if (n > 0) putBytes(s->get(), size_t(n));
         break;
     }
-    case KUV_TYPE_ARRAY:
-    case KUV_TYPE_STRUCT: {
-        size_t p = buffer.size();
-        put(0, 8);
-        if (type == KUV_TYPE_ARRAY) {
-            auto* a = kuvAs<KUV_Array_Impl, KUV_Array>(value);
-            for (int i = 0; i < a->countVars(); ++i) writeRecord(a->getVar(i));
+    case KUV_TYPE_ARRAY: {
+        auto* a = kuvAs<KUV_Array_Impl, KUV_Array>(value);
+        const int count = a->countVars();
+        for (int i = 0; i < count; ++i) writeRecord(a->getVar(i));
+        length = used - lengthAt - 8;
+        break;
+    }
+    default: {   // a struct
+        if (auto* impl = kuvCachedCast<KUV_Struct_Impl>(value)) {
+            impl->forEachVar([&](const std::string& n, KUV* v) {
+                putBytes(n.c_str(), n.size() + 1);
+                writeRecord(v);
+            });
         } else {
             auto* s = kuvAs<KUV_Struct_Impl, KUV_Struct>(value);
-            if (auto* impl = kuvCachedCast<KUV_Struct_Impl>(value)) {
-                impl->forEachVar([&](const std::string& n, KUV* v) {
-                    putBytes(n.c_str(), n.size() + 1);
-                    writeRecord(v);
-                });
-            } else for (const std::string& n : namesOf(s)) {
+            for (const std::string& n : namesOf(s)) {
                 putBytes(n.c_str(), n.size() + 1);
                 writeRecord(s->getVar(n.c_str()));
             }
         }
-        uint64_t length = buffer.size() - p - 8;
-        for (int i = 0; i < 8; ++i) buffer[p + size_t(i)] = uint8_t(length >> (8 * i));
+        length = used - lengthAt - 8;
         break;
     }
-    default: kuvThrow<KUVIOException_Impl>("General KUV exception.");
     }
+    putLE(buffer.data() + lengthAt, length, 8);
 }

@@ -48,6 +48,41 @@ public:
     int getRefCount() override { return 1; }
 };
 
+// The identities a binary stream has written or read in full, each with a
+// count on its object, kept until the stream goes (released in registration
+// order). One array of entries in registration order and an open-addressed
+// index of 8-byte slots over it: every record costs one probe, and a table of
+// a hundred thousand identities stays a few megabytes.
+class KUVStreamRegistry {
+public:
+    KUVStreamRegistry() = default;
+    KUVStreamRegistry(const KUVStreamRegistry&) = delete;
+    KUVStreamRegistry& operator=(const KUVStreamRegistry&) = delete;
+    ~KUVStreamRegistry() { truncate(0); }
+
+    size_t size() const { return entries_.size(); }
+    JObject* find(const JInt128& id) const;
+    // The object held under id; else o is registered (a count of its own) and
+    // the answer is null.
+    JObject* findOrAdd(const JInt128& id, JObject* o);
+    // Registers o under id, in place of an object held under the same identity.
+    void put(const JInt128& id, JObject* o);
+    // Drops the entries after the first n.
+    void truncate(size_t n);
+
+private:
+    struct Entry {
+        JInt128 id;
+        JObject* object;
+    };
+    static uint64_t hashOf(const JInt128& id) { return uint64_t(KUVIdHash()(id)); }
+    // A slot holds the hash's upper half and the entry's index + 1; 0 is empty.
+    static uint64_t slotOf(uint64_t hash, size_t index) { return (hash & 0xFFFFFFFF00000000ull) | uint64_t(index + 1); }
+    void reindex(size_t slots);
+    std::vector<Entry> entries_;
+    std::vector<uint64_t> slots_;
+};
+
 // Limits on what a reader accepts from outside input.
 struct KUVReadLimits {
     int maxDepth = 256;                      // nesting of containers
@@ -99,7 +134,7 @@ private:
     size_t aheadPos = 0, aheadEnd = 0;
     int64_t aheadLimit = 0;          // read-ahead never passes this position
     bool canSeekBack = false;
-    JPointer<KUV_Manager_Impl> registry;
+    KUVStreamRegistry registry;
     JPointer<JString> lastText;
     int64_t inputEnd = 0;
     int64_t position = 0;           // of the input, counted as the reader takes bytes
@@ -128,13 +163,15 @@ public:
 
 private:
     BinaryDataOutput* data();
-    void check(KUV* value, std::unordered_set<JInt128, KUVIdHash>& seen);
     void writeRecord(KUV* value);
-    void put(uint64_t v, int n);   // n bytes, little-endian
-    void putBytes(const void* p, size_t n);
-    std::vector<uint8_t> buffer;   // the record being made
+    uint8_t* room(size_t n);   // n bytes more at the end of the record
+    void putBytes(const void* p, size_t n) {
+        if (n) std::memcpy(room(n), p, n);
+    }
+    std::vector<uint8_t> buffer;   // the record being made: its first `used` bytes
+    size_t used = 0;
     JPointer<BinaryDataOutput> out;
-    JPointer<KUV_Manager_Impl> registry;
+    KUVStreamRegistry registry;
     bool closed = false;
 };
 
