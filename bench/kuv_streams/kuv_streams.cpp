@@ -1,7 +1,7 @@
 // Writes and reads back a tree of about 100,000 values (structs of ints,
 // doubles, strings and arrays) in the binary and the text value forms to and
 // from a file, beside the same tree encoded and decoded as CBOR by the JSON
-// library, in memory and through a file like ours. Best of 5 each; the ratios
+// library, in memory and through a file like ours. Best of 15 each; the ratios
 // ours / CBOR through a file (aim: the binary form within 2x).
 #include "KUV.h"
 #include <nlohmann/json.hpp>
@@ -67,10 +67,10 @@ nlohmann::json toJson(KUV* v) {
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-// The best of five runs of f, in seconds.
+// The best of fifteen runs of f, in seconds.
 double best(const std::function<void()>& f) {
     double b = 1e300;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 15; ++i) {
         auto t = Clock::now();
         f();
         b = std::min(b, seconds(t, Clock::now()));

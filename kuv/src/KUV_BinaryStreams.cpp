@@ -77,15 +77,21 @@ void KUVStreamRegistry::put(const JInt128& id, JObject* o) {
 }
 
 void KUVStreamRegistry::truncate(size_t n) {
-    if (n >= entries_.size()) return;
-    std::vector<Entry> gone(entries_.begin() + std::ptrdiff_t(n), entries_.end());
+    const size_t end = entries_.size();
+    if (n >= end) return;
+    // The objects lie all over the heap: their counts are loaded a few ahead.
+    const size_t ahead = 8;
+    for (size_t k = n; k < end; ++k) {
+        if (k + ahead < end) __builtin_prefetch(entries_[k + ahead].object);
+        entries_[k].object->release();
+    }
     entries_.resize(n);
-    reindex(slots_.size());
-    for (Entry& e : gone) e.object->release();
+    if (n == 0) slots_.clear();
+    else reindex(slots_.size());
 }
 
 void KUVStreamRegistry::reindex(size_t slots) {
-    slots_.assign(slots, 0);
+    slots_.assign(slots, 0);   // within the capacity of a spare, no new pages
     const size_t mask = slots - 1;
     for (size_t k = 0; k < entries_.size(); ++k) {
         const uint64_t h = hashOf(entries_[k].id);
@@ -380,10 +386,12 @@ KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
 
 KUVBinaryOutputStream_Impl::KUVBinaryOutputStream_Impl(JOutputStream* file)
     : out(new BinaryDataOutput(file, 1)) {
+    kuvTakeSpare(buffer);   // its size is its capacity: only `used` counts
     out->setByteOrder(1);
 }
 
 KUVBinaryOutputStream_Impl::~KUVBinaryOutputStream_Impl() {
+    kuvGiveSpare(buffer);
     registry.truncate(0);
     out.release();
 }
@@ -424,10 +432,14 @@ void KUVBinaryOutputStream_Impl::writeKuv(KUV* value) {
     data();
     const size_t registered = registry.size();
     used = 0;
+    members.clear();
     try {
-        writeRecord(value);
+        JInt128 id;
+        value->getHashCode(&id);
+        writeRecord(value, id);
     } catch (...) {
         used = 0;
+        members.clear();
         registry.truncate(registered);
         throw;
     }
@@ -452,10 +464,23 @@ inline void putLE(uint8_t* p, uint64_t v, int n) {
 [[noreturn]] void noLayout() { kuvThrow<KUVIOException_Impl>("General KUV exception."); }
 }  // namespace
 
-void KUVBinaryOutputStream_Impl::writeRecord(KUV* value) {
+// Writes the members gathered from `first` on, each struct member's name
+// before its record, and drops them from the list.
+void KUVBinaryOutputStream_Impl::writeMembers(size_t first) {
+    const size_t end = members.size();
+    const size_t ahead = 6;
+    for (size_t k = first; k < end && k < first + ahead; ++k) registry.prefetch(members[k].id);
+    for (size_t k = first; k < end; ++k) {
+        if (k + ahead < end) registry.prefetch(members[k + ahead].id);
+        const Member m = members[k];   // the list grows under the nested writes
+        if (m.name) putBytes(m.name->c_str(), m.name->size() + 1);
+        writeRecord(m.value, m.id);
+    }
+    members.resize(first);
+}
+
+void KUVBinaryOutputStream_Impl::writeRecord(KUV* value, const JInt128& id) {
     if (!value) noLayout();   // a struct member without a value
-    JInt128 id;
-    value->getHashCode(&id);
     // magic 4, identity 16, type 4; version 2 and length 8 for a full record
     uint8_t* head = room(34);
     std::memcpy(head, "KUV", 4);
@@ -508,23 +533,32 @@ void KUVBinaryOutputStream_Impl::writeRecord(KUV* value) {
     }
     case KUV_TYPE_ARRAY: {
         auto* a = kuvAs<KUV_Array_Impl, KUV_Array>(value);
+        const size_t first = members.size();
         const int count = a->countVars();
-        for (int i = 0; i < count; ++i) writeRecord(a->getVar(i));
+        for (int i = 0; i < count; ++i) {
+            KUV* v = a->getVar(i);
+            if (!v) noLayout();
+            members.push_back(Member{v, nullptr, JInt128()});
+            v->getHashCode(&members.back().id);
+        }
+        writeMembers(first);
         length = used - lengthAt - 8;
         break;
     }
     default: {   // a struct
+        const size_t first = members.size();
+        auto gather = [&](const std::string& n, KUV* v) {
+            members.push_back(Member{v, &n, JInt128()});
+            if (v) v->getHashCode(&members.back().id);
+        };
         if (auto* impl = kuvCachedCast<KUV_Struct_Impl>(value)) {
-            impl->forEachVar([&](const std::string& n, KUV* v) {
-                putBytes(n.c_str(), n.size() + 1);
-                writeRecord(v);
-            });
+            impl->forEachVar(gather);
+            writeMembers(first);
         } else {
             auto* s = kuvAs<KUV_Struct_Impl, KUV_Struct>(value);
-            for (const std::string& n : namesOf(s)) {
-                putBytes(n.c_str(), n.size() + 1);
-                writeRecord(s->getVar(n.c_str()));
-            }
+            const std::vector<std::string> names = namesOf(s);   // kept while its members are written
+            for (const std::string& n : names) gather(n, s->getVar(n.c_str()));
+            writeMembers(first);
         }
         length = used - lengthAt - 8;
         break;

@@ -48,6 +48,27 @@ public:
     int getRefCount() override { return 1; }
 };
 
+// Working memory handed from one binary stream to the next on the same
+// thread: a tree written or read on fresh streams one after another neither
+// grows its arrays again nor faults in new pages each time. Arrays above a few
+// megabytes go back to the heap.
+template <class T>
+std::vector<T>& kuvSpareArray() {
+    thread_local std::vector<T> spare;
+    return spare;
+}
+template <class T>
+void kuvTakeSpare(std::vector<T>& v) {
+    std::vector<T>& spare = kuvSpareArray<T>();
+    if (spare.capacity() > v.capacity()) v.swap(spare);
+}
+template <class T>
+void kuvGiveSpare(std::vector<T>& v) {
+    const size_t keep = 16u << 20;
+    std::vector<T>& spare = kuvSpareArray<T>();
+    if (v.capacity() * sizeof(T) <= keep && v.capacity() > spare.capacity()) v.swap(spare);
+}
+
 // The identities a binary stream has written or read in full, each with a
 // count on its object, kept until the stream goes (released in registration
 // order). One array of entries in registration order and an open-addressed
@@ -55,10 +76,19 @@ public:
 // a hundred thousand identities stays a few megabytes.
 class KUVStreamRegistry {
 public:
-    KUVStreamRegistry() = default;
+    KUVStreamRegistry() {
+        kuvTakeSpare(entries_);
+        entries_.clear();
+        kuvTakeSpare(slots_);
+        slots_.clear();
+    }
     KUVStreamRegistry(const KUVStreamRegistry&) = delete;
     KUVStreamRegistry& operator=(const KUVStreamRegistry&) = delete;
-    ~KUVStreamRegistry() { truncate(0); }
+    ~KUVStreamRegistry() {
+        truncate(0);
+        kuvGiveSpare(entries_);
+        kuvGiveSpare(slots_);
+    }
 
     size_t size() const { return entries_.size(); }
     JObject* find(const JInt128& id) const;
@@ -69,6 +99,10 @@ public:
     void put(const JInt128& id, JObject* o);
     // Drops the entries after the first n.
     void truncate(size_t n);
+    // Starts loading the slot where id's search begins.
+    void prefetch(const JInt128& id) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[size_t(hashOf(id)) & (slots_.size() - 1)]);
+    }
 
 private:
     struct Entry {
@@ -80,7 +114,7 @@ private:
     static uint64_t slotOf(uint64_t hash, size_t index) { return (hash & 0xFFFFFFFF00000000ull) | uint64_t(index + 1); }
     void reindex(size_t slots);
     std::vector<Entry> entries_;
-    std::vector<uint64_t> slots_;
+    std::vector<uint64_t> slots_;   // a power of two long, or empty
 };
 
 // Limits on what a reader accepts from outside input.
@@ -163,13 +197,23 @@ public:
 
 private:
     BinaryDataOutput* data();
-    void writeRecord(KUV* value);
+    void writeRecord(KUV* value, const JInt128& id);
+    void writeMembers(size_t first);
     uint8_t* room(size_t n);   // n bytes more at the end of the record
     void putBytes(const void* p, size_t n) {
         if (n) std::memcpy(room(n), p, n);
     }
     std::vector<uint8_t> buffer;   // the record being made: its first `used` bytes
     size_t used = 0;
+    // The members of the containers being written, innermost last: each
+    // container's are gathered first, so that their registry slots can be
+    // loaded a few members ahead of their records.
+    struct Member {
+        KUV* value;
+        const std::string* name;   // null in an array
+        JInt128 id;
+    };
+    std::vector<Member> members;
     JPointer<BinaryDataOutput> out;
     KUVStreamRegistry registry;
     bool closed = false;
