@@ -30,9 +30,68 @@ std::vector<std::string> namesOf(KUV_Struct* s) {
 
 // ---- identity registry ----
 
-JObject* KUVStreamRegistry::find(const JInt128& id) const {
-    if (slots_.empty()) return nullptr;
-    const uint64_t h = hashOf(id);
+bool KUVStreamRegistry::maybeHeld(uint64_t h) const {
+    if (filter_.empty()) return false;
+    const uint64_t* line = &filter_[lineOf(h)];
+    for (int k = 0; k < 4; ++k) {
+        const unsigned bit = unsigned(h >> (28 + 9 * k)) & 511u;
+        if (!(line[bit >> 6] >> (bit & 63) & 1)) return false;
+    }
+    return true;
+}
+
+void KUVStreamRegistry::mark(uint64_t h) {
+    uint64_t* line = &filter_[lineOf(h)];
+    for (int k = 0; k < 4; ++k) {
+        const unsigned bit = unsigned(h >> (28 + 9 * k)) & 511u;
+        line[bit >> 6] |= uint64_t(1) << (bit & 63);
+    }
+}
+
+void KUVStreamRegistry::refilter(size_t lines) {
+    filter_.assign(lines * 8, 0);
+    for (const Entry& e : entries_) mark(hashOf(e.id));
+}
+
+void KUVStreamRegistry::append(const JInt128& id, uint64_t h, JObject* o) {
+    // 16 filter bits an entry: a line of 512 bits holds 32.
+    if ((entries_.size() + 1) * 16 > filter_.size() * 64) refilter(filter_.empty() ? 8 : filter_.size() / 4);
+    entries_.push_back(Entry{id, o});
+    o->addRef();
+    mark(h);
+}
+
+void KUVStreamRegistry::index(size_t from) {
+    const size_t mask = slots_.size() - 1;
+    const size_t end = entries_.size();
+    const size_t ahead = 8;
+    uint64_t hashes[ahead];
+    for (size_t k = from; k < end && k < from + ahead; ++k) {
+        hashes[k % ahead] = hashOf(entries_[k].id);
+        __builtin_prefetch(&slots_[size_t(hashes[k % ahead]) & mask]);
+    }
+    for (size_t k = from; k < end; ++k) {
+        const uint64_t h = hashes[k % ahead];
+        if (k + ahead < end) {
+            uint64_t& next = hashes[(k + ahead) % ahead];
+            next = hashOf(entries_[k + ahead].id);
+            __builtin_prefetch(&slots_[size_t(next) & mask]);
+        }
+        size_t i = size_t(h) & mask;
+        while (slots_[i]) i = (i + 1) & mask;
+        slots_[i] = slotOf(h, k);
+    }
+    indexed_ = end;
+}
+
+JObject* KUVStreamRegistry::lookUp(const JInt128& id, uint64_t h) {
+    if (entries_.size() * 2 > slots_.size()) {   // at most half the slots in use
+        size_t n = slots_.empty() ? 64 : slots_.size();
+        while (entries_.size() * 2 > n) n *= 2;
+        slots_.assign(n, 0);
+        indexed_ = 0;
+    }
+    if (indexed_ < entries_.size()) index(indexed_);
     const size_t mask = slots_.size() - 1;
     for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
         const uint64_t s = slots_[i];
@@ -44,23 +103,17 @@ JObject* KUVStreamRegistry::find(const JInt128& id) const {
     }
 }
 
-JObject* KUVStreamRegistry::findOrAdd(const JInt128& id, JObject* o) {
-    if ((entries_.size() + 1) * 2 > slots_.size()) reindex(slots_.empty() ? 64 : slots_.size() * 2);
+JObject* KUVStreamRegistry::find(const JInt128& id) {
     const uint64_t h = hashOf(id);
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
-        const uint64_t s = slots_[i];
-        if (!s) {
-            entries_.push_back(Entry{id, o});
-            o->addRef();
-            slots_[i] = slotOf(h, entries_.size() - 1);
-            return nullptr;
-        }
-        if ((s ^ h) >> 32 == 0) {
-            const Entry& e = entries_[size_t(uint32_t(s)) - 1];
-            if (e.id == id) return e.object;
-        }
-    }
+    return maybeHeld(h) ? lookUp(id, h) : nullptr;
+}
+
+JObject* KUVStreamRegistry::findOrAdd(const JInt128& id, JObject* o) {
+    const uint64_t h = hashOf(id);
+    if (maybeHeld(h))
+        if (JObject* held = lookUp(id, h)) return held;
+    append(id, h, o);
+    return nullptr;
 }
 
 void KUVStreamRegistry::put(const JInt128& id, JObject* o) {
@@ -86,18 +139,13 @@ void KUVStreamRegistry::truncate(size_t n) {
         entries_[k].object->release();
     }
     entries_.resize(n);
-    if (n == 0) slots_.clear();
-    else reindex(slots_.size());
-}
-
-void KUVStreamRegistry::reindex(size_t slots) {
-    slots_.assign(slots, 0);   // within the capacity of a spare, no new pages
-    const size_t mask = slots - 1;
-    for (size_t k = 0; k < entries_.size(); ++k) {
-        const uint64_t h = hashOf(entries_[k].id);
-        size_t i = size_t(h) & mask;
-        while (slots_[i]) i = (i + 1) & mask;
-        slots_[i] = slotOf(h, k);
+    indexed_ = 0;
+    if (n == 0) {
+        slots_.clear();
+        filter_.clear();
+    } else {
+        std::fill(slots_.begin(), slots_.end(), 0);
+        refilter(filter_.size() / 8);
     }
 }
 
@@ -386,12 +434,12 @@ KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
 
 KUVBinaryOutputStream_Impl::KUVBinaryOutputStream_Impl(JOutputStream* file)
     : out(new BinaryDataOutput(file, 1)) {
-    kuvTakeSpare(buffer);   // its size is its capacity: only `used` counts
+    kuvTakeSpare<4>(buffer);   // its size is its capacity: only `used` counts
     out->setByteOrder(1);
 }
 
 KUVBinaryOutputStream_Impl::~KUVBinaryOutputStream_Impl() {
-    kuvGiveSpare(buffer);
+    kuvGiveSpare<4>(buffer);
     registry.truncate(0);
     out.release();
 }
@@ -484,7 +532,11 @@ void KUVBinaryOutputStream_Impl::writeRecord(KUV* value, const JInt128& id) {
     // magic 4, identity 16, type 4; version 2 and length 8 for a full record
     uint8_t* head = room(34);
     std::memcpy(head, "KUV", 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(head + 4, &id, 16);   // the four words in order, each little-endian
+#else
     id.toBytes(head + 4);
+#endif
     // Values of the library are registered; another implementation's value is
     // only looked up, so it is written in full each time unless its identity
     // is one written before.

@@ -52,46 +52,53 @@ public:
 // thread: a tree written or read on fresh streams one after another neither
 // grows its arrays again nor faults in new pages each time. Arrays above a few
 // megabytes go back to the heap.
-template <class T>
+// One spare per kind of array (the tag tells apart arrays of one type).
+template <int Tag, class T>
 std::vector<T>& kuvSpareArray() {
     thread_local std::vector<T> spare;
     return spare;
 }
-template <class T>
+template <int Tag, class T>
 void kuvTakeSpare(std::vector<T>& v) {
-    std::vector<T>& spare = kuvSpareArray<T>();
+    std::vector<T>& spare = kuvSpareArray<Tag, T>();
     if (spare.capacity() > v.capacity()) v.swap(spare);
 }
-template <class T>
+template <int Tag, class T>
 void kuvGiveSpare(std::vector<T>& v) {
     const size_t keep = 16u << 20;
-    std::vector<T>& spare = kuvSpareArray<T>();
+    std::vector<T>& spare = kuvSpareArray<Tag, T>();
     if (v.capacity() * sizeof(T) <= keep && v.capacity() > spare.capacity()) v.swap(spare);
 }
 
 // The identities a binary stream has written or read in full, each with a
 // count on its object, kept until the stream goes (released in registration
-// order). One array of entries in registration order and an open-addressed
-// index of 8-byte slots over it: every record costs one probe, and a table of
-// a hundred thousand identities stays a few megabytes.
+// order). Almost every identity a stream meets is new, and a table of a
+// hundred thousand of them lies in memory a cache miss apart: so a small bit
+// filter (16 bits an identity, four of them in one 64-byte line) answers
+// "new" for nearly all at the cost of a cache hit, and the table, 8-byte slots
+// indexing the entries, is brought up to date only when the filter is unsure,
+// a run of entries at a time with their slots loaded ahead.
 class KUVStreamRegistry {
 public:
     KUVStreamRegistry() {
-        kuvTakeSpare(entries_);
+        kuvTakeSpare<1>(entries_);
         entries_.clear();
-        kuvTakeSpare(slots_);
+        kuvTakeSpare<2>(slots_);
         slots_.clear();
+        kuvTakeSpare<3>(filter_);
+        filter_.clear();
     }
     KUVStreamRegistry(const KUVStreamRegistry&) = delete;
     KUVStreamRegistry& operator=(const KUVStreamRegistry&) = delete;
     ~KUVStreamRegistry() {
         truncate(0);
-        kuvGiveSpare(entries_);
-        kuvGiveSpare(slots_);
+        kuvGiveSpare<1>(entries_);
+        kuvGiveSpare<2>(slots_);
+        kuvGiveSpare<3>(filter_);
     }
 
     size_t size() const { return entries_.size(); }
-    JObject* find(const JInt128& id) const;
+    JObject* find(const JInt128& id);
     // The object held under id; else o is registered (a count of its own) and
     // the answer is null.
     JObject* findOrAdd(const JInt128& id, JObject* o);
@@ -99,9 +106,9 @@ public:
     void put(const JInt128& id, JObject* o);
     // Drops the entries after the first n.
     void truncate(size_t n);
-    // Starts loading the slot where id's search begins.
+    // Starts loading the filter line of id.
     void prefetch(const JInt128& id) const {
-        if (!slots_.empty()) __builtin_prefetch(&slots_[size_t(hashOf(id)) & (slots_.size() - 1)]);
+        if (!filter_.empty()) __builtin_prefetch(&filter_[lineOf(hashOf(id))]);
     }
 
 private:
@@ -110,11 +117,21 @@ private:
         JObject* object;
     };
     static uint64_t hashOf(const JInt128& id) { return uint64_t(KUVIdHash()(id)); }
+    // The filter: lines of eight 64-bit words; a hash picks a line by its low
+    // bits and four bits in it by four 9-bit fields of its high half.
+    size_t lineOf(uint64_t h) const { return size_t(h & ((filter_.size() >> 3) - 1)) << 3; }
+    bool maybeHeld(uint64_t h) const;
+    void mark(uint64_t h);
+    void refilter(size_t lines);
     // A slot holds the hash's upper half and the entry's index + 1; 0 is empty.
     static uint64_t slotOf(uint64_t hash, size_t index) { return (hash & 0xFFFFFFFF00000000ull) | uint64_t(index + 1); }
-    void reindex(size_t slots);
+    JObject* lookUp(const JInt128& id, uint64_t h);   // the table brought up to date first
+    void index(size_t from);                            // slots for entries from `from` on
+    void append(const JInt128& id, uint64_t h, JObject* o);
     std::vector<Entry> entries_;
-    std::vector<uint64_t> slots_;   // a power of two long, or empty
+    std::vector<uint64_t> slots_;    // a power of two long, or empty
+    size_t indexed_ = 0;             // entries with a slot
+    std::vector<uint64_t> filter_;   // a power of two of lines, or empty
 };
 
 // Limits on what a reader accepts from outside input.
