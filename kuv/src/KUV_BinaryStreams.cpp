@@ -153,10 +153,12 @@ void KUVStreamRegistry::truncate(size_t n) {
 
 KUVBinaryInputStream_Impl::KUVBinaryInputStream_Impl(JInputStream* file)
     : in(new BinaryDataInput(file, 1)), source(file) {
+    kuvTakeSpare<5>(ahead);
     in->setByteOrder(1);
 }
 
 KUVBinaryInputStream_Impl::~KUVBinaryInputStream_Impl() {
+    kuvGiveSpare<5>(ahead);
     registry.truncate(0);
     in.release();
 }
@@ -327,30 +329,49 @@ void KUVBinaryInputStream_Impl::skipPayload(uint64_t n) {
     if (uint64_t(skipped < 0 ? 0 : skipped) != n) kuvThrow<KUVEOFException_Impl>(kEndsEarly);
 }
 
-KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
-    // The magic: "KUV" and its zero byte. Nothing at all left is the end of the
-    // stream; anything else is a bad header.
-    unsigned char head[4];
-    int got = take(head, 4);
-    if (got <= 0) kuvThrow<KUVEOFException_Impl>("BinaryDataInput::JReadString(). EOF reached.");
-    if (got != 4 || std::memcmp(head, "KUV", 4) != 0) kuvThrow<KUVIOException_Impl>("Error reading KUV header.");
-    unsigned char idBytes[16];
-    field(idBytes, 16, "BinaryDataInput::JRead128(). EOF reached.");
-    JInt128 id = HashCode::fromBytes(idBytes);
-    field(head, 4, "BinaryDataInput::JRead32(). EOF reached.");
-    uint32_t type = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
+KUV_Impl* KUVBinaryInputStream_Impl::readRecord(int depth) {
+    JInt128 id;
+    uint32_t type;
+    uint64_t length = 0;
+    const uint8_t* p = ahead.data() + aheadPos;
+    if (aheadEnd - aheadPos >= 34) {   // the common case: the whole head read ahead
+        if (std::memcmp(p, "KUV", 4) != 0) {
+            aheadPos += 4;
+            position += 4;
+            kuvThrow<KUVIOException_Impl>("Error reading KUV header.");
+        }
+        id = HashCode::fromBytes(p + 4);
+        type = uint32_t(p[20]) | uint32_t(p[21]) << 8 | uint32_t(p[22]) << 16 | uint32_t(p[23]) << 24;
+        const size_t used = type == kBackReference ? 24 : 34;
+        for (int i = 33; i >= 26 && used == 34; --i) length = length << 8 | p[i];
+        aheadPos += used;
+        position += int64_t(used);
+    } else {
+        // The magic: "KUV" and its zero byte. Nothing at all left is the end of
+        // the stream; anything else is a bad header.
+        unsigned char head[4];
+        int got = take(head, 4);
+        if (got <= 0) kuvThrow<KUVEOFException_Impl>("BinaryDataInput::JReadString(). EOF reached.");
+        if (got != 4 || std::memcmp(head, "KUV", 4) != 0) kuvThrow<KUVIOException_Impl>("Error reading KUV header.");
+        unsigned char idBytes[16];
+        field(idBytes, 16, "BinaryDataInput::JRead128(). EOF reached.");
+        id = HashCode::fromBytes(idBytes);
+        field(head, 4, "BinaryDataInput::JRead32(). EOF reached.");
+        type = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
+        if (type != kBackReference) {
+            field(head, 2, "BinaryDataInput::JRead16(). EOF reached.");   // the version is not used
+            unsigned char lengthBytes[8];
+            field(lengthBytes, 8, "BinaryDataInput::JRead64(). EOF reached.");
+            for (int i = 7; i >= 0; --i) length = length << 8 | lengthBytes[i];
+        }
+    }
     if (type == kBackReference) {
         JObject* held = registry.find(id);
         if (!held) kuvThrow<KUVIOException_Impl>("Error in KUV hash code.");
-        KUV* v = kuvFromObject(held);
+        KUV_Impl* v = kuvImpl(kuvFromObject(held));
         v->addRef();
         return v;
     }
-    field(head, 2, "BinaryDataInput::JRead16(). EOF reached.");   // the version is not used
-    unsigned char lengthBytes[8];
-    field(lengthBytes, 8, "BinaryDataInput::JRead64(). EOF reached.");
-    uint64_t length = 0;
-    for (int i = 7; i >= 0; --i) length = length << 8 | lengthBytes[i];
     checkLength(length);
 
     JPointer<KUV_Impl> made;
@@ -381,16 +402,18 @@ KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
         break;
     }
     case KUV_TYPE_STRING: {
-        char* buf = static_cast<char*>(std::calloc(size_t(length) + 1, 1));
+        char small[256];   // most texts: no buffer of their own
+        char* buf = length < sizeof small ? small : static_cast<char*>(std::calloc(size_t(length) + 1, 1));
         if (!buf) kuvThrow<KUVOutOfMemoryException_Impl>("Out of memory!");
         try {
             readExact(buf, length);
+            buf[length] = 0;
+            made = new KUV_String_Impl(id, buf);
         } catch (...) {
-            std::free(buf);
+            if (buf != small) std::free(buf);
             throw;
         }
-        made = new KUV_String_Impl(id, buf);
-        std::free(buf);
+        if (buf != small) std::free(buf);
         break;
     }
     case KUV_TYPE_ARRAY:
@@ -408,12 +431,11 @@ KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
         std::string name;
         while (position < end) {
             if (a) {
-                JPointer<KUV_Impl> e(kuvImpl(readRecord(depth + 1)));
+                JPointer<KUV_Impl> e(readRecord(depth + 1));
                 a->appendVar(e.get());
             } else {
                 readName(name);
-                JPointer<KUV_Impl> v(kuvImpl(readRecord(depth + 1)));
-                s->addVar(name.c_str(), static_cast<KUV*>(v.get()));
+                s->adoptVar(std::move(name), readRecord(depth + 1));
             }
         }
         registry.put(id, kuvObject(made.get()));

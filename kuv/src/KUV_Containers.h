@@ -112,6 +112,11 @@ public:
     int countVars() override { return int(vars.size()); }
     void renameVar(const char* oldName, const char* newName) override;
 
+    // addVar (name, value) taking over the caller's count on value, which goes
+    // with the variable (or at once, when the name is refused or empty). A
+    // name after every name held, as a stream gives them, needs no search.
+    void adoptVar(std::string&& name, KUV_Impl* value);
+
     // Calls f(name, value) for every variable in table order (no copies made).
     template <class F>
     void forEachVar(F f) const {

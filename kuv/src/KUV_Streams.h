@@ -168,7 +168,7 @@ public:
 
 private:
     BinaryDataInput* data();   // the data input; throws after close
-    KUV* readRecord(int depth);
+    KUV_Impl* readRecord(int depth);   // a count for the caller
     void readExact(void* target, uint64_t n);
     void skipPayload(uint64_t n);
     void checkLength(uint64_t length);
