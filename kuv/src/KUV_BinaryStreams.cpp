@@ -78,7 +78,16 @@ void KUVStreamRegistry::index(size_t from) {
             __builtin_prefetch(&slots_[size_t(next) & mask]);
         }
         size_t i = size_t(h) & mask;
-        while (slots_[i]) i = (i + 1) & mask;
+        for (; slots_[i]; i = (i + 1) & mask) {
+            if ((slots_[i] ^ h) >> 32) continue;
+            Entry& earlier = entries_[size_t(uint32_t(slots_[i])) - 1];
+            if (earlier.id == entries_[k].id) {   // pushed twice: the later one holds
+                JObject* o = earlier.object;
+                earlier.object = nullptr;
+                o->release();
+                break;
+            }
+        }
         slots_[i] = slotOf(h, k);
     }
     indexed_ = end;
@@ -105,7 +114,8 @@ JObject* KUVStreamRegistry::lookUp(const JInt128& id, uint64_t h) {
 
 JObject* KUVStreamRegistry::find(const JInt128& id) {
     const uint64_t h = hashOf(id);
-    return maybeHeld(h) ? lookUp(id, h) : nullptr;
+    if (!filter_.empty() && !maybeHeld(h)) return nullptr;
+    return entries_.empty() ? nullptr : lookUp(id, h);
 }
 
 JObject* KUVStreamRegistry::findOrAdd(const JInt128& id, JObject* o) {
@@ -116,17 +126,9 @@ JObject* KUVStreamRegistry::findOrAdd(const JInt128& id, JObject* o) {
     return nullptr;
 }
 
-void KUVStreamRegistry::put(const JInt128& id, JObject* o) {
-    JObject* held = findOrAdd(id, o);
-    if (!held || held == o) return;
-    // Replaced in place: the new object's count comes first.
+void KUVStreamRegistry::push(const JInt128& id, JObject* o) {
+    entries_.push_back(Entry{id, o});
     o->addRef();
-    for (Entry& e : entries_)
-        if (e.object == held && e.id == id) {
-            e.object = o;
-            break;
-        }
-    held->release();
 }
 
 void KUVStreamRegistry::truncate(size_t n) {
@@ -136,7 +138,7 @@ void KUVStreamRegistry::truncate(size_t n) {
     const size_t ahead = 8;
     for (size_t k = n; k < end; ++k) {
         if (k + ahead < end) __builtin_prefetch(entries_[k + ahead].object);
-        entries_[k].object->release();
+        if (entries_[k].object) entries_[k].object->release();
     }
     entries_.resize(n);
     indexed_ = 0;
@@ -438,7 +440,7 @@ KUV_Impl* KUVBinaryInputStream_Impl::readRecord(int depth) {
                 s->adoptVar(std::move(name), readRecord(depth + 1));
             }
         }
-        registry.put(id, kuvObject(made.get()));
+        registry.push(id, kuvObject(made.get()));
         return made.detach();   // the creator's count goes to the caller
     }
     default: {   // memory blocks, and every code without a layout
@@ -448,7 +450,7 @@ KUV_Impl* KUVBinaryInputStream_Impl::readRecord(int depth) {
         break;
     }
     }
-    registry.put(id, kuvObject(made.get()));
+    registry.push(id, kuvObject(made.get()));
     return made.detach();
 }
 

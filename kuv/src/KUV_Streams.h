@@ -73,11 +73,12 @@ void kuvGiveSpare(std::vector<T>& v) {
 // The identities a binary stream has written or read in full, each with a
 // count on its object, kept until the stream goes (released in registration
 // order). Almost every identity a stream meets is new, and a table of a
-// hundred thousand of them lies in memory a cache miss apart: so a small bit
-// filter (16 bits an identity, four of them in one 64-byte line) answers
-// "new" for nearly all at the cost of a cache hit, and the table, 8-byte slots
-// indexing the entries, is brought up to date only when the filter is unsure,
-// a run of entries at a time with their slots loaded ahead.
+// hundred thousand of them lies in memory a cache miss apart: so the table,
+// 8-byte slots indexing the entries, is brought up to date only when it is
+// needed, a run of entries at a time with their slots loaded ahead. The writer
+// must know of every identity whether it was written: a small bit filter (16
+// bits an identity, four of them in one 64-byte line) answers "new" for nearly
+// all at the cost of a cache hit. The reader looks up only back-references.
 class KUVStreamRegistry {
 public:
     KUVStreamRegistry() {
@@ -98,12 +99,15 @@ public:
     }
 
     size_t size() const { return entries_.size(); }
-    JObject* find(const JInt128& id);
+    JObject* find(const JInt128& id);   // null when not held
     // The object held under id; else o is registered (a count of its own) and
     // the answer is null.
     JObject* findOrAdd(const JInt128& id, JObject* o);
-    // Registers o under id, in place of an object held under the same identity.
-    void put(const JInt128& id, JObject* o);
+    // Registers o under id (a count of its own) without a look-up: an object
+    // registered earlier under the same identity gives way to it (and loses
+    // the registry's count) when the table is next brought up to date, so a
+    // find answers the later one. Not to be mixed with findOrAdd.
+    void push(const JInt128& id, JObject* o);
     // Drops the entries after the first n.
     void truncate(size_t n);
     // Starts loading the filter line of id.
@@ -128,7 +132,7 @@ private:
     JObject* lookUp(const JInt128& id, uint64_t h);   // the table brought up to date first
     void index(size_t from);                            // slots for entries from `from` on
     void append(const JInt128& id, uint64_t h, JObject* o);
-    std::vector<Entry> entries_;
+    std::vector<Entry> entries_;     // an object given way is null
     std::vector<uint64_t> slots_;    // a power of two long, or empty
     size_t indexed_ = 0;             // entries with a slot
     std::vector<uint64_t> filter_;   // a power of two of lines, or empty

@@ -593,3 +593,28 @@ TEST(BinaryForm, VariedTreeWritesTheKnownBytesAndReadsBack) {
     DeleteKUV(back);
     DeleteKUV(tree);
 }
+
+// Two full records of one identity (two streams' output put together): a
+// back-reference after them stands for the later object, also when read from
+// inside a container, and the earlier object lives on with its reader.
+TEST(BinaryForm, BackReferenceAfterARepeatedIdentityIsTheLaterObject) {
+    td_test::TempDir dir;
+    Bytes backRef = {'K', 'U', 'V', 0};
+    append(backRef, kId);
+    le(backRef, 0x7FFFFFFF, 4);
+    Bytes b = record(kId, 1, {5, 0, 0, 0});
+    append(b, record(kId, 1, {6, 0, 0, 0}));
+    append(b, backRef);
+    append(b, record(Bytes(16, 0xCD), 7, backRef));
+    KUVBinaryInputStream* in = readerOf(dir, b);
+    KUV* first = in->readKuv();
+    KUV* second = in->readKuv();
+    KUV* again = in->readKuv();
+    KUV* holder = in->readKuv();
+    DeleteKUVInputStream(in);
+    EXPECT_EQ(first->asInt(), 5);
+    EXPECT_TRUE(again == second);
+    EXPECT_EQ(again->asInt(), 6);
+    EXPECT_TRUE(dynamic_cast<KUV_Array*>(holder)->getVar(0) == second);
+    for (KUV* v : {first, second, again, holder}) DeleteKUV(v);
+}
