@@ -508,7 +508,7 @@ void KUVBinaryOutputStream_Impl::writeKuv(KUV* value) {
     try {
         JInt128 id;
         value->getHashCode(&id);
-        writeRecord(value, id);
+        writeRecord(value, kuvObject(value), id);
     } catch (...) {
         used = 0;
         members.clear();
@@ -546,12 +546,19 @@ void KUVBinaryOutputStream_Impl::writeMembers(size_t first) {
         if (k + ahead < end) registry.prefetch(members[k + ahead].id);
         const Member m = members[k];   // the list grows under the nested writes
         if (m.name) putBytes(m.name->c_str(), m.name->size() + 1);
-        writeRecord(m.value, m.id);
+        writeRecord(m.value, m.self, m.id);
     }
     members.resize(first);
 }
 
-void KUVBinaryOutputStream_Impl::writeRecord(KUV* value, const JInt128& id) {
+void KUVBinaryOutputStream_Impl::gather(KUV* value, const std::string* name) {
+    JObject* self = kuvObject(value);
+    members.push_back(Member{value, self, name, JInt128()});
+    if (self) members.back().id = self->identity();
+    else if (value) value->getHashCode(&members.back().id);
+}
+
+void KUVBinaryOutputStream_Impl::writeRecord(KUV* value, JObject* self, const JInt128& id) {
     if (!value) noLayout();   // a struct member without a value
     // magic 4, identity 16, type 4; version 2 and length 8 for a full record
     uint8_t* head = room(34);
@@ -564,7 +571,6 @@ void KUVBinaryOutputStream_Impl::writeRecord(KUV* value, const JInt128& id) {
     // Values of the library are registered; another implementation's value is
     // only looked up, so it is written in full each time unless its identity
     // is one written before.
-    JObject* self = kuvObject(value);
     if (self ? registry.findOrAdd(id, self) != nullptr : registry.find(id) != nullptr) {   // a back-reference
         putLE(head + 20, kBackReference, 4);
         used -= 10;
@@ -608,14 +614,19 @@ void KUVBinaryOutputStream_Impl::writeRecord(KUV* value, const JInt128& id) {
         break;
     }
     case KUV_TYPE_ARRAY: {
-        auto* a = kuvAs<KUV_Array_Impl, KUV_Array>(value);
         const size_t first = members.size();
-        const int count = a->countVars();
-        for (int i = 0; i < count; ++i) {
-            KUV* v = a->getVar(i);
-            if (!v) noLayout();
-            members.push_back(Member{v, nullptr, JInt128()});
-            v->getHashCode(&members.back().id);
+        if (auto* impl = kuvCachedCast<KUV_Array_Impl>(value)) {   // the library's own: its elements as held
+            impl->forEachElement([&](JObject* o) {
+                members.push_back(Member{kuvFromObject(o), o, nullptr, o->identity()});
+            });
+        } else {
+            auto* a = kuvAs<KUV_Array_Impl, KUV_Array>(value);
+            const int count = a->countVars();
+            for (int i = 0; i < count; ++i) {
+                KUV* v = a->getVar(i);
+                if (!v) noLayout();
+                gather(v, nullptr);
+            }
         }
         writeMembers(first);
         length = used - lengthAt - 8;
@@ -623,17 +634,13 @@ void KUVBinaryOutputStream_Impl::writeRecord(KUV* value, const JInt128& id) {
     }
     default: {   // a struct
         const size_t first = members.size();
-        auto gather = [&](const std::string& n, KUV* v) {
-            members.push_back(Member{v, &n, JInt128()});
-            if (v) v->getHashCode(&members.back().id);
-        };
         if (auto* impl = kuvCachedCast<KUV_Struct_Impl>(value)) {
-            impl->forEachVar(gather);
+            impl->forEachVar([&](const std::string& n, KUV* v) { gather(v, &n); });
             writeMembers(first);
         } else {
             auto* s = kuvAs<KUV_Struct_Impl, KUV_Struct>(value);
             const std::vector<std::string> names = namesOf(s);   // kept while its members are written
-            for (const std::string& n : names) gather(n, s->getVar(n.c_str()));
+            for (const std::string& n : names) gather(s->getVar(n.c_str()), &n);
             writeMembers(first);
         }
         length = used - lengthAt - 8;

@@ -61,6 +61,14 @@ public:
     int countVars() override { return elements->size(); }
     void removeAllVars() override;
 
+    // Calls f(element) for every element in order, as the base library's
+    // objects (no copies, no counts).
+    template <class F>
+    void forEachElement(F f) const {
+        JObject* const* e = elements->elementsInPlace();
+        for (int i = 0, n = elements->size(); i < n; ++i) f(e[i]);
+    }
+
 private:
     void setFrom(int index, KUV* temporary);   // hands a new value to setVar and releases it
     int appendFrom(KUV* temporary);

@@ -218,7 +218,7 @@ public:
 
 private:
     BinaryDataOutput* data();
-    void writeRecord(KUV* value, const JInt128& id);
+    void writeRecord(KUV* value, JObject* self, const JInt128& id);
     void writeMembers(size_t first);
     uint8_t* room(size_t n);   // n bytes more at the end of the record
     void putBytes(const void* p, size_t n) {
@@ -231,9 +231,11 @@ private:
     // loaded a few members ahead of their records.
     struct Member {
         KUV* value;
+        JObject* self;             // the library's object under value, or null
         const std::string* name;   // null in an array
         JInt128 id;
     };
+    void gather(KUV* value, const std::string* name);
     std::vector<Member> members;
     JPointer<BinaryDataOutput> out;
     KUVStreamRegistry registry;
