@@ -79,7 +79,7 @@ double best(const std::function<void()>& f) {
 }
 
 void report(const char* what, double s, double bytes, int values) {
-    std::printf("%-22s %8.3f s  %9.2f MB/s  %12.0f values/s\n", what, s, bytes / s / 1e6, values / s);
+    std::printf("%-22s %9.4f s  %9.2f MB/s  %12.0f values/s\n", what, s, bytes / s / 1e6, values / s);
 }
 }  // namespace
 

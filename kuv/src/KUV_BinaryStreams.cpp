@@ -95,8 +95,9 @@ void KUVStreamRegistry::index(size_t from) {
 
 JObject* KUVStreamRegistry::lookUp(const JInt128& id, uint64_t h) {
     if (entries_.size() * 2 > slots_.size()) {   // at most half the slots in use
+        // Four times as many at each step: fewer rebuilds of the whole table.
         size_t n = slots_.empty() ? 64 : slots_.size();
-        while (entries_.size() * 2 > n) n *= 2;
+        while (entries_.size() * 2 > n) n *= 4;
         slots_.assign(n, 0);
         indexed_ = 0;
     }
@@ -531,6 +532,13 @@ uint8_t* KUVBinaryOutputStream_Impl::room(size_t n) {
 
 namespace {
 inline void putLE(uint8_t* p, uint64_t v, int n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (n == 8) return std::memcpy(p, &v, 8), void();
+    if (n == 4) {
+        const uint32_t w = uint32_t(v);
+        return std::memcpy(p, &w, 4), void();
+    }
+#endif
     for (int i = 0; i < n; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 [[noreturn]] void noLayout() { kuvThrow<KUVIOException_Impl>("General KUV exception."); }
