@@ -3,7 +3,9 @@
 #pragma once
 #include "JFileStream.h"
 #include "KUVException_Impl.h"
+#include <atomic>
 #include <cstring>
+#include <new>
 #include "KUV_Meta.h"
 #include "StreamTokenizer.h"
 
@@ -48,26 +50,32 @@ public:
     int getRefCount() override { return 1; }
 };
 
-// Working memory handed from one binary stream to the next on the same
-// thread: a tree written or read on fresh streams one after another neither
-// grows its arrays again nor faults in new pages each time. Arrays above a few
-// megabytes go back to the heap.
-// One spare per kind of array (the tag tells apart arrays of one type).
+// Working memory handed from one binary stream to the next: a tree written or
+// read on fresh streams one after another neither grows its arrays again nor
+// faults in new pages each time. One spare per kind of array (the tag tells
+// apart arrays of one type), taken and given back whole, so streams on other
+// threads at the same time simply find none; arrays above a few megabytes go
+// back to the heap.
 template <int Tag, class T>
-std::vector<T>& kuvSpareArray() {
-    thread_local std::vector<T> spare;
-    return spare;
+std::atomic<std::vector<T>*>& kuvSpareSlot() {
+    static std::atomic<std::vector<T>*> slot{nullptr};
+    return slot;
 }
 template <int Tag, class T>
 void kuvTakeSpare(std::vector<T>& v) {
-    std::vector<T>& spare = kuvSpareArray<Tag, T>();
-    if (spare.capacity() > v.capacity()) v.swap(spare);
+    std::vector<T>* spare = kuvSpareSlot<Tag, T>().exchange(nullptr);
+    if (!spare) return;
+    if (spare->capacity() > v.capacity()) v.swap(*spare);
+    delete spare;
 }
 template <int Tag, class T>
 void kuvGiveSpare(std::vector<T>& v) {
     const size_t keep = 16u << 20;
-    std::vector<T>& spare = kuvSpareArray<Tag, T>();
-    if (v.capacity() * sizeof(T) <= keep && v.capacity() > spare.capacity()) v.swap(spare);
+    if (v.capacity() == 0 || v.capacity() * sizeof(T) > keep) return;
+    auto* spare = new (std::nothrow) std::vector<T>();
+    if (!spare) return;
+    spare->swap(v);
+    delete kuvSpareSlot<Tag, T>().exchange(spare);
 }
 
 // The identities a binary stream has written or read in full, each with a

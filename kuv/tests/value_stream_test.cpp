@@ -618,3 +618,32 @@ TEST(BinaryForm, BackReferenceAfterARepeatedIdentityIsTheLaterObject) {
     EXPECT_TRUE(dynamic_cast<KUV_Array*>(holder)->getVar(0) == second);
     for (KUV* v : {first, second, again, holder}) DeleteKUV(v);
 }
+
+// A write refused part way through a tree registers nothing: the members it
+// had reached are written in full by the next write, and a value written
+// before stays a back-reference.
+TEST(BinaryForm, RefusedWriteLeavesNothingRegistered) {
+    td_test::TempDir dir;
+    Held<KUV> before(CreateKUVInt(1));
+    Held<KUV> member(CreateKUVInt(2));
+    Held<KUV_Array> inner(CreateKUVArray());
+    inner->appendVar(member.get());
+    Held<KUV_Struct> bad(CreateKUVStruct());
+    bad->addVar("a", static_cast<KUV*>(inner.get()));
+    bad->addVar("b", static_cast<KUV*>(before.get()));
+    bad->addVar("c", static_cast<KUV*>(nullptr));
+    Bytes b = written(dir, [&](KUVBinaryOutputStream* o) {
+        o->writeKuv(before.get());
+        EXPECT_EQ(kuvThrown<KUVIOException>([&] { o->writeKuv(bad.get()); }), "General KUV exception.");
+        EXPECT_EQ(o->tell(), 38);
+        o->writeKuv(inner.get());
+        o->writeKuv(before.get());
+    });
+    // the Int, the array holding the member in full, the Int's back-reference
+    ASSERT_EQ(b.size(), size_t(38 + 34 + 38 + 24));
+    Bytes memberHead = {'K', 'U', 'V', 0};
+    append(memberHead, idBytes(member.get()));
+    le(memberHead, 1, 4);
+    EXPECT_EQ(Bytes(b.begin() + 38 + 34, b.begin() + 38 + 34 + 24), memberHead);
+    EXPECT_EQ(Bytes(b.end() - 4, b.end()), (Bytes{0xFF, 0xFF, 0xFF, 0x7F}));
+}
