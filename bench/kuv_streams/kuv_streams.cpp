@@ -2,7 +2,8 @@
 // doubles, strings and arrays) in the binary and the text value forms to and
 // from a file, beside the same tree encoded and decoded as CBOR by the JSON
 // library, in memory and through a file like ours. Best of 15 each; the ratios
-// ours / CBOR through a file (aim: the binary form within 2x).
+// ours / CBOR through a file (aim: the binary form within 2x); beside them the
+// plain write of the binary form's bytes, the floor of our write.
 #include "KUV.h"
 #include <nlohmann/json.hpp>
 #include <chrono>
@@ -167,11 +168,24 @@ int main(int argc, char** argv) {
         jb = nlohmann::json::from_cbor(bytes);
     });
 
+    // The floor of the binary write: the same bytes written to a file in one block.
+    std::vector<char> binImage;
+    {
+        std::ifstream f(bin, std::ios::binary);
+        binImage.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    const std::string rawPath = (dir / "raw.kuv").string();
+    const double rawWrite = best([&] {
+        std::ofstream f(rawPath, std::ios::binary | std::ios::trunc);
+        f.write(binImage.data(), std::streamsize(binImage.size()));
+    });
+
     std::printf("binary form %.0f bytes, text form %.0f bytes, CBOR %zu bytes\n", binBytes, txtBytes, cbor.size());
     report("binary write", binWrite, binBytes, values);
     report("binary read", binRead, binBytes, values);
     report("text write", txtWrite, txtBytes, values);
     report("text read", txtRead, txtBytes, values);
+    report("binary bytes to file", rawWrite, binBytes, values);
     report("CBOR encode", cborEncode, double(cbor.size()), values);
     report("CBOR decode", cborDecode, double(cbor.size()), values);
     report("CBOR encode + file", cborWrite, double(cbor.size()), values);
