@@ -571,7 +571,7 @@ TEST(BinaryForm, VariedTreeWritesTheKnownBytesAndReadsBack) {
         o->writeKuv(tail.get());
     });
     EXPECT_EQ(b.size(), 184180u);
-    EXPECT_EQ(fnv1a(b), 13358561660870608517ull);   // as written before the writer was made faster
+    EXPECT_EQ(fnv1a(b), 13358561660870608517ull);   // the bytes of the field-by-field writer
 
     KUVBinaryInputStream* in = readerOf(dir, b);
     KUV* back = in->readKuv();
