@@ -1,8 +1,9 @@
 // Writes and reads back a tree of about 100,000 values (structs of ints,
 // doubles, strings and arrays) in the binary and the text value forms to and
 // from a file, beside the same tree encoded and decoded as CBOR by the JSON
-// library, in memory and through a file like ours. Best of 5 each; the ratios
-// ours / CBOR through a file (aim: the binary form within 2x).
+// library, in memory and through a file like ours. Best of 15 each; the ratios
+// ours / CBOR through a file (aim: the binary form within 2x); beside them the
+// plain write of the binary form's bytes, the floor of our write.
 #include "KUV.h"
 #include <nlohmann/json.hpp>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -66,10 +68,10 @@ nlohmann::json toJson(KUV* v) {
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-// The best of five runs of f, in seconds.
+// The best of fifteen runs of f, in seconds.
 double best(const std::function<void()>& f) {
     double b = 1e300;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 15; ++i) {
         auto t = Clock::now();
         f();
         b = std::min(b, seconds(t, Clock::now()));
@@ -78,11 +80,11 @@ double best(const std::function<void()>& f) {
 }
 
 void report(const char* what, double s, double bytes, int values) {
-    std::printf("%-22s %8.3f s  %9.2f MB/s  %12.0f values/s\n", what, s, bytes / s / 1e6, values / s);
+    std::printf("%-22s %9.4f s  %9.2f MB/s  %12.0f values/s\n", what, s, bytes / s / 1e6, values / s);
 }
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     const int records = 11111;
     int values = 0;
     KUV_Array* tree = makeTree(records, values);
@@ -90,6 +92,36 @@ int main() {
     std::filesystem::create_directories(dir);
     std::string bin = (dir / "tree.kuv").string(), txt = (dir / "tree.txt").string();
     std::printf("tree: %d values (%d structs of 2 ints, a double, a string and an array of 3 ints)\n", values, records);
+
+    // "--repeat binary-write|binary-read|text-read N": that step alone, N times
+    // (for a profiler).
+    if (argc == 4 && std::string(argv[1]) == "--repeat") {
+        const std::string what = argv[2];
+        const int n = std::atoi(argv[3]);
+        {
+            KUVBinaryOutputStream* bo = CreateKUVBinaryOutputStream(bin.c_str());
+            bo->writeKuv(tree);
+            DeleteKUVOutputStream(bo);
+            KUVTextOutputStream* to = CreateKUVTextOutputStream(txt.c_str(), false);
+            to->writeKuv(tree);
+            DeleteKUVOutputStream(to);
+        }
+        for (int i = 0; i < n; ++i) {
+            if (what == "binary-write") {
+                KUVBinaryOutputStream* bo = CreateKUVBinaryOutputStream(bin.c_str());
+                bo->writeKuv(tree);
+                DeleteKUVOutputStream(bo);
+            } else {
+                KUVInputStream* in = what == "binary-read" ? static_cast<KUVInputStream*>(CreateKUVBinaryInputStream(bin.c_str()))
+                                                           : static_cast<KUVInputStream*>(CreateKUVTextInputStream(txt.c_str()));
+                DeleteKUV(in->readKuv());
+                DeleteKUVInputStream(in);
+            }
+        }
+        DeleteKUV(tree);
+        std::filesystem::remove_all(dir);
+        return 0;
+    }
 
     KUV* binBack = nullptr;
     const double binWrite = best([&] {
@@ -136,11 +168,24 @@ int main() {
         jb = nlohmann::json::from_cbor(bytes);
     });
 
+    // The floor of the binary write: the same bytes written to a file in one block.
+    std::vector<char> binImage;
+    {
+        std::ifstream f(bin, std::ios::binary);
+        binImage.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    const std::string rawPath = (dir / "raw.kuv").string();
+    const double rawWrite = best([&] {
+        std::ofstream f(rawPath, std::ios::binary | std::ios::trunc);
+        f.write(binImage.data(), std::streamsize(binImage.size()));
+    });
+
     std::printf("binary form %.0f bytes, text form %.0f bytes, CBOR %zu bytes\n", binBytes, txtBytes, cbor.size());
     report("binary write", binWrite, binBytes, values);
     report("binary read", binRead, binBytes, values);
     report("text write", txtWrite, txtBytes, values);
     report("text read", txtRead, txtBytes, values);
+    report("binary bytes to file", rawWrite, binBytes, values);
     report("CBOR encode", cborEncode, double(cbor.size()), values);
     report("CBOR decode", cborDecode, double(cbor.size()), values);
     report("CBOR encode + file", cborWrite, double(cbor.size()), values);

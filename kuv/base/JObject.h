@@ -21,6 +21,8 @@ public:
     virtual int getRefCount();
 
     void addRef() { ++refCount; }
+    // The identity as held, without a call through the table.
+    const HashCode& identity() const { return hashCode; }
     // Drops one count; deletes the object when the count reaches 0. Below 1 it does nothing.
     void release();
     static bool equals(JObject* a, JObject* b);

@@ -36,6 +36,8 @@ public:
     virtual void addElement(JObject* o);
     virtual bool removeElement(JObject* o);
     virtual void removeAllElements();
+    // The elements in order, borrowed: valid until the vector next changes.
+    JObject* const* elementsInPlace() const { return elementData; }
 
     class JVectorEnumerator : public virtual JEnumeration {
     public:

@@ -329,9 +329,18 @@ StreamTokenizer::StreamTokenizer(JInputStream* in) : machines(new JVector(10, 0)
     input.share(in);
 }
 
-void StreamTokenizer::addMachine(TokenizerFSM* m) { machines->addElement(m); }
+void StreamTokenizer::addMachine(TokenizerFSM* m) {
+    if (!m) return;
+    machines->addElement(m);
+    fsms.push_back(m);
+}
 
-void StreamTokenizer::removeMachine(TokenizerFSM* m) { machines->removeElement(m); }
+void StreamTokenizer::removeMachine(TokenizerFSM* m) {
+    int i = machines->indexOf(m);
+    if (i < 0) return;
+    machines->removeElementAt(i);
+    fsms.erase(fsms.begin() + i);
+}
 
 void StreamTokenizer::addStandardMachines() {
     JPointer<TokenizerFSM> list[] = {new CommentFSM(), new NewlineFSM(), new NumberFSM(),
@@ -341,18 +350,18 @@ void StreamTokenizer::addStandardMachines() {
 
 int StreamTokenizer::nextToken() {
     value.release();
-    JPointer<JVector> candidates(new JVector(machines.get()));
-    for (int i = 0; i < candidates->size(); ++i)
-        dynamic_cast<TokenizerFSM*>(candidates->elementAtRef(i))->reset();
+    // The machines are held by their list, which nothing changes during a token.
+    candidates.assign(fsms.begin(), fsms.end());
+    for (TokenizerFSM* m : candidates) m->reset();
     tokenStart = int32_t(input->JTell());
     int c = 0;
-    while (candidates->size() > 0) {
+    while (!candidates.empty()) {
         c = input->JRead();
-        for (int i = 0; i < candidates->size();) {
-            TokenizerFSM* m = dynamic_cast<TokenizerFSM*>(candidates->elementAtRef(i));
+        for (size_t i = 0; i < candidates.size();) {
+            TokenizerFSM* m = candidates[i];
             int r = m->accept(c);
             if (r == TokenizerFSM::Reject) {
-                candidates->removeElementAt(i);
+                candidates.erase(candidates.begin() + std::ptrdiff_t(i));
                 continue;
             }
             if (r == TokenizerFSM::Accept) {

@@ -5,6 +5,7 @@
 #include "JStream.h"
 #include "JString.h"
 #include "JVector.h"
+#include <vector>
 
 class TokenizerFSM : public virtual JObject {
 public:
@@ -135,6 +136,8 @@ public:
 private:
     JPointer<JInputStream> input;
     JPointer<JVector> machines;
+    std::vector<TokenizerFSM*> fsms;         // the machines in list order, as machines (held by the list)
+    std::vector<TokenizerFSM*> candidates;   // the machines still in the running for a token
     JPointer<JObject> value;
     int32_t tokenStart;
 };

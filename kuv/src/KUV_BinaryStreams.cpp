@@ -1,5 +1,6 @@
 #include "KUV_Scalars.h"
 #include "KUV_Streams.h"
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -27,15 +28,141 @@ std::vector<std::string> namesOf(KUV_Struct* s) {
 }
 }  // namespace
 
+// ---- identity registry ----
+
+bool KUVStreamRegistry::maybeHeld(uint64_t h) const {
+    if (filter_.empty()) return false;
+    const uint64_t* line = &filter_[lineOf(h)];
+    for (int k = 0; k < 4; ++k) {
+        const unsigned bit = unsigned(h >> (28 + 9 * k)) & 511u;
+        if (!(line[bit >> 6] >> (bit & 63) & 1)) return false;
+    }
+    return true;
+}
+
+void KUVStreamRegistry::mark(uint64_t h) {
+    uint64_t* line = &filter_[lineOf(h)];
+    for (int k = 0; k < 4; ++k) {
+        const unsigned bit = unsigned(h >> (28 + 9 * k)) & 511u;
+        line[bit >> 6] |= uint64_t(1) << (bit & 63);
+    }
+}
+
+void KUVStreamRegistry::refilter(size_t lines) {
+    filter_.assign(lines * 8, 0);
+    for (const Entry& e : entries_) mark(hashOf(e.id));
+}
+
+void KUVStreamRegistry::append(const JInt128& id, uint64_t h, JObject* o) {
+    // 16 filter bits an entry: a line of 512 bits holds 32.
+    if ((entries_.size() + 1) * 16 > filter_.size() * 64) refilter(filter_.empty() ? 8 : filter_.size() / 4);
+    entries_.push_back(Entry{id, o});
+    o->addRef();
+    mark(h);
+}
+
+void KUVStreamRegistry::index(size_t from) {
+    const size_t mask = slots_.size() - 1;
+    const size_t end = entries_.size();
+    const size_t ahead = 8;
+    uint64_t hashes[ahead];
+    for (size_t k = from; k < end && k < from + ahead; ++k) {
+        hashes[k % ahead] = hashOf(entries_[k].id);
+        __builtin_prefetch(&slots_[size_t(hashes[k % ahead]) & mask]);
+    }
+    for (size_t k = from; k < end; ++k) {
+        const uint64_t h = hashes[k % ahead];
+        if (k + ahead < end) {
+            uint64_t& next = hashes[(k + ahead) % ahead];
+            next = hashOf(entries_[k + ahead].id);
+            __builtin_prefetch(&slots_[size_t(next) & mask]);
+        }
+        size_t i = size_t(h) & mask;
+        for (; slots_[i]; i = (i + 1) & mask) {
+            if ((slots_[i] ^ h) >> 32) continue;
+            Entry& earlier = entries_[size_t(uint32_t(slots_[i])) - 1];
+            if (earlier.id == entries_[k].id) {   // pushed twice: the later one holds
+                JObject* o = earlier.object;
+                earlier.object = nullptr;
+                o->release();
+                break;
+            }
+        }
+        slots_[i] = slotOf(h, k);
+    }
+    indexed_ = end;
+}
+
+JObject* KUVStreamRegistry::lookUp(const JInt128& id, uint64_t h) {
+    if (entries_.size() * 2 > slots_.size()) {   // at most half the slots in use
+        // Four times as many at each step: fewer rebuilds of the whole table.
+        size_t n = slots_.empty() ? 64 : slots_.size();
+        while (entries_.size() * 2 > n) n *= 4;
+        slots_.assign(n, 0);
+        indexed_ = 0;
+    }
+    if (indexed_ < entries_.size()) index(indexed_);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+        const uint64_t s = slots_[i];
+        if (!s) return nullptr;
+        if ((s ^ h) >> 32 == 0) {
+            const Entry& e = entries_[size_t(uint32_t(s)) - 1];
+            if (e.id == id) return e.object;
+        }
+    }
+}
+
+JObject* KUVStreamRegistry::find(const JInt128& id) {
+    const uint64_t h = hashOf(id);
+    if (!filter_.empty() && !maybeHeld(h)) return nullptr;
+    return entries_.empty() ? nullptr : lookUp(id, h);
+}
+
+JObject* KUVStreamRegistry::findOrAdd(const JInt128& id, JObject* o) {
+    const uint64_t h = hashOf(id);
+    if (maybeHeld(h))
+        if (JObject* held = lookUp(id, h)) return held;
+    append(id, h, o);
+    return nullptr;
+}
+
+void KUVStreamRegistry::push(const JInt128& id, JObject* o) {
+    entries_.push_back(Entry{id, o});
+    o->addRef();
+}
+
+void KUVStreamRegistry::truncate(size_t n) {
+    const size_t end = entries_.size();
+    if (n >= end) return;
+    // The objects lie all over the heap: their counts are loaded a few ahead.
+    const size_t ahead = 8;
+    for (size_t k = n; k < end; ++k) {
+        if (k + ahead < end) __builtin_prefetch(entries_[k + ahead].object);
+        if (entries_[k].object) entries_[k].object->release();
+    }
+    entries_.resize(n);
+    indexed_ = 0;
+    if (n == 0) {
+        slots_.clear();
+        filter_.clear();
+    } else {
+        std::fill(slots_.begin(), slots_.end(), 0);
+        refilter(filter_.size() / 8);
+    }
+}
+
 // ---- binary input ----
 
 KUVBinaryInputStream_Impl::KUVBinaryInputStream_Impl(JInputStream* file)
-    : in(new BinaryDataInput(file, 1)), source(file), registry(new KUV_Manager_Impl()) {
+    : in(new BinaryDataInput(file, 1)), source(file) {
+    kuvTakeSpare<5>(ahead);
     in->setByteOrder(1);
 }
 
 KUVBinaryInputStream_Impl::~KUVBinaryInputStream_Impl() {
-    registry.release();
+    kuvGiveSpare<5>(ahead);
+    registry.truncate(0);
     in.release();
 }
 
@@ -205,27 +332,49 @@ void KUVBinaryInputStream_Impl::skipPayload(uint64_t n) {
     if (uint64_t(skipped < 0 ? 0 : skipped) != n) kuvThrow<KUVEOFException_Impl>(kEndsEarly);
 }
 
-KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
-    // The magic: "KUV" and its zero byte. Nothing at all left is the end of the
-    // stream; anything else is a bad header.
-    unsigned char head[4];
-    int got = take(head, 4);
-    if (got <= 0) kuvThrow<KUVEOFException_Impl>("BinaryDataInput::JReadString(). EOF reached.");
-    if (got != 4 || std::memcmp(head, "KUV", 4) != 0) kuvThrow<KUVIOException_Impl>("Error reading KUV header.");
-    unsigned char idBytes[16];
-    field(idBytes, 16, "BinaryDataInput::JRead128(). EOF reached.");
-    JInt128 id = HashCode::fromBytes(idBytes);
-    field(head, 4, "BinaryDataInput::JRead32(). EOF reached.");
-    uint32_t type = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
-    if (type == kBackReference) {
-        if (!registry->containsKuv(id)) kuvThrow<KUVIOException_Impl>("Error in KUV hash code.");
-        return registry->getKuv(id);
-    }
-    field(head, 2, "BinaryDataInput::JRead16(). EOF reached.");   // the version is not used
-    unsigned char lengthBytes[8];
-    field(lengthBytes, 8, "BinaryDataInput::JRead64(). EOF reached.");
+KUV_Impl* KUVBinaryInputStream_Impl::readRecord(int depth) {
+    JInt128 id;
+    uint32_t type;
     uint64_t length = 0;
-    for (int i = 7; i >= 0; --i) length = length << 8 | lengthBytes[i];
+    const uint8_t* p = ahead.data() + aheadPos;
+    if (aheadEnd - aheadPos >= 34) {   // the common case: the whole head read ahead
+        if (std::memcmp(p, "KUV", 4) != 0) {
+            aheadPos += 4;
+            position += 4;
+            kuvThrow<KUVIOException_Impl>("Error reading KUV header.");
+        }
+        id = HashCode::fromBytes(p + 4);
+        type = uint32_t(p[20]) | uint32_t(p[21]) << 8 | uint32_t(p[22]) << 16 | uint32_t(p[23]) << 24;
+        const size_t used = type == kBackReference ? 24 : 34;
+        for (int i = 33; i >= 26 && used == 34; --i) length = length << 8 | p[i];
+        aheadPos += used;
+        position += int64_t(used);
+    } else {
+        // The magic: "KUV" and its zero byte. Nothing at all left is the end of
+        // the stream; anything else is a bad header.
+        unsigned char head[4];
+        int got = take(head, 4);
+        if (got <= 0) kuvThrow<KUVEOFException_Impl>("BinaryDataInput::JReadString(). EOF reached.");
+        if (got != 4 || std::memcmp(head, "KUV", 4) != 0) kuvThrow<KUVIOException_Impl>("Error reading KUV header.");
+        unsigned char idBytes[16];
+        field(idBytes, 16, "BinaryDataInput::JRead128(). EOF reached.");
+        id = HashCode::fromBytes(idBytes);
+        field(head, 4, "BinaryDataInput::JRead32(). EOF reached.");
+        type = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
+        if (type != kBackReference) {
+            field(head, 2, "BinaryDataInput::JRead16(). EOF reached.");   // the version is not used
+            unsigned char lengthBytes[8];
+            field(lengthBytes, 8, "BinaryDataInput::JRead64(). EOF reached.");
+            for (int i = 7; i >= 0; --i) length = length << 8 | lengthBytes[i];
+        }
+    }
+    if (type == kBackReference) {
+        JObject* held = registry.find(id);
+        if (!held) kuvThrow<KUVIOException_Impl>("Error in KUV hash code.");
+        KUV_Impl* v = kuvImpl(kuvFromObject(held));
+        v->addRef();
+        return v;
+    }
     checkLength(length);
 
     JPointer<KUV_Impl> made;
@@ -256,16 +405,18 @@ KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
         break;
     }
     case KUV_TYPE_STRING: {
-        char* buf = static_cast<char*>(std::calloc(size_t(length) + 1, 1));
+        char small[256];   // most texts: no buffer of their own
+        char* buf = length < sizeof small ? small : static_cast<char*>(std::calloc(size_t(length) + 1, 1));
         if (!buf) kuvThrow<KUVOutOfMemoryException_Impl>("Out of memory!");
         try {
             readExact(buf, length);
+            buf[length] = 0;
+            made = new KUV_String_Impl(id, buf);
         } catch (...) {
-            std::free(buf);
+            if (buf != small) std::free(buf);
             throw;
         }
-        made = new KUV_String_Impl(id, buf);
-        std::free(buf);
+        if (buf != small) std::free(buf);
         break;
     }
     case KUV_TYPE_ARRAY:
@@ -283,15 +434,14 @@ KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
         std::string name;
         while (position < end) {
             if (a) {
-                JPointer<KUV_Impl> e(kuvImpl(readRecord(depth + 1)));
+                JPointer<KUV_Impl> e(readRecord(depth + 1));
                 a->appendVar(e.get());
             } else {
                 readName(name);
-                JPointer<KUV_Impl> v(kuvImpl(readRecord(depth + 1)));
-                s->addVar(name.c_str(), static_cast<KUV*>(v.get()));
+                s->adoptVar(std::move(name), readRecord(depth + 1));
             }
         }
-        registry->addKuv(made.get());
+        registry.push(id, kuvObject(made.get()));
         return made.detach();   // the creator's count goes to the caller
     }
     default: {   // memory blocks, and every code without a layout
@@ -301,19 +451,21 @@ KUV* KUVBinaryInputStream_Impl::readRecord(int depth) {
         break;
     }
     }
-    registry->addKuv(made.get());
+    registry.push(id, kuvObject(made.get()));
     return made.detach();
 }
 
 // ---- binary output ----
 
 KUVBinaryOutputStream_Impl::KUVBinaryOutputStream_Impl(JOutputStream* file)
-    : out(new BinaryDataOutput(file, 1)), registry(new KUV_Manager_Impl()) {
+    : out(new BinaryDataOutput(file, 1)) {
+    kuvTakeSpare<4>(buffer);   // its size is its capacity: only `used` counts
     out->setByteOrder(1);
 }
 
 KUVBinaryOutputStream_Impl::~KUVBinaryOutputStream_Impl() {
-    registry.release();
+    kuvGiveSpare<4>(buffer);
+    registry.truncate(0);
     out.release();
 }
 
@@ -344,132 +496,164 @@ void KUVBinaryOutputStream_Impl::writeInt128(JInt128 v) { kuvConvertIO([&] { dat
 void KUVBinaryOutputStream_Impl::writeString(const char* t) { kuvConvertIO([&] { data()->JWriteString(t); }); }
 void KUVBinaryOutputStream_Impl::writeDouble(double v) { kuvConvertIO([&] { data()->JWriteDouble(v); }); }
 
-// The whole tree is checked before a byte is written: every value must have a
-// layout and every struct member a value.
-void KUVBinaryOutputStream_Impl::check(KUV* value, std::unordered_set<JInt128, KUVIdHash>& seen) {
-    // Only values already written or seen are back-references, and those all
-    // have a layout: a value without one is refused whether or not it recurs.
-    int type = value->getType();
-    if (!writable(type)) kuvThrow<KUVIOException_Impl>("General KUV exception.");
-    if (type != KUV_TYPE_ARRAY && type != KUV_TYPE_STRUCT) return;
-    JInt128 id;
-    value->getHashCode(&id);
-    if (registry->containsKuv(id) || !seen.insert(id).second) return;   // a back-reference
-    if (type == KUV_TYPE_ARRAY) {
-        auto* a = kuvAs<KUV_Array_Impl, KUV_Array>(value);
-        for (int i = 0; i < a->countVars(); ++i) check(a->getVar(i), seen);
-    } else {
-        auto* s = kuvAs<KUV_Struct_Impl, KUV_Struct>(value);
-        if (auto* impl = kuvCachedCast<KUV_Struct_Impl>(value)) {   // the library's own: its table, no look-ups
-            impl->forEachVar([&](const std::string&, KUV* v) {
-                if (!v) kuvThrow<KUVIOException_Impl>("General KUV exception.");
-                check(v, seen);
-            });
-            return;
-        }
-        for (const std::string& n : namesOf(s)) {
-            KUV* v = s->getVar(n.c_str());
-            if (!v) kuvThrow<KUVIOException_Impl>("General KUV exception.");
-            check(v, seen);
-        }
-    }
-}
-
+// The record is made in memory, lengths filled in there, and handed on in one
+// block: the bytes are those of writing field by field and seeking back. A
+// value without a layout, or a struct member without a value, found anywhere in
+// the tree leaves the stream as it was: nothing written, nothing registered.
 void KUVBinaryOutputStream_Impl::writeKuv(KUV* value) {
     if (!value) return;
     data();
-    std::unordered_set<JInt128, KUVIdHash> seen;
-    check(value, seen);
-    // The record is made in memory, lengths filled in there, and handed on in
-    // one block: the bytes are those of writing field by field and seeking back.
-    buffer.clear();
-    writeRecord(value);
+    const size_t registered = registry.size();
+    used = 0;
+    members.clear();
+    try {
+        JInt128 id;
+        value->getHashCode(&id);
+        writeRecord(value, kuvObject(value), id);
+    } catch (...) {
+        used = 0;
+        members.clear();
+        registry.truncate(registered);
+        throw;
+    }
+    const size_t n = used;
+    used = 0;
     kuvConvertIO([&] {
-        if (!buffer.empty()) out->JWrite(buffer.data(), 0, int(buffer.size()));
+        if (n) out->JWrite(buffer.data(), 0, int(n));
     });
-    buffer.clear();
 }
 
-void KUVBinaryOutputStream_Impl::put(uint64_t v, int n) {
-    uint8_t b[8];
-    for (int i = 0; i < n && i < 8; ++i) b[i] = uint8_t(v >> (8 * i));
-    buffer.insert(buffer.end(), b, b + (n < 8 ? n : 8));
+uint8_t* KUVBinaryOutputStream_Impl::room(size_t n) {
+    if (buffer.size() - used < n) buffer.resize(std::max(buffer.size() * 2, used + n + 4096));
+    uint8_t* p = buffer.data() + used;
+    used += n;
+    return p;
 }
 
-void KUVBinaryOutputStream_Impl::putBytes(const void* p, size_t n) {
-    const uint8_t* b = static_cast<const uint8_t*>(p);
-    buffer.insert(buffer.end(), b, b + n);
+namespace {
+inline void putLE(uint8_t* p, uint64_t v, int n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (n == 8) return std::memcpy(p, &v, 8), void();
+    if (n == 4) {
+        const uint32_t w = uint32_t(v);
+        return std::memcpy(p, &w, 4), void();
+    }
+#endif
+    for (int i = 0; i < n; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+[[noreturn]] void noLayout() { kuvThrow<KUVIOException_Impl>("General KUV exception."); }
+}  // namespace
+
+// Writes the members gathered from `first` on, each struct member's name
+// before its record, and drops them from the list.
+void KUVBinaryOutputStream_Impl::writeMembers(size_t first) {
+    const size_t end = members.size();
+    const size_t ahead = 6;
+    for (size_t k = first; k < end && k < first + ahead; ++k) registry.prefetch(members[k].id);
+    for (size_t k = first; k < end; ++k) {
+        if (k + ahead < end) registry.prefetch(members[k + ahead].id);
+        const Member m = members[k];   // the list grows under the nested writes
+        if (m.name) putBytes(m.name->c_str(), m.name->size() + 1);
+        writeRecord(m.value, m.self, m.id);
+    }
+    members.resize(first);
 }
 
-void KUVBinaryOutputStream_Impl::writeRecord(KUV* value) {
-    putBytes("KUV", 4);
-    JInt128 id;
-    value->getHashCode(&id);
-    uint8_t idb[16];
-    id.toBytes(idb);
-    putBytes(idb, 16);
-    if (registry->containsKuv(id)) {
-        put(kBackReference, 4);
+void KUVBinaryOutputStream_Impl::gather(KUV* value, const std::string* name) {
+    JObject* self = kuvObject(value);
+    members.push_back(Member{value, self, name, JInt128()});
+    if (self) members.back().id = self->identity();
+    else if (value) value->getHashCode(&members.back().id);
+}
+
+void KUVBinaryOutputStream_Impl::writeRecord(KUV* value, JObject* self, const JInt128& id) {
+    if (!value) noLayout();   // a struct member without a value
+    // magic 4, identity 16, type 4; version 2 and length 8 for a full record
+    uint8_t* head = room(34);
+    std::memcpy(head, "KUV", 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(head + 4, &id, 16);   // the four words in order, each little-endian
+#else
+    id.toBytes(head + 4);
+#endif
+    // Values of the library are registered; another implementation's value is
+    // only looked up, so it is written in full each time unless its identity
+    // is one written before.
+    if (self ? registry.findOrAdd(id, self) != nullptr : registry.find(id) != nullptr) {   // a back-reference
+        putLE(head + 20, kBackReference, 4);
+        used -= 10;
         return;
     }
-    registry->addKuv(value);
-    int type = value->getType();
-    put(uint32_t(type), 4);
-    put(uint16_t(value->getVersion()), 2);
+    const int type = value->getType();
+    if (!writable(type)) noLayout();
+    putLE(head + 20, uint32_t(type), 4);
+    putLE(head + 24, uint16_t(value->getVersion()), 2);
+    const size_t lengthAt = size_t(head + 26 - buffer.data());
+    uint64_t length = 0;
     switch (type) {
     case KUV_TYPE_INT:
-        put(4, 8);
-        put(uint32_t(valueAsInt(value)), 4);
+        length = 4;
+        putLE(room(4), uint32_t(valueAsInt(value)), 4);
         break;
     case KUV_TYPE_BOOLEAN:
-        put(1, 8);
-        put(valueAsBoolean(value) ? 1 : 0, 1);
+        length = 1;
+        *room(1) = valueAsBoolean(value) ? 1 : 0;
         break;
     case KUV_TYPE_DOUBLE: {
         double d = valueAsDouble(value);
         uint64_t u;
         std::memcpy(&u, &d, 8);
-        put(8, 8);
-        put(u, 8);
+        length = 8;
+        putLE(room(8), u, 8);
         break;
     }
     case KUV_TYPE_MEMBLOCK: {
         auto* m = kuvAs<KUV_MemBlock_Impl, KUV_MemBlock>(value);
         int n = m->getSize();
-        put(uint32_t(n), 8);
+        length = uint32_t(n);
         if (n > 0) putBytes(m->getData(), size_t(n));
         break;
     }
     case KUV_TYPE_STRING: {
         auto* s = kuvAs<KUV_String_Impl, KUV_String>(value);
         int n = s->getLength();   // 0 for a string without text
-        put(uint32_t(n), 8);
+        length = uint32_t(n);
         if (n > 0) putBytes(s->get(), size_t(n));
         break;
     }
-    case KUV_TYPE_ARRAY:
-    case KUV_TYPE_STRUCT: {
-        size_t p = buffer.size();
-        put(0, 8);
-        if (type == KUV_TYPE_ARRAY) {
-            auto* a = kuvAs<KUV_Array_Impl, KUV_Array>(value);
-            for (int i = 0; i < a->countVars(); ++i) writeRecord(a->getVar(i));
+    case KUV_TYPE_ARRAY: {
+        const size_t first = members.size();
+        if (auto* impl = kuvCachedCast<KUV_Array_Impl>(value)) {   // the library's own: its elements as held
+            impl->forEachElement([&](JObject* o) {
+                members.push_back(Member{kuvFromObject(o), o, nullptr, o->identity()});
+            });
         } else {
-            auto* s = kuvAs<KUV_Struct_Impl, KUV_Struct>(value);
-            if (auto* impl = kuvCachedCast<KUV_Struct_Impl>(value)) {
-                impl->forEachVar([&](const std::string& n, KUV* v) {
-                    putBytes(n.c_str(), n.size() + 1);
-                    writeRecord(v);
-                });
-            } else for (const std::string& n : namesOf(s)) {
-                putBytes(n.c_str(), n.size() + 1);
-                writeRecord(s->getVar(n.c_str()));
+            auto* a = kuvAs<KUV_Array_Impl, KUV_Array>(value);
+            const int count = a->countVars();
+            for (int i = 0; i < count; ++i) {
+                KUV* v = a->getVar(i);
+                if (!v) noLayout();
+                gather(v, nullptr);
             }
         }
-        uint64_t length = buffer.size() - p - 8;
-        for (int i = 0; i < 8; ++i) buffer[p + size_t(i)] = uint8_t(length >> (8 * i));
+        writeMembers(first);
+        length = used - lengthAt - 8;
         break;
     }
-    default: kuvThrow<KUVIOException_Impl>("General KUV exception.");
+    default: {   // a struct
+        const size_t first = members.size();
+        if (auto* impl = kuvCachedCast<KUV_Struct_Impl>(value)) {
+            impl->forEachVar([&](const std::string& n, KUV* v) { gather(v, &n); });
+            writeMembers(first);
+        } else {
+            auto* s = kuvAs<KUV_Struct_Impl, KUV_Struct>(value);
+            const std::vector<std::string> names = namesOf(s);   // kept while its members are written
+            for (const std::string& n : names) gather(s->getVar(n.c_str()), &n);
+            writeMembers(first);
+        }
+        length = used - lengthAt - 8;
+        break;
     }
+    }
+    putLE(buffer.data() + lengthAt, length, 8);
 }

@@ -61,6 +61,14 @@ public:
     int countVars() override { return elements->size(); }
     void removeAllVars() override;
 
+    // Calls f(element) for every element in order, as the base library's
+    // objects (no copies, no counts).
+    template <class F>
+    void forEachElement(F f) const {
+        JObject* const* e = elements->elementsInPlace();
+        for (int i = 0, n = elements->size(); i < n; ++i) f(e[i]);
+    }
+
 private:
     void setFrom(int index, KUV* temporary);   // hands a new value to setVar and releases it
     int appendFrom(KUV* temporary);
@@ -111,6 +119,11 @@ public:
     void removeAllVars() override;
     int countVars() override { return int(vars.size()); }
     void renameVar(const char* oldName, const char* newName) override;
+
+    // addVar (name, value) taking over the caller's count on value, which goes
+    // with the variable (or at once, when the name is refused or empty). A
+    // name after every name held, as a stream gives them, needs no search.
+    void adoptVar(std::string&& name, KUV_Impl* value);
 
     // Calls f(name, value) for every variable in table order (no copies made).
     template <class F>

@@ -3,7 +3,9 @@
 #pragma once
 #include "JFileStream.h"
 #include "KUVException_Impl.h"
+#include <atomic>
 #include <cstring>
+#include <new>
 #include "KUV_Meta.h"
 #include "StreamTokenizer.h"
 
@@ -48,6 +50,102 @@ public:
     int getRefCount() override { return 1; }
 };
 
+// Working memory handed from one binary stream to the next: a tree written or
+// read on fresh streams one after another neither grows its arrays again nor
+// faults in new pages each time. One spare per kind of array (the tag tells
+// apart arrays of one type), taken and given back whole, so streams on other
+// threads at the same time simply find none; arrays above a few megabytes go
+// back to the heap.
+template <int Tag, class T>
+std::atomic<std::vector<T>*>& kuvSpareSlot() {
+    static std::atomic<std::vector<T>*> slot{nullptr};
+    return slot;
+}
+template <int Tag, class T>
+void kuvTakeSpare(std::vector<T>& v) {
+    std::vector<T>* spare = kuvSpareSlot<Tag, T>().exchange(nullptr);
+    if (!spare) return;
+    if (spare->capacity() > v.capacity()) v.swap(*spare);
+    delete spare;
+}
+template <int Tag, class T>
+void kuvGiveSpare(std::vector<T>& v) {
+    const size_t keep = 16u << 20;
+    if (v.capacity() == 0 || v.capacity() * sizeof(T) > keep) return;
+    auto* spare = new (std::nothrow) std::vector<T>();
+    if (!spare) return;
+    spare->swap(v);
+    delete kuvSpareSlot<Tag, T>().exchange(spare);
+}
+
+// The identities a binary stream has written or read in full, each with a
+// count on its object, kept until the stream goes (released in registration
+// order). Almost every identity a stream meets is new, and a table of a
+// hundred thousand of them lies in memory a cache miss apart: so the table,
+// 8-byte slots indexing the entries, is brought up to date only when it is
+// needed, a run of entries at a time with their slots loaded ahead. The writer
+// must know of every identity whether it was written: a small bit filter (16
+// bits an identity, four of them in one 64-byte line) answers "new" for nearly
+// all at the cost of a cache hit. The reader looks up only back-references.
+class KUVStreamRegistry {
+public:
+    KUVStreamRegistry() {
+        kuvTakeSpare<1>(entries_);
+        entries_.clear();
+        kuvTakeSpare<2>(slots_);
+        slots_.clear();
+        kuvTakeSpare<3>(filter_);
+        filter_.clear();
+    }
+    KUVStreamRegistry(const KUVStreamRegistry&) = delete;
+    KUVStreamRegistry& operator=(const KUVStreamRegistry&) = delete;
+    ~KUVStreamRegistry() {
+        truncate(0);
+        kuvGiveSpare<1>(entries_);
+        kuvGiveSpare<2>(slots_);
+        kuvGiveSpare<3>(filter_);
+    }
+
+    size_t size() const { return entries_.size(); }
+    JObject* find(const JInt128& id);   // null when not held
+    // The object held under id; else o is registered (a count of its own) and
+    // the answer is null.
+    JObject* findOrAdd(const JInt128& id, JObject* o);
+    // Registers o under id (a count of its own) without a look-up: an object
+    // registered earlier under the same identity gives way to it (and loses
+    // the registry's count) when the table is next brought up to date, so a
+    // find answers the later one. Not to be mixed with findOrAdd.
+    void push(const JInt128& id, JObject* o);
+    // Drops the entries after the first n.
+    void truncate(size_t n);
+    // Starts loading the filter line of id.
+    void prefetch(const JInt128& id) const {
+        if (!filter_.empty()) __builtin_prefetch(&filter_[lineOf(hashOf(id))]);
+    }
+
+private:
+    struct Entry {
+        JInt128 id;
+        JObject* object;
+    };
+    static uint64_t hashOf(const JInt128& id) { return uint64_t(KUVIdHash()(id)); }
+    // The filter: lines of eight 64-bit words; a hash picks a line by its low
+    // bits and four bits in it by four 9-bit fields of its high half.
+    size_t lineOf(uint64_t h) const { return size_t(h & ((filter_.size() >> 3) - 1)) << 3; }
+    bool maybeHeld(uint64_t h) const;
+    void mark(uint64_t h);
+    void refilter(size_t lines);
+    // A slot holds the hash's upper half and the entry's index + 1; 0 is empty.
+    static uint64_t slotOf(uint64_t hash, size_t index) { return (hash & 0xFFFFFFFF00000000ull) | uint64_t(index + 1); }
+    JObject* lookUp(const JInt128& id, uint64_t h);   // the table brought up to date first
+    void index(size_t from);                            // slots for entries from `from` on
+    void append(const JInt128& id, uint64_t h, JObject* o);
+    std::vector<Entry> entries_;     // an object given way is null
+    std::vector<uint64_t> slots_;    // a power of two long, or empty
+    size_t indexed_ = 0;             // entries with a slot
+    std::vector<uint64_t> filter_;   // a power of two of lines, or empty
+};
+
 // Limits on what a reader accepts from outside input.
 struct KUVReadLimits {
     int maxDepth = 256;                      // nesting of containers
@@ -82,7 +180,7 @@ public:
 
 private:
     BinaryDataInput* data();   // the data input; throws after close
-    KUV* readRecord(int depth);
+    KUV_Impl* readRecord(int depth);   // a count for the caller
     void readExact(void* target, uint64_t n);
     void skipPayload(uint64_t n);
     void checkLength(uint64_t length);
@@ -99,7 +197,7 @@ private:
     size_t aheadPos = 0, aheadEnd = 0;
     int64_t aheadLimit = 0;          // read-ahead never passes this position
     bool canSeekBack = false;
-    JPointer<KUV_Manager_Impl> registry;
+    KUVStreamRegistry registry;
     JPointer<JString> lastText;
     int64_t inputEnd = 0;
     int64_t position = 0;           // of the input, counted as the reader takes bytes
@@ -128,13 +226,27 @@ public:
 
 private:
     BinaryDataOutput* data();
-    void check(KUV* value, std::unordered_set<JInt128, KUVIdHash>& seen);
-    void writeRecord(KUV* value);
-    void put(uint64_t v, int n);   // n bytes, little-endian
-    void putBytes(const void* p, size_t n);
-    std::vector<uint8_t> buffer;   // the record being made
+    void writeRecord(KUV* value, JObject* self, const JInt128& id);
+    void writeMembers(size_t first);
+    uint8_t* room(size_t n);   // n bytes more at the end of the record
+    void putBytes(const void* p, size_t n) {
+        if (n) std::memcpy(room(n), p, n);
+    }
+    std::vector<uint8_t> buffer;   // the record being made: its first `used` bytes
+    size_t used = 0;
+    // The members of the containers being written, innermost last: each
+    // container's are gathered first, so that their registry slots can be
+    // loaded a few members ahead of their records.
+    struct Member {
+        KUV* value;
+        JObject* self;             // the library's object under value, or null
+        const std::string* name;   // null in an array
+        JInt128 id;
+    };
+    void gather(KUV* value, const std::string* name);
+    std::vector<Member> members;
     JPointer<BinaryDataOutput> out;
-    JPointer<KUV_Manager_Impl> registry;
+    KUVStreamRegistry registry;
     bool closed = false;
 };
 

@@ -131,6 +131,27 @@ void KUV_Struct_Impl::addVar(const char* name, KUV* value) {
     changed();
 }
 
+void KUV_Struct_Impl::adoptVar(std::string&& name, KUV_Impl* value) {
+    KUV* v = value;   // null stays null
+    if (!name.empty() && (vars.empty() || vars.rbegin()->first < name) && name.find('"') == std::string::npos) {
+        try {
+            vars.emplace_hint(vars.end(), std::move(name), v);
+        } catch (...) {
+            if (v) v->release();
+            throw;
+        }
+        changed();
+        return;
+    }
+    try {
+        addVar(name.c_str(), v);
+    } catch (...) {
+        if (v) v->release();
+        throw;
+    }
+    if (v) v->release();
+}
+
 int KUV_Struct_Impl::addVars(KUV_Struct* other) {
     if (!other) return -1;
     StringEnumeration* names = other->keys();

@@ -430,3 +430,220 @@ TEST(BinaryForm, RandomTreesRoundTripAndLeaveTheStreamAfterThem) {
     for (KUV* t : back) DeleteKUV(t);
     for (KUV* t : trees) DeleteKUV(t);
 }
+
+namespace {
+// Values of every written kind with identities of their own choosing, so the
+// bytes of the tree are the same on every run: shared members, a container met
+// again, names that sort by unsigned byte, a block longer than the reader's
+// read-ahead and nesting well past one level.
+struct FixedTree {
+    uint32_t next = 1;
+    JInt128 id() {
+        uint32_t n = next++;
+        return JInt128(n * 2654435761u, n ^ 0x5A5A5A5Au, n * 40503u, ~n);
+    }
+    KUV* integer(int v) { return new KUV_Int_Impl(id(), v); }
+    KUV* boolean(bool v) { return new KUV_Boolean_Impl(id(), v); }
+    KUV* real(double v) { return new KUV_Double_Impl(id(), v); }
+    KUV* string(const char* v) { return new KUV_String_Impl(id(), v); }
+    KUV* block(const std::vector<unsigned char>& b) {
+        auto* m = new KUV_MemBlock_Impl(id(), int(b.size()));
+        if (!b.empty()) m->write(0, b.data(), int(b.size()));
+        return m;
+    }
+    KUV_Array* array() { return new KUV_Array_Impl(id()); }
+    KUV_Struct* record() { return new KUV_Struct_Impl(id()); }
+
+    static void put(KUV_Array* a, KUV* v) {
+        a->appendVar(v);
+        DeleteKUV(v);
+    }
+    static void put(KUV_Struct* s, const char* name, KUV* v) {
+        s->addVar(name, v);
+        DeleteKUV(v);
+    }
+
+    KUV_Array* make() {
+        KUV_Array* top = array();
+        KUV* shared = string("shared text");
+        KUV_Struct* sharedRecord = record();
+        put(sharedRecord, "x", integer(-7));
+        for (int i = 0; i < 200; ++i) {
+            KUV_Struct* s = record();
+            put(s, "id", integer(i * 7919 - 500000));
+            put(s, "on", boolean(i % 3 == 0));
+            put(s, "w", real(i % 5 == 0 ? -0.0 : i / 3.0 - 20.0));
+            put(s, "name", string(("element " + std::to_string(i)).c_str()));
+            put(s, "\xC3\xA9t\xC3\xA9", string(i % 4 ? "" : "\xE2\x82\xAC"));
+            put(s, "a", integer(INT32_MIN + i));
+            put(s, "ab", integer(INT32_MAX - i));
+            std::vector<unsigned char> bytes(size_t(i % 9));
+            for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = uint8_t(i * 31 + int(k));
+            put(s, "bytes", block(bytes));
+            KUV_Array* pos = array();
+            for (int k = 0; k < i % 6; ++k) put(pos, integer(i * k));
+            if (i % 10 == 0) pos->appendVar(shared);
+            put(s, "pos", pos);
+            if (i % 25 == 0) s->addVar("again", static_cast<KUV*>(sharedRecord));
+            put(s, "empty", record());
+            put(top, s);
+        }
+        std::vector<unsigned char> big(70000);
+        for (size_t k = 0; k < big.size(); ++k) big[k] = uint8_t(k * 7 + (k >> 9));
+        put(top, block(big));
+        KUV_Array* deep = array();
+        KUV_Array* at = deep;
+        for (int d = 0; d < 60; ++d) {
+            KUV_Array* in = array();
+            put(in, integer(d));
+            at->appendVar(in);
+            DeleteKUV(in);
+            at = in;
+        }
+        put(top, deep);
+        top->appendVar(shared);
+        DeleteKUV(shared);
+        DeleteKUV(sharedRecord);
+        return top;
+    }
+};
+
+// Same type, identity and value all the way down; memory blocks by their bytes.
+std::string differenceOf(KUV* a, KUV* b, const std::string& at = "top") {
+    if (!a || !b) return a == b ? "" : at + ": one is null";
+    if (a->getType() != b->getType()) return at + ": types differ";
+    if (idBytes(a) != idBytes(b)) return at + ": identities differ";
+    switch (a->getType()) {
+    case KUV_TYPE_MEMBLOCK: {
+        auto* x = dynamic_cast<KUV_MemBlock*>(a);
+        auto* y = dynamic_cast<KUV_MemBlock*>(b);
+        if (x->getSize() != y->getSize() || (x->getSize() && std::memcmp(x->getData(), y->getData(), size_t(x->getSize()))))
+            return at + ": blocks differ";
+        return "";
+    }
+    case KUV_TYPE_ARRAY: {
+        auto* x = dynamic_cast<KUV_Array*>(a);
+        auto* y = dynamic_cast<KUV_Array*>(b);
+        if (x->countVars() != y->countVars()) return at + ": lengths differ";
+        for (int i = 0; i < x->countVars(); ++i) {
+            std::string d = differenceOf(x->getVar(i), y->getVar(i), at + "[" + std::to_string(i) + "]");
+            if (!d.empty()) return d;
+        }
+        return "";
+    }
+    case KUV_TYPE_STRUCT: {
+        auto* x = dynamic_cast<KUV_Struct*>(a);
+        auto* y = dynamic_cast<KUV_Struct*>(b);
+        if (x->countVars() != y->countVars()) return at + ": member counts differ";
+        StringEnumeration* e = x->keys();
+        std::string d;
+        while (d.empty() && e->hasMoreElements()) {
+            const char* n = e->nextElement();
+            d = y->containsVar(n) ? differenceOf(x->getVar(n), y->getVar(n), at + "." + n) : at + ": no " + n;
+        }
+        DeleteStringEnumeration(e);
+        return d;
+    }
+    default: return a->isEqual(b) ? "" : at + ": values differ";
+    }
+}
+
+uint64_t fnv1a(const Bytes& b) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : b) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+}  // namespace
+
+// The bytes of a varied tree, written by one stream in two calls (the second a
+// value the first already wrote, then a new one), are those the field-by-field
+// writer has always written; they read back as the same values with the same
+// identities, shared members as one object.
+TEST(BinaryForm, VariedTreeWritesTheKnownBytesAndReadsBack) {
+    td_test::TempDir dir;
+    FixedTree fixed;
+    KUV_Array* tree = fixed.make();
+    Held<KUV> tail(fixed.integer(12345));
+    KUV* repeated = tree->getVar(3);
+    Bytes b = written(dir, [&](KUVBinaryOutputStream* o) {
+        o->writeKuv(tree);
+        o->writeKuv(repeated);
+        o->writeKuv(tail.get());
+    });
+    EXPECT_EQ(b.size(), 184180u);
+    EXPECT_EQ(fnv1a(b), 13358561660870608517ull);   // the bytes of the field-by-field writer
+
+    KUVBinaryInputStream* in = readerOf(dir, b);
+    KUV* back = in->readKuv();
+    KUV* backRepeated = in->readKuv();
+    KUV* backTail = in->readKuv();
+    EXPECT_EQ(kuvThrown<KUVEOFException>([&] { DeleteKUV(in->readKuv()); }), "BinaryDataInput::JReadString(). EOF reached.");
+    DeleteKUVInputStream(in);
+    EXPECT_EQ(differenceOf(back, tree), "");
+    EXPECT_EQ(differenceOf(backTail, tail.get()), "");
+    auto* arr = dynamic_cast<KUV_Array*>(back);
+    ASSERT_NE(arr, nullptr);
+    EXPECT_TRUE(backRepeated == arr->getVar(3));
+    auto* first = dynamic_cast<KUV_Struct*>(arr->getVar(0));
+    auto* later = dynamic_cast<KUV_Struct*>(arr->getVar(25));
+    EXPECT_TRUE(first->getVar("again") == later->getVar("again"));
+    EXPECT_TRUE(dynamic_cast<KUV_Array*>(first->getVar("pos"))->getVar(0) == arr->getVar(arr->countVars() - 1));
+    DeleteKUV(backTail);
+    DeleteKUV(backRepeated);
+    DeleteKUV(back);
+    DeleteKUV(tree);
+}
+
+// Two full records of one identity (two streams' output put together): a
+// back-reference after them stands for the later object, also when read from
+// inside a container, and the earlier object lives on with its reader.
+TEST(BinaryForm, BackReferenceAfterARepeatedIdentityIsTheLaterObject) {
+    td_test::TempDir dir;
+    Bytes backRef = {'K', 'U', 'V', 0};
+    append(backRef, kId);
+    le(backRef, 0x7FFFFFFF, 4);
+    Bytes b = record(kId, 1, {5, 0, 0, 0});
+    append(b, record(kId, 1, {6, 0, 0, 0}));
+    append(b, backRef);
+    append(b, record(Bytes(16, 0xCD), 7, backRef));
+    KUVBinaryInputStream* in = readerOf(dir, b);
+    KUV* first = in->readKuv();
+    KUV* second = in->readKuv();
+    KUV* again = in->readKuv();
+    KUV* holder = in->readKuv();
+    DeleteKUVInputStream(in);
+    EXPECT_EQ(first->asInt(), 5);
+    EXPECT_TRUE(again == second);
+    EXPECT_EQ(again->asInt(), 6);
+    EXPECT_TRUE(dynamic_cast<KUV_Array*>(holder)->getVar(0) == second);
+    for (KUV* v : {first, second, again, holder}) DeleteKUV(v);
+}
+
+// A write refused part way through a tree registers nothing: the members it
+// had reached are written in full by the next write, and a value written
+// before stays a back-reference.
+TEST(BinaryForm, RefusedWriteLeavesNothingRegistered) {
+    td_test::TempDir dir;
+    Held<KUV> before(CreateKUVInt(1));
+    Held<KUV> member(CreateKUVInt(2));
+    Held<KUV_Array> inner(CreateKUVArray());
+    inner->appendVar(member.get());
+    Held<KUV_Struct> bad(CreateKUVStruct());
+    bad->addVar("a", static_cast<KUV*>(inner.get()));
+    bad->addVar("b", static_cast<KUV*>(before.get()));
+    bad->addVar("c", static_cast<KUV*>(nullptr));
+    Bytes b = written(dir, [&](KUVBinaryOutputStream* o) {
+        o->writeKuv(before.get());
+        EXPECT_EQ(kuvThrown<KUVIOException>([&] { o->writeKuv(bad.get()); }), "General KUV exception.");
+        EXPECT_EQ(o->tell(), 38);
+        o->writeKuv(inner.get());
+        o->writeKuv(before.get());
+    });
+    // the Int, the array holding the member in full, the Int's back-reference
+    ASSERT_EQ(b.size(), size_t(38 + 34 + 38 + 24));
+    Bytes memberHead = {'K', 'U', 'V', 0};
+    append(memberHead, idBytes(member.get()));
+    le(memberHead, 1, 4);
+    EXPECT_EQ(Bytes(b.begin() + 38 + 34, b.begin() + 38 + 34 + 24), memberHead);
+    EXPECT_EQ(Bytes(b.end() - 4, b.end()), (Bytes{0xFF, 0xFF, 0xFF, 0x7F}));
+}
