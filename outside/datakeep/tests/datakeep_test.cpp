@@ -305,9 +305,14 @@ TEST_F(Datakeep, GatheredRunsLeaveTheFramesOfPlainWrites) {
                 ASSERT_GE(t, 0);
                 for (int op = 0; op < 4000; ++op) {
                     // A job's keys: event, line and part; a part in five is written again.
-                    int32_t n = static_cast<int32_t>(rnd(300) * 1000000 + rnd(6) * 1000 + 200 + rnd(5));
+                    // One call after another: the order of operands and arguments is
+                    // not fixed, and the frames' hash needs the same records everywhere.
+                    const uint32_t event = rnd(300), line = rnd(6), part = rnd(5);
+                    int32_t n = static_cast<int32_t>(event * 1000000 + line * 1000 + 200 + part);
                     std::string name = c.kind == DK_KEY_NUMBER ? "" : "r" + std::to_string(n % 2000);
-                    std::vector<uint8_t> v = pattern(20 + rnd(400), x);
+                    const uint32_t seed = x;
+                    const uint32_t length = 20 + rnd(400);
+                    std::vector<uint8_t> v = pattern(length, seed);
                     switch (rnd(20)) {
                     case 0:  // a delete settles the run so far
                         if (c.kind == DK_KEY_NAME) DkDelete(h, nullptr, name.c_str());
