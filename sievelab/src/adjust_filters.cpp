@@ -52,10 +52,8 @@ int32_t LimitAdjustment(int32_t value) { return std::clamp(value, kAdjustMin, kA
 int32_t LimitPosterizeLevels(int32_t levels) { return std::clamp(levels, kPosterizeMinLevels, kPosterizeMaxLevels); }
 
 uint8_t TableFormAt(const TableForm& f, int32_t x) {
-    uint16_t t = uint16_t(x > f.low ? x - f.low : 0);
-    if (int16_t(t) > int16_t(f.span)) t = f.span;
-    uint16_t v = t;
-    if (f.stages >= 1) v = uint16_t((uint32_t(uint16_t((v << 8) + f.c1)) * f.m1) >> 16);
+    uint16_t v = uint16_t(std::min(std::max(x - f.low, 0), int32_t(f.span)));
+    if (f.stages >= 1) v = uint16_t((uint32_t(v << 8) * f.m1) >> 16);
     if (f.stages >= 2) v = uint16_t((uint32_t(uint16_t((v << f.shift2) + f.c2)) * f.m2) >> 16);
     return uint8_t(std::clamp<int32_t>(int16_t(uint16_t(v + f.base)), 0, 255));
 }
@@ -83,11 +81,13 @@ const TableForm* MatchTableForm(const uint8_t table[256], const TableForm* candi
 namespace {
 
 #ifdef SIEVE_HAVE_SSE2
-// The three colour forms of one mapping (alpha the identity) as lane constants,
-// two pixels of blue, green, red, alpha to a register.
+// The three colour forms of one mapping (alpha the identity) as lane constants
+// in the order of a pixel's bytes: blue, green, red, alpha. The input range is
+// limited on the bytes; the stages work in 16-bit lanes, two pixels to a register.
 struct FormLanes {
-    __m128i low, span, c1, m1, c2, m2, base, shift2;
-    bool clamp;
+    __m128i low, span;            // bytes
+    __m128i base8;                // bytes, for the forms without stages
+    __m128i m1, c2, m2, base, shift2;
     int32_t stages;
 };
 
@@ -104,69 +104,79 @@ bool CommonLanes(const TableForm* const forms[3], const uint8_t* const tables[3]
         }
     }
     if (shift2 < 0) shift2 = 8;
-    TableForm f[4];  // blue, green, red, alpha: the lane order of a pixel word
-    bool clamp = false;
+    TableForm f[4];  // blue, green, red, alpha
     for (int c = 0; c < 3; ++c) {
         TableForm w = *forms[c];
-        if (w.stages < 1) w.c1 = 0, w.m1 = 256;
+        if (w.stages < 1) w.m1 = 256;
         if (w.stages < 2) {
             w.shift2 = shift2;
             w.c2 = shift2 == 8 ? 0 : 1;
             w.m2 = shift2 == 8 ? 256 : 65535;
         }
         w.stages = stages;
+        // Without stages the base is added to bytes, with saturation.
+        if (stages == 0 && w.base > 255) return false;
         if (!TableFormMatches(w, tables[c])) return false;
-        clamp = clamp || w.low != 0 || w.span < 255;
         f[2 - c] = w;
     }
-    f[3] = f[0];
-    f[3].low = 0, f[3].span = 255, f[3].c1 = 0, f[3].m1 = 256, f[3].base = 0;
+    f[3] = TableForm{};
+    f[3].stages = stages;
+    f[3].shift2 = shift2;
     f[3].c2 = shift2 == 8 ? 0 : 1;
     f[3].m2 = shift2 == 8 ? 256 : 65535;
-    auto lane = [&](uint16_t TableForm::*m) {
+    auto words = [&](auto TableForm::*m) {
         return _mm_setr_epi16(int16_t(f[0].*m), int16_t(f[1].*m), int16_t(f[2].*m), int16_t(f[3].*m),
                               int16_t(f[0].*m), int16_t(f[1].*m), int16_t(f[2].*m), int16_t(f[3].*m));
     };
-    lanes->low = lane(&TableForm::low);
-    lanes->span = lane(&TableForm::span);
-    lanes->c1 = lane(&TableForm::c1);
-    lanes->m1 = lane(&TableForm::m1);
-    lanes->c2 = lane(&TableForm::c2);
-    lanes->m2 = lane(&TableForm::m2);
-    lanes->base = lane(&TableForm::base);
+    auto bytes = [&](auto TableForm::*m) {
+        return _mm_set1_epi32(int32_t(uint32_t(uint8_t(f[0].*m)) | uint32_t(uint8_t(f[1].*m)) << 8 |
+                                      uint32_t(uint8_t(f[2].*m)) << 16 | uint32_t(uint8_t(f[3].*m)) << 24));
+    };
+    lanes->low = bytes(&TableForm::low);
+    lanes->span = bytes(&TableForm::span);
+    lanes->base8 = bytes(&TableForm::base);
+    lanes->m1 = words(&TableForm::m1);
+    lanes->c2 = words(&TableForm::c2);
+    lanes->m2 = words(&TableForm::m2);
+    lanes->base = words(&TableForm::base);
     lanes->shift2 = _mm_cvtsi32_si128(shift2);
-    lanes->clamp = clamp;
     lanes->stages = stages;
     return true;
 }
 
-template <bool Clamp, int Stages>
-inline __m128i FormOf(__m128i v, const FormLanes& l) {
-    if (Clamp) v = _mm_min_epi16(_mm_subs_epu16(v, l.low), l.span);
-    if (Stages >= 1) v = _mm_mulhi_epu16(_mm_add_epi16(_mm_slli_epi16(v, 8), l.c1), l.m1);
+template <int Stages>
+inline __m128i FormStages(__m128i v, const FormLanes& l) {
+    v = _mm_mulhi_epu16(v, l.m1);
     if (Stages >= 2) v = _mm_mulhi_epu16(_mm_add_epi16(_mm_sll_epi16(v, l.shift2), l.c2), l.m2);
     return _mm_add_epi16(v, l.base);
 }
 
 // The colours of the pixels [0, width & ~3) by the forms; returns the count done.
-template <bool Clamp, int Stages>
+template <int Stages>
 int32_t FormRow(const uint32_t* in, uint32_t* out, int32_t width, const FormLanes& l) {
     const __m128i zero = _mm_setzero_si128();
     int32_t x = 0;
     for (; x + 4 <= width; x += 4) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
-        const __m128i lo = FormOf<Clamp, Stages>(_mm_unpacklo_epi8(p, zero), l);
-        const __m128i hi = FormOf<Clamp, Stages>(_mm_unpackhi_epi8(p, zero), l);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+        const __m128i t = _mm_min_epu8(_mm_subs_epu8(p, l.low), l.span);
+        __m128i r;
+        if (Stages == 0) {
+            r = _mm_adds_epu8(t, l.base8);
+        } else {
+            // Each byte into the high half of its 16-bit lane: t << 8.
+            const __m128i lo = FormStages<Stages>(_mm_unpacklo_epi8(zero, t), l);
+            const __m128i hi = FormStages<Stages>(_mm_unpackhi_epi8(zero, t), l);
+            r = _mm_packus_epi16(lo, hi);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), r);
     }
     return x;
 }
 
 using FormRowFn = int32_t (*)(const uint32_t*, uint32_t*, int32_t, const FormLanes&);
 FormRowFn FormRowFor(const FormLanes& l) {
-    static constexpr FormRowFn kRows[2][3] = {{FormRow<false, 0>, FormRow<false, 1>, FormRow<false, 2>},
-                                              {FormRow<true, 0>, FormRow<true, 1>, FormRow<true, 2>}};
-    return kRows[l.clamp ? 1 : 0][l.stages];
+    static constexpr FormRowFn kRows[3] = {FormRow<0>, FormRow<1>, FormRow<2>};
+    return kRows[l.stages];
 }
 #endif
 
@@ -253,7 +263,7 @@ void BrightnessContrastTables(int32_t brightness, int32_t contrast, uint8_t bt[2
 TableForm BrightnessForm(int32_t brightness) {
     const int32_t b = LimitAdjustment(brightness);
     TableForm f;
-    if (b < 0) f.low = uint16_t(-b);
+    if (b < 0) f.low = uint8_t(-b);
     else f.base = uint16_t(b);
     return f;
 }

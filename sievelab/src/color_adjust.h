@@ -60,15 +60,15 @@ inline uint32_t PixelLuminance(uint32_t p) {
 // A closed form a colour table may have, worked in 16-bit lanes that wrap
 // (mulhi is the high half of the unsigned 32-bit product):
 //   t = min(max(x - low, 0), span)
-//   u = mulhi((t << 8) + c1, m1)          with one or two stages, else u = t
+//   u = mulhi(t << 8, m1)                 with one or two stages, else u = t
 //   v = mulhi((u << shift2) + c2, m2)     with two stages, else v = u
 //   colour = v + base, read as signed and limited to 0..255.
 // A table is mapped by arithmetic only where its form gives every one of its
 // 256 entries; otherwise it is looked up.
 struct TableForm {
-    uint16_t low = 0, span = 255;
+    uint8_t low = 0, span = 255;
     int32_t stages = 0;
-    uint16_t c1 = 0, m1 = 256;
+    uint16_t m1 = 256;
     int32_t shift2 = 8;  // 0 or 8
     uint16_t c2 = 0, m2 = 256;
     uint16_t base = 0;

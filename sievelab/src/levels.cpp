@@ -67,8 +67,8 @@ int32_t LevelForms(const LevelsChannel& channel, TableForm forms[3]) {
     int32_t k = 8;
     while (k > 0 && (int64_t(rise) << (8 + k)) / run > 65535) --k;
     TableForm f;
-    f.low = uint16_t(c.lDomain);
-    f.span = uint16_t(run);
+    f.low = uint8_t(c.lDomain);
+    f.span = uint8_t(run);
     f.base = uint16_t(c.lRange);
     if (rise == 0) {
         forms[0] = f;

@@ -306,7 +306,7 @@ TEST(AdjustFilters, ComputedColoursEqualTheTableLookups) {
             Picture src(w, (259 + w - 1) / w + 1), dst(w, src.h, 0x11223344u);
             for (int i = 0; i < w * src.h; ++i) {
                 const uint32_t v = uint32_t(i) & 255;
-                src.at(i % w, i / w) = uint32_t(i * 7 & 255) << 24 | v << 16 | (v * 5 + 3 & 255) << 8 | (255 - v);
+                src.at(i % w, i / w) = uint32_t(i * 7 & 255) << 24 | v << 16 | ((v * 5 + 3) & 255) << 8 | (255 - v);
             }
             ASSERT_EQ(c.run(dst.im, src.im), 1) << c.name;
             ASSERT_TRUE(dst.padIntact()) << c.name << " width " << w;
