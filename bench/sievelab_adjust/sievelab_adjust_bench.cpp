@@ -2,7 +2,8 @@
 // image (noise over gradients): Brightness & Contrast (30, 40), Posterize 6,
 // Threshold 128 and Color Balance (shadows -20, midtones 30, preserve on), in
 // milliseconds and megapixels per second, beside memcpy of the frame (the
-// bandwidth ceiling, one thread), MagickCore's BrightnessContrastImage and
+// bandwidth ceiling, row by row over the same threads as ours, timed beside
+// each filter), MagickCore's BrightnessContrastImage and
 // PosterizeImage and libvips' vips_maplut of a 256-entry table over the 4-band
 // image; every side at one thread, then every side at all the cores this
 // process may use (each count set explicitly and printed as reported). Ratios are ours / theirs (below 1:
@@ -10,7 +11,8 @@
 // 20..235, gamma 1.4, output 16..240, red gamma 0.8) beside MagickCore's
 // LevelImageChannel with the same points on its quantum scale, and Curves (a
 // five-knot spline map per channel), both beside vips_maplut with the same
-// tables per band.
+// tables per band. Brightness 30 alone and Levels with gamma 1 show the tables
+// that are computed rather than looked up.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -73,8 +75,17 @@ int main() {
     WrenImage* source = WrenImageWrap(work.data(), W, H, W * 4);
     WrenImage* target = WrenImageWrap(out.data(), W, H, W * 4);
     std::printf("sievelab colour adjustments, one %d x %d straight-alpha image (noise over gradients), best of 10\n", W, H);
-    const double copy = Millis([&] { std::memcpy(out.data(), work.data(), out.size() * 4); }, 10);
-    Row("memcpy of the frame", copy);
+    // The frame copied row by row, in bands over the filter threads as ours are.
+    auto copyFrame = [&] {
+        RunBands(H, 64, [&](int32_t first, int32_t last, bool) {
+            std::memcpy(out.data() + size_t(first) * W, work.data() + size_t(first) * W, size_t(last - first) * W * 4);
+        });
+    };
+    // Ours, then memcpy at the same thread count; the ratio of the two.
+    auto againstCopy = [&](double ours) {
+        const double copy = Millis(copyFrame, 10);
+        std::printf("  %-46s %8.2f ms               ours / memcpy %.2f\n", "memcpy (same threads)", copy, ours / copy);
+    };
 
 #ifdef HAVE_VIPS
     if (VIPS_INIT("sievelab_adjust_bench")) return 1;
@@ -139,6 +150,12 @@ int main() {
         };
         const int32_t cbRed[3] = {-20, 30, 0}, cbZero[3] = {0, 0, 0};
         const Filter filters[] = {
+            {"Brightness 30 (contrast 0)", [&] { BrightnessContrastImage(target, source, 30, 0); },
+             [](uint8_t* t) {
+                 uint8_t b[256], c[256];
+                 BrightnessContrastTables(30, 0, b, c);
+                 for (int i = 0; i < 256; ++i) t[i] = c[b[i]];
+             }},
             {"Brightness & Contrast (30, 40)", [&] { BrightnessContrastImage(target, source, 30, 40); },
              [](uint8_t* t) {
                  uint8_t b[256], c[256];
@@ -158,9 +175,9 @@ int main() {
             std::printf("\n%s\n", f.name);
             const double ours = Millis(f.run, 10);
             Row("ours", ours);
-            std::printf("  %-46s %8.2f ms               ours / memcpy %.2f\n", "memcpy", copy, ours / copy);
+            againstCopy(ours);
 #ifdef HAVE_MAGICK
-            const bool bc = f.name[0] == 'B', po = f.name[0] == 'P';
+            const bool bc = std::strncmp(f.name, "Brightness &", 12) == 0, po = f.name[0] == 'P';
             if (bc || po)
                 {
                     std::snprintf(label, sizeof label, "MagickCore %s", bc ? "BrightnessContrastImage" : "PosterizeImage");
@@ -182,21 +199,23 @@ int main() {
         }
 
         // Levels and Curves: the tables a channel passes, composed as the filters compose them.
-        {
+        for (const bool ramp : {false, true}) {
+            // With gamma 1 and the channels as they are, the levels are one ramp (computed).
             LevelsValues lv{};
-            lv.channel[0] = LevelsChannel{20, 235, 16, 240, 1.4f};
-            lv.channel[1] = LevelsChannel{0, 255, 0, 255, 0.8f};
+            lv.channel[0] = LevelsChannel{20, 235, 16, 240, ramp ? 1.0f : 1.4f};
+            lv.channel[1] = LevelsChannel{0, 255, 0, 255, ramp ? 1.0f : 0.8f};
             lv.channel[2] = lv.channel[3] = LevelsChannel{0, 255, 0, 255, 1.0f};
-            std::printf("\nLevels (input 20..235, gamma 1.4, output 16..240, red gamma 0.8)\n");
+            std::printf(ramp ? "\nLevels (input 20..235, gamma 1, output 16..240)\n"
+                             : "\nLevels (input 20..235, gamma 1.4, output 16..240, red gamma 0.8)\n");
             const double ours = Millis([&] { LevelsImage(target, source, lv); }, 10);
             Row("ours", ours);
-            std::printf("  %-46s %8.2f ms               ours / memcpy %.2f\n", "memcpy", copy, ours / copy);
+            againstCopy(ours);
 #ifdef HAVE_MAGICK
             {
                 const double q = QuantumRange / 255.0;
                 Ratio("MagickCore LevelImageChannel", ours, magickInPlace([&](Image* im) {
-                          LevelImageChannel(im, RedChannel, 0, QuantumRange, 0.8);
-                          LevelImageChannel(im, DefaultChannels, 20 * q, 235 * q, 1.4);
+                          if (!ramp) LevelImageChannel(im, RedChannel, 0, QuantumRange, 0.8);
+                          LevelImageChannel(im, DefaultChannels, 20 * q, 235 * q, ramp ? 1.0 : 1.4);
                           LevelizeImageChannel(im, DefaultChannels, 16 * q, 240 * q, 1.0);
                       }));
             }
@@ -228,7 +247,7 @@ int main() {
             std::printf("\nCurves (a five-knot spline map per channel)\n");
             const double ours = Millis([&] { CurvesImage(target, source, *cv); }, 10);
             Row("ours", ours);
-            std::printf("  %-46s %8.2f ms               ours / memcpy %.2f\n", "memcpy", copy, ours / copy);
+            againstCopy(ours);
 #ifdef HAVE_VIPS
             uint8_t r[256], g[256], b[256];
             const uint8_t* m[4] = {cv->channel[0].map, cv->channel[1].map, cv->channel[2].map, cv->channel[3].map};

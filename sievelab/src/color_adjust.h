@@ -57,10 +57,39 @@ inline uint32_t PixelLuminance(uint32_t p) {
     return (3482u * ((p >> 16) & 255) + 11721u * ((p >> 8) & 255) + 1181u * (p & 255)) >> 14;
 }
 
+// A closed form a colour table may have, worked in 16-bit lanes that wrap
+// (mulhi is the high half of the unsigned 32-bit product):
+//   t = min(max(x - low, 0), span)
+//   u = mulhi(t << 8, m1)                 with one or two stages, else u = t
+//   v = mulhi((u << shift2) + c2, m2)     with two stages, else v = u
+//   colour = v + base, read as signed and limited to 0..255.
+// A table is mapped by arithmetic only where its form gives every one of its
+// 256 entries; otherwise it is looked up.
+struct TableForm {
+    uint8_t low = 0, span = 255;
+    int32_t stages = 0;
+    uint16_t m1 = 256;
+    int32_t shift2 = 8;  // 0 or 8
+    uint16_t c2 = 0, m2 = 256;
+    uint16_t base = 0;
+};
+// The colour of input x (0..255) by the form, as the mapping computes it.
+uint8_t TableFormAt(const TableForm& form, int32_t x);
+bool TableFormMatches(const TableForm& form, const uint8_t table[256]);
+// The form of `table` out of the candidates the adjustment gives (the first
+// that gives every entry), or NULL. An identity table needs no candidate.
+const TableForm* MatchTableForm(const uint8_t table[256], const TableForm* candidates, int count);
+
 // Target colour = table[source colour] per channel, alpha from the source, over
-// the area the two have in common. 1 when mapped, 0 when the lock failed.
+// the area the two have in common. 1 when mapped, 0 when the lock failed. The
+// forms (NULL: none) are candidates for the closed form of each table: when all
+// three tables have one, the colours are computed instead of looked up (the
+// same result).
 int32_t MapColorTables(WrenImage* target, WrenImage* source, const uint8_t* red, const uint8_t* green,
-                       const uint8_t* blue);
+                       const uint8_t* blue, const TableForm* redForm = nullptr, const TableForm* greenForm = nullptr,
+                       const TableForm* blueForm = nullptr);
+// The mappings so far whose colours were computed from forms (for the tests).
+uint32_t ComputedColorMappings();
 // Counts the luminance of every pixel into counts[256] (cleared first); the
 // image is locked alone. 1 when counted, 0 when the lock failed (counts all 0).
 int32_t LuminanceHistogram(WrenImage* image, int32_t counts[256]);
@@ -71,8 +100,12 @@ int32_t LuminanceHistogram(WrenImage* image, int32_t counts[256]);
 void BrightnessContrastTables(int32_t brightness, int32_t contrast, uint8_t brightnessTable[256],
                               uint8_t contrastTable[256]);
 int32_t BrightnessContrastImage(WrenImage* target, WrenImage* source, int32_t brightness, int32_t contrast);
+// Brightness & Contrast with contrast 0: brightness added and limited to 0..255.
+TableForm BrightnessForm(int32_t brightness);
 // Posterize: `levels` (limited to 2..256) equally spaced output levels, each over 256 / levels inputs.
 void PosterizeTable(int32_t levels, uint8_t table[256]);
+// The closed forms the posterize table may have; the count written.
+int32_t PosterizeForms(int32_t levels, TableForm forms[4]);
 int32_t PosterizeImage(WrenImage* target, WrenImage* source, int32_t levels);
 // Threshold: black where the luminance is below `level`, else white.
 int32_t ThresholdImage(WrenImage* target, WrenImage* source, int32_t level);
@@ -165,8 +198,13 @@ LevelsChannel LimitLevels(LevelsChannel c);
 // (modulo 256, so an inverted output comes out right), uRange from uDomain on.
 void LevelTable(const LevelsChannel& channel, uint8_t table[256]);
 // Every colour through its channel's table, then the RGB table; alpha from the source.
+// The forms are candidates for the composed tables, as in MapColorTables.
 int32_t MapChannelTables(WrenImage* target, WrenImage* source, const uint8_t* rgb, const uint8_t* red,
-                         const uint8_t* green, const uint8_t* blue);
+                         const uint8_t* green, const uint8_t* blue, const TableForm* redForm = nullptr,
+                         const TableForm* greenForm = nullptr, const TableForm* blueForm = nullptr);
+// The closed forms a level table with gamma 1 and a rising (or flat) output
+// range may have; the count written (0 for any other channel).
+int32_t LevelForms(const LevelsChannel& channel, TableForm forms[3]);
 int32_t LevelsImage(WrenImage* target, WrenImage* source, const LevelsValues& values);
 // Counts one channel (0 luminance, 1 red, 2 green, 3 blue) into counts[bins] (cleared
 // first; values from bins up are not counted). 1, or 0 when the lock failed.

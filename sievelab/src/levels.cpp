@@ -44,7 +44,8 @@ void LevelTable(const LevelsChannel& channel, uint8_t t[256]) {
 }
 
 int32_t MapChannelTables(WrenImage* target, WrenImage* source, const uint8_t* rgb, const uint8_t* red,
-                         const uint8_t* green, const uint8_t* blue) {
+                         const uint8_t* green, const uint8_t* blue, const TableForm* redForm,
+                         const TableForm* greenForm, const TableForm* blueForm) {
     // The two lookups folded into one table per channel.
     uint8_t r[256], g[256], b[256];
     for (int i = 0; i < 256; ++i) {
@@ -52,13 +53,66 @@ int32_t MapChannelTables(WrenImage* target, WrenImage* source, const uint8_t* rg
         g[i] = rgb[green[i]];
         b[i] = rgb[blue[i]];
     }
-    return MapColorTables(target, source, r, g, b);
+    return MapColorTables(target, source, r, g, b, redForm, greenForm, blueForm);
+}
+
+int32_t LevelForms(const LevelsChannel& channel, TableForm forms[3]) {
+    const LevelsChannel c = LimitLevels(channel);
+    if (c.gamma != 1.0f || c.uRange < c.lRange || c.uDomain <= c.lDomain) return 0;
+    // lRange + (i - lDomain) x rise / run rounded, flat outside the input range:
+    // the ramp times 2^k (k as large as the multiplier allows), then rounded
+    // down by k bits after adding a half (or a half less or more one, for the
+    // float steps of the table).
+    const int32_t run = c.uDomain - c.lDomain, rise = c.uRange - c.lRange;
+    int32_t k = 8;
+    while (k > 0 && (int64_t(rise) << (8 + k)) / run > 65535) --k;
+    TableForm f;
+    f.low = uint8_t(c.lDomain);
+    f.span = uint8_t(run);
+    f.base = uint16_t(c.lRange);
+    if (rise == 0) {
+        forms[0] = f;
+        forms[0].span = 0;
+        return 1;
+    }
+    if (k == 0) {
+        // A run of one input (no other leaves k at 0): a step by the rise.
+        if (run != 1) return 0;
+        forms[0] = f;
+        forms[0].stages = 1;
+        forms[0].m1 = uint16_t(rise << 8);
+        return 1;
+    }
+    f.stages = 2;
+    f.m1 = uint16_t(((int64_t(rise) << (8 + k)) + run / 2) / run);
+    f.shift2 = 0;
+    f.m2 = uint16_t(1u << (16 - k));
+    const uint16_t half = uint16_t(1u << (k - 1));
+    int32_t count = 0;
+    for (uint16_t c2 : {half, uint16_t(half - 1), uint16_t(half + 1)}) {
+        forms[count] = f;
+        forms[count++].c2 = c2;
+    }
+    return count;
 }
 
 int32_t LevelsImage(WrenImage* target, WrenImage* source, const LevelsValues& v) {
     uint8_t t[4][256];
     for (int k = 0; k < 4; ++k) LevelTable(v.channel[k], t[k]);
-    return MapChannelTables(target, source, t[0], t[1], t[2], t[3]);
+    // A channel whose composed table is one ramp (the other of its two tables
+    // the identity) has the ramp's forms as candidates.
+    TableForm forms[3][3];
+    const TableForm* form[3] = {nullptr, nullptr, nullptr};
+    uint8_t composed[256];
+    const bool rgbIdentity = MatchTableForm(t[0], nullptr, 0) != nullptr;
+    for (int c = 0; c < 3; ++c) {
+        const bool own = MatchTableForm(t[c + 1], nullptr, 0) != nullptr;
+        if (!rgbIdentity && !own) continue;
+        const int32_t n = LevelForms(v.channel[rgbIdentity ? c + 1 : 0], forms[c]);
+        for (int i = 0; i < 256; ++i) composed[i] = t[0][t[c + 1][i]];
+        form[c] = MatchTableForm(composed, forms[c], n);
+    }
+    return MapChannelTables(target, source, t[0], t[1], t[2], t[3], form[0], form[1], form[2]);
 }
 
 int32_t ImageHistogram(WrenImage* image, int32_t channel, int32_t bins, int32_t* counts) {

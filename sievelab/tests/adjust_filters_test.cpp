@@ -2,8 +2,11 @@
 // images, the runs through the exports and what they do with values out of range.
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <numeric>
+#include <string>
+#include <vector>
 
 #include "color_adjust.h"
 #include "fixture.h"
@@ -232,4 +235,94 @@ TEST(AdjustFilters, LuminanceHistogramCountsEveryPixel) {
     EXPECT_EQ(LuminanceHistogram(p.im, counts), 0);
     WrenTestFailNextLock(-1);
     EXPECT_EQ(std::accumulate(counts, counts + 256, 0), 0);
+}
+
+// The colours a mapping computes from a table's closed form (brightness alone,
+// posterize, levels with gamma 1, identity channels) equal the plain lookup of
+// its tables, over the dialogs' ranges and at widths around the groups of four
+// pixels; the other tables (contrast, gamma) are looked up as before.
+TEST(AdjustFilters, ComputedColoursEqualTheTableLookups) {
+    // Where the colours are expected to come from; a ramp whose exact value
+    // lies on a half may come out either way in the table's float steps.
+    enum Path { kComputed, kLookedUp, kEither };
+    struct Tables {
+        Table red, green, blue;
+    };
+    struct Case {
+        std::string name;
+        std::function<int32_t(WrenImage*, WrenImage*)> run;
+        Tables tables;
+        Path path;
+    };
+    auto same = [](const Table& t) { return Tables{t, t, t}; };
+    std::vector<Case> cases;
+    for (int b = -100; b <= 100; ++b)
+        cases.push_back({"brightness " + std::to_string(b),
+                         [b](WrenImage* t, WrenImage* s) { return BrightnessContrastImage(t, s, b, 0); },
+                         same(BrightnessContrast(b, 0)), b != 0 ? kComputed : kLookedUp});
+    for (int c : {-100, -30, 1, 40, 100})
+        cases.push_back({"contrast " + std::to_string(c),
+                         [c](WrenImage* t, WrenImage* s) { return BrightnessContrastImage(t, s, 20, c); },
+                         same(BrightnessContrast(20, c)), kLookedUp});
+    for (int n = 2; n <= 256; ++n)
+        cases.push_back({"posterize " + std::to_string(n),
+                         [n](WrenImage* t, WrenImage* s) { return PosterizeImage(t, s, n); }, same(Posterized(n)),
+                         n <= 9 || n == 16 || n == 18 ? kComputed : n == 256 ? kLookedUp : kEither});
+    // Levels: {RGB, red, green, blue}; the composed table of each colour.
+    const LevelsChannel id{0, 255, 0, 255, 1.0f};
+    struct LevelsCase {
+        LevelsChannel rgb, red, green, blue;
+        Path path;
+    };
+    std::vector<LevelsCase> levels = {
+        {{20, 235, 16, 240, 1.0f}, id, id, id, kComputed},
+        {id, {0, 255, 30, 200, 1.0f}, {10, 100, 0, 250, 1.0f}, {200, 201, 5, 250, 1.0f}, kComputed},
+        {id, {0, 255, 77, 77, 1.0f}, id, {1, 254, 0, 255, 1.0f}, kComputed},
+        {{20, 235, 16, 240, 1.4f}, id, id, id, kLookedUp},
+        {id, {0, 255, 0, 255, 0.8f}, id, id, kLookedUp},
+        {{0, 255, 255, 0, 1.0f}, id, id, id, kLookedUp},
+        {{20, 235, 16, 240, 1.0f}, {0, 128, 0, 255, 1.0f}, id, id, kLookedUp},
+    };
+    for (int lo = 0; lo <= 250; lo += 25)
+        for (int span : {1, 2, 5, 64, 127, 200, 255})
+            for (int out : {0, 1, 100, 254, 255})
+                if (lo + span <= 255) levels.push_back({id, id, {lo, lo + span, 255 - out, 255, 1.0f}, {lo, lo + span, 0, out, 1.0f}, kEither});
+    for (const LevelsCase& l : levels) {
+        LevelsValues v{};
+        v.channel[0] = l.rgb, v.channel[1] = l.red, v.channel[2] = l.green, v.channel[3] = l.blue;
+        Table t[4], composed[3];
+        for (int k = 0; k < 4; ++k) LevelTable(v.channel[k], t[k].data());
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 256; ++i) composed[c][i] = t[0][t[c + 1][i]];
+        cases.push_back({"levels " + std::to_string(l.green.lDomain) + ".." + std::to_string(l.green.uDomain) + " " +
+                             std::to_string(l.blue.uRange),
+                         [v](WrenImage* t, WrenImage* s) { return LevelsImage(t, s, v); },
+                         Tables{composed[0], composed[1], composed[2]}, l.path});
+    }
+    int computed = 0;
+    for (const Case& c : cases) {
+        const uint32_t before = ComputedColorMappings();
+        for (int w : {1, 3, 4, 5, 8, 11, 35}) {
+            Picture src(w, (259 + w - 1) / w + 1), dst(w, src.h, 0x11223344u);
+            for (int i = 0; i < w * src.h; ++i) {
+                const uint32_t v = uint32_t(i) & 255;
+                src.at(i % w, i / w) = uint32_t(i * 7 & 255) << 24 | v << 16 | ((v * 5 + 3) & 255) << 8 | (255 - v);
+            }
+            ASSERT_EQ(c.run(dst.im, src.im), 1) << c.name;
+            ASSERT_TRUE(dst.padIntact()) << c.name << " width " << w;
+            for (int y = 0; y < src.h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t s = src.at(x, y);
+                    const uint32_t want = (s & 0xFF000000u) | uint32_t(c.tables.red[s >> 16 & 255]) << 16 |
+                                          uint32_t(c.tables.green[s >> 8 & 255]) << 8 | c.tables.blue[s & 255];
+                    ASSERT_EQ(dst.at(x, y), want) << c.name << " width " << w << " at " << x << "," << y;
+                }
+        }
+        const uint32_t runs = ComputedColorMappings() - before;
+        if (c.path == kComputed) { EXPECT_EQ(runs, 7u) << c.name; }
+        if (c.path == kLookedUp) { EXPECT_EQ(runs, 0u) << c.name; }
+        computed += runs == 7;
+    }
+    // A good part of the cases is computed: every one expected and more posterize counts.
+    EXPECT_GT(computed, int(cases.size()) / 2);
 }
