@@ -1,6 +1,7 @@
 #include "glw_core.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 
 namespace glw {
@@ -149,19 +150,33 @@ bool BitmapToRuns(const uint8_t* bits, size_t bytes, int width, int rows, std::v
     if (width < 0 || rows < 0) return false;
     size_t stride = size_t(BitmapStride(width));
     if (rows > 0 && width > 0 && (!bits || bytes < stride * size_t(rows))) return false;
+    // A byte at a time: a byte all of the current colour only lengthens the
+    // run; in a mixed one each change is found by counting leading zeros of
+    // the pixels that differ from the current colour.
+    const int whole = width >> 3, tail = width & 7;
     for (int y = 0; y < rows; ++y) {
         const uint8_t* row = bits + stride * size_t(y);
-        bool fg = false;
+        unsigned flip = 0;  // 0xFF while in ink
         int len = 0;
-        for (int x = 0; x < width; ++x) {
-            bool on = (row[x >> 3] >> (7 - (x & 7))) & 1;
-            if (on != fg) {
-                runs.push_back(uint16_t(len));
-                fg = on;
+        auto scan = [&](unsigned byte, int count) {
+            // The top count bits of differ are 1 where a pixel changes colour.
+            unsigned differ = ((byte ^ flip) & 0xFFu) & (0xFF00u >> count);
+            while (differ) {
+                const int same = std::countl_zero(uint8_t(differ));
+                runs.push_back(uint16_t(len + same));
                 len = 0;
+                count -= same;
+                flip ^= 0xFFu;
+                // Past the pixels counted, what differs from the new colour.
+                differ = (~(differ << same) & 0xFFu) & (0xFF00u >> count);
             }
-            ++len;
+            len += count;
+        };
+        for (int b = 0; b < whole; ++b) {
+            if (row[b] == flip) len += 8;
+            else scan(row[b], 8);
         }
+        if (tail) scan(row[whole], tail);
         runs.push_back(uint16_t(len));
     }
     return true;
