@@ -120,15 +120,16 @@ TEST(GlwRuns, RunsMatchThePixelsAcrossByteEdgesWithPaddingIgnored) {
     // position; the padding past the width is set and must not be read.
     uint32_t seed = 12345;
     auto next = [&] { return seed = seed * 1103515245u + 12345u, uint8_t(seed >> 16); };
-    for (int width : {1, 7, 8, 9, 15, 16, 31, 32, 33, 77, 200}) {
+    for (int width : {1, 7, 8, 9, 15, 16, 31, 32, 33, 63, 64, 65, 77, 129, 200, 451}) {
         const int rows = 12, stride = glw::BitmapStride(width);
         std::vector<uint8_t> bits(size_t(stride) * rows, 0xFF);
         std::vector<std::string> want;
         for (int y = 0; y < rows; ++y) {
             std::string row;
             for (int x = 0; x < width; ++x) {
-                // Stretches of blank, of ink and of noise, a few bytes each.
-                const int kind = (x / 24 + y) % 3;
+                // Stretches of blank, of ink and of noise, a few bytes each
+                // or (odd rows) longer than 64 pixels.
+                const int kind = (x / (y % 2 ? 150 : 24) + y) % 3;
                 const bool on = kind == 0 ? false : kind == 1 ? true : (next() & 1) != 0;
                 uint8_t& byte = bits[size_t(y) * stride + size_t(x / 8)];
                 const uint8_t bit = uint8_t(0x80 >> (x % 8));
