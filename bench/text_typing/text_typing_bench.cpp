@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "default_page.h"
 #include "edit/text_delete.h"
@@ -139,6 +140,8 @@ int main() {
     for (const auto& z : sizes) {
         double typed = 0, full = 0;
         long inkedTyped = 0, inkedFull = 0;
+        std::vector<uint32_t> typedFrame;
+        bool same = false;
         auto inked = [](WrenImage* f, int w, int h) {
             long n = 0;
             for (int i = 0; i < w * h; ++i) n += (f->pixels[i] & 0xFFFFFF) != 0;
@@ -152,6 +155,7 @@ int main() {
                 typed += ms(a);
             }
             inkedTyped = inked(t.frame, z.width, z.height);
+            typedFrame.assign(t.frame->pixels, t.frame->pixels + size_t(z.width) * size_t(z.height));
         }
         {
             TypingPage t(z.width, z.height, CgFontTable()[sans].code);
@@ -164,11 +168,13 @@ int main() {
                 full += ms(a);
             }
             inkedFull = inked(t.frame, z.width, z.height);
+            same = std::equal(typedFrame.begin(), typedFrame.end(), t.frame->pixels);
         }
         const double perTyped = typed / kChars, perFull = full / kChars;
         std::printf("  %4d x %4d: typed %8.3f ms per character, full line render %8.3f ms per character, "
-                    "ratio %.2f (inked pixels afterwards: %ld typed, %ld rendered)\n",
-                    z.width, z.height, perTyped, perFull, perTyped / perFull, inkedTyped, inkedFull);
+                    "ratio %.2f (inked pixels afterwards: %ld typed, %ld rendered; frames %s)\n",
+                    z.width, z.height, perTyped, perFull, perTyped / perFull, inkedTyped, inkedFull,
+                    same ? "identical" : "DIFFER");
 #ifdef HAVE_CAIRO
         cairoTyping(z.width, z.height, lib);  // its glyph cache filled once
         const double perCairo = cairoTyping(z.width, z.height, lib);

@@ -31,17 +31,38 @@ void renderArea(LAYOUT_REC* page, const EngineRect& r, int mode) {
     EditRenderRegion(page, &r, r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1, mode);
 }
 
-// A copy of the page in a whole page block: the used bytes, the rest zero,
-// so that a walk of the copy that follows a link past the used cells stays
-// inside it. Its pInfo names the live work block (it renders into the live
-// frame image); it is freed as a plain block.
-LAYOUT_REC* snapshotOf(LAYOUT_REC* page) {
-    auto* copy = static_cast<LAYOUT_REC*>(CgMemAlloc(LAYOUT_REC_BYTES));
-    if (!copy) return nullptr;
-    const int used = std::clamp(LayoutGetUsedBytes(page), 0, int(LAYOUT_REC_BYTES));
-    std::memcpy(copy, page, size_t(used));
-    std::memset(reinterpret_cast<uint8_t*>(copy) + used, 0, size_t(LAYOUT_REC_BYTES - used));
-    return copy;
+// How far from its start the kept copy may hold nonzero bytes; past that the
+// block is zero. Valid while the queue's snapshot is that block.
+struct KeptCopy {
+    const LAYOUT_REC* block;
+    int reach;
+} g_kept{};
+
+int usedBytesOf(const LAYOUT_REC* page) { return std::clamp(LayoutGetUsedBytes(page), 0, int(LAYOUT_REC_BYTES)); }
+
+// The queue's copy of the page in a whole page block: the used bytes, the
+// rest zero, so that a walk of the copy that follows a link past the used
+// cells stays inside it. Its pInfo names the live work block (it renders into
+// the live frame image); it is freed as a plain block. The block is kept from
+// one refresh to the next (the editor refreshes it on every render): only the
+// used bytes are copied, and only what the previous copy held past them (or
+// what a render of the copy made there) is zeroed again.
+bool refreshSnapshot(LAYOUT_REC* page) {
+    LAYOUT_REC* copy = g_queue.snapshot;
+    int reach = 0;
+    if (copy && copy == g_kept.block) {
+        reach = std::max(g_kept.reach, usedBytesOf(copy));
+    } else {
+        CgMemFree(copy);
+        g_queue.snapshot = copy = static_cast<LAYOUT_REC*>(CgMemAlloc(LAYOUT_REC_BYTES));  // zero-filled
+        g_kept = KeptCopy{};
+        if (!copy) return false;
+    }
+    const int used = usedBytesOf(page);
+    std::memcpy(static_cast<void*>(copy), page, size_t(used));
+    if (reach > used) std::memset(reinterpret_cast<uint8_t*>(copy) + used, 0, size_t(reach - used));
+    g_kept = KeptCopy{copy, used};
+    return true;
 }
 
 }  // namespace
@@ -55,10 +76,9 @@ void EditQueueDeferredRedraw(LAYOUT_REC* page, const EngineRect* rect, int x, in
         return;
     }
     if (page == g_queue.snapshot) return;  // a render the flush started
-    CgMemFree(g_queue.snapshot);
-    g_queue.snapshot = snapshotOf(page);
+    const bool copied = refreshSnapshot(page);
     if (mode == 0) return;
-    if (!(mode & 15) || !g_queue.snapshot) {
+    if (!(mode & 15) || !copied) {
         // Nothing a queue entry could hold, or no copy to render it from later.
         EditRenderRegion(page, rect, x, y, w, h, mode | 12);
         return;
@@ -150,6 +170,7 @@ void EditHoldDeferredRedraws(int flag) { CgEditorState().redrawHold = flag != 1 
 void EditClearDeferredRedraws() {
     CgMemFree(g_queue.snapshot);
     g_queue.snapshot = nullptr;
+    g_kept = KeptCopy{};
     std::memset(g_queue.entries, 0, sizeof g_queue.entries);
     g_queue.writePos = g_queue.readPos = 0;
 }

@@ -9,17 +9,29 @@
 #include "line_layout.h"
 #include "text_model.h"
 
-void EditRedrawTextSelection(LAYOUT_REC* p, int mode) {
+namespace {
+
+void redrawSelection(LAYOUT_REC* p, int mode, const EngineRect* teBounds) {
     TE_RECORD* te = p ? LayoutCurTE(p) : nullptr;
     if (!te) return;
     EngineRect r{};
     if (te->txFlags & TX_GOTEXT) {
         LayoutGetCurrentGEBounds(p, &r, BOUNDS_EXTENTS);
         if (mode & 0x40) mode = (mode & ~0x40) | 0x80;
+    } else if (teBounds) {
+        r = *teBounds;
     } else {
         LayoutGetTEBounds(p, &r, BOUNDS_EXTENTS, nullptr);
     }
     EditRenderRegion(p, &r, 0, 0, 0, 0, mode);
+}
+
+}  // namespace
+
+void EditRedrawTextSelection(LAYOUT_REC* p, int mode) { redrawSelection(p, mode, nullptr); }
+
+void EditRedrawTextSelectionWithin(LAYOUT_REC* p, int mode, const EngineRect& teBounds) {
+    redrawSelection(p, mode, &teBounds);
 }
 
 void EditRedrawTextArea(LAYOUT_REC* p, int full) { EditRedrawTextSelection(p, full ? REDRAW_AREA : REDRAW_AREA_MARKS); }

@@ -5,12 +5,17 @@
 #include "edit_render_queries.h"
 #include "layout_rec.h"
 
+struct EngineRect;
+
 // Render modes the editor uses.
 enum : int { REDRAW_AREA = 3, REDRAW_AREA_MARKS = 0x43, REDRAW_FLUSH = 0x8003 };
 
 // Renders the area of the current text element with mode; box text renders
 // the current graphic element's area instead, mode bit 0x40 turned into 0x80.
 void EditRedrawTextSelection(LAYOUT_REC* page, int mode);
+// The same where the caller has the current text element's bounds
+// (LayoutGetTEBounds with BOUNDS_EXTENTS): they are not measured again.
+void EditRedrawTextSelectionWithin(LAYOUT_REC* page, int mode, const EngineRect& teBounds);
 // EditRedrawTextSelection with REDRAW_AREA when full is set, else REDRAW_AREA_MARKS.
 void EditRedrawTextArea(LAYOUT_REC* page, int full);
 // Each text element of the current layer that uses slot: one with a character

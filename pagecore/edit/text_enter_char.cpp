@@ -262,11 +262,9 @@ int breakLine(LAYOUT_REC* p, const WrapArgs& a) {
     return result;
 }
 
-// Shifts pixels of the line in the frame image and renders the uncovered strips.
-bool shiftDisplay(LAYOUT_REC* p, TE_RECORD* te, int oldStart, int newStart, int oldCursor, int newCursor, int before,
-                  int after) {
-    EngineRect b{};
-    LayoutGetTEBounds(p, &b, BOUNDS_EXTENTS, nullptr);
+// Shifts pixels of the line (bounds b) in the frame image and renders the uncovered strips.
+bool shiftDisplay(LAYOUT_REC* p, const EngineRect& b, int oldStart, int newStart, int oldCursor, int newCursor,
+                  int before, int after) {
     const int rows = b.bottom - b.top + 1;
     bool moved = false;
     if (newStart < oldStart && before > 0) {
@@ -282,7 +280,6 @@ bool shiftDisplay(LAYOUT_REC* p, TE_RECORD* te, int oldStart, int newStart, int 
         moved = true;
     }
     if (moved) EditRenderRegion(p, &b, b.left, b.top, b.right - b.left + 1, rows, REDRAW_FLUSH);
-    (void)te;
     return moved;
 }
 
@@ -440,14 +437,17 @@ int TextEnterChar(LAYOUT_REC* p, uint16_t c, int kernStep, uint32_t flags, const
     if (!readOnly && state) *state = TextInputState{};
 
     if (incremental && !wrapped && te) {
+        // The line's bounds, measured once: drawing changes none of its characters.
+        EngineRect bounds{};
         bool drawing = true;
         if (!TxAngle(te) && (c != 9 || after == 0)) {
-            shiftDisplay(p, te, oldStart, newStart, oldCursor, newCursor, before, after);
+            LayoutGetTEBounds(p, &bounds, BOUNDS_EXTENTS, nullptr);
+            shiftDisplay(p, bounds, oldStart, newStart, oldCursor, newCursor, before, after);
         } else {
             EditApplyTextStyleChange(p, -1);
             drawing = false;
         }
-        if (drawing && kernStep == 0 && LayoutTEVisibility(p, nullptr) == 0) {
+        if (drawing && kernStep == 0 && LayoutTEVisibilityOf(p, bounds) == 0) {
             TE_RECORD* own = LayoutGetCharAttrRun(p, te, cursor, 0);
             const bool onPath = box && GePrimitive(box) == GE_TEXTPATH;
             if (!glyphProcessing && !onPath && !TEHasSpecialEdge(own)) {
@@ -469,7 +469,7 @@ int TextEnterChar(LAYOUT_REC* p, uint16_t c, int kernStep, uint32_t flags, const
                     TERenderGlyph(p, own, ch, nullptr, pos, &out, 9);
                 }
             }
-            EditRedrawTextSelection(p, REDRAW_FLUSH);
+            EditRedrawTextSelectionWithin(p, REDRAW_FLUSH, bounds);
         }
     }
     if (kernStep == 0 && !wrapped && !readOnly && !(p->flags & LF_NQL) && te) {

@@ -60,6 +60,8 @@ EngineRect* LayoutGetTEBounds(LAYOUT_REC* page, EngineRect* rect, int flags, TEB
 void TEGetStyleExtents(LAYOUT_REC* page, TE_RECORD* run, int* left, int* right, int* top, int* bottom);
 int TEGetExtShadowOffset(LAYOUT_REC* page, TE_RECORD* run);
 int LayoutTEVisibility(LAYOUT_REC* page, int32_t* rect);
+// LayoutTEVisibility of the current text element whose bounds (BOUNDS_EXTENTS) the caller has.
+int LayoutTEVisibilityOf(LAYOUT_REC* page, const EngineRect& bounds);
 EngineRect* LayoutGetCurrentGEBounds(LAYOUT_REC* page, EngineRect* rect, int flags);
 
 // The page's pixel aspect as the rotations use it: 0, negative or not finite counts as 1.

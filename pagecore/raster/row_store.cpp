@@ -301,16 +301,21 @@ RowStore* RowStoreBuild(LAYOUT_REC* layout, const void* input, int encoding, int
         shrink(pool, s);
         return s;
     }
-    std::vector<int32_t> acc(size_t(accWidth), 0);
+    // An output row's coverage is gathered as changes at the spans' ends (one
+    // add at each end instead of one per pixel) and summed along the row when
+    // the row is emitted.
+    std::vector<int32_t> acc(size_t(accWidth), 0), change(size_t(accWidth) + 1, 0);
     InputReader reader(input, encoding, inputWidth);
     int shift = sl >= 0 ? T : 0, err = 2 * T - rows;
     int cap = 4096 - int((int64_t(firstIn) * vScale) & 4095);
     int emitted = 0;
     bool stopped = false;
     auto emit = [&] {
+        int32_t sum = 0;
+        for (int x = 0; x < accWidth; ++x) acc[size_t(x)] = sum += change[size_t(x)];
         if (!RowStoreEmitRow(s, acc.data(), accWidth, hScale, outRows - emitted)) stopped = true;
         ++emitted;
-        std::fill(acc.begin(), acc.end(), 0);
+        std::fill(change.begin(), change.end(), 0);
         cap = 4096;
     };
     for (int r = 0; r < rows && emitted < outRows && !stopped; ++r) {
@@ -319,8 +324,10 @@ RowStore* RowStoreBuild(LAYOUT_REC* layout, const void* input, int encoding, int
         int wl = vScale;
         while (wl > 0 && emitted < outRows && !stopped) {
             int take = std::min(wl, cap);
-            for (size_t k = 0; k + 1 < spans.size(); k += 2)
-                for (int x = spans[k] + col, e = spans[k + 1] + col; x < e; ++x) acc[size_t(x)] += take;
+            for (size_t k = 0; k + 1 < spans.size(); k += 2) {
+                change[size_t(spans[k] + col)] += take;
+                change[size_t(spans[k + 1] + col)] -= take;
+            }
             wl -= take;
             cap -= take;
             if (cap == 0) emit();

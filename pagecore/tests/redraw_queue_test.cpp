@@ -1,6 +1,8 @@
 // The deferred redraw queue: merging, holding, a full queue, the snapshot.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "editor_fixture.h"
 
 using namespace pagetest;
@@ -167,6 +169,38 @@ TEST_F(RedrawQueue, SnapshotIsAWholePageBlock) {
     const uint8_t* tail = reinterpret_cast<const uint8_t*>(CgRedrawQueue().snapshot) + LAYOUT_REC_BYTES - 1;
     EXPECT_EQ(*tail, 0);
     te->txTENext = -1;
+}
+
+uint8_t* bytesOf(LAYOUT_REC* page) { return reinterpret_cast<uint8_t*>(page); }
+
+TEST_F(RedrawQueue, RefreshedCopyHoldsThePageAsItIsNow) {
+    // The page holds 40 cells more, with bytes in them; then gives them back
+    // (they keep their bytes in the live page, past its used cells).
+    const int cells = p->TXXFree, more = 40;
+    ASSERT_LT(cells + more, LAYOUT_CELLS);
+    const size_t usedBefore = size_t(LayoutGetUsedBytes(p));
+    p->TXXFree = int16_t(cells + more);
+    std::memset(bytesOf(p) + usedBefore, 0x5A, size_t(8 * more));
+    queue(0, 0, 10, 10);
+    ASSERT_NE(CgRedrawQueue().snapshot, nullptr);
+    EXPECT_EQ(bytesOf(CgRedrawQueue().snapshot)[usedBefore + 8 * more - 1], 0x5A);
+    p->TXXFree = int16_t(cells);
+    te->txBase = int16_t(te->txBase + 7);
+    queue(0, 0, 10, 10);
+    const uint8_t* copy = bytesOf(CgRedrawQueue().snapshot);
+    EXPECT_EQ(std::memcmp(copy, p, usedBefore), 0);
+    for (size_t i = usedBefore; i < usedBefore + 8 * more; ++i) ASSERT_EQ(copy[i], 0) << i;
+
+    // Cells a render of the copy took are gone from the next copy too.
+    LAYOUT_REC* snap = CgRedrawQueue().snapshot;
+    snap->TXXFree = int16_t(cells + 3);
+    std::memset(bytesOf(snap) + usedBefore, 0x33, 24);
+    queue(0, 0, 10, 10);
+    copy = bytesOf(CgRedrawQueue().snapshot);
+    EXPECT_EQ(std::memcmp(copy, p, usedBefore), 0);
+    for (size_t i = usedBefore; i < usedBefore + 24; ++i) ASSERT_EQ(copy[i], 0) << i;
+    EXPECT_EQ(copy[LAYOUT_REC_BYTES - 1], 0);
+    te->txBase = int16_t(te->txBase - 7);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "edit/edit_fit_text_to_box.h"
 #include "edit/text_delete.h"
 #include "edit/text_enter_char.h"
+#include "edit/selection_redraw.h"
 #include "edit/text_entry_input.h"
 #include "editor_fixture.h"
 #include "font_table.h"
@@ -665,6 +666,43 @@ TEST_F(Entry, BackspaceShiftsTheRestOfTheFieldAndRendersOnlyTheStrip) {
     EditDeleteChar(p, 0, 1);
     ASSERT_EQ(renders().size(), 1u);
     EXPECT_EQ(renders()[0].mode, 3);
+}
+
+TEST_F(Entry, ATypedCharacterShiftsTheTailAndRedrawsTheLineItNowFills) {
+    // Inside the line: the tail moves right, the strip it leaves is rendered,
+    // and the line's new area is queued; at the end only the line is queued.
+    struct Case {
+        int caret;
+        const char* text;
+        int stripLeft;  // -1: no strip
+    } cases[] = {{1, "aXbc", 120}, {3, "abcX", -1}};
+    for (const Case& c : cases) {
+        again();
+        type("abc");
+        select(0, c.caret);
+        renders().clear();
+        ASSERT_EQ(EditTypeChar(p, 'X'), 1);
+        EXPECT_EQ(lineText(0), c.text);
+        EngineRect line{};
+        LayoutGetTEBounds(p, &line, BOUNDS_EXTENTS, nullptr);
+        std::vector<RenderCall> got = renders();
+        ASSERT_FALSE(got.empty()) << c.text;
+        if (c.stripLeft >= 0) {
+            EXPECT_EQ(got[0].mode, 5) << c.text;
+            EXPECT_EQ(got[0].rect.left, c.stripLeft);
+            EXPECT_EQ(got[0].rect.right, c.stripLeft + 19);
+            got.erase(got.begin());
+        }
+        for (const RenderCall& r : got) {
+            EXPECT_EQ(r.mode, REDRAW_FLUSH) << c.text;
+            EXPECT_EQ(r.rect.left, line.left) << c.text;
+            EXPECT_EQ(r.rect.right, line.right) << c.text;
+            EXPECT_EQ(r.rect.top, line.top) << c.text;
+            EXPECT_EQ(r.rect.bottom, line.bottom) << c.text;
+        }
+        EXPECT_EQ(got.size(), c.stripLeft >= 0 ? 2u : 1u) << c.text;
+        EXPECT_GE(line.right, 100 + 4 * 20 - 1);
+    }
 }
 
 TEST_F(Entry, DeletingASelectionAcrossLinesJoinsTheFirstAndLast) {

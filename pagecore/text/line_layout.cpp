@@ -335,6 +335,10 @@ int LayoutTEVisibility(LAYOUT_REC* p, int32_t* out) {
         out[2] = r.right;
         out[3] = r.bottom;
     }
+    return LayoutTEVisibilityOf(p, r);
+}
+
+int LayoutTEVisibilityOf(LAYOUT_REC* p, const EngineRect& r) {
     TE_RECORD* te = p ? LayoutCurTE(p) : nullptr;
     if (!te) return 1;
     int ox = 0, oy = 0;

@@ -1,7 +1,9 @@
 #include "glw_core.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <cstring>
 
 namespace glw {
 namespace {
@@ -145,23 +147,57 @@ std::vector<FaceInfo> ReadFaces(const uint8_t* data, size_t size, bool* ok) {
     return faces;
 }
 
+namespace {
+
+// Up to 8 bytes of a row as one word, the first pixel in the top bit.
+uint64_t wordAt(const uint8_t* p, int bytes) {
+    uint64_t w = 0;
+    for (int i = 0; i < bytes; ++i) w |= uint64_t(p[i]) << (56 - 8 * i);
+    return w;
+}
+uint64_t wholeWordAt(const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+    return w;
+}
+
+uint64_t topBits(int count) { return count <= 0 ? 0 : ~uint64_t(0) << (64 - count); }
+
+}  // namespace
+
 bool BitmapToRuns(const uint8_t* bits, size_t bytes, int width, int rows, std::vector<uint16_t>& runs) {
     if (width < 0 || rows < 0) return false;
     size_t stride = size_t(BitmapStride(width));
     if (rows > 0 && width > 0 && (!bits || bytes < stride * size_t(rows))) return false;
+    // 64 pixels at a time: a word all of the current colour only lengthens the
+    // run; in a mixed one each change is found by counting leading zeros of
+    // the pixels that differ from the current colour.
+    const int words = width >> 6, rest = width & 63;
     for (int y = 0; y < rows; ++y) {
         const uint8_t* row = bits + stride * size_t(y);
-        bool fg = false;
+        uint64_t flip = 0;  // all ones while in ink
         int len = 0;
-        for (int x = 0; x < width; ++x) {
-            bool on = (row[x >> 3] >> (7 - (x & 7))) & 1;
-            if (on != fg) {
-                runs.push_back(uint16_t(len));
-                fg = on;
+        auto scan = [&](uint64_t pixels, int count) {
+            // The top count bits of differ are 1 where a pixel changes colour.
+            uint64_t differ = (pixels ^ flip) & topBits(count);
+            while (differ) {
+                const int same = std::countl_zero(differ);
+                runs.push_back(uint16_t(len + same));
                 len = 0;
+                count -= same;
+                flip = ~flip;
+                // Past the pixels counted, what differs from the new colour.
+                differ = ~(differ << same) & topBits(count);
             }
-            ++len;
+            len += count;
+        };
+        for (int k = 0; k < words; ++k) {
+            const uint64_t w = wholeWordAt(row + 8 * k);
+            if (w == flip) len += 64;
+            else scan(w, 64);
         }
+        if (rest) scan(wordAt(row + 8 * words, (rest + 7) / 8), rest);
         runs.push_back(uint16_t(len));
     }
     return true;

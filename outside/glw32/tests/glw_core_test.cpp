@@ -115,6 +115,42 @@ TEST(GlwRuns, BitmapRowsBecomeRunsStartingWithBackground) {
     EXPECT_EQ(pic, (std::vector<std::string>{"##.......#", "..........", "...#######"}));
 }
 
+TEST(GlwRuns, RunsMatchThePixelsAcrossByteEdgesWithPaddingIgnored) {
+    // Rows mixing whole bytes of one colour with changes at every bit
+    // position; the padding past the width is set and must not be read.
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, uint8_t(seed >> 16); };
+    for (int width : {1, 7, 8, 9, 15, 16, 31, 32, 33, 63, 64, 65, 77, 129, 200, 451}) {
+        const int rows = 12, stride = glw::BitmapStride(width);
+        std::vector<uint8_t> bits(size_t(stride) * rows, 0xFF);
+        std::vector<std::string> want;
+        for (int y = 0; y < rows; ++y) {
+            std::string row;
+            for (int x = 0; x < width; ++x) {
+                // Stretches of blank, of ink and of noise, a few bytes each
+                // or (odd rows) longer than 64 pixels.
+                const int kind = (x / (y % 2 ? 150 : 24) + y) % 3;
+                const bool on = kind == 0 ? false : kind == 1 ? true : (next() & 1) != 0;
+                uint8_t& byte = bits[size_t(y) * stride + size_t(x / 8)];
+                const uint8_t bit = uint8_t(0x80 >> (x % 8));
+                byte = on ? uint8_t(byte | bit) : uint8_t(byte & ~bit);
+                row += on ? '#' : '.';
+            }
+            want.push_back(row);
+        }
+        std::vector<uint16_t> runs;
+        ASSERT_TRUE(glw::BitmapToRuns(bits.data(), bits.size(), width, rows, runs));
+        EXPECT_EQ(picture(runs, width, rows), want) << "width " << width;
+        for (size_t i = 1; i < runs.size(); ++i)
+            if (runs[i] == 0) {
+                // Only a row's first run (background before ink) may be empty.
+                size_t sum = 0, k = 0;
+                while (k < i) sum += runs[k++];
+                EXPECT_EQ(sum % size_t(width), 0u) << "empty run inside a row, width " << width;
+            }
+    }
+}
+
 TEST(GlwRuns, ShortBitmapIsRefused) {
     const uint8_t bits[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     std::vector<uint16_t> runs;
