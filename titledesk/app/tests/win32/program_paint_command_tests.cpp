@@ -45,6 +45,9 @@ struct Program {
         SetWindowPos(mdiChildOf(paint), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     void command(WPARAM id) { PostMessageA(paint, WM_COMMAND, id, 0); }
+    // A tool chosen before the drag that uses it: sent, so the tool is set before
+    // the drag's posted pointer messages are.
+    void tool(WPARAM id) { ask(paint, WM_COMMAND, id, 0); }
     // The document's size as the status line gives it after a pointer move.
     std::string size() {
         ask(paint, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
@@ -88,7 +91,7 @@ TEST(ProgramPaintCommands, ACropToARectangleAndItsUndo) {
     Program p;
     ASSERT_NO_FATAL_FAILURE(p.open());
     EXPECT_TRUE(p.sizeBecomes("320 x 240")) << p.size();
-    p.command(kRectangleTool);
+    p.tool(kRectangleTool);
     p.drag(20, 30, 120, 90);
     p.command(kCrop);
     EXPECT_TRUE(p.sizeBecomes("101 x 61")) << p.size();
@@ -122,7 +125,7 @@ TEST(ProgramPaintCommands, TheImageAndCanvasSizeDialogResizesTheDocument) {
 TEST(ProgramPaintCommands, UndoTakesABrushStrokeBack) {
     Program p;
     ASSERT_NO_FATAL_FAILURE(p.open());
-    p.command(kBrushTool);
+    p.tool(kBrushTool);
     ASSERT_TRUE(pickColour(p.frame, RGB(255, 255, 255))) << "white on the Color page";
     // The transparent document drawn: its white and grey checks show, unless the
     // display keeps no pictures (a headless driver reads one colour everywhere).
