@@ -15,6 +15,7 @@
 #include "finished_glyphs.h"
 #include "paint_hooks.h"
 #include "painters.h"
+#include "workers.h"
 
 namespace glyphworks {
 
@@ -509,6 +510,11 @@ std::shared_ptr<const FinishedGlyph> MakeFinished(PainterTable& t) {
     Layer L;
     L.Set(&t);
     if (!L.window) return nullptr;  // no states: nothing to keep
+    // The blends are gathered in the thread's own list and copied once, at
+    // their number: growing the character's list step by step would allocate
+    // and copy it again and again.
+    static thread_local std::vector<FinishedGlyph::OverOpaque> blends;
+    blends.clear();
     for (int32_t by = 0; by < t.height; ++by)
         for (int32_t bx = L.rowFirst[by]; bx <= L.rowLast[by]; ++bx) {
             float s[4];
@@ -520,10 +526,11 @@ std::shared_ptr<const FinishedGlyph> MakeFinished(PainterTable& t) {
             const FinishedKind kind = OverOpaqueOf(s[0], s[1], s[2], s[3], o, word);
             f->kinds[f->At(bx, by)] = kind;
             if (kind == FinishedGlyph::kBlend) {
-                word = static_cast<uint32_t>(f->blends.size());
-                f->blends.push_back(o);
+                word = static_cast<uint32_t>(blends.size());
+                blends.push_back(o);
             }
         }
+    f->blends.assign(blends.begin(), blends.end());
     f->lastOver = std::make_unique<std::atomic<uint64_t>[]>(f->blends.size());  // zero: no opaque pixel yet
     // The table's states go to the finished character, which stands in for
     // them from here on (moved: the buffers the layer read stay as they are).
@@ -938,19 +945,62 @@ bool FinishedKey(const CharacterRecord& r, SampleMemoKey& k) {
     return true;
 }
 
-// The record's pixel states, and its finished character from the cache or made
-// and kept (painters prepared).
-void PrepareFinished(CharacterRecord& r, int32_t passMode) {
-    PainterTable& t = *r.painters;
-    SampleMemoKey key;
-    if (passMode == BlendMask || t.mode == BlendMask || !FinishedGlyphKeeping() || !FinishedKey(r, key)) {
-        PreparePixelStates(t);
-        return;
+// The records' painters, pixel states and finished characters, from the cache
+// or made and kept. What is independent record by record (preparing painters,
+// making pixel states and finished characters) runs side by side; the cache is
+// looked up and filled in record order, so a record whose key an earlier
+// record of the list made takes that one's finished character, as it would
+// one after the other.
+// Painters are prepared side by side only when `fresh` (several characters
+// were drawn anew, whose boxes likely need new colour tables): otherwise the
+// preparing is look-ups, cheaper than handing them out.
+void PrepareRecords(const std::vector<CharacterRecord*>& records, int32_t passMode, bool fresh) {
+    const auto prepare = [&](size_t i) { PreparePainters(*records[i]->painters); };
+    if (fresh) RunItems(records.size(), prepare);
+    else
+        for (size_t i = 0; i < records.size(); ++i) prepare(i);
+    struct Made {
+        PainterTable* table;
+        SampleMemoKey key;  // empty: states only, nothing kept
+    };
+    struct Again {
+        PainterTable* table;
+        SampleMemoKey key;
+    };
+    std::vector<Made> made;
+    std::vector<Again> again;  // keys an earlier record of the list makes
+    const bool keeping = FinishedGlyphKeeping();
+    for (CharacterRecord* r : records) {
+        PainterTable& t = *r->painters;
+        SampleMemoKey key;
+        if (passMode == BlendMask || t.mode == BlendMask || !keeping || !FinishedKey(*r, key)) {
+            made.push_back(Made{&t, SampleMemoKey()});
+            continue;
+        }
+        const bool earlier = std::any_of(made.begin(), made.end(), [&](const Made& m) {
+            return !m.key.bytes().empty() && m.key.hash() == key.hash() && m.key.bytes() == key.bytes();
+        });
+        if (earlier) {
+            again.push_back(Again{&t, std::move(key)});
+            continue;
+        }
+        if ((t.finished = FinishedGlyphFind(key))) continue;
+        made.push_back(Made{&t, std::move(key)});
     }
-    if ((t.finished = FinishedGlyphFind(key))) return;
-    PreparePixelStates(t);
-    t.finished = MakeFinished(t);
-    FinishedGlyphStore(key, t.finished);
+    RunItems(made.size(), [&](size_t i) {
+        PainterTable& t = *made[i].table;
+        PreparePixelStates(t);
+        if (!made[i].key.bytes().empty()) t.finished = MakeFinished(t);
+    });
+    for (const Made& m : made)
+        if (!m.key.bytes().empty()) FinishedGlyphStore(m.key, m.table->finished);
+    for (Again& g : again) {
+        PainterTable& t = *g.table;
+        if ((t.finished = FinishedGlyphFind(g.key))) continue;
+        PreparePixelStates(t);
+        t.finished = MakeFinished(t);
+        FinishedGlyphStore(g.key, t.finished);
+    }
 }
 
 }  // namespace
@@ -1213,11 +1263,11 @@ void CompositeAssembly(GlyphSurface* s) {
     const bool store = keep && CompositeMemoSeenBefore(key);
     std::vector<uint32_t> before;
     if (store) before = CompositeMemoCopy(region);
+    std::vector<CharacterRecord*> drawn;
+    drawn.reserve(a.records.size());
     for (size_t i = 1; i < a.records.size(); ++i)
-        if (a.records[i].samples) {
-            PreparePainters(*a.records[i].painters);
-            PrepareFinished(a.records[i], a.passMode);
-        }
+        if (a.records[i].samples) drawn.push_back(&a.records[i]);
+    PrepareRecords(drawn, a.passMode, s->pending.size() >= 2);
     CompositePieces(a);
     if (store) CompositeMemoStore(key, std::move(before), region);
 }

@@ -141,6 +141,22 @@ struct CharacterDrawing {
     std::vector<Fragment> fragments;
     CharacterGeometry* geometry = nullptr;
     bool finished = false;  // FinishCharacter has run for this character
+    bool pending = false;   // finished, its samples still to be rasterised (owned by the surface's list)
+};
+
+// A finished character whose rasterising waits for the surface's close, when
+// the characters of the surface are rasterised side by side: its drawing and
+// outline (kept from the character's start), the buffer its samples go to
+// (followed by their origin) and the memo key and number they are kept under
+// once drawn.
+struct PendingDrawing {
+    CharacterDrawing* drawing = nullptr;
+    ContourOutline* outline = nullptr;
+    std::shared_ptr<SampleBytes> samples;
+    SampleMemoKey key;
+    uint64_t id = 0;
+    int32_t mode = 0;
+    bool drawn = false;
 };
 
 // A rectangle of layer pixels and the records that cover it, in compositing order.
@@ -176,6 +192,7 @@ struct GlyphSurface {
     glyphworks::PainterTable* painters = nullptr;
     WrenLockInfo lockInfo{};
     bool locked = false;
+    std::vector<glyphworks::PendingDrawing> pending;
 };
 
 namespace glyphworks {

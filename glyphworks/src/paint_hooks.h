@@ -10,6 +10,10 @@ namespace glyphworks {
 uint8_t SoftShadowIndex(Painter* painter);
 // Makes the maps of the painters that need one, once the fragments are drawn.
 void BuildPainterMaps(CharacterGeometry& geometry);
+// Rasterises the surface's finished characters whose samples are still to be
+// drawn (CloseSurface does it before compositing; so must whoever reads a
+// record's samples before then).
+void DrawPendingCharacters(GlyphSurface* surface);
 // Composites every record from 1 on into the layer image.
 void CompositeAssembly(GlyphSurface* surface);
 // Frees the compositor's lists.

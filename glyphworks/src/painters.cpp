@@ -157,32 +157,38 @@ public:
         std::memcpy(bytes + sizeof f, &w, sizeof w);
         std::memcpy(bytes + sizeof f + sizeof w, &h, sizeof h);
         const std::string_view key(bytes, sizeof bytes);
+        // A table asked for by two threads at once is made once: the second
+        // waits for the first's.
+        std::shared_ptr<Slot> slot;
+        bool fresh = false;
         {
             std::lock_guard<std::mutex> guard(lock_);
             auto it = index_.find(key);
             if (it != index_.end()) {
                 order_.splice(order_.begin(), order_, it->second);
-                return it->second->second;
+                slot = it->second->second;
+            } else {
+                slot = std::make_shared<Slot>();
+                order_.emplace_front(std::string(key), slot);
+                index_.emplace(order_.front().first, order_.begin());
+                fresh = true;
             }
         }
-        auto table = std::make_shared<Colours>();
-        const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-        if (!MakePalette(f, w, h, *table)) {
-            table->channels.resize(n * 4);
-            float* out = table->channels.data();
-            for (int32_t y = 0; y < h; ++y, out += 4 * static_cast<size_t>(w)) f.Row(y, w, out);
+        std::call_once(slot->made, [&] { slot->colours = Make(f, w, h); });
+        if (fresh) {
+            std::lock_guard<std::mutex> guard(lock_);
+            auto it = index_.find(key);
+            if (it != index_.end() && it->second->second == slot) {  // not let go meanwhile
+                slot->counted = SizeOf(*slot->colours);
+                bytes_ += slot->counted;
+                while (bytes_ > kBudget && order_.size() > 1) {
+                    bytes_ -= order_.back().second->counted;
+                    index_.erase(order_.back().first);
+                    order_.pop_back();
+                }
+            }
         }
-        std::lock_guard<std::mutex> guard(lock_);
-        if (index_.find(key) != index_.end()) return table;
-        bytes_ += SizeOf(*table);
-        order_.emplace_front(std::string(key), table);
-        index_.emplace(order_.front().first, order_.begin());
-        while (bytes_ > kBudget && order_.size() > 1) {
-            bytes_ -= SizeOf(*order_.back().second);
-            index_.erase(order_.back().first);
-            order_.pop_back();
-        }
-        return table;
+        return slot->colours;
     }
 
 private:
@@ -244,9 +250,25 @@ private:
         return true;
     }
 
+    static std::shared_ptr<const Colours> Make(const RampFields& f, int32_t w, int32_t h) {
+        auto table = std::make_shared<Colours>();
+        if (!MakePalette(f, w, h, *table)) {
+            const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+            table->channels.resize(n * 4);
+            float* out = table->channels.data();
+            for (int32_t y = 0; y < h; ++y, out += 4 * static_cast<size_t>(w)) f.Row(y, w, out);
+        }
+        return table;
+    }
+
+    struct Slot {
+        std::once_flag made;
+        std::shared_ptr<const Colours> colours;
+        size_t counted = 0;  // its bytes in bytes_
+    };
     static constexpr size_t kBudget = size_t(32) << 20;
     std::mutex lock_;
-    std::list<std::pair<std::string, std::shared_ptr<const Colours>>> order_;
+    std::list<std::pair<std::string, std::shared_ptr<Slot>>> order_;
     // Looked up by the key's bytes as they stand (no string made for a lookup).
     struct KeyHash {
         using is_transparent = void;

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "model.h"
+#include "workers.h"
 #include "paint_hooks.h"
 #include "sample_memo.h"
 
@@ -39,11 +40,22 @@ void DestroyDrawing(CharacterDrawing* d) {
 // The current character, or null when none has been started.
 CharacterDrawing* Current(GlyphSurface* s) { return s ? s->drawing : nullptr; }
 
-void StartCharacter(GlyphSurface* s) {
+// The surface's current character and outline let go: a character waiting to
+// be rasterised keeps them in the surface's pending list.
+void DropCurrent(GlyphSurface* s) {
+    if (s->drawing && s->drawing->pending) {
+        s->drawing = nullptr;
+        s->outline = nullptr;
+        return;
+    }
     if (s->outline) ContourRelease(s->outline);
     s->outline = nullptr;
     DestroyDrawing(s->drawing);
     s->drawing = nullptr;
+}
+
+void StartCharacter(GlyphSurface* s) {
+    DropCurrent(s);
     s->painters = nullptr;
     s->outline = ContourCreate();
     auto* d = new CharacterDrawing();
@@ -258,6 +270,50 @@ extern "C" void SetFragment(GlyphSurface* s, int8_t colourIndex, int32_t type, d
               angle, distance);
 }
 
+namespace glyphworks {
+namespace {
+
+// Samples of this surface's characters still to be rasterised, under the same
+// key (with their origin and key number); null when none are.
+std::shared_ptr<const SampleBytes> PendingShare(GlyphSurface& s, const SampleMemoKey& key, size_t bytes,
+                                                int32_t origin[2], uint64_t* id) {
+    for (const PendingDrawing& p : s.pending)
+        if (p.key.hash() == key.hash() && p.samples->size() == bytes + 2 * sizeof(int32_t) &&
+            p.key.bytes() == key.bytes()) {
+            std::memcpy(origin, p.samples->data() + bytes, 2 * sizeof(int32_t));
+            *id = p.id;
+            return p.samples;
+        }
+    return nullptr;
+}
+
+}  // namespace
+
+// Rasterises the pending characters side by side (each has its own rasteriser,
+// outline and buffer), then keeps their samples in the memo in the order they
+// were finished.
+void DrawPendingCharacters(GlyphSurface* s) {
+    if (!s) return;
+    std::vector<PendingDrawing*> left;
+    for (PendingDrawing& p : s->pending)
+        if (!p.drawn) left.push_back(&p);
+    RunItems(left.size(), [&](size_t i) {
+        PendingDrawing& p = *left[i];
+        p.drawing->geometry->outline = p.outline;
+        CharacterRecord target;
+        target.samples = p.samples->data();
+        target.pixels = s->lockInfo.base;
+        DrawFragments(p.drawing, &target, p.mode);
+        p.drawing->geometry->outline = nullptr;
+    });
+    for (PendingDrawing* p : left) {
+        p->drawn = true;
+        SampleMemoKeep(p->key, p->samples, p->id);
+    }
+}
+
+}  // namespace glyphworks
+
 extern "C" int32_t FinishCharacter(GlyphSurface* s, int32_t mode, int32_t flags) {
     CharacterDrawing* d = Current(s);
     if (!d) return 0;
@@ -323,6 +379,7 @@ extern "C" int32_t FinishCharacter(GlyphSurface* s, int32_t mode, int32_t flags)
     std::shared_ptr<const SampleBytes> shared;
     uint64_t drawingId = 0;  // the key's number, when the memo kept it with the samples
     if (!maps) shared = SampleMemoShare(key, bytes, origin, sizeof origin, &drawingId);
+    if (!maps && !shared) shared = PendingShare(*s, key, bytes, origin, &drawingId);
     // Samples drawn anew where no painter makes maps go into the memo as they
     // are (the buffer then holds the origin after them) and are shared from there.
     std::shared_ptr<SampleBytes> drawn;
@@ -354,13 +411,24 @@ extern "C" int32_t FinishCharacter(GlyphSurface* s, int32_t mode, int32_t flags)
         g.originX = origin[0];
         g.originY = origin[1];
     } else if (drawn) {
-        DrawFragments(d, &r, drawMode);
+        // The transform above gave the origin; the samples are rasterised when
+        // the surface closes, with the surface's other new characters, and kept
+        // in the memo then (until then this surface's characters share them
+        // from its pending list).
         origin[0] = g.originX;
         origin[1] = g.originY;
         std::memcpy(drawn->data() + bytes, origin, sizeof origin);
         r.sharedSamples = drawn;
         drawingId = DrawingKeyId(key);
-        SampleMemoKeep(key, std::move(drawn), drawingId);
+        PendingDrawing p;
+        p.drawing = d;
+        p.outline = s->outline;
+        p.samples = std::move(drawn);
+        p.key = key;
+        p.id = drawingId;
+        p.mode = drawMode;
+        s->pending.push_back(std::move(p));
+        d->pending = true;
     } else if (SampleMemoFind(key, samples, bytes, origin, sizeof origin)) {
         g.originX = origin[0];
         g.originY = origin[1];
@@ -400,6 +468,7 @@ extern "C" int32_t FinishCharacter(GlyphSurface* s, int32_t mode, int32_t flags)
 
 extern "C" void CloseSurface(GlyphSurface* s) {
     if (!s) return;
+    DrawPendingCharacters(s);
     CompositeAssembly(s);
     if (s->locked) WrenImageUnlock(&s->lockInfo);
     s->locked = false;
@@ -410,10 +479,12 @@ extern "C" void CloseSurface(GlyphSurface* s) {
     }
     records.clear();
     ReleaseAssemblyLists(s);
-    if (s->outline) ContourRelease(s->outline);
-    s->outline = nullptr;
-    DestroyDrawing(s->drawing);
-    s->drawing = nullptr;
+    DropCurrent(s);
+    for (PendingDrawing& p : s->pending) {
+        DestroyDrawing(p.drawing);
+        ContourRelease(p.outline);
+    }
+    s->pending.clear();
     Trace("%p Close Surface  \n", static_cast<void*>(s));
     delete s;
 }

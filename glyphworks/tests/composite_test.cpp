@@ -16,6 +16,7 @@
 #include "glyphworks.h"
 #include "model.h"
 #include "native_outline.h"
+#include "paint_hooks.h"
 #include "painters.h"
 #include "sample_memo.h"
 #include "wrenmix.h"
@@ -713,6 +714,7 @@ TEST_F(CompositeFixture, EveryMemberMatchesThePlainCounting) {
                     for (size_t b = 0; b < m->byteSize; ++b) m->Bits()[b] = uint8_t((rng() % 3) * 100);
                 }
             }
+            DrawPendingCharacters(s);  // the reference reads the samples
             for (size_t i = 1; i < s->assembly.records.size(); ++i) PreparePainters(*s->assembly.records[i].painters);
             Reference ref{s->assembly, std::vector<uint32_t>(layer->pixels, layer->pixels + W * H), W, H};
             ref.Shadows();

@@ -2,6 +2,7 @@
 // fragment rasterisation into sample masks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -12,6 +13,8 @@
 #include "glyphworks.h"
 #include "model.h"
 #include "native_outline.h"
+#include "paint_hooks.h"
+#include "workers.h"
 #include "sample_memo.h"
 #include "td_testsupport.h"
 #include "wrenmix.h"
@@ -47,7 +50,11 @@ protected:
         n.rect(0, 0, 500, 500);
         return n;
     }
-    CharacterRecord& Rec(int i) { return s->assembly.records[size_t(i)]; }
+    // Samples are read after their character is drawn (a surface rasterises its new characters when it closes).
+    CharacterRecord& Rec(int i) {
+        DrawPendingCharacters(s);
+        return s->assembly.records[size_t(i)];
+    }
     int At(int i, int sx, int sy) { return SampleAt(Rec(i).samples, Rec(i).width, sx, sy); }
     int Count(int i, int mask) {
         int n = 0;
@@ -508,3 +515,67 @@ TEST(GlyphTrace, WrittenOnlyWhenTheFileExistsAtLoad) {
 }
 
 }  // namespace
+
+// A surface's new characters are rasterised when it closes, side by side on
+// the workers: the picture, and what the memo keeps, are those of characters
+// drawn one by one. The line repeats characters whole pixels apart (they
+// share the first one's samples before anything is drawn) and mixes shapes,
+// sub-pixel placements and fragments.
+TEST(SurfaceWorkers, CharactersRasterisedSideBySideComeOutAsOneByOne) {
+    NativeOutline shapes[3];
+    shapes[0].rect(0, 0, 500, 500);
+    shapes[1].polygon(0, 0).spline({250, 900, 500, 0});
+    shapes[2].rect(0, 0, 700, 300).polygon(100, 100).line({600, 100, 600, 200, 100, 200});
+    struct Char {
+        int shape;
+        double x, y;
+    };
+    const Char line[] = {{0, 4, 10}, {1, 30.25, 12.5}, {2, 60.6, 8}, {0, 95, 10}, {1, 121.25, 12.5},
+                         {2, 140.1, 60.3}, {0, 10.75, 70}, {1, 70.5, 64}, {0, 120, 70}};
+    enum class Way { OneByOne, OneWorker, FourWorkers };
+    auto render = [&](Way way, SampleMemoCounts* counts) {
+        SampleMemoReset(size_t(64) << 20);
+        WrenImage* layer = WrenImageCreate(200, 120, 32);
+        EXPECT_NE(layer, nullptr);
+        if (!layer) return std::vector<uint32_t>();
+        WrenImageFillPixel(layer, 0xFF204060u);
+        GlyphWorkersSet(way == Way::FourWorkers ? 4 : 1);
+        GlyphSurface* s = CreateSurface(layer, 1.0);
+        std::vector<std::vector<uint8_t>> bytes;
+        for (const Char& c : line) {
+            bytes.push_back(shapes[c.shape].bytes());
+            ContourOutlineSource src{bytes.back().data(), int32_t(bytes.back().size())};
+            NewCh(s, &src, 'A', 1000);
+            FaceRecord f{36, 1, 1, 0, 0, c.x, c.y, 0, 0};
+            SetFace(s, &f);
+            SetColor(s, 0, 0xFFFFFF00u);
+            SetColor(s, 1, 0xFF0000FFu);
+            const RampRecord ramp{0, 0xFF000000u, 0xFFFFFFFFu, 0xFF00FF00u, 0xFFFF0000u, 0, 0, 0, 0};
+            SetRamp(s, 2, &ramp);
+            SetFragment(s, 1, GW_OUTLINE_OUT_SHADOW, 1.5, 135, 2);
+            SetFragment(s, 0, GW_OUTLINE_OUT, 1.5, 0, 0);
+            SetFragment(s, 2, GW_FACE, 0, 0, 0);
+            EXPECT_GT(FinishCharacter(s, 0, 0), 0);
+            if (way == Way::OneByOne) DrawPendingCharacters(s);
+        }
+        if (way != Way::OneByOne) {
+            // Characters whole pixels apart share one buffer while it waits to be drawn.
+            EXPECT_EQ(s->assembly.records[4].samples, s->assembly.records[1].samples);
+            EXPECT_EQ(s->assembly.records[9].samples, s->assembly.records[4].samples);
+        }
+        CloseSurface(s);
+        GlyphWorkersSet(0);
+        if (counts) *counts = SampleMemoStats();
+        std::vector<uint32_t> px(layer->pixels, layer->pixels + 200 * 120);
+        WrenImageFree(layer);
+        return px;
+    };
+    SampleMemoCounts alone{}, four{};
+    const std::vector<uint32_t> want = render(Way::OneByOne, &alone);
+    ASSERT_EQ(want.size(), 200u * 120u);
+    EXPECT_GT(std::count_if(want.begin(), want.end(), [](uint32_t p) { return p != 0xFF204060u; }), 2000);
+    EXPECT_TRUE(render(Way::OneWorker, nullptr) == want);
+    EXPECT_TRUE(render(Way::FourWorkers, &four) == want);
+    EXPECT_EQ(four.entries, alone.entries);  // every drawing kept, once
+    EXPECT_EQ(four.bytes, alone.bytes);
+}

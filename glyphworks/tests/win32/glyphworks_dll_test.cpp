@@ -191,6 +191,9 @@ TEST_F(GlyphworksDll, DrawsATexturedBevelledSoftShadowedLine) {
     Texture tex{texels.data(), 8, 8, 0, 0, 30};
     Bevel bevel{3, 0xFFFFFFFFu, 0xFF202020u, 0.0, 2.0};  // eFlatIn
     Ramp ramp{0, 0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFF00FFFFu, 3.0, 0xFFFFFFFFu, 0.5, 0.0};
+    // The last warning is the process's: the DLL stays loaded once its workers have started.
+    while (warning()) {
+    }
     void* s = create(layer, 0);
     double x = 10;
     for (uint32_t code : {'T', 'D', 'O'}) {
@@ -207,7 +210,10 @@ TEST_F(GlyphworksDll, DrawsATexturedBevelledSoftShadowedLine) {
         EXPECT_GT(finish(s, 1, 0), 0) << char(code);
         x += 60;
     }
-    EXPECT_EQ(warning(), nullptr);
+    {
+        const char* w = warning();
+        EXPECT_EQ(w, nullptr) << (w ? w : "");
+    }
     close(s);
     if (const char* out = getenv("GLYPHWORKS_DUMP")) {  // a picture for a person to look at
         if (FILE* f = fopen(out, "wb")) {
