@@ -950,50 +950,60 @@ bool FinishedKey(const CharacterRecord& r, SampleMemoKey& k) {
 // making pixel states and finished characters) runs side by side; the cache is
 // looked up and filled in record order, so a record whose key an earlier
 // record of the list made takes that one's finished character, as it would
-// one after the other.
-// Painters are prepared side by side only when `fresh` (several characters
-// were drawn anew, whose boxes likely need new colour tables): otherwise the
-// preparing is look-ups, cheaper than handing them out.
+// one after the other. The keys are taken before the painters are prepared
+// (preparing works out the rest of a painter from the fields the key holds and
+// the box), so that preparing and making go in one run: all records side by
+// side when `fresh` (several characters were drawn anew, whose boxes likely
+// need new colour tables); otherwise the preparing is look-ups, made one by one,
+// and only the making runs side by side.
 void PrepareRecords(const std::vector<CharacterRecord*>& records, int32_t passMode, bool fresh) {
-    const auto prepare = [&](size_t i) { PreparePainters(*records[i]->painters); };
-    if (fresh) RunItems(records.size(), prepare);
-    else
-        for (size_t i = 0; i < records.size(); ++i) prepare(i);
-    struct Made {
-        PainterTable* table;
-        SampleMemoKey key;  // empty: states only, nothing kept
-    };
     struct Again {
         PainterTable* table;
         SampleMemoKey key;
     };
-    std::vector<Made> made;
+    std::vector<SampleMemoKey> keys(records.size());
+    std::vector<uint8_t> make(records.size(), 0);  // 1: states only, 2: states and a finished character
     std::vector<Again> again;  // keys an earlier record of the list makes
     const bool keeping = FinishedGlyphKeeping();
-    for (CharacterRecord* r : records) {
-        PainterTable& t = *r->painters;
+    for (size_t i = 0; i < records.size(); ++i) {
+        CharacterRecord& r = *records[i];
+        PainterTable& t = *r.painters;
         SampleMemoKey key;
-        if (passMode == BlendMask || t.mode == BlendMask || !keeping || !FinishedKey(*r, key)) {
-            made.push_back(Made{&t, SampleMemoKey()});
+        if (passMode == BlendMask || t.mode == BlendMask || !keeping || !FinishedKey(r, key)) {
+            make[i] = 1;
             continue;
         }
-        const bool earlier = std::any_of(made.begin(), made.end(), [&](const Made& m) {
-            return !m.key.bytes().empty() && m.key.hash() == key.hash() && m.key.bytes() == key.bytes();
-        });
+        bool earlier = false;
+        for (size_t j = 0; j < i && !earlier; ++j)
+            earlier = make[j] == 2 && keys[j].hash() == key.hash() && keys[j].bytes() == key.bytes();
         if (earlier) {
             again.push_back(Again{&t, std::move(key)});
             continue;
         }
         if ((t.finished = FinishedGlyphFind(key))) continue;
-        made.push_back(Made{&t, std::move(key)});
+        make[i] = 2;
+        keys[i] = std::move(key);
     }
-    RunItems(made.size(), [&](size_t i) {
-        PainterTable& t = *made[i].table;
+    const auto makeOne = [&](size_t i) {
+        PainterTable& t = *records[i]->painters;
         PreparePixelStates(t);
-        if (!made[i].key.bytes().empty()) t.finished = MakeFinished(t);
-    });
-    for (const Made& m : made)
-        if (!m.key.bytes().empty()) FinishedGlyphStore(m.key, m.table->finished);
+        if (make[i] == 2) t.finished = MakeFinished(t);
+    };
+    if (fresh) {
+        RunItems(records.size(), [&](size_t i) {
+            PreparePainters(*records[i]->painters);
+            if (make[i]) makeOne(i);
+        });
+    } else {
+        std::vector<size_t> made;
+        for (size_t i = 0; i < records.size(); ++i) {
+            PreparePainters(*records[i]->painters);
+            if (make[i]) made.push_back(i);
+        }
+        RunItems(made.size(), [&](size_t k) { makeOne(made[k]); });
+    }
+    for (size_t i = 0; i < records.size(); ++i)
+        if (make[i] == 2) FinishedGlyphStore(keys[i], records[i]->painters->finished);
     for (Again& g : again) {
         PainterTable& t = *g.table;
         if ((t.finished = FinishedGlyphFind(g.key))) continue;
