@@ -125,7 +125,10 @@ TEST(ProgramPaintCommands, TheImageAndCanvasSizeDialogResizesTheDocument) {
 TEST(ProgramPaintCommands, UndoTakesABrushStrokeBack) {
     Program p;
     ASSERT_NO_FATAL_FAILURE(p.open());
-    p.tool(kBrushTool);
+    // Posted: it still comes before the stroke's posted messages. Sent from here,
+    // on an X display the title page's window was left in front of the paint
+    // window by the time the undo's pixels were read.
+    p.command(kBrushTool);
     ASSERT_TRUE(pickColour(p.frame, RGB(255, 255, 255))) << "white on the Color page";
     // The transparent document drawn: its white and grey checks show, unless the
     // display keeps no pictures (a headless driver reads one colour everywhere).

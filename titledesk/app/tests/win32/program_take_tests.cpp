@@ -5,6 +5,7 @@
 // a picture of every program change into the configured folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -352,4 +353,53 @@ TEST(Program, AStyleWithEdgeAndShadowGoesToAirAsThePageEngineRendersIt) {
         differ += a != b;
     }
     EXPECT_EQ(differ, 0) << "the output differs from the page engine's render";
+}
+
+// An embellished line (the extended character style) exported by the program:
+// its new characters are drawn side by side by the painter's workers, and the
+// picture holds the whole line's lettering.
+TEST(Program, AnEmbellishedLineExportsItsLettering) {
+    ProgramOperator op;
+    op.run.env = {{"TD_TUNDRA_ANSWER", "7"}};
+    ASSERT_TRUE(op.start());
+    ASSERT_TRUE(op.command(100));   // New
+    ASSERT_TRUE(op.type("QUICK BROWN FOX 2048"));
+    ASSERT_TRUE(op.command(2954));  // Shift+Home: the line selected
+    HWND embellished = descendant(op.frame, 2071);
+    ASSERT_NE(embellished, nullptr) << "the size and attributes page has no Embellished";
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(embellished, BM_CLICK, 0, 0, SMTO_NORMAL, 30000, &answer);
+    ASSERT_TRUE(op.command(0));     // the click's command has been handled
+    ASSERT_EQ(SendMessageA(embellished, BM_GETCHECK, 0, 0), BST_CHECKED) << "the style was refused";
+    ASSERT_TRUE(op.command(2978));  // Home: the selection ends
+    const std::string exported = op.file("page.png");
+    op.choose(exported);
+    ASSERT_TRUE(op.command(113));   // File > Export > Export Image...
+    ASSERT_TRUE(waitForFile(exported, 30000)) << "the page engine exported no picture";
+    Sleep(500);  // the picture is written whole before it is read
+    EXPECT_TRUE(op.exit());
+
+    Picture page;
+    ASSERT_TRUE(readPicture(exported, &page));
+    // Solid lettering across the line: twenty characters, more than 400 pixels wide.
+    int solid = 0, left = page.width, right = -1;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (Picture::alpha(page.at(x, y)) >= 250) {
+                ++solid;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_GT(solid, 1000) << "no lettering";
+    EXPECT_GT(right - left, 400) << "the line is not drawn across";
+    // Each character is drawn: every 10 columns from the first to the last letter
+    // but the word gaps hold a solid pixel.
+    int emptyRuns = 0;
+    for (int x0 = left; x0 + 10 <= right; x0 += 10) {
+        bool any = false;
+        for (int y = 0; y < page.height && !any; ++y)
+            for (int x = x0; x < x0 + 10 && !any; ++x) any = Picture::alpha(page.at(x, y)) >= 250;
+        emptyRuns += !any;
+    }
+    EXPECT_LE(emptyRuns, 6) << "columns without lettering: characters missing";
 }
