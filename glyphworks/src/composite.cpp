@@ -515,20 +515,43 @@ std::shared_ptr<const FinishedGlyph> MakeFinished(PainterTable& t) {
     // and copy it again and again.
     static thread_local std::vector<FinishedGlyph::OverOpaque> blends;
     blends.clear();
+    // A window that surely holds one mask throughout, painted in one colour
+    // (a plain colour painter: the same wherever it is asked), gives the same
+    // sums and result wherever it lies: it is worked out once per mask, and its
+    // pixels share one blend.
+    struct Uniform {
+        bool flat = false, known = false;
+        uint8_t total = 0;
+        FinishedKind kind = FinishedGlyph::kLeave;
+        uint32_t word = 0;
+    } uniform[16];
+    for (int m = 1; m < 16; ++m) uniform[m].flat = t.slots[m] && typeid(*t.slots[m]) == typeid(ColorPainter);
     for (int32_t by = 0; by < t.height; ++by)
         for (int32_t bx = L.rowFirst[by]; bx <= L.rowLast[by]; ++bx) {
+            const size_t at = f->At(bx, by);
+            const int v = L.Surely(bx, by);
+            Uniform* u = v > 0 && uniform[v].flat ? &uniform[v] : nullptr;
+            if (u && u->known) {
+                f->totals[at] = u->total;
+                f->kinds[at] = u->kind;
+                f->words[at] = u->word;
+                continue;
+            }
             float s[4];
             const int total = AloneSums(L, bx, by, s[0], s[1], s[2], s[3]);
-            f->totals[f->At(bx, by)] = static_cast<uint8_t>(total);
-            if (!total) continue;
-            OverOpaque o{};
-            uint32_t& word = f->words[f->At(bx, by)];
-            const FinishedKind kind = OverOpaqueOf(s[0], s[1], s[2], s[3], o, word);
-            f->kinds[f->At(bx, by)] = kind;
-            if (kind == FinishedGlyph::kBlend) {
-                word = static_cast<uint32_t>(blends.size());
-                blends.push_back(o);
+            f->totals[at] = static_cast<uint8_t>(total);
+            FinishedKind kind = FinishedGlyph::kLeave;
+            uint32_t& word = f->words[at];
+            if (total) {
+                OverOpaque o{};
+                kind = OverOpaqueOf(s[0], s[1], s[2], s[3], o, word);
+                f->kinds[at] = kind;
+                if (kind == FinishedGlyph::kBlend) {
+                    word = static_cast<uint32_t>(blends.size());
+                    blends.push_back(o);
+                }
             }
+            if (u) *u = Uniform{true, true, static_cast<uint8_t>(total), kind, word};
         }
     f->blends.assign(blends.begin(), blends.end());
     f->lastOver = std::make_unique<std::atomic<uint64_t>[]>(f->blends.size());  // zero: no opaque pixel yet
@@ -1282,6 +1305,33 @@ void CompositeAssembly(GlyphSurface* s) {
     if (store) CompositeMemoStore(key, std::move(before), region);
 }
 
+namespace {
+
+// The pieces do not overlap, so each writes layer pixels no other reads or
+// writes. They are composited side by side where nothing else is shared that
+// changes while they are: no soft shadows (laid under the pieces first), and
+// every painter answers from fixed colours (a plain colour, or a ramp's colour
+// table), never from a map or from its own last answer. A few pieces are not
+// worth handing out.
+bool PiecesSideBySide(const CharacterAssembly& a) {
+    if (!a.softShadowPieces.empty() || a.pieces.size() < 4 || WorkerCount() < 2) return false;
+    for (size_t i = 1; i < a.records.size(); ++i) {
+        const PainterTable* t = a.records[i].painters;
+        if (!t) continue;
+        for (const Painter* p : t->slots) {
+            if (!p) continue;
+            if (p->needsMap) return false;
+            const std::type_info& type = typeid(*p);
+            if (type == typeid(ColorPainter) || type == typeid(NullPainter)) continue;
+            if (type == typeid(RampPainter) && p->colourTable) continue;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void CompositePieces(CharacterAssembly& a) {
     if (a.passMode == BlendMask) {
         for (Piece& p : a.pieces)
@@ -1295,12 +1345,17 @@ void CompositePieces(CharacterAssembly& a) {
         if (n == 1) CompositeSoftShadowOne(*a.records[static_cast<size_t>(p.records.front())].painters, p.x, p.y, p.width, p.height);
         else if (n >= 2) CompositeSoftShadowLayered(a, i, n);
     }
-    for (size_t i = 0; i < a.pieces.size(); ++i) {
+    const auto piece = [&](size_t i) {
         const Piece& p = a.pieces[i];
         const size_t n = p.records.size();
         if (n == 1) CompositeOne(*a.records[static_cast<size_t>(p.records.front())].painters, p.x, p.y, p.width, p.height);
         else if (n >= 2) CompositeLayered(a, i, n);
+    };
+    if (PiecesSideBySide(a)) {
+        RunItems(a.pieces.size(), piece);
+        return;
     }
+    for (size_t i = 0; i < a.pieces.size(); ++i) piece(i);
 }
 
 void ReleaseAssemblyLists(GlyphSurface* s) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 namespace glyphworks {
 
@@ -106,10 +106,83 @@ void RampFields::Band(float x, float y, float ch[4]) const {
     for (int k = 0; k < 4; ++k) ch[k] = b[k] * (1 - f) + ch[k] * f;
 }
 
+namespace {
+
+// Pixels [0, n) of row fy of the corner blend, eight at a time: lane k holds
+// pixel x + k, and every lane does what Corners does for its pixel, operation
+// for operation and corner after corner (no fused multiply-add), so the results
+// are the same bit for bit. n is a multiple of 8.
+__attribute__((target("avx"))) void CornerRowsAvx(const RampFields& f, float fy, int32_t n, float* out) {
+    const float cxs[4] = {0, f.boxWidth, f.boxWidth, 0}, cys[4] = {0, 0, f.boxHeight, f.boxHeight};
+    __m256 cx[4], dy2[4], ch[4][4];
+    for (int c = 0; c < 4; ++c) {
+        cx[c] = _mm256_set1_ps(cxs[c]);
+        const float dy = fy - cys[c];
+        dy2[c] = _mm256_set1_ps(dy * dy);
+        ch[c][0] = _mm256_set1_ps(f.corner[c].r);
+        ch[c][1] = _mm256_set1_ps(f.corner[c].g);
+        ch[c][2] = _mm256_set1_ps(f.corner[c].b);
+        ch[c][3] = _mm256_set1_ps(f.corner[c].a);
+    }
+    const __m256 one = _mm256_set1_ps(1.0f), inv = _mm256_set1_ps(f.invDiagonal), zero = _mm256_setzero_ps();
+    const __m256 lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int32_t x = 0; x < n; x += 8, out += 32) {
+        const __m256 fx = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(x)), lanes);  // exact: small integers
+        __m256 q[4];
+        for (int c = 0; c < 4; ++c) {
+            const __m256 dx = _mm256_sub_ps(fx, cx[c]);
+            __m256 v = _mm256_sub_ps(one, _mm256_mul_ps(_mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), dy2[c])), inv));
+            v = _mm256_mul_ps(v, v);
+            q[c] = _mm256_mul_ps(v, v);
+        }
+        __m256 sum = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(q[0], q[1]), q[2]), q[3]);
+        // Where the sum is not positive (or not a number) corner 0 alone, weight 1.
+        const __m256 ok = _mm256_cmp_ps(sum, zero, _CMP_GT_OQ);
+        q[0] = _mm256_blendv_ps(one, q[0], ok);
+        for (int c = 1; c < 4; ++c) q[c] = _mm256_and_ps(q[c], ok);
+        sum = _mm256_blendv_ps(one, sum, ok);
+        __m256 w[4];
+        for (int c = 0; c < 4; ++c) w[c] = _mm256_div_ps(q[c], sum);
+        __m256 k[4];
+        for (int j = 0; j < 4; ++j) {
+            __m256 a = _mm256_mul_ps(w[0], ch[0][j]);
+            a = _mm256_add_ps(a, _mm256_mul_ps(w[1], ch[1][j]));
+            a = _mm256_add_ps(a, _mm256_mul_ps(w[2], ch[2][j]));
+            k[j] = _mm256_add_ps(a, _mm256_mul_ps(w[3], ch[3][j]));
+        }
+        // Channels of eight pixels to four floats a pixel.
+        const __m256 rg0 = _mm256_unpacklo_ps(k[0], k[1]), rg1 = _mm256_unpackhi_ps(k[0], k[1]);
+        const __m256 ba0 = _mm256_unpacklo_ps(k[2], k[3]), ba1 = _mm256_unpackhi_ps(k[2], k[3]);
+        const __m256 p04 = _mm256_shuffle_ps(rg0, ba0, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 p15 = _mm256_shuffle_ps(rg0, ba0, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 p26 = _mm256_shuffle_ps(rg1, ba1, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 p37 = _mm256_shuffle_ps(rg1, ba1, _MM_SHUFFLE(3, 2, 3, 2));
+        _mm256_storeu_ps(out, _mm256_permute2f128_ps(p04, p15, 0x20));
+        _mm256_storeu_ps(out + 8, _mm256_permute2f128_ps(p26, p37, 0x20));
+        _mm256_storeu_ps(out + 16, _mm256_permute2f128_ps(p04, p15, 0x31));
+        _mm256_storeu_ps(out + 24, _mm256_permute2f128_ps(p26, p37, 0x31));
+    }
+}
+
+bool HasAvx() {
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+}
+
+}  // namespace
+
 void RampFields::Row(int32_t y, int32_t width, float* out) const {
     // Lane c holds corner c; every lane does what Corners does for its corner,
     // operation for operation, so the results are the same bit for bit.
     const float fy = static_cast<float>(y);
+    int32_t x0 = 0;
+    if (HasAvx() && width >= 8) {
+        x0 = width & ~7;
+        CornerRowsAvx(*this, fy, x0, out);
+        if (bandSize > 0)
+            for (int32_t x = 0; x < x0; ++x) Band(static_cast<float>(x), fy, out + 4 * x);
+        out += 4 * static_cast<size_t>(x0);
+    }
     const __m128 cx = _mm_setr_ps(0, boxWidth, boxWidth, 0);
     const __m128 dy = _mm_sub_ps(_mm_set1_ps(fy), _mm_setr_ps(0, 0, boxHeight, boxHeight));
     const __m128 dy2 = _mm_mul_ps(dy, dy), one = _mm_set1_ps(1.0f), inv = _mm_set1_ps(invDiagonal);
@@ -117,7 +190,7 @@ void RampFields::Row(int32_t y, int32_t width, float* out) const {
                  c3 = _mm_loadu_ps(&corner[3].r);
     // Off the band Band changes nothing: a distance is never below a size that is not positive.
     const bool band = bandSize > 0;
-    for (int32_t x = 0; x < width; ++x, out += 4) {
+    for (int32_t x = x0; x < width; ++x, out += 4) {
         const float fx = static_cast<float>(x);
         const __m128 dx = _mm_sub_ps(_mm_set1_ps(fx), cx);
         __m128 v = _mm_sub_ps(one, _mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2)), inv));

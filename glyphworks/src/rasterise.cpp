@@ -44,8 +44,11 @@ struct Walker {
     double width;
     double offX, offY;
 
-    void Emit(const OutlineVertex& p, double t) {
-        const double qx = p.x + width * std::cos(t), qy = p.y + width * std::sin(t);
+    void Emit(const OutlineVertex& p, double t) { Emit(p, std::cos(t), std::sin(t)); }
+    // The same with the direction's cosine and sine worked out (a segment's two
+    // ends share them).
+    void Emit(const OutlineVertex& p, double cosT, double sinT) {
+        const double qx = p.x + width * cosT, qy = p.y + width * sinT;
         switch (band) {
             case Band::OutlineIn:
             case Band::OutlineOut: {
@@ -90,8 +93,9 @@ struct Walker {
                 const double step = (right ? tau : -tau) / k;
                 for (int j = 1; j <= k; ++j) Emit(a, p + s + step * j);
             }
-            Emit(a, ai + s);
-            Emit(b, ai + s);
+            const double t = ai + s, cosT = std::cos(t), sinT = std::sin(t);
+            Emit(a, cosT, sinT);
+            Emit(b, cosT, sinT);
             p = ai;
         }
         r->EndStrip();

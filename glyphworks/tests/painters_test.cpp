@@ -142,7 +142,7 @@ TEST_F(PainterFixture, RampColourTableGivesWhatColorAtGives) {
     }
 }
 
-// A ramp's rows, worked out four corners at a time, are bit for bit what
+// A ramp's rows, worked out eight pixels at a time, are bit for bit what
 // Corners and Band give pixel by pixel, for corner ramps with and without a
 // band and boxes of every shape (one pixel, one row, one column, wide, tall).
 TEST(RampRows, AreWhatCornersAndBandGive) {

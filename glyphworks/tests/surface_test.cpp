@@ -517,8 +517,9 @@ TEST(GlyphTrace, WrittenOnlyWhenTheFileExistsAtLoad) {
 }  // namespace
 
 // A surface's new characters are rasterised when it closes, side by side on
-// the workers: the picture, and what the memo keeps, are those of characters
-// drawn one by one. The line repeats characters whole pixels apart (they
+// the workers, and the pieces of the line (which do not overlap) are
+// composited side by side too: the picture, and what the memo keeps, are
+// those of characters drawn one by one. The line repeats characters whole pixels apart (they
 // share the first one's samples before anything is drawn) and mixes shapes,
 // sub-pixel placements and fragments.
 TEST(SurfaceWorkers, CharactersRasterisedSideBySideComeOutAsOneByOne) {
