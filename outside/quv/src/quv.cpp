@@ -206,7 +206,7 @@ private:
             const StripPoint &a = prev_[0], &a2 = prev_[1], &b = cur_[0], &b2 = cur_[1];
             if (a.ox == b.ox && a.oy == b.oy) {
                 Triangle(a.w, a2.w, b2.w, target, combine);
-            } else {
+            } else if (target != Target::Mask || !FillQuadMask(a.w, a2.w, b2.w, b.w)) {
                 Triangle(a.w, a2.w, b.w, target, combine);
                 Triangle(a2.w, b2.w, b.w, target, combine);
             }
@@ -373,6 +373,69 @@ private:
         }
     }
 
+    // A band segment of a strip, a..b..c..d (a convex quadrilateral: the two
+    // triangles a b d and b c d of the strip), into the mask: the samples of
+    // both triangles (the diagonal's samples belong to exactly one of them, by
+    // the same edge rule), with each row walked once instead of once per
+    // triangle. False, with nothing drawn, where the corners in fixed point are
+    // not strictly convex or the edges are not of a shape walked here (the
+    // caller then draws the two triangles).
+    bool FillQuadMask(const Win& a, const Win& b, const Win& c, const Win& d) {
+        if (width_ <= 0 || height_ <= 0 || !samples_) return false;
+        const Win* w[4] = {&a, &b, &c, &d};
+        for (const Win* v : w)
+            if (!std::isfinite(v->x) || !std::isfinite(v->y) || std::fabs(v->x) > kLimit || std::fabs(v->y) > kLimit)
+                return false;
+        std::int64_t x[4], y[4];
+        for (int k = 0; k < 4; ++k) {
+            x[k] = RoundHalfAway(w[k]->x * kSub);
+            y[k] = RoundHalfAway(w[k]->y * kSub);
+        }
+        // Turning the same way at every corner, never straight on.
+        int turns = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int k1 = (k + 1) % 4, k2 = (k + 2) % 4;
+            const std::int64_t cross = (x[k1] - x[k]) * (y[k2] - y[k1]) - (y[k1] - y[k]) * (x[k2] - x[k1]);
+            turns += cross > 0 ? 1 : cross < 0 ? -1 : 0;
+        }
+        if (turns != 4 && turns != -4) return false;
+        if (turns < 0) {  // the triangles' order: the inside on the left of each edge
+            std::swap(x[1], x[3]);
+            std::swap(y[1], y[3]);
+        }
+        constexpr std::int64_t step = 256, half = step / 2;
+        std::int64_t ex[4], ey[4], bias[4];
+        for (int k = 0; k < 4; ++k) {
+            const int k1 = (k + 1) % 4;
+            ex[k] = x[k1] - x[k];
+            ey[k] = y[k1] - y[k];
+            const bool topLeft = ey[k] > 0 || (ey[k] == 0 && ex[k] < 0);
+            bias[k] = topLeft ? 0 : 1;
+        }
+        const std::int64_t minX = std::min({x[0], x[1], x[2], x[3]}), maxX = std::max({x[0], x[1], x[2], x[3]});
+        const std::int64_t minY = std::min({y[0], y[1], y[2], y[3]}), maxY = std::max({y[0], y[1], y[2], y[3]});
+        const std::int64_t r0 = std::max<std::int64_t>(0, CeilDiv(minY - half, step));
+        const std::int64_t r1 = std::min<std::int64_t>(height_ - 1, FloorDiv(maxY - half, step));
+        const std::int64_t c0 = std::max<std::int64_t>(0, CeilDiv(minX - half, step));
+        const std::int64_t c1 = std::min<std::int64_t>(width_ - 1, FloorDiv(maxX - half, step));
+        if (r0 > r1 || c0 > c1) return true;  // no sample centre inside: neither triangle draws one
+        std::int64_t base[4], q[4] = {}, rem[4] = {}, dq[4] = {}, dr[4] = {}, den[4], rowStep[4];
+        for (int k = 0; k < 4; ++k) {
+            base[k] = ex[k] * (r0 * step + half - y[k]) - ey[k] * (half - x[k]) - bias[k];
+            rowStep[k] = ex[k] * step;
+            den[k] = std::abs(ey[k] * step);
+            if (den[k] == 0) {
+                den[k] = 1;
+                continue;
+            }
+            q[k] = FloorDiv(base[k], den[k]);
+            rem[k] = base[k] - q[k] * den[k];
+            dq[k] = FloorDiv(ex[k] * step, den[k]);
+            dr[k] = ex[k] * step - dq[k] * den[k];
+        }
+        return MaskRows(ey, base, rowStep, q, rem, dq, dr, den, r0, r1, c0, c1, 4);
+    }
+
     // One non-horizontal edge's column limit, stepped a row at a time.
     struct EdgeStep {
         std::int64_t q, rem, dq, dr, den;
@@ -394,11 +457,12 @@ private:
     // (nothing drawn) for a shape of edges this does not cover.
     bool MaskRows(const std::int64_t* ey, const std::int64_t* base, const std::int64_t* rowStep,
                   const std::int64_t* q, const std::int64_t* rem, const std::int64_t* dq, const std::int64_t* dr,
-                  const std::int64_t* den, std::int64_t r0, std::int64_t r1, std::int64_t c0, std::int64_t c1) {
-        EdgeStep left[3], right[3];
+                  const std::int64_t* den, std::int64_t r0, std::int64_t r1, std::int64_t c0, std::int64_t c1,
+                  int edges = 3) {
+        EdgeStep left[4], right[4];
         int nLeft = 0, nRight = 0;
         std::int64_t first = r0, last = r1;
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < edges; ++k) {
             if (ey[k] == 0) {
                 // Its value base + (row - r0) * rowStep must not be negative.
                 const std::int64_t s = rowStep[k];
@@ -409,7 +473,9 @@ private:
             }
             (ey[k] < 0 ? left[nLeft++] : right[nRight++]) = EdgeStep{q[k], rem[k], dq[k], dr[k], den[k]};
         }
-        if (!(nLeft == 1 && (nRight == 1 || nRight == 2)) && !(nLeft == 2 && nRight == 1)) return false;
+        const bool shaped = (nLeft == 1 && nRight >= 1 && nRight <= 3) || (nLeft == 2 && nRight <= 2 && nRight >= 1) ||
+                            (nLeft == 3 && nRight == 1);
+        if (!shaped || nLeft + nRight > edges) return false;
         const SpanTarget t = Spans();
         switch (OpOf(colour_)) {
             case Op::Clear: MaskRowsFor<Op::Clear>(nLeft, nRight, left, right, r0, first, last, c0, c1, t); break;
@@ -443,8 +509,11 @@ private:
     void MaskRowsFor(int nLeft, int nRight, const EdgeStep* left, const EdgeStep* right, std::int64_t r0,
                      std::int64_t first, std::int64_t last, std::int64_t c0, std::int64_t c1, const SpanTarget& t) {
         if (nLeft == 1 && nRight == 1) MaskRowsOf<1, 1, op>(left, right, r0, first, last, c0, c1, t);
-        else if (nLeft == 1) MaskRowsOf<1, 2, op>(left, right, r0, first, last, c0, c1, t);
-        else MaskRowsOf<2, 1, op>(left, right, r0, first, last, c0, c1, t);
+        else if (nLeft == 1 && nRight == 2) MaskRowsOf<1, 2, op>(left, right, r0, first, last, c0, c1, t);
+        else if (nLeft == 2 && nRight == 1) MaskRowsOf<2, 1, op>(left, right, r0, first, last, c0, c1, t);
+        else if (nLeft == 2) MaskRowsOf<2, 2, op>(left, right, r0, first, last, c0, c1, t);
+        else if (nLeft == 1) MaskRowsOf<1, 3, op>(left, right, r0, first, last, c0, c1, t);
+        else MaskRowsOf<3, 1, op>(left, right, r0, first, last, c0, c1, t);
     }
 
     // Written out edge by edge (not as loops over arrays) so that the limits
@@ -452,8 +521,8 @@ private:
     template <int NLeft, int NRight, Op op>
     static void MaskRowsOf(const EdgeStep* left, const EdgeStep* right, std::int64_t r0, std::int64_t first,
                            std::int64_t last, std::int64_t c0, std::int64_t c1, const SpanTarget& t) {
-        EdgeStep l0 = left[0], l1 = NLeft > 1 ? left[1] : left[0];
-        EdgeStep h0 = right[0], h1 = NRight > 1 ? right[1] : right[0];
+        EdgeStep l0 = left[0], l1 = NLeft > 1 ? left[1] : left[0], l2 = NLeft > 2 ? left[2] : left[0];
+        EdgeStep h0 = right[0], h1 = NRight > 1 ? right[1] : right[0], h2 = NRight > 2 ? right[2] : right[0];
         const SpanTarget target = t;
         for (std::int64_t row = r0; row <= last; ++row) {
             std::int64_t lo = std::max(c0, -l0.q), hi = std::min(c1, h0.q);
@@ -463,9 +532,17 @@ private:
                 lo = std::max(lo, -l1.q);
                 l1.Next();
             }
+            if constexpr (NLeft > 2) {
+                lo = std::max(lo, -l2.q);
+                l2.Next();
+            }
             if constexpr (NRight > 1) {
                 hi = std::min(hi, h1.q);
                 h1.Next();
+            }
+            if constexpr (NRight > 2) {
+                hi = std::min(hi, h2.q);
+                h2.Next();
             }
             if (row >= first && lo <= hi)
                 SpanOf<op>(target, static_cast<int>(row), static_cast<int>(lo), static_cast<int>(hi));

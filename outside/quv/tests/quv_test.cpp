@@ -294,6 +294,72 @@ TEST(QuvStrip, PairsFillQuadrilateralsAndAPairAtOnePointFillsOneTriangle) {
         }
 }
 
+// A strip's quadrilateral (pairs A, A' then B, B') covers exactly the samples
+// of its two triangles A A' B and A' B' B drawn as elements: bands along a
+// contour (parallelograms of every direction, thin and wide, tiny, with
+// horizontal and vertical sides), and quadrilaterals that are not convex,
+// fold over or have three corners in a line, in every colour operation.
+TEST(QuvStrip, AQuadrilateralCoversWhatItsTwoTrianglesCover) {
+    std::mt19937 rng(20261220);
+    std::uniform_real_distribution<double> at(-8.0, 72.0), unit(0.0, 1.0);
+    const int colours[] = {1, 0x13, 0x24, 255};
+    int drawn = 0;
+    for (int i = 0; i < 3000; ++i) {
+        double p[8];  // A, A', B', B
+        const int kind = i % 6;
+        if (kind <= 2) {  // a band segment: A to B, both moved by one offset
+            const double ax = at(rng), ay = at(rng), len = kind == 0 ? 0.02 + unit(rng) : 30 * unit(rng);
+            const double t = unit(rng) * 6.283185307179586, w = kind == 1 ? 0.05 + 12 * unit(rng) : 3 * unit(rng);
+            const double n = t + (unit(rng) < 0.5 ? 1.5707963267948966 : -1.5707963267948966);
+            const double bx = ax + len * std::cos(t), by = ay + len * std::sin(t);
+            const double ox = w * std::cos(n), oy = w * std::sin(n);
+            const double q[8] = {ax, ay, ax + ox, ay + oy, bx + ox, by + oy, bx, by};
+            std::memcpy(p, q, sizeof q);
+        } else if (kind == 3) {  // sides on whole and half samples
+            const double x0 = std::floor(at(rng)) + (i % 2) * 0.5, y0 = std::floor(at(rng));
+            const double x1 = x0 + std::floor(20 * unit(rng)), y1 = y0 + std::floor(20 * unit(rng)) + 0.5;
+            const double q[8] = {x0, y0, x0, y1, x1, y1, x1, y0};
+            std::memcpy(p, q, sizeof q);
+        } else {  // any four points
+            for (double& v : p) v = at(rng);
+            if (kind == 5) {  // three in a line
+                p[4] = (p[2] + p[6]) / 2;
+                p[5] = (p[3] + p[7]) / 2;
+            }
+        }
+        const int colour = colours[i % 4];
+        MaskBuffer strip(64, 64), elements(64, 64);
+        std::memset(strip.data(), 0x5C, 64 * 64 / 2);
+        std::memset(elements.data(), 0x5C, 64 * 64 / 2);
+        {
+            Identity q(64, 64);
+            q.r->Begin(strip.data(), nullptr, 64, 64, 1);
+            std::memset(strip.data(), 0x5C, 64 * 64 / 2);  // Begin cleared it: a set background for the operations
+            q.r->SetColour(static_cast<std::uint8_t>(colour));
+            q.r->BeginStrip();
+            q.r->Vertex(p[0], p[1]);
+            q.r->Vertex(p[2], p[3]);
+            q.r->Vertex(p[6], p[7]);
+            q.r->Vertex(p[4], p[5]);
+            q.r->EndStrip();
+            q.r->End();
+        }
+        {
+            Identity q(64, 64);
+            q.r->Begin(elements.data(), nullptr, 64, 64, 1);
+            std::memset(elements.data(), 0x5C, 64 * 64 / 2);
+            q.r->SetColour(static_cast<std::uint8_t>(colour));
+            DrawTriangles(q.r, {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]}, {0, 1, 3, 1, 2, 3});
+            q.r->End();
+        }
+        ASSERT_TRUE(strip.guardsIntact());
+        ASSERT_EQ(strip.bytes, elements.bytes) << "case " << i << ": " << p[0] << "," << p[1] << " " << p[2] << ","
+                                               << p[3] << " " << p[4] << "," << p[5] << " " << p[6] << "," << p[7];
+        drawn += std::memcmp(strip.data(), std::vector<std::uint8_t>(64 * 64 / 2, 0x5C).data(), 64 * 64 / 2) != 0;
+    }
+    EXPECT_GT(drawn, 1200);  // most cases set samples
+}
+
 TEST(QuvValues, RampsAcrossABandAndElementValues) {
     MaskBuffer buf(32, 8);  // value map 8 x 2
     Identity q(32, 8);
