@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <emmintrin.h>
 #include <typeinfo>
 #include <xmmintrin.h>
@@ -979,7 +980,11 @@ bool FinishedKey(const CharacterRecord& r, SampleMemoKey& k) {
 // side when `fresh` (several characters were drawn anew, whose boxes likely
 // need new colour tables); otherwise the preparing is look-ups, made one by one,
 // and only the making runs side by side.
-void PrepareRecords(const std::vector<CharacterRecord*>& records, int32_t passMode, bool fresh) {
+void PrepareRecords(const std::vector<CharacterRecord*>& records, int32_t passMode, GlyphSurface* s) {
+    // Several new characters: each record's item rasterises the pending
+    // character its samples wait for (once, whichever item comes first) before
+    // its painters and finished form are made.
+    const bool fresh = s->pending.size() >= 2;
     struct Again {
         PainterTable* table;
         SampleMemoKey key;
@@ -1013,10 +1018,26 @@ void PrepareRecords(const std::vector<CharacterRecord*>& records, int32_t passMo
         if (make[i] == 2) t.finished = MakeFinished(t);
     };
     if (fresh) {
+        std::vector<PendingDrawing*> waits(records.size(), nullptr);
+        std::vector<size_t> slot(records.size(), 0);
+        std::vector<PendingDrawing*> undrawn;
+        for (PendingDrawing& p : s->pending)
+            if (!p.rasterised) undrawn.push_back(&p);
+        for (size_t i = 0; i < records.size() && !undrawn.empty(); ++i)
+            for (size_t j = 0; j < undrawn.size(); ++j)
+                if (records[i]->samples == undrawn[j]->samples->data()) {
+                    waits[i] = undrawn[j];
+                    slot[i] = j;
+                    break;
+                }
+        const std::unique_ptr<std::once_flag[]> once(new std::once_flag[undrawn.size() + 1]);
         RunItems(records.size(), [&](size_t i) {
+            if (PendingDrawing* p = waits[i]) std::call_once(once[slot[i]], [&] { RasterisePending(s, *p); });
             PreparePainters(*records[i]->painters);
             if (make[i]) makeOne(i);
         });
+        for (size_t i = 0; i < records.size(); ++i)
+            if (waits[i]) waits[i]->rasterised = true;
     } else {
         std::vector<size_t> made;
         for (size_t i = 0; i < records.size(); ++i) {
@@ -1300,7 +1321,7 @@ void CompositeAssembly(GlyphSurface* s) {
     drawn.reserve(a.records.size());
     for (size_t i = 1; i < a.records.size(); ++i)
         if (a.records[i].samples) drawn.push_back(&a.records[i]);
-    PrepareRecords(drawn, a.passMode, s->pending.size() >= 2);
+    PrepareRecords(drawn, a.passMode, s);
     CompositePieces(a);
     if (store) CompositeMemoStore(key, std::move(before), region);
 }

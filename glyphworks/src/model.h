@@ -156,7 +156,8 @@ struct PendingDrawing {
     SampleMemoKey key;
     uint64_t id = 0;
     int32_t mode = 0;
-    bool drawn = false;
+    bool rasterised = false;  // its samples are drawn
+    bool drawn = false;       // and kept in the memo
 };
 
 // A rectangle of layer pixels and the records that cover it, in compositing order.

@@ -11,9 +11,13 @@ uint8_t SoftShadowIndex(Painter* painter);
 // Makes the maps of the painters that need one, once the fragments are drawn.
 void BuildPainterMaps(CharacterGeometry& geometry);
 // Rasterises the surface's finished characters whose samples are still to be
-// drawn (CloseSurface does it before compositing; so must whoever reads a
-// record's samples before then).
+// drawn, and keeps every drawing in the memo in the order the characters were
+// finished (CloseSurface does it; so must whoever reads a record's samples
+// before then).
 void DrawPendingCharacters(GlyphSurface* surface);
+// Rasterises one pending character (the same as DrawPendingCharacters does
+// for it); the caller marks it rasterised.
+void RasterisePending(GlyphSurface* surface, PendingDrawing& pending);
 // Composites every record from 1 on into the layer image.
 void CompositeAssembly(GlyphSurface* surface);
 // Frees the compositor's lists.

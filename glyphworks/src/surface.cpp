@@ -292,23 +292,26 @@ std::shared_ptr<const SampleBytes> PendingShare(GlyphSurface& s, const SampleMem
 // Rasterises the pending characters side by side (each has its own rasteriser,
 // outline and buffer), then keeps their samples in the memo in the order they
 // were finished.
+void RasterisePending(GlyphSurface* s, PendingDrawing& p) {
+    p.drawing->geometry->outline = p.outline;
+    CharacterRecord target;
+    target.samples = p.samples->data();
+    target.pixels = s->lockInfo.base;
+    DrawFragments(p.drawing, &target, p.mode);
+    p.drawing->geometry->outline = nullptr;
+}
+
 void DrawPendingCharacters(GlyphSurface* s) {
     if (!s) return;
     std::vector<PendingDrawing*> left;
     for (PendingDrawing& p : s->pending)
-        if (!p.drawn) left.push_back(&p);
-    RunItems(left.size(), [&](size_t i) {
-        PendingDrawing& p = *left[i];
-        p.drawing->geometry->outline = p.outline;
-        CharacterRecord target;
-        target.samples = p.samples->data();
-        target.pixels = s->lockInfo.base;
-        DrawFragments(p.drawing, &target, p.mode);
-        p.drawing->geometry->outline = nullptr;
-    });
-    for (PendingDrawing* p : left) {
-        p->drawn = true;
-        SampleMemoKeep(p->key, p->samples, p->id);
+        if (!p.rasterised) left.push_back(&p);
+    RunItems(left.size(), [&](size_t i) { RasterisePending(s, *left[i]); });
+    for (PendingDrawing* p : left) p->rasterised = true;
+    for (PendingDrawing& p : s->pending) {
+        if (p.drawn) continue;
+        p.drawn = true;
+        SampleMemoKeep(p.key, p.samples, p.id);
     }
 }
 
@@ -468,8 +471,12 @@ extern "C" int32_t FinishCharacter(GlyphSurface* s, int32_t mode, int32_t flags)
 
 extern "C" void CloseSurface(GlyphSurface* s) {
     if (!s) return;
-    DrawPendingCharacters(s);
+    // Several new characters are rasterised by the compositing, each in the
+    // same item as the making of its finished form (one hand-out for both);
+    // what it does not reach is drawn after.
+    if (s->pending.size() < 2) DrawPendingCharacters(s);
     CompositeAssembly(s);
+    DrawPendingCharacters(s);
     if (s->locked) WrenImageUnlock(&s->lockInfo);
     s->locked = false;
     auto& records = s->assembly.records;
