@@ -969,6 +969,21 @@ bool FinishedKey(const CharacterRecord& r, SampleMemoKey& k) {
     return true;
 }
 
+// Item numbers 0 .. n - 1, those of the largest size first: the workers
+// start on the longest items, so that a run does not wait at its end for one
+// long item begun last.
+template <class Size>
+std::vector<size_t> LargestFirst(size_t n, Size&& size) {
+    std::vector<size_t> order(n);
+    std::vector<int64_t> sizes(n);
+    for (size_t i = 0; i < n; ++i) {
+        order[i] = i;
+        sizes[i] = size(i);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+    return order;
+}
+
 // The records' painters, pixel states and finished characters, from the cache
 // or made and kept. What is independent record by record (preparing painters,
 // making pixel states and finished characters) runs side by side; the cache is
@@ -1031,7 +1046,11 @@ void PrepareRecords(const std::vector<CharacterRecord*>& records, int32_t passMo
                     break;
                 }
         const std::unique_ptr<std::once_flag[]> once(new std::once_flag[undrawn.size() + 1]);
-        RunItems(records.size(), [&](size_t i) {
+        const std::vector<size_t> order = LargestFirst(records.size(), [&](size_t i) {
+            return int64_t(records[i]->width) * records[i]->height;
+        });
+        RunItems(records.size(), [&](size_t k) {
+            const size_t i = order[k];
             if (PendingDrawing* p = waits[i]) std::call_once(once[slot[i]], [&] { RasterisePending(s, *p); });
             PreparePainters(*records[i]->painters);
             if (make[i]) makeOne(i);
@@ -1044,7 +1063,10 @@ void PrepareRecords(const std::vector<CharacterRecord*>& records, int32_t passMo
             PreparePainters(*records[i]->painters);
             if (make[i]) made.push_back(i);
         }
-        RunItems(made.size(), [&](size_t k) { makeOne(made[k]); });
+        const std::vector<size_t> order = LargestFirst(made.size(), [&](size_t k) {
+            return int64_t(records[made[k]]->width) * records[made[k]]->height;
+        });
+        RunItems(made.size(), [&](size_t k) { makeOne(made[order[k]]); });
     }
     for (size_t i = 0; i < records.size(); ++i)
         if (make[i] == 2) FinishedGlyphStore(keys[i], records[i]->painters->finished);
@@ -1373,7 +1395,10 @@ void CompositePieces(CharacterAssembly& a) {
         else if (n >= 2) CompositeLayered(a, i, n);
     };
     if (PiecesSideBySide(a)) {
-        RunItems(a.pieces.size(), piece);
+        const std::vector<size_t> order = LargestFirst(a.pieces.size(), [&](size_t i) {
+            return int64_t(a.pieces[i].width) * a.pieces[i].height * int64_t(a.pieces[i].records.size());
+        });
+        RunItems(a.pieces.size(), [&](size_t k) { piece(order[k]); });
         return;
     }
     for (size_t i = 0; i < a.pieces.size(); ++i) piece(i);
