@@ -403,3 +403,89 @@ TEST(Program, AnEmbellishedLineExportsItsLettering) {
     }
     EXPECT_LE(emptyRuns, 6) << "columns without lettering: characters missing";
 }
+
+// A line's style changed on its selection and the line taken to air at once, the
+// selection ended but nothing typed after the change: what goes to air is the
+// line as it now looks, the same pixels as the page engine's own export of the
+// page. The line made Embellished (the extended character style, drawn by the
+// painter), only its last word made Embellished (a line of two styles), and the
+// line's size changed from the Attributes menu (the classic style). One program
+// run: each case is a new line of the job, taken and exported in turn.
+TEST(Program, ALineGoesToAirAsExportedRightAfterItsStyleChanges) {
+    struct Case {
+        const char* name;
+        UINT select;     // the selection key's command
+        int box;         // a check box of the size and attributes page to click, or 0
+        UINT attribute;  // an attribute menu command, or 0
+    };
+    const Case cases[] = {
+        {"the line made Embellished", 2954, 2071, 0},       // Shift+Home
+        {"its last word made Embellished", 2961, 2071, 0},  // Shift+Ctrl+Left
+        {"the line's size changed", 2954, 0, 9479},         // Attributes > Size > 48
+    };
+    ProgramOperator op;
+    const std::string frames = op.file("frames");
+    std::filesystem::create_directory(frames);
+    op.run.env = {{"TD_TUNDRA_ANSWER", "7"}};
+    op.run.put("velmor.ini", "[Configuration]\nJrxFrameFolder=" + frames + "\n");
+    ASSERT_TRUE(op.start());
+    std::vector<std::string> taken, exported;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(op.command(taken.empty() ? 100 : 1218));  // New, then Log Event: a new line
+        ASSERT_TRUE(op.type("QUICK BROWN FOX 2048"));
+        ASSERT_TRUE(op.command(c.select));
+        if (c.box) {
+            HWND box = descendant(op.frame, c.box);
+            ASSERT_NE(box, nullptr) << "the size and attributes page has no such box";
+            DWORD_PTR answer = 0;
+            SendMessageTimeoutA(box, BM_CLICK, 0, 0, SMTO_NORMAL, 30000, &answer);
+            ASSERT_TRUE(op.command(0));  // the click's command has been handled
+            ASSERT_EQ(SendMessageA(box, BM_GETCHECK, 0, 0), BST_CHECKED) << "the style was refused";
+        }
+        if (c.attribute) {
+            ASSERT_TRUE(op.command(c.attribute));
+        }
+        ASSERT_TRUE(op.command(2978));  // Home: the selection ends
+        ASSERT_TRUE(op.command(875));   // the page stored as the event's line
+        ASSERT_TRUE(op.command(212));   // Take to Video
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame%06d.png", int(taken.size() + 1));
+        taken.push_back(frames + name);
+        ASSERT_TRUE(waitForFile(taken.back(), 30000)) << "the take wrote no picture";
+        exported.push_back(op.file("page" + std::to_string(exported.size() + 1) + ".png"));
+        op.choose(exported.back());
+        ASSERT_TRUE(op.command(113));  // File > Export > Export Image...
+        ASSERT_TRUE(waitForFile(exported.back(), 30000)) << "the page engine exported no picture";
+    }
+    Sleep(500);  // the pictures are written whole before they are read
+    EXPECT_TRUE(op.exit());
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        Picture air, page;
+        ASSERT_TRUE(readPicture(taken[i], &air));
+        ASSERT_TRUE(readPicture(exported[i], &page));
+        // Solid lettering across the whole line: twenty characters, about 470 pixels
+        // wide (the first three words alone make about 360).
+        int solid = 0, left = air.width, right = -1;
+        for (int y = 0; y < air.height; ++y)
+            for (int x = 0; x < air.width; ++x)
+                if (Picture::alpha(air.at(x, y)) >= 250) {
+                    ++solid;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        EXPECT_GT(solid, 1000) << "no lettering on air";
+        EXPECT_GT(right - left, 440) << "the line is not drawn across";
+        ASSERT_EQ(page.width, air.width);
+        ASSERT_EQ(page.height, air.height);
+        int differ = 0;
+        for (size_t k = 0; k < air.pixels.size(); ++k) {
+            const uint32_t a = air.pixels[k], b = page.pixels[k];
+            if (Picture::alpha(a) == 0 && Picture::alpha(b) == 0) continue;
+            differ += a != b;
+        }
+        EXPECT_EQ(differ, 0) << "the output differs from the page engine's render";
+    }
+}
