@@ -61,6 +61,45 @@ TextOnAir textOnAir(const Picture& p, uint32_t notFace = 0xFFFFFFFF) {
     return t;
 }
 
+// The solid pixels of a picture and the columns they span (left > right: none).
+struct Lettering {
+    int solid = 0, left = 0, right = -1;
+};
+Lettering letteringOf(const Picture& p) {
+    Lettering l;
+    l.left = p.width;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (Picture::alpha(p.at(x, y)) >= 250) {
+                ++l.solid;
+                l.left = std::min(l.left, x);
+                l.right = std::max(l.right, x);
+            }
+    return l;
+}
+
+// The pixels two pictures of one size differ in, leaving out those clear in both.
+int differingPixels(const Picture& a, const Picture& b) {
+    int differ = 0;
+    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) {
+        if (Picture::alpha(a.pixels[i]) == 0 && Picture::alpha(b.pixels[i]) == 0) continue;
+        differ += a.pixels[i] != b.pixels[i];
+    }
+    return differ;
+}
+
+// Clicks a check box of the program's size and attributes page and waits until
+// the click is handled; the box must then be checked (the page took the change).
+testing::AssertionResult clickCheckBox(ProgramOperator& op, int id) {
+    HWND box = descendant(op.frame, id);
+    if (!box) return testing::AssertionFailure() << "the size and attributes page has no box " << id;
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(box, BM_CLICK, 0, 0, SMTO_NORMAL, 30000, &answer);
+    if (!op.command(0)) return testing::AssertionFailure() << "the click was not handled";
+    if (SendMessageA(box, BM_GETCHECK, 0, 0) != BST_CHECKED) return testing::AssertionFailure() << "the style was refused";
+    return testing::AssertionSuccess();
+}
+
 struct OutputWindow {
     DWORD process;
     HWND window;
@@ -346,13 +385,7 @@ TEST(Program, AStyleWithEdgeAndShadowGoesToAirAsThePageEngineRendersIt) {
     // What went to air is the page engine's own render of the page.
     ASSERT_EQ(page.width, air.width);
     ASSERT_EQ(page.height, air.height);
-    int differ = 0;
-    for (size_t i = 0; i < air.pixels.size(); ++i) {
-        const uint32_t a = air.pixels[i], b = page.pixels[i];
-        if (Picture::alpha(a) == 0 && Picture::alpha(b) == 0) continue;
-        differ += a != b;
-    }
-    EXPECT_EQ(differ, 0) << "the output differs from the page engine's render";
+    EXPECT_EQ(differingPixels(air, page), 0) << "the output differs from the page engine's render";
 }
 
 // An embellished line (the extended character style) exported by the program:
@@ -365,12 +398,7 @@ TEST(Program, AnEmbellishedLineExportsItsLettering) {
     ASSERT_TRUE(op.command(100));   // New
     ASSERT_TRUE(op.type("QUICK BROWN FOX 2048"));
     ASSERT_TRUE(op.command(2954));  // Shift+Home: the line selected
-    HWND embellished = descendant(op.frame, 2071);
-    ASSERT_NE(embellished, nullptr) << "the size and attributes page has no Embellished";
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutA(embellished, BM_CLICK, 0, 0, SMTO_NORMAL, 30000, &answer);
-    ASSERT_TRUE(op.command(0));     // the click's command has been handled
-    ASSERT_EQ(SendMessageA(embellished, BM_GETCHECK, 0, 0), BST_CHECKED) << "the style was refused";
+    ASSERT_TRUE(clickCheckBox(op, 2071));  // Embellished
     ASSERT_TRUE(op.command(2978));  // Home: the selection ends
     const std::string exported = op.file("page.png");
     op.choose(exported);
@@ -382,15 +410,9 @@ TEST(Program, AnEmbellishedLineExportsItsLettering) {
     Picture page;
     ASSERT_TRUE(readPicture(exported, &page));
     // Solid lettering across the line: twenty characters, more than 400 pixels wide.
-    int solid = 0, left = page.width, right = -1;
-    for (int y = 0; y < page.height; ++y)
-        for (int x = 0; x < page.width; ++x)
-            if (Picture::alpha(page.at(x, y)) >= 250) {
-                ++solid;
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-    EXPECT_GT(solid, 1000) << "no lettering";
+    const Lettering lettering = letteringOf(page);
+    const int left = lettering.left, right = lettering.right;
+    EXPECT_GT(lettering.solid, 1000) << "no lettering";
     EXPECT_GT(right - left, 400) << "the line is not drawn across";
     // Each character is drawn: every 10 columns from the first to the last letter
     // but the word gaps hold a solid pixel.
@@ -436,12 +458,7 @@ TEST(Program, ALineGoesToAirAsExportedRightAfterItsStyleChanges) {
         ASSERT_TRUE(op.type("QUICK BROWN FOX 2048"));
         ASSERT_TRUE(op.command(c.select));
         if (c.box) {
-            HWND box = descendant(op.frame, c.box);
-            ASSERT_NE(box, nullptr) << "the size and attributes page has no such box";
-            DWORD_PTR answer = 0;
-            SendMessageTimeoutA(box, BM_CLICK, 0, 0, SMTO_NORMAL, 30000, &answer);
-            ASSERT_TRUE(op.command(0));  // the click's command has been handled
-            ASSERT_EQ(SendMessageA(box, BM_GETCHECK, 0, 0), BST_CHECKED) << "the style was refused";
+            ASSERT_TRUE(clickCheckBox(op, c.box));
         }
         if (c.attribute) {
             ASSERT_TRUE(op.command(c.attribute));
@@ -468,24 +485,11 @@ TEST(Program, ALineGoesToAirAsExportedRightAfterItsStyleChanges) {
         ASSERT_TRUE(readPicture(exported[i], &page));
         // Solid lettering across the whole line: twenty characters, about 470 pixels
         // wide (the first three words alone make about 360).
-        int solid = 0, left = air.width, right = -1;
-        for (int y = 0; y < air.height; ++y)
-            for (int x = 0; x < air.width; ++x)
-                if (Picture::alpha(air.at(x, y)) >= 250) {
-                    ++solid;
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                }
-        EXPECT_GT(solid, 1000) << "no lettering on air";
-        EXPECT_GT(right - left, 440) << "the line is not drawn across";
+        const Lettering lettering = letteringOf(air);
+        EXPECT_GT(lettering.solid, 1000) << "no lettering on air";
+        EXPECT_GT(lettering.right - lettering.left, 440) << "the line is not drawn across";
         ASSERT_EQ(page.width, air.width);
         ASSERT_EQ(page.height, air.height);
-        int differ = 0;
-        for (size_t k = 0; k < air.pixels.size(); ++k) {
-            const uint32_t a = air.pixels[k], b = page.pixels[k];
-            if (Picture::alpha(a) == 0 && Picture::alpha(b) == 0) continue;
-            differ += a != b;
-        }
-        EXPECT_EQ(differ, 0) << "the output differs from the page engine's render";
+        EXPECT_EQ(differingPixels(air, page), 0) << "the output differs from the page engine's render";
     }
 }
