@@ -88,6 +88,15 @@ int differingPixels(const Picture& a, const Picture& b) {
     return differ;
 }
 
+// Starts the program with the video processor's pictures going into the folder
+// frames (made here), every question answered No.
+bool startTakingPictures(ProgramOperator& op, const std::string& frames) {
+    std::filesystem::create_directory(frames);
+    op.run.env = {{"TD_TUNDRA_ANSWER", "7"}};
+    op.run.put("velmor.ini", "[Configuration]\nJrxFrameFolder=" + frames + "\n");
+    return op.start();
+}
+
 // Clicks a check box of the program's size and attributes page and waits until
 // the click is handled; the box must then be checked (the page took the change).
 testing::AssertionResult clickCheckBox(ProgramOperator& op, int id) {
@@ -310,10 +319,7 @@ bool closeTo(uint32_t a, uint32_t b, int within = 3) {
 TEST(Program, AStyleWithEdgeAndShadowGoesToAirAsThePageEngineRendersIt) {
     ProgramOperator op;
     const std::string frames = op.file("frames");
-    std::filesystem::create_directory(frames);
-    op.run.env = {{"TD_TUNDRA_ANSWER", "7"}};
-    op.run.put("velmor.ini", "[Configuration]\nJrxFrameFolder=" + frames + "\n");
-    ASSERT_TRUE(op.start());
+    ASSERT_TRUE(startTakingPictures(op, frames));
     ASSERT_TRUE(op.command(100));   // New
     ASSERT_TRUE(op.command(1009));  // the first standard style: slot 8, its hard shadow
     ASSERT_TRUE(op.command(9428));  // Attributes > Edging > 3 (the fourth entry of the starter list)
@@ -447,10 +453,7 @@ TEST(Program, ALineGoesToAirAsExportedRightAfterItsStyleChanges) {
     };
     ProgramOperator op;
     const std::string frames = op.file("frames");
-    std::filesystem::create_directory(frames);
-    op.run.env = {{"TD_TUNDRA_ANSWER", "7"}};
-    op.run.put("velmor.ini", "[Configuration]\nJrxFrameFolder=" + frames + "\n");
-    ASSERT_TRUE(op.start());
+    ASSERT_TRUE(startTakingPictures(op, frames));
     std::vector<std::string> taken, exported;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
