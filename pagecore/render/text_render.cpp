@@ -155,8 +155,20 @@ void renderOnPath(LAYOUT_REC* page, TE_RECORD* te, GE_RECORD* ge, WrenImage* scr
     CgMemFree(path);
 }
 
+// Whether glyphs of a line are drawn on a painter surface: their runs' styles
+// decide, not the element's own record (the runs of a selection take a new
+// style before they are merged into the element again, and a line may mix
+// styles). Glyphs the preparation left without a raster draw nothing.
+bool drawsExtended(const GlyphPlacement* glyphs, int count) {
+    for (int i = 0; i < count; ++i) {
+        const GlyphPlacement& g = glyphs[i];
+        if (g.run && g.raster && TxNewStyle(g.run) && !TEIsPictureCode(g.ch.txChar)) return true;
+    }
+    return false;
+}
+
 // The three passes over a straight line into the frame image now in place.
-void renderLine(LAYOUT_REC* page, TE_RECORD* te, const int32_t* offset, const EngineRect& clip, int flags) {
+void renderLine(LAYOUT_REC* page, const int32_t* offset, const EngineRect& clip, int flags) {
     LineBuffer line(page, offset, textwalk::verticalLayer(page) ? 1 : 0);
     if (!line.glyphs) return;
     GlyphPlacement* g = line.glyphs;
@@ -169,7 +181,7 @@ void renderLine(LAYOUT_REC* page, TE_RECORD* te, const int32_t* offset, const En
         for (int i = 0; i < n; ++i) GlyphRenderEdge(page, &g[i], &clip);
     FaceContext face{};
     face.renderFlags = flags & 6;
-    beginSurface(page, &face, &clip, TxNewStyle(te), 0);
+    beginSurface(page, &face, &clip, drawsExtended(g, n), 0);
     for (int i = 0; i < n; ++i) GlyphRenderFace(page, &g[i], &clip, &face, flags);
     FaceSurfaceEnd(page, &face);
     GlyphJobsRelease(page, g, n);
@@ -238,11 +250,11 @@ void LayoutRenderTE(LAYOUT_REC* page, const EngineRect* rect, int flags, EngineR
             renderOnPath(page, te, ge, scratch, frame, pad, flags, origin);
         } else {
             const int32_t offset[2] = {inner.left, inner.top};
-            renderLine(page, te, offset, clip, flags);
+            renderLine(page, offset, clip, flags);
         }
     } else {
         // 6-11.
-        renderLine(page, te, nullptr, clip, flags);
+        renderLine(page, nullptr, clip, flags);
     }
     if (warp) {
         // 12. The line image rotated about the pivot onto the frame image.
@@ -438,7 +450,7 @@ int TERenderRevealSteps(LAYOUT_REC* page, const EngineRect* clipIn, int flags, T
             while (end < n && g[end].ch.txCWidth == 0) ++end;
         FaceContext face{};
         face.renderFlags = flags & 6;
-        FaceSurfaceBegin(page, &face, &clip);
+        beginSurface(page, &face, &clip, drawsExtended(&g[i], end - i), 1);
         bool drew = false;
         if (!(flags & TEXT_RENDER_NO_SHADOW))
             for (int k = i; k < end; ++k) drew |= GlyphRenderShadow(page, &g[k], &clip) != 0;

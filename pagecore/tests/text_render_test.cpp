@@ -1,6 +1,7 @@
 // The text element render over the box font: passes, underlines, clipping,
 // rotation, text on a path, failures, and classic and extended faces side by side.
 #include <cmath>
+#include <functional>
 
 #include "render_fixture.h"
 
@@ -116,7 +117,12 @@ TEST_F(TextRender, ExtendedAndClassicInkStartsAtTheSameCorner) {
     EXPECT_NEAR(ext.bottom, classic.bottom, 2);
 }
 
-TEST_F(TextRender, AnExtendedRunInAClassicElementIsReportedOnce) {
+// A run of an extended style inside an element whose own record is classic (as
+// the runs of a selection are after a style change, until they are merged into
+// the element again): the line render opens a surface for its characters and
+// draws them, and so do the reveal steps glyph by glyph. A face context without
+// a surface reports once and draws no extended face.
+TEST_F(TextRender, AnExtendedRunInAClassicElementIsDrawnOnASurface) {
     type("ABC");
     TE_RECORD* r = run(1, 2);
     r->txSCaps |= TX_NEWSTYLE;
@@ -124,18 +130,34 @@ TEST_F(TextRender, AnExtendedRunInAClassicElementIsReportedOnce) {
     ASSERT_NE(LayoutCopyStyleRec(p, r, nullptr, 1, style), nullptr);
     te->txFlags |= TX_DIRTY;
     LayoutUpdateCharWidths(p);
-    render();
-    EXPECT_EQ(pagetest::countOf(2829), 1);
-    EXPECT_EQ(countOf("CreateSurface"), 0);
-    // The glyph alone gives the result.
     GlyphPlacement g[3];
     ASSERT_EQ(TEBuildLineLayout(p, g, 3, nullptr, 0), 3);
+    struct Road {
+        const char* name;
+        std::function<void()> draw;
+        int surfaces;  // one for the line, one for each extended glyph's step
+    };
+    const Road roads[] = {
+        {"the line", [&] { render(); }, 1},
+        {"the reveal steps", [&] { TERenderRevealSteps(p, nullptr, 0, [](void*, const EngineRect*) { return 0; }, nullptr); }, 2},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        clearFrame();
+        calls().clear();
+        road.draw();
+        EXPECT_EQ(countOf("CreateSurface"), road.surfaces);
+        EXPECT_EQ(countOf("CloseSurface"), road.surfaces);
+        EXPECT_EQ(countOf("FinishCharacter"), 2);
+        EXPECT_GT(inked().right, g[2].left) << "the last character is not drawn";
+    }
+    EXPECT_EQ(pagetest::countOf(2829), 0);
     GlyphJobsPrepare(p, g, 3, nullptr);
     FaceContext face{};
     EXPECT_EQ(GlyphRenderFace(p, &g[1], nullptr, &face, 0), GLYPH_FACE_NO_SURFACE);
     EXPECT_EQ(GlyphRenderFace(p, &g[2], nullptr, &face, 0), GLYPH_FACE_NO_SURFACE);
     EXPECT_EQ(GlyphRenderFace(p, &g[0], nullptr, &face, 0), GLYPH_FACE_DRAWN);
-    EXPECT_EQ(pagetest::countOf(2829), 2);  // once more for the new context
+    EXPECT_EQ(pagetest::countOf(2829), 1);  // once for the context
     GlyphJobsRelease(p, g, 3);
 }
 

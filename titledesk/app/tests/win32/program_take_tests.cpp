@@ -61,6 +61,54 @@ TextOnAir textOnAir(const Picture& p, uint32_t notFace = 0xFFFFFFFF) {
     return t;
 }
 
+// The solid pixels of a picture and the columns they span (left > right: none).
+struct Lettering {
+    int solid = 0, left = 0, right = -1;
+};
+Lettering letteringOf(const Picture& p) {
+    Lettering l;
+    l.left = p.width;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (Picture::alpha(p.at(x, y)) >= 250) {
+                ++l.solid;
+                l.left = std::min(l.left, x);
+                l.right = std::max(l.right, x);
+            }
+    return l;
+}
+
+// The pixels two pictures of one size differ in, leaving out those clear in both.
+int differingPixels(const Picture& a, const Picture& b) {
+    int differ = 0;
+    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) {
+        if (Picture::alpha(a.pixels[i]) == 0 && Picture::alpha(b.pixels[i]) == 0) continue;
+        differ += a.pixels[i] != b.pixels[i];
+    }
+    return differ;
+}
+
+// Starts the program with the video processor's pictures going into the folder
+// frames (made here), every question answered No.
+bool startTakingPictures(ProgramOperator& op, const std::string& frames) {
+    std::filesystem::create_directory(frames);
+    op.run.env = {{"TD_TUNDRA_ANSWER", "7"}};
+    op.run.put("velmor.ini", "[Configuration]\nJrxFrameFolder=" + frames + "\n");
+    return op.start();
+}
+
+// Clicks a check box of the program's size and attributes page and waits until
+// the click is handled; the box must then be checked (the page took the change).
+testing::AssertionResult clickCheckBox(ProgramOperator& op, int id) {
+    HWND box = descendant(op.frame, id);
+    if (!box) return testing::AssertionFailure() << "the size and attributes page has no box " << id;
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(box, BM_CLICK, 0, 0, SMTO_NORMAL, 30000, &answer);
+    if (!op.command(0)) return testing::AssertionFailure() << "the click was not handled";
+    if (SendMessageA(box, BM_GETCHECK, 0, 0) != BST_CHECKED) return testing::AssertionFailure() << "the style was refused";
+    return testing::AssertionSuccess();
+}
+
 struct OutputWindow {
     DWORD process;
     HWND window;
@@ -271,10 +319,7 @@ bool closeTo(uint32_t a, uint32_t b, int within = 3) {
 TEST(Program, AStyleWithEdgeAndShadowGoesToAirAsThePageEngineRendersIt) {
     ProgramOperator op;
     const std::string frames = op.file("frames");
-    std::filesystem::create_directory(frames);
-    op.run.env = {{"TD_TUNDRA_ANSWER", "7"}};
-    op.run.put("velmor.ini", "[Configuration]\nJrxFrameFolder=" + frames + "\n");
-    ASSERT_TRUE(op.start());
+    ASSERT_TRUE(startTakingPictures(op, frames));
     ASSERT_TRUE(op.command(100));   // New
     ASSERT_TRUE(op.command(1009));  // the first standard style: slot 8, its hard shadow
     ASSERT_TRUE(op.command(9428));  // Attributes > Edging > 3 (the fourth entry of the starter list)
@@ -346,13 +391,7 @@ TEST(Program, AStyleWithEdgeAndShadowGoesToAirAsThePageEngineRendersIt) {
     // What went to air is the page engine's own render of the page.
     ASSERT_EQ(page.width, air.width);
     ASSERT_EQ(page.height, air.height);
-    int differ = 0;
-    for (size_t i = 0; i < air.pixels.size(); ++i) {
-        const uint32_t a = air.pixels[i], b = page.pixels[i];
-        if (Picture::alpha(a) == 0 && Picture::alpha(b) == 0) continue;
-        differ += a != b;
-    }
-    EXPECT_EQ(differ, 0) << "the output differs from the page engine's render";
+    EXPECT_EQ(differingPixels(air, page), 0) << "the output differs from the page engine's render";
 }
 
 // An embellished line (the extended character style) exported by the program:
@@ -365,12 +404,7 @@ TEST(Program, AnEmbellishedLineExportsItsLettering) {
     ASSERT_TRUE(op.command(100));   // New
     ASSERT_TRUE(op.type("QUICK BROWN FOX 2048"));
     ASSERT_TRUE(op.command(2954));  // Shift+Home: the line selected
-    HWND embellished = descendant(op.frame, 2071);
-    ASSERT_NE(embellished, nullptr) << "the size and attributes page has no Embellished";
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutA(embellished, BM_CLICK, 0, 0, SMTO_NORMAL, 30000, &answer);
-    ASSERT_TRUE(op.command(0));     // the click's command has been handled
-    ASSERT_EQ(SendMessageA(embellished, BM_GETCHECK, 0, 0), BST_CHECKED) << "the style was refused";
+    ASSERT_TRUE(clickCheckBox(op, 2071));  // Embellished
     ASSERT_TRUE(op.command(2978));  // Home: the selection ends
     const std::string exported = op.file("page.png");
     op.choose(exported);
@@ -382,15 +416,9 @@ TEST(Program, AnEmbellishedLineExportsItsLettering) {
     Picture page;
     ASSERT_TRUE(readPicture(exported, &page));
     // Solid lettering across the line: twenty characters, more than 400 pixels wide.
-    int solid = 0, left = page.width, right = -1;
-    for (int y = 0; y < page.height; ++y)
-        for (int x = 0; x < page.width; ++x)
-            if (Picture::alpha(page.at(x, y)) >= 250) {
-                ++solid;
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-    EXPECT_GT(solid, 1000) << "no lettering";
+    const Lettering lettering = letteringOf(page);
+    const int left = lettering.left, right = lettering.right;
+    EXPECT_GT(lettering.solid, 1000) << "no lettering";
     EXPECT_GT(right - left, 400) << "the line is not drawn across";
     // Each character is drawn: every 10 columns from the first to the last letter
     // but the word gaps hold a solid pixel.
@@ -402,4 +430,69 @@ TEST(Program, AnEmbellishedLineExportsItsLettering) {
         emptyRuns += !any;
     }
     EXPECT_LE(emptyRuns, 6) << "columns without lettering: characters missing";
+}
+
+// A line's style changed on its selection and the line taken to air at once, the
+// selection ended but nothing typed after the change: what goes to air is the
+// line as it now looks, the same pixels as the page engine's own export of the
+// page. The line made Embellished (the extended character style, drawn by the
+// painter), only its last word made Embellished (a line of two styles), and the
+// line's size changed from the Attributes menu (the classic style). One program
+// run: each case is a new line of the job, taken and exported in turn.
+TEST(Program, ALineGoesToAirAsExportedRightAfterItsStyleChanges) {
+    struct Case {
+        const char* name;
+        UINT select;     // the selection key's command
+        int box;         // a check box of the size and attributes page to click, or 0
+        UINT attribute;  // an attribute menu command, or 0
+    };
+    const Case cases[] = {
+        {"the line made Embellished", 2954, 2071, 0},       // Shift+Home
+        {"its last word made Embellished", 2961, 2071, 0},  // Shift+Ctrl+Left
+        {"the line's size changed", 2954, 0, 9479},         // Attributes > Size > 48
+    };
+    ProgramOperator op;
+    const std::string frames = op.file("frames");
+    ASSERT_TRUE(startTakingPictures(op, frames));
+    std::vector<std::string> taken, exported;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(op.command(taken.empty() ? 100 : 1218));  // New, then Log Event: a new line
+        ASSERT_TRUE(op.type("QUICK BROWN FOX 2048"));
+        ASSERT_TRUE(op.command(c.select));
+        if (c.box) {
+            ASSERT_TRUE(clickCheckBox(op, c.box));
+        }
+        if (c.attribute) {
+            ASSERT_TRUE(op.command(c.attribute));
+        }
+        ASSERT_TRUE(op.command(2978));  // Home: the selection ends
+        ASSERT_TRUE(op.command(875));   // the page stored as the event's line
+        ASSERT_TRUE(op.command(212));   // Take to Video
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame%06d.png", int(taken.size() + 1));
+        taken.push_back(frames + name);
+        ASSERT_TRUE(waitForFile(taken.back(), 30000)) << "the take wrote no picture";
+        exported.push_back(op.file("page" + std::to_string(exported.size() + 1) + ".png"));
+        op.choose(exported.back());
+        ASSERT_TRUE(op.command(113));  // File > Export > Export Image...
+        ASSERT_TRUE(waitForFile(exported.back(), 30000)) << "the page engine exported no picture";
+    }
+    Sleep(500);  // the pictures are written whole before they are read
+    EXPECT_TRUE(op.exit());
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        Picture air, page;
+        ASSERT_TRUE(readPicture(taken[i], &air));
+        ASSERT_TRUE(readPicture(exported[i], &page));
+        // Solid lettering across the whole line: twenty characters, about 470 pixels
+        // wide (the first three words alone make about 360).
+        const Lettering lettering = letteringOf(air);
+        EXPECT_GT(lettering.solid, 1000) << "no lettering on air";
+        EXPECT_GT(lettering.right - lettering.left, 440) << "the line is not drawn across";
+        ASSERT_EQ(page.width, air.width);
+        ASSERT_EQ(page.height, air.height);
+        EXPECT_EQ(differingPixels(air, page), 0) << "the output differs from the page engine's render";
+    }
 }
