@@ -294,45 +294,16 @@ private:
         }
         // Grid of sample centres (mask) or pixel centres (value map), fixed point.
         constexpr std::int64_t step = target == Target::Mask ? 256 : 1024;
-        constexpr std::int64_t half = step / 2;
         const int cols = target == Target::Mask ? width_ : width_ / 4;
         const int rows = target == Target::Mask ? height_ : height_ / 4;
-        // Edge k runs from vertex k to k + 1; E_k(p) = dx * (py - y0) - dy * (px - x0) > 0 inside.
-        std::int64_t ex[3], ey[3], bias[3];
-        for (int k = 0; k < 3; ++k) {
-            const int k1 = (k + 1) % 3;
-            ex[k] = x[k1] - x[k];
-            ey[k] = y[k1] - y[k];
-            const bool topLeft = ey[k] > 0 || (ey[k] == 0 && ex[k] < 0);
-            bias[k] = topLeft ? 0 : 1;
-        }
-        const std::int64_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
-        const std::int64_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
-        const std::int64_t r0 = std::max<std::int64_t>(0, CeilDiv(minY - half, step));
-        const std::int64_t r1 = std::min<std::int64_t>(rows - 1, FloorDiv(maxY - half, step));
-        const std::int64_t c0 = std::max<std::int64_t>(0, CeilDiv(minX - half, step));
-        const std::int64_t c1 = std::min<std::int64_t>(cols - 1, FloorDiv(maxX - half, step));
-        if (r0 > r1 || c0 > c1) return;
-        // E_k at column col is base - ey * step * col, with px = col * step + half,
-        // and base grows by ex * step a row. The column limit of each edge,
-        // floor(base / |ey * step|), is stepped row by row as a quotient and
-        // remainder instead of divided anew.
-        std::int64_t base[3], q[3] = {}, rem[3] = {}, dq[3] = {}, dr[3] = {}, den[3];
-        for (int k = 0; k < 3; ++k) {
-            base[k] = ex[k] * (r0 * step + half - y[k]) - ey[k] * (half - x[k]) - bias[k];
-            den[k] = std::abs(ey[k] * step);
-            if (den[k] == 0) {
-                den[k] = 1;  // the limit is not used; keeps the stepping below branch-free
-                continue;
-            }
-            q[k] = FloorDiv(base[k], den[k]);
-            rem[k] = base[k] - q[k] * den[k];
-            dq[k] = FloorDiv(ex[k] * step, den[k]);
-            dr[k] = ex[k] * step - dq[k] * den[k];
-        }
-        const std::int64_t rowStep[3] = {ex[0] * step, ex[1] * step, ex[2] * step};
+        PolygonEdges e;
+        if (!e.Set(x, y, 3, step, rows, cols)) return;
+        const std::int64_t r0 = e.r0, r1 = e.r1, c0 = e.c0, c1 = e.c1;
+        std::int64_t *const ey = e.ey, *const bias = e.bias, *const base = e.base;
+        std::int64_t *const q = e.q, *const rem = e.rem, *const dq = e.dq, *const dr = e.dr, *const den = e.den;
+        const std::int64_t* const rowStep = e.rowStep;
         if constexpr (target == Target::Mask)
-            if (MaskRows(ey, base, rowStep, q, rem, dq, dr, den, r0, r1, c0, c1)) return;
+            if (MaskRows(e)) return;
         for (std::int64_t row = r0; row <= r1; ++row) {
             std::int64_t lo = c0, hi = c1;
             std::int64_t e0[3];
@@ -403,38 +374,60 @@ private:
             std::swap(x[1], x[3]);
             std::swap(y[1], y[3]);
         }
-        constexpr std::int64_t step = 256, half = step / 2;
-        std::int64_t ex[4], ey[4], bias[4];
-        for (int k = 0; k < 4; ++k) {
-            const int k1 = (k + 1) % 4;
-            ex[k] = x[k1] - x[k];
-            ey[k] = y[k1] - y[k];
-            const bool topLeft = ey[k] > 0 || (ey[k] == 0 && ex[k] < 0);
-            bias[k] = topLeft ? 0 : 1;
-        }
-        const std::int64_t minX = std::min({x[0], x[1], x[2], x[3]}), maxX = std::max({x[0], x[1], x[2], x[3]});
-        const std::int64_t minY = std::min({y[0], y[1], y[2], y[3]}), maxY = std::max({y[0], y[1], y[2], y[3]});
-        const std::int64_t r0 = std::max<std::int64_t>(0, CeilDiv(minY - half, step));
-        const std::int64_t r1 = std::min<std::int64_t>(height_ - 1, FloorDiv(maxY - half, step));
-        const std::int64_t c0 = std::max<std::int64_t>(0, CeilDiv(minX - half, step));
-        const std::int64_t c1 = std::min<std::int64_t>(width_ - 1, FloorDiv(maxX - half, step));
-        if (r0 > r1 || c0 > c1) return true;  // no sample centre inside: neither triangle draws one
-        std::int64_t base[4], q[4] = {}, rem[4] = {}, dq[4] = {}, dr[4] = {}, den[4], rowStep[4];
-        for (int k = 0; k < 4; ++k) {
-            base[k] = ex[k] * (r0 * step + half - y[k]) - ey[k] * (half - x[k]) - bias[k];
-            rowStep[k] = ex[k] * step;
-            den[k] = std::abs(ey[k] * step);
-            if (den[k] == 0) {
-                den[k] = 1;
-                continue;
-            }
-            q[k] = FloorDiv(base[k], den[k]);
-            rem[k] = base[k] - q[k] * den[k];
-            dq[k] = FloorDiv(ex[k] * step, den[k]);
-            dr[k] = ex[k] * step - dq[k] * den[k];
-        }
-        return MaskRows(ey, base, rowStep, q, rem, dq, dr, den, r0, r1, c0, c1, 4);
+        PolygonEdges e;
+        if (!e.Set(x, y, 4, 256, height_, width_)) return true;  // no sample centre inside: neither triangle draws one
+        return MaskRows(e);
     }
+
+    // The edges of a convex polygon of 3 or 4 corners, the inside on the left
+    // of each (edge k runs from corner k to k + 1; E_k(p) = dx * (py - y0) -
+    // dy * (px - x0) > 0 inside), over a grid of points `step` fixed-point
+    // units apart (sample centres, or pixel centres of a value map). E_k at
+    // column col is base - ey * step * col, with px = col * step + half, and
+    // base grows by ex * step a row. The column limit of each edge,
+    // floor(base / |ey * step|), is stepped row by row as a quotient and
+    // remainder instead of divided anew.
+    struct PolygonEdges {
+        int n = 0;
+        std::int64_t ex[4], ey[4], bias[4], base[4], q[4] = {}, rem[4] = {}, dq[4] = {}, dr[4] = {}, den[4], rowStep[4];
+        std::int64_t r0 = 0, r1 = -1, c0 = 0, c1 = -1;  // the grid rows and columns of the bounding box
+        // False when no grid point of the rows x cols grid lies in the bounding box.
+        bool Set(const std::int64_t* x, const std::int64_t* y, int corners, std::int64_t step, int rows, int cols) {
+            n = corners;
+            const std::int64_t half = step / 2;
+            std::int64_t minX = x[0], maxX = x[0], minY = y[0], maxY = y[0];
+            for (int k = 0; k < n; ++k) {
+                const int k1 = (k + 1) % n;
+                ex[k] = x[k1] - x[k];
+                ey[k] = y[k1] - y[k];
+                const bool topLeft = ey[k] > 0 || (ey[k] == 0 && ex[k] < 0);
+                bias[k] = topLeft ? 0 : 1;
+                minX = std::min(minX, x[k]);
+                maxX = std::max(maxX, x[k]);
+                minY = std::min(minY, y[k]);
+                maxY = std::max(maxY, y[k]);
+            }
+            r0 = std::max<std::int64_t>(0, CeilDiv(minY - half, step));
+            r1 = std::min<std::int64_t>(rows - 1, FloorDiv(maxY - half, step));
+            c0 = std::max<std::int64_t>(0, CeilDiv(minX - half, step));
+            c1 = std::min<std::int64_t>(cols - 1, FloorDiv(maxX - half, step));
+            if (r0 > r1 || c0 > c1) return false;
+            for (int k = 0; k < n; ++k) {
+                base[k] = ex[k] * (r0 * step + half - y[k]) - ey[k] * (half - x[k]) - bias[k];
+                rowStep[k] = ex[k] * step;
+                den[k] = std::abs(ey[k] * step);
+                if (den[k] == 0) {
+                    den[k] = 1;  // the limit is not used; keeps the stepping branch-free
+                    continue;
+                }
+                q[k] = FloorDiv(base[k], den[k]);
+                rem[k] = base[k] - q[k] * den[k];
+                dq[k] = FloorDiv(ex[k] * step, den[k]);
+                dr[k] = ex[k] * step - dq[k] * den[k];
+            }
+            return true;
+        }
+    };
 
     // One non-horizontal edge's column limit, stepped a row at a time.
     struct EdgeStep {
@@ -455,10 +448,11 @@ private:
     // out once), the others are sorted into left and right limits, so a thin
     // triangle's many rows step two or three limits and nothing else. False
     // (nothing drawn) for a shape of edges this does not cover.
-    bool MaskRows(const std::int64_t* ey, const std::int64_t* base, const std::int64_t* rowStep,
-                  const std::int64_t* q, const std::int64_t* rem, const std::int64_t* dq, const std::int64_t* dr,
-                  const std::int64_t* den, std::int64_t r0, std::int64_t r1, std::int64_t c0, std::int64_t c1,
-                  int edges = 3) {
+    bool MaskRows(const PolygonEdges& e) {
+        const std::int64_t *ey = e.ey, *base = e.base, *rowStep = e.rowStep, *q = e.q, *rem = e.rem, *dq = e.dq,
+                           *dr = e.dr, *den = e.den;
+        const std::int64_t r0 = e.r0, r1 = e.r1, c0 = e.c0, c1 = e.c1;
+        const int edges = e.n;
         EdgeStep left[4], right[4];
         int nLeft = 0, nRight = 0;
         std::int64_t first = r0, last = r1;
