@@ -323,9 +323,19 @@ private:
         return true;
     }
 
+    // A ramp whose corners differ, over a box of more than a few thousand
+    // pixels, has more colours than a palette holds: its channels are made
+    // without trying (either form holds the same colours).
+    static bool MayFitPalette(const RampFields& f, int32_t w, int32_t h) {
+        if (static_cast<int64_t>(w) * h <= 4096) return true;
+        for (int c = 1; c < 4; ++c)
+            if (std::memcmp(&f.corner[c], &f.corner[0], sizeof(Rgba)) != 0) return false;
+        return true;
+    }
+
     static std::shared_ptr<const Colours> Make(const RampFields& f, int32_t w, int32_t h) {
         auto table = std::make_shared<Colours>();
-        if (!MakePalette(f, w, h, *table)) {
+        if (!MayFitPalette(f, w, h) || !MakePalette(f, w, h, *table)) {
             const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
             table->channels.resize(n * 4);
             float* out = table->channels.data();
