@@ -539,7 +539,22 @@ std::shared_ptr<const FinishedGlyph> MakeFinished(PainterTable& t) {
                 continue;
             }
             float s[4];
-            const int total = AloneSums(L, bx, by, s[0], s[1], s[2], s[3]);
+            int total;
+            const Painter* p = v > 0 ? t.slots[v] : nullptr;
+            if (p && p->colourTable && bx < p->colourTableWidth && by < p->colourTableHeight) {
+                // One mask throughout, its colour from the painter's table: the
+                // sums AloneSums gives for 48 samples of it, read directly.
+                const size_t c = static_cast<size_t>(by) * static_cast<size_t>(p->colourTableWidth) + static_cast<size_t>(bx);
+                const float* colour = p->colourTable + (p->colourEntries ? size_t(p->colourEntries[c]) : c) * 4;
+                const float a = static_cast<float>(static_cast<double>(colour[3])) * 48;
+                s[0] = colour[0] * a;
+                s[1] = colour[1] * a;
+                s[2] = colour[2] * a;
+                s[3] = a;
+                total = 48;
+            } else {
+                total = AloneSums(L, bx, by, s[0], s[1], s[2], s[3]);
+            }
             f->totals[at] = static_cast<uint8_t>(total);
             FinishedKind kind = FinishedGlyph::kLeave;
             uint32_t& word = f->words[at];
