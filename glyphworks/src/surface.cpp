@@ -115,6 +115,17 @@ bool SizeBox(CharacterGeometry& g) {
 
 double Frac(double v) { return v - std::floor(v); }
 
+// A character position on a grid of 1/65536 pixel. The caller's positions
+// come from sums such as N + 0.7, whose fraction v - floor(v) differs in its
+// last bits from one N to the next; on the grid, positions whole pixels apart
+// have the same fraction bit for bit, so they draw the same samples and share
+// one drawing in the memos.
+double GridPosition(double v) {
+    constexpr double kGrid = 65536.0;
+    if (!std::isfinite(v) || std::fabs(v) >= 0x1p36) return v;
+    return std::floor(v * kGrid + 0.5) / kGrid;
+}
+
 // Everything the drawing of a character's fragments reads: the mode, the box
 // and transform, the outline's metrics, parts, vertices and triangles, and
 // each fragment's colour, type, width and offset.
@@ -203,8 +214,8 @@ extern "C" void SetFace(GlyphSurface* s, const FaceRecord* face) {
     g.widthScale = face->widthScale;
     g.slantX = face->slantX;
     g.slantY = face->slantY;
-    g.posX = face->posX;
-    g.posY = face->posY;
+    g.posX = GridPosition(face->posX);
+    g.posY = GridPosition(face->posY);
     g.styleValueA = face->styleValueA;
     g.styleValueB = face->styleValueB;
     g.outline = s->outline;

@@ -406,6 +406,9 @@ TEST_F(SurfaceFixture, DrawnCharactersComeFromTheMemoOnlyWhenAllMatches) {
         {"a shadow of the band", 0, 500, 40, 20, 2, 45, 3, GW_OUTLINE_OUT_SHADOW},
         {"another outline of the same box", 20, 480, 40, 20, 2, 0, 0, GW_OUTLINE_OUT},
         {"a quarter pixel on", 0, 500, 40, 20.25, 2, 0, 0, GW_OUTLINE_OUT},
+        // 20.7 - 20 and 531.7 - 531 differ in their last bits.
+        {"at a fraction of a pixel", 0, 500, 40, 20.7, 2, 0, 0, GW_OUTLINE_OUT},
+        {"the same fraction, whole pixels on", 0, 500, 40, 531.7, 2, 0, 0, GW_OUTLINE_OUT},
     };
     struct Drawn {
         std::vector<uint8_t> samples;
@@ -448,8 +451,9 @@ TEST_F(SurfaceFixture, DrawnCharactersComeFromTheMemoOnlyWhenAllMatches) {
     // Each neighbour differs from the first drawing (else the table shows nothing).
     for (size_t i = 2; i < std::size(cases); ++i) EXPECT_FALSE(fresh[i].samples == fresh[0].samples) << cases[i].what;
     const SampleMemoCounts counts = SampleMemoStats();
-    EXPECT_EQ(counts.entries, std::size(cases) - 1);  // whole pixels on share the first drawing's entry
-    EXPECT_EQ(counts.hits, std::size(cases) + 1);
+    // Whole pixels on share the entry of the drawing before.
+    EXPECT_EQ(counts.entries, std::size(cases) - 2);
+    EXPECT_EQ(counts.hits, std::size(cases) + 2);
 }
 
 TEST_F(SurfaceFixture, InkTopLeftLandsAtThePosition) {
