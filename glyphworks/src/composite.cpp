@@ -527,11 +527,29 @@ std::shared_ptr<const FinishedGlyph> MakeFinished(PainterTable& t) {
         uint32_t word = 0;
     } uniform[16];
     for (int m = 1; m < 16; ++m) uniform[m].flat = t.slots[m] && typeid(*t.slots[m]) == typeid(ColorPainter);
+    // So does one whose painter colours from a palette (a ramp of few
+    // colours), for each entry: it is worked out once per mask and entry.
+    const auto paletted = [&](int m) {
+        const Painter* p = t.slots[m];
+        return p && p->colourTable && p->colourEntries && !uniform[m].flat;
+    };
+    size_t used = 0;
+    for (int m = 1; m < 16; ++m) used += paletted(m);
+    std::vector<Uniform> byEntry(256 * used);
+    Uniform* entries[16] = {};
+    for (int m = 1, k = 0; m < 16; ++m)
+        if (paletted(m)) entries[m] = byEntry.data() + 256 * static_cast<size_t>(k++);
     for (int32_t by = 0; by < t.height; ++by)
         for (int32_t bx = L.rowFirst[by]; bx <= L.rowLast[by]; ++bx) {
             const size_t at = f->At(bx, by);
             const int v = L.Surely(bx, by);
             Uniform* u = v > 0 && uniform[v].flat ? &uniform[v] : nullptr;
+            if (v > 0 && entries[v]) {
+                const Painter* p = t.slots[v];
+                if (bx < p->colourTableWidth && by < p->colourTableHeight)
+                    u = &entries[v][p->colourEntries[static_cast<size_t>(by) * static_cast<size_t>(p->colourTableWidth) +
+                                                     static_cast<size_t>(bx)]];
+            }
             if (u && u->known) {
                 f->totals[at] = u->total;
                 f->kinds[at] = u->kind;

@@ -7,6 +7,7 @@
 #include "bytemap.h"
 #include "glyphworks.h"
 #include "model.h"
+#include "sample_memo.h"
 
 namespace glyphworks {
 
@@ -52,7 +53,9 @@ public:
     // channels each) and a palette entry per pixel; otherwise the four
     // channels of every pixel.
     struct Colours {
-        std::vector<float> channels, palette;
+        // The channels are written in full when made: not cleared first.
+        std::vector<float, UnsetAllocator<float>> channels;
+        std::vector<float> palette;
         std::vector<uint8_t> entries;
     };
     std::shared_ptr<const Colours> colours;
