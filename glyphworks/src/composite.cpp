@@ -1032,7 +1032,7 @@ void PrepareRecords(const std::vector<CharacterRecord*>& records, int32_t passMo
     // Several new characters: each record's item rasterises the pending
     // character its samples wait for (once, whichever item comes first) before
     // its painters and finished form are made.
-    const bool fresh = s->pending.size() >= 2;
+    const bool fresh = RasterisedByCompositing(*s);
     struct Again {
         PainterTable* table;
         SampleMemoKey key;

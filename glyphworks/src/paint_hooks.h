@@ -18,6 +18,10 @@ void DrawPendingCharacters(GlyphSurface* surface);
 // Rasterises one pending character (the same as DrawPendingCharacters does
 // for it); the caller marks it rasterised.
 void RasterisePending(GlyphSurface* surface, PendingDrawing& pending);
+// True when the compositing rasterises the surface's new characters itself,
+// each in the item that makes its finished form (worth it for several); with
+// fewer, CloseSurface draws them before it composites.
+inline bool RasterisedByCompositing(const GlyphSurface& surface) { return surface.pending.size() >= 2; }
 // Composites every record from 1 on into the layer image.
 void CompositeAssembly(GlyphSurface* surface);
 // Frees the compositor's lists.

@@ -300,9 +300,8 @@ std::shared_ptr<const SampleBytes> PendingShare(GlyphSurface& s, const SampleMem
 
 }  // namespace
 
-// Rasterises the pending characters side by side (each has its own rasteriser,
-// outline and buffer), then keeps their samples in the memo in the order they
-// were finished.
+// One pending character into its own buffer, with its own rasteriser and
+// outline (so that several are drawn side by side).
 void RasterisePending(GlyphSurface* s, PendingDrawing& p) {
     p.drawing->geometry->outline = p.outline;
     CharacterRecord target;
@@ -312,6 +311,8 @@ void RasterisePending(GlyphSurface* s, PendingDrawing& p) {
     p.drawing->geometry->outline = nullptr;
 }
 
+// The pending characters not drawn yet, side by side; then their samples go
+// into the memo in the order they were finished.
 void DrawPendingCharacters(GlyphSurface* s) {
     if (!s) return;
     std::vector<PendingDrawing*> left;
@@ -485,7 +486,7 @@ extern "C" void CloseSurface(GlyphSurface* s) {
     // Several new characters are rasterised by the compositing, each in the
     // same item as the making of its finished form (one hand-out for both);
     // what it does not reach is drawn after.
-    if (s->pending.size() < 2) DrawPendingCharacters(s);
+    if (!RasterisedByCompositing(*s)) DrawPendingCharacters(s);
     CompositeAssembly(s);
     DrawPendingCharacters(s);
     if (s->locked) WrenImageUnlock(&s->lockInfo);
