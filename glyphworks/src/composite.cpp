@@ -531,7 +531,7 @@ std::shared_ptr<const FinishedGlyph> MakeFinished(PainterTable& t) {
     // colours), for each entry: it is worked out once per mask and entry.
     const auto paletted = [&](int m) {
         const Painter* p = t.slots[m];
-        return p && p->colourTable && p->colourEntries && !uniform[m].flat;
+        return p && p->colourTable && p->colourEntries;
     };
     size_t used = 0;
     for (int m = 1; m < 16; ++m) used += paletted(m);
@@ -543,13 +543,13 @@ std::shared_ptr<const FinishedGlyph> MakeFinished(PainterTable& t) {
         for (int32_t bx = L.rowFirst[by]; bx <= L.rowLast[by]; ++bx) {
             const size_t at = f->At(bx, by);
             const int v = L.Surely(bx, by);
-            Uniform* u = v > 0 && uniform[v].flat ? &uniform[v] : nullptr;
-            if (v > 0 && entries[v]) {
-                const Painter* p = t.slots[v];
-                if (bx < p->colourTableWidth && by < p->colourTableHeight)
-                    u = &entries[v][p->colourEntries[static_cast<size_t>(by) * static_cast<size_t>(p->colourTableWidth) +
-                                                     static_cast<size_t>(bx)]];
-            }
+            const Painter* p = v > 0 ? t.slots[v] : nullptr;
+            // One mask throughout whose painter's table holds the pixel: its place there.
+            const bool tabled = p && p->colourTable && bx < p->colourTableWidth && by < p->colourTableHeight;
+            const size_t c = tabled ? static_cast<size_t>(by) * static_cast<size_t>(p->colourTableWidth) + static_cast<size_t>(bx) : 0;
+            Uniform* u = v > 0 && uniform[v].flat ? &uniform[v]
+                         : tabled && entries[v] ? &entries[v][p->colourEntries[c]]
+                                                : nullptr;
             if (u && u->known) {
                 f->totals[at] = u->total;
                 f->kinds[at] = u->kind;
@@ -558,11 +558,9 @@ std::shared_ptr<const FinishedGlyph> MakeFinished(PainterTable& t) {
             }
             float s[4];
             int total;
-            const Painter* p = v > 0 ? t.slots[v] : nullptr;
-            if (p && p->colourTable && bx < p->colourTableWidth && by < p->colourTableHeight) {
-                // One mask throughout, its colour from the painter's table: the
-                // sums AloneSums gives for 48 samples of it, read directly.
-                const size_t c = static_cast<size_t>(by) * static_cast<size_t>(p->colourTableWidth) + static_cast<size_t>(bx);
+            if (tabled) {
+                // Its colour from the table: the sums AloneSums gives for 48
+                // samples of it, read directly.
                 const float* colour = p->colourTable + (p->colourEntries ? size_t(p->colourEntries[c]) : c) * 4;
                 const float a = static_cast<float>(static_cast<double>(colour[3])) * 48;
                 s[0] = colour[0] * a;
