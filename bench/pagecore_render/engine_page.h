@@ -38,85 +38,74 @@ inline void StopEngine() {
     FontTableFree();
 }
 
-// A page of a size with its work block, memory pool, frame image (the page's)
-// and an opaque one-colour backdrop image.
+// The frame image pages are drawn into and their opaque one-colour backdrop,
+// as a program holds them from page to page: a page taken to air is drawn into
+// the image the page before it was shown in.
+struct Output {
+    WrenImage* frame = nullptr;
+    WrenImage* backdrop = nullptr;
+    Output(int width, int height, const Rgb& colour) {
+        frame = WrenImageCreate(width, height, 1);
+        backdrop = WrenImageCreate(width, height, 1);
+        WrenImageFillPixel(backdrop, 0xFF000000u | uint32_t(colour.r) << 16 | uint32_t(colour.g) << 8 | uint32_t(colour.b));
+    }
+    ~Output() {
+        WrenImageFree(frame);
+        WrenImageFree(backdrop);
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+};
+
+// A page with its work block and memory pool, drawn into an output: its own
+// (made for it, of its size) or one it is lent.
 struct PageFrame {
     std::unique_ptr<LAYOUT_REC> page = std::make_unique<LAYOUT_REC>();
     std::unique_ptr<LayoutWorkBlock> work = std::make_unique<LayoutWorkBlock>();
     PagePool* pool = nullptr;
+    std::unique_ptr<Output> own;
     WrenImage* frame = nullptr;
     WrenImage* backdrop = nullptr;
-    PageFrame(int width, int height, const Rgb& colour) {
-        LAYOUT_REC* pg = p();
-        LayoutSetWorkBlock(pg, work.get());
-        LayoutResetToDefault(pg, 0, 1);
-        pg->pXPIXELS = uint16_t(width);
-        pg->pYLINES = uint16_t(height);
-        pg->pixelAspect = 1.0f;
-        pool = PagePoolCreate(16 * 1024 * 1024);
-        work->pagePool = pool;
-        frame = WrenImageCreate(width, height, 1);
-        backdrop = WrenImageCreate(width, height, 1);
-        WrenImageFillPixel(backdrop, 0xFF000000u | uint32_t(colour.r) << 16 | uint32_t(colour.g) << 8 | uint32_t(colour.b));
-        work->backdropImage = backdrop;
-        LayoutSetFrameImage(pg, frame);
+    PageFrame(int width, int height, const Rgb& colour) : own(std::make_unique<Output>(width, height, colour)) {
+        Start(*own);
     }
+    explicit PageFrame(Output& lent) { Start(lent); }
     ~PageFrame() {
         LayoutSetFrameImage(p(), nullptr);
         work->backdropImage = nullptr;
         FontReleaseSelection(work.get());
         LayoutSetWorkBlock(p(), nullptr);
-        WrenImageFree(frame);
-        WrenImageFree(backdrop);
         PagePoolDestroy(pool);
     }
     PageFrame(const PageFrame&) = delete;
     PageFrame& operator=(const PageFrame&) = delete;
     LAYOUT_REC* p() { return page.get(); }
+
+private:
+    void Start(Output& out) {
+        frame = out.frame;
+        backdrop = out.backdrop;
+        LAYOUT_REC* pg = p();
+        LayoutSetWorkBlock(pg, work.get());
+        LayoutResetToDefault(pg, 0, 1);
+        pg->pXPIXELS = uint16_t(frame->width);
+        pg->pYLINES = uint16_t(frame->height);
+        pg->pixelAspect = 1.0f;
+        pool = PagePoolCreate(16 * 1024 * 1024);
+        work->pagePool = pool;
+        work->backdropImage = backdrop;
+        LayoutSetFrameImage(pg, frame);
+    }
 };
 
 class EnginePage {
 public:
+    // The page of frame size z in its own output.
     EnginePage(const Size& z, int fontCode, bool extended) : z_(z), f_(z.width, z.height, kBackdrop) {
-        LAYOUT_REC* pg = f_.p();
-        const double em = z.em();
-        const int th = z.textHeight();
-        TE_RECORD* te = LayoutGetCurrentTE(pg);
-        for (int k = 0; k < kLines; ++k) {
-            if (k) {
-                te = LayoutNewTEAfter(pg, te, -1);
-                LayoutInitTEChars(pg, te);
-            }
-            lines_[k] = te;
-            LayoutSetCurTE(pg, te);
-            te->txFont = int16_t(fontCode);
-            te->txHeight = te->txWidth = int16_t(th);
-            te->txFlags |= TX_HQBOLD | TX_TABLESS;  // placed by txTLXPos, not by the tab stops
-            te->txBase = int16_t(z.baseline(k));
-            te->txTLXPos = int16_t(z.left());
-            // An edge of whole pixels outward; the shadow toward the lower right
-            // by the same distance across and down.
-            te->txEdge = int8_t(std::max(1L, std::lround(kEdgeEm * em)));
-            te->txEdgeType = 0;
-            te->txShadow = int8_t(std::lround(kShadowEm * em));
-            te->txShdwType = 1;
-            te->txShdwDir = 7;
-            LayoutSetColorRGB(pg, te, 0, 0, kFaceTop.r, kFaceTop.g, kFaceTop.b);
-            LayoutSetColorRGB(pg, te, 0, 1, kFaceBottom.r, kFaceBottom.g, kFaceBottom.b);
-            LayoutSetColorAngle(pg, te, 0, 90);
-            LayoutSetColorRGB(pg, te, 1, 2, kEdge.r, kEdge.g, kEdge.b);
-            LayoutSetColorRGB(pg, te, 2, 2, kShadow.r, kShadow.g, kShadow.b);
-            LayoutSetColorXpar(pg, te, 2, 2, int(std::lround(255 * (1 - kShadowAlpha))));
-            if (extended) makeExtended(te, em, th);
-            setText(k, LineText(Mode::Static, k, 0));
-            // The pen of the first character where Cairo's stands (the element's
-            // left edge is not its pen position).
-            int pen = 0;
-            TEGetCharPosition(pg, te, 0, &pen, nullptr);
-            penShift_[k] = z.left() - pen;
-            setLeft(k, z.left());
-        }
+        Make(fontCode, extended);
     }
+    // The page laid out as for frame size z, drawn into an output lent to it.
+    EnginePage(const Size& z, int fontCode, bool extended, Output& out) : z_(z), f_(out) { Make(fontCode, extended); }
 
     // The line's text as s, changing only the characters that differ.
     void setText(int k, const std::string& s) {
@@ -138,6 +127,47 @@ public:
     const WrenImage* frame() const { return f_.frame; }
 
 private:
+    void Make(int fontCode, bool extended) {
+        LAYOUT_REC* pg = f_.p();
+        const double em = z_.em();
+        const int th = z_.textHeight();
+        TE_RECORD* te = LayoutGetCurrentTE(pg);
+        for (int k = 0; k < kLines; ++k) {
+            if (k) {
+                te = LayoutNewTEAfter(pg, te, -1);
+                LayoutInitTEChars(pg, te);
+            }
+            lines_[k] = te;
+            LayoutSetCurTE(pg, te);
+            te->txFont = int16_t(fontCode);
+            te->txHeight = te->txWidth = int16_t(th);
+            te->txFlags |= TX_HQBOLD | TX_TABLESS;  // placed by txTLXPos, not by the tab stops
+            te->txBase = int16_t(z_.baseline(k));
+            te->txTLXPos = int16_t(z_.left());
+            // An edge of whole pixels outward; the shadow toward the lower right
+            // by the same distance across and down.
+            te->txEdge = int8_t(std::max(1L, std::lround(kEdgeEm * em)));
+            te->txEdgeType = 0;
+            te->txShadow = int8_t(std::lround(kShadowEm * em));
+            te->txShdwType = 1;
+            te->txShdwDir = 7;
+            LayoutSetColorRGB(pg, te, 0, 0, kFaceTop.r, kFaceTop.g, kFaceTop.b);
+            LayoutSetColorRGB(pg, te, 0, 1, kFaceBottom.r, kFaceBottom.g, kFaceBottom.b);
+            LayoutSetColorAngle(pg, te, 0, 90);
+            LayoutSetColorRGB(pg, te, 1, 2, kEdge.r, kEdge.g, kEdge.b);
+            LayoutSetColorRGB(pg, te, 2, 2, kShadow.r, kShadow.g, kShadow.b);
+            LayoutSetColorXpar(pg, te, 2, 2, int(std::lround(255 * (1 - kShadowAlpha))));
+            if (extended) makeExtended(te, em, th);
+            setText(k, LineText(Mode::Static, k, 0));
+            // The pen of the first character where Cairo's stands (the element's
+            // left edge is not its pen position).
+            int pen = 0;
+            TEGetCharPosition(pg, te, 0, &pen, nullptr);
+            penShift_[k] = z_.left() - pen;
+            setLeft(k, z_.left());
+        }
+    }
+
     // Style kind 0: edge width txEdge x s / 640 and shadow distance txShadow x
     // s / 320 (s the text height) at 45 degrees down to the right. The ramp's
     // corners are colours 0 and 1 of the face at the top, 2 and 3 (colours of

@@ -15,9 +15,12 @@
 //     SIDE        ours (both styles, the default), classic, extended or cairo
 //     PNG-FOLDER  (host build) writes each side's last frame there as PNG
 //
-// Before the page is made, the same page at another size is drawn once, so the
-// first frame has the fonts open and the code warm but nothing of this page's
-// glyphs kept (each mode runs in its own process).
+// Before the page is made, the same page laid out for another size is drawn
+// once into the same output image, so the first frame has the fonts open, the
+// code warm and the output in use (as when a program takes a page to air after
+// another) but nothing of this page's glyphs kept (each mode runs in its own
+// process). TD_BENCH_FRESH_OUTPUT set: each page gets an output image of its
+// own, made before it and never drawn into.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -83,16 +86,21 @@ void runOurs(const Size& z, Mode m, int font, bool extended, const char* pngFold
     // TD_BENCH_FIRSTS=n first draws n pages of other heights (16 pixels apart,
     // so that their characters are drawn anew) once each: a profile of the
     // process is then mostly first frames.
+    // The pages are drawn into one output, the measured page after the warm
+    // one, as a program shows a page after another (TD_BENCH_FRESH_OUTPUT set:
+    // each page into an output made for it, so that the first frame also
+    // pays for the new image's memory).
+    const bool fresh = std::getenv("TD_BENCH_FRESH_OUTPUT") != nullptr;
+    Output output(z.width, z.height, kBackdrop);
+    const auto pageOf = [&](const Size& layout) {
+        return fresh ? std::make_unique<EnginePage>(layout, font, extended)
+                     : std::make_unique<EnginePage>(layout, font, extended, output);
+    };
     if (const char* firsts = std::getenv("TD_BENCH_FIRSTS"))
-        for (int i = 1; i <= std::atoi(firsts); ++i) {
-            EnginePage other(Size{z.width, z.height - 16 * i}, font, extended);
-            other.render();
-        }
-    {
-        EnginePage warm(Size{z.width, z.height * 3 / 4}, font, extended);
-        warm.render();
-    }
-    EnginePage page(z, font, extended);
+        for (int i = 1; i <= std::atoi(firsts); ++i) pageOf(Size{z.width, z.height - 16 * i})->render();
+    pageOf(Size{z.width, z.height * 3 / 4})->render();
+    const std::unique_ptr<EnginePage> measured = pageOf(z);
+    EnginePage& page = *measured;
     double first = 0, median = 0;
     measure(
         m,
@@ -117,9 +125,12 @@ void runOurs(const Size& z, Mode m, int font, bool extended, const char* pngFold
 // half of it under the face).
 class CairoPage {
 public:
-    CairoPage(const Size& z, FT_Library lib) : z_(z) {
+    // Laid out as for frame size z, drawn into the surface given (null: one
+    // of size z made for the page).
+    CairoPage(const Size& z, FT_Library lib, cairo_surface_t* into) : z_(z) {
         FT_New_Face(lib, kFontFile, 0, &ft_);
-        surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, z.width, z.height);
+        surface_ = into ? cairo_surface_reference(into)
+                        : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, z.width, z.height);
         cr_ = cairo_create(surface_);
         face_ = ft_ ? cairo_ft_font_face_create_for_ft_face(ft_, 0) : nullptr;
         for (int k = 0; k < kLines; ++k) {
@@ -188,9 +199,16 @@ bool runCairo(const Size& z, Mode m, const char* pngFolder) {
     if (FT_Init_FreeType(&lib)) return false;
     bool ok = false;
     {
-        CairoPage warm(Size{z.width, z.height * 3 / 4}, lib);  // its own face: nothing of the page kept
-        if (warm.ok()) warm.render();
-        CairoPage page(z, lib);
+        // As on our side, one output for both pages unless TD_BENCH_FRESH_OUTPUT is set.
+        cairo_surface_t* output = std::getenv("TD_BENCH_FRESH_OUTPUT")
+                                      ? nullptr
+                                      : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, z.width, z.height);
+        {
+            CairoPage warm(Size{z.width, z.height * 3 / 4}, lib, output);  // its own face: nothing of the page kept
+            if (warm.ok()) warm.render();
+        }
+        CairoPage page(z, lib, output);
+        if (output) cairo_surface_destroy(output);  // the page holds it
         if ((ok = page.ok())) {
             double first = 0, median = 0;
             measure(
