@@ -1199,8 +1199,16 @@ void PreparePixelStates(PainterTable& t) {
 }
 
 void PreparePainters(PainterTable& t) {
-    for (Painter* p : t.slots)
-        if (p) p->Prepare(t.width, t.height, t.fracX, t.fracY);
+    // The ramps of the box (face, edge and shadow are often all ramps) are
+    // prepared together: they share the corner weights of every pixel.
+    RampPainter* ramps[kPainterSlots];
+    int n = 0;
+    for (Painter* p : t.slots) {
+        if (!p) continue;
+        if (typeid(*p) == typeid(RampPainter)) ramps[n++] = static_cast<RampPainter*>(p);
+        else p->Prepare(t.width, t.height, t.fracX, t.fracY);
+    }
+    if (n > 0) PrepareRamps(ramps, n, t.width, t.height);
 }
 
 namespace {

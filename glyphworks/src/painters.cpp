@@ -108,21 +108,18 @@ void RampFields::Band(float x, float y, float ch[4]) const {
 
 namespace {
 
-// Pixels [0, n) of row fy of the corner blend, eight at a time: lane k holds
-// pixel x + k, and every lane does what Corners does for its pixel, operation
-// for operation and corner after corner (no fused multiply-add), so the results
-// are the same bit for bit. n is a multiple of 8.
-__attribute__((target("avx"))) void CornerRowsAvx(const RampFields& f, float fy, int32_t n, float* out) {
+// The corner weights of pixels [0, n) of row fy, eight at a time (n a
+// multiple of 8): per group of eight pixels the weights of corners 0, 1, 2 and
+// 3, eight lanes each. Every lane does what Corners does for its pixel,
+// operation for operation (no fused multiply-add), so the results are the
+// same bit for bit.
+__attribute__((target("avx"))) void CornerWeightsAvx(const RampFields& f, float fy, int32_t n, float* out) {
     const float cxs[4] = {0, f.boxWidth, f.boxWidth, 0}, cys[4] = {0, 0, f.boxHeight, f.boxHeight};
-    __m256 cx[4], dy2[4], ch[4][4];
+    __m256 cx[4], dy2[4];
     for (int c = 0; c < 4; ++c) {
         cx[c] = _mm256_set1_ps(cxs[c]);
         const float dy = fy - cys[c];
         dy2[c] = _mm256_set1_ps(dy * dy);
-        ch[c][0] = _mm256_set1_ps(f.corner[c].r);
-        ch[c][1] = _mm256_set1_ps(f.corner[c].g);
-        ch[c][2] = _mm256_set1_ps(f.corner[c].b);
-        ch[c][3] = _mm256_set1_ps(f.corner[c].a);
     }
     const __m256 one = _mm256_set1_ps(1.0f), inv = _mm256_set1_ps(f.invDiagonal), zero = _mm256_setzero_ps();
     const __m256 lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
@@ -141,14 +138,29 @@ __attribute__((target("avx"))) void CornerRowsAvx(const RampFields& f, float fy,
         q[0] = _mm256_blendv_ps(one, q[0], ok);
         for (int c = 1; c < 4; ++c) q[c] = _mm256_and_ps(q[c], ok);
         sum = _mm256_blendv_ps(one, sum, ok);
-        __m256 w[4];
-        for (int c = 0; c < 4; ++c) w[c] = _mm256_div_ps(q[c], sum);
+        for (int c = 0; c < 4; ++c) _mm256_storeu_ps(out + 8 * c, _mm256_div_ps(q[c], sum));
+    }
+}
+
+// The channels of those groups' pixels from their weights, four floats a
+// pixel, summed corner after corner as Corners sums them.
+__attribute__((target("avx"))) void CornerChannelsAvx(const RampFields& f, const float* w, int32_t n, float* out) {
+    __m256 ch[4][4];
+    for (int c = 0; c < 4; ++c) {
+        ch[c][0] = _mm256_set1_ps(f.corner[c].r);
+        ch[c][1] = _mm256_set1_ps(f.corner[c].g);
+        ch[c][2] = _mm256_set1_ps(f.corner[c].b);
+        ch[c][3] = _mm256_set1_ps(f.corner[c].a);
+    }
+    for (int32_t x = 0; x < n; x += 8, w += 32, out += 32) {
+        const __m256 w0 = _mm256_loadu_ps(w), w1 = _mm256_loadu_ps(w + 8), w2 = _mm256_loadu_ps(w + 16),
+                     w3 = _mm256_loadu_ps(w + 24);
         __m256 k[4];
         for (int j = 0; j < 4; ++j) {
-            __m256 a = _mm256_mul_ps(w[0], ch[0][j]);
-            a = _mm256_add_ps(a, _mm256_mul_ps(w[1], ch[1][j]));
-            a = _mm256_add_ps(a, _mm256_mul_ps(w[2], ch[2][j]));
-            k[j] = _mm256_add_ps(a, _mm256_mul_ps(w[3], ch[3][j]));
+            __m256 a = _mm256_mul_ps(w0, ch[0][j]);
+            a = _mm256_add_ps(a, _mm256_mul_ps(w1, ch[1][j]));
+            a = _mm256_add_ps(a, _mm256_mul_ps(w2, ch[2][j]));
+            k[j] = _mm256_add_ps(a, _mm256_mul_ps(w3, ch[3][j]));
         }
         // Channels of eight pixels to four floats a pixel.
         const __m256 rg0 = _mm256_unpacklo_ps(k[0], k[1]), rg1 = _mm256_unpackhi_ps(k[0], k[1]);
@@ -169,30 +181,23 @@ bool HasAvx() {
     return has;
 }
 
+// The pixels of a row done eight at a time (the rest one by one).
+int32_t EightsOf(int32_t width) { return HasAvx() && width >= 8 ? width & ~7 : 0; }
+
 }  // namespace
 
-void RampFields::Row(int32_t y, int32_t width, float* out) const {
+void RampFields::Weights(int32_t y, int32_t width, float* out) const {
     // Lane c holds corner c; every lane does what Corners does for its corner,
     // operation for operation, so the results are the same bit for bit.
     const float fy = static_cast<float>(y);
-    int32_t x0 = 0;
-    if (HasAvx() && width >= 8) {
-        x0 = width & ~7;
-        CornerRowsAvx(*this, fy, x0, out);
-        if (bandSize > 0)
-            for (int32_t x = 0; x < x0; ++x) Band(static_cast<float>(x), fy, out + 4 * x);
-        out += 4 * static_cast<size_t>(x0);
-    }
+    const int32_t x0 = EightsOf(width);
+    if (x0 > 0) CornerWeightsAvx(*this, fy, x0, out);
+    out += 4 * static_cast<size_t>(x0);
     const __m128 cx = _mm_setr_ps(0, boxWidth, boxWidth, 0);
     const __m128 dy = _mm_sub_ps(_mm_set1_ps(fy), _mm_setr_ps(0, 0, boxHeight, boxHeight));
     const __m128 dy2 = _mm_mul_ps(dy, dy), one = _mm_set1_ps(1.0f), inv = _mm_set1_ps(invDiagonal);
-    const __m128 c0 = _mm_loadu_ps(&corner[0].r), c1 = _mm_loadu_ps(&corner[1].r), c2 = _mm_loadu_ps(&corner[2].r),
-                 c3 = _mm_loadu_ps(&corner[3].r);
-    // Off the band Band changes nothing: a distance is never below a size that is not positive.
-    const bool band = bandSize > 0;
     for (int32_t x = x0; x < width; ++x, out += 4) {
-        const float fx = static_cast<float>(x);
-        const __m128 dx = _mm_sub_ps(_mm_set1_ps(fx), cx);
+        const __m128 dx = _mm_sub_ps(_mm_set1_ps(static_cast<float>(x)), cx);
         __m128 v = _mm_sub_ps(one, _mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2)), inv));
         v = _mm_mul_ps(v, v);
         __m128 q = _mm_mul_ps(v, v);
@@ -204,14 +209,38 @@ void RampFields::Row(int32_t y, int32_t width, float* out) const {
             q = _mm_setr_ps(1, 0, 0, 0);
             sum = one;
         }
-        const __m128 w = _mm_div_ps(q, _mm_shuffle_ps(sum, sum, _MM_SHUFFLE(0, 0, 0, 0)));
-        __m128 c = _mm_mul_ps(_mm_shuffle_ps(w, w, _MM_SHUFFLE(0, 0, 0, 0)), c0);
-        c = _mm_add_ps(c, _mm_mul_ps(_mm_shuffle_ps(w, w, _MM_SHUFFLE(1, 1, 1, 1)), c1));
-        c = _mm_add_ps(c, _mm_mul_ps(_mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 2, 2)), c2));
-        c = _mm_add_ps(c, _mm_mul_ps(_mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 3, 3)), c3));
-        _mm_storeu_ps(out, c);
-        if (band) Band(fx, fy, out);
+        _mm_storeu_ps(out, _mm_div_ps(q, _mm_shuffle_ps(sum, sum, _MM_SHUFFLE(0, 0, 0, 0))));
     }
+}
+
+void RampFields::RowFromWeights(int32_t y, int32_t width, const float* w, float* out) const {
+    const float fy = static_cast<float>(y);
+    const int32_t x0 = EightsOf(width);
+    // Off the band Band changes nothing: a distance is never below a size that is not positive.
+    const bool band = bandSize > 0;
+    if (x0 > 0) {
+        CornerChannelsAvx(*this, w, x0, out);
+        if (band)
+            for (int32_t x = 0; x < x0; ++x) Band(static_cast<float>(x), fy, out + 4 * x);
+    }
+    w += 4 * static_cast<size_t>(x0);
+    out += 4 * static_cast<size_t>(x0);
+    const __m128 c0 = _mm_loadu_ps(&corner[0].r), c1 = _mm_loadu_ps(&corner[1].r), c2 = _mm_loadu_ps(&corner[2].r),
+                 c3 = _mm_loadu_ps(&corner[3].r);
+    for (int32_t x = x0; x < width; ++x, w += 4, out += 4) {
+        __m128 c = _mm_mul_ps(_mm_set1_ps(w[0]), c0);
+        c = _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(w[1]), c1));
+        c = _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(w[2]), c2));
+        c = _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(w[3]), c3));
+        _mm_storeu_ps(out, c);
+        if (band) Band(static_cast<float>(x), fy, out);
+    }
+}
+
+void RampFields::Row(int32_t y, int32_t width, float* out) const {
+    std::vector<float> w(4 * static_cast<size_t>(std::max(width, 0)));
+    Weights(y, width, w.data());
+    RowFromWeights(y, width, w.data(), out);
 }
 
 RampPainter::RampPainter(const RampRecord& r) { ramp.Set(r); }
@@ -223,82 +252,101 @@ namespace {
 class RampColours {
 public:
     using Colours = RampPainter::Colours;
-    std::shared_ptr<const Colours> Get(const RampFields& f, int32_t w, int32_t h) {
-        // The key's bytes on the stack: a lookup that finds its table allocates nothing.
-        char bytes[sizeof f + sizeof w + sizeof h];
-        std::memcpy(bytes, &f, sizeof f);
-        std::memcpy(bytes + sizeof f, &w, sizeof w);
-        std::memcpy(bytes + sizeof f + sizeof w, &h, sizeof h);
-        const std::string_view key(bytes, sizeof bytes);
-        // A table asked for by two threads at once is made once: the second
-        // waits for the first's.
-        std::shared_ptr<Slot> slot;
-        bool fresh = false;
+    // The tables of n ramps prepared for one box of w x h pixels into out.
+    // A table asked for by two threads at once is made once: the second waits
+    // for the first's. The tables this call is first to ask for are made
+    // together.
+    void Get(const RampFields* const* f, int n, int32_t w, int32_t h, std::shared_ptr<const Colours>* out) {
+        constexpr size_t kKey = sizeof(RampFields) + 2 * sizeof(int32_t);
+        // The keys' bytes on the stack: lookups that find their tables allocate nothing.
+        char bytes[kPainterSlots][kKey];
+        std::shared_ptr<Slot> slots[kPainterSlots];
+        bool fresh[kPainterSlots] = {};
+        n = std::min(n, kPainterSlots);
         {
             std::lock_guard<std::mutex> guard(lock_);
-            auto it = index_.find(key);
-            if (it != index_.end()) {
-                order_.splice(order_.begin(), order_, it->second);
-                slot = it->second->second;
-            } else {
-                slot = std::make_shared<Slot>();
-                order_.emplace_front(std::string(key), slot);
-                index_.emplace(order_.front().first, order_.begin());
-                fresh = true;
-            }
-        }
-        std::call_once(slot->made, [&] { slot->colours = Make(f, w, h); });
-        if (fresh) {
-            std::lock_guard<std::mutex> guard(lock_);
-            auto it = index_.find(key);
-            if (it != index_.end() && it->second->second == slot) {  // not let go meanwhile
-                slot->counted = SizeOf(*slot->colours);
-                bytes_ += slot->counted;
-                while (bytes_ > kBudget && order_.size() > 1) {
-                    bytes_ -= order_.back().second->counted;
-                    index_.erase(order_.back().first);
-                    order_.pop_back();
+            for (int k = 0; k < n; ++k) {
+                std::memcpy(bytes[k], f[k], sizeof(RampFields));
+                std::memcpy(bytes[k] + sizeof(RampFields), &w, sizeof w);
+                std::memcpy(bytes[k] + sizeof(RampFields) + sizeof w, &h, sizeof h);
+                const std::string_view key(bytes[k], kKey);
+                auto it = index_.find(key);
+                if (it != index_.end()) {
+                    order_.splice(order_.begin(), order_, it->second);
+                    slots[k] = it->second->second;
+                } else {
+                    slots[k] = std::make_shared<Slot>();
+                    order_.emplace_front(std::string(key), slots[k]);
+                    index_.emplace(order_.front().first, order_.begin());
+                    fresh[k] = true;
                 }
             }
         }
-        return slot->colours;
+        // The fresh ones made here, together (outside the lock; a thread that
+        // meanwhile finds one of them makes it on its own, and this result of
+        // the same colours is dropped).
+        const RampFields* made[kPainterSlots];
+        int fromMade[kPainterSlots];
+        int m = 0;
+        for (int k = 0; k < n; ++k) {
+            fromMade[k] = -1;
+            if (fresh[k]) {
+                fromMade[k] = m;
+                made[m++] = f[k];
+            }
+        }
+        std::shared_ptr<const Colours> tables[kPainterSlots];
+        if (m > 0) MakeMany(made, m, w, h, tables);
+        for (int k = 0; k < n; ++k) {
+            Slot& slot = *slots[k];
+            std::call_once(slot.made, [&] {
+                slot.colours = fromMade[k] >= 0 ? std::move(tables[fromMade[k]]) : Make(*f[k], w, h);
+            });
+            out[k] = slot.colours;
+        }
+        bool any = false;
+        for (int k = 0; k < n; ++k) any = any || fresh[k];
+        if (!any) return;
+        std::lock_guard<std::mutex> guard(lock_);
+        for (int k = 0; k < n; ++k) {
+            if (!fresh[k]) continue;
+            auto it = index_.find(std::string_view(bytes[k], kKey));
+            if (it == index_.end() || it->second->second != slots[k]) continue;  // let go meanwhile
+            slots[k]->counted = SizeOf(*slots[k]->colours);
+            bytes_ += slots[k]->counted;
+        }
+        while (bytes_ > kBudget && order_.size() > 1) {
+            bytes_ -= order_.back().second->counted;
+            index_.erase(order_.back().first);
+            order_.pop_back();
+        }
     }
 
 private:
     static size_t SizeOf(const Colours& c) {
         return (c.channels.size() + c.palette.size()) * sizeof(float) + c.entries.size();
     }
-    // The palette form, when the colours (compared bit for bit) are few: a
-    // pixel's colour then takes one byte to read instead of sixteen, and the
-    // table one byte a pixel instead of sixteen. Made row by row; false when
-    // there are more than 256 colours (the caller keeps the channels instead).
-    static bool MakePalette(const RampFields& f, int32_t w, int32_t h, Colours& c) {
-        const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-        std::vector<uint8_t> entries(n);
-        std::vector<float> palette;
-        std::vector<float> row(4 * static_cast<size_t>(w));
-        // The colours seen, by their bits, in a table of twice the palette's
-        // size (open addressing; -1: a free slot).
-        constexpr size_t kSlots = 512;
-        int16_t slot[kSlots];
-        std::fill(slot, slot + kSlots, int16_t(-1));
-        size_t seen = 0;
-        uint64_t last[2] = {};
-        size_t i = 0;
-        for (int32_t y = 0; y < h; ++y) {
-            f.Row(y, w, row.data());
-            const float* p = row.data();
-            for (int32_t x = 0; x < w; ++x, ++i, p += 4) {
+
+    // The palette form, made row by row, when the colours (compared bit for
+    // bit) are few: a pixel's colour then takes one byte to read instead of
+    // sixteen, and the table one byte a pixel instead of sixteen. Add fails
+    // once there are more than 256 colours (the caller keeps the channels
+    // instead).
+    class PaletteMaker {
+    public:
+        explicit PaletteMaker(size_t pixels) : entries_(pixels) { std::fill(slot_, slot_ + kSlots, int16_t(-1)); }
+        bool Add(const float* p, int32_t w) {
+            for (int32_t x = 0; x < w; ++x, ++i_, p += 4) {
                 // Colours compare by their bits, as two words (no library call a pixel).
                 uint64_t both[2];
                 std::memcpy(both, p, sizeof both);
                 // Runs of one colour are common: the last entry is tried first.
-                if (i > 0 && both[0] == last[0] && both[1] == last[1]) {
-                    entries[i] = entries[i - 1];
+                if (i_ > 0 && both[0] == last_[0] && both[1] == last_[1]) {
+                    entries_[i_] = entries_[i_ - 1];
                     continue;
                 }
-                last[0] = both[0];
-                last[1] = both[1];
+                last_[0] = both[0];
+                last_[1] = both[1];
                 uint32_t bits[4];
                 std::memcpy(bits, p, sizeof bits);
                 uint64_t hv = (uint64_t(bits[0]) << 32 | bits[1]) * 0x9E3779B97F4A7C15ull ^
@@ -306,22 +354,34 @@ private:
                 size_t at = static_cast<size_t>(hv >> 55);  // 9 bits
                 const auto differs = [&](int16_t entry) {
                     uint64_t seen[2];
-                    std::memcpy(seen, &palette[4 * static_cast<size_t>(entry)], sizeof seen);
+                    std::memcpy(seen, &palette_[4 * static_cast<size_t>(entry)], sizeof seen);
                     return seen[0] != both[0] || seen[1] != both[1];
                 };
-                while (slot[at] >= 0 && differs(slot[at])) at = (at + 1) % kSlots;
-                if (slot[at] < 0) {
-                    if (seen == 256) return false;  // too many: the channels alone
-                    slot[at] = static_cast<int16_t>(seen++);
-                    palette.insert(palette.end(), p, p + 4);
+                while (slot_[at] >= 0 && differs(slot_[at])) at = (at + 1) % kSlots;
+                if (slot_[at] < 0) {
+                    if (seen_ == 256) return false;  // too many: the channels alone
+                    slot_[at] = static_cast<int16_t>(seen_++);
+                    palette_.insert(palette_.end(), p, p + 4);
                 }
-                entries[i] = static_cast<uint8_t>(slot[at]);
+                entries_[i_] = static_cast<uint8_t>(slot_[at]);
             }
+            return true;
         }
-        c.entries = std::move(entries);
-        c.palette = std::move(palette);
-        return true;
-    }
+        void MoveTo(Colours& c) {
+            c.entries = std::move(entries_);
+            c.palette = std::move(palette_);
+        }
+
+    private:
+        // The colours seen, by their bits, in a table of twice the palette's
+        // size (open addressing; -1: a free slot).
+        static constexpr size_t kSlots = 512;
+        std::vector<uint8_t> entries_;
+        std::vector<float> palette_;
+        int16_t slot_[kSlots];
+        size_t seen_ = 0, i_ = 0;
+        uint64_t last_[2] = {};
+    };
 
     // A ramp whose corners differ, over a box of more than a few thousand
     // pixels, has more colours than a palette holds: its channels are made
@@ -334,14 +394,51 @@ private:
     }
 
     static std::shared_ptr<const Colours> Make(const RampFields& f, int32_t w, int32_t h) {
-        auto table = std::make_shared<Colours>();
-        if (!MayFitPalette(f, w, h) || !MakePalette(f, w, h, *table)) {
-            const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-            table->channels.resize(n * 4);
-            float* out = table->channels.data();
-            for (int32_t y = 0; y < h; ++y, out += 4 * static_cast<size_t>(w)) f.Row(y, w, out);
-        }
+        std::shared_ptr<const Colours> table;
+        const RampFields* one = &f;
+        MakeMany(&one, 1, w, h, &table);
         return table;
+    }
+
+    // The tables of n ramps prepared for one box (n at most kPainterSlots),
+    // row by row: the row's corner weights worked out once, then each ramp's
+    // colours from them into its palette or its channels.
+    static void MakeMany(const RampFields* const* f, int n, int32_t w, int32_t h,
+                         std::shared_ptr<const Colours>* out) {
+        const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h), rowFloats = 4 * static_cast<size_t>(w);
+        std::shared_ptr<Colours> tables[kPainterSlots];
+        std::unique_ptr<PaletteMaker> palettes[kPainterSlots];
+        for (int k = 0; k < n; ++k) {
+            tables[k] = std::make_shared<Colours>();
+            if (MayFitPalette(*f[k], w, h)) palettes[k] = std::make_unique<PaletteMaker>(pixels);
+            else tables[k]->channels.resize(4 * pixels);
+        }
+        std::vector<float> weights(rowFloats), row(rowFloats);
+        bool overflowed[kPainterSlots] = {};
+        for (int32_t y = 0; y < h; ++y) {
+            f[0]->Weights(y, w, weights.data());
+            for (int k = 0; k < n; ++k) {
+                if (overflowed[k]) continue;
+                float* dst = palettes[k] ? row.data() : tables[k]->channels.data() + rowFloats * static_cast<size_t>(y);
+                f[k]->RowFromWeights(y, w, weights.data(), dst);
+                if (palettes[k] && !palettes[k]->Add(dst, w)) overflowed[k] = true;
+            }
+        }
+        for (int k = 0; k < n; ++k) {
+            if (overflowed[k]) {
+                // Too many colours for a palette: the channels after all.
+                palettes[k].reset();
+                tables[k]->channels.resize(4 * pixels);
+                float* dst = tables[k]->channels.data();
+                for (int32_t y = 0; y < h; ++y, dst += rowFloats) {
+                    f[k]->Weights(y, w, weights.data());
+                    f[k]->RowFromWeights(y, w, weights.data(), dst);
+                }
+            } else if (palettes[k]) {
+                palettes[k]->MoveTo(*tables[k]);
+            }
+            out[k] = std::move(tables[k]);
+        }
     }
 
     struct Slot {
@@ -368,27 +465,44 @@ RampColours& SharedRampColours() {
 
 }  // namespace
 
-void RampPainter::Prepare(int32_t w, int32_t h, double, double) {
-    ramp.Prepare(w, h);
-    colours.reset();
-    coloursWidth = coloursHeight = 0;
-    colourTable = nullptr;
-    colourEntries = nullptr;
-    colourTableWidth = colourTableHeight = 0;
-    // A box too large for a table is painted pixel by pixel.
-    if (w > 0 && h > 0 && static_cast<int64_t>(w) * h <= 1 << 20) {
-        colours = SharedRampColours().Get(ramp, w, h);
-        coloursWidth = w;
-        coloursHeight = h;
-        if (colours->entries.empty()) {
-            colourTable = colours->channels.data();
-        } else {
-            colourTable = colours->palette.data();
-            colourEntries = colours->entries.data();
+void PrepareRamps(RampPainter* const* painters, int n, int32_t w, int32_t h) {
+    const RampFields* fields[kPainterSlots];
+    RampPainter* tabled[kPainterSlots];
+    int m = 0;
+    for (int k = 0; k < n; ++k) {
+        RampPainter& p = *painters[k];
+        p.ramp.Prepare(w, h);
+        p.colours.reset();
+        p.coloursWidth = p.coloursHeight = 0;
+        p.colourTable = nullptr;
+        p.colourEntries = nullptr;
+        p.colourTableWidth = p.colourTableHeight = 0;
+        // A box too large for a table is painted pixel by pixel.
+        if (w > 0 && h > 0 && static_cast<int64_t>(w) * h <= 1 << 20 && m < kPainterSlots) {
+            fields[m] = &p.ramp;
+            tabled[m++] = &p;
         }
-        colourTableWidth = w;
-        colourTableHeight = h;
     }
+    if (m == 0) return;
+    std::shared_ptr<const RampPainter::Colours> tables[kPainterSlots];
+    SharedRampColours().Get(fields, m, w, h, tables);
+    for (int k = 0; k < m; ++k) {
+        RampPainter& p = *tabled[k];
+        p.colours = std::move(tables[k]);
+        p.coloursWidth = p.colourTableWidth = w;
+        p.coloursHeight = p.colourTableHeight = h;
+        if (p.colours->entries.empty()) {
+            p.colourTable = p.colours->channels.data();
+        } else {
+            p.colourTable = p.colours->palette.data();
+            p.colourEntries = p.colours->entries.data();
+        }
+    }
+}
+
+void RampPainter::Prepare(int32_t w, int32_t h, double, double) {
+    RampPainter* self = this;
+    PrepareRamps(&self, 1, w, h);
 }
 double RampPainter::ColorAt(uint32_t x, uint32_t y) {
     float ch[4];

@@ -38,7 +38,17 @@ struct RampFields {
     // Corners and Band of pixels 0 .. width - 1 of row y, four channels each
     // into out: the same values, worked out four corners at a time.
     void Row(int32_t y, int32_t width, float* out) const;
+    // Row in two steps: the corner weights of the row's pixels (four floats a
+    // pixel into weights), which depend on the box alone, and the channels
+    // from them, so that the ramps of one box share the weights.
+    void Weights(int32_t y, int32_t width, float* weights) const;
+    void RowFromWeights(int32_t y, int32_t width, const float* weights, float* out) const;
 };
+
+class RampPainter;
+// Prepare of n ramp painters for one box: the colour tables still to be made
+// are made together, each row's corner weights worked out once for all.
+void PrepareRamps(RampPainter* const* painters, int n, int32_t width, int32_t height);
 
 class RampPainter final : public Painter {
 public:

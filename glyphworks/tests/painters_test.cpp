@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "glyphworks.h"
@@ -171,6 +172,58 @@ TEST(RampRows, AreWhatCornersAndBandGive) {
             }
             EXPECT_EQ(off, 0) << "ramp corner " << std::hex << r.corner1 << ", box " << std::dec << box[0] << "x" << box[1];
         }
+}
+
+// The ramps of one box prepared together (the corner weights of each pixel
+// worked out once for all of them) give each the table it would have alone:
+// its colours bit for bit what Corners and Band give, in the palette form
+// where the box has few colours, also where a palette is tried and overflows
+// (a small box of four different corners), and the same tables again when
+// they are asked for a second time (kept).
+TEST(RampsOfOneBox, GiveEachTheColoursItHasAlone) {
+    const RampRecord ramps[] = {
+        {0, 0xFFFFFF98u, 0xFFFFFF98u, 0xFFFF9801u, 0xFFFF9801u, 0, 0, 0, 0},      // top to bottom
+        {0, 0xFF000001u, 0xFF000001u, 0xFF000001u, 0xFF000001u, 0, 0, 0, 0},      // one colour
+        {0, 0x7F000001u, 0x7F000001u, 0x7F000001u, 0x7F000001u, 0, 0, 0, 0},      // the same, half clear
+        {0, 0xFF0000FEu, 0xFF00FE00u, 0xFFFE0000u, 0x80818283u, 6.0, 0xFFFFFFFEu, 0.4, 0.2},  // a band
+    };
+    struct Box {
+        int width, height;
+        bool rampPalette;  // the first ramp in the palette form
+    } const boxes[] = {{77, 61, false}, {64, 48, false}, {9, 5, true}, {1, 1, true}};
+    for (const Box& box : boxes) {
+        RampPainter* p[4];
+        for (int k = 0; k < 4; ++k) p[k] = new RampPainter(ramps[k]);
+        PrepareRamps(p, 4, box.width, box.height);
+        for (int k = 0; k < 4; ++k) {
+            const std::string what = "ramp " + std::to_string(k) + ", box " + std::to_string(box.width) + "x" +
+                                     std::to_string(box.height);
+            ASSERT_NE(p[k]->colourTable, nullptr) << what;
+            EXPECT_EQ(p[k]->colourTableWidth, box.width) << what;
+            EXPECT_EQ(p[k]->colourTableHeight, box.height) << what;
+            const bool palette = k == 0 ? box.rampPalette : k < 3;
+            if (k < 3) {
+                EXPECT_EQ(p[k]->colourEntries != nullptr, palette) << what;
+            }
+            int off = 0;
+            for (int y = 0; y < box.height; ++y)
+                for (int x = 0; x < box.width; ++x) {
+                    const size_t at = size_t(y) * size_t(box.width) + size_t(x);
+                    const float* t = p[k]->colourTable + (p[k]->colourEntries ? p[k]->colourEntries[at] : at) * 4;
+                    float want[4];
+                    p[k]->ramp.Corners(float(x), float(y), want);
+                    p[k]->ramp.Band(float(x), float(y), want);
+                    off += std::memcmp(t, want, sizeof want) != 0;
+                }
+            EXPECT_EQ(off, 0) << what;
+            // Alone, the same ramp and box give the table kept.
+            RampPainter again(ramps[k]);
+            again.Prepare(box.width, box.height, 0, 0);
+            EXPECT_EQ(again.colours, p[k]->colours) << what;
+            again.Destroy(0);
+        }
+        for (RampPainter* q : p) q->Destroy(1);
+    }
 }
 
 TEST_F(PainterFixture, BevelTFromTheMapAndPipeFolding) {
