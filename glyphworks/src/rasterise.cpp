@@ -13,8 +13,13 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegree = 0.017453292519943295;
 
 double Normalise(double a) {
-    a = std::fmod(a, 2 * kPi);
-    if (a < 0) a += 2 * kPi;
+    // fmod by a turn, without the library call for the angles met here: below
+    // one turn it gives a itself, from one turn to two a - 2 pi, which is exact
+    // (a and 2 pi are within a factor of two of each other).
+    const double turn = 2 * kPi;
+    if (a >= turn && a < 2 * turn) a -= turn;
+    else if (!(a > -turn && a < turn)) a = std::fmod(a, turn);
+    if (a < 0) a += turn;
     return a;
 }
 
