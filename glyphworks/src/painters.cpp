@@ -336,17 +336,13 @@ private:
     public:
         explicit PaletteMaker(size_t pixels) : entries_(pixels) { std::fill(slot_, slot_ + kSlots, int16_t(-1)); }
         bool Add(const float* p, int32_t w) {
+            // Every pixel looked up by its hash: its colour differs from its
+            // neighbour's often enough, in no pattern, that trying the last
+            // entry first costs more in mispredicted branches than it saves.
             for (int32_t x = 0; x < w; ++x, ++i_, p += 4) {
                 // Colours compare by their bits, as two words (no library call a pixel).
                 uint64_t both[2];
                 std::memcpy(both, p, sizeof both);
-                // Runs of one colour are common: the last entry is tried first.
-                if (i_ > 0 && both[0] == last_[0] && both[1] == last_[1]) {
-                    entries_[i_] = entries_[i_ - 1];
-                    continue;
-                }
-                last_[0] = both[0];
-                last_[1] = both[1];
                 uint32_t bits[4];
                 std::memcpy(bits, p, sizeof bits);
                 uint64_t hv = (uint64_t(bits[0]) << 32 | bits[1]) * 0x9E3779B97F4A7C15ull ^
@@ -380,7 +376,6 @@ private:
         std::vector<float> palette_;
         int16_t slot_[kSlots];
         size_t seen_ = 0, i_ = 0;
-        uint64_t last_[2] = {};
     };
 
     // A ramp whose corners differ, over a box of more than a few thousand
