@@ -316,6 +316,19 @@ uint32_t* PixelAt(PainterTable& t, int32_t x, int32_t y) {
     return reinterpret_cast<uint32_t*>(t.pixels) + static_cast<ptrdiff_t>(y) * pitch + x;
 }
 
+// Asks for the layer pixels [x0, x1) of row y ahead of their use. Compositing
+// walks a character's box row by row, each row a whole layer row after the
+// last, which the processor does not fetch ahead on its own: without this
+// every row waits for its pixels to come from memory.
+void PrefetchRow(PainterTable& t, int32_t x0, int32_t x1, int32_t y) {
+    if (x0 >= x1 || !t.layerImage || !t.pixels || y < 0 || y >= t.layerImage->height) return;
+    const char* a = reinterpret_cast<const char*>(PixelAt(t, x0, y));
+    const char* b = reinterpret_cast<const char*>(PixelAt(t, x1 - 1, y));
+    for (const char* p = a; p < b; p += 64) __builtin_prefetch(p, 1);
+    __builtin_prefetch(b, 1);
+}
+constexpr int32_t kPrefetchRows = 2;  // rows ahead
+
 // Rounded to the nearest channel value, halves to even (the conversion rounds
 // in the default mode); NaN and what rounds below 1 give 0.
 uint32_t Channel(double v) {
@@ -672,6 +685,7 @@ void CompositeMany(CharacterAssembly& a, const Piece& piece) {
     uint8_t counts[Max][16];
     int coverage[Max][16];
     for (int32_t y = piece.y; y < piece.y + piece.height; ++y) {
+        if (y + kPrefetchRows < piece.y + piece.height) PrefetchRow(first, piece.x, piece.x + piece.width, y + kPrefetchRows);
         // Only between the first and the last window of any layer that may hold samples.
         int32_t xa = piece.x + piece.width, xb = piece.x;
         int32_t spanFirst[Max], spanEnd[Max];
@@ -1215,15 +1229,37 @@ namespace {
 
 // A finished character alone over a rectangle of layer pixels: each row of
 // its box walked straight.
+// The same for pixels [at, at + n) of a finished character's row: the kinds
+// and words compositing in the over mode reads.
+void PrefetchFinished(const FinishedGlyph& f, size_t at, int32_t n) {
+    const char* k = reinterpret_cast<const char*>(f.kinds.data() + at);
+    for (int32_t i = 0; i < n; i += 64) __builtin_prefetch(k + i);
+    __builtin_prefetch(k + n - 1);
+    const char* w = reinterpret_cast<const char*>(f.words.data() + at);
+    for (int32_t i = 0; i < 4 * n; i += 64) __builtin_prefetch(w + i);
+    __builtin_prefetch(w + 4 * n - 1);
+}
+
 void CompositeFinishedOne(const Layer& L, PainterTable& t, int32_t x0, int32_t y0, int32_t w, int32_t h) {
     const FinishedGlyph& f = *L.finished;
     const int32_t mode = t.mode;
     RepeatPaint<float> paint;
-    for (int32_t y = std::max(y0, L.oy); y < std::min(y0 + h, L.oy + L.height); ++y) {
-        int32_t xa = x0, xb = x0 + w;
+    const int32_t yEnd = std::min(y0 + h, L.oy + L.height);
+    const auto span = [&](int32_t y, int32_t& xa, int32_t& xb) {
+        xa = x0;
+        xb = x0 + w;
         L.Span(y, xa, xb);
         xa = std::max(xa, L.ox);
         xb = std::min(xb, L.ox + L.width);
+    };
+    for (int32_t y = std::max(y0, L.oy); y < yEnd; ++y) {
+        int32_t xa, xb;
+        if (y + kPrefetchRows < yEnd) {
+            span(y + kPrefetchRows, xa, xb);
+            PrefetchRow(t, xa, xb, y + kPrefetchRows);
+            if (xa < xb) PrefetchFinished(f, f.At(xa - L.ox, y + kPrefetchRows - L.oy), xb - xa);
+        }
+        span(y, xa, xb);
         if (xa >= xb) continue;
         FinishedRow(L, f.At(xa - L.ox, y - L.oy), PixelAt(t, xa, y), xb - xa, mode, paint);
     }
