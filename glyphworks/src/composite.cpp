@@ -377,6 +377,8 @@ inline uint32_t OverOpaquePixel(const OverOpaque& o, uint32_t p) {
 
 using FinishedKind = FinishedGlyph::Kind;
 
+}  // namespace
+
 // The finished form of a box pixel's sums: kLeave, kSolid with the pixel in
 // `solid`, or kBlend with the blend in `o`.
 FinishedKind OverOpaqueOf(float R, float G, float B, float W, OverOpaque& o, uint32_t& solid) {
@@ -400,6 +402,83 @@ FinishedKind OverOpaqueOf(float R, float G, float B, float W, OverOpaque& o, uin
     }
     return FinishedGlyph::kBlend;
 }
+
+// Channel of two doubles at once, as Channel does it for each: their values
+// in the two low lanes.
+static __m128i Channel2(__m128d v) {
+    const __m128i above = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(v, _mm_set1_pd(0.5))), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128i full = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpge_pd(v, _mm_set1_pd(255))), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128i rounded = _mm_cvtpd_epi32(v);  // to nearest, halves to even, as _mm_cvtsd_si32
+    return _mm_or_si128(_mm_and_si128(full, _mm_set1_epi32(255)),
+                        _mm_andnot_si128(full, _mm_and_si128(above, rounded)));
+}
+
+// OverOpaqueOf of four sums at once, lane by lane in the same operations and
+// precisions (no fused multiply-add), so each lane gives what OverOpaqueOf
+// gives for it bit for bit.
+void OverOpaqueOf4(const float R[4], const float G[4], const float B[4], const float W[4], FinishedKind kind[4],
+                   OverOpaque o[4], uint32_t solid[4]) {
+    const __m128 w = _mm_loadu_ps(W);
+    const __m128 s = _mm_mul_ps(w, _mm_set1_ps(kInv48f));
+    const __m128d d = _mm_set1_pd(255), inv255 = _mm_set1_pd(kInv255);
+    __m128d keep[2], A2[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m128d sd = _mm_cvtps_pd(h ? _mm_movehl_ps(s, s) : s);
+        const __m128d t = _mm_mul_pd(_mm_mul_pd(d, sd), inv255);
+        const __m128 a = _mm_cvtpd_ps(_mm_sub_pd(_mm_add_pd(d, sd), t));
+        A2[h] = _mm_cvtps_pd(a);
+        keep[h] = _mm_div_pd(_mm_sub_pd(d, t), A2[h]);
+    }
+    const __m128 A = _mm_movelh_ps(_mm_cvtpd_ps(A2[0]), _mm_cvtpd_ps(A2[1]));
+    const __m128 sA = _mm_div_ps(s, A);
+    const __m128 r = _mm_mul_ps(_mm_div_ps(_mm_loadu_ps(R), w), sA);
+    const __m128 g = _mm_mul_ps(_mm_div_ps(_mm_loadu_ps(G), w), sA);
+    const __m128 b = _mm_mul_ps(_mm_div_ps(_mm_loadu_ps(B), w), sA);
+    float rs[4], gs[4], bs[4];
+    _mm_storeu_ps(rs, r);
+    _mm_storeu_ps(gs, g);
+    _mm_storeu_ps(bs, b);
+    const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255);
+    for (int h = 0; h < 2; ++h) {
+        const __m128d rd = _mm_cvtps_pd(h ? _mm_movehl_ps(r, r) : r);
+        const __m128d gd = _mm_cvtps_pd(h ? _mm_movehl_ps(g, g) : g);
+        const __m128d bd = _mm_cvtps_pd(h ? _mm_movehl_ps(b, b) : b);
+        // The result over a layer pixel of channels 0 and of channels 255.
+        const __m128d lowKeep = _mm_mul_pd(zero, keep[h]), highKeep = _mm_mul_pd(top, keep[h]);
+        uint32_t alpha[4], lowR[4], lowG[4], lowB[4], highR[4], highG[4], highB[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(alpha), Channel2(A2[h]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lowR), Channel2(_mm_add_pd(rd, lowKeep)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lowG), Channel2(_mm_add_pd(gd, lowKeep)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lowB), Channel2(_mm_add_pd(bd, lowKeep)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(highR), Channel2(_mm_add_pd(rd, highKeep)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(highG), Channel2(_mm_add_pd(gd, highKeep)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(highB), Channel2(_mm_add_pd(bd, highKeep)));
+        double keeps[2];
+        _mm_storeu_pd(keeps, keep[h]);
+        for (int j = 0; j < 2; ++j) {
+            const int k = 2 * h + j;
+            if (W[k] == 0) {
+                kind[k] = FinishedGlyph::kLeave;
+                continue;
+            }
+            o[k].r = rs[k];
+            o[k].g = gs[k];
+            o[k].b = bs[k];
+            o[k].keep = keeps[j];
+            o[k].pixel = alpha[j] << 24;
+            const uint32_t low = o[k].pixel | lowB[j] << 16 | lowG[j] << 8 | lowR[j];
+            const uint32_t high = o[k].pixel | highB[j] << 16 | highG[j] << 8 | highR[j];
+            if (low == high) {
+                solid[k] = low;
+                kind[k] = FinishedGlyph::kSolid;
+            } else {
+                kind[k] = FinishedGlyph::kBlend;
+            }
+        }
+    }
+}
+
+namespace {
 
 // Blend `index` of a finished character over opaque layer pixel p. A blend
 // mostly meets one layer pixel (the backdrop, or it with a shadow over it):
@@ -552,6 +631,28 @@ std::shared_ptr<const FinishedGlyph> MakeFinished(PainterTable& t) {
     Uniform* entries[16] = {};
     for (int m = 1, k = 0; m < 16; ++m)
         if (paletted(m)) entries[m] = byEntry.data() + 256 * static_cast<size_t>(k++);
+    float batchR[4], batchG[4], batchB[4], batchW[4];
+    size_t batchAt[4];
+    int batched = 0;
+    const auto flush = [&] {
+        if (batched == 0) return;
+        for (int k = batched; k < 4; ++k) batchR[k] = batchG[k] = batchB[k] = batchW[k] = 0;  // left as they are
+        FinishedKind kinds[4];
+        OverOpaque o[4];
+        uint32_t solid[4];
+        OverOpaqueOf4(batchR, batchG, batchB, batchW, kinds, o, solid);
+        for (int k = 0; k < batched; ++k) {
+            const size_t at = batchAt[k];
+            f->kinds[at] = kinds[k];
+            if (kinds[k] == FinishedGlyph::kSolid) {
+                f->words[at] = solid[k];
+            } else if (kinds[k] == FinishedGlyph::kBlend) {
+                f->words[at] = static_cast<uint32_t>(blends.size());
+                blends.push_back(o[k]);
+            }
+        }
+        batched = 0;
+    };
     for (int32_t by = 0; by < t.height; ++by)
         for (int32_t bx = L.rowFirst[by]; bx <= L.rowLast[by]; ++bx) {
             const size_t at = f->At(bx, by);
@@ -585,6 +686,20 @@ std::shared_ptr<const FinishedGlyph> MakeFinished(PainterTable& t) {
                 total = AloneSums(L, bx, by, s[0], s[1], s[2], s[3]);
             }
             f->totals[at] = static_cast<uint8_t>(total);
+            if (!u) {
+                // Worked out four at a time (in pixel order, so the blends are
+                // numbered as one by one).
+                if (total) {
+                    batchR[batched] = s[0];
+                    batchG[batched] = s[1];
+                    batchB[batched] = s[2];
+                    batchW[batched] = s[3];
+                    batchAt[batched++] = at;
+                    if (batched == 4) flush();
+                }
+                continue;
+            }
+            flush();  // its blend after those of the pixels before it
             FinishedKind kind = FinishedGlyph::kLeave;
             uint32_t& word = f->words[at];
             if (total) {
@@ -596,8 +711,9 @@ std::shared_ptr<const FinishedGlyph> MakeFinished(PainterTable& t) {
                     blends.push_back(o);
                 }
             }
-            if (u) *u = Uniform{true, true, static_cast<uint8_t>(total), kind, word};
+            *u = Uniform{true, true, static_cast<uint8_t>(total), kind, word};
         }
+    flush();
     f->blends.assign(blends.begin(), blends.end());
     f->lastOver = std::make_unique<std::atomic<uint64_t>[]>(f->blends.size());  // zero: no opaque pixel yet
     // The table's states go to the finished character, which stands in for

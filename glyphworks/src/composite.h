@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "finished_glyphs.h"
 #include "model.h"
 
 namespace glyphworks {
@@ -10,6 +11,12 @@ namespace glyphworks {
 enum BlendMode : int32_t { BlendOver = 0, BlendMask = 2 };  // any other value: BlendReplace
 
 void PreparePainters(PainterTable& table);
+// The finished form of a character pixel's sums over opaque layer pixels:
+// kLeave, kSolid with the pixel in solid, or kBlend with the blend in o; and
+// the same for four sums at once (each lane as one by one, bit for bit).
+FinishedGlyph::Kind OverOpaqueOf(float R, float G, float B, float W, FinishedGlyph::OverOpaque& o, uint32_t& solid);
+void OverOpaqueOf4(const float R[4], const float G[4], const float B[4], const float W[4], FinishedGlyph::Kind kind[4],
+                   FinishedGlyph::OverOpaque o[4], uint32_t solid[4]);
 // The table's pixel and window states, row spans and masks, from its samples.
 void PreparePixelStates(PainterTable& table);
 void CompositeOne(PainterTable& table, int32_t x, int32_t y, int32_t width, int32_t height);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <array>
 #include <iterator>
 #include <random>
 #include <vector>
@@ -425,6 +427,60 @@ TEST_F(CompositeFixture, FinishedCharactersLayWhatTheirSamplesLayOverAnyLayer) {
 // other bytes, and a number never given again, also once its key has gone
 // from the table (a memo keyed on an old number can then never match a new
 // drawing).
+// A finished character's pixels worked out four at a time are, lane by lane,
+// what they are one by one: the kind, the solid pixel, and every field of the
+// blend bit for bit. Sums of nothing, of faint and of full coverage, of an
+// opaque colour, and random ones, in every lane position.
+TEST(FinishedPixels, FourAtATimeAreWhatOneByOneGives) {
+    std::vector<std::array<float, 4>> sums = {
+        {0, 0, 0, 0},                            // nothing: left
+        {255 * 48 * 255.0f, 0, 0, 255 * 48},    // opaque red: solid
+        {0, 0, 0, 255 * 48},                     // opaque black
+        {12.5f, 200.0f, 3.0f, 1.0f},             // one faint sample
+        {0.0f, 0.0f, 0.0f, 127.5f * 24},         // half a window of half-clear black
+        {255 * 24 * 255.0f, 153 * 24 * 255.0f, 0, 255 * 24},
+        {1e-30f, 1e-30f, 1e-30f, 1e-30f},        // next to nothing
+    };
+    // Every whole alpha sum of a window (where a blend turns solid, its
+    // rounding decides), with channels at the ends and between.
+    for (int w = 1; w <= 255 * 48; ++w)
+        for (float c : {0.0f, 0.5f, 127.5f, 254.5f, 255.0f})
+            sums.push_back({c * float(w), (255 - c) * float(w), c * 0.5f * float(w), float(w)});
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> alpha(0, 255 * 48), channel(0, 255);
+    for (int i = 0; i < 4000; ++i) {
+        const float w = i % 3 ? alpha(random) : std::floor(alpha(random));
+        sums.push_back({channel(random) * w, channel(random) * w, channel(random) * w, w});
+    }
+    int off = 0;
+    for (size_t first = 0; first + 4 <= sums.size(); ++first) {
+        float R[4], G[4], B[4], W[4];
+        for (int k = 0; k < 4; ++k) {
+            R[k] = sums[first + k][0];
+            G[k] = sums[first + k][1];
+            B[k] = sums[first + k][2];
+            W[k] = sums[first + k][3];
+        }
+        FinishedGlyph::Kind kind[4];
+        FinishedGlyph::OverOpaque o[4];
+        uint32_t solid[4] = {};
+        OverOpaqueOf4(R, G, B, W, kind, o, solid);
+        for (int k = 0; k < 4; ++k) {
+            FinishedGlyph::OverOpaque want{};
+            uint32_t wantSolid = 0;
+            const FinishedGlyph::Kind wantKind = OverOpaqueOf(R[k], G[k], B[k], W[k], want, wantSolid);
+            bool same = kind[k] == wantKind;
+            if (same && wantKind == FinishedGlyph::kSolid) same = solid[k] == wantSolid;
+            if (same && wantKind == FinishedGlyph::kBlend)
+                same = std::memcmp(&o[k].r, &want.r, sizeof(float)) == 0 && std::memcmp(&o[k].g, &want.g, sizeof(float)) == 0 &&
+                       std::memcmp(&o[k].b, &want.b, sizeof(float)) == 0 && o[k].pixel == want.pixel &&
+                       std::memcmp(&o[k].keep, &want.keep, sizeof(double)) == 0;
+            off += !same;
+        }
+    }
+    EXPECT_EQ(off, 0);
+}
+
 TEST(DrawingKeyIds, OneNumberPerKeyNeverGivenTwice) {
     auto key = [](int v, size_t n) {
         SampleMemoKey k;
