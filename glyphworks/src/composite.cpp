@@ -434,47 +434,49 @@ void OverOpaqueOf4(const float R[4], const float G[4], const float B[4], const f
     const __m128 r = _mm_mul_ps(_mm_div_ps(_mm_loadu_ps(R), w), sA);
     const __m128 g = _mm_mul_ps(_mm_div_ps(_mm_loadu_ps(G), w), sA);
     const __m128 b = _mm_mul_ps(_mm_div_ps(_mm_loadu_ps(B), w), sA);
-    float rs[4], gs[4], bs[4];
-    _mm_storeu_ps(rs, r);
-    _mm_storeu_ps(gs, g);
-    _mm_storeu_ps(bs, b);
     const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255);
+    __m128i alpha[2], low[2], high[2];
     for (int h = 0; h < 2; ++h) {
         const __m128d rd = _mm_cvtps_pd(h ? _mm_movehl_ps(r, r) : r);
         const __m128d gd = _mm_cvtps_pd(h ? _mm_movehl_ps(g, g) : g);
         const __m128d bd = _mm_cvtps_pd(h ? _mm_movehl_ps(b, b) : b);
         // The result over a layer pixel of channels 0 and of channels 255.
         const __m128d lowKeep = _mm_mul_pd(zero, keep[h]), highKeep = _mm_mul_pd(top, keep[h]);
-        uint32_t alpha[4], lowR[4], lowG[4], lowB[4], highR[4], highG[4], highB[4];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(alpha), Channel2(A2[h]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lowR), Channel2(_mm_add_pd(rd, lowKeep)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lowG), Channel2(_mm_add_pd(gd, lowKeep)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lowB), Channel2(_mm_add_pd(bd, lowKeep)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(highR), Channel2(_mm_add_pd(rd, highKeep)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(highG), Channel2(_mm_add_pd(gd, highKeep)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(highB), Channel2(_mm_add_pd(bd, highKeep)));
-        double keeps[2];
-        _mm_storeu_pd(keeps, keep[h]);
-        for (int j = 0; j < 2; ++j) {
-            const int k = 2 * h + j;
-            if (W[k] == 0) {
-                kind[k] = FinishedGlyph::kLeave;
-                continue;
-            }
-            o[k].r = rs[k];
-            o[k].g = gs[k];
-            o[k].b = bs[k];
-            o[k].keep = keeps[j];
-            o[k].pixel = alpha[j] << 24;
-            const uint32_t low = o[k].pixel | lowB[j] << 16 | lowG[j] << 8 | lowR[j];
-            const uint32_t high = o[k].pixel | highB[j] << 16 | highG[j] << 8 | highR[j];
-            if (low == high) {
-                solid[k] = low;
-                kind[k] = FinishedGlyph::kSolid;
-            } else {
-                kind[k] = FinishedGlyph::kBlend;
-            }
-        }
+        alpha[h] = _mm_slli_epi32(Channel2(A2[h]), 24);
+        const auto pixel = [&](__m128d keepPart) {
+            return _mm_or_si128(_mm_or_si128(alpha[h], _mm_slli_epi32(Channel2(_mm_add_pd(bd, keepPart)), 16)),
+                                _mm_or_si128(_mm_slli_epi32(Channel2(_mm_add_pd(gd, keepPart)), 8),
+                                             Channel2(_mm_add_pd(rd, keepPart))));
+        };
+        low[h] = pixel(lowKeep);
+        high[h] = pixel(highKeep);
+    }
+    // Two pixels a half, in its low lanes: the four lanes together.
+    const __m128i lows = _mm_unpacklo_epi64(low[0], low[1]), highs = _mm_unpacklo_epi64(high[0], high[1]);
+    const __m128i alphas = _mm_unpacklo_epi64(alpha[0], alpha[1]);
+    // kLeave where there is no alpha, kSolid where the result is the same over
+    // every layer pixel, kBlend otherwise.
+    const __m128i same = _mm_cmpeq_epi32(lows, highs);
+    const __m128i none = _mm_castps_si128(_mm_cmpeq_ps(w, _mm_setzero_ps()));
+    const __m128i kinds = _mm_andnot_si128(none, _mm_sub_epi32(_mm_set1_epi32(FinishedGlyph::kBlend), _mm_and_si128(same, _mm_set1_epi32(1))));
+    alignas(16) float rs[4], gs[4], bs[4];
+    alignas(16) uint32_t ks[4], ps[4];
+    alignas(16) double keeps[4];
+    _mm_store_ps(rs, r);
+    _mm_store_ps(gs, g);
+    _mm_store_ps(bs, b);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ks), kinds);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ps), alphas);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(solid), lows);
+    _mm_store_pd(keeps, keep[0]);
+    _mm_store_pd(keeps + 2, keep[1]);
+    for (int k = 0; k < 4; ++k) {
+        kind[k] = static_cast<FinishedKind>(ks[k]);
+        o[k].r = rs[k];
+        o[k].g = gs[k];
+        o[k].b = bs[k];
+        o[k].pixel = ps[k];
+        o[k].keep = keeps[k];
     }
 }
 
