@@ -1345,10 +1345,9 @@ void PreparePainters(PainterTable& t) {
 
 namespace {
 
-// A finished character alone over a rectangle of layer pixels: each row of
-// its box walked straight.
-// The same for pixels [at, at + n) of a finished character's row: the kinds
-// and words compositing in the over mode reads.
+// Asks for pixels [at, at + n) of a finished character's row ahead of their
+// use, as PrefetchRow does for the layer: the kinds and words compositing in
+// the over mode reads.
 void PrefetchFinished(const FinishedGlyph& f, size_t at, int32_t n) {
     const char* k = reinterpret_cast<const char*>(f.kinds.data() + at);
     for (int32_t i = 0; i < n; i += 64) __builtin_prefetch(k + i);
@@ -1358,6 +1357,8 @@ void PrefetchFinished(const FinishedGlyph& f, size_t at, int32_t n) {
     __builtin_prefetch(w + 4 * n - 1);
 }
 
+// A finished character alone over a rectangle of layer pixels: each row of
+// its box walked straight.
 void CompositeFinishedOne(const Layer& L, PainterTable& t, int32_t x0, int32_t y0, int32_t w, int32_t h) {
     const FinishedGlyph& f = *L.finished;
     const int32_t mode = t.mode;
