@@ -316,16 +316,21 @@ uint32_t* PixelAt(PainterTable& t, int32_t x, int32_t y) {
     return reinterpret_cast<uint32_t*>(t.pixels) + static_cast<ptrdiff_t>(y) * pitch + x;
 }
 
+// Asks for bytes [p, p + n) (n > 0) ahead of their use, a cache line at a time.
+template <int ForWrite>
+void PrefetchBytes(const void* p, size_t n) {
+    const char* a = static_cast<const char*>(p);
+    for (size_t i = 0; i < n; i += 64) __builtin_prefetch(a + i, ForWrite);
+    __builtin_prefetch(a + n - 1, ForWrite);
+}
+
 // Asks for the layer pixels [x0, x1) of row y ahead of their use. Compositing
 // walks a character's box row by row, each row a whole layer row after the
 // last, which the processor does not fetch ahead on its own: without this
 // every row waits for its pixels to come from memory.
 void PrefetchRow(PainterTable& t, int32_t x0, int32_t x1, int32_t y) {
     if (x0 >= x1 || !t.layerImage || !t.pixels || y < 0 || y >= t.layerImage->height) return;
-    const char* a = reinterpret_cast<const char*>(PixelAt(t, x0, y));
-    const char* b = reinterpret_cast<const char*>(PixelAt(t, x1 - 1, y));
-    for (const char* p = a; p < b; p += 64) __builtin_prefetch(p, 1);
-    __builtin_prefetch(b, 1);
+    PrefetchBytes<1>(PixelAt(t, x0, y), 4 * static_cast<size_t>(x1 - x0));
 }
 constexpr int32_t kPrefetchRows = 2;  // rows ahead
 
@@ -1349,12 +1354,8 @@ namespace {
 // use, as PrefetchRow does for the layer: the kinds and words compositing in
 // the over mode reads.
 void PrefetchFinished(const FinishedGlyph& f, size_t at, int32_t n) {
-    const char* k = reinterpret_cast<const char*>(f.kinds.data() + at);
-    for (int32_t i = 0; i < n; i += 64) __builtin_prefetch(k + i);
-    __builtin_prefetch(k + n - 1);
-    const char* w = reinterpret_cast<const char*>(f.words.data() + at);
-    for (int32_t i = 0; i < 4 * n; i += 64) __builtin_prefetch(w + i);
-    __builtin_prefetch(w + 4 * n - 1);
+    PrefetchBytes<0>(f.kinds.data() + at, static_cast<size_t>(n));
+    PrefetchBytes<0>(f.words.data() + at, 4 * static_cast<size_t>(n));
 }
 
 // A finished character alone over a rectangle of layer pixels: each row of

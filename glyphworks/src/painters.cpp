@@ -304,9 +304,7 @@ public:
             });
             out[k] = slot.colours;
         }
-        bool any = false;
-        for (int k = 0; k < n; ++k) any = any || fresh[k];
-        if (!any) return;
+        if (m == 0) return;  // nothing new to count
         std::lock_guard<std::mutex> guard(lock_);
         for (int k = 0; k < n; ++k) {
             if (!fresh[k]) continue;
