@@ -52,10 +52,10 @@ struct Layer {
                   f->kinds.size() != area || f->words.size() != area))
             f = nullptr;
         finished = f;
-        const std::vector<int8_t>& ps = f ? f->pixelState : t->pixelState;
-        const std::vector<int8_t>& ws = f ? f->windowState : t->windowState;
-        const std::vector<int32_t>& rf = f ? f->rowFirst : t->rowFirst;
-        const std::vector<int32_t>& rl = f ? f->rowLast : t->rowLast;
+        const KeptVector<int8_t>& ps = f ? f->pixelState : t->pixelState;
+        const KeptVector<int8_t>& ws = f ? f->windowState : t->windowState;
+        const KeptVector<int32_t>& rf = f ? f->rowFirst : t->rowFirst;
+        const KeptVector<int32_t>& rl = f ? f->rowLast : t->rowLast;
         state = ps.size() == area && width > 0 ? ps.data() : nullptr;
         const bool windows = state && ws.size() == area && rf.size() == static_cast<size_t>(height) &&
                              rl.size() == static_cast<size_t>(height);
@@ -738,7 +738,7 @@ std::shared_ptr<const FinishedGlyph> MakeFinished(PainterTable& t) {
 const float* Layer::Sums(size_t at) const {
     const FinishedGlyph& f = *finished;
     std::call_once(f.sumsMade, [&] {
-        std::vector<float> sums(4 * f.totals.size(), 0.0f);
+        KeptVector<float> sums(4 * f.totals.size(), 0.0f);
         for (int32_t by = 0; by < height; ++by)
             for (int32_t bx = rowFirst[by]; bx <= rowLast[by]; ++bx) {
                 float* v = sums.data() + 4 * f.At(bx, by);

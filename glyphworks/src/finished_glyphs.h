@@ -22,8 +22,8 @@ namespace glyphworks {
 struct FinishedGlyph {
     int32_t width = 0, height = 0;  // the box, pixels
     // As the painter table's (PainterTable): made from the samples.
-    std::vector<int8_t> pixelState, windowState;
-    std::vector<int32_t> rowFirst, rowLast;
+    KeptVector<int8_t> pixelState, windowState;
+    KeptVector<int32_t> rowFirst, rowLast;
     uint16_t masks = 0xFFFF;
     // Per box pixel, row by row: red, green and blue each weighted by alpha,
     // and the alpha, summed over the samples of the window (float, as the
@@ -31,9 +31,9 @@ struct FinishedGlyph {
     // mask (0: the character lays nothing on the pixel). The sums are made
     // when compositing first needs them (a layer pixel that is not opaque, a
     // mode other than over), once; Bytes counts them from the start.
-    mutable std::vector<float> sums;
+    mutable KeptVector<float> sums;
     mutable std::once_flag sumsMade;
-    std::vector<uint8_t> totals;
+    KeptVector<uint8_t> totals;
     // Per box pixel, the blend over an opaque layer pixel worked out as far as
     // the sums allow (what the one-layer blend computes for it, in the same
     // precision): channel c becomes colour c + layer c x keep, with the alpha
@@ -48,9 +48,9 @@ struct FinishedGlyph {
         double keep;
     };
     enum Kind : uint8_t { kLeave = 0, kSolid = 1, kBlend = 2 };
-    std::vector<uint8_t> kinds;
-    std::vector<uint32_t> words;
-    std::vector<OverOpaque> blends;
+    KeptVector<uint8_t> kinds;
+    KeptVector<uint32_t> words;
+    KeptVector<OverOpaque> blends;
     // Per blend, the opaque layer pixel it was last laid over and the result
     // (pixel << 32 | result; 0, whose pixel is not opaque, before the first).
     // Compositing reuses the result for the same pixel; only these change

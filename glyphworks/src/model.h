@@ -69,13 +69,13 @@ struct PainterTable {
     uint8_t* pixels = nullptr;
     // Per pixel of the box, what its 16 samples hold: 0 none set, 1 to 15
     // every one that mask, -1 mixed. Made before compositing.
-    std::vector<int8_t> pixelState;
+    KeptVector<int8_t> pixelState;
     // Per pixel, what its compositing window (the pixel and its four
     // neighbours) surely holds, from their states: 0 nothing, 1 to 15 that mask
     // throughout, -1 the samples must be read. Per row, the first and last
     // pixel whose window may hold samples (first > last: none). Made with the states.
-    std::vector<int8_t> windowState;
-    std::vector<int32_t> rowFirst, rowLast;
+    KeptVector<int8_t> windowState;
+    KeptVector<int32_t> rowFirst, rowLast;
     // Bit m set for every mask m the samples hold (0xFFFF before the states are made).
     uint16_t masks = 0xFFFF;
     // The character composited alone, from the cache of finished characters

@@ -370,8 +370,8 @@ private:
         // The colours seen, by their bits, in a table of twice the palette's
         // size (open addressing; -1: a free slot).
         static constexpr size_t kSlots = 512;
-        std::vector<uint8_t> entries_;
-        std::vector<float> palette_;
+        KeptVector<uint8_t> entries_;
+        KeptVector<float> palette_;
         int16_t slot_[kSlots];
         size_t seen_ = 0, i_ = 0;
     };

@@ -65,8 +65,8 @@ public:
     struct Colours {
         // The channels are written in full when made: not cleared first.
         std::vector<float, UnsetAllocator<float>> channels;
-        std::vector<float> palette;
-        std::vector<uint8_t> entries;
+        KeptVector<float> palette;
+        KeptVector<uint8_t> entries;
     };
     std::shared_ptr<const Colours> colours;
     int32_t coloursWidth = 0, coloursHeight = 0;

@@ -11,22 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "kept_memory.h"
+
 namespace glyphworks {
 
-// Bytes a vector makes without setting them (resize and the size constructor
-// leave them as the allocation gave them): a character's samples are cleared
-// by the rasteriser, so clearing them first as well only costs a pass over
-// fresh memory.
-template <class T>
-struct UnsetAllocator : std::allocator<T> {
-    template <class U> struct rebind {
-        using other = UnsetAllocator<U>;
-    };
-    UnsetAllocator() = default;
-    template <class U> UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
-    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
-    template <class U, class... A> void construct(U* p, A&&... a) { ::new (static_cast<void*>(p)) U(std::forward<A>(a)...); }
-};
 // Drawn samples as the memo keeps them.
 using SampleBytes = std::vector<uint8_t, UnsetAllocator<uint8_t>>;
 
