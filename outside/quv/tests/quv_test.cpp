@@ -360,6 +360,70 @@ TEST(QuvStrip, AQuadrilateralCoversWhatItsTwoTrianglesCover) {
     EXPECT_GT(drawn, 1200);  // most cases set samples
 }
 
+// The samples a triangle sets, worked out sample by sample from its corners
+// snapped to 1/256 sample: a sample is inside where every edge function of the
+// counter-clockwise corners is positive, or zero on a top or left edge.
+std::vector<bool> TriangleSamplesByHand(const double t[6], int w, int h) {
+    std::int64_t x[3], y[3];
+    for (int k = 0; k < 3; ++k) {
+        x[k] = std::llround(t[2 * k] * 256);
+        y[k] = std::llround(t[2 * k + 1] * 256);
+    }
+    std::vector<bool> in(std::size_t(w) * h, false);
+    if ((x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]) < 0) {
+        std::swap(x[1], x[2]);
+        std::swap(y[1], y[2]);
+    }
+    if ((x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]) == 0) return in;
+    for (int sy = 0; sy < h; ++sy)
+        for (int sx = 0; sx < w; ++sx) {
+            const std::int64_t px = sx * 256 + 128, py = sy * 256 + 128;
+            bool inside = true;
+            for (int k = 0; k < 3 && inside; ++k) {
+                const int k1 = (k + 1) % 3;
+                const std::int64_t ex = x[k1] - x[k], ey = y[k1] - y[k];
+                const std::int64_t v = ex * (py - y[k]) - ey * (px - x[k]);
+                const bool topLeft = ey > 0 || (ey == 0 && ex < 0);
+                inside = v > 0 || (v == 0 && topLeft);
+            }
+            in[std::size_t(sy) * w + sx] = inside;
+        }
+    return in;
+}
+
+// Triangles of every shape, with corners anywhere and corners on sample
+// centres and sample rows (where two edges of a side meet on the row itself),
+// set exactly the samples the edge rule gives, ties included.
+TEST(QuvCoverage, TrianglesFollowTheEdgeRuleSampleBySample) {
+    std::mt19937 rng(1220);
+    std::uniform_real_distribution<double> at(-6.0, 38.0);
+    std::uniform_int_distribution<int> half(-12, 76);
+    for (int i = 0; i < 2000; ++i) {
+        double t[6];
+        for (int k = 0; k < 6; ++k) {
+            switch (i % 4) {
+                case 0: t[k] = at(rng); break;
+                case 1: t[k] = half(rng) / 2.0; break;           // whole and half samples: centres and rows hit
+                case 2: t[k] = k % 2 ? half(rng) / 2.0 : at(rng); break;  // corners on sample rows
+                default: t[k] = std::floor(at(rng)) + 0.5 + (k == 5 ? 1.0 / 512 : 0); break;
+            }
+        }
+        MaskBuffer buf(32, 32);
+        Identity q(32, 32);
+        q.r->Begin(buf.data(), nullptr, 32, 32, 1);
+        q.r->SetColour(2);  // mask 3
+        DrawTriangles(q.r, {t[0], t[1], t[2], t[3], t[4], t[5]}, {0, 1, 2});
+        q.r->End();
+        ASSERT_TRUE(buf.guardsIntact());
+        const std::vector<bool> in = TriangleSamplesByHand(t, 32, 32);
+        for (int sy = 0; sy < 32; ++sy)
+            for (int sx = 0; sx < 32; ++sx)
+                ASSERT_EQ(buf.at(sx, sy), in[std::size_t(sy) * 32 + sx] ? 3 : 0)
+                    << "case " << i << " sample " << sx << "," << sy << ": " << t[0] << "," << t[1] << " " << t[2]
+                    << "," << t[3] << " " << t[4] << "," << t[5];
+    }
+}
+
 TEST(QuvValues, RampsAcrossABandAndElementValues) {
     MaskBuffer buf(32, 8);  // value map 8 x 2
     Identity q(32, 8);
