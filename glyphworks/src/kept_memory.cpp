@@ -1,7 +1,5 @@
 #include "kept_memory.h"
 
-#include <cstdlib>
-
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -24,9 +22,9 @@ struct KeptHeap {
     HANDLE heap = nullptr;
     size_t prepared = 0;
     KeptHeap() {
-        // A heap whose first kPrepared bytes are committed and stay committed
-        // whatever is freed; every page of them written once, through blocks
-        // taken and given back.
+        // A heap made with its first kPrepared bytes committed (it keeps them
+        // committed however much is freed); every page of them written once,
+        // through blocks taken and given back.
         heap = HeapCreate(0, kPrepared, 0);
         if (!heap) {
             heap = GetProcessHeap();
