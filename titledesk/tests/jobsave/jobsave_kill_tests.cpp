@@ -44,8 +44,18 @@ HelperRun RunHelper(const std::string& job, const std::string& at, int delayMs =
     PROCESS_INFORMATION pi = {};
     std::vector<char> line(cmd.begin(), cmd.end());
     line.push_back(0);
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        ADD_FAILURE() << "cannot start " << cmd;
+    // Under a heavily loaded machine Wine now and then fails to start a
+    // process at all; the helper is started again then (a few times), as the
+    // test runner does for test programs.
+    bool started = false;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 4 && !started; ++attempt) {
+        if (attempt) Sleep(200);
+        started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
+        if (!started) error = GetLastError();
+    }
+    if (!started) {
+        ADD_FAILURE() << "cannot start " << cmd << " (error " << error << ")";
         return r;
     }
     for (int i = 0; i < 6000; ++i) {
