@@ -514,8 +514,9 @@ private:
     // stay in registers; each shape its own function (inlined together into
     // one, the compiler keeps the rows' limits on the stack).
     template <int NLeft, int NRight, Op op>
-    [[gnu::noinline]] static void MaskRowsOf(const EdgeStep* left, const EdgeStep* right, std::int64_t r0, std::int64_t first,
-                           std::int64_t last, std::int64_t c0, std::int64_t c1, const SpanTarget& t) {
+    [[gnu::noinline]] static void MaskRowsOf(const EdgeStep* left, const EdgeStep* right, std::int64_t r0,
+                                             std::int64_t first, std::int64_t last, std::int64_t c0, std::int64_t c1,
+                                             const SpanTarget& t) {
         EdgeStep l0 = left[0], l1 = NLeft > 1 ? left[1] : left[0], l2 = NLeft > 2 ? left[2] : left[0];
         EdgeStep h0 = right[0], h1 = NRight > 1 ? right[1] : right[0], h2 = NRight > 2 ? right[2] : right[0];
         const SpanTarget target = t;
