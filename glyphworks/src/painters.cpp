@@ -237,12 +237,6 @@ void RampFields::RowFromWeights(int32_t y, int32_t width, const float* w, float*
     }
 }
 
-void RampFields::Row(int32_t y, int32_t width, float* out) const {
-    std::vector<float> w(4 * static_cast<size_t>(std::max(width, 0)));
-    Weights(y, width, w.data());
-    RowFromWeights(y, width, w.data(), out);
-}
-
 RampPainter::RampPainter(const RampRecord& r) { ramp.Set(r); }
 
 namespace {

@@ -36,11 +36,10 @@ struct RampFields {
     // Blends the band into the four channels; false off the band.
     void Band(float x, float y, float ch[4]) const;
     // Corners and Band of pixels 0 .. width - 1 of row y, four channels each
-    // into out: the same values, worked out four corners at a time.
-    void Row(int32_t y, int32_t width, float* out) const;
-    // Row in two steps: the corner weights of the row's pixels (four floats a
-    // pixel into weights), which depend on the box alone, and the channels
-    // from them, so that the ramps of one box share the weights.
+    // into out, worked out four corners at a time, in two steps: the corner
+    // weights of the row's pixels (four floats a pixel into weights), which
+    // depend on the box alone, and the channels from them, so that the ramps
+    // of one box share the weights.
     void Weights(int32_t y, int32_t width, float* weights) const;
     void RowFromWeights(int32_t y, int32_t width, const float* weights, float* out) const;
 };

@@ -159,10 +159,11 @@ TEST(RampRows, AreWhatCornersAndBandGive) {
             RampFields f;
             f.Set(r);
             f.Prepare(box[0], box[1]);
-            std::vector<float> row(4 * size_t(box[0]));
+            std::vector<float> weights(4 * size_t(box[0])), row(4 * size_t(box[0]));
             int off = 0;
             for (int y = 0; y < box[1]; ++y) {
-                f.Row(y, box[0], row.data());
+                f.Weights(y, box[0], weights.data());
+                f.RowFromWeights(y, box[0], weights.data(), row.data());
                 for (int x = 0; x < box[0]; ++x) {
                     float want[4];
                     f.Corners(float(x), float(y), want);
